@@ -1,0 +1,340 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcUserDefaults, "net.maelbrook.apps.Brevant.UserDefaults")
+
+namespace {
+
+// Each value is stored as {"t": <type>, "v": <value>} so that the type survives
+// the round trip through JSON.
+QJsonValue encode(const QVariant& value) {
+    QJsonObject o;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        o["t"] = "bool";
+        o["v"] = value.toBool();
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        o["t"] = "int";
+        // Text keeps all 64 bits; a JSON number would round beyond 2^53.
+        o["v"] = QString::number(value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        o["t"] = "real";
+        o["v"] = value.toDouble();
+        break;
+    case QMetaType::QString:
+        o["t"] = "text";
+        o["v"] = value.toString();
+        break;
+    case QMetaType::QDateTime:
+        o["t"] = "date";
+        o["v"] = value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+        break;
+    case QMetaType::QByteArray:
+        o["t"] = "bytes";
+        o["v"] = QString::fromLatin1(value.toByteArray().toBase64());
+        break;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QJsonArray a;
+        for (const QVariant& item : value.toList()) a.append(encode(item));
+        o["t"] = "list";
+        o["v"] = a;
+        break;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject m;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) m[it.key()] = encode(it.value());
+        o["t"] = "map";
+        o["v"] = m;
+        break;
+    }
+    default:
+        o["t"] = "text";
+        o["v"] = value.toString();
+        break;
+    }
+    return o;
+}
+
+std::optional<QVariant> decode(const QJsonValue& json) {
+    if (!json.isObject()) return std::nullopt;
+    const QJsonObject o = json.toObject();
+    const QString t = o.value("t").toString();
+    const QJsonValue v = o.value("v");
+    if (t == "bool" && v.isBool()) return QVariant(v.toBool());
+    if (t == "int") {
+        bool ok = false;
+        const qint64 n = v.isString() ? v.toString().toLongLong(&ok) : qint64(v.toDouble());
+        if (v.isDouble()) ok = true;
+        if (ok) return QVariant::fromValue(n);
+        return std::nullopt;
+    }
+    if (t == "real" && v.isDouble()) return QVariant(v.toDouble());
+    if (t == "text" && v.isString()) return QVariant(v.toString());
+    if (t == "date" && v.isString()) {
+        QDateTime d = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        if (d.isValid()) return QVariant(d);
+        return std::nullopt;
+    }
+    if (t == "bytes" && v.isString()) return QVariant(QByteArray::fromBase64(v.toString().toLatin1()));
+    if (t == "list" && v.isArray()) {
+        QVariantList list;
+        for (const QJsonValue& item : v.toArray()) {
+            if (auto d = decode(item)) list.append(*d);
+        }
+        return QVariant(list);
+    }
+    if (t == "map" && v.isObject()) {
+        QVariantMap map;
+        const QJsonObject m = v.toObject();
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            if (auto d = decode(it.value())) map.insert(it.key(), *d);
+        }
+        return QVariant(map);
+    }
+    return std::nullopt;
+}
+
+std::optional<UserDefaults::Type> typeOf(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: return UserDefaults::Type::Bool;
+    case QMetaType::LongLong: return UserDefaults::Type::Integer;
+    case QMetaType::Double: return UserDefaults::Type::Real;
+    case QMetaType::QString: return UserDefaults::Type::Text;
+    case QMetaType::QDateTime: return UserDefaults::Type::Date;
+    case QMetaType::QByteArray: return UserDefaults::Type::Bytes;
+    case QMetaType::QVariantList: return UserDefaults::Type::List;
+    case QMetaType::QVariantMap: return UserDefaults::Type::Map;
+    default: return std::nullopt;
+    }
+}
+
+// Values are normalised to one QVariant type per stored type.
+QVariant normalise(const QVariant& value) {
+    auto d = decode(encode(value));
+    return d ? *d : QVariant();
+}
+
+std::unique_ptr<UserDefaults>& standardInstance() {
+    static std::unique_ptr<UserDefaults> instance;
+    return instance;
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), m_path(std::move(filePath)) {
+    load();
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standard() {
+    auto& instance = standardInstance();
+    if (!instance) instance = std::make_unique<UserDefaults>(AppPaths::preferencesFile());
+    return *instance;
+}
+
+void UserDefaults::resetStandard(const QString& filePath) {
+    auto& instance = standardInstance();
+    instance = std::make_unique<UserDefaults>(filePath.isEmpty() ? AppPaths::preferencesFile() : filePath);
+}
+
+void UserDefaults::load() {
+    QFile file(m_path);
+    if (!file.exists()) return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcUserDefaults, "Could not read preferences file %s: %s", qPrintable(m_path),
+                  qPrintable(file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Keep the damaged file for inspection and start afresh rather than fail.
+        const QString aside = m_path + QStringLiteral(".corrupt-") +
+                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QFile::remove(aside);
+        QFile::rename(m_path, aside);
+        qCWarning(lcUserDefaults, "Preferences file %s is damaged (%s); kept as %s, starting with empty preferences",
+                  qPrintable(m_path), qPrintable(error.errorString()), qPrintable(aside));
+        return;
+    }
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (auto v = decode(it.value())) m_values.insert(it.key(), *v);
+    }
+}
+
+bool UserDefaults::saveLocked() {
+    QJsonObject root;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) root[it.key()] = encode(it.value());
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcUserDefaults, "Could not write preferences file %s: %s", qPrintable(m_path),
+                  qPrintable(file.errorString()));
+        return false;
+    }
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        qCWarning(lcUserDefaults, "Could not save preferences file %s: %s", qPrintable(m_path),
+                  qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariant> UserDefaults::objectForKey(const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    auto it = m_values.constFind(key);
+    if (it == m_values.constEnd()) return std::nullopt;
+    return *it;
+}
+
+std::optional<UserDefaults::Type> UserDefaults::typeForKey(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v) return std::nullopt;
+    return typeOf(*v);
+}
+
+bool UserDefaults::contains(const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    return m_values.contains(key);
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v || v->metaType().id() != QMetaType::Bool) return std::nullopt;
+    return v->toBool();
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v || v->metaType().id() != QMetaType::LongLong) return std::nullopt;
+    return v->toLongLong();
+}
+
+std::optional<double> UserDefaults::realValue(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v) return std::nullopt;
+    const int id = v->metaType().id();
+    if (id != QMetaType::Double && id != QMetaType::LongLong) return std::nullopt;
+    return v->toDouble();
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v || v->metaType().id() != QMetaType::QString) return std::nullopt;
+    return v->toString();
+}
+
+std::optional<QDateTime> UserDefaults::dateValue(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v || v->metaType().id() != QMetaType::QDateTime) return std::nullopt;
+    return v->toDateTime();
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v || v->metaType().id() != QMetaType::QByteArray) return std::nullopt;
+    return v->toByteArray();
+}
+
+std::optional<QVariantList> UserDefaults::listValue(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v || v->metaType().id() != QMetaType::QVariantList) return std::nullopt;
+    return v->toList();
+}
+
+std::optional<QVariantMap> UserDefaults::mapValue(const QString& key) const {
+    auto v = objectForKey(key);
+    if (!v || v->metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+    return v->toMap();
+}
+
+bool UserDefaults::boolForKey(const QString& key, bool fallback) const {
+    auto v = objectForKey(key);
+    if (!v) return fallback;
+    switch (v->metaType().id()) {
+    case QMetaType::Bool: return v->toBool();
+    case QMetaType::LongLong: return v->toLongLong() != 0;
+    case QMetaType::Double: return v->toDouble() != 0.0;
+    default: return fallback;
+    }
+}
+
+qint64 UserDefaults::integerForKey(const QString& key, qint64 fallback) const {
+    auto v = objectForKey(key);
+    if (!v) return fallback;
+    switch (v->metaType().id()) {
+    case QMetaType::Bool: return v->toBool() ? 1 : 0;
+    case QMetaType::LongLong: return v->toLongLong();
+    case QMetaType::Double: return qint64(v->toDouble());
+    default: return fallback;
+    }
+}
+
+double UserDefaults::realForKey(const QString& key, double fallback) const {
+    auto v = realValue(key);
+    return v ? *v : fallback;
+}
+
+QString UserDefaults::stringForKey(const QString& key, const QString& fallback) const {
+    auto v = stringValue(key);
+    return v ? *v : fallback;
+}
+
+void UserDefaults::setValue(const QString& key, const QVariant& value) {
+    if (!value.isValid()) {
+        removeObject(key);
+        return;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, normalise(value));
+        saveLocked();
+    }
+    emit valueChanged(key);
+}
+
+void UserDefaults::removeObject(const QString& key) {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_values.remove(key) == 0) return;
+        saveLocked();
+    }
+    emit valueChanged(key);
+}
+
+QStringList UserDefaults::keys() const {
+    QMutexLocker lock(&m_mutex);
+    return m_values.keys();
+}
+
+bool UserDefaults::synchronize() {
+    QMutexLocker lock(&m_mutex);
+    return saveLocked();
+}

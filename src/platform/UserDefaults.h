@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+// Typed preferences kept in a JSON file. Every value keeps its type (Boolean,
+// integer, real, text, date, bytes, list, map) so callers can tell a number
+// from a text, and an absent key from a present one. Each change is written
+// at once, atomically, and announced with valueChanged(key).
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    enum class Type { Bool, Integer, Real, Text, Date, Bytes, List, Map };
+
+    explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    // The process-wide store at AppPaths::preferencesFile(), created on first use.
+    static UserDefaults& standard();
+    // Tests point the shared store at another file (or back to the default with an empty path).
+    static void resetStandard(const QString& filePath = {});
+
+    QString filePath() const { return m_path; }
+
+    // The stored value with its type: bool, qint64, double, QString, QDateTime,
+    // QByteArray, QVariantList or QVariantMap. Absent → std::nullopt.
+    std::optional<QVariant> objectForKey(const QString& key) const;
+    std::optional<Type> typeForKey(const QString& key) const;
+    bool contains(const QString& key) const;
+
+    // Present only when stored with exactly that type (an integer also reads as a real).
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<qint64> integerValue(const QString& key) const;
+    std::optional<double> realValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QDateTime> dateValue(const QString& key) const;
+    std::optional<QByteArray> dataValue(const QString& key) const;
+    std::optional<QVariantList> listValue(const QString& key) const;
+    std::optional<QVariantMap> mapValue(const QString& key) const;
+
+    // Convenience reads with a default for absent or differently typed values.
+    bool boolForKey(const QString& key, bool fallback = false) const;
+    qint64 integerForKey(const QString& key, qint64 fallback = 0) const;
+    double realForKey(const QString& key, double fallback = 0.0) const;
+    QString stringForKey(const QString& key, const QString& fallback = {}) const;
+
+    // Stores the value; its QVariant type decides the stored type. An invalid
+    // QVariant removes the key.
+    void setValue(const QString& key, const QVariant& value);
+    void setBool(const QString& key, bool value) { setValue(key, value); }
+    void setInteger(const QString& key, qint64 value) { setValue(key, QVariant::fromValue(value)); }
+    void setReal(const QString& key, double value) { setValue(key, value); }
+    void setString(const QString& key, const QString& value) { setValue(key, value); }
+    void setDate(const QString& key, const QDateTime& value) { setValue(key, value); }
+    void setData(const QString& key, const QByteArray& value) { setValue(key, value); }
+    void removeObject(const QString& key);
+
+    QStringList keys() const;
+    // Writes the store now; answers whether the file was written.
+    bool synchronize();
+
+signals:
+    void valueChanged(const QString& key);
+
+private:
+    void load();
+    bool saveLocked();
+
+    QString m_path;
+    mutable QMutex m_mutex;
+    QVariantMap m_values;
+};

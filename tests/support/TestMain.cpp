@@ -1,0 +1,32 @@
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<TestEnvironment> globalEnvironment;
+}
+
+TestEnvironment& TestEnvironment::global() { return *globalEnvironment; }
+
+int main(int argc, char** argv) {
+    // Tests never need a display and must never see the user's own folders.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir xdg;
+    qputenv("XDG_DATA_HOME", (xdg.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (xdg.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (xdg.path() + "/config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (xdg.path() + "/runtime").toUtf8());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brevant"));
+    globalEnvironment = std::make_unique<TestEnvironment>();
+
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    globalEnvironment.reset();
+    return result;
+}
