@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/sources/ProjectInfo.h"
+#include "core/sources/TagInfo.h"
+#include "core/sources/TaskFutures.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class WorkItem;
+using WorkItemPtr = std::shared_ptr<WorkItem>;
+using WorkItemList = QList<WorkItemPtr>;
+
+// The one interface through which the rest of the program reaches a source of
+// tasks (OmniFocus, Reminders, plain text, the in-memory test source).
+//
+// Everything is called on the main thread. The asynchronous operations return
+// a QFuture; a failure is an exception of the source's own error type, which
+// derives from AppError (domain, code, message). Callers that need the result
+// on the main thread continue with QFuture::then(context, ...).
+//
+// Task ids carry their source: "reminder_" (Reminders), "plaintext-" (plain
+// text), "task-" (test source); OmniFocus ids have no prefix. The prefix tests
+// are exact and case-sensitive.
+class TaskManagerProtocol {
+public:
+    virtual ~TaskManagerProtocol() = default;
+
+    // 1. The tasks the board shows from this source.
+    virtual QFuture<WorkItemList> fetchTasks() = 0;
+    // 2. The tasks completed within the last lookbackDays days.
+    virtual QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) = 0;
+    // 3. Refreshes the due-soon preferences where the source has such a setting.
+    virtual QFuture<void> fetchDueSoonSettings() = 0;
+    // 4.-7. Changes of one task; true when the source applied the change,
+    // false when the id is not this source's or no task has it.
+    virtual QFuture<bool> setTaskName(const QString& taskID, const QString& name) = 0;
+    virtual QFuture<bool> flagTask(const QString& taskID, bool flagged) = 0;
+    virtual QFuture<bool> markTaskComplete(const QString& taskID) = 0;
+    virtual QFuture<bool> markTaskIncomplete(const QString& taskID) = 0;
+    // 8. Creates a task; the result is the new task's id in the source's form.
+    virtual QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
+                                        const std::optional<QDateTime>& dueDate,
+                                        const std::optional<QDateTime>& deferDate,
+                                        const std::optional<QString>& project, const QStringList& tags) = 0;
+    // 9., 10. What a new task may be filed under or tagged with; none by default.
+    virtual QFuture<QList<ProjectInfo>> fetchAvailableProjects() { return readyFuture(QList<ProjectInfo>{}); }
+    virtual QFuture<QList<TagInfo>> fetchAvailableTags() { return readyFuture(QList<TagInfo>{}); }
+
+    // 11. Whether the id belongs to this source.
+    virtual bool canHandle(const QString& taskID) const = 0;
+    // 12. The display name ("OmniFocus", "Reminders", "Plain Text", ...).
+    virtual QString taskManagerName() const = 0;
+    // 13. Whether the source may be used now; the caller waits for the answer.
+    virtual bool checkPermissions() = 0;
+    // 14. How to grant the missing access, for the user.
+    virtual QString getPermissionsGuidance() const = 0;
+};
