@@ -1,6 +1,11 @@
 #include "core/services/Loggable.h"
 
+#include "core/services/AppConfig.h"
+#include "core/services/FileLogger.h"
+#include "core/services/LogManager.h"
+
 #include <QByteArray>
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -8,12 +13,37 @@
 
 #include <cxxabi.h>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 
-namespace {
+QList<LogLevel> allLogLevels() {
+    return {LogLevel::fault, LogLevel::error, LogLevel::notice, LogLevel::info, LogLevel::debug};
+}
 
-QString categoryText(LogCategory c) {
-    switch (c) {
+QString logLevelDisplayName(LogLevel level) {
+    switch (level) {
+    case LogLevel::fault: return QStringLiteral("Critical Errors");
+    case LogLevel::error: return QStringLiteral("All Errors");
+    case LogLevel::notice: return QStringLiteral("Notice & Above");
+    case LogLevel::info: return QStringLiteral("Info & Above");
+    case LogLevel::debug: return QStringLiteral("Debug (All)");
+    }
+    return {};
+}
+
+std::optional<LogLevel> logLevelFromValue(qint64 value) {
+    if (value < int(LogLevel::fault) || value > int(LogLevel::debug)) return std::nullopt;
+    return LogLevel(int(value));
+}
+
+QList<LogCategory> allLogCategories() {
+    return {LogCategory::navigation, LogCategory::taskMovement, LogCategory::focusControl, LogCategory::dragDrop,
+            LogCategory::swimlanes,  LogCategory::columns,      LogCategory::general};
+}
+
+QString logCategoryText(LogCategory category) {
+    switch (category) {
     case LogCategory::navigation: return QStringLiteral("Navigation");
     case LogCategory::taskMovement: return QStringLiteral("TaskMovement");
     case LogCategory::focusControl: return QStringLiteral("FocusControl");
@@ -25,19 +55,76 @@ QString categoryText(LogCategory c) {
     return QStringLiteral("General");
 }
 
-// Qt logging categories live as long as the process; one per adopting type.
+namespace {
+
+// Qt logging categories live as long as the process (they are never freed, so
+// the file log's worker can still report while the program ends); one per
+// adopting type, named "<subsystem>.<TypeName>".
 QLoggingCategory& categoryFor(const QString& typeName) {
-    static QMutex mutex;
-    static QHash<QString, QLoggingCategory*> categories;
-    static QHash<QString, QByteArray*> names;
-    QMutexLocker lock(&mutex);
-    auto it = categories.find(typeName);
-    if (it != categories.end()) return **it;
-    auto* name = new QByteArray(QByteArrayLiteral("net.maelbrook.apps.Brevant.") + typeName.toUtf8());
-    names.insert(typeName, name);
-    auto* category = new QLoggingCategory(name->constData(), QtDebugMsg);
-    categories.insert(typeName, category);
+    struct Registry {
+        QMutex mutex;
+        QHash<QString, QLoggingCategory*> categories;
+    };
+    static Registry* const registry = new Registry;
+    QMutexLocker lock(&registry->mutex);
+    auto it = registry->categories.find(typeName);
+    if (it != registry->categories.end()) return **it;
+    // QLoggingCategory keeps the pointer to its name.
+    const QByteArray name = (AppConfig::logSubsystem() + QLatin1Char('.') + typeName).toUtf8();
+    char* stored = new char[size_t(name.size()) + 1];
+    std::memcpy(stored, name.constData(), size_t(name.size()) + 1);
+    auto* category = new QLoggingCategory(stored, QtDebugMsg);
+    registry->categories.insert(typeName, category);
     return *category;
+}
+
+bool isEnabled(const QLoggingCategory& category, QtMsgType type) {
+    switch (type) {
+    case QtDebugMsg: return category.isDebugEnabled();
+    case QtInfoMsg: return category.isInfoEnabled();
+    case QtWarningMsg: return category.isWarningEnabled();
+    case QtCriticalMsg:
+    case QtFatalMsg: return category.isCriticalEnabled();
+    }
+    return false;
+}
+
+void writeRecord(QtMsgType type, const QString& typeName, const QString& text, const char* file,
+                 const char* function, int line) {
+    QLoggingCategory& category = categoryFor(typeName);
+    if (!isEnabled(category, type)) return;
+    const QByteArray utf8 = text.toUtf8();
+    QMessageLogger logger(file, line, function, category.categoryName());
+    switch (type) {
+    case QtDebugMsg: logger.debug("%s", utf8.constData()); break;
+    case QtInfoMsg: logger.info("%s", utf8.constData()); break;
+    case QtWarningMsg: logger.warning("%s", utf8.constData()); break;
+    case QtCriticalMsg:
+    case QtFatalMsg: logger.critical("%s", utf8.constData()); break;
+    }
+}
+
+void logWith(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
+             const char* file, int line, const std::function<QString()>& function) {
+    LogManager& manager = LogManager::shared();
+    const bool toSystem = manager.minimumLogLevel() >= logging::gateOf(operation);
+    const bool toFile = manager.shouldLogToFile(logging::gateOf(operation));
+    if (!toSystem && !toFile) return;
+
+    const QString filePath = QString::fromUtf8(file ? file : "");
+    const QString functionName = function();
+    if (toSystem) {
+        // "[%s] %{public}s [%s:%ld]": category, message, full source path, line.
+        const QString record = QStringLiteral("[%1] %2 [%3:%4]")
+                                   .arg(logCategoryText(category), message, filePath)
+                                   .arg(line);
+        const QByteArray functionBytes = functionName.toUtf8();
+        writeRecord(logging::systemTypeOf(operation), typeName, record, file, functionBytes.constData(), line);
+    }
+    if (toFile) {
+        FileLogger::writeToFile(logging::formatFileLine(QDateTime::currentDateTime(), operation, category,
+                                                        filePath, functionName, line, message));
+    }
 }
 
 }  // namespace
@@ -55,31 +142,106 @@ QString typeNameOf(const std::type_info& type) {
     return name;
 }
 
+QString functionNameOf(const char* signature) {
+    if (!signature) return {};
+    const QString full = QString::fromUtf8(signature);
+    // The parameter list is the first "(" outside template brackets.
+    int depth = 0;
+    int open = -1;
+    for (int i = 0; i < full.size(); ++i) {
+        const QChar c = full.at(i);
+        if (c == QLatin1Char('<')) ++depth;
+        else if (c == QLatin1Char('>') && depth > 0) --depth;
+        else if (c == QLatin1Char('(') && depth == 0) {
+            open = i;
+            break;
+        }
+    }
+    if (open < 0) return full;
+    // The name runs back to the last "::" or blank outside template brackets.
+    int start = 0;
+    depth = 0;
+    for (int i = open - 1; i >= 0; --i) {
+        const QChar c = full.at(i);
+        if (c == QLatin1Char('>')) ++depth;
+        else if (c == QLatin1Char('<') && depth > 0) --depth;
+        else if (depth == 0 && (c == QLatin1Char(' ') || c == QLatin1Char(':'))) {
+            start = i + 1;
+            break;
+        }
+    }
+    const QString name = full.mid(start, open - start);
+    return name.isEmpty() ? full : name;
+}
+
+LogLevel gateOf(LogOperation operation) {
+    switch (operation) {
+    case LogOperation::debug: return LogLevel::debug;
+    case LogOperation::info: return LogLevel::info;
+    case LogOperation::notice:
+    case LogOperation::warning: return LogLevel::notice;
+    case LogOperation::error: return LogLevel::error;
+    }
+    return LogLevel::error;
+}
+
+QtMsgType systemTypeOf(LogOperation operation) {
+    switch (operation) {
+    case LogOperation::debug: return QtDebugMsg;
+    case LogOperation::info: return QtInfoMsg;
+    case LogOperation::notice: return QtWarningMsg;
+    case LogOperation::warning:
+    case LogOperation::error: return QtCriticalMsg;
+    }
+    return QtCriticalMsg;
+}
+
+QString levelWordOf(LogOperation operation) {
+    switch (operation) {
+    case LogOperation::debug: return QStringLiteral("DEBUG");
+    case LogOperation::info: return QStringLiteral("INFO");
+    case LogOperation::notice: return QStringLiteral("NOTICE");
+    case LogOperation::warning: return QStringLiteral("WARNING");
+    case LogOperation::error: return QStringLiteral("ERROR");
+    }
+    return {};
+}
+
+QString formatFileLine(const QDateTime& time, LogOperation operation, LogCategory category, const QString& file,
+                       const QString& function, int line, const QString& message) {
+    // The part after the last separator; a path without one is printed whole.
+    const QString fileName = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+    return QLatin1Char('[') + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("] [") +
+           levelWordOf(operation) + QStringLiteral("] [") + logCategoryText(category) + QStringLiteral("] [") +
+           fileName + QLatin1Char(':') + QString::number(line) + QLatin1Char(' ') + function + QStringLiteral("] ") +
+           message;
+}
+
 void log(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
          const char* file, const char* function, int line) {
-    QLoggingCategory& cat = categoryFor(typeName);
-    const QString text = QStringLiteral("[%1] %2 [%3:%4]")
-                             .arg(categoryText(category), message, QString::fromUtf8(file))
-                             .arg(line);
-    switch (operation) {
-    case LogOperation::debug:
-        if (cat.isDebugEnabled()) QMessageLogger(file, line, function, cat.categoryName()).debug("%s", qPrintable(text));
-        break;
-    case LogOperation::info:
-    case LogOperation::notice:
-        if (cat.isInfoEnabled()) QMessageLogger(file, line, function, cat.categoryName()).info("%s", qPrintable(text));
-        break;
-    case LogOperation::warning:
-    case LogOperation::error:
-        if (cat.isCriticalEnabled())
-            QMessageLogger(file, line, function, cat.categoryName()).critical("%s", qPrintable(text));
-        break;
-    }
+    logWith(operation, typeName, message, category, file, line,
+            [function] { return QString::fromUtf8(function ? function : ""); });
+}
+
+void logAt(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
+           const std::source_location& location) {
+    const char* signature = location.function_name();
+    logWith(operation, typeName, message, category, location.file_name(), int(location.line()),
+            [signature] { return functionNameOf(signature); });
 }
 
 QFuture<void> logAsync(const QString& typeName, const QString& message, LogCategory category, const char* file,
                        const char* function, int line) {
-    return QtConcurrent::run([=] { log(LogOperation::error, typeName, message, category, file, function, line); });
+    // The texts are copied: the caller's may be gone when the pool runs the work.
+    const QByteArray fileCopy(file ? file : "");
+    const QByteArray functionCopy(function ? function : "");
+    return QtConcurrent::run([=] {
+        log(LogOperation::error, typeName, message, category, fileCopy.constData(), functionCopy.constData(), line);
+    });
+}
+
+void systemRecord(QtMsgType type, const QString& typeName, const QString& text) {
+    writeRecord(type, typeName, text, nullptr, nullptr, 0);
 }
 
 }  // namespace logging

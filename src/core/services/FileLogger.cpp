@@ -1,0 +1,230 @@
+#include "core/services/FileLogger.h"
+
+#include "core/services/AppConfig.h"
+#include "core/services/Loggable.h"
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const QString loggerName = QStringLiteral("FileLogger");
+
+void reportInfo(const QString& text) { logging::systemRecord(QtInfoMsg, loggerName, text); }
+void reportError(const QString& text) { logging::systemRecord(QtCriticalMsg, loggerName, text); }
+
+// One worker thread running work items one at a time in submission order.
+// It is started on first use and drained and joined at exit, so lines handed
+// over just before the end are still written.
+class SerialQueue {
+public:
+    SerialQueue() : m_thread([this] { run(); }) {}
+    ~SerialQueue() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void async(std::function<void()> work) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_items.push_back(std::move(work));
+        }
+        m_wake.notify_one();
+    }
+
+    bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void run() {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_items.empty(); });
+                if (m_items.empty()) return;  // stopping and drained
+                work = std::move(m_items.front());
+                m_items.pop_front();
+            }
+            work();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_items;
+    bool m_stopping = false;
+    std::thread m_thread;  // last, so the members above exist when it starts
+};
+
+SerialQueue& queue() {
+    // Statics the work items use are made first, so they outlive the queue's
+    // drain at exit.
+    (void)AppConfig::logSubsystem();
+    static SerialQueue instance;
+    return instance;
+}
+
+QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
+
+// Replaces (or creates) the file with an empty one, atomically.
+bool writeEmptyFile(const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool makeFolder(const QString& folder, QString* error) {
+    if (QDir().mkpath(folder)) return true;
+    *error = QStringLiteral("Could not create the folder \"%1\"").arg(folder);
+    return false;
+}
+
+void appendLine(const QString& line) {
+    const auto url = FileLogger::fileURL();
+    if (!url) {
+        reportError(QStringLiteral("No valid log file URL available"));
+        return;
+    }
+    QString problem;
+    const QString folder = folderOf(*url);
+    if (!QFileInfo::exists(folder) && !makeFolder(folder, &problem)) {
+        reportError(QStringLiteral("Error writing to log file: %1").arg(problem));
+        return;
+    }
+    if (!QFileInfo::exists(*url) && !writeEmptyFile(*url, &problem)) {
+        reportError(QStringLiteral("Error writing to log file: %1").arg(problem));
+        return;
+    }
+    QFile file(*url);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
+        return;
+    }
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    // A full disk shows only when the buffer is flushed.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
+        return;
+    }
+    file.close();
+    FileLogger::rotateLogFileIfNeeded(FileLogger::rotationLimit);
+}
+
+}  // namespace
+
+std::optional<QString> FileLogger::fileURL() {
+    const QString data = AppPaths::dataHome();
+    if (data.isEmpty()) return std::nullopt;
+    return data + QLatin1Char('/') + AppConfig::logSubsystem() + QStringLiteral("/logs/brevant.log");
+}
+
+std::optional<QString> FileLogger::previousFileURL() {
+    auto url = fileURL();
+    if (!url) return std::nullopt;
+    url->chop(int(qstrlen("log")));
+    return *url + QStringLiteral("previous.log");
+}
+
+void FileLogger::initialize() {
+    queue().async([] {
+        const auto url = fileURL();
+        if (!url) {
+            reportError(QStringLiteral("Failed to create log file URL"));
+            return;
+        }
+        const QString folder = folderOf(*url);
+        if (QFileInfo::exists(folder)) return;
+        QString problem;
+        if (makeFolder(folder, &problem))
+            reportInfo(QStringLiteral("Created log directory at %1").arg(folder));
+        else
+            reportError(QStringLiteral("Error creating log directory: %1").arg(problem));
+    });
+}
+
+void FileLogger::writeToFile(const QString& line) {
+    queue().async([line] { appendLine(line); });
+}
+
+void FileLogger::rotateLogFileIfNeeded(quint64 maxSizeInBytes) {
+    const auto url = fileURL();
+    if (!url) return;
+    QFileInfo info(*url);
+    if (!info.exists()) return;
+    if (quint64(info.size()) <= maxSizeInBytes) return;
+
+    const QString previous = *previousFileURL();
+    if (QFileInfo::exists(previous) && !QFile::remove(previous)) {
+        reportError(QStringLiteral("Error rotating log file: could not remove \"%1\"").arg(previous));
+        return;
+    }
+    QFile current(*url);
+    if (!current.rename(previous)) {
+        reportError(QStringLiteral("Error rotating log file: %1").arg(current.errorString()));
+        return;
+    }
+    QString problem;
+    if (!writeEmptyFile(*url, &problem)) {
+        reportError(QStringLiteral("Error rotating log file: %1").arg(problem));
+        return;
+    }
+    reportInfo(QStringLiteral("Log file rotated. Previous log saved to %1").arg(previous));
+}
+
+std::optional<QString> FileLogger::getLogFileContents() {
+    const auto url = fileURL();
+    if (!url) return std::nullopt;
+    if (!QFileInfo::exists(*url)) return QStringLiteral("Log file does not exist yet.");
+    QFile file(*url);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportError(QStringLiteral("Error reading log file: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        reportError(QStringLiteral("Error reading log file: %1").arg(QStringLiteral("the file is not valid UTF-8")));
+        return std::nullopt;
+    }
+    return text;
+}
+
+void FileLogger::clearLogFile() {
+    queue().async([] {
+        const auto url = fileURL();
+        if (!url) return;
+        QString problem;
+        if (writeEmptyFile(*url, &problem))
+            reportInfo(QStringLiteral("Log file cleared"));
+        else
+            reportError(QStringLiteral("Error clearing log file: %1").arg(problem));
+    });
+}
+
+void FileLogger::waitUntilIdle() {
+    SerialQueue& q = queue();
+    if (q.isCurrentThread()) return;
+    std::promise<void> done;
+    auto finished = done.get_future();
+    q.async([&done] { done.set_value(); });
+    finished.wait();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The application's own log file: UTF-8, one line per accepted log call,
+// appended at the end, moved aside to "brevant.previous.log" once it grows
+// past 5,242,880 bytes, so at most the current file and one previous file
+// exist.
+//
+// Every change to the file runs on one serial worker thread, in the order the
+// work was handed over; callers never wait for it. Its own problems go to the
+// system log only (category "FileLogger"), never into the file it keeps.
+class FileLogger {
+public:
+    FileLogger() = delete;
+
+    static constexpr quint64 rotationLimit = 5 * 1024 * 1024;
+
+    // <XDG data>/net.maelbrook.apps.Brevant/logs/brevant.log, worked out
+    // afresh on every access; none when there is no data folder.
+    static std::optional<QString> fileURL();
+    // The same folder, "brevant.previous.log".
+    static std::optional<QString> previousFileURL();
+
+    // Queues the creation of the log folder.
+    static void initialize();
+    // Queues the append of one line (the line end is added) and the rotation check.
+    static void writeToFile(const QString& line);
+    // Moves the file aside when it is larger than the limit; runs on the caller's thread.
+    static void rotateLogFileIfNeeded(quint64 maxSizeInBytes);
+    // The whole file, read on the caller's thread; "Log file does not exist
+    // yet." when it is missing; none when it cannot be read as UTF-8.
+    static std::optional<QString> getLogFileContents();
+    // Queues the emptying of the file; the previous file is left alone.
+    static void clearLogFile();
+
+    // Blocks until the work queued so far has run (tests, and at quit so no
+    // line is lost). Does nothing when called from the worker itself.
+    static void waitUntilIdle();
+};

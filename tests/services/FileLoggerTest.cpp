@@ -1,0 +1,235 @@
+#include "LoggingFixture.h"
+
+#include "core/services/Loggable.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Writer : Loggable<Writer> {};
+const QString fileLoggerCategory = QStringLiteral("net.maelbrook.apps.Brevant.FileLogger");
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class FileLoggerTest : public LoggingTest {
+protected:
+    QStringList fileLoggerMessages(QtMsgType type) const {
+        QStringList out;
+        for (const auto& r : m_capture->records(fileLoggerCategory))
+            if (r.type == type) out.append(r.message);
+        return out;
+    }
+};
+
+TEST_F(FileLoggerTest, PathsFollowTheDataFolder) {
+    EXPECT_EQ(logPath(), m_env->dataHome() + "/net.maelbrook.apps.Brevant/logs/brevant.log");
+    EXPECT_EQ(previousPath(), m_env->dataHome() + "/net.maelbrook.apps.Brevant/logs/brevant.previous.log");
+}
+
+TEST_F(FileLoggerTest, RotatesOnlyPastTheLimitAndKeepsOnePreviousFile) {
+    const qint64 limit = 5'242'880;
+    ASSERT_EQ(FileLogger::rotationLimit, quint64(limit));
+    const QString line = QStringLiteral("fills the file to the limit");
+    ASSERT_TRUE(writeBytes(logPath(), QByteArray(limit - line.size() - 1, 'x')));
+
+    FileLogger::writeToFile(line);
+    FileLogger::waitUntilIdle();
+    EXPECT_EQ(QFileInfo(logPath()).size(), limit);  // exactly at the limit: kept
+    EXPECT_FALSE(QFileInfo::exists(previousPath()));
+
+    FileLogger::writeToFile(QStringLiteral("crosses"));
+    FileLogger::waitUntilIdle();
+    EXPECT_TRUE(QFileInfo::exists(logPath()));
+    EXPECT_EQ(QFileInfo(logPath()).size(), 0);
+    const QByteArray previous = fileBytes(previousPath());
+    EXPECT_EQ(previous.size(), limit + 8);
+    EXPECT_TRUE(previous.endsWith("fills the file to the limit\ncrosses\n"));
+    EXPECT_EQ(fileLoggerMessages(QtInfoMsg).filter("rotated"),
+              QStringList({"Log file rotated. Previous log saved to " + previousPath()}));
+
+    // The second rotation replaces the earlier previous file.
+    FileLogger::writeToFile(QString(limit, QLatin1Char('y')));
+    FileLogger::waitUntilIdle();
+    EXPECT_EQ(QFileInfo(logPath()).size(), 0);
+    const QByteArray second = fileBytes(previousPath());
+    EXPECT_EQ(second.size(), limit + 1);
+    EXPECT_FALSE(second.contains("crosses"));
+
+    // The explicit check is a no-op at or under the limit.
+    writeBytes(logPath(), "abc");
+    FileLogger::rotateLogFileIfNeeded(3);
+    EXPECT_EQ(fileBytes(logPath()), QByteArray("abc"));
+    FileLogger::rotateLogFileIfNeeded(2);
+    EXPECT_EQ(fileBytes(previousPath()), QByteArray("abc"));
+}
+
+TEST_F(FileLoggerTest, RemovedLogsFolderIsRecreatedByTheNextLine) {
+    FileLogger::writeToFile(QStringLiteral("before"));
+    FileLogger::waitUntilIdle();
+    ASSERT_TRUE(QDir(logsFolder()).removeRecursively());
+    EXPECT_EQ(FileLogger::getLogFileContents(), QStringLiteral("Log file does not exist yet."));
+
+    FileLogger::writeToFile(QStringLiteral("after"));
+    FileLogger::waitUntilIdle();
+    EXPECT_EQ(FileLogger::getLogFileContents(), QStringLiteral("after\n"));
+}
+
+TEST_F(FileLoggerTest, ReadingGivesTheTextOrNoneForBytesThatAreNotUtf8) {
+    EXPECT_EQ(FileLogger::getLogFileContents(), QStringLiteral("Log file does not exist yet."));
+    const QString text = QStringLiteral("Grüße – 日本語 🚀");
+    FileLogger::writeToFile(text);
+    FileLogger::waitUntilIdle();
+    EXPECT_EQ(FileLogger::getLogFileContents(), text + "\n");
+    EXPECT_EQ(fileBytes(logPath()), (text + "\n").toUtf8());
+
+    writeBytes(logPath(), QByteArray("ok \xff\xfe broken\n"));
+    EXPECT_FALSE(FileLogger::getLogFileContents().has_value());
+    ASSERT_EQ(fileLoggerMessages(QtCriticalMsg).size(), 1);
+    EXPECT_TRUE(fileLoggerMessages(QtCriticalMsg).first().startsWith("Error reading log file: "));
+}
+
+TEST_F(FileLoggerTest, ClearingEmptiesTheFileOnly) {
+    FileLogger::writeToFile(QStringLiteral("one"));
+    FileLogger::waitUntilIdle();
+    writeBytes(previousPath(), "older\n");
+
+    FileLogger::clearLogFile();
+    FileLogger::waitUntilIdle();
+    EXPECT_TRUE(QFileInfo::exists(logPath()));
+    EXPECT_EQ(QFileInfo(logPath()).size(), 0);
+    EXPECT_EQ(fileBytes(previousPath()), QByteArray("older\n"));
+    EXPECT_TRUE(fileLoggerMessages(QtInfoMsg).contains("Log file cleared"));
+
+    // A missing file is created empty.
+    QFile::remove(logPath());
+    FileLogger::clearLogFile();
+    FileLogger::waitUntilIdle();
+    EXPECT_TRUE(QFileInfo::exists(logPath()));
+    EXPECT_EQ(QFileInfo(logPath()).size(), 0);
+}
+
+TEST_F(FileLoggerTest, LinesFromSeveralThreadsKeepTheOrderTheyWereHandedOver) {
+    constexpr int threads = 8;
+    constexpr int perThread = 250;
+    // Hand-over order across threads: a shared counter taken together with the call.
+    QMutex handOver;
+    int next = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                QMutexLocker lock(&handOver);
+                Writer::info(QStringLiteral("%1 %2 %3").arg(next++).arg(t).arg(i), LogCategory::general, "w.cpp",
+                             "work", 1);
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+
+    const QStringList lines = fileLines();
+    ASSERT_EQ(lines.size(), threads * perThread);
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString message = lines[n].section(QStringLiteral("] "), -1);
+        ASSERT_EQ(message.section(' ', 0, 0).toInt(), n) << lines[n].toStdString();
+    }
+
+    // Without a shared hand-over, each thread's own lines still come in its order.
+    workers.clear();
+    FileLogger::clearLogFile();
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+                Writer::info(QStringLiteral("%1 %2").arg(t).arg(i), LogCategory::general, "w.cpp", "work", 1);
+        });
+    }
+    for (auto& w : workers) w.join();
+    std::vector<int> seen(threads, 0);
+    const QStringList mixed = fileLines();
+    ASSERT_EQ(mixed.size(), threads * perThread);
+    for (const QString& line : mixed) {
+        const QStringList parts = line.section(QStringLiteral("] "), -1).split(' ');
+        const int t = parts[0].toInt();
+        ASSERT_EQ(parts[1].toInt(), seen[t]++) << line.toStdString();
+    }
+}
+
+TEST_F(FileLoggerTest, UnwritableLogPlacesReportToTheSystemLogAndNeverStopTheCaller) {
+    // The logs folder cannot be made: a plain file holds its name.
+    ASSERT_TRUE(writeBytes(logsFolder(), "not a folder"));
+    Writer::error(QStringLiteral("lost"), LogCategory::general, "a.cpp", "f", 1);
+    FileLogger::waitUntilIdle();
+    QStringList errors = fileLoggerMessages(QtCriticalMsg);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Error writing to log file: ")) << errors[0].toStdString();
+    // Nothing of the file log's trouble is written to the caller's category beyond its own record.
+    EXPECT_EQ(m_capture->records("net.maelbrook.apps.Brevant.Writer").size(), 1);
+    QFile::remove(logsFolder());
+
+    // A full disk: the log file is the always-full device.
+    QDir().mkpath(logsFolder());
+    ASSERT_TRUE(QFile::link("/dev/full", logPath()));
+    m_capture->clear();
+    Writer::error(QStringLiteral("no space"), LogCategory::general, "a.cpp", "f", 2);
+    FileLogger::waitUntilIdle();
+    errors = fileLoggerMessages(QtCriticalMsg);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Error writing to log file: ")) << errors[0].toStdString();
+    QFile::remove(logPath());
+
+    // A read-only folder (only meaningful when the tests do not run as root).
+    if (geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(logsFolder()).constData(), 0500), 0);
+        m_capture->clear();
+        Writer::error(QStringLiteral("read-only"), LogCategory::general, "a.cpp", "f", 3);
+        FileLogger::waitUntilIdle();
+        EXPECT_EQ(fileLoggerMessages(QtCriticalMsg).size(), 1);
+        ::chmod(QFile::encodeName(logsFolder()).constData(), 0700);
+    }
+
+    // Writing works again once the place is sound.
+    Writer::error(QStringLiteral("back"), LogCategory::general, "a.cpp", "f", 4);
+    const QStringList lines = fileLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith("] back"));
+}
+
+TEST_F(FileLoggerTest, StuckFileWritesDoNotBlockTheCaller) {
+    // Opening a pipe with no reader blocks the writer until a reader comes:
+    // the file log's worker is stuck, the callers are not.
+    QDir().mkpath(logsFolder());
+    const QByteArray fifo = QFile::encodeName(logPath());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 200; ++i)
+        Writer::error(QStringLiteral("queued %1").arg(i), LogCategory::general, "a.cpp", "f", i);
+    EXPECT_LT(timer.elapsed(), 5000);  // returned while the worker is still stuck
+    EXPECT_EQ(m_capture->records("net.maelbrook.apps.Brevant.Writer").size(), 200);
+
+    // A reader releases the worker; once the pipe is gone the lines land in a plain file.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::unlink(fifo.constData()), 0);
+    FileLogger::waitUntilIdle();
+    ::close(reader);
+    EXPECT_TRUE(fileLoggerMessages(QtCriticalMsg).isEmpty()) << fileLoggerMessages(QtCriticalMsg).join("; ").toStdString();
+    const QStringList lines = fileLines();
+    EXPECT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith("] queued 199"));
+}
