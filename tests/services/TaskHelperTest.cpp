@@ -1,5 +1,6 @@
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
+#include "platform/FakeClock.h"
 #include "platform/UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -24,10 +25,17 @@ QDateTime at(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), berlin);
 }
 
-TaskHelper helperAt(const QDateTime& now, qint64 days, const QString& time) {
-    return TaskHelper(std::make_shared<FixedSettings>(days, time), QLocale(QLocale::English),
-                      TaskHelper::Clock{[now] { return now; }, berlin});
-}
+// A helper whose "now" stands still at `now`, with calendar days in Berlin.
+struct PinnedHelper {
+    PinnedHelper(const QDateTime& now, qint64 days, const QString& time)
+        : clock(now),
+          helper(std::make_shared<FixedSettings>(days, time), QLocale(QLocale::English), &clock, berlin) {}
+    FakeClock clock;
+    TaskHelper helper;
+    const TaskHelper* operator->() const { return &helper; }
+};
+
+PinnedHelper helperAt(const QDateTime& now, qint64 days, const QString& time) { return {now, days, time}; }
 
 // Restores the default locale however a test ends.
 struct DefaultLocale {
@@ -71,28 +79,37 @@ TEST(TaskHelper, DueSoonFollowsDaysAndTheCutOffOnTheLastDay) {
         {"negative days: only today", -1, "17:00:00", at(2024, 6, 11, 1, 0), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(helperAt(now, c.days, c.time).isDueSoon(c.due), c.expected) << c.what;
+        EXPECT_EQ(helperAt(now, c.days, c.time)->isDueSoon(c.due), c.expected) << c.what;
     }
-    EXPECT_FALSE(helperAt(now, 5, "17:00:00").isDueSoon(std::nullopt));
-    EXPECT_FALSE(helperAt(now, 5, "17:00:00").isDueSoon(QDateTime()));
+    EXPECT_FALSE(helperAt(now, 5, "17:00:00")->isDueSoon(std::nullopt));
+    EXPECT_FALSE(helperAt(now, 5, "17:00:00")->isDueSoon(QDateTime()));
 }
 
 TEST(TaskHelper, DaysAreCalendarDaysAcrossMidnightAndDaylightSaving) {
     // Midnight: one millisecond before, tomorrow's first minute is not today.
     const QDateTime midnight = at(2024, 6, 11, 0, 0);
-    EXPECT_FALSE(helperAt(at(2024, 6, 10, 23, 59, 59, 999), 0, "17:00:00").isDueSoon(midnight));
-    EXPECT_TRUE(helperAt(at(2024, 6, 11, 0, 0), 0, "17:00:00").isDueSoon(midnight));
+    EXPECT_FALSE(helperAt(at(2024, 6, 10, 23, 59, 59, 999), 0, "17:00:00")->isDueSoon(midnight));
+    EXPECT_TRUE(helperAt(at(2024, 6, 11, 0, 0), 0, "17:00:00")->isDueSoon(midnight));
 
     // Spring forward (31 March 2024 has 23 hours): 23:30 to 23:30 next day is one day.
     const QDateTime spring = at(2024, 3, 30, 23, 30);
-    EXPECT_TRUE(helperAt(spring, 1, "23:30").isDueSoon(at(2024, 3, 31, 23, 30)));
-    EXPECT_FALSE(helperAt(spring, 1, "23:29").isDueSoon(at(2024, 3, 31, 23, 30)));
+    EXPECT_TRUE(helperAt(spring, 1, "23:30")->isDueSoon(at(2024, 3, 31, 23, 30)));
+    EXPECT_FALSE(helperAt(spring, 1, "23:29")->isDueSoon(at(2024, 3, 31, 23, 30)));
 
     // Fall back (27 October 2024 has 25 hours): 48 h 55 min are still two days.
     const QDateTime autumn = at(2024, 10, 26, 0, 10);
-    EXPECT_FALSE(helperAt(autumn, 1, "23:59").isDueSoon(at(2024, 10, 28, 0, 5)));
-    EXPECT_TRUE(helperAt(autumn, 2, "00:05").isDueSoon(at(2024, 10, 28, 0, 5)));
-    EXPECT_FALSE(helperAt(autumn, 2, "00:04").isDueSoon(at(2024, 10, 28, 0, 5)));
+    EXPECT_FALSE(helperAt(autumn, 1, "23:59")->isDueSoon(at(2024, 10, 28, 0, 5)));
+    EXPECT_TRUE(helperAt(autumn, 2, "00:05")->isDueSoon(at(2024, 10, 28, 0, 5)));
+    EXPECT_FALSE(helperAt(autumn, 2, "00:04")->isDueSoon(at(2024, 10, 28, 0, 5)));
+}
+
+TEST(TaskHelper, WithoutAClockNowIsTheSharedClocksNow) {
+    FakeClock shared(at(2030, 1, 15, 12, 0));
+    shared.install();
+    const TaskHelper helper(std::make_shared<FixedSettings>(0, "17:00:00"), QLocale(), nullptr, berlin);
+    EXPECT_TRUE(helper.isDueSoon(at(2030, 1, 15, 18, 0)));
+    shared.advance(24 * 3600 * 1000);
+    EXPECT_FALSE(helper.isDueSoon(at(2030, 1, 15, 18, 0)));
 }
 
 TEST(TaskHelper, UserDefaultsSettingsReadTheStoredValuesWithTheirTypes) {
@@ -122,32 +139,32 @@ TEST(TaskHelper, UserDefaultsSettingsReadTheStoredValuesWithTheirTypes) {
     store.setDate(UserDefaultsDateSettings::dueSoonTimeKey, QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     EXPECT_EQ(settings.dueSoonTime(), QStringLiteral("17:00:00"));
     store.setInteger(UserDefaultsDateSettings::dueSoonDaysKey, 2);
-    const TaskHelper helper(std::make_shared<UserDefaultsDateSettings>(store), QLocale(),
-                            TaskHelper::Clock{[] { return at(2024, 6, 10, 10, 0); }, berlin});
+    FakeClock clock(at(2024, 6, 10, 10, 0));
+    const TaskHelper helper(std::make_shared<UserDefaultsDateSettings>(store), QLocale(), &clock, berlin);
     EXPECT_TRUE(helper.isDueSoon(at(2024, 6, 12, 17, 0)));
     EXPECT_FALSE(helper.isDueSoon(at(2024, 6, 12, 17, 1)));
 }
 
 TEST(TaskHelper, FormattedDueStringShowsTimeTodayAndShortDateOtherwise) {
     const DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
-    const TaskHelper helper = helperAt(at(2024, 6, 10, 10, 0), 0, "17:00:00");
+    const auto helper = helperAt(at(2024, 6, 10, 10, 0), 0, "17:00:00");
     // 24-hour clock whatever the locale's own clock style.
-    EXPECT_EQ(helper.formattedDueString(at(2024, 6, 10, 9, 5)), QStringLiteral("09:05"));
-    EXPECT_EQ(helper.formattedDueString(at(2024, 6, 10, 21, 5)), QStringLiteral("21:05"));
-    EXPECT_EQ(helper.formattedDueString(at(2024, 6, 11, 9, 5)), QStringLiteral("6/11/24"));
-    EXPECT_EQ(helper.formattedDueString(at(2024, 6, 9, 23, 59)), QStringLiteral("6/9/24"));
+    EXPECT_EQ(helper->formattedDueString(at(2024, 6, 10, 9, 5)), QStringLiteral("09:05"));
+    EXPECT_EQ(helper->formattedDueString(at(2024, 6, 10, 21, 5)), QStringLiteral("21:05"));
+    EXPECT_EQ(helper->formattedDueString(at(2024, 6, 11, 9, 5)), QStringLiteral("6/11/24"));
+    EXPECT_EQ(helper->formattedDueString(at(2024, 6, 9, 23, 59)), QStringLiteral("6/9/24"));
 
     const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(helper.formattedDueString(at(2024, 6, 11, 9, 5)), QStringLiteral("11.06.24"));
+    EXPECT_EQ(helper->formattedDueString(at(2024, 6, 11, 9, 5)), QStringLiteral("11.06.24"));
 }
 
 TEST(TaskHelper, OverdueIsStrictlyBeforeTheReference) {
-    const TaskHelper helper = helperAt(at(2024, 6, 10, 10, 0), 0, "17:00:00");
+    const auto helper = helperAt(at(2024, 6, 10, 10, 0), 0, "17:00:00");
     const QDateTime reference = at(2024, 6, 10, 12, 0);
-    EXPECT_FALSE(helper.isOverdue(std::nullopt, reference));
-    EXPECT_FALSE(helper.isOverdue(reference, reference));
-    EXPECT_TRUE(helper.isOverdue(reference.addMSecs(-1), reference));
-    EXPECT_FALSE(helper.isOverdue(reference.addMSecs(1), reference));
+    EXPECT_FALSE(helper->isOverdue(std::nullopt, reference));
+    EXPECT_FALSE(helper->isOverdue(reference, reference));
+    EXPECT_TRUE(helper->isOverdue(reference.addMSecs(-1), reference));
+    EXPECT_FALSE(helper->isOverdue(reference.addMSecs(1), reference));
 }
 
 TEST(TaskHelper, AgeAndLeadTimeTexts) {

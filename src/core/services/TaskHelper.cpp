@@ -1,6 +1,7 @@
 #include "core/services/TaskHelper.h"
 
 #include "core/services/UserDefaultsDateSettings.h"
+#include "platform/Clock.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -35,26 +36,22 @@ QList<qint64> timeNumbers(const QString& text) {
 
 }  // namespace
 
-TaskHelper::Clock TaskHelper::Clock::system() {
-    return Clock{[] { return QDateTime::currentDateTime(); }, QTimeZone::systemTimeZone()};
-}
-
 TaskHelper::TaskHelper(std::shared_ptr<const DateSettingsProvider> settingsProvider, const QLocale& locale,
-                       Clock clock)
+                       const Clock* clock, const QTimeZone& timeZone)
     : m_settingsProvider(settingsProvider ? std::move(settingsProvider)
                                           : std::make_shared<UserDefaultsDateSettings>()),
       m_locale(locale),
-      m_clock(std::move(clock)) {
-    if (!m_clock.now) m_clock.now = [] { return QDateTime::currentDateTime(); };
-    if (!m_clock.timeZone.isValid()) m_clock.timeZone = QTimeZone::systemTimeZone();
-}
+      m_clock(clock),
+      m_timeZone(timeZone.isValid() ? timeZone : QTimeZone::systemTimeZone()) {}
+
+QDateTime TaskHelper::now() const { return (m_clock ? *m_clock : Clock::shared()).now(); }
 
 bool TaskHelper::isDueSoon(const std::optional<QDateTime>& date) const {
     if (!date || !date->isValid()) return false;
-    const QDateTime now = m_clock.now();
-    if (!now.isValid()) return false;
-    const QDateTime due = date->toTimeZone(m_clock.timeZone);
-    const QDate today = now.toTimeZone(m_clock.timeZone).date();
+    const QDateTime current = now();
+    if (!current.isValid()) return false;
+    const QDateTime due = date->toTimeZone(m_timeZone);
+    const QDate today = current.toTimeZone(m_timeZone).date();
     const QDate dueDay = due.date();
     if (!today.isValid() || !dueDay.isValid()) return false;
 
@@ -77,8 +74,8 @@ bool TaskHelper::isDueSoon(const std::optional<QDateTime>& date) const {
 QString TaskHelper::formattedDueString(const QDateTime& date) const {
     // Both texts use the current locale, not the one given at creation.
     const QLocale current;
-    const QDateTime local = date.toTimeZone(m_clock.timeZone);
-    const QDate today = m_clock.now().toTimeZone(m_clock.timeZone).date();
+    const QDateTime local = date.toTimeZone(m_timeZone);
+    const QDate today = now().toTimeZone(m_timeZone).date();
     if (local.date() == today) return current.toString(local.time(), QStringLiteral("HH:mm"));
     return current.toString(local.date(), QLocale::ShortFormat);
 }

@@ -2,12 +2,13 @@
 
 #include "core/services/DateSettingsProvider.h"
 
+class Clock;
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,18 +16,13 @@
 // preferences and writes due dates for the cards.
 class TaskHelper {
 public:
-    // Where "now" and calendar days come from: the system clock and time zone
-    // unless a test fixes them.
-    struct Clock {
-        std::function<QDateTime()> now;
-        QTimeZone timeZone;
-        static Clock system();
-    };
-
     // Every caller passes fresh user-defaults settings and the current locale;
-    // those are the defaults.
+    // those are the defaults. "Now" comes from `clock` (the shared clock at the
+    // time of each call when none is given), calendar days from `timeZone`
+    // (the system's when invalid); tests fix both.
     explicit TaskHelper(std::shared_ptr<const DateSettingsProvider> settingsProvider = nullptr,
-                        const QLocale& locale = QLocale(), Clock clock = Clock::system());
+                        const QLocale& locale = QLocale(), const Clock* clock = nullptr,
+                        const QTimeZone& timeZone = QTimeZone());
 
     const DateSettingsProvider& settingsProvider() const { return *m_settingsProvider; }
     QLocale locale() const { return m_locale; }
@@ -41,8 +37,11 @@ public:
 
 private:
     std::shared_ptr<const DateSettingsProvider> m_settingsProvider;
+    QDateTime now() const;
+
     QLocale m_locale;
-    Clock m_clock;
+    const Clock* m_clock;
+    QTimeZone m_timeZone;
 };
 
 // A duration in seconds as whole days: "Today", "1 day", "n days" (negative
