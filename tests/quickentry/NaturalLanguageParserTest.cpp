@@ -1,4 +1,5 @@
 #include "core/quickentry/NaturalLanguageParser.h"
+#include "platform/FakeClock.h"
 
 #include <QCalendar>
 #include <QLocale>
@@ -326,15 +327,15 @@ TEST(NaturalLanguageParser, IsPureAndSafeAcrossThreads) {
     EXPECT_EQ(serial[7].project, QStringLiteral("P7"));
 }
 
-TEST(NaturalLanguageParser, DefaultParserReadsTheSystemClock) {
+TEST(NaturalLanguageParser, DefaultParserReadsTheSharedClock) {
+    FakeClock clock(QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC));
+    clock.install();
     const NaturalLanguageParser parser;
-    const QDateTime before = QDateTime::currentDateTime();
-    const ParsedTask parsed = parser.parseTask(QStringLiteral("Ping today"));
-    const QDateTime after = QDateTime::currentDateTime();
-    ASSERT_TRUE(parsed.dueDate.has_value());
-    EXPECT_LE(before, *parsed.dueDate);
-    EXPECT_GE(after, *parsed.dueDate);
     EXPECT_EQ(parser.timeZone(), QTimeZone::systemTimeZone());
+    EXPECT_EQ(parser.parseTask(QStringLiteral("Ping today")).dueDate, clock.now());
+    clock.advance(3600 * 1000);
+    EXPECT_EQ(parser.parseTask(QStringLiteral("Ping tomorrow")).dueDate,
+              clock.now().toTimeZone(QTimeZone::systemTimeZone()).addDays(1));
 }
 
 }  // namespace

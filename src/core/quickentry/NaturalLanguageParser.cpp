@@ -1,5 +1,7 @@
 #include "core/quickentry/NaturalLanguageParser.h"
 
+#include "platform/Clock.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -189,10 +191,10 @@ struct FoundTag {
 }  // namespace
 
 NaturalLanguageParser::NaturalLanguageParser()
-    : NaturalLanguageParser([] { return QDateTime::currentDateTime(); }, QCalendar(), QTimeZone::systemTimeZone(),
+    : NaturalLanguageParser([] { return ::Clock::shared().now(); }, QCalendar(), QTimeZone::systemTimeZone(),
                             QLocale()) {}
 
-NaturalLanguageParser::NaturalLanguageParser(Clock clock, QCalendar calendar, QTimeZone timeZone, QLocale locale)
+NaturalLanguageParser::NaturalLanguageParser(NowProvider clock, QCalendar calendar, QTimeZone timeZone, QLocale locale)
     : m_clock(std::move(clock)), m_calendar(calendar), m_timeZone(std::move(timeZone)), m_locale(std::move(locale)) {
     patterns();
 }
@@ -213,7 +215,7 @@ ParsedTask NaturalLanguageParser::parseTask(const QString& input) const {
 }
 
 QDateTime NaturalLanguageParser::now() const {
-    const QDateTime instant = m_clock ? m_clock() : QDateTime::currentDateTime();
+    const QDateTime instant = m_clock ? m_clock() : ::Clock::shared().now();
     return instant.toTimeZone(m_timeZone);
 }
 

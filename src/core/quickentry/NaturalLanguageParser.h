@@ -22,13 +22,13 @@
 // and cannot fail; parseTask may run on any thread.
 class NaturalLanguageParser : public NaturalLanguageParserProtocol {
 public:
-    using Clock = std::function<QDateTime()>;
+    using NowProvider = std::function<QDateTime()>;
 
     // The user's calendar, time zone and locale as they are now, and the
-    // system clock.
+    // app's shared clock.
     NaturalLanguageParser();
     // Tests and callers that need a fixed "now" or another zone.
-    NaturalLanguageParser(Clock clock, QCalendar calendar, QTimeZone timeZone, QLocale locale);
+    NaturalLanguageParser(NowProvider clock, QCalendar calendar, QTimeZone timeZone, QLocale locale);
 
     ParsedTask parseTask(const QString& text) const override;
 
@@ -51,7 +51,7 @@ private:
     std::optional<QDateTime> extractDeferDate(QString& text, const QDateTime& now) const;
     static QString cleanTaskName(const QString& text);
 
-    Clock m_clock;
+    NowProvider m_clock;
     QCalendar m_calendar;
     QTimeZone m_timeZone;
     QLocale m_locale;
