@@ -385,3 +385,15 @@ TEST(UpdateError, DescriptionsAndSharedRecovery) {
     EXPECT_EQ(UpdateError::invalidVersion().message(), "Couldn't parse version information");
     EXPECT_EQ(UpdateError::invalidURL().message(), "Invalid update URL");
 }
+
+TEST(UpdateError, IsAnAppErrorThatKeepsItsType) {
+    const auto shared = AppError::fromException(std::make_exception_ptr(UpdateError::networkError(1, "down")));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->domain(), "UpdateError");
+    EXPECT_EQ(shared->typeName(), "UpdateError");
+    EXPECT_EQ(shared->code(), int(UpdateError::Kind::networkError));
+    EXPECT_EQ(shared->message(), "Network error: down");
+    const auto* update = dynamic_cast<const UpdateError*>(shared.get());
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->networkDescription(), "down");
+}

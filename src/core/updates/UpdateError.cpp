@@ -1,28 +1,29 @@
 #include "core/updates/UpdateError.h"
 
-UpdateError UpdateError::networkError(int networkErrorCode, const QString& networkDescription) {
-    UpdateError error(Kind::networkError);
-    error.m_networkErrorCode = networkErrorCode;
-    error.m_networkDescription = networkDescription;
-    return error;
-}
-
-QString UpdateError::message() const {
-    switch (m_kind) {
-    case Kind::networkError: return QStringLiteral("Network error: ") + m_networkDescription;
-    case Kind::invalidResponse: return QStringLiteral("Invalid server response");
-    case Kind::invalidManifestData: return QStringLiteral("Couldn't read update information");
-    case Kind::invalidVersion: return QStringLiteral("Couldn't parse version information");
-    case Kind::invalidURL: return QStringLiteral("Invalid update URL");
+namespace {
+QString descriptionOf(UpdateError::Kind kind, const QString& networkDescription) {
+    switch (kind) {
+    case UpdateError::Kind::networkError: return QStringLiteral("Network error: ") + networkDescription;
+    case UpdateError::Kind::invalidResponse: return QStringLiteral("Invalid server response");
+    case UpdateError::Kind::invalidManifestData: return QStringLiteral("Couldn't read update information");
+    case UpdateError::Kind::invalidVersion: return QStringLiteral("Couldn't parse version information");
+    case UpdateError::Kind::invalidURL: return QStringLiteral("Invalid update URL");
     }
     return {};
+}
+}  // namespace
+
+UpdateError::UpdateError(Kind kind, const QString& networkDescription)
+    : AppError(QStringLiteral("UpdateError"), int(kind), descriptionOf(kind, networkDescription)),
+      m_kind(kind),
+      m_networkDescription(networkDescription) {}
+
+UpdateError UpdateError::networkError(int networkErrorCode, const QString& networkDescription) {
+    UpdateError error(Kind::networkError, networkDescription);
+    error.m_networkErrorCode = networkErrorCode;
+    return error;
 }
 
 QString UpdateError::recoverySuggestion() const {
     return QStringLiteral("Please check your internet connection and try again later.");
-}
-
-const char* UpdateError::what() const noexcept {
-    m_what = message().toUtf8();
-    return m_what.constData();
 }

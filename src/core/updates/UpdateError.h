@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QException>
+#include "core/services/AppError.h"
+
 #include <QString>
 
-// Why an update check failed, with the texts the user sees.
-class UpdateError : public QException {
+// Why an update check failed, with the texts the user sees. Domain
+// "UpdateError"; the code is the case's number.
+class UpdateError : public AppError {
 public:
     enum class Kind { networkError, invalidResponse, invalidManifestData, invalidVersion, invalidURL };
 
@@ -16,25 +18,21 @@ public:
     static UpdateError invalidURL() { return UpdateError(Kind::invalidURL); }
 
     Kind kind() const { return m_kind; }
-    QString domain() const { return QStringLiteral("UpdateError"); }
-    int code() const { return int(m_kind); }
     // The transport error's code (QNetworkReply::NetworkError) for networkError.
     int networkErrorCode() const { return m_networkErrorCode; }
     QString networkDescription() const { return m_networkDescription; }
 
-    // "Network error: ...", "Invalid server response", ...
-    QString message() const;
+    // The same for every case.
     QString recoverySuggestion() const;
 
+    QString typeName() const override { return QStringLiteral("UpdateError"); }
     void raise() const override { throw *this; }
     UpdateError* clone() const override { return new UpdateError(*this); }
-    const char* what() const noexcept override;
 
 private:
-    explicit UpdateError(Kind kind) : m_kind(kind) {}
+    explicit UpdateError(Kind kind, const QString& networkDescription = {});
 
     Kind m_kind;
     int m_networkErrorCode = 0;
     QString m_networkDescription;
-    mutable QByteArray m_what;
 };

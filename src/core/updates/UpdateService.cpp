@@ -2,6 +2,7 @@
 
 #include "core/updates/UpdateConfig.h"
 #include "core/updates/VersionManifest.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -179,7 +180,7 @@ UpdateService* UpdateService::setShared(UpdateService* service) {
 
 UserDefaults& UpdateService::defaults() const { return m_defaults ? *m_defaults : UserDefaults::standard(); }
 
-QDateTime UpdateService::now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }
+QDateTime UpdateService::now() const { return m_now ? m_now() : Clock::shared().now(); }
 
 QUrl UpdateService::manifestURL() {
     const QString text = UpdateConfig::websiteAddress() + QStringLiteral("/assets/dmg") + QStringLiteral("/latest.json");
