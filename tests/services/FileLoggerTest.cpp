@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <csignal>
@@ -232,4 +235,29 @@ TEST_F(FileLoggerTest, StuckFileWritesDoNotBlockTheCaller) {
     const QStringList lines = fileLines();
     EXPECT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().endsWith("] queued 199"));
+}
+
+// Run in a child copy of this binary: logs many lines and ends at once.
+TEST(FileLoggerExit, ChildLogsAndExits) {
+    const QString root = qEnvironmentVariable("BREVANT_LOG_EXIT_ROOT");
+    if (root.isEmpty()) GTEST_SKIP() << "runs only as the child of LinesHandedOverBeforeExitAreWritten";
+    AppPaths::overrideRoots(root + "/data", root + "/cache", root + "/config");
+    for (int i = 0; i < 2000; ++i) Writer::error(QStringLiteral("line %1").arg(i), LogCategory::general, "a.cpp", "f", i);
+}
+
+TEST(FileLoggerExit, LinesHandedOverBeforeExitAreWritten) {
+    if (!qEnvironmentVariableIsEmpty("BREVANT_LOG_EXIT_ROOT")) GTEST_SKIP();
+    QTemporaryDir root;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BREVANT_LOG_EXIT_ROOT", root.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FileLoggerExit.ChildLogsAndExits"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    QFile log(root.path() + "/data/net.maelbrook.apps.Brevant/logs/brevant.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2001);  // the last line end leaves one empty piece
+    EXPECT_TRUE(lines[1999].endsWith("] line 1999"));
 }

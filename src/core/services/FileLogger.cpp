@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -25,26 +24,31 @@ void reportInfo(const QString& text) { logging::systemRecord(QtInfoMsg, loggerNa
 void reportError(const QString& text) { logging::systemRecord(QtCriticalMsg, loggerName, text); }
 
 // One worker thread running work items one at a time in submission order.
-// It is started on first use and drained and joined at exit, so lines handed
-// over just before the end are still written.
+// At exit it is drained and joined, so lines handed over just before the end
+// are still written; work handed over after that (from other objects' exit
+// code) is dropped.
 class SerialQueue {
 public:
     SerialQueue() : m_thread([this] { run(); }) {}
-    ~SerialQueue() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
 
-    void async(std::function<void()> work) {
+    bool async(std::function<void()> work) {
         {
             std::lock_guard lock(m_mutex);
+            if (m_stopping) return false;
             m_items.push_back(std::move(work));
         }
         m_wake.notify_one();
+        return true;
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return;
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (!isCurrentThread()) m_thread.join();
     }
 
     bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
@@ -72,11 +76,15 @@ private:
 };
 
 SerialQueue& queue() {
-    // Statics the work items use are made first, so they outlive the queue's
-    // drain at exit.
+    // Statics the work items use are made first, so they outlive the drain at exit.
     (void)AppConfig::logSubsystem();
-    static SerialQueue instance;
-    return instance;
+    // The queue itself is never freed: a late log call finds it stopped, not gone.
+    static SerialQueue* const instance = new SerialQueue;
+    struct StopAtExit {
+        ~StopAtExit() { instance->stop(); }
+    };
+    static StopAtExit stopAtExit;
+    return *instance;
 }
 
 QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
@@ -223,8 +231,15 @@ void FileLogger::clearLogFile() {
 void FileLogger::waitUntilIdle() {
     SerialQueue& q = queue();
     if (q.isCurrentThread()) return;
-    std::promise<void> done;
-    auto finished = done.get_future();
-    q.async([&done] { done.set_value(); });
-    finished.wait();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    if (!q.async([&] {
+            std::lock_guard lock(mutex);
+            done = true;
+            wake.notify_one();
+        }))
+        return;
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return done; });
 }
