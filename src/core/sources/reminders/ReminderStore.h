@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/sources/reminders/Reminder.h"
+#include "core/sources/reminders/ReminderList.h"
+#include "core/sources/reminders/ReminderSource.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The store of reminders the Reminders source reads and writes: its lists,
+// their reminders, the access the program has, and saving. Failures are
+// exceptions deriving from AppError (ReminderStoreError for the store's own).
+class ReminderStore {
+public:
+    // Access states; any other value is unknown.
+    enum AuthorizationStatus : int {
+        notDetermined = 0,
+        restricted = 1,
+        denied = 2,
+        fullAccess = 3,
+        writeOnly = 4,
+    };
+
+    virtual ~ReminderStore() = default;
+
+    virtual int authorizationStatus() const = 0;
+    // Asks for full access; answers whether it was granted, or fails.
+    virtual QFuture<bool> requestFullAccess() = 0;
+
+    // Every list, in the store's order.
+    virtual QList<ReminderList> calendars() const = 0;
+    virtual std::optional<ReminderList> defaultCalendarForNewReminders() const = 0;
+    virtual QList<ReminderSource> sources() const = 0;
+
+    // Every open reminder of the given lists. A finished future without a
+    // list means the store could not deliver any.
+    virtual QFuture<std::optional<QList<Reminder>>> fetchIncompleteReminders(const QList<ReminderList>& lists) = 0;
+    // The reminders of the given lists completed between start and end.
+    virtual QFuture<std::optional<QList<Reminder>>> fetchCompletedReminders(const QDateTime& start,
+                                                                           const QDateTime& end,
+                                                                           const QList<ReminderList>& lists) = 0;
+
+    virtual std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const = 0;
+
+    // A new, unsaved reminder with its identifier already made.
+    virtual Reminder newReminder() = 0;
+    // A new, unsaved list with its identifier already made.
+    virtual ReminderList newCalendar() = 0;
+
+    // Saves a new or changed reminder; a changed one keeps everything the
+    // caller did not change. Afterwards the reminder reflects what is stored.
+    virtual void saveReminder(Reminder& reminder, bool commit) = 0;
+    virtual void saveCalendar(ReminderList& list, bool commit) = 0;
+};

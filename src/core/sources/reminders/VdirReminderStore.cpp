@@ -1,0 +1,346 @@
+#include "core/sources/reminders/VdirReminderStore.h"
+
+#include "core/sources/TaskFutures.h"
+#include "core/sources/reminders/ReminderStoreError.h"
+#include "core/sources/reminders/VtodoFile.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString displayNameFile = QStringLiteral("displayname");
+const QString defaultListTitle = QStringLiteral("Reminders");
+
+QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// A name the store may use as a file or folder name as it stands.
+bool isSafeName(const QString& name) {
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9@_][A-Za-z0-9@_.+-]*$"));
+    return !name.isEmpty() && name.size() <= 200 && safe.match(name).hasMatch();
+}
+
+QString expandHome(const QString& path) {
+    if (path == QLatin1String("~")) return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/"))) return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+}  // namespace
+
+VdirReminderStore::VdirReminderStore(QString rootPath) : m_fixedRoot(std::move(rootPath)) {
+    VtodoFile::configureLibrary();
+}
+
+QString VdirReminderStore::defaultRootPath() {
+    const std::optional<QString> configured = UserDefaults::standard().stringValue(QStringLiteral("remindersStorePath"));
+    if (configured && !configured->trimmed().isEmpty()) return QDir::cleanPath(expandHome(configured->trimmed()));
+    return QDir::cleanPath(AppPaths::dataHome() + QStringLiteral("/Brevant/Reminders"));
+}
+
+QString VdirReminderStore::rootPath() const { return m_fixedRoot.isEmpty() ? defaultRootPath() : m_fixedRoot; }
+
+int VdirReminderStore::authorizationStatus() const {
+    const QFileInfo root(rootPath());
+    if (!root.exists() && !root.isSymLink()) return notDetermined;
+    if (!root.isDir() || !root.isReadable() || !root.isExecutable()) return denied;
+    return fullAccess;
+}
+
+QFuture<bool> VdirReminderStore::requestFullAccess() {
+    switch (authorizationStatus()) {
+    case fullAccess: return readyFuture(true);
+    case notDetermined: break;
+    default: return readyFuture(false);
+    }
+    const QString root = rootPath();
+    if (!QDir().mkpath(root)) {
+        return failedFuture<bool>(ReminderStoreError(ReminderStoreError::accessFailure,
+                                                     QStringLiteral("Could not create the reminders folder %1").arg(root)));
+    }
+    try {
+        ReminderList list = newCalendar();
+        list.title = defaultListTitle;
+        saveCalendar(list, true);
+    } catch (const AppError& error) {
+        return failedFuture<bool>(error);
+    }
+    info(QStringLiteral("Created the reminders store at ") + root);
+    return readyFuture(true);
+}
+
+ReminderList VdirReminderStore::listAt(const QString& folderPath) const {
+    const QFileInfo folder(folderPath);
+    ReminderList list;
+    list.calendarIdentifier = folder.fileName();
+    list.title = list.calendarIdentifier;
+    list.allowsContentModifications = folder.isWritable();
+    list.sourceIdentifier = QString::fromLatin1(localSourceIdentifier);
+    QFile name(folderPath + QLatin1Char('/') + displayNameFile);
+    if (name.open(QIODevice::ReadOnly)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(name.read(4096));
+        const QString title = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (!decoder.hasError() && !title.isEmpty()) list.title = title;
+    }
+    return list;
+}
+
+QList<ReminderList> VdirReminderStore::calendars() const {
+    QList<ReminderList> lists;
+    const QDir root(rootPath());
+    for (const QFileInfo& entry : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        lists.append(listAt(entry.absoluteFilePath()));
+    }
+    return lists;
+}
+
+std::optional<ReminderList> VdirReminderStore::defaultCalendarForNewReminders() const {
+    for (const ReminderList& list : calendars()) {
+        if (list.title == defaultListTitle) return list;
+    }
+    return std::nullopt;
+}
+
+QList<ReminderSource> VdirReminderStore::sources() const {
+    return {ReminderSource{QString::fromLatin1(localSourceIdentifier), QStringLiteral("Local"),
+                           ReminderSource::localSourceType}};
+}
+
+QString VdirReminderStore::listFolder(const QString& calendarIdentifier) const {
+    if (!isSafeName(calendarIdentifier)) return {};
+    return rootPath() + QLatin1Char('/') + calendarIdentifier;
+}
+
+void VdirReminderStore::reportOnce(const QString& path, const FileSignature& signature, const QString& message) const {
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(path).arg(signature.size).arg(signature.modifiedNs).arg(signature.inode);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_reported.contains(key)) return;
+        m_reported.insert(key);
+    }
+    warning(QStringLiteral("Skipping reminder file ") + path + QStringLiteral(": ") + message);
+}
+
+std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const ReminderList& list) const {
+    struct stat info {};
+    FileSignature signature;
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (::stat(nativePath.constData(), &info) != 0) {
+        reportOnce(path, signature, QStringLiteral("it cannot be read"));
+        return std::nullopt;
+    }
+    signature = {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                 quint64(info.st_ino)};
+    if (!S_ISREG(info.st_mode)) {
+        reportOnce(path, signature, QStringLiteral("it is not a regular file"));
+        return std::nullopt;
+    }
+
+    std::optional<Reminder> parsed;
+    bool cached = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_cache.constFind(path);
+        if (it != m_cache.constEnd() && it->signature == signature) {
+            parsed = it->reminder;
+            cached = true;
+        }
+    }
+    if (!cached) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            reportOnce(path, signature, QStringLiteral("it cannot be read (") + file.errorString() + QLatin1Char(')'));
+            return std::nullopt;
+        }
+        const VtodoFile::ReadResult result = VtodoFile::read(file.readAll());
+        if (!result.reminder) reportOnce(path, signature, result.problem);
+        parsed = result.reminder;
+        QMutexLocker lock(&m_mutex);
+        m_cache.insert(path, CachedFile{signature, parsed});
+    }
+    if (!parsed) return std::nullopt;
+    parsed->calendar = list;
+    parsed->storeLocation = path;
+    parsed->readState = std::make_shared<const Reminder>(*parsed);
+    return parsed;
+}
+
+QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& requested) const {
+    const QList<ReminderList> lists = requested.isEmpty() ? calendars() : requested;
+    QList<Reminder> reminders;
+    QHash<QString, QString> fileOfIdentifier;
+    for (const ReminderList& list : lists) {
+        const QString folder = listFolder(list.calendarIdentifier);
+        if (folder.isEmpty()) continue;
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList({QStringLiteral("*.ics"), QStringLiteral("*.tmp")},
+                                       QDir::Files | QDir::System, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString path = entry.absoluteFilePath();
+            if (path.endsWith(QLatin1String(".tmp"))) {
+                reportOnce(path, {}, QStringLiteral("it is a leftover temporary file"));
+                continue;
+            }
+            std::optional<Reminder> reminder = loadFile(path, list);
+            if (!reminder) continue;
+            const QString identifier = reminder->calendarItemIdentifier;
+            auto seen = fileOfIdentifier.constFind(identifier);
+            if (seen != fileOfIdentifier.constEnd()) {
+                reportOnce(path, {}, QStringLiteral("its UID ") + identifier + QStringLiteral(" is already used by ") + *seen);
+                continue;
+            }
+            fileOfIdentifier.insert(identifier, path);
+            reminders.append(std::move(*reminder));
+        }
+    }
+    return reminders;
+}
+
+QFuture<std::optional<QList<Reminder>>> VdirReminderStore::fetchIncompleteReminders(const QList<ReminderList>& lists) {
+    return QtConcurrent::run([this, lists]() -> std::optional<QList<Reminder>> {
+        if (authorizationStatus() != fullAccess) return std::nullopt;
+        QList<Reminder> open;
+        for (Reminder& reminder : allReminders(lists)) {
+            if (!reminder.isCompleted) open.append(std::move(reminder));
+        }
+        return open;
+    });
+}
+
+QFuture<std::optional<QList<Reminder>>> VdirReminderStore::fetchCompletedReminders(const QDateTime& start,
+                                                                                   const QDateTime& end,
+                                                                                   const QList<ReminderList>& lists) {
+    return QtConcurrent::run([this, start, end, lists]() -> std::optional<QList<Reminder>> {
+        if (authorizationStatus() != fullAccess) return std::nullopt;
+        QList<Reminder> completed;
+        for (Reminder& reminder : allReminders(lists)) {
+            if (reminder.isCompleted && reminder.completionDate && *reminder.completionDate >= start &&
+                *reminder.completionDate <= end)
+                completed.append(std::move(reminder));
+        }
+        return completed;
+    });
+}
+
+std::optional<Reminder> VdirReminderStore::reminderWithIdentifier(const QString& identifier) const {
+    if (identifier.isEmpty() || authorizationStatus() != fullAccess) return std::nullopt;
+    for (Reminder& reminder : allReminders()) {
+        if (reminder.calendarItemIdentifier == identifier) return std::move(reminder);
+    }
+    return std::nullopt;
+}
+
+Reminder VdirReminderStore::newReminder() {
+    Reminder reminder;
+    reminder.calendarItemIdentifier = newIdentifier();
+    return reminder;
+}
+
+ReminderList VdirReminderStore::newCalendar() {
+    ReminderList list;
+    list.calendarIdentifier = newIdentifier();
+    list.sourceIdentifier = QString::fromLatin1(localSourceIdentifier);
+    return list;
+}
+
+void VdirReminderStore::writeAtomically(const QString& path, const QByteArray& bytes) {
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw ReminderStoreError(ReminderStoreError::ioFailure,
+                                 QStringLiteral("Could not write %1: %2").arg(temporary, file.errorString()));
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    if (QFile::exists(path)) file.setPermissions(QFile::permissions(path));
+    file.close();
+    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("Could not write %1").arg(path));
+    }
+}
+
+void VdirReminderStore::saveCalendar(ReminderList& list, bool /*commit*/) {
+    // Files are written at once; there is nothing to hold back until a commit.
+    const QString folder = listFolder(list.calendarIdentifier);
+    if (folder.isEmpty()) {
+        throw ReminderStoreError(ReminderStoreError::ioFailure,
+                                 QStringLiteral("The list identifier is not a usable folder name"));
+    }
+    if (!QDir().mkpath(folder)) {
+        throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("Could not create the list folder %1").arg(folder));
+    }
+    writeAtomically(folder + QLatin1Char('/') + displayNameFile, list.title.toUtf8() + '\n');
+    list = listAt(folder);
+}
+
+void VdirReminderStore::saveReminder(Reminder& reminder, bool /*commit*/) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (reminder.isNew()) {
+        if (!reminder.calendar) {
+            throw ReminderStoreError(ReminderStoreError::notFound, QStringLiteral("The reminder has no list"));
+        }
+        const QString folder = listFolder(reminder.calendar->calendarIdentifier);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+            throw ReminderStoreError(ReminderStoreError::notFound,
+                                     QStringLiteral("The list \"%1\" does not exist").arg(reminder.calendar->title));
+        }
+        if (!QFileInfo(folder).isWritable()) {
+            throw ReminderStoreError(ReminderStoreError::readOnly,
+                                     QStringLiteral("The list \"%1\" is read-only").arg(reminder.calendar->title));
+        }
+        // The file name is always one the store made, never taken from outside.
+        const QString baseName = isSafeName(reminder.calendarItemIdentifier) ? reminder.calendarItemIdentifier
+                                                                              : newIdentifier();
+        const QString path = folder + QLatin1Char('/') + baseName + QStringLiteral(".ics");
+        if (QFileInfo::exists(path)) {
+            throw ReminderStoreError(ReminderStoreError::conflict, QStringLiteral("A reminder file %1 already exists").arg(path));
+        }
+        writeAtomically(path, VtodoFile::create(reminder, now));
+        std::optional<Reminder> stored = loadFile(path, listAt(folder));
+        if (!stored) {
+            throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("The new reminder could not be read back"));
+        }
+        reminder = std::move(*stored);
+        return;
+    }
+
+    QString path = reminder.storeLocation;
+    const QString root = QDir(rootPath()).canonicalPath();
+    const QFileInfo location(path);
+    if (path.isEmpty() || QFileInfo(location.absolutePath()).dir().canonicalPath() != root) {
+        std::optional<Reminder> found = reminderWithIdentifier(reminder.calendarItemIdentifier);
+        path = found ? found->storeLocation : QString();
+    }
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        throw ReminderStoreError(ReminderStoreError::notFound, QStringLiteral("The reminder no longer exists in the store"));
+    }
+    const QByteArray current = file.readAll();
+    file.close();
+    if (!VtodoFile::hasChanges(*reminder.readState, reminder)) return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isWritable()) {
+        throw ReminderStoreError(ReminderStoreError::readOnly, QStringLiteral("The reminder's list is read-only"));
+    }
+    QString problem;
+    const QByteArray changed = VtodoFile::applyChanges(current, *reminder.readState, reminder, now, &problem);
+    if (changed.isEmpty()) {
+        throw ReminderStoreError(ReminderStoreError::conflict,
+                                 QStringLiteral("The reminder file changed and cannot be updated: ") + problem);
+    }
+    writeAtomically(path, changed);
+    std::optional<Reminder> stored = loadFile(path, listAt(folder));
+    if (stored) reminder = std::move(*stored);
+}

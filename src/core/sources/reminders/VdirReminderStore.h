@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/services/Loggable.h"
+#include "core/sources/reminders/ReminderStore.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+// The reminders store as a folder of iCalendar files (the vdir layout): one
+// sub-folder per list, its title in a "displayname" file (else the folder's
+// name), one ".ics" file per reminder holding one VTODO.
+//
+// Access follows the folder: no root folder yet → not determined; the access
+// request creates it with a list "Reminders" → full access; a root that cannot
+// be read → denied.
+//
+// Every write goes to a ".tmp" file beside the target and is renamed over it,
+// so a reader never sees half a file. Files that cannot be read as one
+// reminder are skipped (logged once each) and never rewritten.
+class VdirReminderStore : public ReminderStore, public Loggable<VdirReminderStore> {
+public:
+    // With an empty root the store follows the preference "remindersStorePath",
+    // else <XDG data>/Brevant/Reminders, read afresh on every use.
+    explicit VdirReminderStore(QString rootPath = {});
+
+    static QString defaultRootPath();
+    QString rootPath() const;
+
+    int authorizationStatus() const override;
+    QFuture<bool> requestFullAccess() override;
+
+    QList<ReminderList> calendars() const override;
+    std::optional<ReminderList> defaultCalendarForNewReminders() const override;
+    QList<ReminderSource> sources() const override;
+
+    QFuture<std::optional<QList<Reminder>>> fetchIncompleteReminders(const QList<ReminderList>& lists) override;
+    QFuture<std::optional<QList<Reminder>>> fetchCompletedReminders(const QDateTime& start, const QDateTime& end,
+                                                                   const QList<ReminderList>& lists) override;
+    std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const override;
+
+    Reminder newReminder() override;
+    ReminderList newCalendar() override;
+    void saveReminder(Reminder& reminder, bool commit) override;
+    void saveCalendar(ReminderList& list, bool commit) override;
+
+    // Every readable reminder of the given lists (all lists when empty), in
+    // list order and file-name order, each identifier once.
+    QList<Reminder> allReminders(const QList<ReminderList>& lists = {}) const;
+
+    static constexpr const char* localSourceIdentifier = "local";
+
+private:
+    struct FileSignature {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        bool operator==(const FileSignature&) const = default;
+    };
+    struct CachedFile {
+        FileSignature signature;
+        std::optional<Reminder> reminder;  // none: the file cannot be used
+    };
+
+    std::optional<Reminder> loadFile(const QString& path, const ReminderList& list) const;
+    void reportOnce(const QString& path, const FileSignature& signature, const QString& message) const;
+    ReminderList listAt(const QString& folderPath) const;
+    QString listFolder(const QString& calendarIdentifier) const;
+    static void writeAtomically(const QString& path, const QByteArray& bytes);
+
+    QString m_fixedRoot;
+    mutable QMutex m_mutex;
+    mutable QHash<QString, CachedFile> m_cache;
+    mutable QSet<QString> m_reported;
+};

@@ -1,0 +1,450 @@
+#include "core/sources/reminders/VtodoFile.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct ComponentDeleter {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using ComponentHandle = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+struct PropertyDeleter {
+    void operator()(icalproperty* property) const { icalproperty_free(property); }
+};
+using PropertyHandle = std::unique_ptr<icalproperty, PropertyDeleter>;
+
+QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+// A moment from an iCalendar time: UTC and zoned times convert exactly, a
+// floating time is read in the local zone.
+std::optional<QDateTime> toDateTime(const icaltimetype& time) {
+    if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+    if (time.is_date) return QDateTime(QDate(time.year, time.month, time.day), QTime(0, 0), Qt::LocalTime);
+    if (icaltime_is_utc(time) || time.zone) {
+        const icaltimetype utc = icaltime_convert_to_zone(time, icaltimezone_get_utc_timezone());
+        return QDateTime(QDate(utc.year, utc.month, utc.day), QTime(utc.hour, utc.minute, utc.second), Qt::UTC);
+    }
+    return QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second),
+                     Qt::LocalTime);
+}
+
+icaltimetype utcTime(const QDateTime& moment) {
+    return icaltime_from_timet_with_zone(static_cast<time_t>(moment.toSecsSinceEpoch()), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+std::optional<QDateTime> propertyTime(icalcomponent* todo, icalproperty_kind kind,
+                                      icaltimetype (*getter)(const icalproperty*)) {
+    icalproperty* property = icalcomponent_get_first_property(todo, kind);
+    if (!property) return std::nullopt;
+    return toDateTime(getter(property));
+}
+
+Reminder::DueComponents dueComponents(icalproperty* property) {
+    const icaltimetype due = icalproperty_get_due(property);
+    Reminder::DueComponents components;
+    components.year = due.year;
+    components.month = due.month;
+    components.day = due.day;
+    if (due.is_date) return components;
+    components.hour = due.hour;
+    components.minute = due.minute;
+    components.second = due.second;
+    if (icaltime_is_utc(due)) {
+        components.timeZoneId = QByteArrayLiteral("UTC");
+        return components;
+    }
+    icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    if (!tzid) return components;  // floating: the local zone
+    const QByteArray zoneName = QByteArray(icalparameter_get_tzid(tzid));
+    if (QTimeZone(zoneName).isValid()) {
+        components.timeZoneId = zoneName;
+        return components;
+    }
+    // A zone known only from the file's own VTIMEZONE: keep the moment in UTC.
+    if (due.zone) {
+        const icaltimetype utc = icaltime_convert_to_zone(due, icaltimezone_get_utc_timezone());
+        components.year = utc.year;
+        components.month = utc.month;
+        components.day = utc.day;
+        components.hour = utc.hour;
+        components.minute = utc.minute;
+        components.second = utc.second;
+        components.timeZoneId = QByteArrayLiteral("UTC");
+    }
+    return components;
+}
+
+int recurrenceFrequency(icalrecurrencetype_frequency frequency) {
+    switch (frequency) {
+    case ICAL_DAILY_RECURRENCE: return Reminder::RecurrenceRule::daily;
+    case ICAL_WEEKLY_RECURRENCE: return Reminder::RecurrenceRule::weekly;
+    case ICAL_MONTHLY_RECURRENCE: return Reminder::RecurrenceRule::monthly;
+    case ICAL_YEARLY_RECURRENCE: return Reminder::RecurrenceRule::yearly;
+    case ICAL_HOURLY_RECURRENCE: return Reminder::RecurrenceRule::hourly;
+    case ICAL_MINUTELY_RECURRENCE: return Reminder::RecurrenceRule::minutely;
+    case ICAL_SECONDLY_RECURRENCE: return Reminder::RecurrenceRule::secondly;
+    default: return -1;
+    }
+}
+
+struct Parsed {
+    ComponentHandle root;
+    icalcomponent* todo = nullptr;
+    QString problem;
+};
+
+Parsed parse(const QByteArray& bytes) {
+    VtodoFile::configureLibrary();
+    Parsed parsed;
+    const std::optional<QString> text = decodeUtf8(bytes);
+    if (!text) {
+        parsed.problem = QStringLiteral("the file is not valid UTF-8");
+        return parsed;
+    }
+    const QByteArray utf8 = text->toUtf8();
+    parsed.root.reset(icalparser_parse_string(utf8.constData()));
+    if (!parsed.root) {
+        parsed.problem = QStringLiteral("the file is not an iCalendar object");
+        return parsed;
+    }
+    icalcomponent* root = parsed.root.get();
+    if (icalcomponent_isa(root) == ICAL_VTODO_COMPONENT) {
+        parsed.todo = root;
+    } else {
+        const int todos = icalcomponent_count_components(root, ICAL_VTODO_COMPONENT);
+        if (todos != 1) {
+            parsed.problem = todos == 0 ? QStringLiteral("the file holds no VTODO")
+                                        : QStringLiteral("the file holds %1 VTODOs, expected one").arg(todos);
+            return parsed;
+        }
+        parsed.todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+    }
+    // libical keeps what it could not read as X-LIC-ERROR properties; a
+    // reminder with a damaged property is not ours to interpret or rewrite.
+    // A property whose name libical does not know is no damage: its line is
+    // kept as it stands whenever the file is changed.
+    for (icalproperty* error = icalcomponent_get_first_property(parsed.todo, ICAL_XLICERROR_PROPERTY); error;
+         error = icalcomponent_get_next_property(parsed.todo, ICAL_XLICERROR_PROPERTY)) {
+        const QString text = fromUtf8(icalproperty_get_xlicerror(error)).simplified();
+        if (text.startsWith(QLatin1String("Parse error in property name"))) continue;
+        parsed.problem = QStringLiteral("a property cannot be read (%1)").arg(text);
+        parsed.todo = nullptr;
+        return parsed;
+    }
+    const char* uid = icalcomponent_get_uid(parsed.todo);
+    if (!uid || !*uid) {
+        parsed.problem = QStringLiteral("the VTODO has no UID");
+        parsed.todo = nullptr;
+    }
+    return parsed;
+}
+
+// --- Line-level editing --------------------------------------------------
+
+struct ContentLine {
+    QString name;           // property name in upper case, or BEGIN/END
+    QString value;          // for BEGIN/END: the component name
+    QStringList physical;   // the lines as they stand in the file
+};
+
+struct Document {
+    QList<ContentLine> lines;
+    QString newline = QStringLiteral("\r\n");
+};
+
+QString lineName(const QString& logical) {
+    int end = 0;
+    while (end < logical.size() && logical[end] != QLatin1Char(':') && logical[end] != QLatin1Char(';')) ++end;
+    return logical.left(end).trimmed().toUpper();
+}
+
+Document split(const QString& text) {
+    Document document;
+    if (!text.contains(QStringLiteral("\r\n"))) document.newline = QStringLiteral("\n");
+    QStringList physical = text.split(QLatin1Char('\n'));
+    if (!physical.isEmpty() && physical.last().isEmpty()) physical.removeLast();
+    for (QString line : physical) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const bool continuation =
+            !line.isEmpty() && (line[0] == QLatin1Char(' ') || line[0] == QLatin1Char('\t'));
+        if (continuation && !document.lines.isEmpty()) {
+            document.lines.last().physical.append(line);
+            continue;
+        }
+        ContentLine content;
+        content.physical.append(line);
+        content.name = lineName(line);
+        if (content.name == QLatin1String("BEGIN") || content.name == QLatin1String("END")) {
+            content.value = line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed().toUpper();
+        }
+        document.lines.append(content);
+    }
+    return document;
+}
+
+QString join(const Document& document) {
+    QString out;
+    for (const ContentLine& line : document.lines) {
+        for (const QString& physical : line.physical) {
+            out += physical;
+            out += document.newline;
+        }
+    }
+    return out;
+}
+
+// Indices of the VTODO's own property lines (not those of a VALARM inside
+// it) and of its END line.
+struct TodoRange {
+    QList<int> properties;
+    int end = -1;
+};
+
+TodoRange todoRange(const Document& document) {
+    TodoRange range;
+    int depthInTodo = -1;  // -1: not inside the VTODO
+    for (int i = 0; i < document.lines.size(); ++i) {
+        const ContentLine& line = document.lines[i];
+        if (line.name == QLatin1String("BEGIN")) {
+            if (depthInTodo >= 0) ++depthInTodo;
+            else if (line.value == QLatin1String("VTODO") && range.end < 0) depthInTodo = 0;
+            continue;
+        }
+        if (line.name == QLatin1String("END")) {
+            if (depthInTodo == 0 && line.value == QLatin1String("VTODO")) {
+                range.end = i;
+                depthInTodo = -1;
+            } else if (depthInTodo > 0) {
+                --depthInTodo;
+            }
+            continue;
+        }
+        if (depthInTodo == 0) range.properties.append(i);
+    }
+    return range;
+}
+
+ContentLine contentLine(icalproperty* property) {
+    char* text = icalproperty_as_ical_string_r(property);
+    QString rendered = QString::fromUtf8(text);
+    icalmemory_free_buffer(text);
+    Document single = split(rendered);
+    if (single.lines.isEmpty()) return {};
+    return single.lines.first();
+}
+
+// Replaces the VTODO's lines of one property with the given line (or removes
+// them when none is given).
+void setProperty(Document& document, const QString& name, const std::optional<ContentLine>& replacement) {
+    const TodoRange range = todoRange(document);
+    QList<int> matches;
+    for (int index : range.properties) {
+        if (document.lines[index].name == name) matches.append(index);
+    }
+    for (int k = matches.size() - 1; k >= 1; --k) document.lines.removeAt(matches[k]);
+    if (!matches.isEmpty()) {
+        if (replacement) document.lines[matches.first()] = *replacement;
+        else document.lines.removeAt(matches.first());
+        return;
+    }
+    if (replacement && range.end >= 0) document.lines.insert(range.end, *replacement);
+}
+
+void setProperty(Document& document, const QString& name, icalproperty* property) {
+    PropertyHandle handle(property);
+    setProperty(document, name, contentLine(handle.get()));
+}
+
+icaltimetype dueTime(const Reminder::DueComponents& due) {
+    icaltimetype time = icaltime_null_time();
+    time.year = due.year;
+    time.month = due.month;
+    time.day = due.day;
+    if (!due.hour) {
+        time.is_date = 1;
+        return time;
+    }
+    time.hour = *due.hour;
+    time.minute = due.minute.value_or(0);
+    time.second = due.second.value_or(0);
+    if (due.timeZoneId && *due.timeZoneId == "UTC") time.zone = icaltimezone_get_utc_timezone();
+    return time;
+}
+
+void setDue(Document& document, const std::optional<Reminder::DueComponents>& due) {
+    if (!due || !due->hasCalendar) {
+        setProperty(document, QStringLiteral("DUE"), std::nullopt);
+        return;
+    }
+    icalproperty* property = icalproperty_new_due(dueTime(*due));
+    if (due->hour && due->timeZoneId && *due->timeZoneId != "UTC")
+        icalproperty_add_parameter(property, icalparameter_new_tzid(due->timeZoneId->constData()));
+    setProperty(document, QStringLiteral("DUE"), property);
+}
+
+void setCompletion(Document& document, bool completed, const std::optional<QDateTime>& completionDate,
+                   const QDateTime& now) {
+    if (completed) {
+        setProperty(document, QStringLiteral("STATUS"), icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        setProperty(document, QStringLiteral("COMPLETED"),
+                    icalproperty_new_completed(utcTime(completionDate.value_or(now))));
+        setProperty(document, QStringLiteral("PERCENT-COMPLETE"), icalproperty_new_percentcomplete(100));
+    } else {
+        setProperty(document, QStringLiteral("STATUS"), icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+        setProperty(document, QStringLiteral("COMPLETED"), std::nullopt);
+        setProperty(document, QStringLiteral("PERCENT-COMPLETE"), std::nullopt);
+    }
+}
+
+void setText(Document& document, const QString& name, const std::optional<QString>& value,
+             icalproperty* (*make)(const char*)) {
+    if (!value) {
+        setProperty(document, name, std::nullopt);
+        return;
+    }
+    setProperty(document, name, make(value->toUtf8().constData()));
+}
+
+}  // namespace
+
+void VtodoFile::configureLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        icalerror_set_errors_are_fatal(0);
+        ical_set_unknown_token_handling_setting(ICAL_ASSUME_IANA_TOKEN);
+    });
+}
+
+VtodoFile::ReadResult VtodoFile::read(const QByteArray& bytes) {
+    ReadResult result;
+    Parsed parsed = parse(bytes);
+    if (!parsed.todo) {
+        result.problem = parsed.problem;
+        return result;
+    }
+    icalcomponent* todo = parsed.todo;
+    Reminder reminder;
+    reminder.calendarItemIdentifier = fromUtf8(icalcomponent_get_uid(todo));
+    if (icalproperty* summary = icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY))
+        reminder.title = fromUtf8(icalproperty_get_summary(summary));
+    if (icalproperty* description = icalcomponent_get_first_property(todo, ICAL_DESCRIPTION_PROPERTY))
+        reminder.notes = fromUtf8(icalproperty_get_description(description));
+    if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY))
+        reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
+    reminder.completionDate = propertyTime(todo, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed);
+    reminder.isCompleted =
+        icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED || reminder.completionDate.has_value();
+    reminder.creationDate = propertyTime(todo, ICAL_CREATED_PROPERTY, icalproperty_get_created);
+    reminder.lastModifiedDate = propertyTime(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_get_lastmodified);
+    if (icalproperty* due = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY))
+        reminder.dueDateComponents = dueComponents(due);
+    for (icalproperty* rule = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY); rule;
+         rule = icalcomponent_get_next_property(todo, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+        reminder.recurrenceRules.append(
+            {recurrenceFrequency(recurrence.freq), recurrence.interval > 0 ? int(recurrence.interval) : 1});
+    }
+    result.sequence = icalcomponent_get_sequence(todo);
+    if (result.sequence < 0) result.sequence = 0;
+    result.reminder = std::move(reminder);
+    return result;
+}
+
+bool VtodoFile::hasChanges(const Reminder& original, const Reminder& changed) {
+    return original.title != changed.title || original.notes != changed.notes ||
+           original.priority != changed.priority || original.isCompleted != changed.isCompleted ||
+           original.completionDate != changed.completionDate ||
+           original.dueDateComponents != changed.dueDateComponents;
+}
+
+QByteArray VtodoFile::applyChanges(const QByteArray& current, const Reminder& original, const Reminder& changed,
+                                   const QDateTime& now, QString* problem) {
+    const ReadResult state = read(current);
+    if (!state.reminder) {
+        if (problem) *problem = state.problem;
+        return {};
+    }
+    if (state.reminder->calendarItemIdentifier != changed.calendarItemIdentifier) {
+        if (problem) *problem = QStringLiteral("the file now holds another reminder");
+        return {};
+    }
+    Document document = split(*decodeUtf8(current));
+    if (original.title != changed.title)
+        setText(document, QStringLiteral("SUMMARY"), changed.title, icalproperty_new_summary);
+    if (original.notes != changed.notes)
+        setText(document, QStringLiteral("DESCRIPTION"), changed.notes, icalproperty_new_description);
+    if (original.priority != changed.priority) {
+        setProperty(document, QStringLiteral("PRIORITY"),
+                    icalproperty_new_priority(std::clamp(changed.priority, 0, 9)));
+    }
+    if (original.isCompleted != changed.isCompleted || original.completionDate != changed.completionDate)
+        setCompletion(document, changed.isCompleted, changed.completionDate, now);
+    if (original.dueDateComponents != changed.dueDateComponents) setDue(document, changed.dueDateComponents);
+
+    setProperty(document, QStringLiteral("LAST-MODIFIED"), icalproperty_new_lastmodified(utcTime(now)));
+    setProperty(document, QStringLiteral("DTSTAMP"), icalproperty_new_dtstamp(utcTime(now)));
+    setProperty(document, QStringLiteral("SEQUENCE"), icalproperty_new_sequence(state.sequence + 1));
+
+    const QByteArray out = join(document).toUtf8();
+    // The edit must leave a file that still reads as the same reminder.
+    const ReadResult check = read(out);
+    if (!check.reminder || check.reminder->calendarItemIdentifier != changed.calendarItemIdentifier) {
+        if (problem) *problem = QStringLiteral("the changed reminder could not be written back: %1").arg(check.problem);
+        return {};
+    }
+    return out;
+}
+
+QByteArray VtodoFile::create(const Reminder& reminder, const QDateTime& now) {
+    configureLibrary();
+    ComponentHandle calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Brevant//Brevant//EN"));
+    icalcomponent* todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
+    icalcomponent_add_component(calendar.get(), todo);
+    icalcomponent_set_uid(todo, reminder.calendarItemIdentifier.toUtf8().constData());
+    icalcomponent_add_property(todo, icalproperty_new_dtstamp(utcTime(now)));
+    icalcomponent_add_property(todo, icalproperty_new_created(utcTime(reminder.creationDate.value_or(now))));
+    icalcomponent_add_property(todo, icalproperty_new_lastmodified(utcTime(now)));
+    icalcomponent_add_property(todo, icalproperty_new_sequence(0));
+    if (reminder.title) icalcomponent_add_property(todo, icalproperty_new_summary(reminder.title->toUtf8().constData()));
+    if (reminder.notes)
+        icalcomponent_add_property(todo, icalproperty_new_description(reminder.notes->toUtf8().constData()));
+    if (reminder.priority > 0)
+        icalcomponent_add_property(todo, icalproperty_new_priority(std::clamp(reminder.priority, 0, 9)));
+    if (reminder.isCompleted) {
+        icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        icalcomponent_add_property(todo, icalproperty_new_completed(utcTime(reminder.completionDate.value_or(now))));
+        icalcomponent_add_property(todo, icalproperty_new_percentcomplete(100));
+    } else {
+        icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    }
+    if (reminder.dueDateComponents && reminder.dueDateComponents->hasCalendar) {
+        icalproperty* due = icalproperty_new_due(dueTime(*reminder.dueDateComponents));
+        const auto& zone = reminder.dueDateComponents->timeZoneId;
+        if (reminder.dueDateComponents->hour && zone && *zone != "UTC")
+            icalproperty_add_parameter(due, icalparameter_new_tzid(zone->constData()));
+        icalcomponent_add_property(todo, due);
+    }
+    char* text = icalcomponent_as_ical_string_r(calendar.get());
+    QByteArray bytes(text);
+    icalmemory_free_buffer(text);
+    return bytes;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/sources/reminders/Reminder.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Reading and writing one reminder file: an iCalendar object holding exactly
+// one VTODO. Reading goes through libical. A change rewrites only the content
+// lines of the properties it changes and keeps every other line of the file
+// as it was, so properties this program does not know survive untouched.
+class VtodoFile {
+public:
+    struct ReadResult {
+        std::optional<Reminder> reminder;  // the reminder's fields, without calendar or store data
+        QString problem;                   // why the file cannot be used, when it cannot
+        int sequence = 0;
+    };
+
+    // Makes libical tolerant of unknown property names (kept as they are)
+    // and keeps its errors from being fatal. Safe to call more than once.
+    static void configureLibrary();
+
+    static ReadResult read(const QByteArray& bytes);
+
+    // The file content after applying the fields of `changed` that differ
+    // from `original` to `current` (the file as it is now), with
+    // LAST-MODIFIED, DTSTAMP and SEQUENCE moved on. Empty when the current
+    // content cannot be read as one reminder.
+    static QByteArray applyChanges(const QByteArray& current, const Reminder& original, const Reminder& changed,
+                                   const QDateTime& now, QString* problem);
+
+    // A complete file for a new reminder.
+    static QByteArray create(const Reminder& reminder, const QDateTime& now);
+
+    // Whether any field a save writes differs between the two.
+    static bool hasChanges(const Reminder& original, const Reminder& changed);
+};

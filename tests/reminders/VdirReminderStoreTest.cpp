@@ -1,0 +1,378 @@
+#include "core/sources/reminders/ReminderStoreError.h"
+#include "core/sources/reminders/VdirReminderStore.h"
+#include "sources/SourceTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ics(const QByteArray& todoLines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Client//EN\r\nBEGIN:VTODO\r\n" + todoLines +
+           "END:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+class VdirStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path() + QStringLiteral("/Reminders");
+    }
+
+    // A list folder with an optional displayname.
+    QString makeList(const QString& folder, const QString& title = {}) {
+        const QString path = m_root + QLatin1Char('/') + folder;
+        EXPECT_TRUE(QDir().mkpath(path));
+        if (!title.isEmpty()) writeFile(path + QStringLiteral("/displayname"), title.toUtf8());
+        return path;
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    static QByteArray readFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+// The VTODO's properties as libical prints them, one entry per property
+// (several for repeated names), sub-components included under their names.
+std::multimap<std::string, std::string> properties(const QByteArray& bytes) {
+    std::multimap<std::string, std::string> out;
+    icalcomponent* root = icalparser_parse_string(bytes.constData());
+    if (!root) return out;
+    icalcomponent* todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+    for (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(todo, ICAL_ANY_PROPERTY)) {
+        out.emplace(icalproperty_get_property_name(p), icalproperty_as_ical_string(p));
+    }
+    for (icalcomponent* c = icalcomponent_get_first_component(todo, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(todo, ICAL_ANY_COMPONENT)) {
+        out.emplace("component", icalcomponent_as_ical_string(c));
+    }
+    icalcomponent_free(root);
+    return out;
+}
+
+std::multimap<std::string, std::string> without(std::multimap<std::string, std::string> props,
+                                                std::initializer_list<const char*> names) {
+    for (const char* name : names) props.erase(name);
+    return props;
+}
+
+std::string single(const std::multimap<std::string, std::string>& props, const char* name) {
+    auto it = props.find(name);
+    return it == props.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+TEST_F(VdirStoreTest, AccessFollowsTheRootFolder) {
+    VdirReminderStore store(m_root);
+    EXPECT_EQ(store.authorizationStatus(), ReminderStore::notDetermined);
+
+    EXPECT_TRUE(awaitResult(store.requestFullAccess()));
+    EXPECT_EQ(store.authorizationStatus(), ReminderStore::fullAccess);
+    const QList<ReminderList> lists = store.calendars();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists[0].title, QStringLiteral("Reminders"));
+    EXPECT_TRUE(lists[0].allowsContentModifications);
+    ASSERT_TRUE(store.defaultCalendarForNewReminders());
+    EXPECT_EQ(store.defaultCalendarForNewReminders()->calendarIdentifier, lists[0].calendarIdentifier);
+    // Asking again changes nothing.
+    EXPECT_TRUE(awaitResult(store.requestFullAccess()));
+    EXPECT_EQ(store.calendars().size(), 1);
+
+    // A root that is not a readable folder: denied, and the request is refused.
+    const QString fileRoot = m_dir.path() + QStringLiteral("/not-a-folder");
+    writeFile(fileRoot, "x");
+    VdirReminderStore blocked(fileRoot);
+    EXPECT_EQ(blocked.authorizationStatus(), ReminderStore::denied);
+    EXPECT_FALSE(awaitResult(blocked.requestFullAccess()));
+
+    if (::geteuid() != 0) {
+        const QString closed = m_dir.path() + QStringLiteral("/closed");
+        ASSERT_TRUE(QDir().mkpath(closed));
+        QFile::setPermissions(closed, QFileDevice::Permissions());
+        EXPECT_EQ(VdirReminderStore(closed).authorizationStatus(), ReminderStore::denied);
+        QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+TEST_F(VdirStoreTest, ListsTakeTheirTitleFromDisplaynameElseTheFolder) {
+    makeList(QStringLiteral("b-work"), QStringLiteral("Work\n"));
+    makeList(QStringLiteral("a-home"));
+    VdirReminderStore store(m_root);
+    const QList<ReminderList> lists = store.calendars();
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists[0].calendarIdentifier, QStringLiteral("a-home"));
+    EXPECT_EQ(lists[0].title, QStringLiteral("a-home"));
+    EXPECT_EQ(lists[1].title, QStringLiteral("Work"));
+    EXPECT_FALSE(store.defaultCalendarForNewReminders());
+    ASSERT_EQ(store.sources().size(), 1);
+    EXPECT_EQ(store.sources()[0].sourceType, 0);
+}
+
+TEST_F(VdirStoreTest, ReadsTheFieldsOfAReminder) {
+    const QString list = makeList(QStringLiteral("work"), QStringLiteral("Work"));
+    // The summary is folded over three lines and must come back whole.
+    writeFile(list + QStringLiteral("/one.ics"),
+              ics("UID:uid-1\r\nSUMMARY:A rather long reminder title that is folded over more than \r\n"
+                  " one line because it is longer than seventy-five oc\r\n tets\r\n"
+                  "DESCRIPTION:Line one\\nLine two\r\nPRIORITY:5\r\nCREATED:20240102T030405Z\r\n"
+                  "DUE;TZID=Europe/Berlin:20250102T093000\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\n"
+                  "RRULE:FREQ=DAILY\r\n"));
+    writeFile(list + QStringLiteral("/two.ics"),
+              ics("UID:uid-2\r\nSTATUS:COMPLETED\r\nCOMPLETED:20250301T120000Z\r\nDUE;VALUE=DATE:20250305\r\n"));
+    writeFile(list + QStringLiteral("/three.ics"), ics("UID:uid-3\r\nDUE:20250306T101500Z\r\nRRULE:FREQ=HOURLY\r\n"));
+    writeFile(list + QStringLiteral("/four.ics"), ics("UID:uid-4\r\nDUE:20250307T080000\r\n"));
+
+    VdirReminderStore store(m_root);
+    QList<Reminder> all = store.allReminders();
+    ASSERT_EQ(all.size(), 4);
+    std::map<QString, Reminder> byId;
+    for (const Reminder& r : all) byId[r.calendarItemIdentifier] = r;
+
+    const Reminder& one = byId.at(QStringLiteral("uid-1"));
+    EXPECT_EQ(one.title, QStringLiteral("A rather long reminder title that is folded over more than one line "
+                                        "because it is longer than seventy-five octets"));
+    EXPECT_EQ(one.notes, QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(one.priority, 5);
+    EXPECT_FALSE(one.isCompleted);
+    EXPECT_EQ(one.creationDate, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    ASSERT_TRUE(one.calendar);
+    EXPECT_EQ(one.calendar->title, QStringLiteral("Work"));
+    ASSERT_TRUE(one.dueDateComponents);
+    EXPECT_EQ(one.dueDateComponents->timeZoneId, QByteArray("Europe/Berlin"));
+    EXPECT_EQ(one.dueDateComponents->date(),
+              QDateTime(QDate(2025, 1, 2), QTime(9, 30), QTimeZone(QByteArrayLiteral("Europe/Berlin"))));
+    ASSERT_EQ(one.recurrenceRules.size(), 2);
+    EXPECT_EQ(one.recurrenceRules[0].frequency, Reminder::RecurrenceRule::weekly);
+    EXPECT_EQ(one.recurrenceRules[0].interval, 2);
+    EXPECT_EQ(one.recurrenceRules[1].interval, 1);
+
+    const Reminder& two = byId.at(QStringLiteral("uid-2"));
+    EXPECT_TRUE(two.isCompleted);
+    EXPECT_EQ(two.completionDate, QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC));
+    EXPECT_FALSE(two.title);
+    ASSERT_TRUE(two.dueDateComponents);
+    EXPECT_FALSE(two.dueDateComponents->hour);
+    EXPECT_EQ(two.dueDateComponents->date(), QDateTime(QDate(2025, 3, 5), QTime(0, 0), Qt::LocalTime));
+
+    EXPECT_EQ(byId.at(QStringLiteral("uid-3")).dueDateComponents->date(),
+              QDateTime(QDate(2025, 3, 6), QTime(10, 15), Qt::UTC));
+    EXPECT_EQ(byId.at(QStringLiteral("uid-3")).recurrenceRules[0].frequency, Reminder::RecurrenceRule::hourly);
+    EXPECT_EQ(byId.at(QStringLiteral("uid-4")).dueDateComponents->date(),
+              QDateTime(QDate(2025, 3, 7), QTime(8, 0), Qt::LocalTime));
+
+    // The fetches split open and completed reminders; the completed one only
+    // inside its window.
+    const auto open = awaitResult(store.fetchIncompleteReminders(store.calendars()));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->size(), 3);
+    const QDateTime completedAt(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    auto inside = awaitResult(store.fetchCompletedReminders(completedAt.addDays(-1), completedAt, store.calendars()));
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->size(), 1);
+    auto outside = awaitResult(store.fetchCompletedReminders(completedAt.addSecs(1), completedAt.addDays(1),
+                                                             store.calendars()));
+    ASSERT_TRUE(outside);
+    EXPECT_TRUE(outside->isEmpty());
+}
+
+TEST_F(VdirStoreTest, BadFilesAreSkippedWithOneLogLineAndNeverRewritten) {
+    const QString list = makeList(QStringLiteral("inbox"), QStringLiteral("Inbox"));
+    struct BadFile {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray invalidUtf8 = ics("UID:bad-utf8\r\nSUMMARY:caf\xe9\r\n");
+    const BadFile bad[] = {
+        {"no-uid.ics", ics("SUMMARY:No identity\r\n")},
+        {"two-todos.ics",
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t1\r\nEND:VTODO\r\nBEGIN:VTODO\r\nUID:t2\r\n"
+         "END:VTODO\r\nEND:VCALENDAR\r\n"},
+        {"bad-due.ics", ics("UID:bad-due\r\nSUMMARY:Bad due\r\nDUE:tomorrow-ish\r\n")},
+        {"invalid-utf8.ics", invalidUtf8},
+        {"garbage.ics", "this is not a calendar"},
+        {"truncated.ics", "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:cut\r\n"},
+        {"left-over.ics.tmp", ics("UID:tmp\r\n")},
+    };
+    for (const BadFile& file : bad) writeFile(list + QLatin1Char('/') + QLatin1String(file.name), file.bytes);
+    // A file whose content cannot be read at all.
+    ASSERT_EQ(::symlink("/nonexistent/target.ics", QFile::encodeName(list + QStringLiteral("/dangling.ics")).constData()), 0);
+    writeFile(list + QStringLiteral("/good.ics"), ics("UID:good\r\nSUMMARY:Fine\r\n"));
+
+    VdirReminderStore store(m_root);
+    LogCapture log;
+    QList<Reminder> all = store.allReminders();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].calendarItemIdentifier, QStringLiteral("good"));
+    for (const BadFile& file : bad) EXPECT_EQ(log.count(QLatin1String(file.name)), 1) << file.name;
+    EXPECT_EQ(log.count(QStringLiteral("dangling.ics")), 1);
+
+    // A second scan logs nothing new, and no bad file was touched.
+    log.clear();
+    store.allReminders();
+    EXPECT_EQ(log.count(QStringLiteral("Skipping reminder file")), 0);
+    for (const BadFile& file : bad) EXPECT_EQ(readFile(list + QLatin1Char('/') + QLatin1String(file.name)), file.bytes);
+    EXPECT_FALSE(store.reminderWithIdentifier(QStringLiteral("bad-due")));
+}
+
+TEST_F(VdirStoreTest, ADuplicateUidAcrossFilesIsDeliveredAndReportedOnce) {
+    const QString a = makeList(QStringLiteral("a"), QStringLiteral("A"));
+    const QString b = makeList(QStringLiteral("b"), QStringLiteral("B"));
+    writeFile(a + QStringLiteral("/x.ics"), ics("UID:same\r\nSUMMARY:First\r\n"));
+    writeFile(b + QStringLiteral("/y.ics"), ics("UID:same\r\nSUMMARY:Second\r\n"));
+    VdirReminderStore store(m_root);
+    LogCapture log;
+    for (int scan = 0; scan < 2; ++scan) {
+        const QList<Reminder> all = store.allReminders();
+        ASSERT_EQ(all.size(), 1);
+        EXPECT_EQ(all[0].title, QStringLiteral("First"));
+    }
+    EXPECT_EQ(log.count(QStringLiteral("is already used by")), 1);
+}
+
+TEST_F(VdirStoreTest, AChangeRewritesOnlyItsPropertiesAndKeepsTheRest) {
+    const QString list = makeList(QStringLiteral("work"), QStringLiteral("Work"));
+    const QString path = list + QStringLiteral("/keep-me.ics");
+    const QByteArray original = ics(
+        "UID:keep\r\nSUMMARY:Old name\r\nDESCRIPTION:Some notes with a very long line that needs to be folded "
+        "beca\r\n use it is long\r\nX-APPLE-SORT-ORDER:123\r\nX-CUSTOM;X-PARAM=1:value\r\nFOO-BAR:unknown "
+        "property\r\nGEO:1.5;2.5\r\nCATEGORIES:a,b\r\nSEQUENCE:4\r\nDTSTAMP:20240101T000000Z\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Alarm text\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n");
+    writeFile(path, original);
+    VdirReminderStore store(m_root);
+
+    std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("keep"));
+    ASSERT_TRUE(reminder);
+    reminder->title = QStringLiteral("New name");
+    store.saveReminder(*reminder, true);
+
+    const QByteArray renamed = readFile(path);
+    const auto before = properties(original);
+    const auto after = properties(renamed);
+    EXPECT_EQ(without(before, {"SUMMARY", "SEQUENCE", "DTSTAMP", "LAST-MODIFIED"}),
+              without(after, {"SUMMARY", "SEQUENCE", "DTSTAMP", "LAST-MODIFIED"}));
+    EXPECT_EQ(single(after, "SUMMARY"), "SUMMARY:New name\r\n");
+    EXPECT_EQ(single(after, "SEQUENCE"), "SEQUENCE:5\r\n");
+    EXPECT_NE(single(after, "DTSTAMP"), single(before, "DTSTAMP"));
+    EXPECT_FALSE(single(after, "LAST-MODIFIED").empty());
+    // The unknown lines stand exactly as they were.
+    EXPECT_TRUE(renamed.contains("FOO-BAR:unknown property\r\n"));
+    EXPECT_TRUE(renamed.contains("GEO:1.5;2.5\r\n"));
+    EXPECT_TRUE(renamed.contains("CATEGORIES:a,b\r\n"));
+    // Same file name, no temporary file left behind.
+    EXPECT_EQ(QDir(list).entryList(QDir::Files), (QStringList{QStringLiteral("displayname"), QStringLiteral("keep-me.ics")}));
+    EXPECT_EQ(reminder->title, QStringLiteral("New name"));
+
+    // Completing touches the completion properties only; reopening removes them.
+    reminder->isCompleted = true;
+    reminder->completionDate = QDateTime(QDate(2025, 4, 1), QTime(8, 0), Qt::UTC);
+    store.saveReminder(*reminder, true);
+    auto completed = properties(readFile(path));
+    EXPECT_EQ(single(completed, "STATUS"), "STATUS:COMPLETED\r\n");
+    EXPECT_EQ(single(completed, "COMPLETED"), "COMPLETED:20250401T080000Z\r\n");
+    EXPECT_EQ(single(completed, "PERCENT-COMPLETE"), "PERCENT-COMPLETE:100\r\n");
+    EXPECT_EQ(single(completed, "SEQUENCE"), "SEQUENCE:6\r\n");
+    EXPECT_EQ(without(completed, {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "SEQUENCE", "DTSTAMP", "LAST-MODIFIED"}),
+              without(after, {"SEQUENCE", "DTSTAMP", "LAST-MODIFIED"}));
+
+    reminder->isCompleted = false;
+    reminder->completionDate.reset();
+    store.saveReminder(*reminder, true);
+    auto reopened = properties(readFile(path));
+    EXPECT_EQ(single(reopened, "STATUS"), "STATUS:NEEDS-ACTION\r\n");
+    EXPECT_EQ(reopened.count("COMPLETED"), 0u);
+    EXPECT_EQ(reopened.count("PERCENT-COMPLETE"), 0u);
+
+    // Priority, within 0 to 9.
+    reminder->priority = 12;
+    store.saveReminder(*reminder, true);
+    EXPECT_EQ(single(properties(readFile(path)), "PRIORITY"), "PRIORITY:9\r\n");
+}
+
+TEST_F(VdirStoreTest, AFileChangedSinceItWasReadIsNotClobbered) {
+    const QString list = makeList(QStringLiteral("work"), QStringLiteral("Work"));
+    const QString path = list + QStringLiteral("/r.ics");
+    writeFile(path, ics("UID:r\r\nSUMMARY:Name\r\nDESCRIPTION:Old notes\r\n"));
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> stale = store.reminderWithIdentifier(QStringLiteral("r"));
+    ASSERT_TRUE(stale);
+
+    // Another program edits the notes meanwhile.
+    writeFile(path, ics("UID:r\r\nSUMMARY:Name\r\nDESCRIPTION:Notes from elsewhere\r\nX-OTHER:1\r\n"));
+    stale->title = QStringLiteral("Renamed here");
+    store.saveReminder(*stale, true);
+    const auto now = properties(readFile(path));
+    EXPECT_EQ(single(now, "SUMMARY"), "SUMMARY:Renamed here\r\n");
+    EXPECT_EQ(single(now, "DESCRIPTION"), "DESCRIPTION:Notes from elsewhere\r\n");
+    EXPECT_EQ(now.count("X-OTHER"), 1u);
+
+    // The file now holds another reminder: a clear error, the file untouched.
+    std::optional<Reminder> current = store.reminderWithIdentifier(QStringLiteral("r"));
+    ASSERT_TRUE(current);
+    const QByteArray foreign = ics("UID:someone-else\r\nSUMMARY:Other\r\n");
+    writeFile(path, foreign);
+    current->title = QStringLiteral("Again");
+    try {
+        store.saveReminder(*current, true);
+        FAIL() << "expected a conflict";
+    } catch (const ReminderStoreError& error) {
+        EXPECT_EQ(error.code(), ReminderStoreError::conflict);
+    }
+    EXPECT_EQ(readFile(path), foreign);
+
+    // The file is gone: not found.
+    QFile::remove(path);
+    try {
+        store.saveReminder(*current, true);
+        FAIL() << "expected not found";
+    } catch (const ReminderStoreError& error) {
+        EXPECT_EQ(error.code(), ReminderStoreError::notFound);
+    }
+}
+
+TEST_F(VdirStoreTest, NewListsAndRemindersGetNamesTheStoreMakes) {
+    VdirReminderStore store(m_root);
+    ASSERT_TRUE(awaitResult(store.requestFullAccess()));
+    ReminderList list = store.newCalendar();
+    list.title = QStringLiteral("../../escape attempt");
+    store.saveCalendar(list, false);
+    EXPECT_TRUE(QFileInfo(m_root + QLatin1Char('/') + list.calendarIdentifier).isDir());
+    EXPECT_EQ(list.title, QStringLiteral("../../escape attempt"));
+
+    Reminder reminder = store.newReminder();
+    reminder.calendarItemIdentifier = QStringLiteral("../outside");
+    reminder.title = QStringLiteral("Buy milk");
+    reminder.notes = QStringLiteral("Tags: #a");
+    reminder.calendar = list;
+    reminder.dueDateComponents = Reminder::DueComponents::fromDate(QDateTime(QDate(2025, 5, 6), QTime(7, 8, 59)));
+    store.saveReminder(reminder, true);
+
+    const QStringList files = QDir(m_root + QLatin1Char('/') + list.calendarIdentifier).entryList({QStringLiteral("*.ics")});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_NE(files[0], QStringLiteral("../outside.ics"));
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("outside*")}).isEmpty());
+
+    std::optional<Reminder> stored = store.reminderWithIdentifier(QStringLiteral("../outside"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->title, QStringLiteral("Buy milk"));
+    EXPECT_EQ(stored->calendar->title, QStringLiteral("../../escape attempt"));
+    EXPECT_EQ(stored->dueDateComponents->date(), QDateTime(QDate(2025, 5, 6), QTime(7, 8), Qt::LocalTime));
+    EXPECT_FALSE(stored->isCompleted);
+    EXPECT_TRUE(stored->creationDate);
+}
