@@ -120,3 +120,12 @@ std::optional<Reminder> InMemoryReminderStore::storedReminder(const QString& ide
     }
     return std::nullopt;
 }
+
+void InMemoryReminderStore::updateReminder(const Reminder& reminder) {
+    for (Reminder& existing : m_reminders) {
+        if (existing.calendarItemIdentifier == reminder.calendarItemIdentifier) {
+            existing = reminder;
+            existing.readState.reset();
+        }
+    }
+}

@@ -14,6 +14,7 @@ class InMemoryReminderStore : public ReminderStore {
 public:
     InMemoryReminderStore();
 
+    QString location() const override { return QStringLiteral("(in memory)"); }
     int authorizationStatus() const override { return m_status; }
     QFuture<bool> requestFullAccess() override;
 
@@ -44,6 +45,8 @@ public:
     void setSources(const QList<ReminderSource>& sources) { m_sources = sources; }
     // Stores the reminder as it is (no read state); its list must be one of ours or none.
     void addReminder(const Reminder& reminder);
+    // Replaces the stored reminder with the same identifier.
+    void updateReminder(const Reminder& reminder);
     QList<Reminder> storedReminders() const { return m_reminders; }
     std::optional<Reminder> storedReminder(const QString& identifier) const;
 

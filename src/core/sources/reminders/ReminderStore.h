@@ -27,6 +27,9 @@ public:
 
     virtual ~ReminderStore() = default;
 
+    // Where the store keeps its reminders, as the user would look for it.
+    virtual QString location() const = 0;
+
     virtual int authorizationStatus() const = 0;
     // Asks for full access; answers whether it was granted, or fails.
     virtual QFuture<bool> requestFullAccess() = 0;

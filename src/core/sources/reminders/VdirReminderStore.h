@@ -30,6 +30,7 @@ public:
     static QString defaultRootPath();
     QString rootPath() const;
 
+    QString location() const override { return rootPath(); }
     int authorizationStatus() const override;
     QFuture<bool> requestFullAccess() override;
 

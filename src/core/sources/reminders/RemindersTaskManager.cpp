@@ -1,0 +1,445 @@
+#include "core/sources/reminders/RemindersTaskManager.h"
+
+#include "core/model/MainThreadAffinity.h"
+#include "core/model/Project.h"
+#include "core/model/RepeatFrequency.h"
+#include "core/model/ReminderWorkItem.h"
+#include "core/sources/TaskFutures.h"
+#include "core/sources/reminders/RemindersError.h"
+#include "core/sources/reminders/VdirReminderStore.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+
+#include <QCollator>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString refreshTasksRequested = QStringLiteral("RefreshTasksRequested");
+const QString untitledReminder = QStringLiteral("Untitled Reminder");
+const QString unknownList = QStringLiteral("Unknown List");
+const QString defaultListTitle = QStringLiteral("Reminders");
+
+// "retrievalDays" as a number of whole days (3 when absent or not a number).
+qint64 retrievalDays() {
+    const std::optional<double> stored = UserDefaults::standard().realValue(QStringLiteral("retrievalDays"));
+    if (!stored || !std::isfinite(*stored)) return 3;
+    return qint64(std::clamp(std::trunc(*stored), -3650000.0, 3650000.0));
+}
+
+RepeatFrequency repeatFrequencyOf(int frequency) {
+    switch (frequency) {
+    case Reminder::RecurrenceRule::daily: return RepeatFrequency::daily;
+    case Reminder::RecurrenceRule::weekly: return RepeatFrequency::weekly;
+    case Reminder::RecurrenceRule::monthly: return RepeatFrequency::monthly;
+    case Reminder::RecurrenceRule::yearly: return RepeatFrequency::yearly;
+    default: return RepeatFrequency::custom;
+    }
+}
+
+// The open reminders, then the completed ones. A reminder completed between
+// the two reads shows up in both; it is kept once, as completed.
+QList<Reminder> joinFetches(const QList<Reminder>& open, const QList<Reminder>& completed) {
+    QSet<QString> completedIds;
+    for (const Reminder& reminder : completed) completedIds.insert(reminder.calendarItemIdentifier);
+    QSet<QString> seen;
+    QList<Reminder> joined;
+    for (const Reminder& reminder : open) {
+        const QString& id = reminder.calendarItemIdentifier;
+        if (completedIds.contains(id) || seen.contains(id)) continue;
+        seen.insert(id);
+        joined.append(reminder);
+    }
+    for (const Reminder& reminder : completed) {
+        if (seen.contains(reminder.calendarItemIdentifier)) continue;
+        seen.insert(reminder.calendarItemIdentifier);
+        joined.append(reminder);
+    }
+    return joined;
+}
+
+}  // namespace
+
+RemindersTaskManager& RemindersTaskManager::shared() {
+    static RemindersTaskManager* manager = [] {
+        auto* made = new RemindersTaskManager(std::make_shared<VdirReminderStore>());
+        moveToApplicationThread(made);
+        return made;
+    }();
+    return *manager;
+}
+
+RemindersTaskManager::RemindersTaskManager(std::shared_ptr<ReminderStore> store, QObject* parent)
+    : QObject(parent), m_store(std::move(store)) {
+    debug(QStringLiteral("Initializing RemindersTaskManager with EventKit"));
+}
+
+bool RemindersTaskManager::canHandle(const QString& taskID) const {
+    return taskID.startsWith(QLatin1String(taskIdPrefix));
+}
+
+QString RemindersTaskManager::getPermissionsGuidance() const {
+    return QStringList{
+        QStringLiteral("Brevant needs permission to access your Reminders."),
+        QString(),
+        QStringLiteral("Please follow these steps to grant access:"),
+        QStringLiteral("1. Open your file manager"),
+        QStringLiteral("2. Go to the reminders folder: ") + m_store->location(),
+        QStringLiteral("3. Open the folder's Properties and then Permissions"),
+        QStringLiteral("4. Allow your user to read and write it"),
+        QString(),
+        QStringLiteral("If the folder does not exist yet, try using the Reminders feature once to create it."),
+    }.join(QLatin1Char('\n'));
+}
+
+bool RemindersTaskManager::checkPermissions() {
+    const int status = m_store->authorizationStatus();
+    std::shared_ptr<ReminderStore> store = m_store;
+    switch (status) {
+    case ReminderStore::fullAccess:
+        // The status may be stale; ask again in the background and have the
+        // board reload when access turns out to be gone.
+        Scheduler::shared().schedule(0, this, [this, store] {
+            store->requestFullAccess()
+                .then(this,
+                      [this](bool granted) {
+                          debug(QStringLiteral("Re-verified Reminders access: ") +
+                                (granted ? QStringLiteral("confirmed") : QStringLiteral("denied")));
+                          if (granted) return;
+                          warning(QStringLiteral("Permission verification failed despite showing as granted"));
+                          NotificationCenter::defaultCenter().post(
+                              refreshTasksRequested,
+                              QVariant(QStringLiteral("RemindersTaskManager.permissionVerificationFailed")));
+                      })
+                .onFailed(this, [this](const AppError& failure) {
+                    error(QStringLiteral("Error verifying reminders access: ") + failure.message());
+                })
+                .onFailed(this, [this] { error(QStringLiteral("Error verifying reminders access: unknown error")); });
+        });
+        debug(QStringLiteral("Full access to reminders granted"));
+        return true;
+    case ReminderStore::writeOnly:
+        warning(QStringLiteral("Only write access to reminders granted, need full access"));
+        return false;
+    case ReminderStore::restricted:
+    case ReminderStore::denied:
+        warning(QStringLiteral("Access to reminders denied or restricted"));
+        return false;
+    case ReminderStore::notDetermined:
+        debug(QStringLiteral("Reminders access not yet determined, will prompt for permission"));
+        Scheduler::shared().schedule(0, this, [this, store] {
+            store->requestFullAccess()
+                .then(this,
+                      [this](bool granted) {
+                          debug(QStringLiteral("Requested Reminders access: ") +
+                                (granted ? QStringLiteral("granted") : QStringLiteral("denied or failed")));
+                      })
+                .onFailed(this, [this] { debug(QStringLiteral("Requested Reminders access: denied or failed")); });
+        });
+        return false;
+    default:
+        warning(QStringLiteral("Unknown reminders authorization status"));
+        return false;
+    }
+}
+
+QFuture<void> RemindersTaskManager::requireFullAccess() {
+    switch (m_store->authorizationStatus()) {
+    case ReminderStore::fullAccess:
+        debug(QStringLiteral("Full access to reminders already granted"));
+        return readyFuture();
+    case ReminderStore::notDetermined:
+        debug(QStringLiteral("Requesting access to reminders"));
+        return m_store->requestFullAccess().then(this, [](bool granted) {
+            if (!granted) throw RemindersError(RemindersError::accessDenied);
+        });
+    case ReminderStore::restricted:
+    case ReminderStore::denied: return failedFuture<void>(RemindersError(RemindersError::accessDenied));
+    case ReminderStore::writeOnly: return failedFuture<void>(RemindersError(RemindersError::insufficientAccess));
+    default: return failedFuture<void>(RemindersError(RemindersError::unknownAuthorizationStatus));
+    }
+}
+
+QDateTime RemindersTaskManager::windowStart(const QDateTime& now, qint64 days) {
+    // Calendar days in the local zone, not multiples of 24 hours.
+    const QDateTime start = now.toLocalTime().addDays(-days);
+    return start.isValid() ? start : now;
+}
+
+QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
+    debug(QStringLiteral("Fetching tasks from Reminders using EventKit"));
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    std::shared_ptr<ReminderStore> store = m_store;
+    return requireFullAccess()
+        .then(this,
+              [this, store] {
+                  const QList<ReminderList> lists = store->calendars();
+                  debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
+                  return store->fetchIncompleteReminders(lists)
+                      .then(this,
+                            [this, store, lists](const std::optional<QList<Reminder>>& open) {
+                                if (!open) throw RemindersError(RemindersError::fetchFailed);
+                                const QDateTime now = Clock::shared().now();
+                                const QDateTime start = windowStart(now, retrievalDays());
+                                return store->fetchCompletedReminders(start, now, lists)
+                                    .then(this, [open](const std::optional<QList<Reminder>>& completed) {
+                                        if (!completed) throw RemindersError(RemindersError::fetchFailed);
+                                        return joinFetches(*open, *completed);
+                                    });
+                            })
+                      .unwrap();
+              })
+        .unwrap()
+        .then(this, [this, timer](const QList<Reminder>& reminders) {
+            const WorkItemList tasks = mapAll(reminders);
+            const qsizetype total = tasks.size();
+            const qsizetype recurring =
+                std::count_if(tasks.begin(), tasks.end(), [](const WorkItemPtr& task) { return task->isRepeating(); });
+            const int percent = total == 0 ? 0 : int(double(recurring) / double(total) * 100.0);
+            info(QStringLiteral("📊 Reminders Task Summary: Total tasks: %1, Recurring tasks: %2 (%3%)")
+                     .arg(total)
+                     .arg(recurring)
+                     .arg(percent));
+            const double elapsedMs = double(timer->nsecsElapsed()) / 1e6;
+            info(QStringLiteral("📊 BENCHMARK: Reminders fetchTasks - %1 for %2 tasks")
+                     .arg(QString::asprintf("%.1f ms", elapsedMs))
+                     .arg(total));
+            debug(QStringLiteral("Successfully fetched %1 reminders").arg(total));
+            return tasks;
+        });
+}
+
+QFuture<WorkItemList> RemindersTaskManager::fetchCompletedTasks(int lookbackDays) {
+    debug(QStringLiteral("Fetching completed tasks from Reminders for analysis (lookback: %1 days)").arg(lookbackDays));
+    std::shared_ptr<ReminderStore> store = m_store;
+    return requireFullAccess()
+        .then(this,
+              [this, store, lookbackDays] {
+                  const QList<ReminderList> lists = store->calendars();
+                  debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
+                  const QDateTime now = Clock::shared().now();
+                  return store->fetchCompletedReminders(windowStart(now, lookbackDays), now, lists);
+              })
+        .unwrap()
+        .then(this, [this](const std::optional<QList<Reminder>>& completed) {
+            if (!completed) throw RemindersError(RemindersError::fetchFailed);
+            const WorkItemList tasks = mapAll(joinFetches({}, *completed));
+            debug(QStringLiteral("Successfully fetched %1 completed reminders").arg(tasks.size()));
+            return tasks;
+        });
+}
+
+QFuture<void> RemindersTaskManager::fetchDueSoonSettings() {
+    debug(QStringLiteral("fetchDueSoonSettings called for Reminders (no-op)"));
+    return readyFuture();
+}
+
+WorkItemList RemindersTaskManager::mapAll(const QList<Reminder>& reminders) const {
+    WorkItemList tasks;
+    tasks.reserve(reminders.size());
+    for (const Reminder& reminder : reminders) tasks.append(createWorkItem(reminder));
+    return tasks;
+}
+
+std::shared_ptr<ReminderWorkItem> RemindersTaskManager::createWorkItem(const Reminder& reminder) const {
+    const QDateTime now = Clock::shared().now();
+    const QString listTitle = reminder.calendar ? reminder.calendar->title : unknownList;
+    OptionalText note;
+    if (reminder.notes && !reminder.notes->isEmpty()) note = reminder.notes;
+    OptionalDate dueDate;
+    if (reminder.dueDateComponents) dueDate = reminder.dueDateComponents->date();
+
+    auto task = std::make_shared<ReminderWorkItem>(
+        QLatin1String(taskIdPrefix) + reminder.calendarItemIdentifier, reminder.title.value_or(untitledReminder), note,
+        dueDate, reminder.completionDate, reminder.creationDate.value_or(now), now, false, ProjectPtr(), TagPtr(),
+        reminder.isCompleted, false, std::nullopt, std::nullopt, std::nullopt, reminder.priority, listTitle,
+        reminder.calendarItemIdentifier);
+    task->setProject(std::make_shared<Project>(QStringLiteral("reminders_list_") + listTitle, listTitle, std::nullopt));
+
+    const QString title = reminder.title.value_or(QStringLiteral("Untitled"));
+    if (reminder.recurrenceRules.isEmpty()) {
+        debug(QStringLiteral("📅 Reminder '") + title + QStringLiteral("' has no recurrence rules."));
+        return task;
+    }
+    debug(QStringLiteral("📅 Reminder '%1' has recurrence rules: %2").arg(title).arg(reminder.recurrenceRules.size()));
+    const Reminder::RecurrenceRule& rule = reminder.recurrenceRules.first();
+    const RepeatFrequency frequency = repeatFrequencyOf(rule.frequency);
+    const QString pattern = detailedDescription(frequency, rule.interval);
+    debug(QStringLiteral("📅 Detected recurring reminder: ") + title + QStringLiteral(" with pattern: ") + pattern);
+    debug(QStringLiteral("📅 Setting recurrence info for reminder '%1': isRepeating=true, frequency=%2, interval=%3, "
+                         "pattern=%4")
+              .arg(title, rawValue(frequency))
+              .arg(rule.interval)
+              .arg(pattern));
+    task->setRecurrenceInfo(frequency, qint64(rule.interval), pattern);
+    return task;
+}
+
+QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change change, const QString& name,
+                                                   int priority) {
+    if (!canHandle(taskID)) {
+        warning(QStringLiteral("Cannot handle taskID: ") + taskID);
+        return readyFuture(false);
+    }
+    // Only the leading prefix goes: an identifier may itself hold "reminder_".
+    const QString identifier = taskID.mid(int(qstrlen(taskIdPrefix)));
+    std::optional<Reminder> reminder = m_store->reminderWithIdentifier(identifier);
+    if (!reminder) {
+        warning(QStringLiteral("Could not find reminder with ID: ") + taskID);
+        return readyFuture(false);
+    }
+    QString success;
+    QString failure;
+    switch (change) {
+    case Change::name:
+        reminder->title = name;
+        success = QStringLiteral("Successfully updated reminder name to: ") + name;
+        failure = QStringLiteral("Failed to save reminder name change: ");
+        break;
+    case Change::priority:
+        reminder->priority = std::clamp(priority, 0, 9);
+        success = QStringLiteral("Successfully updated reminder priority to: %1").arg(reminder->priority);
+        failure = QStringLiteral("Failed to save reminder priority change: ");
+        break;
+    case Change::complete:
+        reminder->isCompleted = true;
+        reminder->completionDate = Clock::shared().now();
+        success = QStringLiteral("Successfully marked reminder as complete");
+        failure = QStringLiteral("Failed to save reminder completion: ");
+        break;
+    case Change::incomplete:
+        reminder->isCompleted = false;
+        reminder->completionDate.reset();
+        success = QStringLiteral("Successfully marked reminder as incomplete");
+        failure = QStringLiteral("Failed to save reminder incompletion: ");
+        break;
+    }
+    try {
+        m_store->saveReminder(*reminder, true);
+    } catch (const AppError& storeError) {
+        error(failure + storeError.message());
+        return failedFuture<bool>(RemindersError::saveFailedWith(storeError));
+    }
+    debug(success);
+    return readyFuture(true);
+}
+
+QFuture<bool> RemindersTaskManager::setTaskName(const QString& taskID, const QString& name) {
+    return changeReminder(taskID, Change::name, name, 0);
+}
+
+QFuture<bool> RemindersTaskManager::setPriority(const QString& taskID, int priority) {
+    return changeReminder(taskID, Change::priority, {}, priority);
+}
+
+QFuture<bool> RemindersTaskManager::markTaskComplete(const QString& taskID) {
+    return changeReminder(taskID, Change::complete, {}, 0);
+}
+
+QFuture<bool> RemindersTaskManager::markTaskIncomplete(const QString& taskID) {
+    return changeReminder(taskID, Change::incomplete, {}, 0);
+}
+
+QFuture<bool> RemindersTaskManager::flagTask(const QString&, bool) {
+    warning(QStringLiteral("Flagging not supported for ReminderWorkItem - use priority system instead"));
+    return readyFuture(false);
+}
+
+QFuture<QString> RemindersTaskManager::createTask(const QString& name, const std::optional<QString>& note,
+                                                  const std::optional<QDateTime>& dueDate,
+                                                  const std::optional<QDateTime>& /*deferDate*/,
+                                                  const std::optional<QString>& project, const QStringList& tags) {
+    debug(QStringLiteral("Creating new reminder with name: ") + name);
+    QFuture<void> access = m_store->authorizationStatus() == ReminderStore::fullAccess
+                               ? readyFuture()
+                               : m_store->requestFullAccess().then(this, [](bool granted) {
+                                     if (!granted) throw RemindersError(RemindersError::accessDenied);
+                                 });
+    return access.then(this, [this, name, note, dueDate, project, tags] {
+        return createNow(name, note, dueDate, project, tags);
+    });
+}
+
+ReminderList RemindersTaskManager::chooseList(const std::optional<QString>& project) {
+    auto firstLocalSource = [this]() -> std::optional<QString> {
+        for (const ReminderSource& source : m_store->sources()) {
+            if (source.sourceType == ReminderSource::localSourceType) return source.sourceIdentifier;
+        }
+        return std::nullopt;
+    };
+    if (project && !project->isEmpty()) {
+        for (const ReminderList& list : m_store->calendars()) {
+            if (list.title == *project) return list;
+        }
+        ReminderList list = m_store->newCalendar();
+        list.title = *project;
+        const std::optional<ReminderList> fallback = m_store->defaultCalendarForNewReminders();
+        list.sourceIdentifier =
+            fallback && fallback->sourceIdentifier ? fallback->sourceIdentifier : firstLocalSource();
+        m_store->saveCalendar(list, false);  // a refusal ends the creation with the store's error
+        return list;
+    }
+    if (std::optional<ReminderList> fallback = m_store->defaultCalendarForNewReminders()) return *fallback;
+    const QList<ReminderList> lists = m_store->calendars();
+    if (!lists.isEmpty()) return lists.first();
+    ReminderList list = m_store->newCalendar();
+    list.title = defaultListTitle;
+    list.sourceIdentifier = firstLocalSource();
+    try {
+        m_store->saveCalendar(list, false);
+    } catch (const AppError&) {
+        // The reminder's own save decides whether the creation succeeds.
+    }
+    return list;
+}
+
+QString RemindersTaskManager::createNow(const QString& name, const std::optional<QString>& note,
+                                        const std::optional<QDateTime>& dueDate,
+                                        const std::optional<QString>& project, const QStringList& tags) {
+    const ReminderList list = chooseList(project);
+    Reminder reminder = m_store->newReminder();
+    reminder.title = name;
+    reminder.notes = note;
+    reminder.calendar = list;
+    // The day and time of day, without seconds or a zone of their own.
+    if (dueDate) reminder.dueDateComponents = Reminder::DueComponents::fromDate(*dueDate);
+    if (!tags.isEmpty()) {
+        QStringList marked;
+        for (const QString& tag : tags) marked.append(QLatin1Char('#') + tag);
+        const QString tagText = QStringLiteral("Tags: ") + marked.join(QLatin1Char(' '));
+        reminder.notes = reminder.notes ? *reminder.notes + QStringLiteral("\n\n") + tagText : tagText;
+    }
+    m_store->saveReminder(reminder, true);
+    const QString taskId = QLatin1String(taskIdPrefix) + reminder.calendarItemIdentifier;
+    debug(QStringLiteral("Successfully created reminder with ID: ") + taskId);
+    return taskId;
+}
+
+QFuture<QList<ProjectInfo>> RemindersTaskManager::fetchAvailableProjects() {
+    debug(QStringLiteral("Fetching available reminder lists as projects"));
+    std::shared_ptr<ReminderStore> store = m_store;
+    return requireFullAccess().then(this, [this, store] {
+        QList<ProjectInfo> projects;
+        for (const ReminderList& list : store->calendars()) {
+            if (!list.allowsContentModifications) {
+                debug(QStringLiteral("Skipping read-only calendar: ") + list.title);
+                continue;
+            }
+            projects.append(ProjectInfo{QStringLiteral("reminders_list_") + list.calendarIdentifier, list.title, true});
+        }
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(projects.begin(), projects.end(), [&collator](const ProjectInfo& a, const ProjectInfo& b) {
+            return collator.compare(a.name, b.name) < 0;
+        });
+        debug(QStringLiteral("Found %1 available reminder lists").arg(projects.size()));
+        return projects;
+    });
+}

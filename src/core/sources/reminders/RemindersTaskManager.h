@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/services/Loggable.h"
+#include "core/sources/TaskManagerProtocol.h"
+#include "core/sources/reminders/Reminder.h"
+#include "core/sources/reminders/ReminderStore.h"
+
+#include <QObject>
+
+#include <memory>
+
+class ReminderWorkItem;
+
+// The task source over the reminders store (in this program a folder of
+// iCalendar files, VdirReminderStore). Reading needs full access to the
+// store; changes of existing reminders are saved and committed at once.
+// Task ids are "reminder_" followed by the reminder's identifier (its UID).
+class RemindersTaskManager : public QObject, public TaskManagerProtocol, public Loggable<RemindersTaskManager> {
+    Q_OBJECT
+public:
+    // Made on first use over the folder store; lives for the whole run.
+    static RemindersTaskManager& shared();
+
+    explicit RemindersTaskManager(std::shared_ptr<ReminderStore> store, QObject* parent = nullptr);
+
+    ReminderStore& eventStore() const { return *m_store; }
+    // Tests hand the shared manager another store.
+    void setEventStoreForTesting(std::shared_ptr<ReminderStore> store) { m_store = std::move(store); }
+
+    QFuture<WorkItemList> fetchTasks() override;
+    QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) override;
+    QFuture<void> fetchDueSoonSettings() override;
+    QFuture<bool> setTaskName(const QString& taskID, const QString& name) override;
+    QFuture<bool> flagTask(const QString& taskID, bool flagged) override;
+    QFuture<bool> markTaskComplete(const QString& taskID) override;
+    QFuture<bool> markTaskIncomplete(const QString& taskID) override;
+    QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
+                                const std::optional<QDateTime>& dueDate, const std::optional<QDateTime>& deferDate,
+                                const std::optional<QString>& project, const QStringList& tags) override;
+    QFuture<QList<ProjectInfo>> fetchAvailableProjects() override;
+
+    bool canHandle(const QString& taskID) const override;
+    QString taskManagerName() const override { return QStringLiteral("Reminders"); }
+    bool checkPermissions() override;
+    QString getPermissionsGuidance() const override;
+
+    // Sets a reminder's priority, kept within 0 (none) to 9.
+    QFuture<bool> setPriority(const QString& taskID, int priority);
+
+    // The board task of one reminder.
+    std::shared_ptr<ReminderWorkItem> createWorkItem(const Reminder& reminder) const;
+
+    static constexpr const char* taskIdPrefix = "reminder_";
+
+private:
+    enum class Change { name, priority, complete, incomplete };
+
+    // Passes when full access is granted, asking for it first when undecided.
+    QFuture<void> requireFullAccess();
+    QFuture<bool> changeReminder(const QString& taskID, Change change, const QString& name, int priority);
+    QString createNow(const QString& name, const std::optional<QString>& note,
+                      const std::optional<QDateTime>& dueDate, const std::optional<QString>& project,
+                      const QStringList& tags);
+    ReminderList chooseList(const std::optional<QString>& project);
+    WorkItemList mapAll(const QList<Reminder>& reminders) const;
+    static QDateTime windowStart(const QDateTime& now, qint64 days);
+
+    std::shared_ptr<ReminderStore> m_store;
+};
