@@ -37,7 +37,7 @@ protected:
     }
 
     template <typename T>
-    static QString failureOf(const QFuture<T>& future) {
+    static QString failureOf(QFuture<T> future) {
         waitFor(future);
         try {
             future.waitForFinished();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/LogManager.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
@@ -14,12 +16,15 @@
 class LogCapture {
 public:
     LogCapture() {
+        m_previousLevel = LogManager::shared().minimumLogLevel();
+        LogManager::shared().setMinimumLogLevel(LogLevel::debug);
         current() = this;
         m_previous = qInstallMessageHandler(&LogCapture::handler);
     }
     ~LogCapture() {
         qInstallMessageHandler(m_previous);
         current() = nullptr;
+        LogManager::shared().setMinimumLogLevel(m_previousLevel);
     }
     QStringList messages() const {
         QMutexLocker lock(&m_mutex);
@@ -49,6 +54,7 @@ private:
         }
     }
     QtMessageHandler m_previous = nullptr;
+    LogLevel m_previousLevel = LogLevel::info;
     mutable QMutex m_mutex;
     QStringList m_messages;
 };
