@@ -1,0 +1,462 @@
+#include "core/persistence/PersistenceManager.h"
+
+#include "core/persistence/ConfigService.h"
+#include "core/persistence/MigrationManager.h"
+#include "core/persistence/ReferenceDate.h"
+#include "core/persistence/UuidText.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSet>
+
+namespace {
+
+std::unique_ptr<PersistenceManager>& sharedSlot() {
+    static std::unique_ptr<PersistenceManager> instance;
+    return instance;
+}
+
+QMutex& sharedMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+
+bool isTestingEnvironment() { return false; }
+
+}  // namespace
+
+PersistenceManager::PersistenceManager(const QString& databasePath) {
+    m_appConfigKey = isTestingEnvironment() ? QStringLiteral("devAppConfiguration") : QStringLiteral("appConfiguration");
+    m_executor = std::make_unique<DatabaseExecutor>(QStringLiteral("net.maelbrook.apps.brevant.database"));
+    m_databasePath = databasePath.isEmpty()
+                         ? ensureAppDirectoryExists() + QLatin1Char('/') +
+                               (isTestingEnvironment() ? QStringLiteral("devTaskPositions.sqlite")
+                                                       : QStringLiteral("taskPositions.sqlite"))
+                         : databasePath;
+    m_configService = std::make_unique<ConfigService>(this);
+
+    m_executor->sync([this] { setupDatabase(); });
+
+    m_migrationManager = std::make_unique<MigrationManager>(this);
+    // Nothing else uses the connection yet; the whole run holds the executor
+    // so every step sees the database as the previous one left it.
+    m_executor->sync([this] { m_migrationManager->runMigrations(); });
+}
+
+PersistenceManager::~PersistenceManager() {
+    if (m_quitConnection) QObject::disconnect(m_quitConnection);
+    cleanup();
+    m_executor->shutdown();
+}
+
+PersistenceManager& PersistenceManager::shared() {
+    QMutexLocker lock(&sharedMutex());
+    auto& slot = sharedSlot();
+    if (!slot) {
+        slot = std::make_unique<PersistenceManager>();
+        if (auto* app = QCoreApplication::instance()) {
+            PersistenceManager* manager = slot.get();
+            manager->m_quitConnection =
+                QObject::connect(app, &QCoreApplication::aboutToQuit, app, [manager] { manager->closeAtQuit(); });
+        }
+    }
+    return *slot;
+}
+
+void PersistenceManager::setShared(std::unique_ptr<PersistenceManager> manager) {
+    QMutexLocker lock(&sharedMutex());
+    sharedSlot() = std::move(manager);
+}
+
+void PersistenceManager::resetShared() { setShared(nullptr); }
+
+QString PersistenceManager::ensureAppDirectoryExists() {
+    const QString dir = AppPaths::dataHome() + QStringLiteral("/Brevant");
+    if (!QFileInfo::exists(dir)) {
+        if (QDir().mkpath(dir))
+            info(QStringLiteral("Created app directory at: ") + dir);
+        else
+            error(QStringLiteral("Failed to create app directory: could not create ") + dir);
+    }
+    return dir;
+}
+
+void PersistenceManager::setupDatabase() {
+    const QString folder = QFileInfo(m_databasePath).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (QDir().mkpath(folder))
+            info(QStringLiteral("Created directory at: ") + folder);
+        else
+            error(QStringLiteral("Failed to create directory: could not create ") + folder);
+    }
+    const QByteArray path = QFile::encodeName(m_databasePath);
+    const int rc = sqlite3_open(path.constData(), &m_db);
+    if (rc != SQLITE_OK) {
+        // The handle SQLite returned stays; every statement on it fails with a logged error.
+        error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") +
+              QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+        return;
+    }
+    executeSQLWithRowCount(QStringLiteral("PRAGMA journal_mode=WAL"));
+    info(QStringLiteral("Database opened at ") + m_databasePath);
+}
+
+// ---------------------------------------------------------------- statements
+
+std::optional<int> PersistenceManager::executeSQLWithRowCount(const QString& sql, const QVariantList& parameters) {
+    // One connection, one thread: a call from elsewhere runs on the executor.
+    if (!isOnDbQueue()) return m_executor->sync([&] { return executeSQLWithRowCount(sql, parameters); });
+
+    if (!m_db) {
+        error(QStringLiteral("DB not established"));
+        return std::nullopt;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        error(QStringLiteral("Prepare failed: ") + QString::fromUtf8(sqlite3_errmsg(m_db)) + QStringLiteral("\nSQL: ") +
+              sql);
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    for (int i = 0; i < parameters.size(); ++i) {
+        if (!bind(parameters.at(i), i + 1, statement)) {
+            error(QStringLiteral("Bind failed at index %1 value=%2").arg(i).arg(debugValue(parameters.at(i))));
+            sqlite3_finalize(statement);
+            return std::nullopt;
+        }
+    }
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        const int changes = sqlite3_changes(m_db);
+        sqlite3_finalize(statement);
+        return changes;
+    }
+    error(QStringLiteral("Step failed rc=%1: %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    sqlite3_finalize(statement);
+    return std::nullopt;
+}
+
+bool PersistenceManager::executeSQL(const QString& sql, const QVariantList& parameters) {
+    return executeSQLWithRowCount(sql, parameters).has_value();
+}
+
+bool PersistenceManager::bind(const QVariant& value, int index, sqlite3_stmt* statement) {
+    if (!value.isValid() || value.metaType().id() == QMetaType::Nullptr)
+        return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    switch (value.metaType().id()) {
+    case QMetaType::QString: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0) == SQLITE_OK;
+    case QMetaType::QUuid: {
+        const QByteArray utf8 = UuidText::text(value.toUuid()).toUtf8();
+        return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default:
+        error(QStringLiteral("Unsupported parameter type: ") + QString::fromLatin1(value.typeName()));
+        return false;
+    }
+}
+
+QString PersistenceManager::debugValue(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::QString: return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return value.toString();
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDateTime:
+        return QLatin1Char('"') + value.toDateTime().toUTC().toString(Qt::ISODate) + QLatin1Char('"');
+    case QMetaType::QByteArray: return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
+    default: break;
+    }
+    if (!value.isValid()) return QStringLiteral("nil");
+    const QString text = value.toString();
+    return text.isEmpty() ? QString::fromLatin1(value.typeName()) : text;
+}
+
+void PersistenceManager::logQueryFailure(const QString& message) { error(message); }
+
+bool PersistenceManager::beginTransaction() { return executeSQL(QStringLiteral("BEGIN TRANSACTION")); }
+
+bool PersistenceManager::commitTransaction() {
+    if (executeSQL(QStringLiteral("COMMIT"))) return true;
+    // A commit that failed (busy, disk full) leaves the transaction open.
+    rollbackTransaction();
+    return false;
+}
+
+void PersistenceManager::rollbackTransaction() {
+    if (!isOnDbQueue()) return m_executor->sync([this] { rollbackTransaction(); });
+    if (m_db && !sqlite3_get_autocommit(m_db)) executeSQL(QStringLiteral("ROLLBACK"));
+}
+
+std::optional<QString> PersistenceManager::columnText(sqlite3_stmt* statement, int column) {
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text) return std::nullopt;
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+bool PersistenceManager::columnIsNull(sqlite3_stmt* statement, int column) {
+    return sqlite3_column_type(statement, column) == SQLITE_NULL;
+}
+
+// ---------------------------------------------------------------- services
+
+ConfigService& PersistenceManager::configService() { return *m_configService; }
+
+// ---------------------------------------------------------------- configuration
+
+void PersistenceManager::saveAppConfiguration(const AppConfiguration& configuration) {
+    const QByteArray bytes = configuration.toJsonBytes();
+    if (bytes.isEmpty()) {
+        error(QStringLiteral("Failed to encode app configuration"));
+        return;
+    }
+    UserDefaults::standard().setData(m_appConfigKey, bytes);
+    info(QStringLiteral("Saved app configuration"));
+}
+
+AppConfiguration PersistenceManager::loadAppConfiguration() const {
+    if (const auto bytes = UserDefaults::standard().dataValue(m_appConfigKey)) {
+        if (const auto configuration = AppConfiguration::fromJsonBytes(*bytes)) return *configuration;
+    }
+    info(QStringLiteral("Created default app configuration"));
+    return AppConfiguration::defaultConfiguration();
+}
+
+double PersistenceManager::nowRef(const std::optional<QDateTime>& date) {
+    return date ? ReferenceDate::secondsSinceReference(*date) : ReferenceDate::now();
+}
+
+std::optional<QUuid> PersistenceManager::boardIdInUse() {
+    // Read quietly: during the migrations these tables may still be in an
+    // older form without a board id.
+    return m_executor->sync([this]() -> std::optional<QUuid> {
+        if (!m_db) return std::nullopt;
+        for (const char* sql : {"SELECT boardId FROM columns ORDER BY updatedAt DESC LIMIT 1",
+                                "SELECT boardId FROM swimLanes ORDER BY updatedAt DESC LIMIT 1"}) {
+            sqlite3_stmt* statement = nullptr;
+            std::optional<QUuid> found;
+            if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                if (const auto text = columnText(statement, 0)) found = UuidText::parse(*text);
+            }
+            sqlite3_finalize(statement);
+            if (found) return found;
+        }
+        return std::nullopt;
+    });
+}
+
+QUuid PersistenceManager::defaultBoardId() {
+    {
+        QMutexLocker lock(&m_stateMutex);
+        if (m_defaultBoardId) return *m_defaultBoardId;
+    }
+    // Worked out without the lock: the lookup runs on the executor, which may
+    // itself be waiting for this lock.
+    QUuid id;
+    if (const auto last = loadAppConfiguration().lastBoardId) {
+        id = *last;
+    } else if (const auto inUse = boardIdInUse()) {
+        // Configuration lost or never written: keep the board the stored rows belong to.
+        id = *inUse;
+    } else {
+        id = QUuid::createUuid();
+    }
+    QMutexLocker lock(&m_stateMutex);
+    if (!m_defaultBoardId) m_defaultBoardId = id;
+    return *m_defaultBoardId;
+}
+
+// ---------------------------------------------------------------- cached board configuration
+
+std::optional<QList<Column>> PersistenceManager::cachedBoardConfiguration() const {
+    QMutexLocker lock(&m_stateMutex);
+    return m_cachedBoardConfiguration;
+}
+
+std::optional<QList<SwimLane>> PersistenceManager::cachedSwimLaneConfiguration() const {
+    QMutexLocker lock(&m_stateMutex);
+    return m_cachedSwimLaneConfiguration;
+}
+
+void PersistenceManager::setCachedBoardConfiguration(const std::optional<QList<Column>>& columns) {
+    QMutexLocker lock(&m_stateMutex);
+    m_cachedBoardConfiguration = columns;
+}
+
+void PersistenceManager::setCachedSwimLaneConfiguration(const std::optional<QList<SwimLane>>& lanes) {
+    QMutexLocker lock(&m_stateMutex);
+    m_cachedSwimLaneConfiguration = lanes;
+}
+
+DbResult<std::optional<QList<Column>>> PersistenceManager::loadBoardConfiguration() {
+    if (auto cached = cachedBoardConfiguration()) return std::optional<QList<Column>>(std::move(*cached));
+    auto loaded = configService().loadColumns();
+    if (loaded.ok()) setCachedBoardConfiguration(loaded.value());
+    return loaded;
+}
+
+DbResult<std::optional<QList<SwimLane>>> PersistenceManager::loadSwimLaneConfiguration() {
+    if (auto cached = cachedSwimLaneConfiguration()) return std::optional<QList<SwimLane>>(std::move(*cached));
+    auto loaded = configService().loadSwimLanes();
+    if (loaded.ok()) setCachedSwimLaneConfiguration(loaded.value());
+    return loaded;
+}
+
+bool PersistenceManager::saveBoardConfiguration(const QList<Column>& columns, const std::optional<QUuid>& boardId) {
+    const bool saved = configService().saveColumns(columns, boardId);
+    if (saved && (!boardId || *boardId == defaultBoardId())) setCachedBoardConfiguration(columns);
+    return saved;
+}
+
+bool PersistenceManager::saveColumns(const QList<Column>& columns) { return saveBoardConfiguration(columns); }
+
+bool PersistenceManager::saveSwimLaneConfiguration(const QList<SwimLane>& swimLanes,
+                                                   const std::optional<QUuid>& boardId) {
+    const bool saved = configService().saveSwimLanes(swimLanes, boardId);
+    // Position saves look up stable lane ids here, so a saved list must be seen at once.
+    if (saved && (!boardId || *boardId == defaultBoardId())) setCachedSwimLaneConfiguration(swimLanes);
+    return saved;
+}
+
+bool PersistenceManager::saveSwimLanes(const QList<SwimLane>& swimLanes) {
+    return saveSwimLaneConfiguration(swimLanes);
+}
+
+// ---------------------------------------------------------------- folder associations
+
+DbResult<QHash<QString, QUuid>> PersistenceManager::getAllFolderAssociations() {
+    return onQueue([this]() -> DbResult<QHash<QString, QUuid>> {
+        using Pair = std::pair<QString, QUuid>;
+        const auto rows = query<Pair>(QStringLiteral("SELECT folderID, swimlaneId\nFROM folderAssociations\nWHERE "
+                                                     "isExplicit = 1;"),
+                                      {}, [](sqlite3_stmt* s) -> std::optional<Pair> {
+                                          const auto folder = columnText(s, 0);
+                                          const auto lane = columnText(s, 1);
+                                          if (!folder || !lane) return std::nullopt;
+                                          const auto laneId = UuidText::parse(*lane);
+                                          if (!laneId) return std::nullopt;
+                                          return Pair{*folder, *laneId};
+                                      });
+        if (rows.failed()) return DbResult<QHash<QString, QUuid>>::failure();
+        QHash<QString, QUuid> map;
+        for (const auto& [folder, lane] : rows.value()) map.insert(folder, lane);
+        return map;
+    });
+}
+
+bool PersistenceManager::saveFolderAssociation(const QString& folderID, const QString& folderName,
+                                               const QUuid& swimlaneID) {
+    return onQueue([&]() -> bool {
+        if (!beginTransaction()) return false;
+        // A folder routes to one lane: its associations with other lanes go.
+        if (!executeSQL(QStringLiteral("DELETE FROM folderAssociations WHERE folderID = ? AND swimlaneId != ?;"),
+                        {folderID, swimlaneID})) {
+            rollbackTransaction();
+            return false;
+        }
+        const auto count = executeSQLWithRowCount(
+            QStringLiteral("INSERT INTO folderAssociations(id, swimlaneId, folderID, folderName, isExplicit, "
+                           "updatedAt)\nVALUES (?, ?, ?, ?, ?, ?)\nON CONFLICT(folderID, swimlaneId) DO UPDATE SET\n"
+                           "    folderName = excluded.folderName,\n    isExplicit = excluded.isExplicit,\n"
+                           "    updatedAt = excluded.updatedAt;"),
+            {QUuid::createUuid(), swimlaneID, folderID, folderName, 1, nowRef()});
+        if (!count || *count < 1) {
+            rollbackTransaction();
+            return false;
+        }
+        return commitTransaction();
+    });
+}
+
+bool PersistenceManager::deleteFolderAssociation(const QString& folderID) {
+    return onQueue([&] {
+        const auto count =
+            executeSQLWithRowCount(QStringLiteral("DELETE FROM folderAssociations WHERE folderID = ?;"), {folderID});
+        return count && *count >= 1;
+    });
+}
+
+std::optional<QUuid> PersistenceManager::findSwimlaneForFolder(
+    const QString& folderID, const QHash<QString, std::optional<QString>>& folderHierarchy) {
+    const QHash<QString, QUuid> associations = getAllFolderAssociations().value();
+    if (const auto it = associations.find(folderID); it != associations.end()) {
+        debug(QStringLiteral("Direct association: folder ") + folderID + QStringLiteral(" → ") + UuidText::text(*it));
+        return *it;
+    }
+    QString current = folderID;
+    QSet<QString> visited{current};
+    while (true) {
+        const auto entry = folderHierarchy.find(current);
+        if (entry == folderHierarchy.end()) {
+            debug(QStringLiteral("Folder ") + current + QStringLiteral(" not found in hierarchy — cannot continue"));
+            break;
+        }
+        if (!entry->has_value()) {
+            debug(QStringLiteral("Folder ") + current + QStringLiteral(" is a top-level folder"));
+            break;
+        }
+        current = **entry;
+        if (visited.contains(current)) {
+            // Parent links that loop back would never reach the top.
+            debug(QStringLiteral("Folder hierarchy loops back to ") + current + QStringLiteral(" — cannot continue"));
+            break;
+        }
+        visited.insert(current);
+        if (const auto it = associations.find(current); it != associations.end()) {
+            debug(QStringLiteral("Ancestor association: ") + current + QStringLiteral(" → ") + UuidText::text(*it));
+            return *it;
+        }
+    }
+    debug(QStringLiteral("No association found for folder ") + folderID + QStringLiteral(" or any ancestors"));
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- closing
+
+void PersistenceManager::cleanup() {
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_cachedBoardConfiguration.reset();
+        m_cachedSwimLaneConfiguration.reset();
+    }
+    if (m_executor->isShutDown()) return;
+    // Closed on the executor, behind the work already queued there.
+    m_executor->sync([this] {
+        if (!m_db) return;
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        info(QStringLiteral("Database closed"));
+    });
+}
+
+void PersistenceManager::closeAtQuit() { cleanup(); }
+
+bool PersistenceManager::isOpen() {
+    if (m_executor->isShutDown()) return false;
+    return m_executor->sync([this] { return m_db != nullptr; });
+}

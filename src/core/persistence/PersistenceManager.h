@@ -1,0 +1,212 @@
+#pragma once
+
+#include "core/model/Column.h"
+#include "core/model/SwimLane.h"
+#include "core/persistence/AppConfiguration.h"
+#include "core/persistence/DbResult.h"
+#include "core/persistence/PersistentTaskPosition.h"
+#include "core/services/Loggable.h"
+#include "platform/DatabaseExecutor.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QMutex>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+#include <QVariantList>
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ConfigService;
+class MigrationManager;
+
+// Owns the one SQLite connection of the board database and the serial
+// executor through which every statement runs. Opens and migrates the
+// database when it is made; closes it only at quit, on the executor, after
+// pending writes.
+//
+// Reads answer DbResult so a failed read can be told from an empty answer;
+// writes answer a Boolean; nothing throws.
+class PersistenceManager : public Loggable<PersistenceManager> {
+public:
+    // databasePath empty: <data>/Brevant/taskPositions.sqlite
+    // ("devTaskPositions.sqlite" in the testing environment).
+    explicit PersistenceManager(const QString& databasePath = {});
+    ~PersistenceManager();
+
+    PersistenceManager(const PersistenceManager&) = delete;
+    PersistenceManager& operator=(const PersistenceManager&) = delete;
+
+    // The process-wide manager, made on first use; it closes itself at quit.
+    static PersistenceManager& shared();
+    // Tests install their own manager (or none, so the next shared() makes one).
+    static void setShared(std::unique_ptr<PersistenceManager> manager);
+    static void resetShared();
+
+    // ---- location
+    // <data>/Brevant, created when missing.
+    static QString ensureAppDirectoryExists();
+    QString getAppDirectory() const { return ensureAppDirectoryExists(); }
+    QString databasePath() const { return m_databasePath; }
+    QString appConfigKey() const { return m_appConfigKey; }
+
+    // ---- executor
+    DatabaseExecutor& dbQueue() { return *m_executor; }
+    bool isOnDbQueue() const { return m_executor->isCurrentThread(); }
+    // Runs fn on the executor and waits (inline when already there).
+    template <typename F>
+    auto onQueue(F&& fn) {
+        return m_executor->sync(std::forward<F>(fn));
+    }
+
+    // The connection; null before opening and after closing. Use only on the executor.
+    sqlite3* db() const { return m_db; }
+
+    // ---- statements (one whole SQL text, values bound to its ? placeholders)
+    // Bindable values: invalid QVariant (NULL), QString, integers, double,
+    // bool (1/0), QUuid (upper-case text). Anything else fails the bind.
+    // Changed-row count, or absent when prepare, bind or step failed.
+    std::optional<int> executeSQLWithRowCount(const QString& sql, const QVariantList& parameters = {});
+    bool executeSQL(const QString& sql, const QVariantList& parameters = {});
+
+    // Row reader: the value of the current row, or absent to skip it; it may throw to skip it with a message.
+    template <typename T>
+    using RowReader = std::function<std::optional<T>(sqlite3_stmt*)>;
+    // Runs only on the executor. Failure (off the executor, no connection,
+    // prepare, bind or step error) is answered as such.
+    template <typename T>
+    DbResult<QList<T>> query(const QString& sql, const QVariantList& binds, const RowReader<T>& row);
+
+    // Transactions with their results checked. commit() rolls back when COMMIT fails.
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
+
+    // Parameter helpers: absent values bind NULL.
+    template <typename T>
+    static QVariant param(const std::optional<T>& value) {
+        return value ? QVariant::fromValue(*value) : QVariant();
+    }
+
+    // Column readers for row readers.
+    static std::optional<QString> columnText(sqlite3_stmt* statement, int column);
+    static bool columnIsNull(sqlite3_stmt* statement, int column);
+
+    // ---- services, made once
+    ConfigService& configService();
+
+    // ---- application configuration and default board
+    void saveAppConfiguration(const AppConfiguration& configuration);
+    AppConfiguration loadAppConfiguration() const;
+    // The board whose columns and lanes are stored: the last board id of the
+    // configuration, else the board the stored columns (or lanes) belong to,
+    // else a new id; fixed for the life of the manager.
+    QUuid defaultBoardId();
+    static double nowRef(const std::optional<QDateTime>& date = std::nullopt);
+
+    // ---- cached board configuration of the default board
+    DbResult<std::optional<QList<Column>>> loadBoardConfiguration();
+    DbResult<std::optional<QList<SwimLane>>> loadSwimLaneConfiguration();
+    std::optional<QList<Column>> cachedBoardConfiguration() const;
+    std::optional<QList<SwimLane>> cachedSwimLaneConfiguration() const;
+    void setCachedBoardConfiguration(const std::optional<QList<Column>>& columns);
+    void setCachedSwimLaneConfiguration(const std::optional<QList<SwimLane>>& lanes);
+    // Stores the columns; on success they become the cached configuration.
+    bool saveBoardConfiguration(const QList<Column>& columns, const std::optional<QUuid>& boardId = std::nullopt);
+    bool saveColumns(const QList<Column>& columns);
+    // Stores the lanes; on success they become the cached lane configuration.
+    bool saveSwimLaneConfiguration(const QList<SwimLane>& swimLanes,
+                                   const std::optional<QUuid>& boardId = std::nullopt);
+    bool saveSwimLanes(const QList<SwimLane>& swimLanes);
+
+    // ---- folder associations
+    DbResult<QHash<QString, QUuid>> getAllFolderAssociations();
+    // One association per folder: saving replaces the folder's other lanes.
+    bool saveFolderAssociation(const QString& folderID, const QString& folderName, const QUuid& swimlaneID);
+    bool deleteFolderAssociation(const QString& folderID);
+    // The lane of the folder, else of its nearest associated ancestor.
+    std::optional<QUuid> findSwimlaneForFolder(const QString& folderID,
+                                               const QHash<QString, std::optional<QString>>& folderHierarchy);
+
+    // ---- closing
+    // Forgets the caches and closes the connection on the executor, after
+    // the work already queued there. Idempotent; nothing reopens it.
+    void cleanup();
+    // At quit: waits for the write queues to drain, then cleanup().
+    void closeAtQuit();
+    bool isOpen();
+
+private:
+    void setupDatabase();
+    bool bind(const QVariant& value, int index, sqlite3_stmt* statement);
+    static QString debugValue(const QVariant& value);
+    std::optional<QUuid> boardIdInUse();
+    void logQueryFailure(const QString& message);
+
+    QString m_databasePath;
+    QString m_appConfigKey;
+    std::unique_ptr<DatabaseExecutor> m_executor;
+    sqlite3* m_db = nullptr;
+
+    std::unique_ptr<ConfigService> m_configService;
+    std::unique_ptr<MigrationManager> m_migrationManager;
+
+    mutable QMutex m_stateMutex;
+    std::optional<QList<Column>> m_cachedBoardConfiguration;
+    std::optional<QList<SwimLane>> m_cachedSwimLaneConfiguration;
+    std::optional<QUuid> m_defaultBoardId;
+
+    QMetaObject::Connection m_quitConnection;
+};
+
+template <typename T>
+DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantList& binds, const RowReader<T>& row) {
+    if (!isOnDbQueue()) {
+        error(QStringLiteral("query called from outside dbQueue - this is a thread safety violation"));
+        return DbResult<QList<T>>::failure();
+    }
+    if (!m_db) {
+        error(QStringLiteral("Database connection not established"));
+        return DbResult<QList<T>>::failure();
+    }
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        error(QStringLiteral("Failed to prepare query: ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_finalize(statement);
+        return DbResult<QList<T>>::failure();
+    }
+    for (int i = 0; i < binds.size(); ++i) {
+        if (!bind(binds.at(i), i + 1, statement)) {
+            error(QStringLiteral("Failed to bind parameter at index %1: %2").arg(i).arg(debugValue(binds.at(i))));
+            sqlite3_finalize(statement);
+            return DbResult<QList<T>>::failure();
+        }
+    }
+    QList<T> values;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        try {
+            std::optional<T> value = row(statement);
+            if (value) values.append(std::move(*value));
+        } catch (const std::exception& e) {
+            error(QStringLiteral("Row processing error: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        logQueryFailure(QStringLiteral("Query step failed rc=%1: %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        sqlite3_finalize(statement);
+        return DbResult<QList<T>>::failure();
+    }
+    sqlite3_finalize(statement);
+    return values;
+}

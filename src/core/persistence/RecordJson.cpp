@@ -1,0 +1,66 @@
+#include "core/persistence/RecordJson.h"
+
+#include "core/persistence/UuidText.h"
+
+#include <cmath>
+
+std::optional<qint64> RecordJson::integerOf(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d) return std::nullopt;
+    // Large integers keep their exact value when the document stored them as such.
+    const qint64 exact = value.toInteger(qint64(d));
+    return exact;
+}
+
+std::optional<QString> RecordJson::requiredString(const QJsonObject& o, const QString& key) {
+    const QJsonValue v = o.value(key);
+    if (!v.isString()) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<qint64> RecordJson::requiredInteger(const QJsonObject& o, const QString& key) {
+    return integerOf(o.value(key));
+}
+
+std::optional<double> RecordJson::requiredNumber(const QJsonObject& o, const QString& key) {
+    const QJsonValue v = o.value(key);
+    if (!v.isDouble()) return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<bool> RecordJson::requiredBool(const QJsonObject& o, const QString& key) {
+    const QJsonValue v = o.value(key);
+    if (!v.isBool()) return std::nullopt;
+    return v.toBool();
+}
+
+std::optional<QUuid> RecordJson::requiredUuid(const QJsonObject& o, const QString& key) {
+    const QJsonValue v = o.value(key);
+    if (!v.isString()) return std::nullopt;
+    return UuidText::parse(v.toString());
+}
+
+RecordJson::Optional<QString> RecordJson::optionalString(const QJsonObject& o, const QString& key) {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) return {};
+    if (!v.isString()) return {false, std::nullopt};
+    return {true, v.toString()};
+}
+
+RecordJson::Optional<qint64> RecordJson::optionalInteger(const QJsonObject& o, const QString& key) {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) return {};
+    const auto n = integerOf(v);
+    if (!n) return {false, std::nullopt};
+    return {true, n};
+}
+
+RecordJson::Optional<QUuid> RecordJson::optionalUuid(const QJsonObject& o, const QString& key) {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) return {};
+    if (!v.isString()) return {false, std::nullopt};
+    const auto u = UuidText::parse(v.toString());
+    if (!u) return {false, std::nullopt};
+    return {true, u};
+}
