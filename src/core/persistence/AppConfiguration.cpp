@@ -1,13 +1,13 @@
 #include "core/persistence/AppConfiguration.h"
 
 #include "core/persistence/RecordJson.h"
-#include "core/persistence/UuidText.h"
+#include "core/model/UuidText.h"
 
 #include <QJsonDocument>
 
 QJsonObject AppConfiguration::toJson() const {
     QJsonObject o;
-    if (lastBoardId) o.insert(QStringLiteral("lastBoardId"), UuidText::text(*lastBoardId));
+    if (lastBoardId) o.insert(QStringLiteral("lastBoardId"), uuidText(*lastBoardId));
     o.insert(QStringLiteral("autoSyncEnabled"), autoSyncEnabled);
     o.insert(QStringLiteral("zoomLevel"), zoomLevel);
     return o;

@@ -3,7 +3,7 @@
 #include "core/model/ColumnType.h"
 #include "core/model/WIPLimitType.h"
 #include "core/persistence/PersistenceManager.h"
-#include "core/persistence/UuidText.h"
+#include "core/model/UuidText.h"
 
 namespace {
 
@@ -22,19 +22,19 @@ bool ConfigRepository::saveColumns(const QList<Column>& columns, const QUuid& bo
         return false;
     }
     if (!m->executeSQL(QStringLiteral("DELETE FROM columns WHERE boardId = ?"), {boardId})) {
-        error(QStringLiteral("Failed to clear existing columns for board ") + UuidText::text(boardId));
+        error(QStringLiteral("Failed to clear existing columns for board ") + uuidText(boardId));
         m->rollbackTransaction();
         return false;
     }
     for (const Column& column : columns) {
         if (!saveColumnOnQueue(column, boardId)) {
-            error(QStringLiteral("Failed to persist column ") + UuidText::text(column.id));
+            error(QStringLiteral("Failed to persist column ") + uuidText(column.id));
             m->rollbackTransaction();
             return false;
         }
     }
     if (!m->commitTransaction()) {
-        error(QStringLiteral("Failed to commit columns for board ") + UuidText::text(boardId));
+        error(QStringLiteral("Failed to commit columns for board ") + uuidText(boardId));
         return false;
     }
     recordLastBoardId(boardId);
@@ -74,7 +74,7 @@ DbResult<std::optional<QList<Column>>> ConfigRepository::loadColumns(const QUuid
             const auto name = PersistenceManager::columnText(s, 1);
             const auto typeText = PersistenceManager::columnText(s, 2);
             if (!idText || !name || !typeText) return std::nullopt;
-            const auto id = UuidText::parse(*idText);
+            const auto id = parseUuidText(*idText);
             const auto type = fromRawValue<ColumnType>(*typeText);
             if (!id || !type) return std::nullopt;
             Column column;
@@ -98,7 +98,7 @@ DbResult<std::optional<QList<Column>>> ConfigRepository::loadColumns(const QUuid
 bool ConfigRepository::saveSwimLanes(const QList<SwimLane>& swimLanes, const QUuid& boardId) {
     info(QStringLiteral("[ConfigRepository] saveSwimLanes: Saving %1 swimlanes for boardId: %2")
              .arg(swimLanes.size())
-             .arg(UuidText::text(boardId)));
+             .arg(uuidText(boardId)));
     PersistenceManager* m = manager();
     const bool saved = m->onQueue([&]() -> bool {
         if (!m->beginTransaction()) {
@@ -160,7 +160,7 @@ DbResult<std::optional<QList<SwimLane>>> ConfigRepository::loadSwimLanes(const Q
             const auto idText = PersistenceManager::columnText(s, 0);
             const auto name = PersistenceManager::columnText(s, 1);
             if (!idText || !name) return std::nullopt;
-            const auto id = UuidText::parse(*idText);
+            const auto id = parseUuidText(*idText);
             if (!id) return std::nullopt;
             SwimLane lane;
             lane.id = *id;

@@ -3,7 +3,7 @@
 #include "core/persistence/ConfigService.h"
 #include "core/persistence/MigrationManager.h"
 #include "core/persistence/ReferenceDate.h"
-#include "core/persistence/UuidText.h"
+#include "core/model/UuidText.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
@@ -166,7 +166,7 @@ bool PersistenceManager::bind(const QVariant& value, int index, sqlite3_stmt* st
     case QMetaType::Bool:
         return sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0) == SQLITE_OK;
     case QMetaType::QUuid: {
-        const QByteArray utf8 = UuidText::text(value.toUuid()).toUtf8();
+        const QByteArray utf8 = uuidText(value.toUuid()).toUtf8();
         return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     }
     default:
@@ -261,7 +261,7 @@ std::optional<QUuid> PersistenceManager::boardIdInUse() {
             std::optional<QUuid> found;
             if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) == SQLITE_OK &&
                 sqlite3_step(statement) == SQLITE_ROW) {
-                if (const auto text = columnText(statement, 0)) found = UuidText::parse(*text);
+                if (const auto text = columnText(statement, 0)) found = parseUuidText(*text);
             }
             sqlite3_finalize(statement);
             if (found) return found;
@@ -358,7 +358,7 @@ DbResult<QHash<QString, QUuid>> PersistenceManager::getAllFolderAssociations() {
                                           const auto folder = columnText(s, 0);
                                           const auto lane = columnText(s, 1);
                                           if (!folder || !lane) return std::nullopt;
-                                          const auto laneId = UuidText::parse(*lane);
+                                          const auto laneId = parseUuidText(*lane);
                                           if (!laneId) return std::nullopt;
                                           return Pair{*folder, *laneId};
                                       });
@@ -405,7 +405,7 @@ std::optional<QUuid> PersistenceManager::findSwimlaneForFolder(
     const QString& folderID, const QHash<QString, std::optional<QString>>& folderHierarchy) {
     const QHash<QString, QUuid> associations = getAllFolderAssociations().value();
     if (const auto it = associations.find(folderID); it != associations.end()) {
-        debug(QStringLiteral("Direct association: folder ") + folderID + QStringLiteral(" → ") + UuidText::text(*it));
+        debug(QStringLiteral("Direct association: folder ") + folderID + QStringLiteral(" → ") + uuidText(*it));
         return *it;
     }
     QString current = folderID;
@@ -428,7 +428,7 @@ std::optional<QUuid> PersistenceManager::findSwimlaneForFolder(
         }
         visited.insert(current);
         if (const auto it = associations.find(current); it != associations.end()) {
-            debug(QStringLiteral("Ancestor association: ") + current + QStringLiteral(" → ") + UuidText::text(*it));
+            debug(QStringLiteral("Ancestor association: ") + current + QStringLiteral(" → ") + uuidText(*it));
             return *it;
         }
     }

@@ -1,11 +1,11 @@
 #include "core/persistence/PersistentKanbanColumn.h"
 
 #include "core/persistence/RecordJson.h"
-#include "core/persistence/UuidText.h"
+#include "core/model/UuidText.h"
 
 QJsonObject PersistentKanbanColumn::toJson() const {
     QJsonObject o;
-    o.insert(QStringLiteral("id"), UuidText::text(id));
+    o.insert(QStringLiteral("id"), uuidText(id));
     o.insert(QStringLiteral("name"), name);
     o.insert(QStringLiteral("type"), rawValue(type));
     o.insert(QStringLiteral("position"), position);

@@ -1,11 +1,11 @@
 #include "core/persistence/PersistentSwimLane.h"
 
 #include "core/persistence/RecordJson.h"
-#include "core/persistence/UuidText.h"
+#include "core/model/UuidText.h"
 
 QJsonObject PersistentSwimLane::toJson() const {
     QJsonObject o;
-    o.insert(QStringLiteral("id"), UuidText::text(id));
+    o.insert(QStringLiteral("id"), uuidText(id));
     o.insert(QStringLiteral("name"), name);
     if (icon) o.insert(QStringLiteral("icon"), *icon);
     o.insert(QStringLiteral("position"), position);

@@ -2,20 +2,20 @@
 
 #include "core/persistence/RecordJson.h"
 #include "core/persistence/ReferenceDate.h"
-#include "core/persistence/UuidText.h"
+#include "core/model/UuidText.h"
 
 QString PersistentTaskPosition::debugDescription() const {
-    return QStringLiteral("Task(%1, Column: %2, Position: %3)").arg(id, UuidText::text(columnId)).arg(position);
+    return QStringLiteral("Task(%1, Column: %2, Position: %3)").arg(id, uuidText(columnId)).arg(position);
 }
 
 QJsonObject PersistentTaskPosition::toJson() const {
     QJsonObject o;
     o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("columnId"), UuidText::text(columnId));
+    o.insert(QStringLiteral("columnId"), uuidText(columnId));
     o.insert(QStringLiteral("position"), position);
     o.insert(QStringLiteral("lastUpdated"), ReferenceDate::secondsSinceReference(lastUpdated));
     if (stableColumnId) o.insert(QStringLiteral("stableColumnId"), *stableColumnId);
-    if (swimLaneId) o.insert(QStringLiteral("swimLaneId"), UuidText::text(*swimLaneId));
+    if (swimLaneId) o.insert(QStringLiteral("swimLaneId"), uuidText(*swimLaneId));
     if (stableSwimLaneId) o.insert(QStringLiteral("stableSwimLaneId"), *stableSwimLaneId);
     o.insert(QStringLiteral("isBlocked"), isBlocked);
     if (blockReason) o.insert(QStringLiteral("blockReason"), *blockReason);

@@ -1,6 +1,6 @@
 #include "core/persistence/RecordJson.h"
 
-#include "core/persistence/UuidText.h"
+#include "core/model/UuidText.h"
 
 #include <cmath>
 
@@ -38,7 +38,7 @@ std::optional<bool> RecordJson::requiredBool(const QJsonObject& o, const QString
 std::optional<QUuid> RecordJson::requiredUuid(const QJsonObject& o, const QString& key) {
     const QJsonValue v = o.value(key);
     if (!v.isString()) return std::nullopt;
-    return UuidText::parse(v.toString());
+    return parseUuidText(v.toString());
 }
 
 RecordJson::Optional<QString> RecordJson::optionalString(const QJsonObject& o, const QString& key) {
@@ -60,7 +60,7 @@ RecordJson::Optional<QUuid> RecordJson::optionalUuid(const QJsonObject& o, const
     const QJsonValue v = o.value(key);
     if (v.isUndefined() || v.isNull()) return {};
     if (!v.isString()) return {false, std::nullopt};
-    const auto u = UuidText::parse(v.toString());
+    const auto u = parseUuidText(v.toString());
     if (!u) return {false, std::nullopt};
     return {true, u};
 }

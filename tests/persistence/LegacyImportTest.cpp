@@ -1,0 +1,119 @@
+#include "PersistenceTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const char* columnA = R"({"id":"00000000-0000-0000-0000-0000000000A1","name":"Queue","type":"Queue","position":0,"stableId":"todo"})";
+const char* columnB =
+    R"({"id":"00000000-0000-0000-0000-0000000000B2","name":"Doing","type":"Active","position":1,"wipLimit":4,)"
+    R"("wipLimitType":"Column","colorHex":"#00FF00","stableId":"doing","extra":true})";
+const char* laneA =
+    R"({"id":"00000000-0000-0000-0000-0000000000C3","name":"Work","position":0,"isExpanded":false,"stableId":"work","height":180.5})";
+
+}  // namespace
+
+class LegacyImportTest : public PersistenceTest {
+protected:
+    QString appDir() const { return m_env->dataHome() + QStringLiteral("/Brevant"); }
+    QString columnsFile() const { return appDir() + QStringLiteral("/brevant-board-configuration.json"); }
+    QString lanesFile() const { return appDir() + QStringLiteral("/swimlanes.json"); }
+    void write(const QString& path, const QByteArray& content) {
+        QDir().mkpath(appDir());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+};
+
+TEST_F(LegacyImportTest, ColumnsAndLanesAreImportedOnceAndTheFilesSetAside) {
+    write(columnsFile(), QByteArray("[") + columnA + "," + columnB + "]");
+    write(lanesFile(), QByteArray("[") + laneA + "]");
+    write(appDir() + QStringLiteral("/brevant-board-configuration.json.migrated"), "old backup");
+    LogCapture log;
+    open();
+    EXPECT_TRUE(log.contains(QStringLiteral("Migrated 2 columns into database")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Decoded 1 swimlanes from JSON")));
+
+    // The imported columns are what the board's first load answers.
+    const auto cached = manager().cachedBoardConfiguration();
+    ASSERT_TRUE(cached.has_value());
+    ASSERT_EQ(cached->size(), 2);
+    EXPECT_EQ(cached->at(0).wipLimitType, WIPLimitType::swimlane);  // absent in the file
+    EXPECT_EQ(cached->at(1).wipLimitType, WIPLimitType::column);
+    EXPECT_EQ(cached->at(1).wipLimit, 4);
+    EXPECT_EQ(cached->at(0).stableId, QString("todo"));
+    manager().setCachedBoardConfiguration(std::nullopt);
+    EXPECT_EQ(manager().loadBoardConfiguration().value(), cached);
+    EXPECT_FALSE(manager().cachedSwimLaneConfiguration().has_value());
+    const auto lanes = manager().loadSwimLaneConfiguration().value();
+    ASSERT_TRUE(lanes.has_value());
+    EXPECT_EQ(lanes->first().height, 180.5);
+    EXPECT_FALSE(lanes->first().isExpanded);
+    EXPECT_FALSE(lanes->first().icon.has_value());
+
+    EXPECT_FALSE(QFile::exists(columnsFile()));
+    EXPECT_FALSE(QFile::exists(lanesFile()));
+    // ".json" becomes ".json.migrated"; an older backup is replaced.
+    ASSERT_TRUE(QFile::exists(appDir() + QStringLiteral("/brevant-board-configuration.json.migrated")));
+    QFile replaced(appDir() + QStringLiteral("/brevant-board-configuration.json.migrated"));
+    replaced.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(replaced.readAll().startsWith("["));
+    EXPECT_TRUE(QFile::exists(appDir() + QStringLiteral("/swimlanes.json.migrated")));
+
+    // A file put back later is not imported again: the migration is recorded.
+    write(columnsFile(), QByteArray("[") + columnA + "]");
+    LogCapture second;
+    open();
+    EXPECT_FALSE(second.contains(QStringLiteral("Migrating columns from JSON")));
+    EXPECT_TRUE(QFile::exists(columnsFile()));
+}
+
+TEST_F(LegacyImportTest, FilesThatCannotBeImportedStayInPlace) {
+    struct Case {
+        const char* name;
+        QByteArray columns;
+        QByteArray lanes;
+        const char* message;
+    } cases[] = {
+        {"missing stableId", R"([{"id":"00000000-0000-0000-0000-000000000001","name":"x","type":"Queue","position":0}])",
+         R"([{"id":"00000000-0000-0000-0000-000000000002","name":"y","position":0,"isExpanded":true,"stableId":"s"}])",
+         "Error migrating columns from JSON: "},
+        {"lower-case type", R"([{"id":"00000000-0000-0000-0000-000000000001","name":"x","type":"queue","position":0,"stableId":"s"}])",
+         "not json", "Error migrating swimlanes from JSON: "},
+        {"empty arrays", "[]", "[]", "Column JSON file contains no columns; skipping migration"},
+    };
+    for (const Case& c : cases) {
+        close();
+        m_env = std::make_unique<TestEnvironment>();
+        write(columnsFile(), c.columns);
+        write(lanesFile(), c.lanes);
+        LogCapture log;
+        open();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.message))) << c.name;
+        EXPECT_TRUE(QFile::exists(columnsFile())) << c.name;
+        EXPECT_TRUE(QFile::exists(lanesFile())) << c.name;
+        EXPECT_FALSE(manager().loadBoardConfiguration().value().has_value()) << c.name;
+        EXPECT_FALSE(manager().loadSwimLaneConfiguration().value().has_value()) << c.name;
+        // Content problems are not retried: the migrations are recorded.
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), 7) << c.name;
+    }
+}
+
+TEST_F(LegacyImportTest, PopulatedTablesLeaveTheFilesAlone) {
+    QDir().mkpath(appDir());
+    {
+        // Older lane rows are copied by the lane upgrade, so the lanes file is not needed.
+        RawDb raw(dbPath());
+        raw.exec(QStringLiteral("CREATE TABLE swimLanes (id TEXT PRIMARY KEY, name TEXT, stableId TEXT, indexPosition INTEGER);"
+                                "INSERT INTO swimLanes VALUES ('00000000-0000-0000-0000-0000000000D4', 'Old', 'old', 0);"));
+    }
+    write(lanesFile(), QByteArray("[") + laneA + "]");
+    LogCapture log;
+    open();
+    EXPECT_TRUE(log.contains(QStringLiteral("SwimLanes table already populated; skipping JSON migration")));
+    EXPECT_TRUE(QFile::exists(lanesFile()));
+    EXPECT_EQ(manager().loadSwimLaneConfiguration().value()->first().name, QStringLiteral("Old"));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/persistence/PersistenceManager.h"
+#include "support/TestEnvironment.h"
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// Collects every log line written while it lives (from any thread).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    bool contains(const QString& text) const;
+    int count(const QString& text) const;
+    void clear();
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    QtMessageHandler m_previous;
+};
+
+// A second, plain connection to a database file, for building older schemas
+// and checking what the app wrote.
+class RawDb {
+public:
+    explicit RawDb(const QString& path);
+    ~RawDb();
+    bool exec(const QString& sql);
+    // First column of every row, as text (NULL as "<null>").
+    QStringList column(const QString& sql);
+    // Every row, its fields joined with "|".
+    QStringList rows(const QString& sql);
+    qint64 integer(const QString& sql);
+    QString lastError() const { return m_error; }
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_error;
+};
+
+// Per-test folders and preferences, and a database file inside them.
+class PersistenceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString dbPath() const;
+    // A manager on dbPath(); the previous one (if any) is closed first.
+    PersistenceManager& open();
+    void close();
+    PersistenceManager& manager() { return *m_manager; }
+
+    std::unique_ptr<LogCapture> m_quiet;  // keeps the log out of the test output
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<PersistenceManager> m_manager;
+};
