@@ -1,5 +1,8 @@
 #include "PersistenceTestSupport.h"
 
+#include "core/services/AppConfig.h"
+#include "platform/UserDefaults.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -116,4 +119,19 @@ TEST_F(LegacyImportTest, PopulatedTablesLeaveTheFilesAlone) {
     EXPECT_TRUE(log.contains(QStringLiteral("SwimLanes table already populated; skipping JSON migration")));
     EXPECT_TRUE(QFile::exists(lanesFile()));
     EXPECT_EQ(manager().loadSwimLaneConfiguration().value()->first().name, QStringLiteral("Old"));
+}
+
+TEST_F(LegacyImportTest, TestingEnvironmentUsesTheDevelopmentNames) {
+    AppConfig::shared().setCurrentEnvironment(AppEnvironment::testing);
+    write(appDir() + QStringLiteral("/dev-swimlanes.json"), QByteArray("[") + laneA + "]");
+    write(lanesFile(), QByteArray("[") + laneA + "]");
+    m_manager = std::make_unique<PersistenceManager>();
+    AppConfig::shared().setCurrentEnvironment(AppEnvironment::production);
+    EXPECT_EQ(manager().databasePath(), appDir() + QStringLiteral("/devTaskPositions.sqlite"));
+    EXPECT_EQ(manager().appConfigKey(), QStringLiteral("devAppConfiguration"));
+    EXPECT_TRUE(QFile::exists(appDir() + QStringLiteral("/dev-swimlanes.json.migrated")));
+    EXPECT_TRUE(QFile::exists(lanesFile()));
+    EXPECT_TRUE(manager().saveSwimLaneConfiguration({}));
+    EXPECT_TRUE(UserDefaults::standard().contains(QStringLiteral("devAppConfiguration")));
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("appConfiguration")));
 }

@@ -1,5 +1,7 @@
 #include "PersistenceTestSupport.h"
 
+#include "core/services/LogManager.h"
+
 #include <QMutexLocker>
 
 #include <iostream>
@@ -98,6 +100,9 @@ qint64 RawDb::integer(const QString& sql) {
 void PersistenceTest::SetUp() {
     m_quiet = std::make_unique<LogCapture>();
     m_env = std::make_unique<TestEnvironment>();
+    // Several checks read debug lines; the file log is not needed here.
+    LogManager::shared().setMinimumLogLevel(LogLevel::debug);
+    LogManager::shared().setFileLoggingEnabled(false);
 }
 
 void PersistenceTest::TearDown() {

@@ -5,6 +5,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PersistentKanbanColumn.h"
 #include "core/persistence/PersistentSwimLane.h"
+#include "core/services/AppConfig.h"
 #include "platform/UserDefaults.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ const QString addTaskSourceName = QStringLiteral("addTaskSourceColumn");
 const QString upgradeSwimLanesName = QStringLiteral("upgradeSwimLanesStorage");
 const QString swimlanesJsonName = QStringLiteral("migrateSwimlanesFromJSON");
 
-bool isTestingEnvironment() { return false; }
+bool isTestingEnvironment() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
 
 // Decodes a legacy file: a JSON array whose every element is a record.
 template <typename Record>

@@ -5,6 +5,7 @@
 #include "core/persistence/ReferenceDate.h"
 #include "core/model/UuidText.h"
 #include "platform/AppPaths.h"
+#include "core/services/AppConfig.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ QMutex& sharedMutex() {
     return mutex;
 }
 
-bool isTestingEnvironment() { return false; }
+bool isTestingEnvironment() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
 
 }  // namespace
 
