@@ -1,3 +1,4 @@
+#include "platform/PlatformResources.h"
 #include "ui/app/MainWindow.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    PlatformResources::ensureLoaded();
     QApplication::setApplicationName(QStringLiteral("Brevant"));
     QApplication::setOrganizationDomain(QStringLiteral("maelbrook.net"));
     QApplication::setApplicationVersion(QStringLiteral(BREVANT_VERSION));

@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "platform/FakeClock.h"
 #include "platform/TimerScheduler.h"
 

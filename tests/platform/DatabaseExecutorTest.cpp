@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "platform/DatabaseExecutor.h"
 
 #include <QThread>

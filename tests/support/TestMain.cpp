@@ -1,5 +1,8 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevant"));
     globalEnvironment = std::make_unique<TestEnvironment>();
+    // Never open the user's browser or touch the user's clipboard.
+    Workspace::shared().setRecording(true);
+    Pasteboard::shared().useTestStore(true);
 
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,0 +1,100 @@
+#include "platform/Announcer.h"
+
+#include "platform/Clock.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+#include <QVariant>
+
+Announcer& Announcer::shared() {
+    static Announcer* instance = [] {
+        auto* a = new Announcer;  // lives for the whole run
+        if (auto* app = QCoreApplication::instance()) a->moveToThread(app->thread());
+        return a;
+    }();
+    return *instance;
+}
+
+Announcer::Announcer() { resetDelivery(); }
+
+void Announcer::announce(const QString& text, Priority priority) {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, text, priority] { announce(text, priority); }, Qt::QueuedConnection);
+        return;
+    }
+    Delivery delivery;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_recent.append(Announcement{text, priority, Clock::shared().now()});
+        while (m_recent.size() > recentLimit()) m_recent.removeFirst();
+        delivery = m_delivery;
+    }
+    if (delivery) delivery(text, priority);
+    emit announced(text, priority);
+}
+
+QList<Announcer::Announcement> Announcer::recent() const {
+    QMutexLocker lock(&m_mutex);
+    return m_recent;
+}
+
+QStringList Announcer::recentTexts() const {
+    QMutexLocker lock(&m_mutex);
+    QStringList texts;
+    for (const Announcement& a : m_recent) texts << a.text;
+    return texts;
+}
+
+void Announcer::clearRecent() {
+    QMutexLocker lock(&m_mutex);
+    m_recent.clear();
+}
+
+void Announcer::setDelivery(Delivery delivery) {
+    QMutexLocker lock(&m_mutex);
+    m_delivery = std::move(delivery);
+}
+
+void Announcer::resetDelivery() {
+    setDelivery([this](const QString& text, Priority priority) { deliverToFocusedObject(text, priority); });
+}
+
+void Announcer::deliverToFocusedObject(const QString& text, Priority priority) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    // Nobody listens without an active screen reader; leave descriptions alone.
+    if (!app || !(m_assumeScreenReader || QAccessible::isActive())) return;
+    QObject* target = QGuiApplication::focusObject();
+    if (!target) return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(target, text);
+    event.setPoliteness(priority == Priority::High ? QAccessible::AnnouncementPoliteness::Assertive
+                                                   : QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    Q_UNUSED(priority);
+    // Widgets expose their description as a property; other focus objects
+    // (windows) only get the event.
+    if (target->metaObject()->indexOfProperty("accessibleDescription") >= 0) {
+        if (m_borrowed != target) {
+            restoreDescription();
+            m_borrowed = target;
+            m_borrowedDescription = target->property("accessibleDescription").toString();
+            m_focusConnection = connect(app, &QGuiApplication::focusObjectChanged, this,
+                                        [this] { restoreDescription(); });
+        }
+        target->setProperty("accessibleDescription", text);
+    }
+    QAccessibleEvent event(target, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+#endif
+}
+
+void Announcer::restoreDescription() {
+    if (m_focusConnection) disconnect(m_focusConnection);
+    m_focusConnection = {};
+    if (m_borrowed) m_borrowed->setProperty("accessibleDescription", m_borrowedDescription);
+    m_borrowed = nullptr;
+    m_borrowedDescription.clear();
+}

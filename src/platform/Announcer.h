@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+// Speaks short texts through the screen reader without any visible change,
+// and keeps the recent ones so tests can read what was said.
+//
+// Qt 6.4 has no announcement event, so delivery sets the text as the
+// accessible description of the focused object and sends a
+// description-change event, which screen readers read out. The focused
+// object gets its own description back when focus moves on. With Qt 6.8 or
+// later the proper announcement event is sent instead.
+class Announcer : public QObject {
+    Q_OBJECT
+public:
+    enum class Priority { Low, Default, High };
+    Q_ENUM(Priority)
+
+    struct Announcement {
+        QString text;
+        Priority priority;
+        QDateTime at;
+    };
+
+    static Announcer& shared();
+
+    // Main thread; callers on other threads are forwarded to it.
+    void announce(const QString& text, Priority priority = Priority::Default);
+
+    // Oldest first; at most recentLimit() entries.
+    QList<Announcement> recent() const;
+    QStringList recentTexts() const;
+    void clearRecent();
+    static constexpr int recentLimit() { return 200; }
+
+    // Delivery to the screen reader; tests may switch it off or replace it.
+    using Delivery = std::function<void(const QString& text, Priority priority)>;
+    void setDelivery(Delivery delivery);
+    void resetDelivery();
+    // Deliver even when Qt sees no screen reader (the offscreen platform of
+    // the tests has no accessibility bridge).
+    void setAssumeScreenReader(bool on) { m_assumeScreenReader = on; }
+
+signals:
+    void announced(const QString& text, Announcer::Priority priority);
+
+private:
+    Announcer();
+    void deliverToFocusedObject(const QString& text, Priority priority);
+    void restoreDescription();
+
+    mutable QMutex m_mutex;
+    QList<Announcement> m_recent;
+    Delivery m_delivery;
+    bool m_assumeScreenReader = false;
+    // The object whose description we borrowed, and what it held before.
+    QPointer<QObject> m_borrowed;
+    QString m_borrowedDescription;
+    QMetaObject::Connection m_focusConnection;
+};

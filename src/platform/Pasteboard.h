@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+
+// Plain-text access to the system clipboard. With the test store switched
+// on, reads and writes go to a private in-memory text instead, so tests never
+// touch the user's clipboard.
+class Pasteboard {
+public:
+    static Pasteboard& shared();
+
+    // The clipboard's text, or nothing when it holds no text.
+    std::optional<QString> text() const;
+    void setText(const QString& text);
+    void clear();
+
+    void useTestStore(bool on);
+    bool isUsingTestStore() const;
+
+private:
+    Pasteboard() = default;
+
+    mutable QMutex m_mutex;
+    bool m_testStore = false;
+    std::optional<QString> m_testText;
+};

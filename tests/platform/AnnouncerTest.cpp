@@ -1,0 +1,116 @@
+#include "support/TestEnvironment.h"
+#include "platform/Announcer.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+struct CapturedEvent {
+    QObject* object;
+    QAccessible::Event type;
+};
+std::vector<CapturedEvent> captured;
+void captureUpdate(QAccessibleEvent* event) { captured.push_back({event->object(), event->type()}); }
+
+class AnnouncerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Announcer::shared().clearRecent();
+        Announcer::shared().resetDelivery();
+        captured.clear();
+        QAccessible::installUpdateHandler(captureUpdate);
+        Announcer::shared().setAssumeScreenReader(true);
+    }
+    void TearDown() override {
+        Announcer::shared().setAssumeScreenReader(false);
+        QAccessible::installUpdateHandler(nullptr);
+        Announcer::shared().resetDelivery();
+    }
+};
+}  // namespace
+
+TEST_F(AnnouncerTest, RecordsEveryAnnouncementWithItsPriorityInOrder) {
+    Announcer& a = Announcer::shared();
+    QSignalSpy spy(&a, &Announcer::announced);
+    a.announce(QStringLiteral("Task marked complete"));
+    a.announce(QStringLiteral("Warning: WIP limit exceeded"), Announcer::Priority::High);
+    a.announce(QString());  // an empty text is still an announcement
+    const auto recent = a.recent();
+    ASSERT_EQ(recent.size(), 3);
+    EXPECT_EQ(recent[0].text, QStringLiteral("Task marked complete"));
+    EXPECT_EQ(recent[0].priority, Announcer::Priority::Default);
+    EXPECT_EQ(recent[1].priority, Announcer::Priority::High);
+    EXPECT_EQ(recent[2].text, QString());
+    EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(AnnouncerTest, KeepsOnlyTheMostRecentAnnouncements) {
+    Announcer& a = Announcer::shared();
+    a.setDelivery(nullptr);
+    for (int i = 0; i < Announcer::recentLimit() + 5; ++i) a.announce(QString::number(i));
+    const QStringList texts = a.recentTexts();
+    ASSERT_EQ(texts.size(), Announcer::recentLimit());
+    EXPECT_EQ(texts.first(), QStringLiteral("5"));
+    EXPECT_EQ(texts.last(), QString::number(Announcer::recentLimit() + 4));
+}
+
+TEST_F(AnnouncerTest, DeliversAsDescriptionChangeOfFocusedWidgetAndRestoresItOnFocusChange) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    field->setAccessibleDescription(QStringLiteral("Task name"));
+    auto* button = new QPushButton(QStringLiteral("OK"), &window);
+    layout->addWidget(field);
+    layout->addWidget(button);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    if (QGuiApplication::focusObject() != field) GTEST_SKIP() << "the offscreen platform gave no focus";
+
+    captured.clear();
+    Announcer::shared().announce(QStringLiteral("Task moved to Doing column"));
+    EXPECT_EQ(field->accessibleDescription(), QStringLiteral("Task moved to Doing column"));
+    const bool sent = std::any_of(captured.begin(), captured.end(), [&](const CapturedEvent& e) {
+        return e.object == field && e.type == QAccessible::DescriptionChanged;
+    });
+    // Qt passes accessibility events on only while a screen reader is
+    // attached, which the offscreen platform never has.
+    if (QAccessible::isActive()) {
+        EXPECT_TRUE(sent);
+    }
+
+    // A second announcement on the same widget keeps the original to restore.
+    Announcer::shared().announce(QStringLiteral("Task marked complete"));
+    button->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(field->accessibleDescription(), QStringLiteral("Task name"));
+
+    // Without a screen reader nothing is touched.
+    Announcer::shared().setAssumeScreenReader(false);
+    Announcer::shared().announce(QStringLiteral("quiet"));
+    EXPECT_EQ(button->accessibleDescription(), QString());
+}
+
+TEST_F(AnnouncerTest, CallsFromOtherThreadsArriveOnTheMainThread) {
+    Announcer& a = Announcer::shared();
+    QThread* deliveredOn = nullptr;
+    a.setDelivery([&](const QString&, Announcer::Priority) { deliveredOn = QThread::currentThread(); });
+    std::thread worker([] { Announcer::shared().announce(QStringLiteral("from a worker")); });
+    worker.join();
+    QDeadlineTimer deadline(5000);
+    while (a.recentTexts().isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(a.recentTexts(), QStringList{QStringLiteral("from a worker")});
+    EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+}

@@ -1,0 +1,43 @@
+#include "support/TestEnvironment.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(Workspace, RecordsInsteadOfOpeningWhileTesting) {
+    Workspace& w = Workspace::shared();
+    ASSERT_TRUE(w.isRecording());  // the test main switched it on
+    w.clearRecorded();
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/brevant.log";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    EXPECT_TRUE(w.openUrl(QUrl(QStringLiteral("https://brevant.example/support/"))));
+    EXPECT_TRUE(w.revealInFileManager(dir.path()));
+    EXPECT_TRUE(w.revealInFileManager(file));  // a file shows its folder
+    EXPECT_FALSE(w.revealInFileManager(dir.path() + "/missing"));
+    EXPECT_FALSE(w.openUrl(QUrl()));
+
+    const QList<QUrl> expected{QUrl(QStringLiteral("https://brevant.example/support/")),
+                               QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(dir.path())};
+    EXPECT_EQ(w.recordedUrls(), expected);
+    w.clearRecorded();
+}
+
+TEST(Pasteboard, TestStoreKeepsTextAwayFromTheRealClipboard) {
+    Pasteboard& p = Pasteboard::shared();
+    ASSERT_TRUE(p.isUsingTestStore());
+    EXPECT_FALSE(p.text().has_value());
+    p.setText(QStringLiteral("- [ ] Buy milk #home\n- [x] Ship release"));
+    EXPECT_EQ(p.text(), std::optional<QString>(QStringLiteral("- [ ] Buy milk #home\n- [x] Ship release")));
+    p.setText(QString());
+    EXPECT_EQ(p.text(), std::optional<QString>(QString()));  // empty text is still text
+    p.clear();
+    EXPECT_FALSE(p.text().has_value());
+}
