@@ -91,8 +91,8 @@ TEST(TaskAgeAnalyzer, FormattedPercentages) {
 }
 
 TEST(TaskAgeAnalyzer, EmptyInputAndGrouping) {
-    EXPECT_TRUE(TaskAgeAnalyzer::generateAgeHistogramData({}).isEmpty());
-    const auto empty = TaskAgeAnalyzer::categorizeByAge({});
+    EXPECT_TRUE(TaskAgeAnalyzer::generateAgeHistogramData(QList<double>{}).isEmpty());
+    const auto empty = TaskAgeAnalyzer::categorizeByAge(QList<double>{});
     EXPECT_EQ(empty.size(), 6);
     for (const auto& list : empty) EXPECT_TRUE(list.isEmpty());
 

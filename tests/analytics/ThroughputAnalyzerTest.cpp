@@ -154,10 +154,10 @@ TEST_F(ThroughputFixture, WeekAcrossTheNewYearIsOneWeek) {
 }
 
 TEST_F(ThroughputFixture, EmptyInputAndUnusualLookbacks) {
-    const auto daily = ThroughputAnalyzer::generateThroughputData({}, ThroughputPeriod::daily, 20, calendar());
+    const auto daily = ThroughputAnalyzer::generateThroughputData(QList<CompletedTaskSample>{}, ThroughputPeriod::daily, 20, calendar());
     ASSERT_EQ(daily.size(), 21);
     for (const auto& p : daily) EXPECT_EQ(p.completedCount, 0);
-    const auto stacked = ThroughputAnalyzer::generateStackedThroughputData({}, ThroughputPeriod::daily, 20, calendar());
+    const auto stacked = ThroughputAnalyzer::generateStackedThroughputData(QList<CompletedTaskSample>{}, ThroughputPeriod::daily, 20, calendar());
     ASSERT_EQ(stacked.size(), 21);
 
     for (ThroughputPeriod period : allThroughputPeriods()) {
@@ -182,9 +182,9 @@ TEST_F(ThroughputFixture, DaylightSavingChangesInTheWindow) {
     // Spring: Berlin moved from 02:00 to 03:00 on 30 March 2025; the window loses one hour.
     clock.setNow(utc("2025-03-31T10:00:00Z"));  // 12:00 CEST
     const auto cal = calendar("en_US", "Europe/Berlin");
-    const auto spring = ThroughputAnalyzer::generateThroughputData({}, ThroughputPeriod::hourly, 20, cal);
+    const auto spring = ThroughputAnalyzer::generateThroughputData(QList<CompletedTaskSample>{}, ThroughputPeriod::hourly, 20, cal);
     EXPECT_EQ(spring.size(), 480);
-    const auto springDays = ThroughputAnalyzer::generateThroughputData({}, ThroughputPeriod::daily, 20, cal);
+    const auto springDays = ThroughputAnalyzer::generateThroughputData(QList<CompletedTaskSample>{}, ThroughputPeriod::daily, 20, cal);
     ASSERT_EQ(springDays.size(), 21);
     for (const auto& p : springDays) EXPECT_EQ(p.label.size() > 0, true);
     for (const auto& p : springDays) EXPECT_EQ(p.date.toTimeZone(QTimeZone("Europe/Berlin")).time(), QTime(12, 0));
@@ -255,7 +255,7 @@ TEST(ThroughputMetrics, TableOfSeries) {
         SCOPED_TRACE(testing::PrintToString(std::vector<qint64>(c.counts.begin(), c.counts.end())));
         QList<ThroughputDataPoint> points;
         for (qint64 n : c.counts) points.append(ThroughputDataPoint{QUuid::createUuid(), {}, n, {}, {}});
-        const ThroughputMetrics m = ThroughputAnalyzer::calculateMetrics(points, {});
+        const ThroughputMetrics m = ThroughputAnalyzer::calculateMetrics(points, QList<CompletedTaskSample>{});
         EXPECT_NEAR(m.averageThroughput, c.average, 1e-9);
         EXPECT_EQ(m.peakThroughput, c.peak);
         EXPECT_EQ(m.totalCompleted, c.total);
@@ -267,7 +267,7 @@ TEST(ThroughputMetrics, TableOfSeries) {
 
 TEST(ThroughputMetrics, EmptySeriesIgnoresTasks) {
     const QList<CompletedTaskSample> tasks{sample("2025-03-10T10:00:00Z", Source::omniFocus)};
-    const ThroughputMetrics m = ThroughputAnalyzer::calculateMetrics({}, tasks);
+    const ThroughputMetrics m = ThroughputAnalyzer::calculateMetrics(QList<ThroughputDataPoint>{}, tasks);
     EXPECT_EQ(m.totalCompleted, 0);
     EXPECT_EQ(m.averageThroughput, 0.0);
     EXPECT_EQ(m.trend, ThroughputTrend::stable);

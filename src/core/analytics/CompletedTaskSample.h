@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 class WorkItem;
@@ -14,4 +15,9 @@ struct CompletedTaskSample {
 
     std::optional<QDateTime> completionDate;
     Source source = Source::other;
+
+    // Read on the thread that owns the task: OmniFocus tasks and reminders
+    // count in their own share, every other model in neither.
+    static CompletedTaskSample of(const WorkItem& task);
+    static QList<CompletedTaskSample> of(const QList<std::shared_ptr<WorkItem>>& tasks);
 };

@@ -1,5 +1,7 @@
 #include "core/analytics/TaskAgeAnalyzer.h"
 
+#include "core/model/WorkItem.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -42,3 +44,27 @@ QMap<AgeBucket, QList<qsizetype>> TaskAgeAnalyzer::categorizeByAge(const QList<d
     for (qsizetype i = 0; i < agesInSeconds.size(); ++i) groups[bucketForAge(agesInSeconds[i])].append(i);
     return groups;
 }
+
+QList<double> TaskAgeAnalyzer::agesOf(const QList<std::shared_ptr<WorkItem>>& tasks) {
+    QList<double> ages;
+    ages.reserve(tasks.size());
+    for (const auto& task : tasks) ages.append(task ? task->age() : 0.0);
+    return ages;
+}
+
+QList<AgeHistogramDataPoint> TaskAgeAnalyzer::generateAgeHistogramData(const QList<std::shared_ptr<WorkItem>>& tasks) {
+    return generateAgeHistogramData(agesOf(tasks));
+}
+
+QMap<AgeBucket, QList<std::shared_ptr<WorkItem>>> TaskAgeAnalyzer::categorizeTasksByAge(
+    const QList<std::shared_ptr<WorkItem>>& tasks) {
+    const QMap<AgeBucket, QList<qsizetype>> positions = categorizeByAge(agesOf(tasks));
+    QMap<AgeBucket, QList<std::shared_ptr<WorkItem>>> groups;
+    for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+        QList<std::shared_ptr<WorkItem>>& list = groups[it.key()];
+        for (qsizetype i : it.value()) list.append(tasks[i]);
+    }
+    return groups;
+}
+
+double TaskAgeAnalyzer::scalingFactorFor(const WorkItem& task) { return sizeFactor(bucketForAge(task.age())); }

@@ -26,4 +26,13 @@ public:
     static QList<AgeHistogramDataPoint> generateAgeHistogramData(const QList<double>& agesInSeconds);
     // The positions of the ages in each bucket; all six buckets present.
     static QMap<AgeBucket, QList<qsizetype>> categorizeByAge(const QList<double>& agesInSeconds);
+
+    // The same over tasks, reading each task's age once. Call them on the
+    // thread that owns the tasks; background work takes agesOf() there first.
+    static QList<double> agesOf(const QList<std::shared_ptr<WorkItem>>& tasks);
+    static QList<AgeHistogramDataPoint> generateAgeHistogramData(const QList<std::shared_ptr<WorkItem>>& tasks);
+    // Each bucket's tasks in the given order; all six buckets present.
+    static QMap<AgeBucket, QList<std::shared_ptr<WorkItem>>> categorizeTasksByAge(
+        const QList<std::shared_ptr<WorkItem>>& tasks);
+    static double scalingFactorFor(const WorkItem& task);
 };

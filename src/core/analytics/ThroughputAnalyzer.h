@@ -30,6 +30,23 @@ public:
                                               const QList<CompletedTaskSample>& tasks,
                                               const AnalyticsCalendar& calendar = {});
 
+    // The same over tasks, read on the calling thread (the one owning them).
+    static QList<ThroughputDataPoint> generateThroughputData(const QList<std::shared_ptr<WorkItem>>& tasks,
+                                                             ThroughputPeriod period, qint64 lookbackDays,
+                                                             const AnalyticsCalendar& calendar = {}) {
+        return generateThroughputData(CompletedTaskSample::of(tasks), period, lookbackDays, calendar);
+    }
+    static QList<StackedThroughputDataPoint> generateStackedThroughputData(
+        const QList<std::shared_ptr<WorkItem>>& tasks, ThroughputPeriod period, qint64 lookbackDays,
+        const AnalyticsCalendar& calendar = {}) {
+        return generateStackedThroughputData(CompletedTaskSample::of(tasks), period, lookbackDays, calendar);
+    }
+    static ThroughputMetrics calculateMetrics(const QList<ThroughputDataPoint>& dataPoints,
+                                              const QList<std::shared_ptr<WorkItem>>& tasks,
+                                              const AnalyticsCalendar& calendar = {}) {
+        return calculateMetrics(dataPoints, CompletedTaskSample::of(tasks), calendar);
+    }
+
     // The point moments from `from` up to `to`, one unit apart. A step the
     // calendar cannot compute ends the list at `to`.
     static QList<QDateTime> generateTimePeriods(const QDateTime& from, const QDateTime& to, ThroughputPeriod period,
