@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <ostream>
 
 // Temporary data, cache and config folders for one test binary (or one test),
 // so nothing touches the user's own settings or data.
@@ -27,6 +26,3 @@ private:
 
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& relative);
-
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }
