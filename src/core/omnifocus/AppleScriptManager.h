@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/omnifocus/AppleScriptError.h"
+#include "core/omnifocus/FolderInfo.h"
+#include "core/omnifocus/JXAModels.h"
+#include "core/services/Loggable.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QJsonDocument>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+// The OmniFocus bridge: runs our JavaScript for Automation scripts through
+// the script runner (one child process per run, the script on standard
+// input, each argument its own argv item) and decodes their JSON replies.
+//
+// The runner is `/usr/bin/osascript` unless the preference
+// "omniFocusScriptRunnerPath" names another. Without a runner OmniFocus
+// counts as not installed and every run fails at once.
+//
+// Asynchronous operations answer a QFuture that fails with AppleScriptError.
+// Continuations run on the runner's worker threads; callers come back to
+// their own thread with QFuture::then(context, ...).
+class AppleScriptManager : public Loggable<AppleScriptManager> {
+public:
+    struct Settings {
+        // Where the scripts live: "<root>/Scripts/<name>.js", else "<root>/<name>.js".
+        QString resourceRoot = QStringLiteral(":/");
+        int timeoutMs = 120000;              // one run
+        int killGraceMs = 3000;              // SIGTERM → SIGKILL
+        int permissionProbeTimeoutMs = 5000;  // the probe never blocks longer
+    };
+
+    // Reading scripts may be repeated after a passing failure; scripts that
+    // change or create something run once, so nothing is applied twice.
+    enum class RetryPolicy { readingScript, runOnce };
+
+    static inline const QString defaultRunnerPath = QStringLiteral("/usr/bin/osascript");
+    static inline const QString runnerPathPreferenceKey = QStringLiteral("omniFocusScriptRunnerPath");
+    static constexpr int maxRetries = 2;
+
+    AppleScriptManager();
+    explicit AppleScriptManager(Settings settings);
+    ~AppleScriptManager();
+    AppleScriptManager(const AppleScriptManager&) = delete;
+    AppleScriptManager& operator=(const AppleScriptManager&) = delete;
+
+    static AppleScriptManager& shared();
+
+    const Settings& settings() const { return m_settings; }
+
+    // --- The runner ---
+
+    // The configured runner executable, read afresh on every run.
+    static QString runnerPath();
+    // Whether the runner exists and may be executed; OmniFocus counts as
+    // installed only then.
+    static bool isRunnerInstalled();
+    static bool isOmniFocusInstalled() { return isRunnerInstalled(); }
+
+    // Runs one script text; answers its trimmed standard output.
+    QFuture<QString> executeJXA(const QString& script, const QStringList& arguments,
+                                RetryPolicy policy = RetryPolicy::readingScript);
+    static bool isJXARetryableError(const QString& errorOutput);
+    static AppleScriptError processJXAError(const QString& errorOutput, int terminationStatus);
+
+    // --- Scripts and replies ---
+
+    // The script text ready to run (with jxaHelpers.js spliced in front when
+    // it needs it), or nothing when it cannot be found or read.
+    std::optional<QString> loadScript(const QString& name, const QString& extension = QStringLiteral("js")) const;
+
+    // Loads, runs (with retries) and decodes one reading script.
+    template <typename T>
+    QFuture<T> executeJXAScript(const QString& name, const QStringList& arguments);
+
+    // Strict decoding of one reply document; throws jsonParsingFailed.
+    template <typename T>
+    static T decodeJXAResponse(const QString& text);
+
+    // --- Operations ---
+
+    QFuture<void> fetchDueSoonMeans();
+    QFuture<QList<FolderInfo>> fetchAvailableFolders();
+
+    QFuture<bool> setTaskName(const QString& taskID, const QString& name);
+    QFuture<bool> flagTask(const QString& taskID, bool flagged);
+    QFuture<bool> markTaskComplete(const QString& taskID);
+    QFuture<bool> markTaskIncomplete(const QString& taskID);
+    QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
+                                const std::optional<QDateTime>& dueDate, const std::optional<QDateTime>& deferDate,
+                                const std::optional<QString>& project, const QStringList& tags);
+
+    // Asks OmniFocus for the name of its default document, which needs the
+    // user's automation permission. Blocks the caller at most the probe's
+    // time-out; call it off the GUI thread.
+    bool checkOmniFocusPermissions() const;
+    QString getPermissionsGuidance() const;
+
+    // --- Helpers shared with the fetch operations ---
+
+    // The excluded folder ids as a compact JSON array ("[]" when none).
+    static QString excludedFolderArgument(const QStringList& folderIDs);
+    // Shortest decimal text that reads back as the same number, with at least
+    // one digit after the point (3 → "3.0", 2.5 → "2.5").
+    static QString decimalText(double value);
+    // The statistics lines of a task fetch.
+    static void logFetchStatistics(const JXATimingMetadata& metadata);
+    // Number of user-perceived characters.
+    static qsizetype characterCount(const QString& text);
+
+    static const QString permissionProbeScript;
+
+private:
+    struct Attempt;
+    struct Outcome;
+
+    static void logDecodingFailure(const QString& description, const QString& details, const QString& text);
+    static QJsonValue parseReply(const QString& text);
+    [[noreturn]] static void throwDecodingFailure(const QString& description, const QString& details,
+                                                  const QString& text);
+
+    void startAttempt(std::shared_ptr<Attempt> attempt);
+    Outcome runAttempt(const Attempt& attempt) const;
+    QFuture<bool> runChangeScript(const QString& name, const QStringList& arguments, const QString& successLine);
+
+    Settings m_settings;
+    QThreadPool m_pool;
+    QObject* m_anchor;  // lives on the creating (main) thread; retries are scheduled from it
+};
+
+template <typename T>
+T AppleScriptManager::decodeJXAResponse(const QString& text) {
+    QJsonValue value;
+    try {
+        value = parseReply(text);
+        T result = JXAReply<T>::fromJson(value);
+        debug(QStringLiteral("✅ Successfully decoded JSON to %1").arg(JXAReply<T>::typeName()));
+        return result;
+    } catch (const JXADecodingError& failure) {
+        throwDecodingFailure(failure.description(), failure.details(), text);
+    }
+}
+
+template <typename T>
+QFuture<T> AppleScriptManager::executeJXAScript(const QString& name, const QStringList& arguments) {
+    const std::optional<QString> script = loadScript(name);
+    if (!script) {
+        QPromise<T> promise;
+        promise.start();
+        promise.setException(AppleScriptError::scriptNotFound(name + QStringLiteral(".js")));
+        promise.finish();
+        return promise.future();
+    }
+    return executeJXA(*script, arguments, RetryPolicy::readingScript).then([](const QString& output) {
+        return decodeJXAResponse<T>(output);
+    });
+}

@@ -1,0 +1,110 @@
+#include "OmniFocusTestSupport.h"
+
+#include "core/omnifocus/AppleScriptManager.h"
+#include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+QMutex logMutex;
+QStringList* logLines = nullptr;
+}  // namespace
+
+LogCapture::LogCapture() {
+    QMutexLocker lock(&logMutex);
+    logLines = new QStringList;
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(m_previous);
+    QMutexLocker lock(&logMutex);
+    delete logLines;
+    logLines = nullptr;
+}
+
+void LogCapture::handler(QtMsgType, const QMessageLogContext&, const QString& message) {
+    QMutexLocker lock(&logMutex);
+    if (logLines) logLines->append(message);
+}
+
+QStringList LogCapture::lines() const {
+    QMutexLocker lock(&logMutex);
+    return logLines ? *logLines : QStringList();
+}
+
+bool LogCapture::contains(const QString& text) const { return count(text) > 0; }
+
+int LogCapture::count(const QString& text) const {
+    int n = 0;
+    for (const QString& line : lines()) n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+bool waitFor(const QFuture<void>& future, int timeoutMs) {
+    const bool done = QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs);
+    if (!done) ADD_FAILURE() << "the future did not finish within " << timeoutMs << " ms";
+    // Let continuations queued to the event loop settle.
+    QCoreApplication::processEvents();
+    return done;
+}
+
+FakeRunner::FakeRunner() {
+    qputenv("FAKE_RUNNER_DIR", m_dir.path().toUtf8());
+    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey, fakeRunnerPath());
+}
+
+FakeRunner::~FakeRunner() {
+    qunsetenv("FAKE_RUNNER_DIR");
+    UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
+}
+
+void FakeRunner::write(const QString& name, int call, const QByteArray& bytes) {
+    QFile file(m_dir.filePath(call == 0 ? name : QStringLiteral("%1.%2").arg(name).arg(call)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void FakeRunner::setStdout(const QByteArray& bytes, int call) { write(QStringLiteral("stdout"), call, bytes); }
+void FakeRunner::setStderr(const QByteArray& bytes, int call) { write(QStringLiteral("stderr"), call, bytes); }
+void FakeRunner::setExit(int status, int call) { write(QStringLiteral("exit"), call, QByteArray::number(status)); }
+void FakeRunner::setMode(const QString& mode, int call) { write(QStringLiteral("mode"), call, mode.toUtf8()); }
+
+int FakeRunner::callCount() const {
+    QFile file(m_dir.filePath(QStringLiteral("count")));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    return file.readAll().trimmed().toInt();
+}
+
+QStringList FakeRunner::argv(int call) const {
+    QFile file(m_dir.filePath(QStringLiteral("argv.%1").arg(call)));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.readAll();
+    QStringList out;
+    for (const QByteArray& part : bytes.split('\0')) out.append(QString::fromUtf8(part));
+    if (!out.isEmpty()) out.removeLast();  // after the last NUL
+    return out;
+}
+
+QByteArray FakeRunner::stdinOf(int call) const {
+    QFile file(m_dir.filePath(QStringLiteral("stdin.%1").arg(call)));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+RunnerPathOverride::RunnerPathOverride(const QString& path) {
+    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey, path);
+}
+
+RunnerPathOverride::~RunnerPathOverride() {
+    UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
+}
+
+QString fakeRunnerPath() { return fixturePath(QStringLiteral("omnifocus/fake-runner.sh")); }
+QString fakeOsascriptPath() { return fixturePath(QStringLiteral("omnifocus/fake-osascript.js")); }
+QString nodeExecutable() { return QStandardPaths::findExecutable(QStringLiteral("node")); }
+QString sourceDir() { return QStringLiteral(BREVANT_SOURCE_DIR); }
