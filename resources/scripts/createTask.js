@@ -5,6 +5,10 @@
 // does not exist is a failure reply; a tag that does not exist is created.
 
 function run(argv) {
+    return guarded(function () { return runScript(argv); });
+}
+
+function runScript(argv) {
     var request = parseJsonArgument(argv[0], 'object');
     if (typeof request.name !== 'string' || request.name.trim().length === 0) {
         return JSON.stringify({ success: false, taskID: '', message: 'Task name is required' });

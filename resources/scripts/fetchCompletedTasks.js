@@ -3,6 +3,10 @@
 // Answers a bare JSON array of task records (getTaskData() of jxaHelpers.js).
 
 function run(argv) {
+    return guarded(function () { return runScript(argv); });
+}
+
+function runScript(argv) {
     var lookbackDays = parseNumberArgument(argv[0], 0);
     if (lookbackDays < 0) lookbackDays = 0;
     var excludedList = parseStringArray(argv[1]);

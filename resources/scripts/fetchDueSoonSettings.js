@@ -2,6 +2,10 @@
 // Answers {"dueSoonDays": number, "dueSoonTime": "HH:mm:ss"}.
 
 function run(argv) {
+    return guarded(function () { return runScript(argv); });
+}
+
+function runScript(argv) {
     var doc = Application('OmniFocus').defaultDocument;
     var days = 2;
     var time = '17:00:00';
@@ -23,4 +27,18 @@ function run(argv) {
 
 function pad(text) {
     return text.length < 2 ? '0' + text : text;
+}
+
+// These scripts run without the shared helpers, so they carry their own copy
+// of its error guard: OmniFocus's errors become fixed phrases.
+function guarded(body) {
+    try {
+        return body();
+    } catch (e) {
+        var number = e && typeof e.errorNumber === 'number' ? e.errorNumber : 0;
+        if (number === -1743 || number === -1744) throw new Error('Brevant is not authorized to control OmniFocus');
+        if (number === -600 || number === -609) throw new Error('OmniFocus is not running');
+        if (number === -1712) throw new Error('OmniFocus did not answer in time (timeout)');
+        throw new Error('OmniFocus script failed (' + number + ')');
+    }
 }

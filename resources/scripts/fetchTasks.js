@@ -4,6 +4,10 @@
 // in front (it calls getTaskData()).
 
 function run(argv) {
+    return guarded(function () { return runScript(argv); });
+}
+
+function runScript(argv) {
     var t0 = Date.now();
     var steps = {};
     var skipped = {

@@ -2,6 +2,10 @@
 // Throws when the task is missing or the flag did not change.
 
 function run(argv) {
+    return guarded(function () { return runScript(argv); });
+}
+
+function runScript(argv) {
     if (argv.length < 2) fail('Missing arguments');
     var text = String(argv[1]);
     if (text !== 'true' && text !== 'false') fail('Invalid flag argument');

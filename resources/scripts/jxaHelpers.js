@@ -10,8 +10,27 @@
 
 var DAY_MS = 24 * 60 * 60 * 1000;
 
+// Our own failures: fixed texts, marked so guarded() passes them on as they are.
 function fail(message) {
-    throw new Error(message);
+    var e = new Error(message);
+    e.brevantFailure = true;
+    throw e;
+}
+
+// Runs a script's body and turns whatever OmniFocus throws into the fixed
+// phrases the bridge recognises; OmniFocus's own texts never pass through,
+// since they may quote a task's name.
+function guarded(body) {
+    try {
+        return body();
+    } catch (e) {
+        if (e && e.brevantFailure) throw e;
+        var number = e && typeof e.errorNumber === 'number' ? e.errorNumber : 0;
+        if (number === -1743 || number === -1744) throw new Error('Brevant is not authorized to control OmniFocus');
+        if (number === -600 || number === -609) throw new Error('OmniFocus is not running');
+        if (number === -1712) throw new Error('OmniFocus did not answer in time (timeout)');
+        throw new Error('OmniFocus script failed (' + number + ')');
+    }
 }
 
 function openDocument() {

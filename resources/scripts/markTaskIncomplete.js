@@ -2,6 +2,10 @@
 // Throws when the task is missing or did not end up open.
 
 function run(argv) {
+    return guarded(function () { return runScript(argv); });
+}
+
+function runScript(argv) {
     var opened = openDocument();
     var task = findTaskById(opened.doc, String(argv[0]));
     if (task.completed() === true) opened.app.markIncomplete(task);

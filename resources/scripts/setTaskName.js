@@ -2,6 +2,10 @@
 // Throws when the task is missing or the name did not change.
 
 function run(argv) {
+    return guarded(function () { return runScript(argv); });
+}
+
+function runScript(argv) {
     if (argv.length < 2) fail('Missing arguments');
     var name = String(argv[1]);
     if (name.trim().length === 0) fail('Empty name');

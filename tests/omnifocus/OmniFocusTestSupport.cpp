@@ -1,6 +1,7 @@
 #include "OmniFocusTestSupport.h"
 
 #include "core/omnifocus/AppleScriptManager.h"
+#include "core/services/LogManager.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
@@ -18,9 +19,12 @@ LogCapture::LogCapture() {
     QMutexLocker lock(&logMutex);
     logLines = new QStringList;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
+    m_previousLevel = int(LogManager::shared().minimumLogLevel());
+    LogManager::shared().setMinimumLogLevel(LogLevel::debug);
 }
 
 LogCapture::~LogCapture() {
+    LogManager::shared().setMinimumLogLevel(LogLevel(m_previousLevel));
     qInstallMessageHandler(m_previous);
     QMutexLocker lock(&logMutex);
     delete logLines;

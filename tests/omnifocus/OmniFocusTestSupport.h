@@ -18,7 +18,7 @@
 #include <chrono>
 #include <optional>
 
-// Collects the log lines written while it lives.
+// Collects the log lines written while it lives, debug lines included.
 class LogCapture {
 public:
     LogCapture();
@@ -30,6 +30,7 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
     QtMessageHandler m_previous;
+    int m_previousLevel;
 };
 
 // Spins the event loop until the future is done (continuations and

@@ -36,15 +36,6 @@ QString strictUtf8(const QByteArray& bytes) {
 
 QString secondsText(int ms) { return QString::number(ms / 1000.0, 'f', 1); }
 
-template <typename T>
-QFuture<T> failedFuture(const AppleScriptError& error) {
-    QPromise<T> promise;
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return promise.future();
-}
-
 }  // namespace
 
 // The scripts are compiled into the platform library's resources; a static
@@ -464,11 +455,7 @@ QFuture<bool> AppleScriptManager::setTaskName(const QString& taskID, const QStri
     if (name.trimmed().isEmpty()) {
         // A blank name is a cancel, never a rename.
         info(QStringLiteral("Ignored a blank name for task %1: nothing renamed").arg(taskID));
-        QPromise<bool> promise;
-        promise.start();
-        promise.addResult(false);
-        promise.finish();
-        return promise.future();
+        return readyFuture(false);
     }
     return runChangeScript(QStringLiteral("setTaskName"), {taskID, name},
                            QStringLiteral("✅ Updated task %1 name to %2 using JXA").arg(taskID, name));

@@ -4,6 +4,7 @@
 #include "core/omnifocus/FolderInfo.h"
 #include "core/omnifocus/JXAModels.h"
 #include "core/services/Loggable.h"
+#include "core/sources/TaskFutures.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -153,13 +154,7 @@ T AppleScriptManager::decodeJXAResponse(const QString& text) {
 template <typename T>
 QFuture<T> AppleScriptManager::executeJXAScript(const QString& name, const QStringList& arguments) {
     const std::optional<QString> script = loadScript(name);
-    if (!script) {
-        QPromise<T> promise;
-        promise.start();
-        promise.setException(AppleScriptError::scriptNotFound(name + QStringLiteral(".js")));
-        promise.finish();
-        return promise.future();
-    }
+    if (!script) return failedFuture<T>(AppleScriptError::scriptNotFound(name + QStringLiteral(".js")));
     return executeJXA(*script, arguments, RetryPolicy::readingScript).then([](const QString& output) {
         return decodeJXAResponse<T>(output);
     });

@@ -282,10 +282,10 @@ test('changes apply, and a change to a missing task or one that did not apply ex
 test('the runner errors carry the phrases the bridge recognises', () => {
     const notRunning = runScript('fetchTasks', ['3.0', '[]'], writeDb({ running: false }));
     assert.equal(notRunning.status, 1);
-    assert.match(notRunning.stderr, /not running/);
+    assert.match(notRunning.stderr, /OmniFocus is not running/);
     const denied = runScript('fetchProjects', [], writeDb({ authorized: false }));
     assert.equal(denied.status, 1);
-    assert.match(denied.stderr, /not authorized/i);
+    assert.match(denied.stderr, /Brevant is not authorized to control OmniFocus/);
     const badArgument = runScript('fetchTasks', ['3.0', '{"not":"an array"}'], writeDb(boardDb()));
     assert.equal(badArgument.status, 1);
     assert.match(badArgument.stderr, /Invalid JSON argument/);
