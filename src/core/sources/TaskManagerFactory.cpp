@@ -1,0 +1,179 @@
+#include "core/sources/TaskManagerFactory.h"
+
+#include "core/sources/TaskRepository.h"
+#include "core/sources/reminders/RemindersTaskManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+const QString omniFocusKey = QStringLiteral("isOmniFocusEnabled");
+const QString remindersKey = QStringLiteral("isRemindersEnabled");
+const QString plainTextKey = QStringLiteral("isPlainTextEnabled");
+const QString firstRunKey = QStringLiteral("brevant_first_run_completed");
+
+struct FactoryState {
+    QHash<TaskManagerType, TaskManagerFactory::Provider> providers;
+    TaskManagerFactory::Storage storage;
+};
+
+FactoryState& state() {
+    static FactoryState shared;
+    return shared;
+}
+
+TaskManagerFactory::Provider defaultProvider(TaskManagerType type) {
+    switch (type) {
+    case TaskManagerType::reminders: return [] { return static_cast<TaskManagerProtocol*>(&RemindersTaskManager::shared()); };
+    case TaskManagerType::omniFocus:
+    case TaskManagerType::plainText: break;
+    }
+    return {};
+}
+
+TaskManagerFactory::Storage defaultStorage() {
+    TaskManagerFactory::Storage storage;
+    storage.deletePositions = [](TaskManagerType) {};
+    storage.plainTextTaskCount = [] { return 0; };
+    storage.hasAnyTaskPositions = [] { return false; };
+    return storage;
+}
+
+const TaskManagerFactory::Storage& storage() {
+    FactoryState& s = state();
+    if (!s.storage.deletePositions) s.storage = defaultStorage();
+    return s.storage;
+}
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+TaskSourceConfiguration TaskManagerFactory::getTaskSourceConfiguration() {
+    // A stored value that is not a Boolean counts as absent.
+    UserDefaults& defaults = UserDefaults::standard();
+    TaskSourceConfiguration configuration;
+    configuration.isOmniFocusEnabled = defaults.boolValue(omniFocusKey).value_or(false);
+    configuration.isRemindersEnabled = defaults.boolValue(remindersKey).value_or(false);
+    configuration.isPlainTextEnabled = defaults.boolValue(plainTextKey).value_or(true);
+    return configuration;
+}
+
+void TaskManagerFactory::setTaskSourceConfiguration(const TaskSourceConfiguration& configuration) {
+    const TaskSourceConfiguration old = getTaskSourceConfiguration();
+    if (old.isOmniFocusEnabled && !configuration.isOmniFocusEnabled) {
+        info(QStringLiteral("OmniFocus was just disabled, cleaning up OmniFocus tasks"));
+        cleanupDisabledTaskSource(TaskManagerType::omniFocus);
+    }
+    if (old.isRemindersEnabled && !configuration.isRemindersEnabled) {
+        cleanupDisabledTaskSource(TaskManagerType::reminders);
+    }
+    // Switching plain text off removes nothing: its tasks live only here.
+
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setBool(omniFocusKey, configuration.isOmniFocusEnabled);
+    defaults.setBool(remindersKey, configuration.isRemindersEnabled);
+    defaults.setBool(plainTextKey, configuration.isPlainTextEnabled);
+
+    if (!old.isOmniFocusEnabled && configuration.isOmniFocusEnabled) {
+        info(QStringLiteral("OmniFocus was just enabled, forcing immediate repository refresh"));
+        Scheduler::shared().schedule(0, [] {
+            TaskRepository& repository = TaskRepository::shared();
+            repository.refreshTaskManagers();
+            repository.fetchTasks().then(&repository, [](QFuture<WorkItemList> load) {
+                try {
+                    load.result();
+                    info(QStringLiteral("OmniFocus task fetch complete - posting notification"));
+                    NotificationCenter::defaultCenter().post(QStringLiteral("TaskLoadingComplete"));
+                } catch (...) {
+                    const AppErrorPtr failure = AppError::fromException(std::current_exception());
+                    error(QStringLiteral("Error during fetch: ") + failure->message());
+                    NotificationCenter::defaultCenter().post(QStringLiteral("TaskLoadingError"),
+                                                             QVariant::fromValue(failure));
+                }
+            });
+        });
+    }
+
+    Scheduler::shared().schedule(0, [configuration] {
+        NotificationCenter::defaultCenter().post(QStringLiteral("TaskSourceConfigurationChanged"),
+                                                 QVariant::fromValue(configuration));
+    });
+}
+
+TaskManagerProtocol* TaskManagerFactory::manager(TaskManagerType type) {
+    FactoryState& s = state();
+    Provider provider = s.providers.value(type);
+    if (!provider) provider = defaultProvider(type);
+    return provider ? provider() : nullptr;
+}
+
+QList<TaskManagerProtocol*> TaskManagerFactory::enabledManagers() {
+    const TaskSourceConfiguration configuration = getTaskSourceConfiguration();
+    QList<TaskManagerProtocol*> managers;
+    for (TaskManagerType type : configuration.enabledTypes()) {
+        if (TaskManagerProtocol* source = manager(type)) managers.append(source);
+    }
+    if (managers.isEmpty()) {
+        if (TaskManagerProtocol* fallback = manager(TaskManagerType::plainText)) managers.append(fallback);
+    }
+    return managers;
+}
+
+void TaskManagerFactory::cleanupDisabledTaskSource(TaskManagerType type) {
+    info(QStringLiteral("Cleaning up tasks from disabled source: ") + taskManagerTypeText(type));
+    switch (type) {
+    case TaskManagerType::omniFocus:
+        info(QStringLiteral("Cleaning up OmniFocus task positions"));
+        storage().deletePositions(type);
+        break;
+    case TaskManagerType::reminders: storage().deletePositions(type); break;
+    case TaskManagerType::plainText: break;  // plain-text tasks keep their places
+    }
+}
+
+bool TaskManagerFactory::isFirstRun() {
+    const bool firstRun = !UserDefaults::standard().boolValue(firstRunKey).value_or(false);
+    debug(QStringLiteral("First run status: isFirstRun = ") + boolText(firstRun));
+    return firstRun;
+}
+
+bool TaskManagerFactory::hasEmptyDatabase() {
+    const int tasks = storage().plainTextTaskCount();
+    if (tasks > 0) {
+        debug(QStringLiteral("Database not empty: %1 plain text tasks found").arg(tasks));
+        return false;
+    }
+    const bool anyPositions = storage().hasAnyTaskPositions();
+    debug(QStringLiteral("Database task status: plain text tasks = %1, any task positions = %2")
+              .arg(tasks)
+              .arg(boolText(anyPositions)));
+    return !anyPositions;
+}
+
+bool TaskManagerFactory::shouldShowOnboardingMainActor() {
+    const bool firstRun = isFirstRun();
+    const bool empty = hasEmptyDatabase();
+    const bool result = firstRun || empty;
+    debug(QStringLiteral("shouldShowOnboardingMainActor calculation: isFirstRun = %1, hasEmptyDatabase = %2, result = %3")
+              .arg(boolText(firstRun), boolText(empty), boolText(result)));
+    return result;
+}
+
+void TaskManagerFactory::setManagerProvider(TaskManagerType type, Provider provider) {
+    if (provider) state().providers.insert(type, std::move(provider));
+    else state().providers.remove(type);
+}
+
+void TaskManagerFactory::setStorage(Storage replacement) {
+    state().storage = std::move(replacement);
+}
+
+void TaskManagerFactory::resetForTesting() {
+    state().providers.clear();
+    state().storage = {};
+}

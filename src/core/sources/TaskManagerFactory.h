@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/services/Loggable.h"
+#include "core/sources/TaskManagerProtocol.h"
+#include "core/sources/TaskManagerType.h"
+#include "core/sources/TaskSourceConfiguration.h"
+
+#include <QList>
+
+#include <functional>
+
+// Decides which task sources are in use. The enabled flags live only in the
+// preferences ("isOmniFocusEnabled", "isRemindersEnabled",
+// "isPlainTextEnabled"); the factory hands out the shared managers of the
+// enabled sources in a fixed order, cleans up the board positions of a
+// source the user switches off, and announces every configuration change.
+// Everything is static and used on the main thread.
+class TaskManagerFactory : public Loggable<TaskManagerFactory> {
+public:
+    using Provider = std::function<TaskManagerProtocol*()>;
+
+    static TaskSourceConfiguration getTaskSourceConfiguration();
+    static void setTaskSourceConfiguration(const TaskSourceConfiguration& configuration);
+
+    // The shared managers of the enabled sources: OmniFocus, Reminders, Plain
+    // Text, in that order. With every source off, the plain-text manager: the
+    // one source that needs nothing outside the program.
+    static QList<TaskManagerProtocol*> enabledManagers();
+    // The shared manager of one kind (none when that source is not available).
+    static TaskManagerProtocol* manager(TaskManagerType type);
+
+    // Removes the saved board positions of a switched-off source's tasks.
+    static void cleanupDisabledTaskSource(TaskManagerType type);
+
+    static bool isFirstRun();
+    static bool hasEmptyDatabase();
+    static bool shouldShowOnboardingMainActor();
+
+    // Where each kind's shared manager comes from. Tests (and sources that
+    // arrive with their own module) install a provider; an empty one
+    // restores the default.
+    static void setManagerProvider(TaskManagerType type, Provider provider);
+    // Tests replace what the factory does with the board database.
+    struct Storage {
+        std::function<void(TaskManagerType)> deletePositions;
+        std::function<int()> plainTextTaskCount;
+        std::function<bool()> hasAnyTaskPositions;
+    };
+    static void setStorage(Storage storage);
+    static void resetForTesting();
+};

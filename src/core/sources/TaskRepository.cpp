@@ -1,0 +1,220 @@
+#include "core/sources/TaskRepository.h"
+
+#include "core/model/MainThreadAffinity.h"
+#include "core/sources/ReloadableTaskSource.h"
+#include "core/sources/TaskManagerFactory.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+
+#include <QPointer>
+#include <QPromise>
+#include <QStringList>
+
+namespace {
+const QString plainTextName = QStringLiteral("Plain Text");
+}
+
+TaskRepository& TaskRepository::shared() {
+    static TaskRepository* repository = [] {
+        auto* made = new TaskRepository();
+        moveToApplicationThread(made);
+        return made;
+    }();
+    return *repository;
+}
+
+TaskRepository::TaskRepository(QObject* parent) : QObject(parent) {
+    info(QStringLiteral("TaskRepository initialized"));
+    m_taskManagers = TaskManagerFactory::enabledManagers();
+    updateTaskManagersDescription();
+}
+
+void TaskRepository::setLoadingState(const TaskRepositoryLoadingState& state) {
+    m_loadingState = state;
+    emit loadingStateChanged(m_loadingState);
+}
+
+void TaskRepository::setLoadingProgress(double progress) {
+    m_loadingProgress = progress;
+    emit loadingProgressChanged(m_loadingProgress);
+}
+
+void TaskRepository::setLoadingStatusMessage(const QString& message) {
+    m_loadingStatusMessage = message;
+    emit loadingStatusMessageChanged(m_loadingStatusMessage);
+}
+
+void TaskRepository::updateTaskManagersDescription() {
+    QStringList names;
+    for (TaskManagerProtocol* manager : m_taskManagers) names.append(manager->taskManagerName());
+    m_taskManagersDescription = names.join(QStringLiteral(", "));
+    emit taskManagersDescriptionChanged(m_taskManagersDescription);
+}
+
+void TaskRepository::refreshTaskManagers() {
+    m_taskManagers = TaskManagerFactory::enabledManagers();
+    updateTaskManagersDescription();
+}
+
+void TaskRepository::setTaskManagersForTesting(const QList<TaskManagerProtocol*>& managers) {
+    m_taskManagers = managers;
+    updateTaskManagersDescription();
+}
+
+bool TaskRepository::enablePlainTextAsFallback() {
+    if (!m_taskManagers.isEmpty()) return false;
+    info(QStringLiteral("No task sources enabled - enabling Plain Text as fallback"));
+    TaskSourceConfiguration configuration = TaskManagerFactory::getTaskSourceConfiguration();
+    configuration.isPlainTextEnabled = true;
+    TaskManagerFactory::setTaskSourceConfiguration(configuration);
+    m_taskManagers = TaskManagerFactory::enabledManagers();
+    updateTaskManagersDescription();
+    return !m_taskManagers.isEmpty();
+}
+
+QFuture<WorkItemList> TaskRepository::fetchTasks() {
+    info(QStringLiteral("Starting fetch from all task managers"));
+    setLoadingState(TaskRepositoryLoadingState::loading());
+    setLoadingProgress(0);
+    setLoadingStatusMessage(QStringLiteral("Initializing..."));
+
+    return fetchTasksFromAllManagers().then(this, [this](QFuture<WorkItemList> load) {
+        WorkItemList tasks;
+        try {
+            tasks = load.result();
+        } catch (...) {
+            const std::exception_ptr thrown = std::current_exception();
+            const AppErrorPtr failure = AppError::fromException(thrown);
+            error(QStringLiteral("Error fetching tasks: ") + failure->message());
+            error(QStringLiteral("Error type: ") + failure->typeName());
+            error(QStringLiteral("NSError domain: %1, code: %2").arg(failure->domain()).arg(failure->code()));
+            if (!failure->userInfo().isEmpty()) {
+                QStringList entries;
+                for (auto it = failure->userInfo().cbegin(); it != failure->userInfo().cend(); ++it)
+                    entries.append(it.key() + QStringLiteral(": ") + it.value().toString());
+                error(QStringLiteral("Error userInfo: [") + entries.join(QStringLiteral(", ")) + QLatin1Char(']'));
+            }
+            setLoadingProgress(1.0);
+            setLoadingStatusMessage(QStringLiteral("Error loading tasks: ") + failure->message());
+            setLoadingState(TaskRepositoryLoadingState::failed(failure));
+            Scheduler::shared().schedule(notificationDelayMs, this, [this, failure] {
+                info(QStringLiteral("Posting TaskLoadingError notification"));
+                NotificationCenter::defaultCenter().post(QStringLiteral("TaskLoadingError"), QVariant::fromValue(failure));
+            });
+            std::rethrow_exception(thrown);
+        }
+        const qsizetype n = tasks.size();
+        info(QStringLiteral("Fetch complete - updating UI with %1 tasks").arg(n));
+        setLoadingProgress(1.0);
+        setLoadingStatusMessage(n == 0 ? QStringLiteral("No tasks available") : QStringLiteral("Loading complete!"));
+        setLoadingState(TaskRepositoryLoadingState::loaded());
+        Scheduler::shared().schedule(notificationDelayMs, this, [this] {
+            info(QStringLiteral("Posting TaskLoadingComplete notification"));
+            NotificationCenter::defaultCenter().post(QStringLiteral("TaskLoadingComplete"));
+        });
+        info(QStringLiteral("UI update complete for %1 tasks").arg(n));
+        return tasks;
+    });
+}
+
+QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
+    if (m_taskManagers.isEmpty() && !enablePlainTextAsFallback()) {
+        warning(QStringLiteral("No task managers available after trying to enable Plain Text"));
+        return readyFuture(WorkItemList{});
+    }
+    const QList<TaskManagerProtocol*> managers = m_taskManagers;
+    info(QStringLiteral("Fetching tasks from %1 managers: %2").arg(managers.size()).arg(m_taskManagersDescription));
+
+    struct Load {
+        QPromise<WorkItemList> promise;
+        WorkItemList tasks;
+        QStringList errorLines;
+        int finished = 0;
+        int total = 0;
+        double step = 0;
+    };
+    auto load = std::make_shared<Load>();
+    load->total = int(managers.size());
+    load->step = 0.9 / double(managers.size());
+    load->promise.start();
+    QFuture<WorkItemList> result = load->promise.future();
+
+    // Results are taken in the order the sources finish, on the main thread.
+    for (TaskManagerProtocol* manager : managers) {
+        loadSource(manager).then(this, [this, load](const SourceResult& source) {
+            load->finished += 1;
+            setLoadingProgress(load->step * load->finished);
+            if (source.error) {
+                load->errorLines.append(source.name + QStringLiteral(": ") + *source.error);
+                setLoadingStatusMessage(QStringLiteral("Error loading from ") + source.name);
+            } else {
+                setLoadingStatusMessage(
+                    QStringLiteral("Loaded %1 tasks from %2").arg(source.tasks.size()).arg(source.name));
+            }
+            load->tasks.append(source.tasks);
+            if (load->finished < load->total) return;
+
+            const qsizetype total = load->tasks.size();
+            setLoadingStatusMessage(total > 0 ? QStringLiteral("Loaded %1 total tasks").arg(total)
+                                              : QStringLiteral("No tasks available"));
+            setLoadingProgress(0.95);
+            if (total > 0) {
+                info(QStringLiteral("Completed loading %1 total tasks from %2 sources").arg(total).arg(load->total));
+            } else {
+                info(QStringLiteral("Completed loading with ZERO tasks - confirmed empty database"));
+            }
+            if (!load->errorLines.isEmpty() && total == 0) {
+                load->promise.setException(AppError(QStringLiteral("TaskRepositoryError"), 1,
+                                                    load->errorLines.join(QLatin1Char('\n'))));
+            } else {
+                load->promise.addResult(load->tasks);
+            }
+            load->promise.finish();
+        });
+    }
+    return result;
+}
+
+QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProtocol* manager) {
+    const QString name = manager->taskManagerName();
+    debug(QStringLiteral("Checking permissions for ") + name);
+    setLoadingStatusMessage(QStringLiteral("Checking permissions for ") + name + QStringLiteral("..."));
+    if (!manager->checkPermissions()) {
+        const QString guidance = manager->getPermissionsGuidance();
+        warning(QStringLiteral("Permission check failed for ") + name);
+        return readyFuture(SourceResult{name, {}, guidance});
+    }
+
+    info(QStringLiteral("Fetching due soon settings for ") + name);
+    setLoadingStatusMessage(QStringLiteral("Fetching due soon settings for ") + name + QStringLiteral("..."));
+    auto* reloadable = name == plainTextName ? dynamic_cast<ReloadableTaskSource*>(manager) : nullptr;
+
+    return manager->fetchDueSoonSettings()
+        .then(this,
+              [this, manager, name, reloadable] {
+                  info(QStringLiteral("Fetching tasks from ") + name);
+                  setLoadingStatusMessage(QStringLiteral("Loading tasks from ") + name + QStringLiteral("..."));
+                  if (reloadable) {
+                      return reloadable->forceReloadTasks().then(this, [this](const WorkItemList& tasks) {
+                          if (!tasks.isEmpty())
+                              info(QStringLiteral("Loaded %1 tasks from Plain Text (force reload)").arg(tasks.size()));
+                          return tasks;
+                      });
+                  }
+                  return manager->fetchTasks().then(this, [this, name](const WorkItemList& tasks) {
+                      info(QStringLiteral("Loaded %1 tasks from %2").arg(tasks.size()).arg(name));
+                      return tasks;
+                  });
+              })
+        .unwrap()
+        .then(this, [this, name](QFuture<WorkItemList> fetched) {
+            try {
+                return SourceResult{name, fetched.result(), std::nullopt};
+            } catch (...) {
+                const AppErrorPtr failure = AppError::fromException(std::current_exception());
+                error(QStringLiteral("Error loading tasks from ") + name + QStringLiteral(": ") + failure->message());
+                return SourceResult{name, {}, failure->message()};
+            }
+        })
+        .onCanceled(this, [name] { return SourceResult{name, {}, QStringLiteral("The load was cancelled")}; });
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/services/Loggable.h"
+#include "core/sources/TaskManagerProtocol.h"
+#include "core/sources/TaskRepositoryLoadingState.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// Loads the tasks of every enabled source in one operation: all sources at
+// once, each through its permission check, its due-soon refresh and its
+// fetch. A failing source does not stop the others; the load fails only when
+// a source failed and none delivered a task. The state, progress and status
+// text of the load are published for the main window.
+class TaskRepository : public QObject, public Loggable<TaskRepository> {
+    Q_OBJECT
+    Q_PROPERTY(double loadingProgress READ loadingProgress NOTIFY loadingProgressChanged)
+    Q_PROPERTY(QString loadingStatusMessage READ loadingStatusMessage NOTIFY loadingStatusMessageChanged)
+    Q_PROPERTY(QString taskManagersDescription READ taskManagersDescription NOTIFY taskManagersDescriptionChanged)
+public:
+    // Made on first use (on the main thread) with the factory's enabled managers.
+    static TaskRepository& shared();
+
+    explicit TaskRepository(QObject* parent = nullptr);
+
+    QFuture<WorkItemList> fetchTasks();
+
+    bool hasTaskManagers() const { return !m_taskManagers.isEmpty(); }
+    // With no manager at all, switches plain text on; true when there is a manager afterwards.
+    bool enablePlainTextAsFallback();
+    void refreshTaskManagers();
+
+    TaskRepositoryLoadingState loadingState() const { return m_loadingState; }
+    double loadingProgress() const { return m_loadingProgress; }
+    QString loadingStatusMessage() const { return m_loadingStatusMessage; }
+    QString taskManagersDescription() const { return m_taskManagersDescription; }
+    QList<TaskManagerProtocol*> taskManagers() const { return m_taskManagers; }
+
+    // Tests load a chosen set of sources.
+    void setTaskManagersForTesting(const QList<TaskManagerProtocol*>& managers);
+
+    static constexpr qint64 notificationDelayMs = 100;
+
+signals:
+    // Each emitted on every assignment, as the values are published.
+    void loadingStateChanged(const TaskRepositoryLoadingState& state);
+    void loadingProgressChanged(double progress);
+    void loadingStatusMessageChanged(const QString& message);
+    void taskManagersDescriptionChanged(const QString& description);
+
+private:
+    struct SourceResult {
+        QString name;
+        WorkItemList tasks;
+        std::optional<QString> error;
+    };
+
+    QFuture<WorkItemList> fetchTasksFromAllManagers();
+    QFuture<SourceResult> loadSource(TaskManagerProtocol* manager);
+    void updateTaskManagersDescription();
+    void setLoadingState(const TaskRepositoryLoadingState& state);
+    void setLoadingProgress(double progress);
+    void setLoadingStatusMessage(const QString& message);
+
+    TaskRepositoryLoadingState m_loadingState;
+    double m_loadingProgress = 0;
+    QString m_loadingStatusMessage;
+    QList<TaskManagerProtocol*> m_taskManagers;
+    QString m_taskManagersDescription;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/model/BaseWorkItem.h"
+#include "core/services/AppError.h"
+#include "core/sources/ReloadableTaskSource.h"
+#include "core/sources/TaskFutures.h"
+#include "core/sources/TaskManagerProtocol.h"
+
+#include <QPromise>
+
+#include <memory>
+#include <optional>
+
+// A task source whose answers a test decides: its name, permission, tasks,
+// failures, and (when `deferred`) the moment its fetch finishes.
+class FakeTaskSource : public TaskManagerProtocol, public ReloadableTaskSource {
+public:
+    explicit FakeTaskSource(QString name, int taskCount = 0) : m_name(std::move(name)) {
+        for (int i = 0; i < taskCount; ++i) tasks.append(makeTask(m_name + QStringLiteral("-%1").arg(i)));
+    }
+
+    static WorkItemPtr makeTask(const QString& id) {
+        return std::make_shared<BaseWorkItem>(id, id, std::nullopt, std::nullopt, std::nullopt,
+                                              QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, false,
+                                              ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
+                                              std::nullopt, QStringList(), std::nullopt);
+    }
+
+    WorkItemList tasks;
+    bool permitted = true;
+    std::optional<AppError> dueSoonError;
+    std::optional<AppError> fetchError;
+    bool deferred = false;
+    int fetchCalls = 0;
+    int reloadCalls = 0;
+    int dueSoonCalls = 0;
+    int permissionChecks = 0;
+
+    // Finishes a deferred fetch.
+    void finish() {
+        if (!m_pending) return;
+        if (fetchError) m_pending->setException(std::make_exception_ptr(*fetchError));
+        else m_pending->addResult(tasks);
+        m_pending->finish();
+        m_pending.reset();
+    }
+
+    QFuture<WorkItemList> fetchTasks() override {
+        ++fetchCalls;
+        return answer();
+    }
+    QFuture<WorkItemList> forceReloadTasks() override {
+        ++reloadCalls;
+        return answer();
+    }
+    QFuture<WorkItemList> fetchCompletedTasks(int) override { return readyFuture(WorkItemList{}); }
+    QFuture<void> fetchDueSoonSettings() override {
+        ++dueSoonCalls;
+        if (dueSoonError) return failedFuture<void>(*dueSoonError);
+        return readyFuture();
+    }
+    QFuture<bool> setTaskName(const QString&, const QString&) override { return readyFuture(false); }
+    QFuture<bool> flagTask(const QString&, bool) override { return readyFuture(false); }
+    QFuture<bool> markTaskComplete(const QString&) override { return readyFuture(false); }
+    QFuture<bool> markTaskIncomplete(const QString&) override { return readyFuture(false); }
+    QFuture<QString> createTask(const QString&, const std::optional<QString>&, const std::optional<QDateTime>&,
+                                const std::optional<QDateTime>&, const std::optional<QString>&,
+                                const QStringList&) override {
+        return readyFuture(QString());
+    }
+    bool canHandle(const QString& taskID) const override { return taskID.startsWith(m_name); }
+    QString taskManagerName() const override { return m_name; }
+    bool checkPermissions() override {
+        ++permissionChecks;
+        return permitted;
+    }
+    QString getPermissionsGuidance() const override { return m_name + QStringLiteral(" needs access"); }
+
+private:
+    QFuture<WorkItemList> answer() {
+        if (deferred) {
+            m_pending = std::make_shared<QPromise<WorkItemList>>();
+            m_pending->start();
+            return m_pending->future();
+        }
+        if (fetchError) return failedFuture<WorkItemList>(*fetchError);
+        return readyFuture(tasks);
+    }
+
+    QString m_name;
+    std::shared_ptr<QPromise<WorkItemList>> m_pending;
+};

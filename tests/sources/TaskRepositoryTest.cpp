@@ -1,0 +1,189 @@
+#include "core/sources/TaskManagerFactory.h"
+#include "core/sources/TaskRepository.h"
+#include "platform/FakeClock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "sources/FakeTaskSource.h"
+#include "sources/SourceTestSupport.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class RepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_clock.install();
+        UserDefaults::resetStandard(m_prefs.path() + QStringLiteral("/prefs.json"));
+        TaskManagerFactory::resetForTesting();
+        m_repository = std::make_unique<TaskRepository>();
+        QObject::connect(m_repository.get(), &TaskRepository::loadingProgressChanged,
+                         [this](double p) { m_progress.append(p); });
+        QObject::connect(m_repository.get(), &TaskRepository::loadingStatusMessageChanged,
+                         [this](const QString& s) { m_statuses.append(s); });
+        m_tokens.append(NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("TaskLoadingComplete"), [this](const Notification&) { ++m_completePosts; }));
+        m_tokens.append(NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("TaskLoadingError"), [this](const Notification& n) {
+                m_errorPosts.append(n.object.value<AppErrorPtr>());
+            }));
+    }
+    void TearDown() override {
+        for (auto token : m_tokens) NotificationCenter::defaultCenter().removeObserver(token);
+        m_repository.reset();
+        TaskManagerFactory::resetForTesting();
+        UserDefaults::resetStandard();
+    }
+
+    // Runs a load to its end (sources that defer are finished by `drive`).
+    QFuture<WorkItemList> load(std::function<void()> drive = {}) {
+        QFuture<WorkItemList> future = m_repository->fetchTasks();
+        if (drive) drive();
+        waitFor(future);
+        return future;
+    }
+
+    FakeClock m_clock;
+    QTemporaryDir m_prefs;
+    std::unique_ptr<TaskRepository> m_repository;
+    QList<double> m_progress;
+    QStringList m_statuses;
+    int m_completePosts = 0;
+    QList<AppErrorPtr> m_errorPosts;
+    QList<NotificationCenter::Token> m_tokens;
+};
+
+}  // namespace
+
+TEST_F(RepositoryTest, TwoSourcesReportProgressInFinishingOrder) {
+    FakeTaskSource a(QStringLiteral("A"), 2);
+    FakeTaskSource b(QStringLiteral("B"), 1);
+    a.deferred = b.deferred = true;
+    m_repository->setTaskManagersForTesting({&a, &b});
+    EXPECT_EQ(m_repository->taskManagersDescription(), QStringLiteral("A, B"));
+
+    QFuture<WorkItemList> future = load([&] {
+        QCoreApplication::processEvents();
+        b.finish();
+        QCoreApplication::processEvents();
+        a.finish();
+    });
+    const WorkItemList tasks = future.result();
+    QStringList ids;
+    for (const auto& t : tasks) ids.append(t->id());
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("B-0"), QStringLiteral("A-0"), QStringLiteral("A-1")}));
+    EXPECT_EQ(m_progress, (QList<double>{0.0, 0.45, 0.9, 0.95, 1.0}));
+
+    const QStringList expected{
+        QStringLiteral("Initializing..."),
+        QStringLiteral("Checking permissions for A..."),
+        QStringLiteral("Fetching due soon settings for A..."),
+        QStringLiteral("Checking permissions for B..."),
+        QStringLiteral("Fetching due soon settings for B..."),
+        QStringLiteral("Loading tasks from A..."),
+        QStringLiteral("Loading tasks from B..."),
+        QStringLiteral("Loaded 1 tasks from B"),
+        QStringLiteral("Loaded 2 tasks from A"),
+        QStringLiteral("Loaded 3 total tasks"),
+        QStringLiteral("Loading complete!"),
+    };
+    // The per-source texts interleave as the sources run; the order of each
+    // source's own texts and the closing texts are fixed.
+    EXPECT_EQ(m_statuses.first(), expected.first());
+    EXPECT_EQ(m_statuses.mid(m_statuses.size() - 4), expected.mid(expected.size() - 4));
+    EXPECT_EQ(QSet<QString>(m_statuses.begin(), m_statuses.end()), QSet<QString>(expected.begin(), expected.end()));
+    EXPECT_EQ(m_repository->loadingState(), TaskRepositoryLoadingState::loaded());
+
+    EXPECT_EQ(m_completePosts, 0);
+    m_clock.advance(99);
+    EXPECT_EQ(m_completePosts, 0);
+    m_clock.advance(1);
+    EXPECT_EQ(m_completePosts, 1);
+}
+
+TEST_F(RepositoryTest, ThreeSourcesStepByThirds) {
+    FakeTaskSource a(QStringLiteral("A"), 1), b(QStringLiteral("B"), 1), c(QStringLiteral("C"), 1);
+    m_repository->setTaskManagersForTesting({&a, &b, &c});
+    load();
+    const double step = 0.9 / 3;
+    EXPECT_EQ(m_progress, (QList<double>{0.0, step * 1, step * 2, step * 3, 0.95, 1.0}));
+}
+
+TEST_F(RepositoryTest, OneFailingSourceStillLoadsTheOther) {
+    FakeTaskSource locked(QStringLiteral("Locked"), 5);
+    locked.permitted = false;
+    FakeTaskSource open(QStringLiteral("Open"), 3);
+    m_repository->setTaskManagersForTesting({&locked, &open});
+    QFuture<WorkItemList> future = load();
+    EXPECT_EQ(future.result().size(), 3);
+    EXPECT_EQ(locked.fetchCalls, 0);
+    EXPECT_EQ(locked.dueSoonCalls, 0);
+    EXPECT_EQ(m_repository->loadingState(), TaskRepositoryLoadingState::loaded());
+    EXPECT_EQ(m_repository->loadingStatusMessage(), QStringLiteral("Loading complete!"));
+    EXPECT_TRUE(m_statuses.contains(QStringLiteral("Error loading from Locked")));
+}
+
+TEST_F(RepositoryTest, AllSourcesFailingFailsTheLoadWithEveryLine) {
+    FakeTaskSource first(QStringLiteral("First"), 1);
+    first.deferred = true;
+    first.fetchError = AppError(QStringLiteral("SomeError"), 3, QStringLiteral("script crashed"));
+    FakeTaskSource second(QStringLiteral("Second"), 1);
+    second.dueSoonError = AppError(QStringLiteral("OtherError"), 4, QStringLiteral("no settings"));
+    m_repository->setTaskManagersForTesting({&first, &second});
+
+    QFuture<WorkItemList> future = load([&] {
+        QCoreApplication::processEvents();
+        first.finish();
+    });
+    // A source whose due-soon refresh failed is not asked for its tasks.
+    EXPECT_EQ(second.fetchCalls, 0);
+    AppErrorPtr failure;
+    try {
+        future.waitForFinished();
+    } catch (...) {
+        failure = AppError::fromException(std::current_exception());
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->domain(), QStringLiteral("TaskRepositoryError"));
+    EXPECT_EQ(failure->code(), 1);
+    EXPECT_EQ(failure->message(), QStringLiteral("Second: no settings\nFirst: script crashed"));
+    EXPECT_EQ(m_repository->loadingState().kind, TaskRepositoryLoadingState::Kind::error);
+    EXPECT_EQ(m_repository->loadingState().error->message(), failure->message());
+    EXPECT_EQ(m_repository->loadingStatusMessage(),
+              QStringLiteral("Error loading tasks: Second: no settings\nFirst: script crashed"));
+    EXPECT_EQ(m_progress.last(), 1.0);
+
+    m_clock.advance(100);
+    ASSERT_EQ(m_errorPosts.size(), 1);
+    EXPECT_EQ(m_errorPosts[0]->message(), failure->message());
+    EXPECT_EQ(m_completePosts, 0);
+}
+
+TEST_F(RepositoryTest, EmptyLoadsAndThePlainTextReload) {
+    FakeTaskSource plain(QStringLiteral("Plain Text"), 0);
+    m_repository->setTaskManagersForTesting({&plain});
+    QFuture<WorkItemList> future = load();
+    EXPECT_TRUE(future.result().isEmpty());
+    EXPECT_EQ(m_repository->loadingStatusMessage(), QStringLiteral("No tasks available"));
+    EXPECT_EQ(m_repository->loadingState(), TaskRepositoryLoadingState::loaded());
+    // The plain-text source is loaded through its forced reload only.
+    EXPECT_EQ(plain.reloadCalls, 1);
+    EXPECT_EQ(plain.fetchCalls, 0);
+    m_clock.advance(100);
+    EXPECT_EQ(m_completePosts, 1);
+
+    // A source by another name is loaded through fetchTasks.
+    FakeTaskSource other(QStringLiteral("Other"), 2);
+    m_repository->setTaskManagersForTesting({&other});
+    EXPECT_EQ(load().result().size(), 2);
+    EXPECT_EQ(other.fetchCalls, 1);
+    EXPECT_EQ(other.reloadCalls, 0);
+}
+
+TEST_F(RepositoryTest, LoadingStatesCompareByCase) {
+    const auto a = TaskRepositoryLoadingState::failed(std::make_shared<AppError>(QStringLiteral("x"), 1, QStringLiteral("a")));
+    const auto b = TaskRepositoryLoadingState::failed(std::make_shared<AppError>(QStringLiteral("y"), 2, QStringLiteral("b")));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, TaskRepositoryLoadingState::loaded());
+    EXPECT_EQ(TaskRepository().loadingState(), TaskRepositoryLoadingState::notLoaded());
+}
