@@ -1,6 +1,7 @@
 #include "core/plaintext/PlainTextTaskParser.h"
 
 #include "core/model/PlainTextWorkItem.h"
+#include "core/services/Utf16Repair.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -64,7 +65,8 @@ QList<ParsedPlainTextTask> PlainTextTaskParser::parseTaskList(const QString& tex
     return readTaskList(text).tasks;
 }
 
-ParsedPlainTextTaskList PlainTextTaskParser::readTaskList(const QString& text) const {
+ParsedPlainTextTaskList PlainTextTaskParser::readTaskList(const QString& pasted) const {
+    const QString text = withUnpairedSurrogatesReplaced(pasted);
     ParsedPlainTextTaskList result;
     const qsizetype size = text.size();
     qsizetype start = 0;
@@ -101,8 +103,9 @@ ParsedPlainTextTaskList PlainTextTaskParser::readTaskList(const QString& text) c
     return result;
 }
 
-std::optional<ParsedPlainTextTask> PlainTextTaskParser::parseTaskLine(const QString& line) const {
-    if (!line.startsWith(QLatin1Char('-'))) return std::nullopt;
+std::optional<ParsedPlainTextTask> PlainTextTaskParser::parseTaskLine(const QString& given) const {
+    if (!given.startsWith(QLatin1Char('-'))) return std::nullopt;
+    const QString line = withUnpairedSurrogatesReplaced(given);
 
     const QRegularExpressionMatch box = checkboxPattern().match(line);
     if (box.hasMatch()) {

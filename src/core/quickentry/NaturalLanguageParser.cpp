@@ -1,5 +1,6 @@
 #include "core/quickentry/NaturalLanguageParser.h"
 
+#include "core/services/Utf16Repair.h"
 #include "platform/Clock.h"
 
 #include <QRegularExpression>
@@ -117,22 +118,6 @@ const Patterns& patterns() {
     return shared;
 }
 
-// Text pasted from elsewhere may hold unpaired UTF-16 surrogates; the regular
-// expressions refuse such a subject outright, so they become U+FFFD first.
-QString withValidSurrogates(const QString& text) {
-    QString out = text;
-    const qsizetype n = out.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = out.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            out[i] = QChar::ReplacementCharacter;
-        }
-    }
-    return out;
-}
-
 void removeMatch(QString& text, const QRegularExpressionMatch& match) {
     text.remove(match.capturedStart(0), match.capturedLength(0));
 }
@@ -200,7 +185,7 @@ NaturalLanguageParser::NaturalLanguageParser(NowProvider clock, QCalendar calend
 }
 
 ParsedTask NaturalLanguageParser::parseTask(const QString& input) const {
-    QString text = withValidSurrogates(input).trimmed();
+    QString text = withUnpairedSurrogatesReplaced(input).trimmed();
     ParsedTask result;
     result.taskManager = extractTaskManager(text);
     result.tags = extractTags(text);
