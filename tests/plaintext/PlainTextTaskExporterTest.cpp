@@ -191,16 +191,18 @@ TEST_F(ExportLayouts, GroupedWithNothingInAnyGroupIsEmpty) {
     EXPECT_EQ(usEnglish.exportTasks(tasks, ExportFormat::swimLaneOrganized, {}), QString());
 }
 
-TEST_F(ExportLayouts, FormatTexts) {
-    EXPECT_EQ(exportFormatText(ExportFormat::plainCheckbox), QStringLiteral("Markdown Checkboxes"));
-    EXPECT_EQ(exportFormatText(ExportFormat::columnOrganized), QStringLiteral("Grouped by Column"));
-    EXPECT_EQ(exportFormatText(ExportFormat::swimLaneOrganized), QStringLiteral("Grouped by Swimlane"));
-    for (ExportFormat format : allExportFormats()) EXPECT_EQ(exportFormatFromText(exportFormatText(format)), format);
-    EXPECT_FALSE(exportFormatFromText(QStringLiteral("grouped by column")).has_value());
-    EXPECT_EQ(exportScopeText(ExportScope::selectedSwimLane), QStringLiteral("Selected Swimlane"));
-    EXPECT_EQ(exportScopeFromText(QStringLiteral("Plain Text Tasks Only")), ExportScope::plainTextTasks);
-    EXPECT_FALSE(exportScopeFromText(QStringLiteral("All tasks")).has_value());
-    EXPECT_EQ(allExportScopes().size(), 6);
+TEST_F(ExportLayouts, FormatAndScopeTexts) {
+    EXPECT_EQ(rawValue(ExportFormat::plainCheckbox), QStringLiteral("Markdown Checkboxes"));
+    EXPECT_EQ(rawValue(ExportFormat::columnOrganized), QStringLiteral("Grouped by Column"));
+    EXPECT_EQ(rawValue(ExportFormat::swimLaneOrganized), QStringLiteral("Grouped by Swimlane"));
+    EXPECT_FALSE(fromRawValue<ExportFormat>(QStringLiteral("grouped by column")).has_value());
+    EXPECT_EQ(allCases<ExportScope>(),
+              (QList<ExportScope>{ExportScope::plainTextTasks, ExportScope::allTasks, ExportScope::visibleTasks,
+                                  ExportScope::selectedTasks, ExportScope::selectedColumn,
+                                  ExportScope::selectedSwimLane}));
+    EXPECT_EQ(rawValue(ExportScope::selectedSwimLane), QStringLiteral("Selected Swimlane"));
+    EXPECT_EQ(fromRawValue<ExportScope>(QStringLiteral("Plain Text Tasks Only")), ExportScope::plainTextTasks);
+    EXPECT_FALSE(fromRawValue<ExportScope>(QStringLiteral("All tasks")).has_value());
 }
 
 // Names without hashtags or outer blanks, in several scripts; tags of word characters.

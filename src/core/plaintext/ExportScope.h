@@ -1,17 +1,19 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-
-#include <optional>
+#include "core/model/EnumText.h"
 
 // Which of the board's tasks an export takes. The texts label the choices in
 // the export sheet.
 enum class ExportScope { plainTextTasks, allTasks, visibleTasks, selectedTasks, selectedColumn, selectedSwimLane };
 
-// "Plain Text Tasks Only", "All Tasks", "Visible Tasks", "Selected Tasks",
-// "Selected Column", "Selected Swimlane".
-QString exportScopeText(ExportScope scope);
-// Only an exact match of one of the texts gives a value.
-std::optional<ExportScope> exportScopeFromText(const QString& text);
-QList<ExportScope> allExportScopes();
+template <>
+struct EnumText<ExportScope> {
+    static constexpr std::array<EnumCase<ExportScope>, 6> cases{{
+        {ExportScope::plainTextTasks, "Plain Text Tasks Only", "plainTextTasks"},
+        {ExportScope::allTasks, "All Tasks", "allTasks"},
+        {ExportScope::visibleTasks, "Visible Tasks", "visibleTasks"},
+        {ExportScope::selectedTasks, "Selected Tasks", "selectedTasks"},
+        {ExportScope::selectedColumn, "Selected Column", "selectedColumn"},
+        {ExportScope::selectedSwimLane, "Selected Swimlane", "selectedSwimLane"},
+    }};
+};
