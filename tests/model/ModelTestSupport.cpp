@@ -10,10 +10,11 @@ void ModelTest::SetUp() {
     tzset();
     for (const char* key : {"workAgeWarningDays", "dueSoonDays", "dueSoonTime"})
         UserDefaults::standard().removeObject(QString::fromLatin1(key));
-    setNow(local(2024, 3, 13, 10, 0));
+    m_clock = std::make_unique<FakeClock>(local(2024, 3, 13, 10, 0));
+    m_clock->install();
 }
 
-void ModelTest::TearDown() { WorkItem::setClockForTesting({}); }
+void ModelTest::TearDown() { m_clock.reset(); }
 
 QDateTime ModelTest::now() { return WorkItem::currentTime(); }
 
@@ -21,10 +22,7 @@ QDateTime ModelTest::local(int year, int month, int day, int hour, int minute, i
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime).toUTC();
 }
 
-void ModelTest::setNow(const QDateTime& when) {
-    m_now = when;
-    WorkItem::setClockForTesting([when] { return when; });
-}
+void ModelTest::setNow(const QDateTime& when) { m_clock->setNow(when); }
 
 namespace {
 QDateTime created(const TaskSpec& s) { return s.creationDate.isValid() ? s.creationDate : WorkItem::currentTime(); }

@@ -4,6 +4,7 @@
 #include "core/model/OmniFocusTask.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
+#include "platform/FakeClock.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -26,7 +27,7 @@ protected:
     static QDateTime local(int year, int month, int day, int hour, int minute, int second = 0);
     void setNow(const QDateTime& when);
 
-    QDateTime m_now;
+    std::unique_ptr<FakeClock> m_clock;
 };
 
 // Task builders with sensible defaults; only what a test cares about is named.

@@ -1,22 +1,13 @@
 #include "core/model/WorkItem.h"
 
+#include "core/services/TaskHelper.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-
-#include <QLocale>
-#include <QMutex>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-constexpr double secondsPerDay = 86400.0;
-
-QMutex clockMutex;
-std::function<QDateTime()>& clockFunction() {
-    static std::function<QDateTime()> clock;
-    return clock;
-}
 
 // Truncated toward zero; none when not finite or outside the 64-bit range.
 std::optional<qint64> truncated(double value) {
@@ -27,28 +18,17 @@ std::optional<qint64> truncated(double value) {
     return qint64(whole);
 }
 
-// Whole days of a duration; none for durations that cannot come from two real dates.
-std::optional<qint64> wholeDays(double seconds) { return truncated(seconds / secondsPerDay); }
-
-// A whole-number preference; a stored real counts by its whole part, any other type as absent.
-qint64 wholeNumberPreference(const QString& key) {
+// The ageing threshold in days: "workAgeWarningDays" when above 0 (a stored
+// real counts by its whole part), else 7.
+qint64 ageingThreshold() {
     const UserDefaults& defaults = UserDefaults::standard();
-    if (const auto integer = defaults.integerValue(key)) return *integer;
-    if (const auto real = defaults.realValue(key)) return truncated(*real).value_or(0);
-    return 0;
-}
-
-// Cut-off hour and minute from a "HH:mm:ss" text: the pieces between colons
-// that read as decimal numbers, in order. Fewer than two means no cut-off.
-std::optional<std::pair<int, int>> cutOffTime(const QString& text) {
-    QList<int> numbers;
-    for (const QString& piece : text.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int number = piece.toInt(&ok, 10);
-        if (ok) numbers.append(number);
-    }
-    if (numbers.size() < 2) return std::nullopt;
-    return std::make_pair(numbers[0], numbers[1]);
+    const QString key = QStringLiteral("workAgeWarningDays");
+    qint64 stored = 0;
+    if (const auto integer = defaults.integerValue(key))
+        stored = *integer;
+    else if (const auto real = defaults.realValue(key))
+        stored = truncated(*real).value_or(0);
+    return stored > 0 ? stored : 7;
 }
 
 }  // namespace
@@ -56,22 +36,12 @@ std::optional<std::pair<int, int>> cutOffTime(const QString& text) {
 WorkItem::WorkItem() = default;
 WorkItem::~WorkItem() = default;
 
-QDateTime WorkItem::currentTime() {
-    QMutexLocker lock(&clockMutex);
-    const auto& clock = clockFunction();
-    return clock ? clock() : QDateTime::currentDateTimeUtc();
-}
-
-void WorkItem::setClockForTesting(std::function<QDateTime()> clock) {
-    QMutexLocker lock(&clockMutex);
-    clockFunction() = std::move(clock);
-}
+QDateTime WorkItem::currentTime() { return Clock::shared().now(); }
 
 bool WorkItem::isAging() const {
-    const qint64 stored = wholeNumberPreference(QStringLiteral("workAgeWarningDays"));
-    const qint64 threshold = stored > 0 ? stored : 7;
-    const auto days = wholeDays(age());
-    return days && *days > threshold;
+    // An age that cannot come from two real dates never counts as ageing.
+    const auto days = truncated(age() / 86400.0);
+    return days && *days > ageingThreshold();
 }
 
 OptionalText WorkItem::projectName() const {
@@ -94,41 +64,15 @@ OptionalText WorkItem::tagID() const {
     return t ? OptionalText(t->id()) : std::nullopt;
 }
 
-QString WorkItem::formattedAge() const {
-    const qint64 days = wholeDays(age()).value_or(0);
-    if (days == 0) return QStringLiteral("Today");
-    if (days == 1) return QStringLiteral("1 day");
-    return QStringLiteral("%1 days").arg(days);
-}
+QString WorkItem::formattedAge() const { return humanReadableAge(age()); }
 
 OptionalText WorkItem::formattedDueDate() const {
     const OptionalDate due = dueDate();
     if (!due) return std::nullopt;
-    const QDateTime local = due->toLocalTime();
-    if (local.date() == currentTime().toLocalTime().date()) return local.toString(QStringLiteral("HH:mm"));
-    return QLocale().toString(local.date(), QLocale::ShortFormat);
+    return TaskHelper().formattedDueString(*due);
 }
 
-bool WorkItem::isDueSoon() const {
-    const OptionalDate due = dueDate();
-    if (!due) return false;
-    const QDate today = currentTime().toLocalTime().date();
-    const QDateTime localDue = due->toLocalTime();
-    const qint64 days = today.daysTo(localDue.date());
-    if (days == 0) return true;
-
-    const qint64 dueSoonDays = wholeNumberPreference(QStringLiteral("dueSoonDays"));
-    const QString dueSoonTime =
-        UserDefaults::standard().stringValue(QStringLiteral("dueSoonTime")).value_or(QStringLiteral("17:00:00"));
-    if (days < 0 || days > dueSoonDays) return false;
-
-    const auto cutOff = cutOffTime(dueSoonTime);
-    if (!cutOff) return true;
-    if (days < dueSoonDays) return true;
-    const int hour = localDue.time().hour();
-    const int minute = localDue.time().minute();
-    return hour < cutOff->first || (hour == cutOff->first && minute <= cutOff->second);
-}
+bool WorkItem::isDueSoon() const { return TaskHelper().isDueSoon(dueDate()); }
 
 Status WorkItem::status() const {
     if (isOverdue()) return Status::overdue;

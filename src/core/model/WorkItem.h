@@ -14,7 +14,6 @@
 #include <QUrl>
 
 #include <concepts>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -111,9 +110,11 @@ public:
 
     // The age as "Today", "1 day" or "n days".
     QString formattedAge() const;
-    // "HH:mm" for a due date today, else the locale's short date; absent without a due date.
+    // "HH:mm" for a due date today, else the locale's short date; absent
+    // without a due date. The card's due-date helper writes it (TaskHelper).
     OptionalText formattedDueDate() const;
-    // Due today, or within "dueSoonDays" days (up to "dueSoonTime" on the last one).
+    // Due today, or within "dueSoonDays" days (up to "dueSoonTime" on the
+    // last one): the due-date helper's rule under the current preferences.
     bool isDueSoon() const;
     // What the task-information view shows: overdue, blocked, completed,
     // deferred (defer date still ahead) or active, first match wins.
@@ -124,10 +125,9 @@ public:
     bool hasSameIdentity(const WorkItem& other) const;
     size_t identityHash(size_t seed = 0) const;
 
-    // The current time for age, overdue and due-soon rules. Tests replace
-    // the clock; an empty function restores the system clock.
+    // The current time for age, overdue and due-soon rules: the shared
+    // Clock, which tests replace with a fake one.
     static QDateTime currentTime();
-    static void setClockForTesting(std::function<QDateTime()> clock);
 
 signals:
     void idChanged();
