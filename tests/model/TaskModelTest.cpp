@@ -312,3 +312,16 @@ TEST_F(TaskModels, ObjectsMadeOnAWorkerThreadLiveOnTheMainThread) {
     EXPECT_EQ(task->thread(), QThread::currentThread());
     EXPECT_EQ(task->project()->thread(), QThread::currentThread());
 }
+
+TEST_F(TaskModels, ATestClockFunctionGovernsEveryTimeRule) {
+    const QDateTime pinned = local(2030, 6, 1, 12, 0);
+    WorkItem::setClockForTesting([pinned] { return pinned; });
+    const auto task = makeBase({.creationDate = pinned.addDays(-2), .dueDate = pinned.addSecs(3600)});
+    EXPECT_EQ(WorkItem::currentTime(), pinned);
+    EXPECT_DOUBLE_EQ(task->age(), 2.0 * day);
+    EXPECT_TRUE(task->isDueSoon());
+    EXPECT_EQ(task->formattedDueDate(), QStringLiteral("13:00"));
+    WorkItem::setClockForTesting({});
+    EXPECT_EQ(WorkItem::currentTime(), now());
+    EXPECT_FALSE(task->isDueSoon());
+}

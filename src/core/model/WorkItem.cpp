@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
+#include <QMutex>
+
 #include <cmath>
 #include <limits>
 
@@ -31,12 +33,40 @@ qint64 ageingThreshold() {
     return stored > 0 ? stored : 7;
 }
 
+QMutex testClockMutex;
+std::function<QDateTime()>& testClock() {
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+// The due-date helper asks this clock, so it sees the same "now" as the models.
+class ModelClock : public Clock {
+public:
+    QDateTime now() const override { return WorkItem::currentTime(); }
+};
+
+TaskHelper modelTaskHelper() {
+    static const ModelClock clock;
+    return TaskHelper(nullptr, QLocale(), &clock);
+}
+
 }  // namespace
 
 WorkItem::WorkItem() = default;
 WorkItem::~WorkItem() = default;
 
-QDateTime WorkItem::currentTime() { return Clock::shared().now(); }
+QDateTime WorkItem::currentTime() {
+    {
+        QMutexLocker lock(&testClockMutex);
+        if (const auto& clock = testClock()) return clock();
+    }
+    return Clock::shared().now();
+}
+
+void WorkItem::setClockForTesting(std::function<QDateTime()> clock) {
+    QMutexLocker lock(&testClockMutex);
+    testClock() = std::move(clock);
+}
 
 bool WorkItem::isAging() const {
     // An age that cannot come from two real dates never counts as ageing.
@@ -69,10 +99,10 @@ QString WorkItem::formattedAge() const { return humanReadableAge(age()); }
 OptionalText WorkItem::formattedDueDate() const {
     const OptionalDate due = dueDate();
     if (!due) return std::nullopt;
-    return TaskHelper().formattedDueString(*due);
+    return modelTaskHelper().formattedDueString(*due);
 }
 
-bool WorkItem::isDueSoon() const { return TaskHelper().isDueSoon(dueDate()); }
+bool WorkItem::isDueSoon() const { return modelTaskHelper().isDueSoon(dueDate()); }
 
 Status WorkItem::status() const {
     if (isOverdue()) return Status::overdue;

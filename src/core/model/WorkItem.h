@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -128,6 +129,9 @@ public:
     // The current time for age, overdue and due-soon rules: the shared
     // Clock, which tests replace with a fake one.
     static QDateTime currentTime();
+    // Tests that only need the task models' "now" may set a function instead;
+    // while set it wins over the shared Clock. An empty function clears it.
+    static void setClockForTesting(std::function<QDateTime()> clock);
 
 signals:
     void idChanged();
