@@ -1,7 +1,9 @@
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,9 +50,65 @@ TEST(UserDefaults, CorruptFileIsKeptAsideAndStoreStartsEmpty) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("{ not json");
     }
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg) warnings << m;
+    });
     UserDefaults d(path);
+    qInstallMessageHandler(previous);
     EXPECT_TRUE(d.keys().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("damaged")) << warnings[0].toStdString();
+    // The store works normally afterwards.
+    d.setBool("b", true);
+    EXPECT_EQ(UserDefaults(path).boolValue("b"), true);
     const QStringList aside = QDir(dir.path()).entryList({"prefs.json.corrupt-*"});
     EXPECT_EQ(aside.size(), 1);
+}
+
+TEST(UserDefaults, ReadsOfAnotherTypeAreAbsentAfterReopening) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/prefs.json";
+    const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    {
+        UserDefaults d(path);
+        d.setDate("lastCheck", when);
+        d.setString("flag", "false");
+        d.setInteger("count", 5);
+        d.setValue("list", QVariantList{1, "two", true});
+        d.setValue("map", QVariantMap{{"a", 1.5}, {"b", QVariantList{"x"}}});
+    }
+    UserDefaults d(path);
+    // A date where a text is expected, a text where a Boolean is expected.
+    EXPECT_FALSE(d.stringValue("lastCheck").has_value());
+    EXPECT_EQ(d.stringForKey("lastCheck", "fallback"), QStringLiteral("fallback"));
+    EXPECT_EQ(d.dateValue("lastCheck"), when);
+    EXPECT_FALSE(d.boolValue("flag").has_value());
+    EXPECT_TRUE(d.boolForKey("flag", true));
+    // An integer is not a real and not a text, and the other way round.
+    EXPECT_FALSE(d.stringValue("count").has_value());
+    EXPECT_EQ(d.typeForKey("count"), UserDefaults::Type::Integer);
+    EXPECT_EQ(d.typeForKey("list"), UserDefaults::Type::List);
+    EXPECT_EQ(d.listValue("list"), (QVariantList{qint64(1), "two", true}));
+    EXPECT_EQ(d.typeForKey("map"), UserDefaults::Type::Map);
+    EXPECT_EQ(d.mapValue("map")->value("a").toDouble(), 1.5);
+    EXPECT_FALSE(d.typeForKey("absent").has_value());
+}
+
+TEST(UserDefaults, EachChangeSignalsItsKeyOnce) {
+    QTemporaryDir dir;
+    UserDefaults d(dir.path() + "/prefs.json");
+    QSignalSpy spy(&d, &UserDefaults::valueChanged);
+    d.setBool("soundsEnabled", true);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).toString(), QStringLiteral("soundsEnabled"));
+    d.setInteger("dueSoonDays", 3);
+    d.removeObject("soundsEnabled");
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("dueSoonDays"));
+    EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("soundsEnabled"));
+    d.removeObject("neverThere");
+    EXPECT_EQ(spy.count(), 2);
 }
