@@ -1,6 +1,7 @@
 #include "AnalyticsTestSupport.h"
 
 #include "core/analytics/CompletedTasksManager.h"
+#include "platform/Announcer.h"
 #include "platform/FakeClock.h"
 
 #include <QSignalSpy>
@@ -203,4 +204,19 @@ TEST_F(CompletedTasksManagerTest, SourceThatThrowsWhenAskedCountsAsFailed) {
     fetch();
     EXPECT_EQ(manager->completedTasks().size(), 1);
     EXPECT_FALSE(manager->errorMessage().has_value());
+}
+
+TEST(CompletedTasksManagerAnnouncements, GoToTheSharedAnnouncerAtHighPriority) {
+    FakeClock clock(utcAt("2025-03-12T14:37:00Z"));
+    auto source = std::make_shared<FakeCompletedSource>("Plain Text");
+    source->answer({makeTask(Model::plainText, "a", utcAt("2025-03-11T09:00:00Z"))});
+    CompletedTasksManager manager([source] { return CompletedTasksManager::SourceList{source}; });
+    manager.setCalendar(AnalyticsCalendar::forLocale(QLocale("en_US"), QTimeZone("UTC"), &clock));
+    Announcer::shared().clearRecent();
+    QFuture<void> done = manager.fetchCompletedTasks(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+    const auto recent = Announcer::shared().recent();
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_EQ(recent[0].text, "Analytics data loaded successfully with 1 completed tasks.");
+    EXPECT_EQ(recent[0].priority, Announcer::Priority::High);
 }

@@ -4,6 +4,7 @@
 #include "core/updates/UpdateConfig.h"
 #include "core/updates/UpdateService.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -396,4 +397,13 @@ TEST(UpdateError, IsAnAppErrorThatKeepsItsType) {
     const auto* update = dynamic_cast<const UpdateError*>(shared.get());
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->networkDescription(), "down");
+}
+
+TEST_F(UpdateServiceTest, OpensThroughTheSharedWorkspace) {
+    UpdateConfig::overrideWebsiteAddress({});
+    Workspace::shared().setRecording(true);
+    Workspace::shared().clearRecorded();
+    EXPECT_TRUE(service->openUpdateWebsite());
+    EXPECT_EQ(Workspace::shared().recordedUrls(), QList<QUrl>{QUrl("https://brevant.example")});
+    Workspace::shared().clearRecorded();
 }

@@ -4,6 +4,7 @@
 #include "core/model/WorkItem.h"
 #include "core/services/AppError.h"
 #include "core/sources/TaskManagerProtocol.h"
+#include "platform/Announcer.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
@@ -163,7 +164,10 @@ CompletedTasksManager::WorkItemList CompletedTasksManager::sortTasksByCompletion
 }
 
 void CompletedTasksManager::announce(const QString& text) {
-    if (m_announce) m_announce(text);
+    if (m_announce)
+        m_announce(text);
+    else
+        Announcer::shared().announce(text, Announcer::Priority::High);
 }
 
 void CompletedTasksManager::setLoading(bool loading) {

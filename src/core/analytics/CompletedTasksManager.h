@@ -46,7 +46,8 @@ public:
     // The next fetch asks the sources again.
     void clearCache();
 
-    // Seams: the calendar and clock of the cutoff, and where announcements go.
+    // Seams: the calendar and clock of the cutoff, and where announcements go
+    // (the shared announcer, at high priority, unless replaced).
     void setCalendar(const AnalyticsCalendar& calendar) { m_calendar = calendar; }
     void setAnnouncer(Announce announce) { m_announce = std::move(announce); }
 

@@ -4,9 +4,9 @@
 #include "core/updates/VersionManifest.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -289,7 +289,7 @@ UpdateCheckResult UpdateService::evaluateManifest(const QByteArray& body) const 
 
 bool UpdateService::openUpdateWebsite() {
     const QUrl url = UpdateConfig::websiteURL();
-    const bool opened = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    const bool opened = m_openUrl ? m_openUrl(url) : Workspace::shared().openUrl(url);
     if (opened)
         debug(QStringLiteral("Opened update website: ") + url.toString());
     else

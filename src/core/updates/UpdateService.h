@@ -57,7 +57,7 @@ public:
     virtual bool openUpdateWebsite();
 
     // Seams: the running version, the clock, the time-outs, the size cap and
-    // the URL opener.
+    // the URL opener (the shared workspace unless replaced).
     void setBundle(const Bundle& bundle) { m_bundle = bundle; }
     const Bundle& bundle() const { return m_bundle ? *m_bundle : Bundle::main(); }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
