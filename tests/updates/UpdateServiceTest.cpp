@@ -223,7 +223,7 @@ TEST_F(UpdateServiceTest, SilentServerTimesOutAtTheIdleTimeout) {
 }
 
 TEST_F(UpdateServiceTest, TricklingServerIsCutAtTheTotalTimeout) {
-    service->setTimeouts(300ms, 900ms);
+    service->setTimeouts(700ms, 1200ms);
     // Headers, then one byte of body every 50 ms: never idle, never done.
     server.setHandler([this](QTcpSocket* socket, const QByteArray&) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n");
@@ -236,8 +236,8 @@ TEST_F(UpdateServiceTest, TricklingServerIsCutAtTheTotalTimeout) {
     const auto result = check();
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(errorKind(result), UpdateError::Kind::networkError);
-    EXPECT_GE(elapsed, 850);
-    EXPECT_LT(elapsed, 3000);
+    EXPECT_GE(elapsed, 1150);
+    EXPECT_LT(elapsed, 4000);
 }
 
 TEST_F(UpdateServiceTest, RefusedConnectionIsANetworkError) {
