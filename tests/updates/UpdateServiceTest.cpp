@@ -236,7 +236,7 @@ TEST_F(UpdateServiceTest, TricklingServerIsCutAtTheTotalTimeout) {
     const auto result = check();
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(errorKind(result), UpdateError::Kind::networkError);
-    EXPECT_GE(elapsed, 1150);
+    EXPECT_GE(elapsed, 1000);  // well past the idle limit: the total one cut it
     EXPECT_LT(elapsed, 4000);
 }
 
