@@ -19,6 +19,7 @@ TEST(BridgeOperations, FoldersKeepTheReplyOrderEvenWithAChildBeforeItsParent) {
     FakeRunner runner;
     runner.setStdout(R"([{"id":"c","name":"Child","parentID":"p"},{"id":"p","name":"Parent"}])", 1);
     runner.setStdout("[]", 2);
+    OmniFocusEnabled enabled;
     AppleScriptManager manager;
     LogCapture log;
     QFuture<QList<FolderInfo>> folders = manager.fetchAvailableFolders();
@@ -33,6 +34,21 @@ TEST(BridgeOperations, FoldersKeepTheReplyOrderEvenWithAChildBeforeItsParent) {
     ASSERT_TRUE(waitFor(none));
     EXPECT_TRUE(none.result().isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("✅ Fetched 0 folders using JXA")));
+}
+
+TEST(BridgeOperations, NoFolderScriptRunsWhileTheSourceIsSwitchedOff) {
+    FakeRunner runner;
+    runner.setStdout(R"([{"id":"f","name":"F"}])");
+    AppleScriptManager manager;
+    for (const bool stored : {false, true}) {
+        // Absent, or stored as false: off.
+        std::optional<OmniFocusEnabled> off;
+        if (stored) off.emplace(false);
+        QFuture<QList<FolderInfo>> folders = manager.fetchAvailableFolders();
+        ASSERT_TRUE(waitFor(folders));
+        EXPECT_TRUE(folders.result().isEmpty());
+    }
+    EXPECT_EQ(runner.callCount(), 0);
 }
 
 TEST(BridgeOperations, DueSoonSettingsAreCopiedIntoThePreferences) {

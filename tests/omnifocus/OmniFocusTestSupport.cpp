@@ -100,6 +100,12 @@ QByteArray FakeRunner::stdinOf(int call) const {
     return file.readAll();
 }
 
+OmniFocusEnabled::OmniFocusEnabled(bool enabled) {
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), enabled);
+}
+
+OmniFocusEnabled::~OmniFocusEnabled() { UserDefaults::standard().removeObject(QStringLiteral("isOmniFocusEnabled")); }
+
 RunnerPathOverride::RunnerPathOverride(const QString& path) {
     UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey, path);
 }

@@ -77,6 +77,13 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Switches the OmniFocus source on (or off) until destroyed.
+class OmniFocusEnabled {
+public:
+    explicit OmniFocusEnabled(bool enabled = true);
+    ~OmniFocusEnabled();
+};
+
 // Installs `path` as the preference "omniFocusScriptRunnerPath" until destroyed.
 class RunnerPathOverride {
 public:

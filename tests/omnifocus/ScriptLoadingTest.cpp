@@ -91,6 +91,7 @@ TEST(ScriptLoading, AMissingHelperFileLeavesTheScriptAsItIsWithOneWarning) {
 
 TEST(ScriptLoading, AMissingScriptFailsWithScriptNotFoundAndStartsNoProcess) {
     FakeRunner runner;
+    OmniFocusEnabled enabled;
     ScriptFolder folder;
     AppleScriptManager manager(folder.settings());
     QFuture<QList<FolderInfo>> folders = manager.fetchAvailableFolders();

@@ -4,6 +4,8 @@
 #include "OmniFocusTestSupport.h"
 
 #include "core/omnifocus/AppleScriptManager.h"
+#include "core/omnifocus/OmniFocusConfiguration.h"
+#include "platform/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +66,7 @@ TEST(ScriptsUnderNode, TheBridgeReadsFoldersAndCreatesAndChangesTasksThroughTheR
     SKIP_WITHOUT_NODE();
     FakeOmniFocus omniFocus(sampleDb());
     RunnerPathOverride runner(fakeOsascriptPath());
+    OmniFocusEnabled enabled;
     AppleScriptManager manager;
 
     QFuture<QList<FolderInfo>> folders = manager.fetchAvailableFolders();
@@ -105,9 +108,49 @@ TEST(ScriptsUnderNode, TheBridgeReadsFoldersAndCreatesAndChangesTasksThroughTheR
     EXPECT_TRUE(error->text().contains(QStringLiteral("Task not found")));
 }
 
+TEST(ScriptsUnderNode, TasksProjectsAndTagsArriveAsModelsWithTheFolderExclusionsApplied) {
+    SKIP_WITHOUT_NODE();
+    QJsonObject db = sampleDb();
+    QJsonArray tasks = db.value(QStringLiteral("tasks")).toArray();
+    tasks.append(QJsonObject{{"id", "t2"}, {"name", "Water plants"}, {"repetitionRule", "FREQ=WEEKLY;INTERVAL=2"},
+                             {"inInbox", false}, {"creationDate", "2025-01-01T00:00:00Z"},
+                             {"modificationDate", "2025-01-01T00:00:00Z"}});
+    db.insert(QStringLiteral("tasks"), tasks);
+    FakeOmniFocus omniFocus(db);
+    RunnerPathOverride runner(fakeOsascriptPath());
+    AppleScriptManager manager;
+
+    QFuture<OmniFocusTaskList> fetched = manager.fetchTasks();
+    ASSERT_TRUE(waitFor(fetched));
+    const OmniFocusTaskList all = fetched.result();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0]->id(), QStringLiteral("t1"));
+    ASSERT_TRUE(all[0]->project() && all[0]->tag());
+    EXPECT_EQ(all[0]->project()->folderID(), QStringLiteral("fClient"));
+    EXPECT_EQ(all[0]->tag()->name(), QStringLiteral("Code"));
+    EXPECT_EQ(all[0]->creationDate(), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(all[1]->repeatPattern(), QStringLiteral("Repeats every 2 weeks"));
+
+    // Excluding the parent folder leaves out the project's tasks.
+    OmniFocusConfiguration{{QStringLiteral("fWork")}, {}, {}}.save();
+    QFuture<OmniFocusTaskList> filtered = manager.fetchTasks();
+    ASSERT_TRUE(waitFor(filtered));
+    ASSERT_EQ(filtered.result().size(), 1);
+    EXPECT_EQ(filtered.result()[0]->id(), QStringLiteral("t2"));
+    UserDefaults::standard().removeObject(OmniFocusConfiguration::preferenceKey);
+
+    QFuture<QList<ProjectInfo>> projects = manager.fetchAvailableProjects();
+    QFuture<QList<TagInfo>> tagList = manager.fetchAvailableTags();
+    ASSERT_TRUE(waitFor(projects));
+    ASSERT_TRUE(waitFor(tagList));
+    EXPECT_EQ(projects.result(), (QList<ProjectInfo>{{"pSite", "Website", true}}));
+    EXPECT_EQ(tagList.result(), (QList<TagInfo>{{"gCode", "Code", true}}));
+}
+
 TEST(ScriptsUnderNode, ARefusedOrStoppedOmniFocusMapsToItsErrorAndProbe) {
     SKIP_WITHOUT_NODE();
     RunnerPathOverride runner(fakeOsascriptPath());
+    OmniFocusEnabled enabled;
     AppleScriptManager manager;
     {
         QJsonObject db = sampleDb();

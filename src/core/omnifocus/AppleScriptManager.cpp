@@ -1,6 +1,7 @@
 #include "core/omnifocus/AppleScriptManager.h"
 
 #include "core/omnifocus/OmniFocusConfiguration.h"
+#include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 
@@ -21,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -409,9 +411,143 @@ void AppleScriptManager::logFetchStatistics(const JXATimingMetadata& m) {
 }
 
 // ---------------------------------------------------------------------------
-// Folders and due-soon settings
+// Tasks
+
+QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks() {
+    return fetchTasks(UserDefaults::standard().realValue(QStringLiteral("retrievalDays")).value_or(3.0));
+}
+
+QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks(double retrievalDays) {
+    const QStringList excluded = OmniFocusConfiguration::load().excludedFolderIDs;
+    const QStringList arguments{decimalText(retrievalDays), excludedFolderArgument(excluded)};
+    return executeJXAScript<JXAFetchTasksResponse>(QStringLiteral("fetchTasks"), arguments)
+        .then([excludedCount = excluded.size()](const JXAFetchTasksResponse& reply) {
+            logFetchStatistics(reply.metadata);
+            OmniFocusTaskList tasks;
+            tasks.reserve(reply.tasks.size());
+            for (const JXAOmniFocusTask& task : reply.tasks) tasks.append(mapJXATaskToOmniFocusTask(task));
+            info(QStringLiteral("✅ Fetched %1 tasks using JXA (excluded %2 folders)").arg(tasks.size()).arg(excludedCount));
+            return tasks;
+        });
+}
+
+QFuture<OmniFocusTaskList> AppleScriptManager::fetchCompletedTasks(int lookbackDays) {
+    const QStringList excluded = OmniFocusConfiguration::load().excludedFolderIDs;
+    const QStringList arguments{QString::number(lookbackDays), excludedFolderArgument(excluded)};
+    return executeJXAScript<QList<JXAOmniFocusTask>>(QStringLiteral("fetchCompletedTasks"), arguments)
+        .then([excludedCount = excluded.size()](const QList<JXAOmniFocusTask>& reply) {
+            OmniFocusTaskList tasks;
+            tasks.reserve(reply.size());
+            for (const JXAOmniFocusTask& task : reply) tasks.append(mapJXATaskToOmniFocusTask(task));
+            info(QStringLiteral("✅ Fetched %1 completed tasks using JXA (excluded %2 folders)")
+                     .arg(tasks.size())
+                     .arg(excludedCount));
+            return tasks;
+        });
+}
+
+std::optional<QDateTime> AppleScriptManager::isoDate(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    // The internet date-time form: a zone designator is required.
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
+    if (form.match(*text).hasMatch()) {
+        const QDateTime date = QDateTime::fromString(*text, Qt::ISODateWithMs);
+        if (date.isValid()) return date;
+    }
+    warning(QStringLiteral("⚠️ Failed to parse ISO8601 date: %1").arg(*text));
+    return std::nullopt;
+}
+
+AppleScriptManager::RepeatInfo AppleScriptManager::repeatInfoForDays(double days) {
+    // Nothing OmniFocus sends comes near the limit of a 64-bit day count.
+    if (!(days > 0) || days >= 9.0e18) return {};
+    const qint64 d = std::llround(days);  // halves away from zero
+    if (d == 0) return {};  // "every 0 days" would be no repetition at all
+    RepeatFrequency frequency = RepeatFrequency::daily;
+    qint64 interval = d;
+    if (d >= 365 && d % 365 == 0) {
+        frequency = RepeatFrequency::yearly;
+        interval = d / 365;
+    } else if (d >= 30 && d % 30 == 0) {
+        frequency = RepeatFrequency::monthly;
+        interval = d / 30;
+    } else if (d >= 7 && d % 7 == 0) {
+        frequency = RepeatFrequency::weekly;
+        interval = d / 7;
+    }
+    return {frequency, interval, detailedDescription(frequency, interval)};
+}
+
+OmniFocusTaskPtr AppleScriptManager::mapJXATaskToOmniFocusTask(const JXAOmniFocusTask& reply) {
+    const QDateTime now = Clock::shared().now();
+    ProjectPtr project;
+    if (reply.project && !reply.project->id.isEmpty())
+        project = std::make_shared<Project>(reply.project->id, reply.project->name, reply.project->folderID);
+    TagPtr tag;
+    if (reply.tag && !reply.tag->id.isEmpty()) tag = std::make_shared<Tag>(reply.tag->id, reply.tag->name);
+
+    auto task = std::make_shared<OmniFocusTask>(
+        reply.id, reply.name, reply.note, isoDate(reply.dueDate), isoDate(reply.completionDate),
+        isoDate(reply.creationDate).value_or(now), isoDate(reply.modificationDate).value_or(now), reply.isFlagged,
+        project, tag, reply.isComplete, false, std::nullopt, isoDate(reply.deferDate), std::nullopt);
+
+    if (reply.isRepeating) {
+        const RepeatInfo repeat = repeatInfoForDays(reply.repeatIntervalDays);
+        task->setRecurrenceInfo(repeat.frequency, repeat.interval, repeat.pattern);
+        debug(QStringLiteral("📅 Mapped recurring task '%1' with pattern: %2")
+                  .arg(reply.name, repeat.pattern.value_or(QStringLiteral("Unknown"))));
+    }
+    return task;
+}
+
+// ---------------------------------------------------------------------------
+// Projects, tags, folders and due-soon settings
+
+namespace {
+
+// Stable, so names that compare equal keep the reply's order.
+template <typename Info>
+void sortByName(QList<Info>& list) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const Info& a, const Info& b) { return collator.compare(a.name, b.name) < 0; });
+}
+
+}  // namespace
+
+QFuture<QList<ProjectInfo>> AppleScriptManager::fetchAvailableProjects() {
+    return executeJXAScript<QList<JXAProjectInfo>>(QStringLiteral("fetchProjects"), {})
+        .then([](const QList<JXAProjectInfo>& reply) {
+            QList<ProjectInfo> projects;
+            projects.reserve(reply.size());
+            for (const JXAProjectInfo& p : reply) projects.append(ProjectInfo{p.id, p.name, true});
+            sortByName(projects);
+            info(QStringLiteral("✅ Fetched %1 projects using JXA").arg(projects.size()));
+            return projects;
+        });
+}
+
+QFuture<QList<TagInfo>> AppleScriptManager::fetchAvailableTags() {
+    return executeJXAScript<QList<JXATagInfo>>(QStringLiteral("fetchTags"), {})
+        .then([](const QList<JXATagInfo>& reply) {
+            QList<TagInfo> tags;
+            tags.reserve(reply.size());
+            for (const JXATagInfo& t : reply) tags.append(TagInfo{t.id, t.name, true});
+            sortByName(tags);
+            info(QStringLiteral("✅ Fetched %1 tags using JXA").arg(tags.size()));
+            return tags;
+        });
+}
 
 QFuture<QList<FolderInfo>> AppleScriptManager::fetchAvailableFolders() {
+    // Board loading asks for folders on every load; with the source off no
+    // script may run.
+    if (!UserDefaults::standard().boolValue(QStringLiteral("isOmniFocusEnabled")).value_or(false)) {
+        debug(QStringLiteral("OmniFocus is switched off: no folders fetched"));
+        return readyFuture(QList<FolderInfo>{});
+    }
     return executeJXAScript<QList<JXAFolderInfo>>(QStringLiteral("fetchFolders"), {})
         .then([](const QList<JXAFolderInfo>& reply) {
             QList<FolderInfo> folders;

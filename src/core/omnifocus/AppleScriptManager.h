@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/omnifocus/AppleScriptError.h"
+#include "core/omnifocus/AppleScriptManagerProtocol.h"
 #include "core/omnifocus/FolderInfo.h"
 #include "core/omnifocus/JXAModels.h"
 #include "core/services/Loggable.h"
@@ -30,7 +31,7 @@
 // Asynchronous operations answer a QFuture that fails with AppleScriptError.
 // Continuations run on the runner's worker threads; callers come back to
 // their own thread with QFuture::then(context, ...).
-class AppleScriptManager : public Loggable<AppleScriptManager> {
+class AppleScriptManager : public AppleScriptManagerProtocol, public Loggable<AppleScriptManager> {
 public:
     struct Settings {
         // Where the scripts live: "<root>/Scripts/<name>.js", else "<root>/<name>.js".
@@ -50,7 +51,7 @@ public:
 
     AppleScriptManager();
     explicit AppleScriptManager(Settings settings);
-    ~AppleScriptManager();
+    ~AppleScriptManager() override;
     AppleScriptManager(const AppleScriptManager&) = delete;
     AppleScriptManager& operator=(const AppleScriptManager&) = delete;
 
@@ -89,22 +90,48 @@ public:
 
     // --- Operations ---
 
-    QFuture<void> fetchDueSoonMeans();
+    QFuture<void> fetchDueSoonMeans() override;
+    // The open tasks for the window in the preference "retrievalDays" (3 days when absent).
+    QFuture<OmniFocusTaskList> fetchTasks() override;
+    QFuture<OmniFocusTaskList> fetchTasks(double retrievalDays);
+    QFuture<OmniFocusTaskList> fetchCompletedTasks(int lookbackDays) override;
+    // Sorted by name, case-insensitively; names that compare equal keep their order.
+    QFuture<QList<ProjectInfo>> fetchAvailableProjects() override;
+    QFuture<QList<TagInfo>> fetchAvailableTags() override;
+    // Parents and children in the reply's order. Nothing runs while the
+    // OmniFocus source is switched off: the answer is then an empty list.
     QFuture<QList<FolderInfo>> fetchAvailableFolders();
 
-    QFuture<bool> setTaskName(const QString& taskID, const QString& name);
-    QFuture<bool> flagTask(const QString& taskID, bool flagged);
-    QFuture<bool> markTaskComplete(const QString& taskID);
-    QFuture<bool> markTaskIncomplete(const QString& taskID);
+    QFuture<bool> setTaskName(const QString& taskID, const QString& name) override;
+    QFuture<bool> flagTask(const QString& taskID, bool flagged) override;
+    QFuture<bool> markTaskComplete(const QString& taskID) override;
+    QFuture<bool> markTaskIncomplete(const QString& taskID) override;
     QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
                                 const std::optional<QDateTime>& dueDate, const std::optional<QDateTime>& deferDate,
-                                const std::optional<QString>& project, const QStringList& tags);
+                                const std::optional<QString>& project, const QStringList& tags) override;
 
     // Asks OmniFocus for the name of its default document, which needs the
     // user's automation permission. Blocks the caller at most the probe's
     // time-out; call it off the GUI thread.
-    bool checkOmniFocusPermissions() const;
-    QString getPermissionsGuidance() const;
+    bool checkOmniFocusPermissions() const override;
+    QString getPermissionsGuidance() const override;
+
+    // --- Mapping replies to task models ---
+
+    // A new task model for one reply task; never fails.
+    static OmniFocusTaskPtr mapJXATaskToOmniFocusTask(const JXAOmniFocusTask& task);
+    // ISO 8601 internet date-time with a zone, with or without fractional
+    // seconds; nothing for no text, and a warning for text that does not parse.
+    static std::optional<QDateTime> isoDate(const std::optional<QString>& text);
+
+    struct RepeatInfo {
+        std::optional<RepeatFrequency> frequency;
+        std::optional<qint64> interval;
+        std::optional<QString> pattern;
+    };
+    // The repeat frequency, interval and text for an interval in days. Below
+    // half a day there is no whole day to repeat by: no frequency and no text.
+    static RepeatInfo repeatInfoForDays(double days);
 
     // --- Helpers shared with the fetch operations ---
 
