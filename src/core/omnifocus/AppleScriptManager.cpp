@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,6 +75,8 @@ AppleScriptManager::AppleScriptManager() : AppleScriptManager(Settings{}) {}
 
 AppleScriptManager::AppleScriptManager(Settings settings) : m_settings(std::move(settings)), m_anchor(new QObject) {
     initScriptResources();
+    // Retries are scheduled from the anchor, so it must live where the event loop runs.
+    if (auto* app = QCoreApplication::instance()) m_anchor->moveToThread(app->thread());
     // Each run holds a worker for the child's lifetime; keep them off the
     // global pool so long scripts never starve other background work.
     m_pool.setMaxThreadCount(16);
