@@ -1,7 +1,9 @@
 #include "AnalyticsTestSupport.h"
 
 #include "core/analytics/CompletedTasksManager.h"
+#include "core/sources/TaskManagerFactory.h"
 #include "platform/Announcer.h"
+#include "platform/UserDefaults.h"
 #include "platform/FakeClock.h"
 
 #include <QSignalSpy>
@@ -219,4 +221,33 @@ TEST(CompletedTasksManagerAnnouncements, GoToTheSharedAnnouncerAtHighPriority) {
     ASSERT_EQ(recent.size(), 1);
     EXPECT_EQ(recent[0].text, "Analytics data loaded successfully with 1 completed tasks.");
     EXPECT_EQ(recent[0].priority, Announcer::Priority::High);
+}
+
+TEST(CompletedTasksManagerSources, AsksTheFactorysEnabledSourcesInOrder) {
+    FakeClock clock(utcAt("2025-03-12T14:37:00Z"));
+    FakeCompletedSource omniFocus("OmniFocus"), reminders("Reminders"), plainText("Plain Text");
+    omniFocus.answer({makeTask(Model::omniFocus, "of", utcAt("2025-03-11T09:00:00Z"))});
+    reminders.failWith("access denied");
+    plainText.answer({makeTask(Model::plainText, "pt", utcAt("2025-03-11T09:00:00Z"))});
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&] { return &omniFocus; });
+    TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [&] { return &reminders; });
+    TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [&] { return &plainText; });
+    UserDefaults::standard().setBool("isOmniFocusEnabled", true);
+    UserDefaults::standard().setBool("isRemindersEnabled", true);
+    UserDefaults::standard().setBool("isPlainTextEnabled", false);
+
+    CompletedTasksManager manager;
+    manager.setCalendar(AnalyticsCalendar::forLocale(QLocale("en_US"), QTimeZone("UTC"), &clock));
+    manager.setAnnouncer([](const QString&) {});
+    QFuture<void> done = manager.fetchCompletedTasks(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+    EXPECT_EQ(omniFocus.calls, 1);
+    EXPECT_EQ(reminders.calls, 1);
+    EXPECT_EQ(plainText.calls, 0);
+    EXPECT_EQ(idsOf(manager.completedTasks()), QStringList{"of"});
+    EXPECT_FALSE(manager.errorMessage().has_value());
+
+    for (const char* key : {"isOmniFocusEnabled", "isRemindersEnabled", "isPlainTextEnabled"})
+        UserDefaults::standard().removeObject(key);
+    TaskManagerFactory::resetForTesting();
 }

@@ -3,6 +3,7 @@
 #include "core/analytics/CompletedTasksError.h"
 #include "core/model/WorkItem.h"
 #include "core/services/AppError.h"
+#include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
 #include "platform/Announcer.h"
 
@@ -21,8 +22,18 @@ struct CompletedTasksManager::Run {
     QPromise<void> done;
 };
 
+namespace {
+// The factory's shared managers live for the whole run; hold them without owning.
+CompletedTasksManager::SourceList enabledSources() {
+    CompletedTasksManager::SourceList sources;
+    for (TaskManagerProtocol* manager : TaskManagerFactory::enabledManagers())
+        sources.append(std::shared_ptr<TaskManagerProtocol>(manager, [](TaskManagerProtocol*) {}));
+    return sources;
+}
+}  // namespace
+
 CompletedTasksManager::CompletedTasksManager(SourceProvider sources, QObject* parent)
-    : QObject(parent), m_sources(std::move(sources)) {}
+    : QObject(parent), m_sources(sources ? std::move(sources) : SourceProvider(enabledSources)) {}
 
 CompletedTasksManager::~CompletedTasksManager() = default;
 
@@ -47,7 +58,7 @@ QFuture<void> CompletedTasksManager::fetchCompletedTasks(int lookbackDays) {
     run->done.start();
     QFuture<void> future = run->done.future();
 
-    run->sources = m_sources ? m_sources() : SourceList{};
+    run->sources = m_sources();
     run->sources.removeAll(nullptr);
     if (run->sources.isEmpty()) {
         fail(CompletedTasksError::noEnabledManagers());

@@ -27,7 +27,8 @@ class CompletedTasksManager : public QObject, public Loggable<CompletedTasksMana
 public:
     using WorkItemList = QList<std::shared_ptr<WorkItem>>;
     using SourceList = QList<std::shared_ptr<TaskManagerProtocol>>;
-    // The enabled sources, read anew for every fetch.
+    // The enabled sources, read anew for every fetch; by default the
+    // factory's enabled managers.
     using SourceProvider = std::function<SourceList()>;
     using Announce = std::function<void(const QString& text)>;
 
