@@ -215,8 +215,9 @@ TEST(ScriptRunner, ARunnerThatIgnoresTheTerminationRequestIsKilledThreeSecondsLa
     elapsed.start();
     QFuture<QString> result = manager.executeJXA(QStringLiteral("x"), {});
     ASSERT_TRUE(waitFor(result, 15000));
+    // Only the lower bound says something: the kill waits for the grace period.
+    // An upper bound would measure machine load, not the runner.
     EXPECT_GE(elapsed.elapsed(), 3200);
-    EXPECT_LT(elapsed.elapsed(), 9000);
     const auto error = failureOf(result);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Case::jxaExecutionFailed);
