@@ -1,6 +1,12 @@
 #include "core/persistence/PersistenceManager.h"
 
+#include "core/persistence/BlockService.h"
 #include "core/persistence/ConfigService.h"
+#include "core/persistence/DatabaseSchema.h"
+#include "core/persistence/PersistenceQueue.h"
+#include "core/persistence/PositionService.h"
+#include "core/persistence/PriorityService.h"
+#include "core/persistence/TaskService.h"
 #include "core/persistence/MigrationManager.h"
 #include "core/persistence/ReferenceDate.h"
 #include "core/model/UuidText.h"
@@ -38,7 +44,11 @@ PersistenceManager::PersistenceManager(const QString& databasePath) {
                                (isTestingEnvironment() ? QStringLiteral("devTaskPositions.sqlite")
                                                        : QStringLiteral("taskPositions.sqlite"))
                          : databasePath;
+    m_positionService = std::make_unique<PositionService>(this);
+    m_taskService = std::make_unique<TaskService>(this, m_positionService.get());
+    m_priorityService = std::make_unique<PriorityService>(this);
     m_configService = std::make_unique<ConfigService>(this);
+    m_blockService = std::make_unique<BlockService>(this);
 
     m_executor->sync([this] { setupDatabase(); });
 
@@ -50,6 +60,7 @@ PersistenceManager::PersistenceManager(const QString& databasePath) {
 
 PersistenceManager::~PersistenceManager() {
     if (m_quitConnection) QObject::disconnect(m_quitConnection);
+    PersistenceQueue::waitForAllQueues(this);
     cleanup();
     m_executor->shutdown();
 }
@@ -69,8 +80,12 @@ PersistenceManager& PersistenceManager::shared() {
 }
 
 void PersistenceManager::setShared(std::unique_ptr<PersistenceManager> manager) {
-    QMutexLocker lock(&sharedMutex());
-    sharedSlot() = std::move(manager);
+    std::unique_ptr<PersistenceManager> previous;
+    {
+        QMutexLocker lock(&sharedMutex());
+        previous = std::exchange(sharedSlot(), std::move(manager));
+    }
+    // Closed outside the lock: closing waits for pending writes.
 }
 
 void PersistenceManager::resetShared() { setShared(nullptr); }
@@ -225,7 +240,11 @@ bool PersistenceManager::columnIsNull(sqlite3_stmt* statement, int column) {
 
 // ---------------------------------------------------------------- services
 
+PositionService& PersistenceManager::positionService() { return *m_positionService; }
+TaskService& PersistenceManager::taskService() { return *m_taskService; }
+PriorityService& PersistenceManager::priorityService() { return *m_priorityService; }
 ConfigService& PersistenceManager::configService() { return *m_configService; }
+BlockService& PersistenceManager::blockService() { return *m_blockService; }
 
 // ---------------------------------------------------------------- configuration
 
@@ -437,6 +456,183 @@ std::optional<QUuid> PersistenceManager::findSwimlaneForFolder(
     return std::nullopt;
 }
 
+// ---------------------------------------------------------------- positions
+
+DbResult<QList<PersistentTaskPosition>> PersistenceManager::loadAllTaskPositions() {
+    return positionService().loadAllPositions();
+}
+
+DbResult<QList<PersistentTaskPosition>> PersistenceManager::loadTaskPositions(const QUuid& columnId,
+                                                                              const std::optional<QUuid>& swimLaneId) {
+    return positionService().loadPositions(columnId, swimLaneId);
+}
+
+DbResult<std::optional<PersistentTaskPosition>> PersistenceManager::loadTaskPosition(const QString& taskId) {
+    return positionService().loadPosition(taskId);
+}
+
+bool PersistenceManager::saveTaskPosition(const QString& taskId, const QUuid& columnId, qint64 position,
+                                          const std::optional<QUuid>& swimLaneId) {
+    return positionService().saveTaskPosition(taskId, columnId, position, swimLaneId);
+}
+
+bool PersistenceManager::deleteTaskPosition(const QString& taskId) { return positionService().deletePosition(taskId); }
+
+bool PersistenceManager::deleteColumnTaskPositions(const QUuid& columnId) {
+    return positionService().deleteColumnPositions(columnId);
+}
+
+bool PersistenceManager::batchSaveTaskPositions(const QList<PersistentTaskPosition>& positions) {
+    return positionService().batchSavePositions(positions);
+}
+
+bool PersistenceManager::batchSaveTaskPositions(const QList<TaskPositionUpdate>& updates) {
+    return onQueue([&] {
+        QList<PersistentTaskPosition> records;
+        records.reserve(updates.size());
+        for (const TaskPositionUpdate& update : updates) {
+            PersistentTaskPosition record;
+            record.id = update.taskId;
+            record.columnId = update.columnId;
+            record.position = update.position;
+            record.swimLaneId = update.swimLaneId;
+            record.stableColumnId = positionService().stableColumnId(update.columnId);
+            record.stableSwimLaneId = positionService().stableSwimLaneId(update.swimLaneId);
+            records.append(record);
+        }
+        // A move must not clear what the user blocked, so the stored block stays.
+        return positionService().batchSavePositions(records, PositionRepository::StoredBlock::keep);
+    });
+}
+
+// ---------------------------------------------------------------- plain-text tasks
+
+bool PersistenceManager::savePlainTextTask(const PlainTextWorkItem& task) { return taskService().saveTask(task); }
+
+DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PersistenceManager::loadPlainTextTasks() {
+    return taskService().loadAllTasks();
+}
+
+bool PersistenceManager::savePlainTextTaskWithPosition(const PlainTextWorkItem& task, const QUuid& columnId,
+                                                       qint64 index, const std::optional<QUuid>& swimLaneId) {
+    return onQueue([&] {
+        return taskService().saveTaskWithPosition(task, columnId, index, swimLaneId,
+                                                  positionService().stableColumnId(columnId),
+                                                  positionService().stableSwimLaneId(swimLaneId));
+    });
+}
+
+bool PersistenceManager::saveTaskWithPosition(const PlainTextWorkItem& task, const QUuid& columnId, qint64 index,
+                                              const std::optional<QUuid>& swimLaneId,
+                                              const std::optional<QString>& stableColumnId,
+                                              const std::optional<QString>& stableSwimLaneId) {
+    return taskService().saveTaskWithPosition(task, columnId, index, swimLaneId, stableColumnId, stableSwimLaneId);
+}
+
+bool PersistenceManager::deletePlainTextTask(const QString& taskId) { return taskService().deleteTask(taskId); }
+
+bool PersistenceManager::deleteAllPlainTextTasks() {
+    return executeSQL(QStringLiteral("DELETE FROM plainTextTasks"));
+}
+
+// ---------------------------------------------------------------- blocks and priorities
+
+bool PersistenceManager::saveTaskAsBlocked(const QString& taskId, const std::optional<QString>& reason) {
+    return blockService().setTaskBlocked(taskId, true, reason);
+}
+
+bool PersistenceManager::removeTaskFromBlocked(const QString& taskId) {
+    return blockService().setTaskBlocked(taskId, false, std::nullopt);
+}
+
+DbResult<QStringList> PersistenceManager::getBlockedTaskIdsFromSQLite() { return blockService().loadBlockedTaskIds(); }
+
+DbResult<QHash<QString, QString>> PersistenceManager::getBlockReasonsFromSQLite() {
+    return blockService().loadBlockReasons();
+}
+
+bool PersistenceManager::saveEisenhowerPriority(const QString& taskId, EisenhowerPriority priority) {
+    return priorityService().savePriority(taskId, priority);
+}
+
+bool PersistenceManager::deleteEisenhowerPriority(const QString& taskId) {
+    return priorityService().deletePriority(taskId);
+}
+
+DbResult<QHash<QString, EisenhowerPriority>> PersistenceManager::loadEisenhowerPriorities() {
+    return priorityService().loadAllPriorities();
+}
+
+// ---------------------------------------------------------------- source clean-up
+
+namespace {
+
+// A count read straight off the connection; 0 when it cannot be read.
+int countRows(sqlite3* db, const char* sql, const QStringList& binds) {
+    if (!db) return 0;
+    sqlite3_stmt* statement = nullptr;
+    int count = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        for (int i = 0; i < binds.size(); ++i) {
+            const QByteArray utf8 = binds.at(i).toUtf8();
+            sqlite3_bind_text(statement, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return count;
+}
+
+}  // namespace
+
+QFuture<void> PersistenceManager::deleteTaskPositionsForSource(const QString& sourcePrefix) {
+    info(QStringLiteral("💾 Deleting task positions for source with prefix: ") + sourcePrefix);
+    return m_executor->async([this, sourcePrefix] {
+        // An exact, case-sensitive prefix: LIKE would ignore case and read "_" as any character.
+        const int found = countRows(m_db, "SELECT COUNT(*) FROM taskPositions WHERE substr(id, 1, length(?)) = ?",
+                                    {sourcePrefix, sourcePrefix});
+        info(QStringLiteral("Found %1 task positions to delete for source: %2").arg(found).arg(sourcePrefix));
+        const auto count = executeSQLWithRowCount(
+            QStringLiteral("DELETE FROM taskPositions WHERE substr(id, 1, length(?)) = ?"), {sourcePrefix, sourcePrefix});
+        if (count && *count >= 1)
+            info(QStringLiteral("Successfully deleted %1 task positions for source: %2").arg(found).arg(sourcePrefix));
+        else if (count)
+            info(QStringLiteral("No task positions to delete for source: ") + sourcePrefix);
+        else
+            error(QStringLiteral("Failed to delete task positions for source: ") + sourcePrefix);
+    });
+}
+
+QFuture<void> PersistenceManager::deleteTaskPositionsForOmniFocus() {
+    info(QStringLiteral("💾 Deleting OmniFocus task positions (by exclusion)"));
+    return m_executor->async([this] {
+        const QStringList prefixes{QString::fromUtf8(DatabaseSchema::remindersPrefix),
+                                   QString::fromUtf8(DatabaseSchema::testTaskPrefix),
+                                   QString::fromUtf8(DatabaseSchema::plainTextPrefix)};
+        const QStringList binds{prefixes[0], prefixes[0], prefixes[1], prefixes[1], prefixes[2], prefixes[2]};
+        const char* where =
+            " FROM taskPositions WHERE substr(id, 1, length(?)) != ? AND substr(id, 1, length(?)) != ? "
+            "AND substr(id, 1, length(?)) != ?";
+        const int found = countRows(m_db, (QByteArray("SELECT COUNT(*)") + where).constData(), binds);
+        info(QStringLiteral("Found %1 OmniFocus task positions to delete").arg(found));
+        QVariantList parameters;
+        for (const QString& b : binds) parameters << b;
+        const auto count = executeSQLWithRowCount(QStringLiteral("DELETE") + QString::fromUtf8(where), parameters);
+        if (count && *count >= 1)
+            info(QStringLiteral("Successfully deleted %1 OmniFocus task positions").arg(found));
+        else if (count)
+            info(QStringLiteral("No OmniFocus task positions to delete"));
+        else
+            error(QStringLiteral("Failed to delete OmniFocus task positions"));
+    });
+}
+
+bool PersistenceManager::hasAnyTaskPositions() {
+    return onQueue([this] {
+        return countRows(m_db, "SELECT EXISTS(SELECT 1 FROM taskPositions LIMIT 1)", {}) == 1;
+    });
+}
+
 // ---------------------------------------------------------------- closing
 
 void PersistenceManager::cleanup() {
@@ -455,7 +651,11 @@ void PersistenceManager::cleanup() {
     });
 }
 
-void PersistenceManager::closeAtQuit() { cleanup(); }
+void PersistenceManager::closeAtQuit() {
+    // Card places still queued are written before the connection goes.
+    PersistenceQueue::waitForAllQueues();
+    cleanup();
+}
 
 bool PersistenceManager::isOpen() {
     if (m_executor->isShutDown()) return false;

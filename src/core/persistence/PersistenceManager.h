@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/model/Column.h"
+#include "core/model/EisenhowerPriority.h"
 #include "core/model/SwimLane.h"
 #include "core/persistence/AppConfiguration.h"
 #include "core/persistence/DbResult.h"
+#include "core/persistence/PersistenceOperation.h"
 #include "core/persistence/PersistentTaskPosition.h"
 #include "core/services/Loggable.h"
 #include "platform/DatabaseExecutor.h"
@@ -26,7 +28,12 @@
 #include <memory>
 #include <optional>
 
+class BlockService;
 class ConfigService;
+class PlainTextWorkItem;
+class PositionService;
+class PriorityService;
+class TaskService;
 class MigrationManager;
 
 // Owns the one SQLite connection of the board database and the serial
@@ -102,7 +109,11 @@ public:
     static bool columnIsNull(sqlite3_stmt* statement, int column);
 
     // ---- services, made once
+    PositionService& positionService();
+    TaskService& taskService();
+    PriorityService& priorityService();
     ConfigService& configService();
+    BlockService& blockService();
 
     // ---- application configuration and default board
     void saveAppConfiguration(const AppConfiguration& configuration);
@@ -137,6 +148,50 @@ public:
     std::optional<QUuid> findSwimlaneForFolder(const QString& folderID,
                                                const QHash<QString, std::optional<QString>>& folderHierarchy);
 
+    // ---- positions (façades over PositionService)
+    DbResult<QList<PersistentTaskPosition>> loadAllTaskPositions();
+    DbResult<QList<PersistentTaskPosition>> loadTaskPositions(const QUuid& columnId,
+                                                              const std::optional<QUuid>& swimLaneId);
+    DbResult<std::optional<PersistentTaskPosition>> loadTaskPosition(const QString& taskId);
+    // `position`: the stored order key when the task has a row, else the index where it enters the cell.
+    bool saveTaskPosition(const QString& taskId, const QUuid& columnId, qint64 position,
+                          const std::optional<QUuid>& swimLaneId);
+    bool deleteTaskPosition(const QString& taskId);
+    bool deleteColumnTaskPositions(const QUuid& columnId);
+    bool batchSaveTaskPositions(const QList<PersistentTaskPosition>& positions);
+    // Writes queued card places: each gets the stable ids of its column and
+    // lane and keeps its stored block; a task without a row gets an unblocked one.
+    bool batchSaveTaskPositions(const QList<TaskPositionUpdate>& updates);
+
+    // ---- plain-text tasks (façades over TaskService)
+    bool savePlainTextTask(const PlainTextWorkItem& task);
+    DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> loadPlainTextTasks();
+    // Looks up the stable ids of the column and lane itself.
+    bool savePlainTextTaskWithPosition(const PlainTextWorkItem& task, const QUuid& columnId, qint64 index,
+                                       const std::optional<QUuid>& swimLaneId);
+    bool saveTaskWithPosition(const PlainTextWorkItem& task, const QUuid& columnId, qint64 index,
+                              const std::optional<QUuid>& swimLaneId, const std::optional<QString>& stableColumnId,
+                              const std::optional<QString>& stableSwimLaneId);
+    bool deletePlainTextTask(const QString& taskId);
+    bool deleteAllPlainTextTasks();
+
+    // ---- blocks and priorities (façades)
+    bool saveTaskAsBlocked(const QString& taskId, const std::optional<QString>& reason);
+    bool removeTaskFromBlocked(const QString& taskId);
+    DbResult<QStringList> getBlockedTaskIdsFromSQLite();
+    DbResult<QHash<QString, QString>> getBlockReasonsFromSQLite();
+    bool saveEisenhowerPriority(const QString& taskId, EisenhowerPriority priority);
+    bool deleteEisenhowerPriority(const QString& taskId);
+    DbResult<QHash<QString, EisenhowerPriority>> loadEisenhowerPriorities();
+
+    // ---- source clean-up: the work runs later on the executor, after work
+    // already queued there; the future finishes when it has run.
+    // Removes the positions whose id begins exactly (case-sensitively) with the prefix.
+    QFuture<void> deleteTaskPositionsForSource(const QString& sourcePrefix);
+    // Removes every position whose id has none of the other sources' prefixes.
+    QFuture<void> deleteTaskPositionsForOmniFocus();
+    bool hasAnyTaskPositions();
+
     // ---- closing
     // Forgets the caches and closes the connection on the executor, after
     // the work already queued there. Idempotent; nothing reopens it.
@@ -157,7 +212,11 @@ private:
     std::unique_ptr<DatabaseExecutor> m_executor;
     sqlite3* m_db = nullptr;
 
+    std::unique_ptr<PositionService> m_positionService;
+    std::unique_ptr<TaskService> m_taskService;
+    std::unique_ptr<PriorityService> m_priorityService;
     std::unique_ptr<ConfigService> m_configService;
+    std::unique_ptr<BlockService> m_blockService;
     std::unique_ptr<MigrationManager> m_migrationManager;
 
     mutable QMutex m_stateMutex;

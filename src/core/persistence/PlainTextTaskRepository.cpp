@@ -1,0 +1,80 @@
+#include "core/persistence/PlainTextTaskRepository.h"
+
+#include "core/model/Project.h"
+#include "core/model/Tag.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/ReferenceDate.h"
+
+namespace {
+
+QVariant optionalDate(const OptionalDate& date) {
+    return date ? QVariant(ReferenceDate::secondsSinceReference(*date)) : QVariant();
+}
+
+// Dates at or before the reference date read as absent.
+OptionalDate readOptionalDate(sqlite3_stmt* s, int column) {
+    if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
+    const double seconds = sqlite3_column_double(s, column);
+    if (seconds <= 0) return std::nullopt;
+    return ReferenceDate::dateFromReferenceSeconds(seconds);
+}
+
+OptionalText nonEmptyText(sqlite3_stmt* s, int column) {
+    auto text = PersistenceManager::columnText(s, column);
+    if (text && text->isEmpty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+bool PlainTextTaskRepository::insert(const PlainTextWorkItem& task) {
+    const ProjectPtr project = task.project();
+    const TagPtr tag = task.tag();
+    const auto count = manager()->executeSQLWithRowCount(
+        QStringLiteral("INSERT OR REPLACE INTO plainTextTasks (id, name, note, creationDate, modificationDate, dueDate,\n"
+                       "    deferDate, completionDate, isFlagged, isComplete, projectName, projectId,\n"
+                       "    tagName, tagId, hashtags, originalText)\n"
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {task.id(), task.name(), task.note().value_or(QString(QLatin1String(""))),
+         ReferenceDate::secondsSinceReference(task.creationDate()),
+         task.modificationDate() ? ReferenceDate::secondsSinceReference(*task.modificationDate()) : ReferenceDate::now(),
+         optionalDate(task.dueDate()), optionalDate(task.deferDate()), optionalDate(task.completionDate()),
+         task.isFlagged(), task.isComplete(), project ? project->name() : QString(QLatin1String("")),
+         project ? project->id() : QString(QLatin1String("")), tag ? tag->name() : QString(QLatin1String("")), tag ? tag->id() : QString(QLatin1String("")),
+         task.hashtags().join(QLatin1Char(',')), task.originalText().value_or(QString(QLatin1String("")))});
+    return count && *count >= 1;
+}
+
+std::optional<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskRepository::parseTask(sqlite3_stmt* s) {
+    const auto id = PersistenceManager::columnText(s, 0);
+    const auto name = PersistenceManager::columnText(s, 1);
+    if (!id || !name) return std::nullopt;
+    // A task stored without project or tag carries empty texts; they read as none.
+    ProjectPtr project;
+    const auto projectName = nonEmptyText(s, 10);
+    const auto projectId = nonEmptyText(s, 11);
+    if (projectName && projectId) project = std::make_shared<Project>(*projectId, *projectName, std::nullopt);
+    TagPtr tag;
+    const auto tagName = nonEmptyText(s, 12);
+    const auto tagId = nonEmptyText(s, 13);
+    if (tagName && tagId) tag = std::make_shared<Tag>(*tagId, *tagName);
+    QStringList hashtags;
+    if (const auto text = PersistenceManager::columnText(s, 14))
+        hashtags = text->split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return std::make_shared<PlainTextWorkItem>(
+        *id, *name, nonEmptyText(s, 2), readOptionalDate(s, 5), readOptionalDate(s, 7),
+        ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3)),
+        ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 4)), sqlite3_column_int64(s, 8) == 1, project,
+        tag, sqlite3_column_int64(s, 9) == 1, false, std::nullopt, readOptionalDate(s, 6), std::nullopt, hashtags,
+        nonEmptyText(s, 15));
+}
+
+DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PlainTextTaskRepository::findAll() {
+    return manager()->query<std::shared_ptr<PlainTextWorkItem>>(
+        QStringLiteral("SELECT id, name, note, creationDate, modificationDate, dueDate, deferDate,\n"
+                       "       completionDate, isFlagged, isComplete, projectName, projectId,\n"
+                       "       tagName, tagId, hashtags, originalText\n"
+                       "FROM plainTextTasks\n"
+                       "ORDER BY creationDate DESC"),
+        {}, &PlainTextTaskRepository::parseTask);
+}

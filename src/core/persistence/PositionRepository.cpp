@@ -1,0 +1,168 @@
+#include "core/persistence/PositionRepository.h"
+
+#include "core/model/UuidText.h"
+#include "core/persistence/DatabaseSchema.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/ReferenceDate.h"
+
+namespace {
+
+const QString selectColumns = QStringLiteral(
+    "SELECT id, columnId, position, lastUpdated, stableColumnId, swimLaneId,\n"
+    "       stableSwimLaneId, isBlocked, blockReason\n"
+    "FROM taskPositions\n");
+
+QVariantList values(const PersistentTaskPosition& p) {
+    return {p.id,
+            p.columnId,
+            QVariant::fromValue(p.position),
+            ReferenceDate::secondsSinceReference(p.lastUpdated),
+            PersistenceManager::param(p.stableColumnId),
+            PersistenceManager::param(p.swimLaneId),
+            PersistenceManager::param(p.stableSwimLaneId),
+            p.isBlocked,
+            PersistenceManager::param(p.blockReason),
+            PositionRepository::taskSource(p.id)};
+}
+
+}  // namespace
+
+QString PositionRepository::taskSource(const QString& taskId) {
+    if (taskId.startsWith(QLatin1String(DatabaseSchema::plainTextPrefix))) return QStringLiteral("plaintext");
+    if (taskId.startsWith(QLatin1String(DatabaseSchema::remindersPrefix))) return QStringLiteral("reminders");
+    return QStringLiteral("omnifocus");
+}
+
+bool PositionRepository::insert(const PersistentTaskPosition& p) {
+    const auto count = manager()->executeSQLWithRowCount(
+        QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated, stableColumnId,\n"
+                       "                           swimLaneId, stableSwimLaneId, isBlocked, blockReason, taskSource)\n"
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        values(p));
+    return count && *count >= 1;
+}
+
+bool PositionRepository::update(const PersistentTaskPosition& p) {
+    QVariantList parameters = values(p);
+    parameters.append(parameters.takeFirst());  // the id goes last
+    const auto count = manager()->executeSQLWithRowCount(
+        QStringLiteral("UPDATE taskPositions\n"
+                       "SET columnId = ?, position = ?, lastUpdated = ?, stableColumnId = ?,\n"
+                       "    swimLaneId = ?, stableSwimLaneId = ?, isBlocked = ?, blockReason = ?, taskSource = ?\n"
+                       "WHERE id = ?"),
+        parameters);
+    return count && *count >= 1;
+}
+
+bool PositionRepository::upsert(const PersistentTaskPosition& p, StoredBlock block) {
+    static const QString overwriting = QStringLiteral(
+        "INSERT INTO taskPositions(id, columnId, position, lastUpdated, stableColumnId, swimLaneId, stableSwimLaneId, "
+        "isBlocked, blockReason, taskSource)\n"
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(id) DO UPDATE SET\n"
+        "    columnId = excluded.columnId,\n"
+        "    position = excluded.position,\n"
+        "    lastUpdated = excluded.lastUpdated,\n"
+        "    stableColumnId = excluded.stableColumnId,\n"
+        "    swimLaneId = excluded.swimLaneId,\n"
+        "    stableSwimLaneId = excluded.stableSwimLaneId,\n"
+        "    isBlocked = excluded.isBlocked,\n"
+        "    blockReason = excluded.blockReason,\n"
+        "    taskSource = excluded.taskSource");
+    // A card's place changes; its block is the user's and stays as stored.
+    static const QString keeping = QStringLiteral(
+        "INSERT INTO taskPositions(id, columnId, position, lastUpdated, stableColumnId, swimLaneId, stableSwimLaneId, "
+        "isBlocked, blockReason, taskSource)\n"
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(id) DO UPDATE SET\n"
+        "    columnId = excluded.columnId,\n"
+        "    position = excluded.position,\n"
+        "    lastUpdated = excluded.lastUpdated,\n"
+        "    stableColumnId = excluded.stableColumnId,\n"
+        "    swimLaneId = excluded.swimLaneId,\n"
+        "    stableSwimLaneId = excluded.stableSwimLaneId,\n"
+        "    taskSource = excluded.taskSource");
+    const auto count =
+        manager()->executeSQLWithRowCount(block == StoredBlock::keep ? keeping : overwriting, values(p));
+    return count && *count >= 1;
+}
+
+std::optional<PersistentTaskPosition> PositionRepository::parsePosition(sqlite3_stmt* s) {
+    const auto id = PersistenceManager::columnText(s, 0);
+    const auto columnText = PersistenceManager::columnText(s, 1);
+    if (!id || !columnText) return std::nullopt;
+    const auto columnId = parseUuidText(*columnText);
+    if (!columnId) {
+        warning(QStringLiteral("Invalid column UUID in database: ") + *columnText);
+        return std::nullopt;
+    }
+    PersistentTaskPosition p;
+    p.id = *id;
+    p.columnId = *columnId;
+    p.position = sqlite3_column_int64(s, 2);
+    p.lastUpdated = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3));
+    p.stableColumnId = PersistenceManager::columnText(s, 4);
+    if (const auto lane = PersistenceManager::columnText(s, 5)) p.swimLaneId = parseUuidText(*lane);
+    p.stableSwimLaneId = PersistenceManager::columnText(s, 6);
+    p.isBlocked = sqlite3_column_int64(s, 7) == 1;
+    p.blockReason = PersistenceManager::columnText(s, 8);
+    if (p.blockReason && p.blockReason->isEmpty()) p.blockReason.reset();
+    return p;
+}
+
+DbResult<std::optional<PersistentTaskPosition>> PositionRepository::findById(const QString& taskId) {
+    const auto rows = manager()->query<PersistentTaskPosition>(selectColumns + QStringLiteral("WHERE id = ?"), {taskId},
+                                                               &PositionRepository::parsePosition);
+    if (rows.failed()) return DbResult<std::optional<PersistentTaskPosition>>::failure();
+    if (rows.value().isEmpty()) return std::optional<PersistentTaskPosition>();
+    return std::optional<PersistentTaskPosition>(rows.value().first());
+}
+
+DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll() {
+    return manager()->query<PersistentTaskPosition>(selectColumns + QStringLiteral("ORDER BY columnId, position"), {},
+                                                    &PositionRepository::parsePosition);
+}
+
+DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid& columnId,
+                                                                    const std::optional<QUuid>& swimLaneId) {
+    PersistenceManager* m = manager();
+    std::optional<QString> stableColumnId;
+    if (const auto columns = m->loadBoardConfiguration().value()) {
+        for (const Column& c : *columns)
+            if (c.id == columnId) {
+                stableColumnId = c.stableId;
+                break;
+            }
+    }
+    std::optional<QString> stableLaneId;
+    if (swimLaneId) {
+        if (const auto lanes = m->loadSwimLaneConfiguration().value()) {
+            for (const SwimLane& l : *lanes)
+                if (l.id == *swimLaneId) {
+                    stableLaneId = l.stableId;
+                    break;
+                }
+        }
+    }
+    DbResult<QList<PersistentTaskPosition>> rows;
+    if (stableColumnId && swimLaneId && stableLaneId) {
+        rows = m->query<PersistentTaskPosition>(
+            selectColumns + QStringLiteral("WHERE stableColumnId = ? AND stableSwimLaneId = ?\nORDER BY position"),
+            {*stableColumnId, *stableLaneId}, &PositionRepository::parsePosition);
+    } else if (stableColumnId && !swimLaneId) {
+        rows = m->query<PersistentTaskPosition>(selectColumns + QStringLiteral("WHERE stableColumnId = ?\nORDER BY position"),
+                                                {*stableColumnId}, &PositionRepository::parsePosition);
+    } else if (swimLaneId) {
+        rows = m->query<PersistentTaskPosition>(
+            selectColumns + QStringLiteral("WHERE columnId = ? AND swimLaneId = ?\nORDER BY position"),
+            {columnId, *swimLaneId}, &PositionRepository::parsePosition);
+    } else {
+        rows = m->query<PersistentTaskPosition>(selectColumns + QStringLiteral("WHERE columnId = ?\nORDER BY position"),
+                                                {columnId}, &PositionRepository::parsePosition);
+    }
+    if (rows.failed() || !swimLaneId) return rows;
+    QList<PersistentTaskPosition> inLane;
+    for (const auto& p : rows.value())
+        if (p.swimLaneId == swimLaneId) inLane.append(p);
+    return inLane;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/persistence/DbResult.h"
+#include "core/persistence/PersistentTaskPosition.h"
+#include "core/persistence/Repository.h"
+#include "core/services/Loggable.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The SQL of the taskPositions table. Runs on the caller's thread, which is
+// always the database executor.
+class PositionRepository : public Repository, public Loggable<PositionRepository> {
+public:
+    using Repository::Repository;
+
+    // How an upsert treats the block of a row that already exists.
+    enum class StoredBlock { overwrite, keep };
+
+    bool insert(const PersistentTaskPosition& position);
+    bool update(const PersistentTaskPosition& position);
+    // Inserts, or replaces the row of the same id; answers whether a row changed.
+    bool upsert(const PersistentTaskPosition& position, StoredBlock block = StoredBlock::overwrite);
+    DbResult<std::optional<PersistentTaskPosition>> findById(const QString& taskId);
+    // Every row, by column id text, then position.
+    DbResult<QList<PersistentTaskPosition>> findAll();
+    // The rows of one cell by position, selected by stable ids when known.
+    DbResult<QList<PersistentTaskPosition>> findAll(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+
+    // "plaintext", "reminders" or "omnifocus", by exact id prefix.
+    static QString taskSource(const QString& taskId);
+
+private:
+    static std::optional<PersistentTaskPosition> parsePosition(sqlite3_stmt* statement);
+};

@@ -1,0 +1,142 @@
+#include "core/persistence/PositionService.h"
+
+#include "core/model/UuidText.h"
+#include "core/persistence/PersistenceManager.h"
+
+PositionService::PositionService(PersistenceManager* manager) : m_repository(manager), m_manager(manager) {}
+
+std::optional<QString> PositionService::stableColumnId(const QUuid& columnId) {
+    if (const auto columns = m_manager->loadBoardConfiguration().value())
+        for (const Column& c : *columns)
+            if (c.id == columnId) return c.stableId;
+    return std::nullopt;
+}
+
+std::optional<QString> PositionService::stableSwimLaneId(const std::optional<QUuid>& swimLaneId) {
+    if (!swimLaneId) return std::nullopt;
+    if (const auto lanes = m_manager->loadSwimLaneConfiguration().value())
+        for (const SwimLane& l : *lanes)
+            if (l.id == *swimLaneId) return l.stableId;
+    return std::nullopt;
+}
+
+bool PositionService::saveTaskPosition(const QString& taskId, const QUuid& columnId, qint64 position,
+                                       const std::optional<QUuid>& swimLaneId) {
+    return m_manager->onQueue([&] {
+        return updatePosition(taskId, columnId, position, swimLaneId, stableColumnId(columnId),
+                              stableSwimLaneId(swimLaneId));
+    });
+}
+
+bool PositionService::updatePosition(const QString& taskId, const QUuid& columnId, qint64 position,
+                                     const std::optional<QUuid>& swimLaneId,
+                                     const std::optional<QString>& stableColumnId,
+                                     const std::optional<QString>& stableSwimLaneId) {
+    return m_manager->onQueue([&]() -> bool {
+        const auto existing = m_repository.findById(taskId);
+        if (existing.failed()) return false;
+        if (auto row = existing.value()) {
+            row->columnId = columnId;
+            row->position = position;
+            row->swimLaneId = swimLaneId;
+            row->stableColumnId = stableColumnId;
+            row->stableSwimLaneId = stableSwimLaneId;
+            row->lastUpdated = QDateTime::currentDateTimeUtc();
+            return m_repository.update(*row);
+        }
+        warning(QStringLiteral("Position not found for task ") + taskId + QStringLiteral(", creating new"));
+        PersistentTaskPosition row;
+        row.id = taskId;
+        row.columnId = columnId;
+        row.position = insertionPosition(columnId, swimLaneId, position);
+        row.swimLaneId = swimLaneId;
+        row.stableColumnId = stableColumnId;
+        row.stableSwimLaneId = stableSwimLaneId;
+        return m_repository.insert(row);
+    });
+}
+
+qint64 PositionService::insertionPosition(const QUuid& columnId, const std::optional<QUuid>& swimLaneId, qint64 index) {
+    const QList<PersistentTaskPosition> cell = m_repository.findAll(columnId, swimLaneId).value();
+    const qint64 n = cell.size();
+    if (n == 0) return 0;
+    if (index <= 0) return cell.first().position - gap;
+    if (index >= n) return cell.last().position + gap;
+    const qint64 previous = cell.at(index - 1).position;
+    const qint64 next = cell.at(index).position;
+    if (next - previous < 2) {
+        reindexColumn(columnId, swimLaneId);
+        // Between the renumbered neighbours, so the new card has a place of its own.
+        return (index - 1) * gap + gap / 2;
+    }
+    return (previous + next) / 2;
+}
+
+void PositionService::reindexColumn(const QUuid& columnId, const std::optional<QUuid>& swimLaneId) {
+    m_manager->onQueue([&] {
+        const QList<PersistentTaskPosition> cell = m_repository.findAll(columnId, swimLaneId).value();
+        info(QStringLiteral("Reindexing %1 tasks in column %2").arg(cell.size()).arg(uuidText(columnId)));
+        for (qsizetype i = 0; i < cell.size(); ++i) {
+            const qint64 target = qint64(i) * gap;
+            if (cell.at(i).position == target) continue;
+            PersistentTaskPosition row = cell.at(i);
+            row.position = target;
+            if (!m_repository.update(row)) error(QStringLiteral("Failed to reindex task ") + row.id);
+        }
+        info(QStringLiteral("Reindex complete for column ") + uuidText(columnId));
+    });
+}
+
+bool PositionService::batchSavePositions(const QList<PersistentTaskPosition>& positions,
+                                         PositionRepository::StoredBlock block) {
+    info(QStringLiteral("Batch saving %1 task positions").arg(positions.size()));
+    return m_manager->onQueue([&]() -> bool {
+        if (!m_manager->beginTransaction()) {
+            error(QStringLiteral("Batch save failed, could not begin transaction"));
+            return false;
+        }
+        for (const PersistentTaskPosition& p : positions) {
+            if (!m_repository.upsert(p, block)) {
+                error(QStringLiteral("Failed to upsert position for task ") + p.id);
+                m_manager->rollbackTransaction();
+                error(QStringLiteral("Batch save failed, rolled back transaction"));
+                return false;
+            }
+        }
+        if (!m_manager->commitTransaction()) {
+            error(QStringLiteral("Batch save failed, rolled back transaction"));
+            return false;
+        }
+        info(QStringLiteral("Successfully batch saved %1 positions").arg(positions.size()));
+        return true;
+    });
+}
+
+DbResult<std::optional<PersistentTaskPosition>> PositionService::loadPosition(const QString& taskId) {
+    return m_manager->onQueue([&] { return m_repository.findById(taskId); });
+}
+
+DbResult<QList<PersistentTaskPosition>> PositionService::loadAllPositions() {
+    return m_manager->onQueue([&] { return m_repository.findAll(); });
+}
+
+DbResult<QList<PersistentTaskPosition>> PositionService::loadPositions(const QUuid& columnId,
+                                                                       const std::optional<QUuid>& swimLaneId) {
+    return m_manager->onQueue([&] { return m_repository.findAll(columnId, swimLaneId); });
+}
+
+bool PositionService::deletePosition(const QString& taskId) {
+    return m_manager->onQueue([&] {
+        const auto count =
+            m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM taskPositions WHERE id = ?"), {taskId});
+        return count && *count >= 1;
+    });
+}
+
+bool PositionService::deleteColumnPositions(const QUuid& columnId) {
+    return m_manager->onQueue([&] {
+        const auto count =
+            m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM taskPositions WHERE columnId = ?"), {columnId});
+        return count && *count >= 1;
+    });
+}

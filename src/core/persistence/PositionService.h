@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/persistence/DbResult.h"
+#include "core/persistence/PersistentTaskPosition.h"
+#include "core/persistence/PositionRepository.h"
+#include "core/services/Loggable.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class PersistenceManager;
+
+// Where every card sits. Cards of a cell are ordered by ascending position,
+// gapped by 1024 so most inserts fall between neighbours; a cell is
+// renumbered only when two neighbours are less than 2 apart.
+//
+// Public operations run on the database executor (inline when already there).
+class PositionService : public Loggable<PositionService> {
+public:
+    static constexpr qint64 gap = 1024;
+
+    explicit PositionService(PersistenceManager* manager);
+
+    PositionRepository& repository() { return m_repository; }
+
+    // Careful: `position` is the stored order key when the task already has a
+    // row, but the index at which the card enters the cell when it has none.
+    bool saveTaskPosition(const QString& taskId, const QUuid& columnId, qint64 position,
+                          const std::optional<QUuid>& swimLaneId);
+    // The inner step of saveTaskPosition, with the stable ids already looked up.
+    bool updatePosition(const QString& taskId, const QUuid& columnId, qint64 position,
+                        const std::optional<QUuid>& swimLaneId, const std::optional<QString>& stableColumnId,
+                        const std::optional<QString>& stableSwimLaneId);
+    // The order key of a card entering the cell at `index`; renumbers the
+    // cell first when its neighbours there are too close. Joins the caller's
+    // transaction when it holds one.
+    qint64 insertionPosition(const QUuid& columnId, const std::optional<QUuid>& swimLaneId, qint64 index);
+    // Renumbers one cell to 0, 1024, 2048, ... in its current order.
+    void reindexColumn(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+
+    // All rows in one transaction; the first failure rolls the batch back.
+    bool batchSavePositions(const QList<PersistentTaskPosition>& positions,
+                            PositionRepository::StoredBlock block = PositionRepository::StoredBlock::overwrite);
+
+    DbResult<std::optional<PersistentTaskPosition>> loadPosition(const QString& taskId);
+    DbResult<QList<PersistentTaskPosition>> loadAllPositions();
+    DbResult<QList<PersistentTaskPosition>> loadPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+    bool deletePosition(const QString& taskId);
+    bool deleteColumnPositions(const QUuid& columnId);
+
+    // The stable ids of a column and lane in the stored board configuration.
+    std::optional<QString> stableColumnId(const QUuid& columnId);
+    std::optional<QString> stableSwimLaneId(const std::optional<QUuid>& swimLaneId);
+
+private:
+    PositionRepository m_repository;
+    PersistenceManager* m_manager;
+};

@@ -1,0 +1,52 @@
+#include "core/persistence/TaskService.h"
+
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+
+TaskService::TaskService(PersistenceManager* manager, PositionService* positionService)
+    : m_repository(manager), m_positionService(positionService), m_manager(manager) {}
+
+bool TaskService::saveTaskWithPosition(const PlainTextWorkItem& task, const QUuid& columnId, qint64 index,
+                                       const std::optional<QUuid>& swimLaneId,
+                                       const std::optional<QString>& stableColumnId,
+                                       const std::optional<QString>& stableSwimLaneId) {
+    return m_manager->onQueue([&]() -> bool {
+        if (!m_manager->beginTransaction()) {
+            error(QStringLiteral("Failed to save task with position, could not begin transaction"));
+            return false;
+        }
+        const bool taskSaved = m_repository.insert(task);
+        PersistentTaskPosition position;
+        position.id = task.id();
+        position.columnId = columnId;
+        position.position = m_positionService->insertionPosition(columnId, swimLaneId, index);
+        position.stableColumnId = stableColumnId;
+        position.swimLaneId = swimLaneId;
+        position.stableSwimLaneId = stableSwimLaneId;
+        const bool positionSaved = m_positionService->repository().insert(position);
+        if (taskSaved && positionSaved && m_manager->commitTransaction()) {
+            info(QStringLiteral("Saved task ") + task.id() + QStringLiteral(" with position"));
+            return true;
+        }
+        // Also undoes a renumbering of the cell.
+        m_manager->rollbackTransaction();
+        error(QStringLiteral("Failed to save task with position, rolled back"));
+        return false;
+    });
+}
+
+DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> TaskService::loadAllTasks() {
+    return m_manager->onQueue([&] { return m_repository.findAll(); });
+}
+
+bool TaskService::saveTask(const PlainTextWorkItem& task) {
+    return m_manager->onQueue([&] { return m_repository.insert(task); });
+}
+
+bool TaskService::deleteTask(const QString& taskId) {
+    return m_manager->onQueue([&] {
+        const auto count =
+            m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM plainTextTasks WHERE id = ?"), {taskId});
+        return count && *count >= 1;
+    });
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/model/PlainTextWorkItem.h"
+#include "core/persistence/DbResult.h"
+#include "core/persistence/PlainTextTaskRepository.h"
+#include "core/services/Loggable.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class PersistenceManager;
+class PositionService;
+
+// The application's own plain-text tasks. Operations run on the database
+// executor (inline when already there).
+class TaskService : public Loggable<TaskService> {
+public:
+    TaskService(PersistenceManager* manager, PositionService* positionService);
+
+    PlainTextTaskRepository& repository() { return m_repository; }
+
+    // Stores a new task and its place in one transaction: both or neither.
+    // `index` is where the card enters the cell.
+    bool saveTaskWithPosition(const PlainTextWorkItem& task, const QUuid& columnId, qint64 index,
+                              const std::optional<QUuid>& swimLaneId, const std::optional<QString>& stableColumnId,
+                              const std::optional<QString>& stableSwimLaneId);
+    DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> loadAllTasks();
+    bool saveTask(const PlainTextWorkItem& task);
+    bool deleteTask(const QString& taskId);
+
+private:
+    PlainTextTaskRepository m_repository;
+    PositionService* m_positionService;
+    PersistenceManager* m_manager;
+};

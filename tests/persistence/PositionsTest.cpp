@@ -1,0 +1,179 @@
+#include "PersistenceTestSupport.h"
+
+#include "core/model/UuidText.h"
+#include "core/persistence/PositionService.h"
+
+namespace {
+
+PersistentTaskPosition row(const QString& id, const QUuid& column, qint64 position,
+                           const std::optional<QUuid>& lane = std::nullopt) {
+    PersistentTaskPosition p;
+    p.id = id;
+    p.columnId = column;
+    p.position = position;
+    p.swimLaneId = lane;
+    return p;
+}
+
+}  // namespace
+
+class PositionsTest : public PersistenceTest {
+protected:
+    void SetUp() override {
+        PersistenceTest::SetUp();
+        open();
+    }
+    PositionService& positions() { return manager().positionService(); }
+    QList<qint64> cellPositions(const QUuid& column, const std::optional<QUuid>& lane = std::nullopt) {
+        QList<qint64> out;
+        for (const auto& p : positions().loadPositions(column, lane).value()) out << p.position;
+        return out;
+    }
+    QStringList cellIds(const QUuid& column, const std::optional<QUuid>& lane = std::nullopt) {
+        QStringList out;
+        for (const auto& p : positions().loadPositions(column, lane).value()) out << p.id;
+        return out;
+    }
+    const QUuid column = QUuid::createUuid();
+    const QUuid lane = QUuid::createUuid();
+};
+
+TEST_F(PositionsTest, NewCardGetsAGappedPositionOfItsOwn) {
+    struct Case {
+        const char* name;
+        QList<qint64> cell;
+        qint64 index;
+        qint64 expected;
+        QList<qint64> cellAfter;  // the cell's positions afterwards, new card included
+    } cases[] = {
+        {"empty cell", {}, 0, 0, {0}},
+        {"in front", {0, 1024}, 0, -1024, {-1024, 0, 1024}},
+        {"negative index", {0}, -3, -1024, {-1024, 0}},
+        {"at the end", {0, 2048}, 2, 3072, {0, 2048, 3072}},
+        {"beyond the end", {0, 2048}, 9, 3072, {0, 2048, 3072}},
+        {"between", {1024, 2048}, 1, 1536, {1024, 1536, 2048}},
+        {"odd gap truncates", {-3, 0}, 1, -1, {-3, -1, 0}},
+        // Neighbours 5 and 6 leave no room: the cell is renumbered and the new
+        // card goes between the renumbered neighbours, not onto one of them.
+        {"crowded cell", {5, 6, 9}, 1, 512, {0, 512, 1024, 2048}},
+        {"equal neighbours", {7, 7}, 1, 512, {0, 512, 1024}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QUuid cellColumn = QUuid::createUuid();
+        QList<PersistentTaskPosition> existing;
+        for (qint64 p : c.cell) existing << row(QStringLiteral("old-%1").arg(n++), cellColumn, p, lane);
+        ASSERT_TRUE(positions().batchSavePositions(existing)) << c.name;
+        const QString id = QStringLiteral("new-%1").arg(n++);
+        ASSERT_TRUE(positions().saveTaskPosition(id, cellColumn, c.index, lane)) << c.name;
+        EXPECT_EQ(positions().loadPosition(id).value()->position, c.expected) << c.name;
+        EXPECT_EQ(cellPositions(cellColumn, lane), c.cellAfter) << c.name;
+    }
+}
+
+TEST_F(PositionsTest, PositionsBeyond32BitsRoundTrip) {
+    const qint64 big = qint64(1) << 40;
+    ASSERT_TRUE(positions().batchSavePositions({row("far", column, big), row("neg", column, -big)}));
+    EXPECT_EQ(cellPositions(column), (QList<qint64>{-big, big}));
+    ASSERT_TRUE(positions().saveTaskPosition("far", column, 3'000'000'000LL, std::nullopt));
+    EXPECT_EQ(positions().loadPosition("far").value()->position, 3'000'000'000LL);
+    // Appending after a card past 2^31 stays in order.
+    ASSERT_TRUE(positions().saveTaskPosition("after", column, 5, std::nullopt));
+    EXPECT_EQ(cellIds(column), (QStringList{"neg", "far", "after"}));
+}
+
+TEST_F(PositionsTest, SavingAnExistingCardKeepsItsBlockAndRefreshesStableIds) {
+    Column known;
+    known.id = column;
+    known.name = "Known";
+    known.stableId = "known-stable";
+    SwimLane knownLane;
+    knownLane.id = lane;
+    knownLane.name = "Lane";
+    knownLane.stableId = "lane-stable";
+    ASSERT_TRUE(manager().saveBoardConfiguration({known}));
+    ASSERT_TRUE(manager().saveSwimLaneConfiguration({knownLane}));
+
+    ASSERT_TRUE(positions().batchSavePositions({row("t", QUuid::createUuid(), 0)}));
+    ASSERT_TRUE(manager().saveTaskAsBlocked("t", QStringLiteral("waiting on Sam")));
+    ASSERT_TRUE(positions().saveTaskPosition("t", column, 3, lane));
+    auto stored = positions().loadPosition("t").value();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->position, 3);  // stored as given: it is the order key now
+    EXPECT_EQ(stored->stableColumnId, QString("known-stable"));
+    EXPECT_EQ(stored->stableSwimLaneId, QString("lane-stable"));
+    EXPECT_TRUE(stored->isBlocked);
+    EXPECT_EQ(stored->blockReason, QString("waiting on Sam"));
+
+    // A column missing from the stored configuration clears the stable ids.
+    ASSERT_TRUE(positions().saveTaskPosition("t", QUuid::createUuid(), 4, std::nullopt));
+    stored = positions().loadPosition("t").value();
+    EXPECT_FALSE(stored->stableColumnId.has_value());
+    EXPECT_FALSE(stored->stableSwimLaneId.has_value());
+    EXPECT_FALSE(stored->swimLaneId.has_value());
+    EXPECT_TRUE(stored->isBlocked);
+}
+
+TEST_F(PositionsTest, CellsAreFoundByStableIdsWhenTheConfigurationKnowsThem) {
+    Column renamed;
+    renamed.id = column;
+    renamed.name = "Todo";
+    renamed.stableId = "todo";
+    ASSERT_TRUE(manager().saveBoardConfiguration({renamed}));
+    // A row written when the column had another id, and one of another lane.
+    PersistentTaskPosition old = row("old", QUuid::createUuid(), 0);
+    old.stableColumnId = "todo";
+    PersistentTaskPosition otherLane = row("other", column, 1024, QUuid::createUuid());
+    otherLane.stableColumnId = "todo";
+    ASSERT_TRUE(positions().batchSavePositions({old, otherLane, row("plain", column, 2048)}));
+    // By stable column id (no lane given): both stable rows, not the one without a stable id.
+    EXPECT_EQ(cellIds(column), (QStringList{"old", "other"}));
+    // A lane without a stable id sends the read to the UUID form, filtered to the lane.
+    EXPECT_EQ(cellIds(column, otherLane.swimLaneId), QStringList{"other"});
+    // An unknown column reads by its UUID.
+    const QUuid unknown = QUuid::createUuid();
+    ASSERT_TRUE(positions().batchSavePositions({row("u", unknown, 0)}));
+    EXPECT_EQ(cellIds(unknown), QStringList{"u"});
+}
+
+TEST_F(PositionsTest, BatchIsAllOrNothing) {
+    manager().executeSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON taskPositions WHEN NEW.id = 'bad' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    LogCapture log;
+    EXPECT_FALSE(positions().batchSavePositions({row("a", column, 0), row("b", column, 1024), row("bad", column, 2048),
+                                                 row("c", column, 3072)}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to upsert position for task bad")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Batch save failed, rolled back transaction")));
+    EXPECT_TRUE(positions().loadAllPositions().value().isEmpty());
+    EXPECT_TRUE(positions().batchSavePositions({}));
+    // A later batch works: the failed one left no transaction open.
+    EXPECT_TRUE(positions().batchSavePositions({row("a", column, 0)}));
+    EXPECT_EQ(positions().loadAllPositions().value().size(), 1);
+}
+
+TEST_F(PositionsTest, RowsCarryTheirSourceAndBadRowsStayInvisible) {
+    const QStringList ids{"plaintext-1", "reminder_2", "abc", "task-3", "Plaintext-4", "reminderX5"};
+    QList<PersistentTaskPosition> rows;
+    for (const QString& id : ids) rows << row(id, column, rows.size() * 1024);
+    ASSERT_TRUE(positions().batchSavePositions(rows));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT id, taskSource FROM taskPositions ORDER BY position")),
+              (QStringList{"plaintext-1|plaintext", "reminder_2|reminders", "abc|omnifocus", "task-3|omnifocus",
+                           "Plaintext-4|omnifocus", "reminderX5|omnifocus"}));
+
+    raw.exec(QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated) VALUES ('x', 'not-a-uuid', 0, 0)"));
+    LogCapture log;
+    EXPECT_EQ(positions().loadAllPositions().value().size(), ids.size());
+    EXPECT_TRUE(log.contains(QStringLiteral("Invalid column UUID in database: not-a-uuid")));
+    EXPECT_FALSE(positions().loadPosition("x").value().has_value());
+}
+
+TEST_F(PositionsTest, DeletesAnswerWhetherARowWent) {
+    ASSERT_TRUE(positions().batchSavePositions({row("a", column, 0)}));
+    EXPECT_TRUE(positions().deletePosition("a"));
+    EXPECT_FALSE(positions().deletePosition("a"));
+    EXPECT_FALSE(positions().deleteColumnPositions(column));
+    ASSERT_TRUE(positions().batchSavePositions({row("b", column, 0), row("c", column, 1)}));
+    EXPECT_TRUE(positions().deleteColumnPositions(column));
+    EXPECT_FALSE(manager().hasAnyTaskPositions());
+}
