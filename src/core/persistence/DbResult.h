@@ -19,7 +19,8 @@ public:
 
     const T& value() const& { return m_value; }
     T& value() & { return m_value; }
-    T&& value() && { return std::move(m_value); }
+    // By value, so `for (x : read().value())` does not outlive the temporary.
+    T value() && { return std::move(m_value); }
 
     operator const T&() const& { return m_value; }  // NOLINT(google-explicit-constructor)
     operator T() && { return std::move(m_value); }  // NOLINT(google-explicit-constructor)

@@ -131,30 +131,88 @@ std::optional<int> PersistenceManager::executeSQLWithRowCount(const QString& sql
         error(QStringLiteral("DB not established"));
         return std::nullopt;
     }
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* statement = acquireStatement(sql);
+    if (!statement) {
         error(QStringLiteral("Prepare failed: ") + QString::fromUtf8(sqlite3_errmsg(m_db)) + QStringLiteral("\nSQL: ") +
               sql);
-        sqlite3_finalize(statement);
         return std::nullopt;
     }
+    const auto changes = runStatement(sql, statement, parameters);
+    releaseStatement(sql, statement);
+    return changes;
+}
+
+std::optional<int> PersistenceManager::runStatement(const QString& sql, sqlite3_stmt* statement,
+                                                    const QVariantList& parameters) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
     for (int i = 0; i < parameters.size(); ++i) {
         if (!bind(parameters.at(i), i + 1, statement)) {
             error(QStringLiteral("Bind failed at index %1 value=%2").arg(i).arg(debugValue(parameters.at(i))));
-            sqlite3_finalize(statement);
             return std::nullopt;
         }
     }
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         const int changes = sqlite3_changes(m_db);
-        sqlite3_finalize(statement);
+        sqlite3_reset(statement);
         return changes;
     }
     error(QStringLiteral("Step failed rc=%1: %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
-    sqlite3_finalize(statement);
+    sqlite3_reset(statement);
     return std::nullopt;
+}
+
+PersistenceManager::PreparedStatement::PreparedStatement(PersistenceManager* manager, QString sql)
+    : m_manager(manager), m_sql(std::move(sql)) {
+    // The statement cache belongs to the executor.
+    m_statement = m_manager->onQueue([this] { return m_manager->m_db ? m_manager->acquireStatement(m_sql) : nullptr; });
+}
+
+PersistenceManager::PreparedStatement::~PreparedStatement() {
+    if (m_statement) m_manager->onQueue([this] { m_manager->releaseStatement(m_sql, m_statement); });
+}
+
+std::optional<int> PersistenceManager::PreparedStatement::execute(const QVariantList& parameters) {
+    if (!m_manager->isOnDbQueue()) return m_manager->onQueue([&] { return execute(parameters); });
+    if (!m_manager->m_db) {
+        error(QStringLiteral("DB not established"));
+        return std::nullopt;
+    }
+    if (!m_statement) {
+        error(QStringLiteral("Prepare failed: ") + QString::fromUtf8(sqlite3_errmsg(m_manager->m_db)) +
+              QStringLiteral("\nSQL: ") + m_sql);
+        return std::nullopt;
+    }
+    return m_manager->runStatement(m_sql, m_statement, parameters);
+}
+
+sqlite3_stmt* PersistenceManager::acquireStatement(const QString& sql) {
+    if (sqlite3_stmt* cached = m_statementCache.take(sql)) return cached;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+void PersistenceManager::releaseStatement(const QString& sql, sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    constexpr qsizetype cacheLimit = 64;
+    if (m_statementCache.contains(sql) || m_statementCache.size() >= cacheLimit) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    m_statementCache.insert(sql, statement);
+}
+
+void PersistenceManager::finalizeCachedStatements() {
+    for (sqlite3_stmt* statement : std::as_const(m_statementCache)) sqlite3_finalize(statement);
+    m_statementCache.clear();
 }
 
 bool PersistenceManager::executeSQL(const QString& sql, const QVariantList& parameters) {
@@ -645,6 +703,7 @@ void PersistenceManager::cleanup() {
     // Closed on the executor, behind the work already queued there.
     m_executor->sync([this] {
         if (!m_db) return;
+        finalizeCachedStatements();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         info(QStringLiteral("Database closed"));

@@ -85,6 +85,23 @@ public:
     std::optional<int> executeSQLWithRowCount(const QString& sql, const QVariantList& parameters = {});
     bool executeSQL(const QString& sql, const QVariantList& parameters = {});
 
+    // One statement prepared once and run many times, on the executor (a
+    // batch runs one upsert per card). Released when it goes out of scope.
+    class PreparedStatement {
+    public:
+        PreparedStatement(PersistenceManager* manager, QString sql);
+        ~PreparedStatement();
+        PreparedStatement(const PreparedStatement&) = delete;
+        PreparedStatement& operator=(const PreparedStatement&) = delete;
+        // Changed-row count, or absent on failure (logged as for executeSQLWithRowCount).
+        std::optional<int> execute(const QVariantList& parameters);
+
+    private:
+        PersistenceManager* m_manager;
+        QString m_sql;
+        sqlite3_stmt* m_statement = nullptr;
+    };
+
     // Row reader: the value of the current row, or absent to skip it; it may throw to skip it with a message.
     template <typename T>
     using RowReader = std::function<std::optional<T>(sqlite3_stmt*)>;
@@ -206,11 +223,18 @@ private:
     static QString debugValue(const QVariant& value);
     std::optional<QUuid> boardIdInUse();
     void logQueryFailure(const QString& message);
+    // Prepared statements are kept for reuse (a batch runs one upsert per
+    // card); a statement in use is taken out of the cache until released.
+    sqlite3_stmt* acquireStatement(const QString& sql);
+    std::optional<int> runStatement(const QString& sql, sqlite3_stmt* statement, const QVariantList& parameters);
+    void releaseStatement(const QString& sql, sqlite3_stmt* statement);
+    void finalizeCachedStatements();
 
     QString m_databasePath;
     QString m_appConfigKey;
     std::unique_ptr<DatabaseExecutor> m_executor;
     sqlite3* m_db = nullptr;
+    QHash<QString, sqlite3_stmt*> m_statementCache;  // used on the executor only
 
     std::unique_ptr<PositionService> m_positionService;
     std::unique_ptr<TaskService> m_taskService;
@@ -237,17 +261,15 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
         error(QStringLiteral("Database connection not established"));
         return DbResult<QList<T>>::failure();
     }
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* statement = acquireStatement(sql);
+    if (!statement) {
         error(QStringLiteral("Failed to prepare query: ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
-        sqlite3_finalize(statement);
         return DbResult<QList<T>>::failure();
     }
     for (int i = 0; i < binds.size(); ++i) {
         if (!bind(binds.at(i), i + 1, statement)) {
             error(QStringLiteral("Failed to bind parameter at index %1: %2").arg(i).arg(debugValue(binds.at(i))));
-            sqlite3_finalize(statement);
+            releaseStatement(sql, statement);
             return DbResult<QList<T>>::failure();
         }
     }
@@ -263,9 +285,9 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
     }
     if (rc != SQLITE_DONE) {
         logQueryFailure(QStringLiteral("Query step failed rc=%1: %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
-        sqlite3_finalize(statement);
+        releaseStatement(sql, statement);
         return DbResult<QList<T>>::failure();
     }
-    sqlite3_finalize(statement);
+    releaseStatement(sql, statement);
     return values;
 }

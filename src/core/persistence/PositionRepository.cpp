@@ -54,7 +54,7 @@ bool PositionRepository::update(const PersistentTaskPosition& p) {
     return count && *count >= 1;
 }
 
-bool PositionRepository::upsert(const PersistentTaskPosition& p, StoredBlock block) {
+const QString& PositionRepository::upsertSql(StoredBlock block) {
     static const QString overwriting = QStringLiteral(
         "INSERT INTO taskPositions(id, columnId, position, lastUpdated, stableColumnId, swimLaneId, stableSwimLaneId, "
         "isBlocked, blockReason, taskSource)\n"
@@ -82,9 +82,22 @@ bool PositionRepository::upsert(const PersistentTaskPosition& p, StoredBlock blo
         "    swimLaneId = excluded.swimLaneId,\n"
         "    stableSwimLaneId = excluded.stableSwimLaneId,\n"
         "    taskSource = excluded.taskSource");
-    const auto count =
-        manager()->executeSQLWithRowCount(block == StoredBlock::keep ? keeping : overwriting, values(p));
+    return block == StoredBlock::keep ? keeping : overwriting;
+}
+
+bool PositionRepository::upsert(const PersistentTaskPosition& p, StoredBlock block) {
+    const auto count = manager()->executeSQLWithRowCount(upsertSql(block), values(p));
     return count && *count >= 1;
+}
+
+std::optional<QString> PositionRepository::upsertAll(const QList<PersistentTaskPosition>& positions,
+                                                     StoredBlock block) {
+    PersistenceManager::PreparedStatement statement(manager(), upsertSql(block));
+    for (const PersistentTaskPosition& p : positions) {
+        const auto count = statement.execute(values(p));
+        if (!count || *count < 1) return p.id;
+    }
+    return std::nullopt;
 }
 
 std::optional<PersistentTaskPosition> PositionRepository::parsePosition(sqlite3_stmt* s) {

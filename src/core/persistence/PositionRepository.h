@@ -24,6 +24,9 @@ public:
     bool update(const PersistentTaskPosition& position);
     // Inserts, or replaces the row of the same id; answers whether a row changed.
     bool upsert(const PersistentTaskPosition& position, StoredBlock block = StoredBlock::overwrite);
+    // Upserts every row with one prepared statement; stops at the first row
+    // that fails or changes nothing and answers its id.
+    std::optional<QString> upsertAll(const QList<PersistentTaskPosition>& positions, StoredBlock block);
     DbResult<std::optional<PersistentTaskPosition>> findById(const QString& taskId);
     // Every row, by column id text, then position.
     DbResult<QList<PersistentTaskPosition>> findAll();
@@ -34,5 +37,6 @@ public:
     static QString taskSource(const QString& taskId);
 
 private:
+    static const QString& upsertSql(StoredBlock block);
     static std::optional<PersistentTaskPosition> parsePosition(sqlite3_stmt* statement);
 };

@@ -95,13 +95,11 @@ bool PositionService::batchSavePositions(const QList<PersistentTaskPosition>& po
             error(QStringLiteral("Batch save failed, could not begin transaction"));
             return false;
         }
-        for (const PersistentTaskPosition& p : positions) {
-            if (!m_repository.upsert(p, block)) {
-                error(QStringLiteral("Failed to upsert position for task ") + p.id);
-                m_manager->rollbackTransaction();
-                error(QStringLiteral("Batch save failed, rolled back transaction"));
-                return false;
-            }
+        if (const auto failed = m_repository.upsertAll(positions, block)) {
+            error(QStringLiteral("Failed to upsert position for task ") + *failed);
+            m_manager->rollbackTransaction();
+            error(QStringLiteral("Batch save failed, rolled back transaction"));
+            return false;
         }
         if (!m_manager->commitTransaction()) {
             error(QStringLiteral("Batch save failed, rolled back transaction"));

@@ -1,0 +1,141 @@
+// Board database benchmarks: the batch save of card places against a plain
+// prepared insert of the same rows, and one queued move until its commit.
+
+#include "core/persistence/DatabaseSchema.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PersistenceQueue.h"
+#include "core/persistence/PositionService.h"
+#include "core/persistence/ReferenceDate.h"
+#include "core/model/UuidText.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+QTemporaryDir* folder = nullptr;
+int databaseCounter = 0;
+
+QString freshDatabasePath() {
+    return folder->path() + QStringLiteral("/bench-%1.sqlite").arg(++databaseCounter);
+}
+
+QList<PersistentTaskPosition> makeRows(int count) {
+    QList<PersistentTaskPosition> rows;
+    rows.reserve(count);
+    const QUuid column = QUuid::createUuid();
+    const QUuid lane = QUuid::createUuid();
+    for (int i = 0; i < count; ++i) {
+        PersistentTaskPosition p;
+        p.id = QStringLiteral("plaintext-%1").arg(i);
+        p.columnId = column;
+        p.position = qint64(i) * 1024;
+        p.swimLaneId = lane;
+        p.stableColumnId = QStringLiteral("default_todo");
+        p.stableSwimLaneId = QStringLiteral("default");
+        rows.append(p);
+    }
+    return rows;
+}
+
+void BM_BatchSavePositions(benchmark::State& state) {
+    PersistenceManager manager(freshDatabasePath());
+    const QList<PersistentTaskPosition> rows = makeRows(int(state.range(0)));
+    for (auto _ : state) {
+        const bool saved = manager.positionService().batchSavePositions(rows);
+        benchmark::DoNotOptimize(saved);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BatchSavePositions)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same rows, the same upsert, one prepared statement in one transaction,
+// on a file with the same settings (WAL, default synchronous).
+void BM_RawSqliteInsert(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(freshDatabasePath()).constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // The same table as the app's, index included.
+    for (const char* ddl : {DatabaseSchema::taskPositions, DatabaseSchema::addTaskSourceColumn,
+                            DatabaseSchema::taskSourceIndex})
+        sqlite3_exec(db, ddl, nullptr, nullptr, nullptr);
+    const QList<PersistentTaskPosition> rows = makeRows(int(state.range(0)));
+    const char* sql =
+        "INSERT INTO taskPositions(id, columnId, position, lastUpdated, stableColumnId, swimLaneId, stableSwimLaneId, "
+        "isBlocked, blockReason, taskSource) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+        "columnId = excluded.columnId, position = excluded.position, lastUpdated = excluded.lastUpdated, "
+        "stableColumnId = excluded.stableColumnId, swimLaneId = excluded.swimLaneId, "
+        "stableSwimLaneId = excluded.stableSwimLaneId, isBlocked = excluded.isBlocked, "
+        "blockReason = excluded.blockReason, taskSource = excluded.taskSource";
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
+        for (const PersistentTaskPosition& p : rows) {
+            const QByteArray id = p.id.toUtf8();
+            const QByteArray column = uuidText(p.columnId).toUtf8();
+            const QByteArray lane = uuidText(*p.swimLaneId).toUtf8();
+            const QByteArray stableColumn = p.stableColumnId->toUtf8();
+            const QByteArray stableLane = p.stableSwimLaneId->toUtf8();
+            sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, column.constData(), int(column.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(statement, 3, p.position);
+            sqlite3_bind_double(statement, 4, ReferenceDate::secondsSinceReference(p.lastUpdated));
+            sqlite3_bind_text(statement, 5, stableColumn.constData(), int(stableColumn.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 6, lane.constData(), int(lane.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 7, stableLane.constData(), int(stableLane.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(statement, 8, 0);
+            sqlite3_bind_null(statement, 9);
+            sqlite3_bind_text(statement, 10, "plaintext", -1, SQLITE_STATIC);
+            sqlite3_step(statement);
+            sqlite3_reset(statement);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RawSqliteInsert)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One queued move of one card, from enqueue until its transaction committed.
+void BM_EnqueueToCommit(benchmark::State& state) {
+    PersistenceManager manager(freshDatabasePath());
+    PersistenceQueue queue(&manager, nullptr);
+    const QUuid column = QUuid::createUuid();
+    qint64 position = 0;
+    for (auto _ : state) {
+        queue.enqueue(PersistenceOperation{{TaskPositionUpdate{QStringLiteral("card"), column, position += 1024,
+                                                               std::nullopt}}});
+        queue.waitUntilIdle();
+    }
+}
+BENCHMARK(BM_EnqueueToCommit)->Unit(benchmark::kMicrosecond);
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(quiet);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temporary;
+    folder = &temporary;
+    QDir().mkpath(temporary.path() + QStringLiteral("/data"));
+    AppPaths::overrideRoots(temporary.path() + QStringLiteral("/data"), temporary.path() + QStringLiteral("/cache"),
+                            temporary.path() + QStringLiteral("/config"));
+    UserDefaults::resetStandard(temporary.path() + QStringLiteral("/config/prefs.json"));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,192 @@
+#include "PersistenceTestSupport.h"
+
+#include "core/persistence/BackgroundSaveIndicator.h"
+#include "core/persistence/PersistenceQueue.h"
+#include "platform/FakeClock.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+// Counts the calls the queue makes, on top of the real behaviour.
+class CountingIndicator : public BackgroundSaveIndicator {
+public:
+    void startSave() override {
+        ++starts;
+        BackgroundSaveIndicator::startSave();
+    }
+    void endSave() override {
+        ++ends;
+        BackgroundSaveIndicator::endSave();
+    }
+    int starts = 0;
+    int ends = 0;
+};
+
+PersistenceOperation move(const QString& id, const QUuid& column, qint64 position,
+                          std::optional<QUuid> lane = std::nullopt) {
+    return PersistenceOperation{{TaskPositionUpdate{id, column, position, lane}}};
+}
+
+void processMainThreadWork() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class WriteQueueTest : public PersistenceTest {
+protected:
+    void SetUp() override {
+        PersistenceTest::SetUp();
+        clock.install();
+        open();
+    }
+    void TearDown() override {
+        processMainThreadWork();
+        PersistenceTest::TearDown();
+    }
+    FakeClock clock;
+    CountingIndicator indicator;
+    const QUuid column = QUuid::createUuid();
+};
+
+TEST_F(WriteQueueTest, RapidEnqueuesLandInEnqueueOrder) {
+    // Every write of the card is recorded in order by the database itself.
+    manager().executeSQL("CREATE TABLE audit (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT, position INTEGER)");
+    manager().executeSQL("CREATE TRIGGER audit_insert AFTER INSERT ON taskPositions BEGIN "
+                         "INSERT INTO audit (id, position) VALUES (NEW.id, NEW.position); END");
+    manager().executeSQL("CREATE TRIGGER audit_update AFTER UPDATE ON taskPositions BEGIN "
+                         "INSERT INTO audit (id, position) VALUES (NEW.id, NEW.position); END");
+    PersistenceQueue queue(&manager(), &indicator);
+    for (int i = 0; i < 100; ++i) queue.enqueue(move("card", column, i));
+    queue.waitUntilIdle();
+    EXPECT_FALSE(queue.isProcessing());
+    QStringList expected;
+    for (int i = 0; i < 100; ++i) expected << QString::number(i);
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.column("SELECT position FROM audit ORDER BY seq"), expected);
+
+    processMainThreadWork();
+    EXPECT_EQ(indicator.starts, 100);
+    // One end per batch, and one more for every time the queue ran dry.
+    EXPECT_GE(indicator.ends, 101);
+    EXPECT_EQ(indicator.activeSaves(), 0);
+}
+
+TEST_F(WriteQueueTest, OneBatchGivesOneStartAndTwoEnds) {
+    PersistenceQueue queue(&manager(), &indicator);
+    queue.enqueue(PersistenceOperation{});  // an empty batch still commits and ends its save
+    queue.waitUntilIdle();
+    processMainThreadWork();
+    EXPECT_EQ(indicator.starts, 1);
+    EXPECT_EQ(indicator.ends, 2);
+    clock.runDue();
+    EXPECT_FALSE(indicator.isSaving());
+    EXPECT_EQ(indicator.activeSaves(), 0);
+}
+
+TEST_F(WriteQueueTest, QueuedMoveKeepsTheBlockAndWritesStableIds) {
+    Column known;
+    known.id = column;
+    known.name = "Doing";
+    known.stableId = "doing";
+    SwimLane lane;
+    lane.id = QUuid::createUuid();
+    lane.name = "Lane";
+    lane.stableId = "lane";
+    ASSERT_TRUE(manager().saveBoardConfiguration({known}));
+    ASSERT_TRUE(manager().saveSwimLaneConfiguration({lane}));
+    PersistentTaskPosition blocked;
+    blocked.id = "blocked";
+    blocked.columnId = QUuid::createUuid();
+    ASSERT_TRUE(manager().batchSaveTaskPositions(QList<PersistentTaskPosition>{blocked}));
+    ASSERT_TRUE(manager().saveTaskAsBlocked("blocked", QString("waiting")));
+
+    PersistenceQueue queue(&manager(), &indicator);
+    queue.enqueue(PersistenceOperation{{TaskPositionUpdate{"blocked", column, 2048, lane.id},
+                                        TaskPositionUpdate{"fresh", column, 3072, lane.id}}});
+    queue.waitUntilIdle();
+    const auto moved = manager().loadTaskPosition("blocked").value();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->columnId, column);
+    EXPECT_EQ(moved->position, 2048);
+    EXPECT_EQ(moved->swimLaneId, lane.id);
+    EXPECT_EQ(moved->stableColumnId, QString("doing"));
+    EXPECT_EQ(moved->stableSwimLaneId, QString("lane"));
+    EXPECT_TRUE(moved->isBlocked);
+    EXPECT_EQ(moved->blockReason, QString("waiting"));
+    const auto fresh = manager().loadTaskPosition("fresh").value();
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->isBlocked);
+    EXPECT_FALSE(fresh->blockReason.has_value());
+    EXPECT_EQ(fresh->stableColumnId, QString("doing"));
+}
+
+TEST_F(WriteQueueTest, AFailedBatchDoesNotStopTheOnesAfterIt) {
+    manager().executeSQL("CREATE TRIGGER refuse BEFORE INSERT ON taskPositions WHEN NEW.id = 'bad' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    PersistenceQueue queue(&manager(), &indicator);
+    queue.enqueue(move("first", column, 0));
+    queue.enqueue(PersistenceOperation{{TaskPositionUpdate{"second", column, 1024, std::nullopt},
+                                        TaskPositionUpdate{"bad", column, 2048, std::nullopt}}});
+    queue.enqueue(move("third", column, 3072));
+    queue.waitUntilIdle();
+    QStringList ids;
+    for (const auto& p : manager().loadAllTaskPositions().value()) ids << p.id;
+    EXPECT_EQ(ids, (QStringList{"first", "third"}));
+}
+
+TEST_F(WriteQueueTest, QuitWritesWhatIsStillQueuedBeforeClosing) {
+    PersistenceQueue queue(&manager(), &indicator);
+    // Hold the executor so the batches are still queued when quit comes.
+    QFuture<void> hold = manager().dbQueue().async([] { QThread::msleep(100); });
+    for (int i = 0; i < 20; ++i) queue.enqueue(move(QStringLiteral("card-%1").arg(i), column, i * 1024));
+    EXPECT_GT(queue.pendingCount(), 0);
+    manager().closeAtQuit();
+    EXPECT_FALSE(manager().isOpen());
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM taskPositions"), 20);
+}
+
+TEST_F(WriteQueueTest, IndicatorFollowsItsCountOnTheSchedulersTurn) {
+    BackgroundSaveIndicator badge;
+    QList<bool> changes;
+    QObject::connect(&badge, &BackgroundSaveIndicator::isSavingChanged, [&](bool saving) { changes << saving; });
+
+    // Two saves, one ended: still saving; the second end hides the badge.
+    badge.startSave();
+    badge.startSave();
+    EXPECT_FALSE(badge.isSaving());  // shown from the next turn
+    clock.runDue();
+    EXPECT_TRUE(badge.isSaving());
+    badge.endSave();
+    clock.runDue();
+    EXPECT_TRUE(badge.isSaving());
+    badge.endSave();
+    clock.runDue();
+    EXPECT_FALSE(badge.isSaving());
+    EXPECT_TRUE(badge.hasPendingClear());
+    clock.advance(BackgroundSaveIndicator::clearDelayMs);
+    EXPECT_FALSE(badge.hasPendingClear());
+    EXPECT_EQ(changes, (QList<bool>{true, false}));
+
+    // An end with nothing running stays at zero and starts the clear timer.
+    badge.endSave();
+    EXPECT_EQ(badge.activeSaves(), 0);
+    EXPECT_TRUE(badge.hasPendingClear());
+    clock.advance(BackgroundSaveIndicator::clearDelayMs);
+    EXPECT_FALSE(badge.isSaving());
+
+    // A start 0.2 s after the count reached zero shows the badge again, and the pending clear is gone.
+    badge.startSave();
+    badge.endSave();
+    clock.runDue();
+    clock.advance(200);
+    badge.startSave();
+    clock.runDue();
+    EXPECT_TRUE(badge.isSaving());
+    EXPECT_FALSE(badge.hasPendingClear());
+    clock.advance(1000);
+    EXPECT_TRUE(badge.isSaving());
+}
