@@ -203,7 +203,7 @@ void PersistenceManager::releaseStatement(const QString& sql, sqlite3_stmt* stat
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     constexpr qsizetype cacheLimit = 64;
-    if (m_statementCache.contains(sql) || m_statementCache.size() >= cacheLimit) {
+    if (!m_db || m_statementCache.contains(sql) || m_statementCache.size() >= cacheLimit) {
         sqlite3_finalize(statement);
         return;
     }
