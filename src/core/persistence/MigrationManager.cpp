@@ -446,84 +446,80 @@ void MigrationManager::backUpImportedFile(const QString& path, const QString& su
         warning(QStringLiteral("Could not back up JSON file: ") + file.errorString());
 }
 
-// Content problems (unreadable, undecodable, empty) leave the file in place
-// and are not retried; only a failed save is.
-bool MigrationManager::migrateColumnsFromJSON() {
-    if (tablePopulated("SELECT COUNT(1) FROM columns")) {
-        info(QStringLiteral("Columns table already populated; skipping JSON migration"));
-        return true;
+// Reads one legacy file into the items it holds. Absent when there is nothing
+// to import: the table already has rows, there is no file, or the file cannot
+// be read, decoded or holds nothing. Such content problems leave the file in
+// place and are not retried; only a failed save is.
+template <typename Record, typename Item>
+std::optional<QList<Item>> MigrationManager::readLegacyFile(const LegacyFile& file, Item (Record::*convert)() const) {
+    if (tablePopulated(file.countSql)) {
+        info(file.populatedMessage);
+        return std::nullopt;
     }
-    const QString path = legacyFilePath(QStringLiteral("brevant-board-configuration.json"));
+    const QString path = legacyFilePath(file.fileName);
     if (!QFileInfo::exists(path)) {
-        info(QStringLiteral("No column JSON file found at ") + path + QStringLiteral("; nothing to migrate"));
-        return true;
+        info(file.noFileMessage + path + QStringLiteral("; nothing to migrate"));
+        return std::nullopt;
     }
-    info(QStringLiteral("Migrating columns from JSON file at ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error(QStringLiteral("Error migrating columns from JSON: ") + file.errorString());
-        return true;
+    info(file.migratingMessage + path);
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) {
+        error(file.errorMessage + input.errorString());
+        return std::nullopt;
     }
     QString failure;
-    const auto records = decodeLegacyArray<PersistentKanbanColumn>(file.readAll(), failure);
-    file.close();
+    const auto records = decodeLegacyArray<Record>(input.readAll(), failure);
     if (!records) {
-        error(QStringLiteral("Error migrating columns from JSON: ") + failure);
-        return true;
+        error(file.errorMessage + failure);
+        return std::nullopt;
     }
-    QList<Column> columns;
-    for (const auto& record : *records) columns.append(record.toColumn());
-    if (columns.isEmpty()) {
-        warning(QStringLiteral("Column JSON file contains no columns; skipping migration"));
-        return true;
+    QList<Item> items;
+    for (const Record& record : *records) items.append((record.*convert)());
+    if (items.isEmpty()) {
+        warning(file.emptyMessage);
+        return std::nullopt;
     }
+    return items;
+}
+
+bool MigrationManager::migrateColumnsFromJSON() {
+    const LegacyFile file{"SELECT COUNT(1) FROM columns",
+                          QStringLiteral("brevant-board-configuration.json"),
+                          QStringLiteral("Columns table already populated; skipping JSON migration"),
+                          QStringLiteral("No column JSON file found at "),
+                          QStringLiteral("Migrating columns from JSON file at "),
+                          QStringLiteral("Error migrating columns from JSON: "),
+                          QStringLiteral("Column JSON file contains no columns; skipping migration")};
+    const auto columns = readLegacyFile(file, &PersistentKanbanColumn::toColumn);
+    if (!columns) return true;
     ConfigRepository repository(m_manager);
-    if (!repository.saveColumns(columns, m_manager->defaultBoardId())) {
+    if (!repository.saveColumns(*columns, m_manager->defaultBoardId())) {
         error(QStringLiteral("Failed to persist migrated columns to database"));
         return false;
     }
-    info(QStringLiteral("Migrated %1 columns into database").arg(columns.size()));
-    m_manager->setCachedBoardConfiguration(columns);
-    backUpImportedFile(path, QStringLiteral("Backed up column JSON to "));
+    info(QStringLiteral("Migrated %1 columns into database").arg(columns->size()));
+    m_manager->setCachedBoardConfiguration(*columns);
+    backUpImportedFile(legacyFilePath(file.fileName), QStringLiteral("Backed up column JSON to "));
     return true;
 }
 
 bool MigrationManager::migrateSwimlanesFromJSON() {
-    if (tablePopulated("SELECT COUNT(1) FROM swimLanes")) {
-        info(QStringLiteral("SwimLanes table already populated; skipping JSON migration"));
-        return true;
-    }
-    const QString path = legacyFilePath(QStringLiteral("swimlanes.json"));
-    if (!QFileInfo::exists(path)) {
-        info(QStringLiteral("No swimlanes JSON file found at ") + path + QStringLiteral("; nothing to migrate"));
-        return true;
-    }
-    info(QStringLiteral("Migrating swimlanes from JSON file at ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error(QStringLiteral("Error migrating swimlanes from JSON: ") + file.errorString());
-        return true;
-    }
-    QString failure;
-    const auto records = decodeLegacyArray<PersistentSwimLane>(file.readAll(), failure);
-    file.close();
-    if (!records) {
-        error(QStringLiteral("Error migrating swimlanes from JSON: ") + failure);
-        return true;
-    }
-    QList<SwimLane> lanes;
-    for (const auto& record : *records) lanes.append(record.toSwimLane());
-    if (lanes.isEmpty()) {
-        warning(QStringLiteral("Swimlanes JSON file contains no swimlanes; skipping migration"));
-        return true;
-    }
-    info(QStringLiteral("Decoded %1 swimlanes from JSON").arg(lanes.size()));
+    const LegacyFile file{"SELECT COUNT(1) FROM swimLanes",
+                          QStringLiteral("swimlanes.json"),
+                          QStringLiteral("SwimLanes table already populated; skipping JSON migration"),
+                          QStringLiteral("No swimlanes JSON file found at "),
+                          QStringLiteral("Migrating swimlanes from JSON file at "),
+                          QStringLiteral("Error migrating swimlanes from JSON: "),
+                          QStringLiteral("Swimlanes JSON file contains no swimlanes; skipping migration")};
+    const auto lanes = readLegacyFile(file, &PersistentSwimLane::toSwimLane);
+    if (!lanes) return true;
+    info(QStringLiteral("Decoded %1 swimlanes from JSON").arg(lanes->size()));
     ConfigRepository repository(m_manager);
-    if (!repository.saveSwimLanes(lanes, m_manager->defaultBoardId())) {
+    if (!repository.saveSwimLanes(*lanes, m_manager->defaultBoardId())) {
         error(QStringLiteral("Failed to persist migrated swimlanes to database"));
         return false;
     }
-    info(QStringLiteral("Migrated %1 swimlanes into database").arg(lanes.size()));
-    backUpImportedFile(path, QStringLiteral("Backed up swimlanes JSON to "));
+    info(QStringLiteral("Migrated %1 swimlanes into database").arg(lanes->size()));
+    backUpImportedFile(legacyFilePath(file.fileName), QStringLiteral("Backed up swimlanes JSON to "));
     return true;
 }

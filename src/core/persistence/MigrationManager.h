@@ -3,7 +3,10 @@
 #include "core/services/Loggable.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <optional>
 
 class PersistenceManager;
 
@@ -48,6 +51,18 @@ private:
         return tableLacksColumn(QStringLiteral("swimLanes"), QStringLiteral("boardId"));
     }
     bool tablePopulated(const char* countSql);
+    // One legacy board file and the messages of its import.
+    struct LegacyFile {
+        const char* countSql;
+        QString fileName;
+        QString populatedMessage;
+        QString noFileMessage;
+        QString migratingMessage;
+        QString errorMessage;
+        QString emptyMessage;
+    };
+    template <typename Record, typename Item>
+    std::optional<QList<Item>> readLegacyFile(const LegacyFile& file, Item (Record::*convert)() const);
     QString legacyFilePath(const QString& fileName) const;
     void backUpImportedFile(const QString& path, const QString& successText);
 

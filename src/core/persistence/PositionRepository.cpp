@@ -55,7 +55,7 @@ bool PositionRepository::update(const PersistentTaskPosition& p) {
 }
 
 const QString& PositionRepository::upsertSql(StoredBlock block) {
-    static const QString overwriting = QStringLiteral(
+    static const QString head = QStringLiteral(
         "INSERT INTO taskPositions(id, columnId, position, lastUpdated, stableColumnId, swimLaneId, stableSwimLaneId, "
         "isBlocked, blockReason, taskSource)\n"
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
@@ -65,23 +65,13 @@ const QString& PositionRepository::upsertSql(StoredBlock block) {
         "    lastUpdated = excluded.lastUpdated,\n"
         "    stableColumnId = excluded.stableColumnId,\n"
         "    swimLaneId = excluded.swimLaneId,\n"
-        "    stableSwimLaneId = excluded.stableSwimLaneId,\n"
-        "    isBlocked = excluded.isBlocked,\n"
-        "    blockReason = excluded.blockReason,\n"
-        "    taskSource = excluded.taskSource");
+        "    stableSwimLaneId = excluded.stableSwimLaneId,\n");
+    static const QString overwriting = head + QStringLiteral(
+                                                  "    isBlocked = excluded.isBlocked,\n"
+                                                  "    blockReason = excluded.blockReason,\n"
+                                                  "    taskSource = excluded.taskSource");
     // A card's place changes; its block is the user's and stays as stored.
-    static const QString keeping = QStringLiteral(
-        "INSERT INTO taskPositions(id, columnId, position, lastUpdated, stableColumnId, swimLaneId, stableSwimLaneId, "
-        "isBlocked, blockReason, taskSource)\n"
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
-        "ON CONFLICT(id) DO UPDATE SET\n"
-        "    columnId = excluded.columnId,\n"
-        "    position = excluded.position,\n"
-        "    lastUpdated = excluded.lastUpdated,\n"
-        "    stableColumnId = excluded.stableColumnId,\n"
-        "    swimLaneId = excluded.swimLaneId,\n"
-        "    stableSwimLaneId = excluded.stableSwimLaneId,\n"
-        "    taskSource = excluded.taskSource");
+    static const QString keeping = head + QStringLiteral("    taskSource = excluded.taskSource");
     return block == StoredBlock::keep ? keeping : overwriting;
 }
 
