@@ -1,5 +1,7 @@
 #include "core/sources/TaskManagerFactory.h"
 
+#include "core/services/NotificationNames.h"
+
 #include "core/sources/TaskRepository.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/NotificationCenter.h"
@@ -88,11 +90,11 @@ void TaskManagerFactory::setTaskSourceConfiguration(const TaskSourceConfiguratio
                 try {
                     load.result();
                     info(QStringLiteral("OmniFocus task fetch complete - posting notification"));
-                    NotificationCenter::defaultCenter().post(QStringLiteral("TaskLoadingComplete"));
+                    NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingComplete);
                 } catch (...) {
                     const AppErrorPtr failure = AppError::fromException(std::current_exception());
                     error(QStringLiteral("Error during fetch: ") + failure->message());
-                    NotificationCenter::defaultCenter().post(QStringLiteral("TaskLoadingError"),
+                    NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError,
                                                              QVariant::fromValue(failure));
                 }
             });
@@ -100,7 +102,7 @@ void TaskManagerFactory::setTaskSourceConfiguration(const TaskSourceConfiguratio
     }
 
     Scheduler::shared().schedule(0, [configuration] {
-        NotificationCenter::defaultCenter().post(QStringLiteral("TaskSourceConfigurationChanged"),
+        NotificationCenter::defaultCenter().post(NotificationNames::taskSourceConfigurationChanged,
                                                  QVariant::fromValue(configuration));
     });
 }

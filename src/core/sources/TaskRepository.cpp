@@ -1,5 +1,7 @@
 #include "core/sources/TaskRepository.h"
 
+#include "core/services/NotificationNames.h"
+
 #include "core/model/MainThreadAffinity.h"
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskManagerFactory.h"
@@ -99,7 +101,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasks() {
             setLoadingState(TaskRepositoryLoadingState::failed(failure));
             Scheduler::shared().schedule(notificationDelayMs, this, [this, failure] {
                 info(QStringLiteral("Posting TaskLoadingError notification"));
-                NotificationCenter::defaultCenter().post(QStringLiteral("TaskLoadingError"), QVariant::fromValue(failure));
+                NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError, QVariant::fromValue(failure));
             });
             std::rethrow_exception(thrown);
         }
@@ -110,7 +112,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasks() {
         setLoadingState(TaskRepositoryLoadingState::loaded());
         Scheduler::shared().schedule(notificationDelayMs, this, [this] {
             info(QStringLiteral("Posting TaskLoadingComplete notification"));
-            NotificationCenter::defaultCenter().post(QStringLiteral("TaskLoadingComplete"));
+            NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingComplete);
         });
         info(QStringLiteral("UI update complete for %1 tasks").arg(n));
         return tasks;

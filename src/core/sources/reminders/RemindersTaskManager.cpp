@@ -4,6 +4,7 @@
 #include "core/model/Project.h"
 #include "core/model/RepeatFrequency.h"
 #include "core/model/ReminderWorkItem.h"
+#include "core/services/NotificationNames.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/reminders/RemindersError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString refreshTasksRequested = QStringLiteral("RefreshTasksRequested");
 const QString untitledReminder = QStringLiteral("Untitled Reminder");
 const QString unknownList = QStringLiteral("Unknown List");
 const QString defaultListTitle = QStringLiteral("Reminders");
@@ -114,7 +114,7 @@ bool RemindersTaskManager::checkPermissions() {
                           if (granted) return;
                           warning(QStringLiteral("Permission verification failed despite showing as granted"));
                           NotificationCenter::defaultCenter().post(
-                              refreshTasksRequested,
+                              NotificationNames::refreshTasksRequested,
                               QVariant(QStringLiteral("RemindersTaskManager.permissionVerificationFailed")));
                       })
                 .onFailed(this, [this](const AppError& failure) {
