@@ -2,6 +2,7 @@
 
 #include "core/services/NotificationNames.h"
 
+#include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/sources/TaskRepository.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/NotificationCenter.h"
@@ -30,8 +31,8 @@ FactoryState& state() {
 
 TaskManagerFactory::Provider defaultProvider(TaskManagerType type) {
     switch (type) {
+    case TaskManagerType::omniFocus: return [] { return static_cast<TaskManagerProtocol*>(&OmniFocusTaskManager::shared()); };
     case TaskManagerType::reminders: return [] { return static_cast<TaskManagerProtocol*>(&RemindersTaskManager::shared()); };
-    case TaskManagerType::omniFocus:
     case TaskManagerType::plainText: break;
     }
     return {};
