@@ -1,5 +1,12 @@
+#include "core/app/BrevantApp.h"
+#include "core/app/RepositoryShellBoard.h"
+#include "core/app/SoundManager.h"
+#include "core/services/FileLogger.h"
+#include "core/sources/TaskRepository.h"
 #include "platform/PlatformResources.h"
-#include "ui/app/MainWindow.h"
+#include "ui/app/AppScenes.h"
+#include "ui/app/TextInputShortcutGuard.h"
+#include "ui/common/SoundEffectPlayer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,11 +32,18 @@ int main(int argc, char* argv[]) {
     parser.addOption(quitAfter);
     parser.process(app);
 
-    MainWindow window;
-    window.show();
+    SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
+    app.installEventFilter(new TextInputShortcutGuard(&app));
+
+    BrevantApp brevant([](QObject* parent) { return new RepositoryShellBoard(&TaskRepository::shared(), parent); });
+    AppScenes scenes(brevant, TaskRepository::shared());
+    scenes.showMainWindow();
 
     if (parser.isSet(quitAfter)) {
         QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QApplication::quit);
     }
-    return app.exec();
+    const int result = app.exec();
+    // Every line handed to the file log reaches the file.
+    FileLogger::waitUntilIdle();
+    return result;
 }

@@ -59,7 +59,7 @@ TEST(SoundResources, TheFourSoundsAreShortPcmWavFiles) {
         EXPECT_LT(wav.seconds, 1.0) << name;
     }
     EXPECT_EQ(SoundResources::names(),
-              QStringList({"column-move", "completion", "swimlane-move", "whoosh"}));
+              QStringList({"column-move", "completion", "error", "swimlane-move", "whoosh"}));
 }
 
 TEST(SoundResources, AFolderWithoutASoundAnswersNothingForIt) {

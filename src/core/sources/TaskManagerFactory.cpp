@@ -66,13 +66,14 @@ TaskSourceConfiguration TaskManagerFactory::getTaskSourceConfiguration() {
     return configuration;
 }
 
-void TaskManagerFactory::setTaskSourceConfiguration(const TaskSourceConfiguration& configuration) {
+void TaskManagerFactory::setTaskSourceConfiguration(const TaskSourceConfiguration& configuration,
+                                                    bool cleanUpSwitchedOffSources) {
     const TaskSourceConfiguration old = getTaskSourceConfiguration();
-    if (old.isOmniFocusEnabled && !configuration.isOmniFocusEnabled) {
+    if (cleanUpSwitchedOffSources && old.isOmniFocusEnabled && !configuration.isOmniFocusEnabled) {
         info(QStringLiteral("OmniFocus was just disabled, cleaning up OmniFocus tasks"));
         cleanupDisabledTaskSource(TaskManagerType::omniFocus);
     }
-    if (old.isRemindersEnabled && !configuration.isRemindersEnabled) {
+    if (cleanUpSwitchedOffSources && old.isRemindersEnabled && !configuration.isRemindersEnabled) {
         cleanupDisabledTaskSource(TaskManagerType::reminders);
     }
     // Switching plain text off removes nothing: its tasks live only here.

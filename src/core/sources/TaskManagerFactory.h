@@ -20,7 +20,11 @@ public:
     using Provider = std::function<TaskManagerProtocol*()>;
 
     static TaskSourceConfiguration getTaskSourceConfiguration();
-    static void setTaskSourceConfiguration(const TaskSourceConfiguration& configuration);
+    // A source switched off loses its saved board positions unless
+    // `cleanUpSwitchedOffSources` is false (a source turned off because its
+    // load failed keeps them).
+    static void setTaskSourceConfiguration(const TaskSourceConfiguration& configuration,
+                                           bool cleanUpSwitchedOffSources = true);
 
     // The shared managers of the enabled sources: OmniFocus, Reminders, Plain
     // Text, in that order. With every source off, the plain-text manager: the

@@ -1,12 +1,190 @@
 #include "ui/app/MainWindow.h"
 
-#include <QLabel>
+#include "core/app/AppLinks.h"
+#include "core/app/Announce.h"
+#include "core/app/BrevantApp.h"
+#include "core/app/ShellBoard.h"
+#include "core/app/TaskListViewModel.h"
+#include "core/app/ToastManager.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StringTables.h"
+#include "platform/Workspace.h"
+#include "ui/app/AboutWindow.h"
+#include "ui/app/ContentView.h"
+#include "ui/app/PlaceholderPanel.h"
+#include "ui/app/ToolbarIconButton.h"
+#include "ui/common/SavingBadge.h"
+#include "ui/common/ToastOverlay.h"
+#include "ui/menus/AppMenus.h"
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Brevant"));
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+QString brevantText(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")); }
+
+QWidget* spacer(QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return w;
+}
+}  // namespace
+
+MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* parent)
+    : QMainWindow(parent), m_app(app) {
     setObjectName(QStringLiteral("MainWindow"));
-    resize(1200, 800);
-    auto* placeholder = new QLabel(this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
+    setWindowTitle(QStringLiteral("Brevant"));
+    m_content = new ContentView(app.taskListViewModel(), repository, this);
+    setCentralWidget(m_content);
+    setMinimumSize(800, 600);
+    resize(defaultWidth, defaultHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    m_toast = new ToastOverlay(m_content, ToastManager::shared());
+    m_savingBadge = new SavingBadge(m_content);
+
+    AppMenus::Actions actions;
+    actions.showAbout = [] { AboutWindow::open(); };
+    actions.showSettings = [this] { emit showSettingsRequested(); };
+    actions.quit = [] { QApplication::quit(); };
+    m_menus = new AppMenus(*this, app, std::move(actions));
+
+    buildToolbar();
+    connect(m_content, &ContentView::screenChanged, this, &MainWindow::syncToolbar);
+    connect(&app.taskListViewModel(), &TaskListViewModel::currentViewModeChanged, this, &MainWindow::syncToolbar);
+    if (ShellBoard* board = app.boardState()) connect(board, &ShellBoard::displayStateChanged, this, &MainWindow::syncToolbar);
+    syncToolbar();
+
+    app.attachMainWindowListeners(this);
+    connect(&app, &BrevantApp::showFirstRunChanged, this, &MainWindow::syncFirstRun);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) m_app.mainWindowAppeared();
+}
+
+void MainWindow::buildToolbar() {
+    m_toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolbar->setObjectName(QStringLiteral("mainToolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+
+    // Navigation: the filter sidebar, with a dot while filters are active.
+    m_filterButton = new ToolbarIconButton(QStringLiteral("sidebar.left"), QStringLiteral("Filter Sidebar"),
+                                           QStringLiteral("Toggle Filter Sidebar"), m_toolbar);
+    m_filterButton->setObjectName(QStringLiteral("filterSidebarButton"));
+    m_filterButton->setAccessibleName(brevantText("accessibility.label.sidebar"));
+    m_filterIndicator = new QLabel(m_filterButton);
+    m_filterIndicator->setObjectName(QStringLiteral("filterIndicator"));
+    m_filterIndicator->setFixedSize(8, 8);
+    m_filterIndicator->setStyleSheet(QStringLiteral("background: palette(highlight); border-radius: 4px;"));
+    m_filterIndicator->move(m_filterButton->sizeHint().width() - 12, 2);
+    connect(m_filterButton, &QToolButton::clicked, this, [] {
+        NotificationCenter::defaultCenter().post(NotificationNames::toggleTagSidebarRequested);
+        announce(brevantText("accessibility.announcement.sidebar.toggled"));
+    });
+    m_toolbar->addWidget(m_filterButton);
+    m_toolbar->addWidget(spacer(m_toolbar));
+
+    // Principal: refresh, and the focus button in the Visualize mode.
+    m_refreshButton = new ToolbarIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh Tasks"),
+                                            QStringLiteral("Refresh Tasks"), m_toolbar);
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    m_refreshButton->setAccessibleName(brevantText("accessibility.label.refresh"));
+    m_refreshButton->setAccessibleDescription(brevantText("accessibility.hint.refresh"));
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] {
+        m_app.taskListViewModel().loadTasks();
+        announce(brevantText("accessibility.announcement.refresh.started"));
+    });
+    m_toolbar->addWidget(m_refreshButton);
+    // Its key (Alt+Ctrl+F) belongs to the View menu's item: one binding per window.
+    m_focusButton = new ToolbarIconButton(QStringLiteral("eye"), QStringLiteral("Focus Task"),
+                                          QStringLiteral("Focus on Selected Task"), m_toolbar);
+    m_focusButton->setObjectName(QStringLiteral("focusButton"));
+    m_focusButton->setAccessibleName(QStringLiteral("Task Focus"));
+    m_focusButton->setAccessibleDescription(QStringLiteral("Toggle focus mode for the selected task"));
+    connect(m_focusButton, &QToolButton::clicked, this,
+            [] { NotificationCenter::defaultCenter().post(NotificationNames::toggleTaskFocusModeRequested); });
+    m_focusAction = m_toolbar->addWidget(m_focusButton);
+    m_toolbar->addWidget(spacer(m_toolbar));
+
+    // Primary actions: the WIP gauge (while enabled) and the donation button.
+    m_wipGauge = new PlaceholderPanel(QStringLiteral("WIPGaugeView"), m_toolbar);
+    m_wipGauge->setFixedSize(120, 28);
+    m_wipAction = m_toolbar->addWidget(m_wipGauge);
+    m_donateButton = new ToolbarIconButton(QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Donate"),
+                                           QStringLiteral("Buy Me a Coffee"), m_toolbar);
+    m_donateButton->setObjectName(QStringLiteral("donateButton"));
+    m_donateButton->setAccessibleName(QStringLiteral("Buy Me a Coffee"));
+    m_donateButton->setAccessibleDescription(QStringLiteral("Support the development of Brevant"));
+    connect(m_donateButton, &QToolButton::clicked, this, [] {
+        const QUrl url = AppLinks::donationURL();
+        if (url.isValid()) Workspace::shared().openUrl(url);
+    });
+    m_toolbar->addWidget(m_donateButton);
+}
+
+QString MainWindow::sidebarAccessibilityValue() const {
+    ShellBoard* board = m_app.taskListViewModel().boardState();
+    if (!board || !board->isTagSidebarVisible()) return brevantText("accessibility.value.sidebar.collapsed");
+    if (board->isFilterActive()) return brevantText("accessibility.value.sidebar.expanded");
+    return brevantText("accessibility.value.sidebar.expanded.nofilters");
+}
+
+void MainWindow::syncToolbar() {
+    m_toolbar->setVisible(m_content->isLoaded());
+    ShellBoard* board = m_app.taskListViewModel().boardState();
+    const bool filtersActive = board && board->isFilterActive();
+    m_filterButton->setHelpText(filtersActive ? QStringLiteral("Toggle Filter Sidebar (Filters Active)")
+                                              : QStringLiteral("Toggle Filter Sidebar"));
+    m_filterIndicator->setVisible(filtersActive);
+    m_filterButton->setAccessibleDescription(sidebarAccessibilityValue() + QStringLiteral(". ") +
+                                             QStringLiteral("Press to toggle sidebar visibility"));
+
+    const bool focusActive = board && board->isTaskFocusActive();
+    m_focusButton->setIconName(focusActive ? QStringLiteral("eye.fill") : QStringLiteral("eye"));
+    m_focusButton->setLabel(focusActive ? QStringLiteral("Exit Focus") : QStringLiteral("Focus Task"));
+    m_focusButton->setHelpText(focusActive ? QStringLiteral("Exit Task Focus Mode") : QStringLiteral("Focus on Selected Task"));
+    m_focusButton->setEnabled(board && board->selectedTaskCount() == 1);
+    m_focusAction->setVisible(m_app.taskListViewModel().currentViewMode() == ViewMode::visualize);
+    m_wipAction->setVisible(board && board->isWipGaugeEnabled());
+}
+
+void MainWindow::syncFirstRun(bool show) {
+    if (!show) {
+        if (m_firstRun) m_firstRun->close();
+        return;
+    }
+    if (m_firstRun) return;
+    // The first-run guide's own screens come with onboarding; closing the
+    // sheet ends the guide.
+    auto* sheet = new QDialog(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(QStringLiteral("Welcome to Brevant"));
+    sheet->setObjectName(QStringLiteral("FirstRunViewSheet"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(new PlaceholderPanel(QStringLiteral("FirstRunView"), sheet), 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
+    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    layout->addWidget(buttons);
+    sheet->resize(560, 420);
+    connect(sheet, &QDialog::finished, this, [this] { m_app.setShowFirstRun(false); });
+    m_firstRun = sheet;
+    sheet->show();
 }

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// Speaks `text` through the screen reader at once, with high priority.
+void announce(const QString& text);

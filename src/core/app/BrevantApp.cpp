@@ -1,0 +1,183 @@
+#include "core/app/BrevantApp.h"
+
+#include "core/app/FeedbackService.h"
+#include "core/app/ShellBoard.h"
+#include "core/app/TaskListViewModel.h"
+#include "core/app/TimeManager.h"
+#include "core/app/ToastManager.h"
+#include "core/app/UpdateDialogPresenter.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/services/NotificationNames.h"
+#include "core/sources/TaskManagerFactory.h"
+#include "core/updates/Bundle.h"
+#include "core/updates/UpdateService.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Without dialogs installed: the failure toast, and log lines for the rest.
+class LoggingUpdatePresenter : public UpdateDialogPresenter, public Loggable<LoggingUpdatePresenter> {
+public:
+    void showCheckingProgress() override { info(QStringLiteral("Checking for updates...")); }
+    void showUpToDateAlert() override { info(QStringLiteral("Brevant is up to date")); }
+    void showUpdateAvailableAlert(const SemVerVersion&, const SemVerVersion& latest,
+                                  const std::optional<QUrl>&) override {
+        info(QStringLiteral("A new version is available: ") + latest.description());
+    }
+    void showErrorToast(const UpdateError&) override {
+        ToastManager::shared().show(QStringLiteral("Sorry, couldn't check for updates - please try later"),
+                                    ToastManager::ToastStyle::warning);
+    }
+};
+}  // namespace
+
+BrevantApp::BrevantApp(BoardFactory makeBoard, QObject* parent) : QObject(parent) {
+    // 1. The minute clock is made when first read (timeManager()).
+    // 2.-4. Sources and keyboard preferences.
+    m_taskSourceConfiguration = TaskManagerFactory::getTaskSourceConfiguration();
+    m_showFirstRun = false;
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == enableSpaceToMoveNextKey || key == enableCmdShiftEnterToCompleteKey) emit keyboardPreferencesChanged();
+    });
+    // 5. The model container.
+    QString containerError;
+    if (!m_modelContainer.open(&containerError)) {
+        const QByteArray line = (QStringLiteral("Could not create ModelContainer: ") + containerError).toUtf8();
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::exit(1);
+    }
+    // 7. The start banner: its first line makes the logging service and the file log.
+    writeStartBanner(Bundle::main());
+    // 8. The board. The database is opened and migrated before any window exists.
+    PersistenceManager::shared();
+    m_board = makeBoard(this);
+    // 9. The board's first load, on a later turn; nothing waits for it.
+    if (m_board) {
+        QPointer<ShellBoard> board = m_board;
+        Scheduler::shared().schedule(0, m_board, [board] {
+            if (board) board->loadDataAsync();
+        });
+    }
+    // 11. The view model over the enabled sources.
+    m_viewModel = std::make_unique<TaskListViewModel>(m_board);
+}
+
+BrevantApp::~BrevantApp() = default;
+
+void BrevantApp::writeStartBanner(const Bundle& bundle) {
+    info(QStringLiteral("### ---------------"));
+    info(QStringLiteral("### Brevant v") + bundle.releaseVersionNumber() + QLatin1Char('-') +
+         bundle.buildVersionNumber() + QStringLiteral(" started"));
+    info(QStringLiteral("### ---------------"));
+}
+
+TimeManager& BrevantApp::timeManager() {
+    if (!m_timeManager) m_timeManager = std::make_unique<TimeManager>(60.0);
+    return *m_timeManager;
+}
+
+void BrevantApp::setShowFirstRun(bool show) {
+    if (show == m_showFirstRun) return;
+    m_showFirstRun = show;
+    emit showFirstRunChanged(show);
+}
+
+bool BrevantApp::enableSpaceToMoveNext() {
+    return UserDefaults::standard().boolValue(enableSpaceToMoveNextKey).value_or(true);
+}
+
+bool BrevantApp::enableCmdShiftEnterToComplete() {
+    return UserDefaults::standard().boolValue(enableCmdShiftEnterToCompleteKey).value_or(true);
+}
+
+bool BrevantApp::showProjectInfo() { return UserDefaults::standard().boolValue(showProjectInfoKey).value_or(true); }
+
+void BrevantApp::mainWindowAppeared() {
+    Scheduler::shared().schedule(0, this, [this] { checkOnboardingStatus(); });
+    checkForUpdatesOnStartupIfEnabled();
+}
+
+void BrevantApp::checkOnboardingStatus() {
+    const bool show = TaskManagerFactory::shouldShowOnboardingMainActor();
+    setShowFirstRun(show);
+    debug(QStringLiteral("showFirstRun = ") + (show ? QStringLiteral("true") : QStringLiteral("false")) +
+          QStringLiteral(" (from MainActor check)"));
+}
+
+void BrevantApp::checkForUpdatesOnStartupIfEnabled() {
+    UpdateService& service = UpdateService::shared();
+    if (!service.shouldCheckAutomatically()) {
+        debug(QStringLiteral("Skipping automatic update check (disabled or checked recently)"));
+        return;
+    }
+    debug(QStringLiteral("Performing automatic update check on startup"));
+    QPointer<BrevantApp> self(this);
+    service.checkForUpdates([self](const UpdateCheckResult& result) {
+        switch (result.kind()) {
+        case UpdateCheckResult::Kind::updateAvailable:
+            if (self) self->handleUpdateResult(result);
+            break;
+        case UpdateCheckResult::Kind::failure:
+            debug(QStringLiteral("Automatic update check failed: ") +
+                  (result.error() ? result.error()->message() : QString()));
+            break;
+        case UpdateCheckResult::Kind::upToDate:
+            debug(QStringLiteral("Automatic update check: App is up to date"));
+            break;
+        }
+    });
+}
+
+void BrevantApp::checkForUpdates() {
+    updatePresenter().showCheckingProgress();
+    QPointer<BrevantApp> self(this);
+    UpdateService::shared().checkForUpdates([self](const UpdateCheckResult& result) {
+        if (self) self->handleUpdateResult(result);
+    });
+}
+
+void BrevantApp::checkForUpdatesFromSettings() {
+    debug(QStringLiteral("Checking for updates from settings..."));
+    checkForUpdates();
+}
+
+void BrevantApp::handleUpdateResult(const UpdateCheckResult& result) {
+    UpdateDialogPresenter& dialogs = updatePresenter();
+    switch (result.kind()) {
+    case UpdateCheckResult::Kind::updateAvailable:
+        dialogs.showUpdateAvailableAlert(*result.current(), *result.latest(), result.notesUrl());
+        break;
+    case UpdateCheckResult::Kind::failure: if (result.error()) dialogs.showErrorToast(*result.error()); break;
+    case UpdateCheckResult::Kind::upToDate: dialogs.showUpToDateAlert(); break;
+    }
+}
+
+void BrevantApp::sendFeedbackEmail() {
+    Scheduler::shared().schedule(0, this, [] { FeedbackService::sendFeedbackEmail(); });
+}
+
+void BrevantApp::attachMainWindowListeners(QObject* context) {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(NotificationNames::checkForUpdatesRequested, context, [this](const Notification&) {
+        debug(QStringLiteral("Received update check request via notification"));
+        checkForUpdatesFromSettings();
+    });
+    center.addObserver(NotificationNames::taskSourceConfigurationChanged, context, [this](const Notification&) {
+        // Always the stored configuration, whatever the notification carried.
+        m_taskSourceConfiguration = TaskManagerFactory::getTaskSourceConfiguration();
+        emit taskSourceConfigurationChanged();
+        NotificationCenter::defaultCenter().post(NotificationNames::taskSourceAvailabilityChanged,
+                                                 QVariant::fromValue(m_taskSourceConfiguration));
+    });
+}
+
+UpdateDialogPresenter& BrevantApp::updatePresenter() {
+    static LoggingUpdatePresenter fallback;
+    return m_updatePresenter ? *m_updatePresenter : fallback;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/app/ModelContainer.h"
+#include "core/services/Loggable.h"
+#include "core/sources/TaskSourceConfiguration.h"
+#include "core/updates/UpdateCheckResult.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class Bundle;
+#include "core/app/ShellBoard.h"
+class TaskListViewModel;
+class TimeManager;
+class UpdateDialogPresenter;
+
+// The application object: makes the process-wide state of the main window in
+// a fixed order (task-source configuration, keyboard preferences, the model
+// container, the start banner, the board with its first load, the view
+// model), takes the first-run decision, runs the update checks and relays
+// task-source changes. The windows, menus and views are built over it.
+class BrevantApp : public QObject, public Loggable<BrevantApp> {
+    Q_OBJECT
+public:
+    static inline const QString enableSpaceToMoveNextKey = QStringLiteral("enableSpaceToMoveNext");
+    static inline const QString enableCmdShiftEnterToCompleteKey = QStringLiteral("enableCmdShiftEnterToComplete");
+    static inline const QString showProjectInfoKey = QStringLiteral("showProjectInfo");
+
+    // Makes the main window's board; it must open the board database before
+    // it returns.
+    using BoardFactory = std::function<ShellBoard*(QObject* parent)>;
+
+    explicit BrevantApp(BoardFactory makeBoard, QObject* parent = nullptr);
+    ~BrevantApp() override;
+
+    // The minute clock, made the first time it is read.
+    TimeManager& timeManager();
+    ShellBoard* boardState() const { return m_board; }
+    TaskListViewModel& taskListViewModel() const { return *m_viewModel; }
+    TaskSourceConfiguration taskSourceConfiguration() const { return m_taskSourceConfiguration; }
+    bool showFirstRun() const { return m_showFirstRun; }
+    void setShowFirstRun(bool show);
+
+    // The preferences behind two Organize items; absent reads true.
+    static bool enableSpaceToMoveNext();
+    static bool enableCmdShiftEnterToComplete();
+    // The cards' project chip; absent reads true.
+    static bool showProjectInfo();
+
+    // Each time the main window's content comes on screen: the first-run
+    // decision on a later turn, and the automatic update check at once.
+    void mainWindowAppeared();
+    void checkOnboardingStatus();
+    void checkForUpdatesOnStartupIfEnabled();
+    void checkForUpdates();
+    void checkForUpdatesFromSettings();
+    void handleUpdateResult(const UpdateCheckResult& result);
+    // Starts the feedback command on a later turn and returns.
+    void sendFeedbackEmail();
+
+    // The listeners of the main window's content ("CheckForUpdatesRequested",
+    // "TaskSourceConfigurationChanged"); they end with `context`.
+    void attachMainWindowListeners(QObject* context);
+
+    // The outcome dialogs of the update check (not owned).
+    void setUpdatePresenter(UpdateDialogPresenter* presenter) { m_updatePresenter = presenter; }
+
+    // The three banner lines of a start.
+    static void writeStartBanner(const Bundle& bundle);
+
+signals:
+    void showFirstRunChanged(bool show);
+    void taskSourceConfigurationChanged();
+    // "enableSpaceToMoveNext" or "enableCmdShiftEnterToComplete" changed.
+    void keyboardPreferencesChanged();
+
+private:
+    UpdateDialogPresenter& updatePresenter();
+
+    std::unique_ptr<TimeManager> m_timeManager;
+    TaskSourceConfiguration m_taskSourceConfiguration;
+    bool m_showFirstRun = false;
+    ModelContainer m_modelContainer;
+    QPointer<ShellBoard> m_board;
+    std::unique_ptr<TaskListViewModel> m_viewModel;
+    UpdateDialogPresenter* m_updatePresenter = nullptr;
+};

@@ -1,0 +1,70 @@
+#include "core/app/SoundManager.h"
+
+#include "platform/Announcer.h"
+#include "platform/SoundResources.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+
+SoundManager& SoundManager::shared() {
+    static SoundManager* instance = [] {
+        auto* manager = new SoundManager;  // lives for the whole run
+        if (auto* app = QCoreApplication::instance()) manager->moveToThread(app->thread());
+        return manager;
+    }();
+    return *instance;
+}
+
+void SoundManager::setPlayerFactory(SoundPlayer::Factory factory) {
+    m_factory = std::move(factory);
+    setupAudioPlayers();
+}
+
+QString SoundManager::resourceName(SoundType type) {
+    switch (type) {
+    case SoundType::columnMove: return QStringLiteral("column-move");
+    case SoundType::swimlaneMove: return QStringLiteral("swimlane-move");
+    case SoundType::completion: return QStringLiteral("completion");
+    case SoundType::taskFocus: return QStringLiteral("whoosh");
+    }
+    return {};
+}
+
+void SoundManager::setupAudioPlayers() {
+    const SoundType order[] = {SoundType::columnMove, SoundType::swimlaneMove, SoundType::completion,
+                               SoundType::taskFocus};
+    for (SoundType type : order) m_players[size_t(type)] = createAudioPlayer(resourceName(type));
+    m_errorPlayer = createAudioPlayer(QStringLiteral("error"));
+}
+
+void SoundManager::playErrorSound() {
+    if (soundsEnabled() && m_errorPlayer && !m_errorPlayer->isPlaying()) m_errorPlayer->play();
+}
+
+std::unique_ptr<SoundPlayer> SoundManager::createAudioPlayer(const QString& name) {
+    if (!m_factory) return nullptr;
+    const QUrl url = SoundResources::url(name);
+    if (url.isEmpty()) {
+        warning(QStringLiteral("Failed to find sound file: ") + SoundResources::fileName(name));
+        return nullptr;
+    }
+    std::unique_ptr<SoundPlayer> player = m_factory(url);
+    if (!player) warning(QStringLiteral("Failed to create audio player for ") + name + QStringLiteral(": the sound could not be loaded"));
+    return player;
+}
+
+bool SoundManager::soundsEnabled() const {
+    UserDefaults& defaults = UserDefaults::standard();
+    if (defaults.contains(soundsEnabledKey)) return defaults.boolForKey(soundsEnabledKey);
+    defaults.setBool(soundsEnabledKey, true);
+    return true;
+}
+
+void SoundManager::playSound(SoundType type, const std::optional<QString>& announcement) {
+    if (soundsEnabled()) {
+        // A sound still playing is neither stopped nor rewound.
+        SoundPlayer* player = m_players[size_t(type)].get();
+        if (player && !player->isPlaying()) player->play();
+    }
+    if (announcement) Announcer::shared().announce(*announcement, Announcer::Priority::Default);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/app/SoundPlayer.h"
+#include "core/services/Loggable.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+// The four sound effects that confirm board actions, each with an optional
+// text spoken at the same moment. "soundsEnabled" (true when absent) silences
+// the sounds, never the announcements.
+class SoundManager : public QObject, public Loggable<SoundManager> {
+    Q_OBJECT
+public:
+    enum class SoundType { columnMove, swimlaneMove, completion, taskFocus };
+    Q_ENUM(SoundType)
+
+    static inline const QString soundsEnabledKey = QStringLiteral("soundsEnabled");
+
+    static SoundManager& shared();
+
+    // Installs how players are made and loads the four sounds again (the
+    // application installs QSoundEffect players at start-up). Without a
+    // factory nothing plays, but announcements are still spoken.
+    void setPlayerFactory(SoundPlayer::Factory factory);
+
+    // Reads the preference; an absent key is stored as true first.
+    bool soundsEnabled() const;
+
+    void playSound(SoundType type, const std::optional<QString>& announcement = std::nullopt);
+
+    // The short "not possible here" sound (resource "error"), for a command
+    // that does nothing in the current view. Silent while sounds are off.
+    void playErrorSound();
+
+    // The resource name of each sound: "column-move", "swimlane-move",
+    // "completion", "whoosh".
+    static QString resourceName(SoundType type);
+
+private:
+    SoundManager() = default;
+    void setupAudioPlayers();
+    std::unique_ptr<SoundPlayer> createAudioPlayer(const QString& name);
+
+    SoundPlayer::Factory m_factory;
+    std::array<std::unique_ptr<SoundPlayer>, 4> m_players;
+    std::unique_ptr<SoundPlayer> m_errorPlayer;
+};

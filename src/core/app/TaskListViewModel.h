@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/app/ShellBoard.h"
+#include "core/app/ViewMode.h"
+#include "core/services/Loggable.h"
+#include "platform/NotificationCenter.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppError;
+class TaskManagerProtocol;
+class TaskRepository;
+class WorkItem;
+using WorkItemPtr = std::shared_ptr<WorkItem>;
+
+// The main window's state: reloads the tasks of the enabled sources into the
+// board, turns a failed load into a message or the permission flag, reloads
+// after a change of the sources, and holds the window's view mode.
+// Main thread only.
+class TaskListViewModel : public QObject, public Loggable<TaskListViewModel> {
+    Q_OBJECT
+public:
+    // How a reload fetches; by default the repository's fetch. Tests make it
+    // fail with the errors of their choosing.
+    using Fetcher = std::function<QFuture<QList<WorkItemPtr>>()>;
+
+    TaskListViewModel(ShellBoard* board, std::optional<QList<TaskManagerProtocol*>> taskManagers = std::nullopt,
+                      TaskRepository* repository = nullptr, QObject* parent = nullptr);
+    ~TaskListViewModel() override;
+
+    const QList<TaskManagerProtocol*>& taskManagers() const { return m_taskManagers; }
+    const QList<WorkItemPtr>& tasks() const { return m_tasks; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    bool needsTaskManagerPermissions() const { return m_needsTaskManagerPermissions; }
+    QString currentTaskSources() const { return m_currentTaskSources; }
+    ViewMode currentViewMode() const { return m_currentViewMode; }
+    ShellBoard* boardState() const { return m_board; }
+    bool forceRefresh() const { return m_forceRefresh; }
+    TaskRepository& repository() const { return *m_repository; }
+
+    void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
+
+    // Reloads when the board is loaded; returns at once.
+    void loadTasks();
+    void switchToViewMode(ViewMode mode);
+    // Makes the screen host compute its content again (on the next turn).
+    void refreshUI();
+
+    // The observers of "TaskLoadingComplete", "TaskLoadingError" and
+    // "TaskSourceConfigurationChanged".
+    void handleTaskLoadingComplete();
+    void handleTaskLoadingError(const Notification& notification);
+    void handleTaskSourceConfigurationChanged(const Notification& notification);
+
+    // The message shown for a configuration with no source at all.
+    static QString noSourcesMessage();
+    static QString omniFocusNotRunningMessage();
+    static QString omniFocusProRequiredMessage();
+
+signals:
+    void tasksChanged();
+    void errorMessageChanged();
+    void needsTaskManagerPermissionsChanged();
+    void currentTaskSourcesChanged();
+    void currentViewModeChanged(ViewMode mode);
+    void forceRefreshChanged();
+    // A reload finished (its outcome is published).
+    void loadFinished();
+
+private:
+    void refreshRepositorySources();
+    void updateCurrentTaskSources();
+    void refreshAfterConfigChange();
+    void handleError(const QString& message);
+    void setupTaskLoadingObservers();
+    void runLoad();
+    // Treats a failed fetch; answers whether it was a permission issue.
+    bool mapFailure(const AppError& failure);
+
+    void setTasks(const QList<WorkItemPtr>& tasks);
+    void setErrorMessage(const std::optional<QString>& message);
+    void setNeedsPermissions(bool needs);
+
+    QPointer<ShellBoard> m_board;
+    TaskRepository* m_repository;
+    QList<TaskManagerProtocol*> m_taskManagers;
+    QList<WorkItemPtr> m_tasks;
+    std::optional<QString> m_errorMessage;
+    bool m_needsTaskManagerPermissions = false;
+    QString m_currentTaskSources = QStringLiteral("Task Sources");
+    ViewMode m_currentViewMode = ViewMode::visualize;
+    bool m_forceRefresh = false;
+    Fetcher m_fetcher;
+};

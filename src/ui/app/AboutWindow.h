@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QWidget>
+
+// The About window: 500 × 620, titled "About Brevant", closable but not
+// resizable. A new one is made each time the command is chosen; it frees
+// itself when closed.
+class AboutWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AboutWindow(QWidget* parent = nullptr);
+    static AboutWindow* open();
+};

@@ -1,0 +1,86 @@
+#include "ui/app/BoardLoadingView.h"
+
+#include "core/app/ShellBoard.h"
+#include "core/updates/Bundle.h"
+#include "platform/IconMap.h"
+#include "ui/app/LoadingView.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+QString BoardLoadingView::buildNumber() {
+    const auto info = Bundle::main().infoDictionary();
+    const QVariant build = info ? info->value(QStringLiteral("CFBundleVersion")) : QVariant();
+    return build.typeId() == QMetaType::QString ? build.toString() : QStringLiteral("1");
+}
+
+BoardLoadingView::BoardLoadingView(ShellBoard* board, QWidget* parent) : QWidget(parent), m_board(board) {
+    setObjectName(QStringLiteral("boardLoadingView"));
+    setAccessibleName(QStringLiteral("Loading"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(20);
+    layout->addStretch(1);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("square.grid.3x3.square"), QSize(60, 60),
+                                               palette().color(QPalette::Highlight), devicePixelRatioF()));
+    symbol->setAlignment(Qt::AlignCenter);
+    m_title = new QLabel(titleText(), this);
+    m_title->setObjectName(QStringLiteral("loadingTitle"));
+    QFont headline = m_title->font();
+    headline.setBold(true);
+    headline.setPointSizeF(headline.pointSizeF() * 1.15);
+    m_title->setFont(headline);
+    m_title->setAlignment(Qt::AlignCenter);
+    auto* progressBox = new QWidget(this);
+    auto* progressLayout = new QVBoxLayout(progressBox);
+    progressLayout->setContentsMargins(0, 10, 0, 0);
+    progressLayout->setSpacing(8);
+    m_bar = new QProgressBar(progressBox);
+    m_bar->setFixedWidth(200);
+    m_bar->setTextVisible(false);
+    m_bar->setAccessibleName(QStringLiteral("Loading progress"));
+    m_percent = new QLabel(progressBox);
+    m_percent->setObjectName(QStringLiteral("loadingPercent"));
+    m_percent->setForegroundRole(QPalette::PlaceholderText);
+    progressLayout->addWidget(m_bar, 0, Qt::AlignHCenter);
+    progressLayout->addWidget(m_percent, 0, Qt::AlignHCenter);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("loadingStatus"));
+    m_status->setForegroundRole(QPalette::PlaceholderText);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    layout->addWidget(symbol, 0, Qt::AlignHCenter);
+    layout->addWidget(m_title, 0, Qt::AlignHCenter);
+    layout->addWidget(progressBox, 0, Qt::AlignHCenter);
+    layout->addWidget(m_status, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    if (m_board) {
+        connect(m_board, &ShellBoard::loadingProgressChanged, this, &BoardLoadingView::sync);
+        connect(m_board, &ShellBoard::loadingStateChanged, this, &BoardLoadingView::sync);
+    }
+    sync();
+}
+
+QString BoardLoadingView::titleText() const {
+    return QStringLiteral("Loading Brevant v") + Bundle::main().releaseVersionNumber() + QLatin1Char('-') + buildNumber();
+}
+
+void BoardLoadingView::sync() {
+    const double progress = m_board ? m_board->loadingProgress() : 0.0;
+    if (progress > 0) {
+        m_bar->setRange(0, 1000);
+        m_bar->setValue(int(std::lround(qBound(0.0, progress, 1.0) * 1000)));
+        m_percent->setText(LoadingView::percentText(progress));
+        m_percent->setVisible(true);
+    } else {
+        m_bar->setRange(0, 0);
+        m_percent->setVisible(false);
+    }
+    const QString message = m_board ? m_board->loadingStatusMessage() : QString();
+    m_status->setText(message.isEmpty() ? QStringLiteral("Preparing your board...") : message);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+#include "core/app/ShellBoard.h"
+
+// The window's screen while the board loads: the app's symbol, "Loading
+// Brevant v<version>-<build>", the board's progress (a bar with its
+// percentage once above 0, else a busy indicator) and its status text.
+class BoardLoadingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardLoadingView(ShellBoard* board, QWidget* parent = nullptr);
+
+    QString titleText() const;
+    QProgressBar* progressBar() const { return m_bar; }
+    QLabel* percentLabel() const { return m_percent; }
+    QLabel* statusLabel() const { return m_status; }
+    // The build number shown here: "1" when the bundle has none.
+    static QString buildNumber();
+
+private:
+    void sync();
+
+    QPointer<ShellBoard> m_board;
+    QLabel* m_title;
+    QProgressBar* m_bar;
+    QLabel* m_percent;
+    QLabel* m_status;
+};

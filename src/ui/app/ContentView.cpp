@@ -1,0 +1,161 @@
+#include "ui/app/ContentView.h"
+
+#include "core/app/MainWindowListeners.h"
+#include "core/app/ShellBoard.h"
+#include "core/app/TaskListViewModel.h"
+#include "core/services/Loggable.h"
+#include "core/services/NotificationNames.h"
+#include "core/sources/TaskRepository.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "ui/app/BoardErrorView.h"
+#include "ui/app/BoardLoadingView.h"
+#include "ui/app/PlaceholderPanel.h"
+#include "ui/app/TaskListView.h"
+#include "ui/app/ViewModeSidebar.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+struct SheetInfo {
+    const char* title;
+    const char* screen;
+};
+const SheetInfo sheetInfo[] = {
+    {"Quick Add Task", "QuickTaskEntryView"},
+    {"Import Tasks from Text", "TaskImportView"},
+    {"Export Tasks as Text", "TaskExportView"},
+};
+}  // namespace
+
+ContentView::ContentView(TaskListViewModel& viewModel, TaskRepository& repository, QWidget* parent)
+    : QWidget(parent), m_viewModel(viewModel), m_repository(repository), m_board(viewModel.boardState()) {
+    setObjectName(QStringLiteral("contentView"));
+    setMinimumSize(800, 600);
+    setAccessibleName(QStringLiteral("Brevant Main Application"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+    m_loadingView = new BoardLoadingView(m_board, m_stack);
+    m_errorView = new BoardErrorView(QString(), [this] {
+        if (m_board) m_board->loadDataAsync();
+    }, m_stack);
+    m_stack->addWidget(m_loadingView);
+    m_stack->addWidget(m_errorView);
+
+    if (m_board) connect(m_board, &ShellBoard::loadingStateChanged, this, &ContentView::syncScreen);
+    connect(&m_viewModel, &TaskListViewModel::currentViewModeChanged, this, [this] {
+        setAccessibleDescription(accessibilityValue());
+    });
+    setAccessibleDescription(accessibilityValue());
+    syncScreen();
+}
+
+ContentView::~ContentView() = default;
+
+QString ContentView::accessibilityValue() const {
+    return QStringLiteral("Task management interface with ") + viewModeAccessibilityWord(m_viewModel.currentViewMode()) +
+           QStringLiteral(" view");
+}
+
+bool ContentView::shouldShowViewModeSidebar() const {
+    if (m_repository.loadingState().kind == TaskRepositoryLoadingState::Kind::loading) return false;
+    if (m_viewModel.needsTaskManagerPermissions()) return false;
+    if (m_viewModel.errorMessage()) return false;
+    return true;
+}
+
+void ContentView::syncScreen() {
+    const ShellBoard::LoadingCase state = m_board ? m_board->loadingCase() : ShellBoard::LoadingCase::notLoaded;
+    Screen next = Screen::loading;
+    if (state == ShellBoard::LoadingCase::error) next = Screen::error;
+    if (state == ShellBoard::LoadingCase::loaded) next = Screen::loaded;
+    if (next == Screen::error) m_errorView->setErrorDescription(m_board->loadingErrorDescription());
+    if (next == m_screen && (next != Screen::loaded || m_listeners)) return;
+    const bool wasLoaded = m_screen == Screen::loaded;
+    m_screen = next;
+    switch (next) {
+    case Screen::loading: m_stack->setCurrentWidget(m_loadingView); break;
+    case Screen::error: m_stack->setCurrentWidget(m_errorView); break;
+    case Screen::loaded: enterLoaded(); break;
+    }
+    if (wasLoaded && next != Screen::loaded) leaveLoaded();
+    emit screenChanged(next);
+}
+
+void ContentView::buildLoadedContent() {
+    m_loaded = new QWidget(m_stack);
+    m_loaded->setObjectName(QStringLiteral("loadedContent"));
+    auto* row = new QHBoxLayout(m_loaded);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new ViewModeSidebar(m_viewModel.currentViewMode(), m_loaded);
+    m_taskListView = new TaskListView(m_viewModel, m_repository, m_loaded);
+    row->addWidget(m_sidebar);
+    row->addWidget(m_taskListView, 1);
+    m_stack->addWidget(m_loaded);
+    // One click switches once.
+    connect(m_sidebar, &ViewModeSidebar::modeChosen, &m_viewModel, &TaskListViewModel::switchToViewMode);
+    connect(&m_viewModel, &TaskListViewModel::currentViewModeChanged, m_sidebar, &ViewModeSidebar::setSelectedMode);
+    connect(&m_repository, &TaskRepository::loadingStateChanged, this, &ContentView::syncSidebar);
+    connect(&m_viewModel, &TaskListViewModel::needsTaskManagerPermissionsChanged, this, &ContentView::syncSidebar);
+    connect(&m_viewModel, &TaskListViewModel::errorMessageChanged, this, &ContentView::syncSidebar);
+}
+
+void ContentView::syncSidebar() {
+    if (m_sidebar) m_sidebar->setVisible(shouldShowViewModeSidebar());
+}
+
+void ContentView::enterLoaded() {
+    if (!m_loaded) buildLoadedContent();
+    m_stack->setCurrentWidget(m_loaded);
+    syncSidebar();
+    MainWindowListeners::Sheets sheets;
+    sheets.showQuickTaskEntry = [this] { showSheet(Sheet::quickTaskEntry); };
+    sheets.showTaskImport = [this] { showSheet(Sheet::taskImport); };
+    sheets.showTaskExport = [this] { showSheet(Sheet::taskExport); };
+    m_listeners = std::make_unique<MainWindowListeners>(m_viewModel, std::move(sheets));
+    // The lanes recount their WIP figures once the board is on screen.
+    QPointer<ShellBoard> board = m_board;
+    Scheduler::shared().schedule(300, [board] {
+        logging::log(LogOperation::debug, QStringLiteral("ContentView"),
+                     QStringLiteral("Triggering SwimLane WIP count update when content view appears"),
+                     LogCategory::general, __FILE__, "enterLoaded", __LINE__);
+        NotificationCenter::defaultCenter().post(NotificationNames::swimLaneWIPCountsChanged,
+                                                 QVariant::fromValue(board ? board->boardObject() : nullptr));
+    });
+}
+
+void ContentView::leaveLoaded() { m_listeners.reset(); }
+
+bool ContentView::isSheetShowing(Sheet sheet) const {
+    const QDialog* dialog = m_sheets[int(sheet)];
+    return dialog && dialog->isVisible();
+}
+
+QDialog* ContentView::sheet(Sheet sheet) const { return m_sheets[int(sheet)]; }
+
+void ContentView::showSheet(Sheet which) {
+    if (isSheetShowing(which)) return;
+    // A sheet is built anew each time it opens; its own content comes with
+    // quick entry and the import and export screens.
+    const SheetInfo& info = sheetInfo[int(which)];
+    auto* dialog = new QDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(QString::fromUtf8(info.title));
+    dialog->setObjectName(QString::fromUtf8(info.screen) + QStringLiteral("Sheet"));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new PlaceholderPanel(QString::fromUtf8(info.screen), dialog), 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog->resize(480, 360);
+    m_sheets[int(which)] = dialog;
+    dialog->show();
+}

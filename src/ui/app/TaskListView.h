@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/app/ViewMode.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class LoadingView;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class TaskListViewModel;
+class TaskRepository;
+
+// The window's content area: the repository's load progress, the permission
+// help, the load error with Retry, or the screen of the current view mode, in
+// that order of precedence. It also opens the board search on
+// "BoardSearchToggled" (only in the Visualize mode) and hides it when the
+// window leaves that mode.
+class TaskListView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Screen { loading, permissions, error, mode };
+
+    TaskListView(TaskListViewModel& viewModel, TaskRepository& repository, QWidget* parent = nullptr);
+    ~TaskListView() override;
+
+    Screen currentScreen() const { return m_screen; }
+    QWidget* currentWidget() const;
+    // The screen of a mode; an empty panel until that screen exists.
+    QWidget* modeScreen(ViewMode mode) const { return m_modeScreens.value(mode); }
+    // Puts a mode's real screen in place of its panel (the host owns it).
+    void setModeScreen(ViewMode mode, QWidget* screen);
+
+    LoadingView* loadingView() const { return m_loading; }
+    QPushButton* retryButton() const { return m_retry; }
+    QLabel* errorMessageLabel() const { return m_errorMessage; }
+    QPushButton* permissionsCloseButton() const { return m_permissionsClose; }
+
+    // The error state's Retry.
+    void retry();
+    // The permission help's Close: reload, then say so.
+    void closePermissionsHelp();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildErrorView();
+    void buildPermissionsView();
+    void update();
+    void viewModeChanged(ViewMode mode);
+
+    TaskListViewModel& m_viewModel;
+    TaskRepository& m_repository;
+    QStackedWidget* m_stack;
+    LoadingView* m_loading;
+    QWidget* m_permissions = nullptr;
+    QPushButton* m_permissionsClose = nullptr;
+    QWidget* m_error = nullptr;
+    QLabel* m_errorMessage = nullptr;
+    QPushButton* m_retry = nullptr;
+    QHash<ViewMode, QWidget*> m_modeScreens;
+    Screen m_screen = Screen::mode;
+    ViewMode m_lastMode;
+};

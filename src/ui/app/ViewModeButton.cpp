@@ -1,0 +1,72 @@
+#include "ui/app/ViewModeButton.h"
+
+#include "platform/IconMap.h"
+#include "platform/StringTables.h"
+
+#include <QAccessible>
+#include <QPainter>
+#include <QTextOption>
+
+ViewModeButton::ViewModeButton(ViewMode mode, QWidget* parent) : QAbstractButton(parent), m_mode(mode) {
+    setFixedSize(60, 60);
+    setObjectName(QStringLiteral("viewModeButton-") + viewModeRawValue(mode));
+    setText(viewModeTitle(mode));
+    setAccessibleName(viewModeTitle(mode));
+    setAccessibleDescription(StringTables::shared().format(QStringLiteral("viewMode.hint"), QStringLiteral("Brevant"),
+                                                           {viewModeTitle(mode)}));
+    setCheckable(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void ViewModeButton::setSelected(bool selected) {
+    if (m_selected == selected) return;
+    m_selected = selected;
+    // The screen reader reads the selected mode as checked.
+    setCheckable(selected);
+    setChecked(selected);
+    update();
+}
+
+void ViewModeButton::enterEvent(QEnterEvent* event) {
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ViewModeButton::leaveEvent(QEvent* event) {
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ViewModeButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = palette().color(QPalette::Highlight);
+    if (m_selected) {
+        QColor fill = accent;
+        fill.setAlphaF(0.15);
+        painter.fillRect(rect(), fill);
+    } else if (m_hovered) {
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(accent, 1.5));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+    const QColor iconColor = m_selected ? accent : palette().color(QPalette::PlaceholderText);
+    const QColor textColor = m_selected ? accent : palette().color(QPalette::WindowText);
+    const QSize iconSize(24, 24);
+    painter.drawPixmap(QRect(QPoint((width() - iconSize.width()) / 2, 8), iconSize),
+                       IconMap::shared().pixmap(viewModeIcon(m_mode), iconSize, iconColor, devicePixelRatioF()));
+    QFont font = this->font();
+    font.setPixelSize(10);
+    font.setWeight(QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(textColor);
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WordWrap);
+    painter.drawText(QRectF(0, 8 + iconSize.height() + 6, width(), height() - 38), text(), option);
+}

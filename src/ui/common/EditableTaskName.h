@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+class WorkItem;
+using WorkItemPtr = std::shared_ptr<WorkItem>;
+
+// A task's name that turns into a text field in place. Editing starts by a
+// double click, by Return while the name has focus, or by
+// "StartTaskNameEditing" for this task; Return or a click in the editor
+// takes the typed name, Escape keeps the old one, "CommitTaskNameEditing"
+// commits. An empty or blank name is a cancel. Every change of mode is
+// spoken. Outside editing the name follows the task's own name.
+class EditableTaskName : public QWidget {
+    Q_OBJECT
+public:
+    using NameChanged = std::function<void(const QString& newName)>;
+
+    EditableTaskName(WorkItemPtr task, double zoomLevel, NameChanged onTaskNameChanged, QWidget* parent = nullptr);
+    ~EditableTaskName() override;
+
+    bool isEditing() const { return m_isEditing; }
+    QString displayName() const { return m_displayName; }
+    QString editedName() const;
+    double zoomLevel() const { return m_zoomLevel; }
+    void setZoomLevel(double zoom);
+    QLineEdit* textField() const { return m_field; }
+    QLabel* nameLabel() const { return m_label; }
+    // The name's screen-reader label: task, flag and block parts.
+    QString makeAccessibilityLabel() const;
+    // The font size of the name: 12 points times the zoom.
+    qreal fontPointSize() const { return 12.0 * m_zoomLevel; }
+
+    void startEditing();
+    void commitEdit();
+    void cancelEdit();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finishEditing();
+    void refreshDisplay();
+    void followTaskName();
+    bool isForThisTask(const struct Notification& notification) const;
+
+    WorkItemPtr m_task;
+    double m_zoomLevel;
+    NameChanged m_onTaskNameChanged;
+    bool m_isEditing = false;
+    bool m_isHovered = false;
+    QString m_displayName;
+    QStackedLayout* m_stack;
+    QLabel* m_label;
+    QLineEdit* m_field;
+};

@@ -1,0 +1,117 @@
+#include "ui/common/ToastOverlay.h"
+
+#include "core/app/ToastManager.h"
+#include "platform/IconMap.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace {
+constexpr int outerMargin = 16;
+constexpr int toastHeight = 40;
+}  // namespace
+
+ToastOverlay::ToastOverlay(QWidget* host, ToastManager& manager)
+    : QWidget(host), m_manager(manager), m_host(host) {
+    setObjectName(QStringLiteral("toast-notification"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(10);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(18, 18);
+    m_icon->setAccessibleName(QString());
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("toastMessage"));
+    QFont font = m_message->font();
+    font.setPointSizeF(font.pointSizeF() * 0.95);
+    m_message->setFont(font);
+    m_message->setMinimumWidth(40);
+    m_message->setStyleSheet(QStringLiteral("color: white;"));
+    m_dismiss = new QToolButton(this);
+    m_dismiss->setObjectName(QStringLiteral("toastDismissButton"));
+    m_dismiss->setAutoRaise(true);
+    m_dismiss->setIcon(IconMap::shared().icon(QStringLiteral("xmark"), Qt::white));
+    m_dismiss->setIconSize(QSize(14, 14));
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss notification"));
+    m_dismiss->setAccessibleDescription(QStringLiteral("Dismisses the current notification"));
+    m_dismiss->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_icon);
+    layout->addWidget(m_message, 1);
+    layout->addWidget(m_dismiss);
+    connect(m_dismiss, &QToolButton::clicked, this, [this] { m_manager.dismiss(); });
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 84));
+    setGraphicsEffect(shadow);
+
+    host->installEventFilter(this);
+    connect(&m_manager, &ToastManager::changed, this, &ToastOverlay::sync);
+    sync();
+}
+
+bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastOverlay::sync() {
+    const ToastManager::ToastStyle style = m_manager.style();
+    m_icon->setPixmap(IconMap::shared().pixmap(ToastManager::iconName(style), QSize(18, 18), Qt::white,
+                                               devicePixelRatioF()));
+    updateElidedText();
+    m_message->setToolTip(m_manager.message());
+    // The whole toast is one element for the screen reader.
+    setAccessibleName(m_manager.accessibilityLabel());
+    setAccessibleDescription(QStringLiteral("Double tap to dismiss notification"));
+    setVisible(m_manager.isShowing());
+    if (m_manager.isShowing()) {
+        place();
+        raise();
+    }
+    update();
+}
+
+void ToastOverlay::updateElidedText() {
+    // A long message shrinks to 0.7 of its size before it is cut.
+    QFont font = m_message->font();
+    const QString text = m_manager.message();
+    const int available = qMax(40, m_message->width());
+    const qreal base = QWidget::font().pointSizeF() * 0.95;
+    qreal size = base;
+    font.setPointSizeF(size);
+    while (QFontMetrics(font).horizontalAdvance(text) > available && size > base * 0.7) {
+        size = qMax(base * 0.7, size - 0.5);
+        font.setPointSizeF(size);
+    }
+    m_message->setFont(font);
+    m_message->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, available));
+}
+
+void ToastOverlay::place() {
+    if (!m_host) return;
+    const int width = qMax(0, m_host->width() - 2 * outerMargin);
+    setGeometry(outerMargin, m_host->height() - outerMargin - toastHeight, width, toastHeight);
+}
+
+void ToastOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateElidedText();
+}
+
+void ToastOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color(ToastManager::colorName(m_manager.style()));
+    color.setAlphaF(0.9);
+    QPainterPath path;
+    path.addRoundedRect(rect(), 8, 8);
+    painter.fillPath(path, color);
+}

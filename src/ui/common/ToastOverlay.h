@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class ToastManager;
+
+// Draws the shared toast at the bottom edge of the widget it is laid over,
+// following the toast manager's state. The dismiss button and the screen
+// reader's default action dismiss it.
+class ToastOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToastOverlay(QWidget* host, ToastManager& manager);
+
+    QLabel* messageLabel() const { return m_message; }
+    QToolButton* dismissButton() const { return m_dismiss; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void sync();
+    void place();
+    void updateElidedText();
+
+    ToastManager& m_manager;
+    QPointer<QWidget> m_host;
+    QLabel* m_icon;
+    QLabel* m_message;
+    QToolButton* m_dismiss;
+};

@@ -1,0 +1,219 @@
+#include "app/ShellTestSupport.h"
+
+#include "core/app/BrevantApp.h"
+#include "core/app/TaskListViewModel.h"
+#include "core/app/TimeManager.h"
+#include "core/app/UpdateDialogPresenter.h"
+#include "core/services/NotificationNames.h"
+#include "core/updates/Bundle.h"
+#include "core/updates/UpdateService.h"
+#include "platform/AppPaths.h"
+
+#include <QSignalSpy>
+
+#include <sqlite3.h>
+
+namespace {
+class FakeUpdateService : public UpdateService {
+public:
+    bool due = true;
+    int checks = 0;
+    UpdateCheckResult next = UpdateCheckResult::upToDate();
+    bool shouldCheckAutomatically() const override { return due; }
+    UpdateCheck checkForUpdates(Completion completion) override {
+        ++checks;
+        completion(next);
+        return {};
+    }
+};
+
+class RecordingDialogs : public UpdateDialogPresenter {
+public:
+    QStringList calls;
+    void showCheckingProgress() override { calls << "progress"; }
+    void showUpToDateAlert() override { calls << "upToDate"; }
+    void showUpdateAvailableAlert(const SemVerVersion&, const SemVerVersion& latest, const std::optional<QUrl>&) override {
+        calls << "available " + latest.versionString();
+    }
+    void showErrorToast(const UpdateError&) override { calls << "errorToast"; }
+};
+
+class AppTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        UpdateService::setShared(&updates);
+        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
+    }
+    void TearDown() override {
+        app.reset();
+        UpdateService::setShared(nullptr);
+        ShellTest::TearDown();
+    }
+    BrevantApp& makeApp() {
+        app = std::make_unique<BrevantApp>([this](QObject* parent) {
+            databaseOpenWhenBoardMade = PersistenceManager::shared().isOpen();
+            board = new FakeShellBoard(parent);
+            return board;
+        });
+        app->setUpdatePresenter(&dialogs);
+        return *app;
+    }
+    static int migrationCount() {
+        sqlite3* db = nullptr;
+        const QByteArray path = (AppPaths::appDataDir() + QStringLiteral("/taskPositions.sqlite")).toUtf8();
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+        sqlite3_stmt* st = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM schema_migrations", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return n;
+    }
+
+    FakeUpdateService updates;
+    RecordingDialogs dialogs;
+    StubSource plainText{QStringLiteral("Plain Text"), 2};
+    FakeShellBoard* board = nullptr;
+    bool databaseOpenWhenBoardMade = false;
+    std::unique_ptr<BrevantApp> app;
+};
+}  // namespace
+
+TEST_F(AppTest, StartUpOpensTheDatabaseBeforeTheBoardAndStartsTheFirstLoadLater) {
+    MessageCapture log;
+    BrevantApp& brevant = makeApp();
+    EXPECT_TRUE(databaseOpenWhenBoardMade);
+    EXPECT_GT(migrationCount(), 0);
+    const QStringList lines = log.lines();
+    const qsizetype banner = lines.indexOf(lines.filter("### Brevant v").value(0));
+    ASSERT_GE(banner, 1);
+    EXPECT_TRUE(lines[banner - 1].contains("### ---------------"));
+    EXPECT_TRUE(lines[banner + 1].contains("### ---------------"));
+    EXPECT_TRUE(lines[banner].contains("### Brevant v" + Bundle::main().releaseVersionNumber() + "-" +
+                                       Bundle::main().buildVersionNumber() + " started"));
+    // The board's first load is not awaited by start-up.
+    EXPECT_EQ(board->loadCalls, 0);
+    m_clock->runDue();
+    EXPECT_EQ(board->loadCalls, 1);
+    EXPECT_EQ(brevant.taskListViewModel().boardState(), board);
+    EXPECT_FALSE(brevant.showFirstRun());
+}
+
+TEST_F(AppTest, BannerWithoutVersionKeysReadsOneDotZeroDashZero) {
+    MessageCapture log;
+    BrevantApp::writeStartBanner(Bundle(QVariantMap{}));
+    EXPECT_EQ(log.count("### Brevant v1.0-0 started"), 1);
+    EXPECT_EQ(log.count("### ---------------"), 2);
+}
+
+TEST_F(AppTest, FirstRunDecision) {
+    struct Row {
+        std::optional<bool> completed;
+        int plainTextTasks;
+        bool positions;
+        bool show;
+    };
+    const Row rows[] = {{std::nullopt, 3, true, true},
+                        {true, 0, false, true},
+                        {true, 1, false, false},
+                        {true, 0, true, false},
+                        {false, 4, true, true}};
+    BrevantApp& brevant = makeApp();
+    for (const Row& row : rows) {
+        TaskManagerFactory::Storage storage;
+        storage.deletePositions = [](TaskManagerType) {};
+        storage.plainTextTaskCount = [n = row.plainTextTasks] { return n; };
+        storage.hasAnyTaskPositions = [p = row.positions] { return p; };
+        TaskManagerFactory::setStorage(storage);
+        UserDefaults::standard().setValue("brevant_first_run_completed",
+                                          row.completed ? QVariant(*row.completed) : QVariant());
+        brevant.mainWindowAppeared();
+        m_clock->runDue();
+        EXPECT_EQ(brevant.showFirstRun(), row.show);
+    }
+}
+
+TEST_F(AppTest, AutomaticCheckFollowsTheSwitchAndShowsOnlyANewVersion) {
+    BrevantApp& brevant = makeApp();
+    updates.due = false;
+    brevant.checkForUpdatesOnStartupIfEnabled();
+    EXPECT_EQ(updates.checks, 0);
+
+    updates.due = true;
+    updates.next = UpdateCheckResult::upToDate();
+    brevant.checkForUpdatesOnStartupIfEnabled();
+    updates.next = UpdateCheckResult::failure(UpdateError::invalidResponse());
+    brevant.checkForUpdatesOnStartupIfEnabled();
+    EXPECT_EQ(updates.checks, 2);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+
+    updates.next = UpdateCheckResult::updateAvailable(SemVerVersion(1, 0, 0, 1), SemVerVersion(2, 1, 0, 3),
+                                                      std::nullopt);
+    brevant.checkForUpdatesOnStartupIfEnabled();
+    EXPECT_EQ(dialogs.calls, QStringList{"available 2.1.0"});
+}
+
+TEST_F(AppTest, AManualCheckAlwaysEndsInADialogOrTheToast) {
+    BrevantApp& brevant = makeApp();
+    updates.due = false;  // the manual check ignores the switch and the interval
+    updates.next = UpdateCheckResult::upToDate();
+    brevant.checkForUpdates();
+    updates.next = UpdateCheckResult::failure(UpdateError::invalidResponse());
+    brevant.checkForUpdates();
+    EXPECT_EQ(dialogs.calls, (QStringList{"progress", "upToDate", "progress", "errorToast"}));
+
+    // The settings window's request arrives only while a main window listens.
+    dialogs.calls.clear();
+    NotificationCenter::defaultCenter().post(NotificationNames::checkForUpdatesRequested);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    auto window = std::make_unique<QObject>();
+    brevant.attachMainWindowListeners(window.get());
+    NotificationCenter::defaultCenter().post(NotificationNames::checkForUpdatesRequested);
+    EXPECT_EQ(dialogs.calls, (QStringList{"progress", "errorToast"}));
+    window.reset();
+    NotificationCenter::defaultCenter().post(NotificationNames::checkForUpdatesRequested);
+    EXPECT_EQ(dialogs.calls.size(), 2);
+}
+
+TEST_F(AppTest, AvailabilityChangeCarriesTheStoredConfiguration) {
+    BrevantApp& brevant = makeApp();
+    QObject window;
+    brevant.attachMainWindowListeners(&window);
+    QList<QVariant> carried;
+    NotificationCenter::defaultCenter().addObserver(NotificationNames::taskSourceAvailabilityChanged, &window,
+                                                    [&](const Notification& n) { carried.append(n.object); });
+    UserDefaults::standard().setBool("isRemindersEnabled", true);
+    TaskSourceConfiguration claimed;
+    claimed.isOmniFocusEnabled = true;
+    claimed.isPlainTextEnabled = false;
+    NotificationCenter::defaultCenter().post(NotificationNames::taskSourceConfigurationChanged,
+                                             QVariant::fromValue(claimed));
+    ASSERT_EQ(carried.size(), 1);
+    const auto stored = carried[0].value<TaskSourceConfiguration>();
+    EXPECT_FALSE(stored.isOmniFocusEnabled);
+    EXPECT_TRUE(stored.isRemindersEnabled);
+    EXPECT_TRUE(stored.isPlainTextEnabled);
+    EXPECT_EQ(brevant.taskSourceConfiguration(), stored);
+}
+
+TEST_F(AppTest, KeyboardPreferencesReadAbsentAsTrue) {
+    EXPECT_TRUE(BrevantApp::enableSpaceToMoveNext());
+    EXPECT_TRUE(BrevantApp::enableCmdShiftEnterToComplete());
+    EXPECT_TRUE(BrevantApp::showProjectInfo());
+    UserDefaults::standard().setString("enableSpaceToMoveNext", "no");  // not a Boolean: absent
+    EXPECT_TRUE(BrevantApp::enableSpaceToMoveNext());
+    UserDefaults::standard().setBool("enableCmdShiftEnterToComplete", false);
+    EXPECT_FALSE(BrevantApp::enableCmdShiftEnterToComplete());
+}
+
+TEST_F(AppTest, TheMinuteClockIsMadeWhenFirstReadAndTicksEveryMinute) {
+    BrevantApp& brevant = makeApp();
+    TimeManager& clock = brevant.timeManager();
+    EXPECT_EQ(clock.updateInterval(), 60.0);
+    QSignalSpy ticks(&clock, &TimeManager::currentTimeChanged);
+    m_clock->advance(180'000);
+    EXPECT_EQ(ticks.count(), 3);
+}

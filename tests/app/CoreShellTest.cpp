@@ -1,0 +1,171 @@
+#include "app/ShellTestSupport.h"
+
+#include "core/app/Announce.h"
+#include "core/app/TimeManager.h"
+#include "core/app/ViewMode.h"
+#include "platform/SoundResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+TEST(ViewModeTest, RawValuesTitlesAndIcons) {
+    struct Row {
+        ViewMode mode;
+        const char* raw;
+        const char* title;
+        const char* icon;
+    };
+    const Row rows[] = {
+        {ViewMode::visualize, "kanban", "Visualize", "rectangle.split.3x1"},
+        {ViewMode::prioritize, "prioritize", "Prioritize", "inset.filled.topleft.topright.bottomleft.bottomright.rectangle"},
+        {ViewMode::analyze, "analyze", "Analyze", "chart.line.uptrend.xyaxis"},
+        {ViewMode::optimize, "optimize", "Optimize", "chart.bar.xaxis"},
+    };
+    ASSERT_EQ(allViewModes().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(allViewModes()[i], rows[i].mode);
+        EXPECT_EQ(viewModeRawValue(rows[i].mode), QString::fromLatin1(rows[i].raw));
+        EXPECT_EQ(viewModeFromRawValue(QString::fromLatin1(rows[i].raw)), rows[i].mode);
+        EXPECT_EQ(viewModeTitle(rows[i].mode), QString::fromLatin1(rows[i].title));
+        EXPECT_EQ(viewModeIcon(rows[i].mode), QString::fromLatin1(rows[i].icon));
+    }
+    EXPECT_FALSE(viewModeFromRawValue(QStringLiteral("visualize")));
+    EXPECT_FALSE(viewModeFromRawValue(QStringLiteral("Kanban")));
+    EXPECT_FALSE(viewModeFromRawValue(QString()));
+}
+
+class TimeManagerTest : public ShellTest {};
+
+TEST_F(TimeManagerTest, TicksOncePerIntervalWithTheTimeReadAtTheTick) {
+    const QDateTime start = m_clock->now();
+    auto manager = std::make_unique<TimeManager>(60.0);
+    QSignalSpy ticks(manager.get(), &TimeManager::currentTimeChanged);
+    EXPECT_EQ(manager->currentTime(), start);
+    m_clock->advance(59'999);
+    EXPECT_EQ(ticks.count(), 0);
+    m_clock->advance(1);
+    ASSERT_EQ(ticks.count(), 1);
+    EXPECT_EQ(manager->currentTime(), start.addSecs(60));
+    m_clock->advance(60'000);
+    EXPECT_EQ(ticks.count(), 2);
+    EXPECT_EQ(manager->currentTime(), m_clock->now());
+    manager.reset();
+    m_clock->advance(600'000);
+    EXPECT_EQ(m_clock->pendingCount(), 0);
+}
+
+class ToastTest : public ShellTest {};
+
+TEST_F(ToastTest, ASecondToastReplacesTheFirstInPlaceAndExpiresThreeSecondsLater) {
+    ToastManager& toasts = ToastManager::shared();
+    QSignalSpy changes(&toasts, &ToastManager::changed);
+    toasts.show(QStringLiteral("Preparing logs..."), ToastManager::ToastStyle::info);
+    EXPECT_TRUE(toasts.isShowing());
+    m_clock->advance(99);
+    EXPECT_TRUE(spoken().isEmpty());
+    m_clock->advance(1);
+    EXPECT_EQ(spoken(), QStringList{"Info: Preparing logs..."});
+    EXPECT_EQ(priorityOf("Info: Preparing logs..."), Announcer::Priority::High);
+
+    m_clock->advance(1900);  // 2 s after the first
+    changes.clear();
+    toasts.show(QStringLiteral("Plain text tasks are disabled in settings"), ToastManager::ToastStyle::warning);
+    // Replaced without being hidden in between.
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_TRUE(toasts.isShowing());
+    EXPECT_EQ(toasts.style(), ToastManager::ToastStyle::warning);
+    EXPECT_EQ(toasts.accessibilityLabel(), "Warning notification: Plain text tasks are disabled in settings");
+    m_clock->advance(1500);  // past the first toast's end
+    EXPECT_TRUE(toasts.isShowing());
+    m_clock->advance(1500);
+    EXPECT_FALSE(toasts.isShowing());
+    EXPECT_EQ(toasts.message(), "Plain text tasks are disabled in settings");
+    EXPECT_EQ(spoken().last(), "Warning: Plain text tasks are disabled in settings");
+    EXPECT_FALSE(spoken().contains("Notification dismissed"));
+}
+
+TEST_F(ToastTest, DismissingByHandSpeaksAtOnceAndTheLaterExpirySaysNothing) {
+    ToastManager& toasts = ToastManager::shared();
+    toasts.show(QStringLiteral("Unable to rename the task"), ToastManager::ToastStyle::error, 3.0, true, false);
+    m_clock->advance(100);
+    EXPECT_EQ(spoken(), QStringList{"Alert: Unable to rename the task"});
+    toasts.dismiss();
+    EXPECT_FALSE(toasts.isShowing());
+    EXPECT_EQ(spoken().last(), "Notification dismissed");
+    m_clock->advance(5000);
+    EXPECT_EQ(spoken().count("Notification dismissed"), 1);
+
+    // With the dismissal announced, it comes 0.3 s after the expiry.
+    Announcer::shared().clearRecent();
+    toasts.show(QStringLiteral("x"), ToastManager::ToastStyle::info, 3.0, true, true);
+    m_clock->advance(3000);
+    EXPECT_FALSE(toasts.isShowing());
+    EXPECT_FALSE(spoken().contains("Notification dismissed"));
+    m_clock->advance(300);
+    EXPECT_EQ(spoken().last(), "Notification dismissed");
+}
+
+TEST_F(ToastTest, AnnounceSpeaksAtOnceWithHighPriority) {
+    announce(QStringLiteral("Exported 3 tasks to clipboard"));
+    EXPECT_EQ(spoken(), QStringList{"Exported 3 tasks to clipboard"});
+    EXPECT_EQ(priorityOf("Exported 3 tasks to clipboard"), Announcer::Priority::High);
+}
+
+class SoundTest : public ShellTest {
+protected:
+    void TearDown() override {
+        SoundManager::shared().setPlayerFactory({});
+        SoundResources::setSearchPath({});
+        RecordingPlayer::stayPlaying = false;
+        ShellTest::TearDown();
+    }
+    QStringList played;
+};
+
+TEST_F(SoundTest, SoundsOffSilencesTheSoundButNotTheAnnouncement) {
+    SoundManager& sounds = SoundManager::shared();
+    sounds.setPlayerFactory(recordingFactory(&played));
+    // A fresh installation: the first read stores true.
+    EXPECT_FALSE(UserDefaults::standard().contains("soundsEnabled"));
+    sounds.playSound(SoundManager::SoundType::completion, QStringLiteral("Task marked complete"));
+    EXPECT_EQ(played, QStringList{"completion"});
+    EXPECT_EQ(UserDefaults::standard().boolValue("soundsEnabled"), true);
+    EXPECT_EQ(spoken(), QStringList{"Task marked complete"});
+    EXPECT_EQ(priorityOf("Task marked complete"), Announcer::Priority::Default);
+
+    UserDefaults::standard().setBool("soundsEnabled", false);
+    sounds.playSound(SoundManager::SoundType::taskFocus, QStringLiteral("Task focus mode activated"));
+    sounds.playSound(SoundManager::SoundType::columnMove, QString());
+    EXPECT_EQ(played, QStringList{"completion"});
+    // An empty text is still posted; only an absent one is skipped.
+    EXPECT_EQ(spoken(), (QStringList{"Task marked complete", "Task focus mode activated", ""}));
+    sounds.playSound(SoundManager::SoundType::columnMove);
+    EXPECT_EQ(spoken().size(), 3);
+}
+
+TEST_F(SoundTest, AMissingSoundIsReportedOnceAndTheOthersStillPlay) {
+    QTemporaryDir dir;
+    for (const char* name : {"column-move", "swimlane-move", "completion"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(":/sounds/%1.wav").arg(QLatin1String(name)),
+                                dir.path() + QStringLiteral("/%1.wav").arg(QLatin1String(name))));
+    SoundResources::setSearchPath(dir.path());
+    MessageCapture log;
+    SoundManager& sounds = SoundManager::shared();
+    sounds.setPlayerFactory(recordingFactory(&played));
+    EXPECT_EQ(log.count("Failed to find sound file: whoosh.wav"), 1);
+    sounds.playSound(SoundManager::SoundType::taskFocus, QStringLiteral("Task focus mode exited"));
+    sounds.playSound(SoundManager::SoundType::swimlaneMove);
+    EXPECT_EQ(played, QStringList{"swimlane-move"});
+    EXPECT_EQ(spoken(), QStringList{"Task focus mode exited"});
+    EXPECT_EQ(log.count("Failed to find sound file: whoosh.wav"), 1);
+}
+
+TEST_F(SoundTest, ASoundStillPlayingIsNotRestarted) {
+    RecordingPlayer::stayPlaying = true;
+    SoundManager& sounds = SoundManager::shared();
+    sounds.setPlayerFactory(recordingFactory(&played));
+    sounds.playSound(SoundManager::SoundType::columnMove);
+    sounds.playSound(SoundManager::SoundType::columnMove);
+    EXPECT_EQ(played, QStringList{"column-move"});
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "core/app/ShellBoard.h"
+#include "core/app/SoundManager.h"
+#include "core/app/ToastManager.h"
+#include "core/model/BaseWorkItem.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/services/AppError.h"
+#include "core/services/LogManager.h"
+#include "core/sources/TaskFutures.h"
+#include "core/sources/TaskManagerFactory.h"
+#include "core/sources/TaskManagerProtocol.h"
+#include "core/sources/TaskRepository.h"
+#include "platform/Announcer.h"
+#include "platform/AppPaths.h"
+#include "platform/FakeClock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QPromise>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+// A board whose state the test sets and whose calls it counts.
+class FakeShellBoard : public ShellBoard {
+public:
+    using ShellBoard::ShellBoard;
+
+    LoadingCase state = LoadingCase::notLoaded;
+    QString errorDescription;
+    double progress = 0;
+    QString message;
+    QList<WorkItemPtr> tasks;
+    int selected = 0;
+    bool filterActive = false;
+    bool focusActive = false;
+    bool sidebarVisible = false;
+    bool wipEnabled = false;
+    bool searchVisible = false;
+    ExportResult visibleExport{0, false};
+    ExportResult plainTextExport{0, false};
+    int loadCalls = 0;
+    int updateCalls = 0;
+    int wipChecks = 0;
+    int dismissCalls = 0;
+    QList<WorkItemPtr> lastUpdate;
+
+    void setState(LoadingCase next, double p = 0, const QString& m = {}) {
+        state = next;
+        progress = p;
+        message = m;
+        emit loadingProgressChanged();
+        emit loadingStateChanged();
+    }
+    void changed() { emit displayStateChanged(); }
+
+    LoadingCase loadingCase() const override { return state; }
+    QString loadingErrorDescription() const override { return errorDescription; }
+    double loadingProgress() const override { return progress; }
+    QString loadingStatusMessage() const override { return message; }
+    void loadDataAsync() override { ++loadCalls; }
+    void updateTasks(const QList<WorkItemPtr>& list) override {
+        ++updateCalls;
+        lastUpdate = list;
+        tasks = list;
+    }
+    QString debugDescription() const override { return QStringLiteral("FakeBoard"); }
+    QList<WorkItemPtr> taskList() const override { return tasks; }
+    int selectedTaskCount() const override { return selected; }
+    bool isFilterActive() const override { return filterActive; }
+    bool isTaskFocusActive() const override { return focusActive; }
+    bool isTagSidebarVisible() const override { return sidebarVisible; }
+    bool isWipGaugeEnabled() const override { return wipEnabled; }
+    int wipCount() override { return 0; }
+    void checkWipThresholdsAfterMove() override { ++wipChecks; }
+    ExportResult exportVisibleTasks() override { return visibleExport; }
+    ExportResult quickExportPlainTextTasks() override { return plainTextExport; }
+    bool isBoardSearchVisible() const override { return searchVisible; }
+    void presentBoardSearchOverlay() override { searchVisible = true; }
+    void dismissBoardSearchOverlay(bool) override {
+        ++dismissCalls;
+        searchVisible = false;
+    }
+};
+
+inline WorkItemPtr makeTask(const QString& id, const QString& name = {}) {
+    return std::make_shared<BaseWorkItem>(id, name.isEmpty() ? id : name, std::nullopt, std::nullopt, std::nullopt,
+                                          QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, false,
+                                          ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
+                                          std::nullopt, QStringList(), std::nullopt);
+}
+
+// A task source that answers at once with its tasks or its failure.
+class StubSource : public TaskManagerProtocol {
+public:
+    explicit StubSource(QString name, int count = 0) : m_name(std::move(name)) {
+        for (int i = 0; i < count; ++i) tasks.append(makeTask(m_name + QStringLiteral("-%1").arg(i)));
+    }
+    QList<WorkItemPtr> tasks;
+    QFuture<WorkItemList> fetchTasks() override { return readyFuture(tasks); }
+    QFuture<WorkItemList> fetchCompletedTasks(int) override { return readyFuture(WorkItemList{}); }
+    QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
+    QFuture<bool> setTaskName(const QString&, const QString&) override { return readyFuture(false); }
+    QFuture<bool> flagTask(const QString&, bool) override { return readyFuture(false); }
+    QFuture<bool> markTaskComplete(const QString&) override { return readyFuture(false); }
+    QFuture<bool> markTaskIncomplete(const QString&) override { return readyFuture(false); }
+    QFuture<QString> createTask(const QString&, const std::optional<QString>&, const std::optional<QDateTime>&,
+                                const std::optional<QDateTime>&, const std::optional<QString>&,
+                                const QStringList&) override {
+        return readyFuture(QString());
+    }
+    bool canHandle(const QString& id) const override { return id.startsWith(m_name); }
+    QString taskManagerName() const override { return m_name; }
+    bool checkPermissions() override { return true; }
+    QString getPermissionsGuidance() const override { return {}; }
+
+private:
+    QString m_name;
+};
+
+// A player that records its calls.
+class RecordingPlayer : public SoundPlayer {
+public:
+    explicit RecordingPlayer(QString name, QStringList* log) : m_name(std::move(name)), m_log(log) {}
+    bool playing = false;
+    bool isPlaying() const override { return playing; }
+    void play() override {
+        m_log->append(m_name);
+        playing = stayPlaying;
+    }
+    static inline bool stayPlaying = false;
+
+private:
+    QString m_name;
+    QStringList* m_log;
+};
+
+inline SoundPlayer::Factory recordingFactory(QStringList* log) {
+    return [log](const QUrl& url) -> std::unique_ptr<SoundPlayer> {
+        return std::make_unique<RecordingPlayer>(url.fileName().section(QLatin1Char('.'), 0, 0), log);
+    };
+}
+
+// Every Qt message while alive.
+class MessageCapture {
+public:
+    MessageCapture() {
+        current() = this;
+        m_previous = qInstallMessageHandler(&MessageCapture::handle);
+    }
+    ~MessageCapture() {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    QStringList lines() const {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+    int count(const QString& text) const {
+        int n = 0;
+        for (const QString& line : lines())
+            if (line.contains(text)) ++n;
+        return n;
+    }
+    bool contains(const QString& text) const { return count(text) > 0; }
+
+private:
+    static MessageCapture*& current() {
+        static MessageCapture* c = nullptr;
+        return c;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (MessageCapture* self = current()) {
+            QMutexLocker lock(&self->m_mutex);
+            self->m_lines.append(message);
+        }
+    }
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Per-test folders, preferences and database; a fake clock; fresh toasts,
+// announcements and sources.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_env = std::make_unique<TestEnvironment>();
+        PersistenceManager::resetShared();
+        LogManager::resetShared();
+        QLoggingCategory::setFilterRules(QStringLiteral("net.maelbrook.apps.Brevant.*=true"));
+        TaskManagerFactory::resetForTesting();
+        m_clock = std::make_unique<FakeClock>();
+        m_clock->install();
+        ToastManager::shared().resetForTesting();
+        Announcer::shared().clearRecent();
+        Workspace::shared().clearRecorded();
+    }
+    void TearDown() override {
+        ToastManager::shared().resetForTesting();
+        m_clock.reset();
+        TaskManagerFactory::resetForTesting();
+        PersistenceManager::resetShared();
+        m_env.reset();
+        UserDefaults::resetStandard(AppPaths::preferencesFile());
+    }
+
+    // Lets queued continuations (QFuture::then with a context) run.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // Alternates fake time and the event loop until nothing is pending.
+    void runAll(qint64 stepMs = 50, int rounds = 200) {
+        for (int i = 0; i < rounds; ++i) {
+            settle();
+            if (m_clock->pendingCount() == 0) {
+                settle();
+                if (m_clock->pendingCount() == 0) return;
+            }
+            m_clock->advance(stepMs);
+        }
+    }
+    static QStringList spoken() { return Announcer::shared().recentTexts(); }
+    static Announcer::Priority priorityOf(const QString& text) {
+        for (const auto& a : Announcer::shared().recent())
+            if (a.text == text) return a.priority;
+        return Announcer::Priority::Low;
+    }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeClock> m_clock;
+};
