@@ -1,0 +1,338 @@
+#include "app/ShellTestSupport.h"
+
+#include "core/app/BrevantApp.h"
+#include "core/app/TaskListViewModel.h"
+#include "core/services/NotificationNames.h"
+#include "platform/ShortcutTable.h"
+#include "ui/app/BoardErrorView.h"
+#include "ui/app/BoardLoadingView.h"
+#include "ui/app/ContentView.h"
+#include "ui/app/MainWindow.h"
+#include "ui/app/TaskListView.h"
+#include "ui/app/TextInputShortcutGuard.h"
+#include "ui/app/ToolbarIconButton.h"
+#include "ui/app/ViewModeButton.h"
+#include "ui/app/ViewModeSidebar.h"
+#include "ui/menus/AppMenus.h"
+#include "core/updates/UpdateService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+class NoUpdates : public UpdateService {
+public:
+    bool shouldCheckAutomatically() const override { return false; }
+};
+
+class WindowTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        UpdateService::setShared(&updates);
+        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
+        repository = std::make_unique<TaskRepository>();
+        app = std::make_unique<BrevantApp>([this](QObject* parent) {
+            board = new FakeShellBoard(parent);
+            return board;
+        });
+        window = std::make_unique<MainWindow>(*app, *repository);
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        app.reset();
+        repository.reset();
+        UpdateService::setShared(nullptr);
+        ShellTest::TearDown();
+    }
+    ContentView& content() { return *window->contentView(); }
+    void load() {
+        board->setState(ShellBoard::LoadingCase::loaded, 1.0, QStringLiteral("Loading complete!"));
+        settle();
+    }
+    QList<QString> postsOf(const QString& name, std::function<void()> act, QList<QVariant>* objects = nullptr) {
+        QList<QString> seen;
+        QObject scope;
+        NotificationCenter::defaultCenter().addObserver(name, &scope, [&](const Notification& n) {
+            seen.append(n.name);
+            if (objects) objects->append(n.object);
+        });
+        act();
+        return seen;
+    }
+
+    NoUpdates updates;
+    StubSource plainText{QStringLiteral("Plain Text"), 2};
+    std::unique_ptr<TaskRepository> repository;
+    std::unique_ptr<BrevantApp> app;
+    std::unique_ptr<MainWindow> window;
+    FakeShellBoard* board = nullptr;
+};
+}  // namespace
+
+TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
+    EXPECT_EQ(window->minimumSize(), QSize(800, 600));
+    EXPECT_EQ(window->size(), QSize(1000, 700));
+    EXPECT_EQ(content().currentScreen(), ContentView::Screen::loading);
+    EXPECT_FALSE(window->toolbar()->isVisible());
+
+    struct Row {
+        double progress;
+        bool busy;
+        const char* percent;
+    };
+    const Row rows[] = {{0.0, true, ""}, {0.5, false, "50%"}, {0.999, false, "99%"}};
+    BoardLoadingView* loading = content().loadingView();
+    EXPECT_EQ(loading->statusLabel()->text(), "Preparing your board...");
+    EXPECT_TRUE(loading->titleText().startsWith("Loading Brevant v"));
+    for (const Row& row : rows) {
+        board->setState(ShellBoard::LoadingCase::loading, row.progress, QStringLiteral("Placing tasks..."));
+        EXPECT_EQ(loading->progressBar()->maximum() == 0, row.busy) << row.progress;
+        if (!row.busy) EXPECT_EQ(loading->percentLabel()->text(), QString::fromLatin1(row.percent));
+        EXPECT_EQ(loading->statusLabel()->text(), "Placing tasks...");
+    }
+
+    board->errorDescription = QStringLiteral("The board database could not be read");
+    board->setState(ShellBoard::LoadingCase::error);
+    EXPECT_EQ(content().currentScreen(), ContentView::Screen::error);
+    EXPECT_EQ(content().errorView()->descriptionLabel()->text(), "The board database could not be read");
+    const int before = board->loadCalls;
+    QTest::mouseClick(content().errorView()->retryButton(), Qt::LeftButton);
+    EXPECT_EQ(board->loadCalls, before + 1);
+    EXPECT_FALSE(window->toolbar()->isVisible());
+
+    load();
+    EXPECT_EQ(content().currentScreen(), ContentView::Screen::loaded);
+    EXPECT_TRUE(window->toolbar()->isVisible());
+    EXPECT_EQ(content().accessibleName(), "Brevant Main Application");
+    EXPECT_EQ(content().accessibleDescription(), "Task management interface with kanban view");
+    EXPECT_EQ(content().taskListView()->currentWidget()->objectName(), "KanbanBoard");
+}
+
+TEST_F(WindowTest, ListenersHearCommandsOnlyWhileTheBoardIsLoaded) {
+    int reloads = 0;
+    repository->setTaskManagersForTesting({&plainText});
+    auto refreshes = [&] {
+        QSignalSpy finished(&app->taskListViewModel(), &TaskListViewModel::loadFinished);
+        NotificationCenter::defaultCenter().post(NotificationNames::refreshTasksRequested);
+        runAll();
+        reloads += finished.count();
+    };
+    refreshes();
+    EXPECT_EQ(reloads, 0);
+    load();
+    refreshes();
+    EXPECT_EQ(reloads, 1);
+    board->setState(ShellBoard::LoadingCase::loading);
+    refreshes();
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(WindowTest, ListenerTable) {
+    load();
+    TaskListViewModel& model = app->taskListViewModel();
+    QSignalSpy redraws(&model, &TaskListViewModel::forceRefreshChanged);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(NotificationNames::columnsUpdated);
+    center.post(NotificationNames::columnsUpdated, QVariant(QStringLiteral("elsewhere")));
+    center.post(NotificationNames::boardStateChanged, QVariant(42));
+    runAll();
+    EXPECT_EQ(redraws.count(), 0);
+    center.post(NotificationNames::columnsUpdated, QVariant(QStringLiteral("fromSettings")));
+    center.post(NotificationNames::swimlanesUpdated, QVariant(QStringLiteral("fromSettings")));
+    center.post(NotificationNames::boardStateChanged, QVariant(QStringLiteral("fromSettings")));
+    center.post(NotificationNames::tagFilterUpdated, QVariant(7));
+    runAll();
+    EXPECT_EQ(redraws.count(), 4);
+
+    center.post(NotificationNames::switchToOptimizeView);
+    EXPECT_EQ(model.currentViewMode(), ViewMode::optimize);
+    EXPECT_EQ(content().viewModeSidebar()->selectedMode(), ViewMode::optimize);
+    center.post(NotificationNames::switchToVisualizeView);
+
+    // Plain text off: the warning toast instead of the sheet or the export.
+    UserDefaults::standard().setBool("isPlainTextEnabled", false);
+    center.post(NotificationNames::taskSourceAvailabilityChanged);
+    center.post(NotificationNames::showTaskImportView);
+    EXPECT_FALSE(content().isSheetShowing(ContentView::Sheet::taskImport));
+    EXPECT_EQ(ToastManager::shared().message(), "Plain text tasks are disabled in settings");
+    EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::warning);
+    board->plainTextExport = {2, true};
+    Announcer::shared().clearRecent();
+    center.post(NotificationNames::quickExportPlainTextTasks);
+    EXPECT_FALSE(spoken().contains("Exported 2 plain text tasks to clipboard"));
+    center.post(NotificationNames::showTaskExportView);
+    EXPECT_TRUE(content().isSheetShowing(ContentView::Sheet::taskExport));
+
+    // A configuration carried by the notification wins over the stored one.
+    TaskSourceConfiguration on;
+    center.post(NotificationNames::taskSourceAvailabilityChanged, QVariant::fromValue(on));
+    center.post(NotificationNames::showTaskImportView);
+    EXPECT_TRUE(content().isSheetShowing(ContentView::Sheet::taskImport));
+    center.post(NotificationNames::quickExportPlainTextTasks);
+    EXPECT_EQ(spoken().last(), "Exported 2 plain text tasks to clipboard");
+    board->plainTextExport = {0, false};
+    center.post(NotificationNames::quickExportPlainTextTasks);
+    EXPECT_EQ(spoken().last(), "No plain text tasks to export");
+    board->visibleExport = {5, true};
+    center.post(NotificationNames::quickExportVisibleTasks);
+    EXPECT_EQ(spoken().last(), "Exported 5 tasks to clipboard");
+    board->visibleExport = {0, false};
+    center.post(NotificationNames::quickExportVisibleTasks);
+    EXPECT_EQ(spoken().last(), "No tasks to export");
+    center.post(NotificationNames::showQuickTaskEntry);
+    EXPECT_TRUE(content().isSheetShowing(ContentView::Sheet::quickTaskEntry));
+
+    center.post(NotificationNames::taskMoved, QVariant(QStringLiteral("t1")));
+    EXPECT_EQ(board->wipChecks, 1);
+}
+
+TEST_F(WindowTest, ToolbarFollowsModeSelectionFocusAndGauge) {
+    load();
+    ToolbarIconButton* focus = window->focusButton();
+    EXPECT_FALSE(focus->isEnabled());
+    EXPECT_TRUE(focus->shortcut().isEmpty());
+    board->selected = 1;
+    board->changed();
+    EXPECT_TRUE(focus->isEnabled());
+    board->selected = 2;
+    board->changed();
+    EXPECT_FALSE(focus->isEnabled());
+    board->focusActive = true;
+    board->changed();
+    EXPECT_EQ(focus->text(), "Exit Focus");
+    EXPECT_EQ(focus->toolTip(), "Exit Task Focus Mode");
+    EXPECT_EQ(focus->iconName(), "eye.fill");
+
+    EXPECT_FALSE(window->wipGauge()->isVisible());
+    board->wipEnabled = true;
+    board->changed();
+    settle();
+    EXPECT_TRUE(window->wipGauge()->isVisible());
+
+    EXPECT_EQ(window->filterSidebarButton()->toolTip(), "Toggle Filter Sidebar");
+    board->filterActive = true;
+    board->sidebarVisible = true;
+    board->changed();
+    EXPECT_EQ(window->filterSidebarButton()->toolTip(), "Toggle Filter Sidebar (Filters Active)");
+    EXPECT_TRUE(window->sidebarAccessibilityValue().contains("filters active"));
+    EXPECT_EQ(postsOf(NotificationNames::toggleTagSidebarRequested, [&] { window->filterSidebarButton()->click(); }).size(), 1);
+
+    app->taskListViewModel().switchToViewMode(ViewMode::analyze);
+    settle();
+    EXPECT_FALSE(focus->isVisible());
+    app->taskListViewModel().switchToViewMode(ViewMode::visualize);
+    settle();
+    EXPECT_TRUE(focus->isVisible());
+
+    window->donateButton()->click();
+    EXPECT_EQ(Workspace::shared().recordedUrls().value(0), QUrl("https://brevant.example/coffee"));
+}
+
+TEST_F(WindowTest, OneClickOnTheRailSwitchesAndSpeaksOnce) {
+    load();
+    ViewModeSidebar* rail = content().viewModeSidebar();
+    ASSERT_TRUE(rail->isVisible());
+    EXPECT_TRUE(rail->button(ViewMode::visualize)->isSelected());
+    QSignalSpy modes(&app->taskListViewModel(), &TaskListViewModel::currentViewModeChanged);
+    QTest::mouseClick(rail->button(ViewMode::prioritize), Qt::LeftButton);
+    EXPECT_EQ(modes.count(), 1);
+    EXPECT_EQ(spoken().count("Switched to Prioritize view"), 1);
+    EXPECT_TRUE(rail->button(ViewMode::prioritize)->isSelected());
+    EXPECT_TRUE(rail->button(ViewMode::prioritize)->isChecked());
+    EXPECT_FALSE(rail->button(ViewMode::visualize)->isSelected());
+    EXPECT_EQ(rail->button(ViewMode::prioritize)->accessibleDescription(), "Switch to Prioritize view");
+    // The selected mode again still switches, once.
+    QTest::mouseClick(rail->button(ViewMode::prioritize), Qt::LeftButton);
+    EXPECT_EQ(modes.count(), 2);
+    EXPECT_EQ(content().taskListView()->currentWidget()->objectName(), "PrioritizeView");
+
+    // The rail hides while an error or the permission help is shown.
+    app->taskListViewModel().switchToViewMode(ViewMode::visualize);
+    NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError);
+    runAll();
+    EXPECT_FALSE(rail->isVisible());
+}
+
+TEST_F(WindowTest, ScreenHostPrecedenceSearchAndRetry) {
+    load();
+    TaskListView* host = content().taskListView();
+    TaskListViewModel& model = app->taskListViewModel();
+
+    NotificationCenter::defaultCenter().post(NotificationNames::boardSearchToggled);
+    EXPECT_TRUE(board->searchVisible);
+    model.switchToViewMode(ViewMode::prioritize);
+    EXPECT_FALSE(board->searchVisible);
+    EXPECT_EQ(board->dismissCalls, 1);
+    NotificationCenter::defaultCenter().post(NotificationNames::boardSearchToggled);
+    EXPECT_FALSE(board->searchVisible);
+    model.switchToViewMode(ViewMode::prioritize);
+    EXPECT_EQ(board->dismissCalls, 1);
+
+    NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError);
+    runAll();
+    EXPECT_EQ(host->currentScreen(), TaskListView::Screen::error);
+    EXPECT_EQ(host->errorMessageLabel()->text(), "Unknown error occurred while loading tasks");
+    QApplication::setActiveWindow(window.get());
+    host->retryButton()->setFocus();
+    settle();
+    EXPECT_TRUE(spoken().contains("Focused on Retry button"));
+    QSignalSpy finished(&model, &TaskListViewModel::loadFinished);
+    repository->setTaskManagersForTesting({&plainText});
+    QTest::mouseClick(host->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(spoken().contains("Retrying to load tasks"));
+    runAll();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(host->currentScreen(), TaskListView::Screen::mode);
+}
+
+TEST_F(WindowTest, EveryCloseOfThePermissionHelpReloads) {
+    load();
+    TaskListView* host = content().taskListView();
+    TaskListViewModel& model = app->taskListViewModel();
+    model.setFetcher([] { return failedFuture<QList<WorkItemPtr>>(AppError("NSOSStatusErrorDomain", -1743, "no")); });
+    for (int round = 1; round <= 2; ++round) {
+        model.loadTasks();
+        runAll();
+        ASSERT_EQ(host->currentScreen(), TaskListView::Screen::permissions) << round;
+        QSignalSpy finished(&model, &TaskListViewModel::loadFinished);
+        QTest::mouseClick(host->permissionsCloseButton(), Qt::LeftButton);
+        runAll();
+        EXPECT_EQ(finished.count(), 1) << round;
+        EXPECT_EQ(spoken().count("Retrying task load after permissions setup"), round);
+    }
+}
+
+TEST_F(WindowTest, SpaceAndReturnReachATextFieldNotTheWindowsShortcuts) {
+    load();
+    TextInputShortcutGuard guard;
+    qApp->installEventFilter(&guard);
+    auto* field = new QLineEdit(window->centralWidget());
+    field->show();
+    window->activateWindow();
+    field->setFocus();
+    settle();
+    const auto posts = postsOf(NotificationNames::moveTaskToNextColumnRequested, [&] {
+        QTest::keyClick(field, Qt::Key_Space);
+        QTest::keyClick(field, Qt::Key_A);
+    });
+    EXPECT_TRUE(posts.isEmpty());
+    EXPECT_EQ(field->text(), " a");
+    // Elsewhere Space is the menu item's key.
+    field->hide();
+    window->setFocus();
+    QAction* space = AppMenus::actionNamed(window->menus()->organizeMenu(), "Move Task to Next Column (Space)");
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->shortcut(), QKeySequence(Qt::Key_Space));
+    qApp->removeEventFilter(&guard);
+}
