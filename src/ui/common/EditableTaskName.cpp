@@ -71,7 +71,6 @@ EditableTaskName::EditableTaskName(WorkItemPtr task, double zoomLevel, NameChang
     m_field->installEventFilter(this);
     m_stack->addWidget(m_label);
     m_stack->addWidget(m_field);
-    connect(m_field, &QLineEdit::returnPressed, this, &EditableTaskName::commitEdit);
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(NotificationNames::startTaskNameEditing, this, [this](const Notification& n) {
@@ -226,6 +225,16 @@ void EditableTaskName::keyPressEvent(QKeyEvent* event) {
 bool EditableTaskName::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_field && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Return is taken here so that it does not travel on to the name and
+        // start a new edit.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_isEditing) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            commitEdit();
+            return true;
+        }
         if (key->key() == Qt::Key_Escape && m_isEditing) {
             // Claim Escape before any window shortcut, then cancel on the press.
             if (event->type() == QEvent::ShortcutOverride) {

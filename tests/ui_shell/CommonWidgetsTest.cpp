@@ -1,0 +1,247 @@
+#include "app/ShellTestSupport.h"
+
+#include "core/app/Announce.h"
+#include "core/app/PreviousFocusStorage.h"
+#include "core/services/NotificationNames.h"
+#include "ui/common/EditableTaskName.h"
+#include "ui/common/FocusTrap.h"
+#include "ui/common/SavingBadge.h"
+#include "ui/common/ToastOverlay.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+class WidgetTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        host = std::make_unique<QWidget>();
+        host->resize(600, 400);
+    }
+    void TearDown() override {
+        host.reset();
+        ShellTest::TearDown();
+    }
+    void show() {
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        settle();
+    }
+    std::unique_ptr<QWidget> host;
+};
+
+class EditorTest : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        task = makeTask(QStringLiteral("plaintext-1"), QStringLiteral("Write report"));
+        editor = new EditableTaskName(task, 1.0, [this](const QString& name) { renamed.append(name); }, host.get());
+        editor->setGeometry(10, 10, 300, 60);
+        show();
+    }
+    // Starts editing and lets the field take focus.
+    void begin() {
+        QTest::mouseDClick(editor, Qt::LeftButton);
+        m_clock->runDue();
+        settle();
+    }
+    void type(const QString& text) {
+        editor->textField()->clear();
+        QTest::keyClicks(editor->textField(), text);
+    }
+    WorkItemPtr task;
+    EditableTaskName* editor = nullptr;
+    QStringList renamed;
+};
+}  // namespace
+
+TEST_F(WidgetTest, ToastOverlayFollowsTheManagerAndItsButtonDismisses) {
+    ToastManager& toasts = ToastManager::shared();
+    auto* overlay = new ToastOverlay(host.get(), toasts);
+    show();
+    EXPECT_FALSE(overlay->isVisible());
+    toasts.show(QStringLiteral("Cannot block a completed task"), ToastManager::ToastStyle::error);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->objectName(), "toast-notification");
+    EXPECT_EQ(overlay->accessibleName(), "Error notification: Cannot block a completed task");
+    EXPECT_EQ(overlay->accessibleDescription(), "Double tap to dismiss notification");
+    // Resting on the bottom edge, across the window's width.
+    EXPECT_EQ(overlay->geometry().bottom(), host->height() - 16 - 1);
+    EXPECT_EQ(overlay->width(), host->width() - 32);
+    EXPECT_EQ(overlay->dismissButton()->accessibleName(), "Dismiss notification");
+    QTest::mouseClick(overlay->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(spoken().last(), "Notification dismissed");
+    toasts.show(QStringLiteral("x"), ToastManager::ToastStyle::info);
+    m_clock->advance(3000);
+    EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(WidgetTest, SavingBadgeShowsAndHidesInTheTopRightCorner) {
+    auto* badge = new SavingBadge(host.get());
+    show();
+    EXPECT_FALSE(badge->isVisible());
+    badge->setSaving(true);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), "Saving...");
+    EXPECT_EQ(badge->geometry().right(), host->width() - 8 - 1);
+    EXPECT_EQ(badge->y(), 8);
+    badge->setSaving(false);
+    EXPECT_FALSE(badge->isVisible());
+}
+
+TEST_F(EditorTest, DoubleClickReturnAndEscape) {
+    EXPECT_EQ(editor->objectName(), "editableTaskName-plaintext-1");
+    EXPECT_FALSE(editor->isEditing());
+    begin();
+    ASSERT_TRUE(editor->isEditing());
+    EXPECT_TRUE(editor->textField()->hasFocus());
+    EXPECT_EQ(editor->textField()->text(), "Write report");
+    EXPECT_EQ(spoken().last(), "Editing task name");
+    type(QStringLiteral("Write the report"));
+    QTest::keyClick(editor->textField(), Qt::Key_Return);
+    EXPECT_FALSE(editor->isEditing());
+    EXPECT_EQ(renamed, QStringList{"Write the report"});
+    EXPECT_EQ(editor->displayName(), "Write the report");
+    EXPECT_EQ(spoken().last(), "Task name updated");
+
+    // Escape keeps the old name; the next start shows it, not the abandoned text.
+    begin();
+    type(QStringLiteral("Abandoned"));
+    QTest::keyClick(editor->textField(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->isEditing());
+    EXPECT_EQ(editor->displayName(), "Write the report");
+    EXPECT_EQ(spoken().last(), "Editing cancelled");
+    // Return while the name has focus starts editing too.
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(editor->isEditing());
+    EXPECT_EQ(editor->textField()->text(), "Write the report");
+    // Unchanged: no callback, "finished".
+    QTest::keyClick(editor->textField(), Qt::Key_Return);
+    EXPECT_EQ(renamed.size(), 1);
+    EXPECT_EQ(spoken().last(), "Editing finished");
+}
+
+TEST_F(EditorTest, ClickInTheFrameCommitsAndBlankNamesCancel) {
+    begin();
+    type(QStringLiteral("  spaced name  "));
+    // The editor's frame outside the text field.
+    editor->textField()->setMaximumWidth(150);
+    settle();
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(editor->width() - 5, editor->height() / 2));
+    EXPECT_FALSE(editor->isEditing());
+    EXPECT_EQ(renamed, QStringList{"  spaced name  "});
+
+    for (const QString& blank : {QString(), QStringLiteral("   ")}) {
+        begin();
+        type(blank);
+        QTest::keyClick(editor->textField(), Qt::Key_Return);
+        EXPECT_FALSE(editor->isEditing());
+        EXPECT_EQ(renamed.size(), 1);
+        EXPECT_EQ(editor->displayName(), "  spaced name  ");
+        EXPECT_EQ(spoken().last(), "Editing cancelled");
+    }
+}
+
+TEST_F(EditorTest, NotificationsForThisTaskOnly) {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(NotificationNames::startTaskNameEditing, QVariant(QStringLiteral("plaintext-2")));
+    center.post(NotificationNames::startTaskNameEditing, QVariant(42));
+    EXPECT_FALSE(editor->isEditing());
+    center.post(NotificationNames::commitTaskNameEditing, QVariant(QStringLiteral("plaintext-1")));
+    EXPECT_FALSE(editor->isEditing());
+    center.post(NotificationNames::startTaskNameEditing, QVariant(QStringLiteral("plaintext-1")));
+    ASSERT_TRUE(editor->isEditing());
+    m_clock->runDue();
+    type(QStringLiteral("Typed"));
+    // A second start keeps the typed text.
+    center.post(NotificationNames::startTaskNameEditing, QVariant(QStringLiteral("plaintext-1")));
+    EXPECT_EQ(editor->textField()->text(), "Typed");
+    center.post(NotificationNames::commitTaskNameEditing, QVariant(QStringLiteral("other")));
+    EXPECT_TRUE(editor->isEditing());
+    center.post(NotificationNames::commitTaskNameEditing, QVariant(QStringLiteral("plaintext-1")));
+    EXPECT_FALSE(editor->isEditing());
+    EXPECT_EQ(renamed, QStringList{"Typed"});
+}
+
+TEST_F(EditorTest, LabelFontAndTheNameFollowingTheTask) {
+    EXPECT_EQ(editor->makeAccessibilityLabel(), "Task: Write report");
+    task->setIsFlagged(true);
+    task->setIsBlocked(true);
+    task->setBlockReason(QStringLiteral(""));
+    EXPECT_EQ(editor->makeAccessibilityLabel(), "Task: Write report, flagged, blocked");
+    task->setBlockReason(QStringLiteral("waiting for Sam"));
+    task->setIsComplete(true);
+    EXPECT_EQ(editor->makeAccessibilityLabel(), "Completed task: Write report, flagged, blocked: waiting for Sam");
+    EXPECT_EQ(editor->toolTip(), "Write report (double-click to rename)");
+
+    editor->setZoomLevel(2.0);
+    EXPECT_DOUBLE_EQ(editor->nameLabel()->font().pointSizeF(), 24.0);
+    editor->setZoomLevel(0.5);
+    EXPECT_DOUBLE_EQ(editor->nameLabel()->font().pointSizeF(), 6.0);
+
+    // A rename elsewhere (a reload) shows at once outside editing.
+    task->setName(QStringLiteral("Renamed in its source"));
+    EXPECT_EQ(editor->displayName(), "Renamed in its source");
+    begin();
+    task->setName(QStringLiteral("Changed meanwhile"));
+    EXPECT_EQ(editor->textField()->text(), "Renamed in its source");
+}
+
+TEST_F(WidgetTest, FocusTrapMovesFocusInAndTellsTheClose) {
+    show();
+    PreviousFocusStorage storage;
+    auto* dialog = new QDialog(host.get());
+    auto* layout = new QVBoxLayout(dialog);
+    auto* field = new QLineEdit(dialog);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    layout->addWidget(field);
+    layout->addWidget(ok);
+    int restored = 0;
+    int cancelled = 0;
+    auto* trap = new FocusTrap(dialog, FocusTarget::button(QStringLiteral("BlockedIndicator")),
+                  [&] {
+                      ++restored;
+                      announce(QStringLiteral("Returned to task card"));
+                  },
+                  [&] {
+                      ++cancelled;
+                      dialog->hide();
+                  },
+                  storage);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    ASSERT_EQ(storage.focusStack().size(), 1);
+    EXPECT_EQ(storage.focusStack()[0].focusTarget, FocusTarget::button("BlockedIndicator"));
+    m_clock->advance(99);
+    EXPECT_FALSE(trap->isActive());
+    m_clock->advance(1);
+    settle();
+    EXPECT_TRUE(trap->isActive());
+    EXPECT_TRUE(field->hasFocus());
+
+    // Tab is not captured.
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(ok->hasFocus());
+
+    // Escape runs the dialog's cancel action, which closes it.
+    QTest::keyClick(ok, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(spoken(), QStringList{"Dialog closing"});
+    m_clock->advance(100);
+    EXPECT_EQ(spoken(), (QStringList{"Dialog closing", "Returning to previous view", "Returned to task card"}));
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(storage.focusStack().isEmpty());
+
+    // Opening it again records a new pair.
+    dialog->show();
+    ASSERT_EQ(storage.focusStack().size(), 1);
+}
