@@ -1,6 +1,7 @@
 #include "core/app/BrevantApp.h"
 #include "core/app/RepositoryShellBoard.h"
 #include "core/app/SoundManager.h"
+#include "core/persistence/PersistenceManager.h"
 #include "core/services/FileLogger.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/PlatformResources.h"
@@ -43,7 +44,10 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QApplication::quit);
     }
     const int result = app.exec();
-    // Every line handed to the file log reaches the file.
+    // The database closes here, on its own queue behind the work already
+    // queued, while the application still exists; then every line handed to
+    // the file log reaches the file.
+    PersistenceManager::resetShared();
     FileLogger::waitUntilIdle();
     return result;
 }

@@ -336,3 +336,16 @@ TEST_F(WindowTest, SpaceAndReturnReachATextFieldNotTheWindowsShortcuts) {
     EXPECT_EQ(space->shortcut(), QKeySequence(Qt::Key_Space));
     qApp->removeEventFilter(&guard);
 }
+
+TEST_F(WindowTest, TheDatabaseStaysOpenThroughFocusLossAndHiding) {
+    load();
+    ASSERT_TRUE(PersistenceManager::shared().isOpen());
+    QApplication::setActiveWindow(window.get());
+    QApplication::setActiveWindow(nullptr);
+    window->hide();
+    settle();
+    window->show();
+    settle();
+    // Only quitting closes it (after the queued work).
+    EXPECT_TRUE(PersistenceManager::shared().isOpen());
+}
