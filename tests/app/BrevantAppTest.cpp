@@ -87,9 +87,11 @@ TEST_F(AppTest, StartUpOpensTheDatabaseBeforeTheBoardAndStartsTheFirstLoadLater)
     BrevantApp& brevant = makeApp();
     EXPECT_TRUE(databaseOpenWhenBoardMade);
     EXPECT_GT(migrationCount(), 0);
-    const QStringList lines = log.lines();
+    // The banner's own lines, in order (the file log's worker may report in between).
+    const QStringList lines = log.lines().filter("### ");
     const qsizetype banner = lines.indexOf(lines.filter("### Brevant v").value(0));
     ASSERT_GE(banner, 1);
+    ASSERT_LT(banner + 1, lines.size());
     EXPECT_TRUE(lines[banner - 1].contains("### ---------------"));
     EXPECT_TRUE(lines[banner + 1].contains("### ---------------"));
     EXPECT_TRUE(lines[banner].contains("### Brevant v" + Bundle::main().releaseVersionNumber() + "-" +
