@@ -2,6 +2,7 @@
 #include "platform/IconMap.h"
 
 #include <QImage>
+#include <QUuid>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -58,7 +59,8 @@ TEST(IconMap, UnknownNameGivesVisibleFallbackAndOneLogLine) {
     capturedWarnings.clear();
     previousHandler = qInstallMessageHandler(capture);
     const IconMap& map = IconMap::shared();
-    const QString unknown = QStringLiteral("no.such.symbol.anywhere");
+    // A fresh name each run: each unknown name is logged once per process.
+    const QString unknown = QStringLiteral("no.such.symbol.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     EXPECT_FALSE(map.contains(unknown));
     EXPECT_EQ(map.resourcePath(unknown), IconMap::fallbackPath());
     const QPixmap pm = map.pixmap(unknown, QSize(24, 24), Qt::black);
