@@ -152,3 +152,58 @@ TEST_F(FactoryTest, RepositoryFallsBackToPlainText) {
     repository.refreshTaskManagers();
     EXPECT_EQ(repository.taskManagersDescription(), QStringLiteral("OmniFocus, Plain Text"));
 }
+
+#include "core/model/Column.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+#include "core/sources/PlainTextTaskManager.h"
+
+TEST(FactoryOnDatabase, CleanUpUsesExactPrefixesAndTheGuideFollowsTheDatabase) {
+    FakeClock clock;
+    clock.install();
+    QTemporaryDir dir;
+    UserDefaults::resetStandard(dir.path() + QStringLiteral("/prefs.json"));
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
+    TaskManagerFactory::resetForTesting();
+    PersistenceManager& db = PersistenceManager::shared();
+    const QUuid column = Column::defaultColumns().first().id;
+
+    UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
+    EXPECT_TRUE(TaskManagerFactory::hasEmptyDatabase());
+    EXPECT_TRUE(TaskManagerFactory::shouldShowOnboardingMainActor());
+
+    for (const char* id : {"reminder_1", "Reminder_2", "reminderX3", "plaintext-4", "task-5", "OFTASK6"})
+        ASSERT_TRUE(db.positionService().saveTaskPosition(QString::fromLatin1(id), column, 0, std::nullopt));
+    EXPECT_FALSE(TaskManagerFactory::hasEmptyDatabase());
+    EXPECT_FALSE(TaskManagerFactory::shouldShowOnboardingMainActor());
+
+    auto storedIds = [&db] {
+        QStringList ids;
+        for (const auto& p : db.positionService().loadAllPositions().value()) ids.append(p.id);
+        ids.sort();
+        return ids;
+    };
+    // The deletions run on the database executor after the call returned.
+    auto settlesTo = [&](const QStringList& expected) {
+        QDeadlineTimer deadline(5000);
+        while (storedIds() != expected && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return storedIds();
+    };
+    TaskManagerFactory::setTaskSourceConfiguration({true, true, true});
+    TaskManagerFactory::setTaskSourceConfiguration({true, false, true});
+    const QStringList afterReminders{"OFTASK6", "Reminder_2", "plaintext-4", "reminderX3", "task-5"};
+    EXPECT_EQ(settlesTo(afterReminders), afterReminders);
+    TaskManagerFactory::setTaskSourceConfiguration({false, false, false});
+    const QStringList afterOmniFocus{"plaintext-4", "task-5"};
+    EXPECT_EQ(settlesTo(afterOmniFocus), afterOmniFocus);
+
+    // The default managers: plain text is the fallback of every source off.
+    const QList<TaskManagerProtocol*> managers = TaskManagerFactory::enabledManagers();
+    ASSERT_EQ(managers.size(), 1);
+    EXPECT_EQ(managers[0], &PlainTextTaskManager::shared());
+    clock.runAll();
+
+    TaskManagerFactory::resetForTesting();
+    PersistenceManager::resetShared();
+    UserDefaults::resetStandard();
+}

@@ -3,6 +3,9 @@
 #include "core/services/NotificationNames.h"
 
 #include "core/omnifocus/OmniFocusTaskManager.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/TaskService.h"
+#include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskRepository.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/NotificationCenter.h"
@@ -33,16 +36,22 @@ TaskManagerFactory::Provider defaultProvider(TaskManagerType type) {
     switch (type) {
     case TaskManagerType::omniFocus: return [] { return static_cast<TaskManagerProtocol*>(&OmniFocusTaskManager::shared()); };
     case TaskManagerType::reminders: return [] { return static_cast<TaskManagerProtocol*>(&RemindersTaskManager::shared()); };
-    case TaskManagerType::plainText: break;
+    case TaskManagerType::plainText: return [] { return static_cast<TaskManagerProtocol*>(&PlainTextTaskManager::shared()); };
     }
     return {};
 }
 
 TaskManagerFactory::Storage defaultStorage() {
     TaskManagerFactory::Storage storage;
-    storage.deletePositions = [](TaskManagerType) {};
-    storage.plainTextTaskCount = [] { return 0; };
-    storage.hasAnyTaskPositions = [] { return false; };
+    // The deletions run later on the database executor; nobody waits for them.
+    storage.deletePositions = [](TaskManagerType type) {
+        if (type == TaskManagerType::omniFocus) PersistenceManager::shared().deleteTaskPositionsForOmniFocus();
+        if (type == TaskManagerType::reminders)
+            PersistenceManager::shared().deleteTaskPositionsForSource(QStringLiteral("reminder_"));
+    };
+    // A failed read counts as no task; the answer then rests on the positions.
+    storage.plainTextTaskCount = [] { return int(PersistenceManager::shared().taskService().loadAllTasks().value().size()); };
+    storage.hasAnyTaskPositions = [] { return PersistenceManager::shared().hasAnyTaskPositions(); };
     return storage;
 }
 

@@ -1,0 +1,516 @@
+#include "core/sources/PlainTextTaskManager.h"
+
+#include "core/model/BaseWorkItem.h"
+#include "core/model/ColumnType.h"
+#include "core/model/MainThreadAffinity.h"
+#include "core/model/UuidText.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+#include "core/persistence/TaskService.h"
+#include "core/services/NotificationNames.h"
+#include "core/sources/TaskCreationError.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QString defaultLaneStableId = QStringLiteral("default_swimlane");
+
+AppError loadFailure(const QString& what) {
+    return AppError(QStringLiteral("PlainTextTaskError"), 1,
+                    QStringLiteral("The plain-text tasks could not be loaded: the board database could not read ") +
+                        what + QLatin1Char('.'));
+}
+
+// Swift's text form of a list of strings: ["a", "b"].
+QString listText(const QStringList& items) {
+    QStringList quoted;
+    for (const QString& item : items) quoted.append(QLatin1Char('"') + item + QLatin1Char('"'));
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString checkbox(bool complete) { return complete ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] "); }
+
+QString localTimestamp(const QDateTime& date) {
+    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString ageDays(const QDateTime& created, const QDateTime& now) {
+    return QString::asprintf("%.1f", double(created.secsTo(now)) / 86400.0);
+}
+
+// The board's first column that does not complete tasks, else its first.
+const Column* targetColumn(const QList<Column>& columns) {
+    for (const Column& column : columns) {
+        if (column.type != ColumnType::completed) return &column;
+    }
+    return columns.isEmpty() ? nullptr : &columns.first();
+}
+
+// The lane new tasks go to: the default lane, else the first; with no lane
+// at all, a default lane that exists only in memory.
+SwimLane targetLane(const QList<SwimLane>& lanes) {
+    for (const SwimLane& lane : lanes) {
+        if (lane.stableId == defaultLaneStableId) return lane;
+    }
+    if (!lanes.isEmpty()) return lanes.first();
+    return SwimLane{QUuid::createUuid(), QStringLiteral("Default"), QStringLiteral("rectangle.3.group"), 0,
+                    std::nullopt, true, defaultLaneStableId, 300};
+}
+
+// The generic copy of a task, as it would be handed to storage that knows
+// only generic tasks.
+std::shared_ptr<BaseWorkItem> genericCopy(const PlainTextWorkItem& task) {
+    return std::make_shared<BaseWorkItem>(task.id(), task.name(), task.note(), task.dueDate(), task.completionDate(),
+                                          task.creationDate(), task.modificationDate(), task.isFlagged(),
+                                          task.project(), task.tag(), task.isComplete(), task.isBlocked(),
+                                          task.blockReason(), task.deferDate(), task.eisenhowerPriority(),
+                                          task.hashtags(), task.originalText());
+}
+
+}  // namespace
+
+PlainTextTaskManager& PlainTextTaskManager::shared() {
+    static PlainTextTaskManager* manager = [] {
+        auto* made = new PlainTextTaskManager();
+        moveToApplicationThread(made);
+        return made;
+    }();
+    return *manager;
+}
+
+PlainTextTaskManager::PlainTextTaskManager(QObject* parent) : QObject(parent) {
+    debug(QStringLiteral("PlainTextTaskManager initialized"));
+}
+
+QFuture<WorkItemList> PlainTextTaskManager::fetchTasks() {
+    try {
+        return readyFuture(load());
+    } catch (const AppError& failure) {
+        return failedFuture<WorkItemList>(failure);
+    }
+}
+
+WorkItemList PlainTextTaskManager::load() {
+    info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
+    QElapsedTimer timer;
+    timer.start();
+    PersistenceManager& persistence = PersistenceManager::shared();
+
+    const auto rowsRead = persistence.taskService().loadAllTasks();
+    if (rowsRead.failed()) {
+        error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
+        throw loadFailure(QStringLiteral("its tasks"));
+    }
+    const QList<std::shared_ptr<PlainTextWorkItem>>& rows = rowsRead.value();
+    info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, rows.size()); ++i) {
+        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(i).arg(rows[i]->id(), rows[i]->name()));
+    }
+    QHash<QString, std::shared_ptr<PlainTextWorkItem>> rowById;
+    for (const auto& row : rows) rowById.insert(row->id(), row);
+
+    const auto positionsRead = persistence.positionService().loadAllPositions();
+    if (positionsRead.failed()) {
+        error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
+        throw loadFailure(QStringLiteral("the task positions"));
+    }
+    info(QStringLiteral("🔍 Found %1 total task positions").arg(positionsRead.value().size()));
+    QList<PersistentTaskPosition> positions;
+    for (const PersistentTaskPosition& position : positionsRead.value()) {
+        if (position.id.startsWith(QLatin1String(taskIdPrefix))) positions.append(position);
+    }
+    info(QStringLiteral("🔍 Found %1 plain text task positions").arg(positions.size()));
+
+    QSet<QString> positionIds;
+    for (const PersistentTaskPosition& position : positions) positionIds.insert(position.id);
+    QSet<QString> rowIds;
+    for (const auto& row : rows) rowIds.insert(row->id());
+    info(QStringLiteral("🔍 First few position IDs: ") + listText(QStringList(positionIds.begin(), positionIds.end()).mid(0, 3)));
+    info(QStringLiteral("💾 First few task IDs from SQLite: ") + listText(QStringList(rowIds.begin(), rowIds.end()).mid(0, 3)));
+
+    const QSet<QString> withoutPosition = QSet<QString>(rowIds).subtract(positionIds);
+    const QSet<QString> orphaned = QSet<QString>(positionIds).subtract(rowIds);
+    if (!orphaned.isEmpty()) {
+        warning(QStringLiteral("🚨 Found %1 positions without task data in SQLite").arg(orphaned.size()));
+        for (const QString& id : QStringList(orphaned.begin(), orphaned.end()).mid(0, 5))
+            warning(QStringLiteral("  - Orphaned position ID: ") + id);
+    }
+    if (!withoutPosition.isEmpty()) {
+        warning(QStringLiteral("⚠️ Found %1 tasks in SQLite without positions!").arg(withoutPosition.size()));
+        for (const QString& id : QStringList(withoutPosition.begin(), withoutPosition.end()).mid(0, 5))
+            warning(QStringLiteral("⚠️ Task without position: ") + id + QStringLiteral(" - ") + rowById.value(id)->name());
+    }
+
+    const QDateTime now = Clock::shared().now();
+    QList<std::shared_ptr<PlainTextWorkItem>> result;
+    for (const PersistentTaskPosition& position : positions) {
+        const std::shared_ptr<PlainTextWorkItem> row = rowById.value(position.id);
+        QString name;
+        if (row) {
+            info(QStringLiteral("👉 Found SQLite data for task ID: %1, Name: '%2'").arg(position.id, row->name()));
+            name = row->name();
+        } else {
+            warning(QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id);
+            name = QStringLiteral("Imported Task ") + position.id.right(8);
+        }
+        info(QStringLiteral("👉 Using task name: '%1' for ID: %2").arg(name, position.id));
+        if (!row) {
+            // A place whose task row is gone: a placeholder that keeps the card.
+            const QDateTime created = position.lastUpdated.addSecs(-86400);
+            info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, created.toString(Qt::ISODate)));
+            result.append(std::make_shared<PlainTextWorkItem>(
+                position.id, name, std::nullopt, std::nullopt, std::nullopt, created, position.lastUpdated, false,
+                ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason, std::nullopt, std::nullopt,
+                QStringList(), checkbox(false) + name));
+            continue;
+        }
+        TagPtr tag;
+        if (row->tag()) {
+            tag = std::make_shared<Tag>(row->tag()->id(), row->tag()->name());
+        } else if (!row->hashtags().isEmpty()) {
+            const QString first = row->hashtags().first();
+            tag = std::make_shared<Tag>(QStringLiteral("tag-") + first.toLower(), first);
+        }
+        info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, row->creationDate().toString(Qt::ISODate)));
+        // A completed row without a completion date counts as completed when it was last changed.
+        const OptionalDate completion =
+            row->isComplete() ? (row->completionDate() ? row->completionDate() : row->modificationDate()) : std::nullopt;
+        const OptionalDate modified = row->modificationDate() ? row->modificationDate() : OptionalDate(position.lastUpdated);
+        const ProjectPtr project =
+            row->project() ? std::make_shared<Project>(row->project()->id(), row->project()->name(), row->project()->folderID())
+                           : ProjectPtr();
+        result.append(std::make_shared<PlainTextWorkItem>(
+            position.id, name, row->note(), row->dueDate(), completion, row->creationDate(), modified,
+            row->isFlagged(), project, tag, row->isComplete(), position.isBlocked, position.blockReason,
+            row->deferDate(), std::nullopt, row->hashtags(),
+            row->originalText() ? row->originalText() : OptionalText(checkbox(row->isComplete()) + name)));
+    }
+    info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
+
+    if (!withoutPosition.isEmpty()) {
+        info(QStringLiteral("🔍 Creating tasks for %1 items from metadata without positions").arg(withoutPosition.size()));
+        const auto columnsRead = persistence.loadBoardConfiguration();
+        const auto lanesRead = persistence.loadSwimLaneConfiguration();
+        if (columnsRead.failed() || lanesRead.failed()) {
+            error(QStringLiteral("Could not read the board configuration; keeping the board as it is"));
+            throw loadFailure(QStringLiteral("the board configuration"));
+        }
+        const QList<Column> columns = columnsRead.value().value_or(QList<Column>());
+        const Column* column = targetColumn(columns);
+        if (column && column->type != ColumnType::completed)
+            info(QStringLiteral("🔍 Using non-completed column: ") + column->name);
+        else if (column)
+            info(QStringLiteral("🔍 Using first column: ") + column->name);
+        const SwimLane lane = targetLane(lanesRead.value().value_or(QList<SwimLane>()));
+
+        // Rows in their stored order (newest first) so every load places them alike.
+        for (const auto& row : rows) {
+            if (!withoutPosition.contains(row->id())) continue;
+            const QString& id = row->id();
+            info(QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row->name()));
+            info(QStringLiteral("🔍 Task without position %1 has creation date: %2").arg(id, row->creationDate().toString(Qt::ISODate)));
+            info(QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row->creationDate(), now)));
+            result.append(std::make_shared<PlainTextWorkItem>(
+                id, row->name(), row->note(), row->dueDate(), row->completionDate(), row->creationDate(),
+                row->modificationDate() ? row->modificationDate() : OptionalDate(now), row->isFlagged(), row->project(),
+                row->tag(), row->isComplete(), false, std::nullopt, row->deferDate(), std::nullopt, row->hashtags(),
+                row->originalText() ? row->originalText() : OptionalText(checkbox(row->isComplete()) + row->name())));
+            if (!column) continue;
+            info(QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(column->id)));
+            const auto cell = persistence.positionService().loadPositions(column->id, lane.id);
+            if (cell.failed()) {
+                warning(QStringLiteral("Could not read the cell for task ") + id + QStringLiteral("; its position waits for the next load"));
+                continue;
+            }
+            persistence.positionService().saveTaskPosition(id, column->id, cell.value().size(), lane.id);
+        }
+    }
+
+    info(QStringLiteral("Created total of %1 plain text tasks from persistence data").arg(result.size()));
+    m_loadedTasks = result;
+    info(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - %1 for %2 tasks")
+             .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6))
+             .arg(result.size()));
+    WorkItemList items;
+    items.reserve(result.size());
+    for (const auto& task : result) items.append(task);
+    return items;
+}
+
+QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
+    const qsizetype cached = m_loadedTasks.size();
+    m_loadedTasks.clear();
+    PersistenceManager& persistence = PersistenceManager::shared();
+
+    const auto rowsRead = persistence.taskService().loadAllTasks();
+    if (rowsRead.failed()) {
+        // A failed read says nothing about what is stored: touch nothing.
+        error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
+        return failedFuture<WorkItemList>(loadFailure(QStringLiteral("its tasks")));
+    }
+    const auto& rows = rowsRead.value();
+    if (rows.isEmpty() && cached == 0) {
+        debug(QStringLiteral("No plain text tasks found in database"));
+        return readyFuture(WorkItemList{});
+    }
+    const QDateTime now = Clock::shared().now();
+    info(QStringLiteral("📊 SQLite database contains %1 plain text tasks:").arg(rows.size()));
+    for (qsizetype i = 0; i < std::min<qsizetype>(10, rows.size()); ++i) {
+        const auto& row = rows[i];
+        info(QStringLiteral("  [%1] ID: %2, Name: %3").arg(i).arg(row->id(), row->name()));
+        info(QStringLiteral("      Creation: %1, Modified: %2, Age: %3d")
+                 .arg(localTimestamp(row->creationDate()),
+                      row->modificationDate() ? localTimestamp(*row->modificationDate()) : QStringLiteral("nil"),
+                      ageDays(row->creationDate(), now)));
+    }
+
+    const auto positionsRead = persistence.positionService().loadAllPositions();
+    if (positionsRead.failed()) {
+        error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
+        return failedFuture<WorkItemList>(loadFailure(QStringLiteral("the task positions")));
+    }
+    QList<PersistentTaskPosition> positions;
+    for (const PersistentTaskPosition& position : positionsRead.value()) {
+        if (position.id.startsWith(QLatin1String(taskIdPrefix))) positions.append(position);
+    }
+    info(QStringLiteral("📊 Found %1 plain text positions out of %2 total positions")
+             .arg(positions.size())
+             .arg(positionsRead.value().size()));
+
+    if (rows.isEmpty() && !positions.isEmpty()) {
+        warning(QStringLiteral("INCONSISTENT STATE: No tasks in SQLite database but found %1 positions").arg(positions.size()));
+        warning(QStringLiteral("Cleaning up orphaned positions to prevent loops"));
+        for (const PersistentTaskPosition& position : positions) persistence.positionService().deletePosition(position.id);
+        return readyFuture(WorkItemList{});
+    }
+    QSet<QString> rowIds;
+    for (const auto& row : rows) rowIds.insert(row->id());
+    for (qsizetype i = 0; i < std::min<qsizetype>(10, positions.size()); ++i) {
+        const PersistentTaskPosition& position = positions[i];
+        info(QStringLiteral("  [%1] Position ID: %2, Column: %3, %4")
+                 .arg(i)
+                 .arg(position.id, uuidText(position.columnId),
+                      rowIds.contains(position.id) ? QStringLiteral("has SQLite data")
+                                                   : QStringLiteral("NO SQLite DATA FOUND")));
+    }
+    return fetchTasks();
+}
+
+QFuture<WorkItemList> PlainTextTaskManager::fetchCompletedTasks(int /*lookbackDays*/) {
+    // The analysis applies its own window; the cache is all there is.
+    WorkItemList completed;
+    for (const auto& task : m_loadedTasks) {
+        if (task->isComplete()) completed.append(task);
+    }
+    return readyFuture(completed);
+}
+
+std::shared_ptr<PlainTextWorkItem> PlainTextTaskManager::cachedTask(const QString& taskID) const {
+    for (const auto& task : m_loadedTasks) {
+        if (task->id() == taskID) return task;
+    }
+    return nullptr;
+}
+
+QFuture<bool> PlainTextTaskManager::change(const QString& taskID,
+                                           const std::function<void(PlainTextWorkItem&)>& apply) {
+    const std::shared_ptr<PlainTextWorkItem> task = cachedTask(taskID);
+    if (!task) return readyFuture(false);
+    const QString name = task->name();
+    const bool flagged = task->isFlagged();
+    const bool complete = task->isComplete();
+    const OptionalDate completion = task->completionDate();
+    const OptionalDate modified = task->modificationDate();
+    apply(*task);
+    if (PersistenceManager::shared().taskService().saveTask(*task)) return readyFuture(true);
+
+    // Not stored: the board must not show a change that the next load would undo.
+    error(QStringLiteral("Failed to store the change of plain text task ") + taskID);
+    if (task->name() != name) task->setName(name);
+    if (task->isFlagged() != flagged) task->setIsFlagged(flagged);
+    if (task->isComplete() != complete) task->setIsComplete(complete);
+    if (task->completionDate() != completion) task->setCompletionDate(completion);
+    task->setModificationDate(modified);
+    return readyFuture(false);
+}
+
+QFuture<bool> PlainTextTaskManager::setTaskName(const QString& taskID, const QString& name) {
+    return change(taskID, [name](PlainTextWorkItem& task) {
+        task.setName(name);
+        task.setModificationDate(Clock::shared().now());
+    });
+}
+
+QFuture<bool> PlainTextTaskManager::flagTask(const QString& taskID, bool flagged) {
+    return change(taskID, [flagged](PlainTextWorkItem& task) {
+        task.setIsFlagged(flagged);
+        task.setModificationDate(Clock::shared().now());
+    });
+}
+
+QFuture<bool> PlainTextTaskManager::markTaskComplete(const QString& taskID) {
+    return change(taskID, [](PlainTextWorkItem& task) {
+        task.setIsComplete(true);
+        task.setCompletionDate(Clock::shared().now());
+        task.setModificationDate(Clock::shared().now());
+    });
+}
+
+QFuture<bool> PlainTextTaskManager::markTaskIncomplete(const QString& taskID) {
+    return change(taskID, [](PlainTextWorkItem& task) {
+        task.setIsComplete(false);
+        task.setCompletionDate(std::nullopt);
+        task.setModificationDate(Clock::shared().now());
+    });
+}
+
+QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std::optional<QString>& note,
+                                                  const std::optional<QDateTime>& dueDate,
+                                                  const std::optional<QDateTime>& deferDate,
+                                                  const std::optional<QString>& project, const QStringList& tags) {
+    const QString uuid = uuidText(QUuid::createUuid());
+    const QString id = QLatin1String(taskIdPrefix) + uuid;
+    info(QStringLiteral("🆕 Created new task ID: ") + id + QStringLiteral(" from UUID: ") + uuid);
+    info(QStringLiteral("🆕🆕🆕 CREATING NEW PLAIN TEXT TASK 🆕🆕🆕"));
+    info(QStringLiteral("🆕 ID: ") + id);
+    info(QStringLiteral("🆕 Name: ") + name);
+    info(QStringLiteral("🆕 Tags: ") + tags.join(QStringLiteral(", ")));
+
+    const QDateTime created = Clock::shared().now();
+    const QDateTime modified = Clock::shared().now();
+    ProjectPtr projectItem;
+    if (project) projectItem = std::make_shared<Project>(*project, *project, std::nullopt);
+    TagPtr tag;
+    if (!tags.isEmpty()) tag = std::make_shared<Tag>(QStringLiteral("tag-") + tags.first().toLower(), tags.first());
+    QString originalText = checkbox(false) + name;
+    if (!tags.isEmpty()) {
+        QStringList marked;
+        for (const QString& t : tags) marked.append(QLatin1Char('#') + t);
+        originalText += QLatin1Char(' ') + marked.join(QLatin1Char(' '));
+    }
+    auto task = std::make_shared<PlainTextWorkItem>(id, name, note, dueDate, std::nullopt, created, modified, false,
+                                                    projectItem, tag, false, false, std::nullopt, deferDate,
+                                                    std::nullopt, tags, originalText);
+
+    const auto copy = genericCopy(*task);
+    info(QStringLiteral("🔄 Converting to BaseWorkItem for SQLite storage: ") + id);
+    info(QStringLiteral("🔄 Original task properties: hashtags=") + listText(task->hashtags()) +
+         QStringLiteral(", originalText=") + task->originalText().value_or(QStringLiteral("nil")));
+    info(QStringLiteral("🔄 BaseWorkItem properties: hashtags=") + listText(copy->hashtags()) +
+         QStringLiteral(", originalText=") + copy->originalText().value_or(QStringLiteral("nil")));
+
+    PersistenceManager& persistence = PersistenceManager::shared();
+    const auto columnsRead = persistence.loadBoardConfiguration();
+    const auto lanesRead = persistence.loadSwimLaneConfiguration();
+    if (columnsRead.failed() || lanesRead.failed()) {
+        error(QStringLiteral("❌ Could not read the board configuration"));
+        return failedFuture<QString>(TaskCreationError(
+            TaskCreationError::storeUnreadable, QStringLiteral("The board's columns could not be read, so the task was not created.")));
+    }
+    const QList<Column> columns = columnsRead.value().value_or(QList<Column>());
+    info(QStringLiteral("📌 Board has %1 columns").arg(columns.size()));
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, columns.size()); ++i) {
+        info(QStringLiteral("  [%1] Column: %2, ID: %3, Type: %4")
+                 .arg(i)
+                 .arg(columns[i].name, uuidText(columns[i].id), caseName(columns[i].type)));
+    }
+    const Column* column = targetColumn(columns);
+    if (!column) {
+        error(QStringLiteral("❌ No columns found in board configuration"));
+        return failedFuture<QString>(TaskCreationError(
+            TaskCreationError::noColumns, QStringLiteral("The board has no columns, so the task was not created.")));
+    }
+    info((column->type != ColumnType::completed ? QStringLiteral("📌 Using non-completed column: ")
+                                                : QStringLiteral("📌 Using first column: ")) +
+         column->name + QStringLiteral(", ID: ") + uuidText(column->id));
+    const QList<SwimLane> lanes = lanesRead.value().value_or(QList<SwimLane>());
+    info(QStringLiteral("📌 Board has %1 swimlanes").arg(lanes.size()));
+    const SwimLane lane = targetLane(lanes);
+    info(QStringLiteral("📌 Using swimlane: ") + lane.name + QStringLiteral(", ID: ") + uuidText(lane.id));
+
+    const auto cell = persistence.positionService().loadPositions(column->id, lane.id);
+    if (cell.failed()) {
+        error(QStringLiteral("❌ Could not read the target cell"));
+        return failedFuture<QString>(TaskCreationError(
+            TaskCreationError::storeUnreadable, QStringLiteral("The board could not be read, so the task was not created.")));
+    }
+    const qsizetype index = cell.value().size();
+    info(QStringLiteral("📌 Adding task at position %1 in column %2").arg(index).arg(uuidText(column->id)));
+
+    // The new row carries the stable ids so the cell counts it at once: a
+    // second task created right after goes behind it, not onto it.
+    const bool saved = persistence.taskService().saveTaskWithPosition(
+        *task, column->id, index, lane.id, persistence.positionService().stableColumnId(column->id),
+        persistence.positionService().stableSwimLaneId(lane.id));
+    if (!saved) {
+        error(QStringLiteral("❌ Failed to save task and position in single transaction: ") + id);
+        return failedFuture<QString>(TaskCreationError(
+            TaskCreationError::storeFailed, QStringLiteral("The task could not be saved in the board database.")));
+    }
+    info(QStringLiteral("📝 Task and position successfully saved in single transaction: ") + id);
+    m_loadedTasks.append(task);
+    info(QStringLiteral("Added new plain text task %1 to column %2 at position %3").arg(id, uuidText(column->id)).arg(index));
+    info(QStringLiteral("🔔🔔🔔 SENDING NOTIFICATIONS for new task: ") + id + QStringLiteral(" 🔔🔔🔔"));
+    Scheduler::shared().schedule(0, this, [this, id] {
+        info(QStringLiteral("🔔 Posting taskAddedToBoardState notification with task ID: ") + id);
+        NotificationCenter::defaultCenter().post(NotificationNames::taskAddedToBoardState, QVariant(id));
+    });
+    return readyFuture(id);
+}
+
+bool PlainTextTaskManager::removeAllPlainTextTasks() {
+    info(QStringLiteral("🧹 Removing all plain text tasks from the system"));
+    const qsizetype cached = m_loadedTasks.size();
+    m_loadedTasks.clear();
+    PersistenceManager& persistence = PersistenceManager::shared();
+    bool complete = true;
+
+    const auto rows = persistence.taskService().loadAllTasks();
+    if (rows.failed()) complete = false;
+    for (const auto& row : rows.value()) {
+        if (!persistence.taskService().deleteTask(row->id())) complete = false;
+    }
+    // The places go too, or they would come back as imported tasks.
+    const auto positions = persistence.positionService().loadAllPositions();
+    if (positions.failed()) complete = false;
+    for (const PersistentTaskPosition& position : positions.value()) {
+        if (!position.id.startsWith(QLatin1String(taskIdPrefix))) continue;
+        if (!persistence.positionService().deletePosition(position.id)) complete = false;
+    }
+    if (complete) {
+        info(QStringLiteral("✅ Successfully removed %1 plain text tasks").arg(cached));
+    } else {
+        error(QStringLiteral("Failed to remove some plain text tasks from the board database"));
+    }
+    return complete;
+}
+
+bool PlainTextTaskManager::removePlainTextTasks(const QStringList& taskIDs) {
+    info(QStringLiteral("🧹 Removing %1 specific plain text tasks").arg(taskIDs.size()));
+    PersistenceManager& persistence = PersistenceManager::shared();
+    // What is stored, so a delete that finds nothing is told from one that fails.
+    const auto rows = persistence.taskService().loadAllTasks();
+    const auto positions = persistence.positionService().loadAllPositions();
+    bool complete = rows.ok() && positions.ok();
+    QSet<QString> storedRows;
+    for (const auto& row : rows.value()) storedRows.insert(row->id());
+    QSet<QString> storedPositions;
+    for (const PersistentTaskPosition& position : positions.value()) storedPositions.insert(position.id);
+
+    for (const QString& id : taskIDs) {
+        m_loadedTasks.removeIf([&id](const std::shared_ptr<PlainTextWorkItem>& task) { return task->id() == id; });
+        if (!persistence.positionService().deletePosition(id) && storedPositions.contains(id)) complete = false;
+        storedPositions.remove(id);
+        if (!persistence.taskService().deleteTask(id) && storedRows.contains(id)) complete = false;
+        storedRows.remove(id);
+    }
+    if (complete) info(QStringLiteral("✅ Removed specified plain text tasks"));
+    else error(QStringLiteral("Failed to remove some plain text tasks from the board database"));
+    return complete;
+}

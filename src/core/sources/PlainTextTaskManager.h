@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/model/PlainTextWorkItem.h"
+#include "core/services/Loggable.h"
+#include "core/sources/ReloadableTaskSource.h"
+#include "core/sources/TaskManagerProtocol.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+// The tasks the program keeps itself, in the board database: one row per task
+// and, like every card, one position row. The source caches the task objects
+// of its last load (`loadedTasks`), the very objects the board shows, and
+// changes them in place before writing them back.
+//
+// A load whose database read failed fails as a whole: it builds no
+// placeholder task, writes no position and deletes nothing, so the board
+// keeps what it has and the stored rows stay as they are.
+class PlainTextTaskManager : public QObject,
+                             public TaskManagerProtocol,
+                             public ReloadableTaskSource,
+                             public Loggable<PlainTextTaskManager> {
+    Q_OBJECT
+public:
+    static PlainTextTaskManager& shared();
+    explicit PlainTextTaskManager(QObject* parent = nullptr);
+
+    QList<std::shared_ptr<PlainTextWorkItem>> loadedTasks() const { return m_loadedTasks; }
+
+    QFuture<WorkItemList> fetchTasks() override;
+    QFuture<WorkItemList> forceReloadTasks() override;
+    QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) override;
+    QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
+    QFuture<bool> setTaskName(const QString& taskID, const QString& name) override;
+    QFuture<bool> flagTask(const QString& taskID, bool flagged) override;
+    QFuture<bool> markTaskComplete(const QString& taskID) override;
+    QFuture<bool> markTaskIncomplete(const QString& taskID) override;
+    QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
+                                const std::optional<QDateTime>& dueDate, const std::optional<QDateTime>& deferDate,
+                                const std::optional<QString>& project, const QStringList& tags) override;
+
+    bool canHandle(const QString& taskID) const override { return taskID.startsWith(QLatin1String(taskIdPrefix)); }
+    QString taskManagerName() const override { return QStringLiteral("Plain Text"); }
+    bool checkPermissions() override { return true; }
+    QString getPermissionsGuidance() const override {
+        return QStringLiteral("No permissions required for plain text tasks.");
+    }
+
+    // Removes every plain-text task, cached and stored, with its board
+    // position; false when the database refused part of it.
+    bool removeAllPlainTextTasks();
+    // Removes the given tasks, cached and stored, with their positions;
+    // false when the database refused part of it.
+    bool removePlainTextTasks(const QStringList& taskIDs);
+
+    static constexpr const char* taskIdPrefix = "plaintext-";
+
+private:
+    WorkItemList load();
+    std::shared_ptr<PlainTextWorkItem> cachedTask(const QString& taskID) const;
+    QFuture<bool> change(const QString& taskID, const std::function<void(PlainTextWorkItem&)>& apply);
+
+    QList<std::shared_ptr<PlainTextWorkItem>> m_loadedTasks;
+};

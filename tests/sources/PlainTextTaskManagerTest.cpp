@@ -1,0 +1,371 @@
+#include "core/model/Column.h"
+#include "core/model/SwimLane.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+#include "core/persistence/TaskService.h"
+#include "core/sources/PlainTextTaskManager.h"
+#include "core/sources/TaskCreationError.h"
+#include "platform/FakeClock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "sources/SourceTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+class PlainTextSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_clock.install();
+        UserDefaults::resetStandard(m_dir.path() + QStringLiteral("/prefs.json"));
+        openDatabase();
+        m_columns = Column::defaultColumns();
+        ASSERT_TRUE(db().saveBoardConfiguration(m_columns));
+        m_lane = SwimLane{QUuid::createUuid(), QStringLiteral("Default"), QStringLiteral("rectangle.3.group"), 0,
+                          std::nullopt, true, QStringLiteral("default_swimlane"), 300};
+        m_otherLane = SwimLane{QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, 1, std::nullopt, true,
+                               QStringLiteral("lane-work"), 300};
+        ASSERT_TRUE(db().saveSwimLaneConfiguration({m_otherLane, m_lane}));
+        m_source = std::make_unique<PlainTextTaskManager>();
+    }
+    void TearDown() override {
+        m_source.reset();
+        PersistenceManager::resetShared();
+        UserDefaults::resetStandard();
+    }
+
+    QString dbPath() const { return m_dir.path() + QStringLiteral("/board.sqlite"); }
+    void openDatabase() { PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath())); }
+    // A new run: the database reopened and a fresh source with an empty cache.
+    void restart() {
+        m_source.reset();
+        PersistenceManager::resetShared();
+        openDatabase();
+        m_source = std::make_unique<PlainTextTaskManager>();
+    }
+    PersistenceManager& db() { return PersistenceManager::shared(); }
+
+    // Runs SQL on a second connection (to break the database on purpose).
+    void rawSql(const char* sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &raw), SQLITE_OK);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(raw);
+    }
+
+    QString create(const QString& name, const QStringList& tags = {}, std::optional<QString> project = {},
+                   std::optional<QDateTime> due = {}, std::optional<QDateTime> defer = {},
+                   std::optional<QString> note = {}) {
+        return awaitResult(m_source->createTask(name, note, due, defer, project, tags));
+    }
+    WorkItemList reload() { return awaitResult(m_source->forceReloadTasks()); }
+    static std::shared_ptr<PlainTextWorkItem> find(const WorkItemList& tasks, const QString& id) {
+        for (const auto& t : tasks)
+            if (t->id() == id) return std::dynamic_pointer_cast<PlainTextWorkItem>(t);
+        return nullptr;
+    }
+    QList<PersistentTaskPosition> positions() { return db().positionService().loadAllPositions().value(); }
+    std::optional<PersistentTaskPosition> position(const QString& id) {
+        for (const auto& p : positions())
+            if (p.id == id) return p;
+        return std::nullopt;
+    }
+    // A task row stored directly, as older versions or imports leave them.
+    void storeRow(const QString& id, const QString& name, const QStringList& hashtags = {}, bool complete = false,
+                  OptionalDate completion = {}, TagPtr tag = {}) {
+        PlainTextWorkItem row(id, name, QStringLiteral("row note"), std::nullopt, completion,
+                              QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC),
+                              QDateTime(QDate(2025, 1, 2), QTime(8, 0), Qt::UTC), true, ProjectPtr(), tag, complete,
+                              false, std::nullopt, std::nullopt, std::nullopt, hashtags, std::nullopt);
+        ASSERT_TRUE(db().taskService().saveTask(row));
+    }
+    QString failureOf(QFuture<QString> future) {
+        waitFor(future);
+        try {
+            future.waitForFinished();
+        } catch (const AppError& error) {
+            return error.typeName() + QLatin1Char('/') + QString::number(error.code());
+        }
+        return {};
+    }
+
+    FakeClock m_clock{QDateTime(QDate(2025, 2, 1), QTime(10, 0), Qt::UTC)};
+    QTemporaryDir m_dir;
+    QList<Column> m_columns;
+    SwimLane m_lane;
+    SwimLane m_otherLane;
+    std::unique_ptr<PlainTextTaskManager> m_source;
+};
+
+}  // namespace
+
+TEST_F(PlainTextSourceTest, Identity) {
+    struct Case {
+        const char* id;
+        bool claimed;
+    };
+    for (const Case& c : {Case{"plaintext-", true}, Case{"plaintext-ABC", true}, Case{"Plaintext-ABC", false},
+                          Case{"plaintext", false}, Case{"reminder_1", false}, Case{"", false}})
+        EXPECT_EQ(m_source->canHandle(QString::fromLatin1(c.id)), c.claimed) << c.id;
+    EXPECT_EQ(m_source->taskManagerName(), QStringLiteral("Plain Text"));
+    EXPECT_TRUE(m_source->checkPermissions());
+    EXPECT_EQ(m_source->getPermissionsGuidance(), QStringLiteral("No permissions required for plain text tasks."));
+}
+
+TEST_F(PlainTextSourceTest, CreatedAndChangedTasksSurviveARestartWithEveryField) {
+    const QDateTime due(QDate(2025, 3, 1), QTime(17, 0), Qt::UTC);
+    const QDateTime defer(QDate(2025, 2, 20), QTime(9, 0), Qt::UTC);
+    QStringList announced;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("TaskAddedToBoardState"), [&](const Notification& n) { announced.append(n.object.toString()); });
+
+    const QString milk = create(QStringLiteral("Buy milk"), {QStringLiteral("Work"), QStringLiteral("home")},
+                                QStringLiteral("Errands"), due, defer, QStringLiteral("2 litres"));
+    EXPECT_TRUE(milk.startsWith(QStringLiteral("plaintext-")));
+    EXPECT_EQ(milk.size(), 10 + 36);
+    EXPECT_EQ(milk, milk.toUpper().replace(QStringLiteral("PLAINTEXT-"), QStringLiteral("plaintext-")));
+    EXPECT_TRUE(announced.isEmpty());  // announced after the call has returned
+    m_clock.runDue();
+    EXPECT_EQ(announced, QStringList{milk});
+    NotificationCenter::defaultCenter().removeObserver(token);
+
+    const auto cached = m_source->loadedTasks().last();
+    EXPECT_EQ(cached->originalText(), QStringLiteral("- [ ] Buy milk #Work #home"));
+    EXPECT_EQ(cached->hashtags(), (QStringList{QStringLiteral("Work"), QStringLiteral("home")}));
+    EXPECT_EQ(cached->tag()->id(), QStringLiteral("tag-work"));
+    EXPECT_EQ(cached->tag()->name(), QStringLiteral("Work"));
+
+    const QString bread = create(QStringLiteral("Bake bread"));
+    const QString plain = create(QStringLiteral("Plain"), {}, QString());
+    EXPECT_TRUE(m_source->loadedTasks().last()->project());
+    EXPECT_EQ(m_source->loadedTasks().last()->project()->id(), QString());
+
+    EXPECT_TRUE(awaitResult(m_source->setTaskName(milk, QStringLiteral("Buy oat milk"))));
+    EXPECT_TRUE(awaitResult(m_source->flagTask(milk, true)));
+    EXPECT_TRUE(awaitResult(m_source->markTaskComplete(bread)));
+    EXPECT_TRUE(awaitResult(m_source->markTaskComplete(plain)));
+    EXPECT_TRUE(awaitResult(m_source->markTaskIncomplete(plain)));
+    EXPECT_FALSE(awaitResult(m_source->setTaskName(QStringLiteral("plaintext-unknown"), QStringLiteral("x"))));
+
+    restart();
+    // Stored but not cached: a change cannot find it before the first load.
+    EXPECT_FALSE(awaitResult(m_source->setTaskName(milk, QStringLiteral("too early"))));
+    const WorkItemList tasks = reload();
+    ASSERT_EQ(tasks.size(), 3);
+    const auto milkTask = find(tasks, milk);
+    ASSERT_TRUE(milkTask);
+    EXPECT_EQ(milkTask->name(), QStringLiteral("Buy oat milk"));
+    EXPECT_EQ(milkTask->note(), QStringLiteral("2 litres"));
+    EXPECT_TRUE(milkTask->isFlagged());
+    EXPECT_EQ(milkTask->dueDate(), due);
+    EXPECT_EQ(milkTask->deferDate(), defer);
+    ASSERT_TRUE(milkTask->project());
+    EXPECT_EQ(milkTask->project()->name(), QStringLiteral("Errands"));
+    EXPECT_EQ(milkTask->tag()->id(), QStringLiteral("tag-work"));
+    EXPECT_EQ(milkTask->hashtags(), (QStringList{QStringLiteral("Work"), QStringLiteral("home")}));
+    EXPECT_EQ(milkTask->originalText(), QStringLiteral("- [ ] Buy milk #Work #home"));
+    EXPECT_FALSE(milkTask->eisenhowerPriority());
+
+    const auto breadTask = find(tasks, bread);
+    EXPECT_TRUE(breadTask->isComplete());
+    EXPECT_EQ(breadTask->completionDate(), m_clock.now());
+    const auto plainTask = find(tasks, plain);
+    EXPECT_FALSE(plainTask->isComplete());
+    EXPECT_FALSE(plainTask->completionDate());
+
+    // Every created task is in To Do and the default lane, one after another.
+    QList<qint64> stored;
+    for (const QString& id : {milk, bread, plain}) {
+        const auto p = position(id);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->columnId, m_columns[0].id);
+        EXPECT_EQ(p->swimLaneId, m_lane.id);
+        stored.append(p->position);
+    }
+    EXPECT_EQ(stored, (QList<qint64>{0, 1024, 2048}));
+
+    // The completed ones are the analysis' answer, whatever the look-back.
+    for (int days : {0, 7, -1}) EXPECT_EQ(awaitResult(m_source->fetchCompletedTasks(days)).size(), 1);
+}
+
+TEST_F(PlainTextSourceTest, LoadMatchesRowsWithPositions) {
+    // A positioned row whose tag comes from its first hashtag; its block comes from the position.
+    storeRow(QStringLiteral("plaintext-HASH"), QStringLiteral("Hashtagged"), {QStringLiteral("Urgent"), QStringLiteral("later")});
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-HASH"), m_columns[1].id, 0, m_lane.id));
+    ASSERT_TRUE(db().saveTaskAsBlocked(QStringLiteral("plaintext-HASH"), QStringLiteral("waiting")));
+    // A completed row without completion date counts as completed when last changed.
+    storeRow(QStringLiteral("plaintext-DONE"), QStringLiteral("Done long ago"), {}, true);
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-DONE"), m_columns[2].id, 0, m_lane.id));
+    // A place whose row is gone.
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-0000-ABCD1234"), m_columns[0].id, 0, m_lane.id));
+    // Another source's place.
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("reminder_X"), m_columns[0].id, 5, m_lane.id));
+    // Two rows without a place.
+    storeRow(QStringLiteral("plaintext-NEW1"), QStringLiteral("New one"));
+    storeRow(QStringLiteral("plaintext-NEW2"), QStringLiteral("New two"));
+
+    const WorkItemList tasks = awaitResult(m_source->fetchTasks());
+    ASSERT_EQ(tasks.size(), 5);
+    EXPECT_FALSE(find(tasks, QStringLiteral("reminder_X")));
+
+    const auto hashed = find(tasks, QStringLiteral("plaintext-HASH"));
+    EXPECT_EQ(hashed->tag()->id(), QStringLiteral("tag-urgent"));
+    EXPECT_EQ(hashed->tag()->name(), QStringLiteral("Urgent"));
+    EXPECT_TRUE(hashed->isBlocked());
+    EXPECT_EQ(hashed->blockReason(), QStringLiteral("waiting"));
+    EXPECT_EQ(hashed->note(), QStringLiteral("row note"));
+    EXPECT_TRUE(hashed->isFlagged());
+    EXPECT_EQ(hashed->originalText(), QStringLiteral("- [ ] Hashtagged"));
+
+    const auto done = find(tasks, QStringLiteral("plaintext-DONE"));
+    EXPECT_EQ(done->completionDate(), QDateTime(QDate(2025, 1, 2), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(done->originalText(), QStringLiteral("- [x] Done long ago"));
+
+    const auto orphan = find(tasks, QStringLiteral("plaintext-0000-ABCD1234"));
+    ASSERT_TRUE(orphan);
+    EXPECT_EQ(orphan->name(), QStringLiteral("Imported Task ABCD1234"));
+    EXPECT_EQ(orphan->originalText(), QStringLiteral("- [ ] Imported Task ABCD1234"));
+    EXPECT_EQ(orphan->creationDate(), position(QStringLiteral("plaintext-0000-ABCD1234"))->lastUpdated.addSecs(-86400));
+    EXPECT_FALSE(orphan->isComplete());
+    EXPECT_TRUE(position(QStringLiteral("plaintext-0000-ABCD1234")));  // the place stays
+
+    // The rows without a place come last and now have one at the end of To Do.
+    EXPECT_TRUE(tasks[3]->id().startsWith(QStringLiteral("plaintext-NEW")));
+    EXPECT_TRUE(tasks[4]->id().startsWith(QStringLiteral("plaintext-NEW")));
+    const auto first = position(tasks[3]->id());
+    const auto second = position(tasks[4]->id());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->columnId, m_columns[0].id);
+    EXPECT_EQ(first->swimLaneId, m_lane.id);
+    EXPECT_EQ(second->position - first->position, 1024);
+    EXPECT_EQ(m_source->loadedTasks().size(), 5);
+}
+
+TEST_F(PlainTextSourceTest, ForcedReloadCleansUpOnlyAfterARealEmptyRead) {
+    for (const char* id : {"plaintext-A", "plaintext-B", "plaintext-C", "reminder_keep"})
+        ASSERT_TRUE(db().positionService().saveTaskPosition(QString::fromLatin1(id), m_columns[0].id, 0, m_lane.id));
+
+    // With nothing cached the store is left alone.
+    LogCapture log;
+    EXPECT_TRUE(reload().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("No plain text tasks found in database")));
+    EXPECT_EQ(positions().size(), 4);
+
+    // With tasks cached and no rows left, the plain-text places go.
+    storeRow(QStringLiteral("plaintext-A"), QStringLiteral("A"));
+    EXPECT_EQ(reload().size(), 3);
+    ASSERT_TRUE(db().taskService().deleteTask(QStringLiteral("plaintext-A")));
+    log.clear();
+    EXPECT_TRUE(reload().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("INCONSISTENT STATE: No tasks in SQLite database but found 3 positions")));
+    ASSERT_EQ(positions().size(), 1);
+    EXPECT_EQ(positions()[0].id, QStringLiteral("reminder_keep"));
+}
+
+TEST_F(PlainTextSourceTest, AFailedReadFailsTheLoadAndTouchesNothing) {
+    storeRow(QStringLiteral("plaintext-A"), QStringLiteral("A"));
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-B"), m_columns[1].id, 0, m_lane.id));
+    EXPECT_EQ(reload().size(), 2);
+    const auto before = positions();
+
+    // The task table cannot be read: the load fails, no placeholder, no clean-up.
+    rawSql("ALTER TABLE plainTextTasks RENAME TO plainTextTasksAway");
+    QFuture<WorkItemList> failed = m_source->forceReloadTasks();
+    waitFor(failed);
+    EXPECT_THROW(failed.waitForFinished(), AppError);
+    EXPECT_THROW(awaitResult(m_source->fetchTasks()), AppError);
+    EXPECT_EQ(positions(), before);
+    rawSql("ALTER TABLE plainTextTasksAway RENAME TO plainTextTasks");
+
+    // The positions cannot be read: no row is given a new place.
+    rawSql("ALTER TABLE taskPositions RENAME TO taskPositionsAway");
+    EXPECT_THROW(awaitResult(m_source->fetchTasks()), AppError);
+    rawSql("ALTER TABLE taskPositionsAway RENAME TO taskPositions");
+    EXPECT_EQ(positions(), before);
+}
+
+TEST_F(PlainTextSourceTest, CreationFailuresKeepAndAnnounceNothing) {
+    int announced = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("TaskAddedToBoardState"), [&](const Notification&) { ++announced; });
+
+    rawSql("CREATE TRIGGER refuse BEFORE INSERT ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    restart();
+    EXPECT_EQ(failureOf(m_source->createTask(QStringLiteral("Refused"), {}, {}, {}, {}, {})), QStringLiteral("TaskCreationError/2"));
+    EXPECT_TRUE(m_source->loadedTasks().isEmpty());
+    rawSql("DROP TRIGGER refuse");
+
+    ASSERT_TRUE(db().saveBoardConfiguration({}));
+    EXPECT_EQ(failureOf(m_source->createTask(QStringLiteral("Nowhere"), {}, {}, {}, {}, {})), QStringLiteral("TaskCreationError/1"));
+    EXPECT_TRUE(m_source->loadedTasks().isEmpty());
+    m_clock.runAll();
+    EXPECT_EQ(announced, 0);
+    EXPECT_TRUE(positions().isEmpty());
+    EXPECT_TRUE(db().taskService().loadAllTasks().value().isEmpty());
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(PlainTextSourceTest, BoardsWithoutDefaultLaneOrOpenColumns) {
+    // No lane with the default stable id: the first lane.
+    ASSERT_TRUE(db().saveSwimLaneConfiguration({m_otherLane}));
+    const QString first = create(QStringLiteral("First lane"));
+    EXPECT_EQ(position(first)->swimLaneId, m_otherLane.id);
+
+    // Only a completed column: that column.
+    Column done = m_columns[2];
+    ASSERT_TRUE(db().saveBoardConfiguration({done}));
+    const QString completedColumn = create(QStringLiteral("Into done"));
+    EXPECT_EQ(position(completedColumn)->columnId, done.id);
+}
+
+TEST_F(PlainTextSourceTest, ARefusedChangeAnswersFalseAndUndoesTheCachedChange) {
+    const QString id = create(QStringLiteral("Keep me"));
+    const auto task = m_source->loadedTasks().last();
+    const OptionalDate modified = task->modificationDate();
+    rawSql("CREATE TRIGGER refuse BEFORE INSERT ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    rawSql("CREATE TRIGGER refuseUpdate BEFORE UPDATE ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_clock.advance(60000);
+    EXPECT_FALSE(awaitResult(m_source->markTaskComplete(id)));
+    EXPECT_FALSE(task->isComplete());
+    EXPECT_FALSE(task->completionDate());
+    EXPECT_EQ(task->modificationDate(), modified);
+    EXPECT_FALSE(awaitResult(m_source->setTaskName(id, QStringLiteral("Lost"))));
+    EXPECT_EQ(task->name(), QStringLiteral("Keep me"));
+    EXPECT_FALSE(awaitResult(m_source->flagTask(id, true)));
+    EXPECT_FALSE(task->isFlagged());
+}
+
+TEST_F(PlainTextSourceTest, RemovalsLeaveNothingBehind) {
+    const QString a = create(QStringLiteral("A"));
+    const QString b = create(QStringLiteral("B"));
+    const QString c = create(QStringLiteral("C"));
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("reminder_keep"), m_columns[0].id, 9, m_lane.id));
+
+    EXPECT_TRUE(m_source->removePlainTextTasks({a}));
+    EXPECT_FALSE(position(a));
+    EXPECT_EQ(m_source->loadedTasks().size(), 2);
+    EXPECT_EQ(db().taskService().loadAllTasks().value().size(), 2);
+    EXPECT_TRUE(m_source->removePlainTextTasks({}));
+    EXPECT_TRUE(m_source->removePlainTextTasks({QStringLiteral("plaintext-never-stored")}));
+
+    // Removing everything takes the places too: no imported task comes back.
+    EXPECT_TRUE(m_source->removeAllPlainTextTasks());
+    EXPECT_TRUE(m_source->loadedTasks().isEmpty());
+    const QString d = create(QStringLiteral("D"));
+    const WorkItemList tasks = reload();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0]->id(), d);
+    EXPECT_TRUE(position(QStringLiteral("reminder_keep")));
+    (void)b;
+    (void)c;
+
+    // A delete the database refuses makes the removal answer false.
+    rawSql("CREATE TRIGGER refuseDelete BEFORE DELETE ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(m_source->removePlainTextTasks({d}));
+    EXPECT_FALSE(m_source->removeAllPlainTextTasks());
+}
