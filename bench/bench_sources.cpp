@@ -1,0 +1,69 @@
+#include "core/model/Column.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+#include "core/persistence/TaskService.h"
+#include "core/sources/PlainTextTaskManager.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A board database with `count` plain-text tasks, each with its place.
+void seed(qint64 count) {
+    PersistenceManager& db = PersistenceManager::shared();
+    const QList<Column> columns = Column::defaultColumns();
+    db.saveBoardConfiguration(columns);
+    const QDateTime created(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC);
+    QList<PersistentTaskPosition> positions;
+    for (qint64 i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("plaintext-%1").arg(i, 8, 10, QLatin1Char('0'));
+        const QStringList tags = i % 3 == 0 ? QStringList{QStringLiteral("work")} : QStringList();
+        PlainTextWorkItem task(id, QStringLiteral("Task %1").arg(i), QStringLiteral("note"), std::nullopt, std::nullopt,
+                               created.addSecs(i), created.addSecs(i), i % 5 == 0, ProjectPtr(), TagPtr(), i % 4 == 0,
+                               false, std::nullopt, std::nullopt, std::nullopt, tags, std::nullopt);
+        db.taskService().saveTask(task);
+        PersistentTaskPosition position;
+        position.id = id;
+        position.columnId = columns[int(i % 3)].id;
+        position.position = i * 1024;
+        positions.append(position);
+    }
+    db.positionService().batchSavePositions(positions);
+}
+
+// One load of the plain-text source from the database, as every board load does.
+void BM_PlainTextFetch(benchmark::State& state) {
+    QTemporaryDir dir;
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
+    seed(state.range(0));
+    PlainTextTaskManager source;
+    for (auto _ : state) {
+        const WorkItemList tasks = source.fetchTasks().result();
+        if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PersistenceManager::resetShared();
+}
+BENCHMARK(BM_PlainTextFetch)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing of the user's is read or written, and only the figures are printed.
+    QTemporaryDir xdg;
+    qputenv("XDG_DATA_HOME", (xdg.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (xdg.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (xdg.path() + "/config").toUtf8());
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(silence);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
