@@ -376,3 +376,24 @@ TEST_F(VdirStoreTest, NewListsAndRemindersGetNamesTheStoreMakes) {
     EXPECT_FALSE(stored->isCompleted);
     EXPECT_TRUE(stored->creationDate);
 }
+
+TEST_F(VdirStoreTest, AWriteThatCannotFinishLeavesTheFileAsItWas) {
+    const QString list = makeList(QStringLiteral("work"), QStringLiteral("Work"));
+    const QString path = list + QStringLiteral("/r.ics");
+    const QByteArray original = ics("UID:r\r\nSUMMARY:Name\r\n");
+    writeFile(path, original);
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("r"));
+    ASSERT_TRUE(reminder);
+
+    // The temporary file cannot be made: the save fails and the original stays whole.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".tmp")));
+    reminder->title = QStringLiteral("Renamed");
+    try {
+        store.saveReminder(*reminder, true);
+        FAIL() << "expected the save to fail";
+    } catch (const ReminderStoreError& error) {
+        EXPECT_EQ(error.code(), ReminderStoreError::ioFailure);
+    }
+    EXPECT_EQ(readFile(path), original);
+}
