@@ -1,0 +1,412 @@
+#pragma once
+
+#include "core/board/BoardLoadingState.h"
+#include "core/board/TaskMoveStatus.h"
+#include "core/board/TaskPosition.h"
+#include "core/model/Column.h"
+#include "core/model/SwimLane.h"
+#include "core/model/WorkItem.h"
+#include "core/persistence/PersistenceOperation.h"
+#include "core/services/Loggable.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class ColumnManager;
+class DragDropManager;
+class FilterManager;
+class PersistenceQueue;
+class PriorityManager;
+class SelectionManager;
+class SwimLaneManager;
+class WIPGaugeSettings;
+
+// The one model object of the kanban board: every task on it, the place of
+// each card, the board's managers and the state of loading, search, lane
+// isolation and task focus. Main thread only.
+//
+// Sources of truth: `tasks` (id -> task) and `taskPositions` (id -> place).
+// The per-column and per-lane lists are derived from them and rebuilt when
+// `needsRecalculation` is set; code that changes places goes through the
+// mutators below, never edits the lists.
+//
+// Change notification: `willChange()` fires before any published field
+// changes; each published field then has its own `...Changed` signal. Card
+// places are also published one by one (`taskPlaceChanged`) so a view model
+// of a cell can insert, remove or move a single row; a wholesale replacement
+// of the places sends `taskPositionsReset` instead, and a replaced task object
+// `taskUpdated`.
+//
+// The implementation is split by feature:
+//   BoardState.cpp                 construction, published fields, observers
+//   BoardStatePositions.cpp        places and the derived per-column/per-lane lists
+//   BoardStateMoves.cpp            moveTask and reordering
+//   BoardStateSearch.cpp           the board search
+//   BoardStatePlacement.cpp        placement of loaded tasks, loading, write-back
+//   BoardStateLayout.cpp           column and lane operations, layout notifications,
+//                                  isolation, WIP counting, zoom
+//   BoardStateTaskOperations.cpp   selection, focus, filters, priorities, blocking
+class BoardState : public QObject, public Loggable<BoardState> {
+    Q_OBJECT
+    Q_PROPERTY(double loadingProgress READ loadingProgress WRITE setLoadingProgress NOTIFY loadingProgressChanged)
+    Q_PROPERTY(QString loadingStatusMessage READ loadingStatusMessage WRITE setLoadingStatusMessage NOTIFY
+                   loadingStatusMessageChanged)
+    Q_PROPERTY(double zoomLevel READ zoomLevel WRITE setZoomLevel NOTIFY zoomLevelChanged)
+    Q_PROPERTY(int selectionVersion READ selectionVersion WRITE setSelectionVersion NOTIFY selectionVersionChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool isBoardSearchVisible READ isBoardSearchVisible WRITE setIsBoardSearchVisible NOTIFY
+                   isBoardSearchVisibleChanged)
+    Q_PROPERTY(bool isBoardSearchActive READ isBoardSearchActive NOTIFY normalizedSearchTokensChanged)
+
+public:
+    using TaskMap = QHash<QString, WorkItemPtr>;
+    using PositionMap = QHash<QString, TaskPosition>;
+    using TasksByColumn = QHash<QUuid, QList<WorkItemPtr>>;
+    using TasksBySwimLane = QHash<QUuid, QHash<QUuid, QList<WorkItemPtr>>>;
+
+    // Cards of a stored cell are numbered index * gap.
+    static constexpr qint64 positionGap = 1024;
+    // Posted 0.5 s after construction, after loads and moves; object: the board.
+    static QString swimLaneWIPCountsChanged() { return QStringLiteral("swimLaneWIPCountsChanged"); }
+
+    // Builds the board: write queue, selection/filter/drag managers, then the
+    // column manager (whose first use of PersistenceManager::shared() opens
+    // and migrates the database), the lane manager, the priority manager and
+    // the WIP gauge settings; registers the board's observers; reads the zoom.
+    // A non-empty task list is handed to organizeTasks().
+    explicit BoardState(const QList<WorkItemPtr>& tasks = {}, QObject* parent = nullptr);
+    ~BoardState() override;
+
+    QUuid id() const { return m_id; }
+    // "BoardState(id: <UUID>, columns: <n>, swimLanes: <n> items)"
+    QString debugDescription() const;
+
+    // ---- managers and the write queue
+    PersistenceQueue& persistenceQueue() { return *m_persistenceQueue; }
+    SelectionManager& selectionManager() { return *m_selectionManager; }
+    FilterManager& filterManager() { return *m_filterManager; }
+    DragDropManager& dragDropManager() { return *m_dragDropManager; }
+    ColumnManager& columnManager() { return *m_columnManager; }
+    const ColumnManager& columnManager() const { return *m_columnManager; }
+    SwimLaneManager& swimLaneManager() { return *m_swimLaneManager; }
+    const SwimLaneManager& swimLaneManager() const { return *m_swimLaneManager; }
+    PriorityManager& priorityManager() { return *m_priorityManager; }
+    WIPGaugeSettings& wipGaugeSettings() { return *m_wipGaugeSettings; }
+    const QList<Column>& columns() const;
+    const QList<SwimLane>& swimLanes() const;
+
+    // Where the re-gapped cells go. Unset: the board's PersistenceQueue.
+    // Tests capture the batches here.
+    using PositionBatchSink = std::function<void(const PersistenceOperation&)>;
+    void setPositionBatchSink(PositionBatchSink sink) { m_batchSink = std::move(sink); }
+
+    // ---- published fields (each setter: willChange(), store, its signal)
+    BoardLoadingState loadingState() const { return m_loadingState; }
+    void setLoadingState(const BoardLoadingState& state);
+    double loadingProgress() const { return m_loadingProgress; }
+    void setLoadingProgress(double progress);
+    QString loadingStatusMessage() const { return m_loadingStatusMessage; }
+    void setLoadingStatusMessage(const QString& message);
+    double zoomLevel() const { return m_zoomLevel; }
+    void setZoomLevel(double zoom);
+    bool isSwimLaneIsolationActive() const { return m_isSwimLaneIsolationActive; }
+    void setIsSwimLaneIsolationActive(bool active);
+    std::optional<QUuid> isolatedSwimLaneId() const { return m_isolatedSwimLaneId; }
+    void setIsolatedSwimLaneId(const std::optional<QUuid>& id);
+    bool isTaskFocusActive() const { return m_isTaskFocusActive; }
+    void setIsTaskFocusActive(bool active);
+    std::optional<QString> focusedTaskId() const { return m_focusedTaskId; }
+    void setFocusedTaskId(const std::optional<QString>& id);
+    int selectionVersion() const { return m_selectionVersion; }
+    void setSelectionVersion(int version);
+    bool tagSidebarVisible() const { return m_tagSidebarVisible; }
+    void setTagSidebarVisible(bool visible);
+    const QHash<QString, TaskMoveStatus>& taskOperationStatus() const { return m_taskOperationStatus; }
+    TaskMoveStatus taskOperationStatus(const QString& taskId) const { return m_taskOperationStatus.value(taskId); }
+    void setTaskOperationStatus(const QString& taskId, const TaskMoveStatus& status);
+    // Sets success and, 1.5 s later, idle again unless something else changed it.
+    void markTaskOperationSuccessful(const QString& taskId);
+
+    // Remembered lane states of the isolation (plain fields).
+    QHash<QUuid, bool>& preIsolationExpansionStates() { return m_preIsolationExpansionStates; }
+    QHash<QUuid, double>& preIsolationHeights() { return m_preIsolationHeights; }
+
+    // Plain guards.
+    bool isUpdating() const { return m_isUpdating; }
+    void setIsUpdating(bool updating) { m_isUpdating = updating; }
+    bool isOrganizing() const { return m_isOrganizing; }
+    void setIsOrganizing(bool organizing) { m_isOrganizing = organizing; }
+
+    // Zoom of a stored configuration clamped to 0.5...2.0; not a number gives 0.5.
+    static double clampedZoom(double zoom);
+
+    // ---- tasks and places (BoardStatePositions.cpp)
+    const TaskMap& tasks() const { return m_tasks; }
+    WorkItemPtr task(const QString& taskId) const { return m_tasks.value(taskId); }
+    // Plain writes of `tasks`; they mark the derived lists stale.
+    void insertTask(const WorkItemPtr& task);
+    void removeTask(const QString& taskId);
+    void setTasks(const TaskMap& tasks);
+
+    const PositionMap& taskPositions() const { return m_taskPositions; }
+    std::optional<TaskPosition> taskPosition(const QString& taskId) const;
+    // Published writes of one place (taskPlaceChanged) or of the whole map
+    // (taskPositionsReset); they mark the derived lists stale.
+    void setTaskPosition(const TaskPosition& position);
+    void removeTaskPosition(const QString& taskId);
+    void setTaskPositions(const PositionMap& positions);
+
+    // True when the derived lists may be stale; setting it forces a full rebuild.
+    bool needsRecalculation() const { return m_needsRecalculation; }
+    void setNeedsRecalculation(bool needed);
+    void rebuildDerivedCollections();
+
+    // Places (or re-places) one card; no lane: the default lane; no position:
+    // after the cell's last card. Stores the cell unless its column is of the
+    // completed type.
+    void addTaskToColumn(const WorkItemPtr& task, const QUuid& columnId,
+                         const std::optional<QUuid>& swimLaneId = std::nullopt,
+                         const std::optional<qint64>& position = std::nullopt);
+    // Stores one cell (lane given) or the column across every lane, gapped.
+    void updateTaskPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId = std::nullopt);
+    // Takes the card's place away when it lies in that column (and lane).
+    void removeTaskFromColumn(const QString& taskId, const QUuid& columnId,
+                              const std::optional<QUuid>& swimLaneId = std::nullopt);
+    // Replaces the task object; its place is not touched.
+    void updateTaskInColumn(const WorkItemPtr& task, const QUuid& columnId = {},
+                            const std::optional<QUuid>& swimLaneId = std::nullopt);
+
+    // Derived lists as task objects, rebuilt first when stale.
+    TasksByColumn tasksByColumn();
+    TasksBySwimLane tasksBySwimLane();
+    // Writes every listed card at its plain index (0, 1, 2, ...) in its cell.
+    void setTasksBySwimLane(const TasksBySwimLane& lanes);
+    // Gives a new lane an empty list under every column.
+    void initializeSwimLaneTaskMap(const QUuid& swimLaneId);
+    // The ids of one cell in order (rebuilt first when stale); cheap, for views.
+    QStringList cellTaskIds(const QUuid& columnId, const QUuid& swimLaneId);
+
+    // ---- moves and reordering (BoardStateMoves.cpp)
+    // Puts a card into a column, a lane (absent: its current lane) and
+    // optionally a slot of that cell; a reorder when the cell is its own.
+    void moveTask(const WorkItemPtr& task, const QUuid& columnId, const std::optional<QUuid>& swimLaneId = std::nullopt,
+                  const std::optional<qint64>& position = std::nullopt);
+
+    // Feedback of a completed move: a sound with a spoken announcement. The
+    // application installs the sound player; until then only the announcement
+    // reaches the screen reader.
+    enum class MoveSound { columnMove, swimlaneMove, completion };
+    using MoveFeedback = std::function<void(MoveSound sound, const QString& announcement)>;
+    static void setMoveFeedback(MoveFeedback feedback);
+
+    // ---- search (BoardStateSearch.cpp)
+    QString searchQuery() const { return m_searchQuery; }
+    // Published; the query is handled 150 ms after the last change.
+    void setSearchQuery(const QString& query);
+    const QStringList& normalizedSearchTokens() const { return m_normalizedSearchTokens; }
+    const QSet<QString>& searchResultTaskIds() const { return m_searchResultTaskIds; }
+    bool isBoardSearchActive() const { return !m_normalizedSearchTokens.isEmpty(); }
+    bool isBoardSearchVisible() const { return m_isBoardSearchVisible; }
+    void setIsBoardSearchVisible(bool visible);
+    void presentBoardSearchOverlay();
+    // Hiding leaves the query, tokens and results as they are.
+    void dismissBoardSearchOverlay(bool clearQuery = false);
+    const QHash<QString, QString>& searchableTextCache() const { return m_searchableTextCache; }
+
+    void configureBoardSearchPipeline();
+    void handleSearchQueryChange(const QString& query);
+    void evaluateSearchResults(const QStringList& tokens);
+    void reevaluateSearchIfNeeded();
+    void refreshSearchableText(const QString& taskId);
+    void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks);
+    QString buildSearchableText(const WorkItem& task) const;
+    // Case and diacritic folded, cut at every non-alphanumeric character.
+    static QString normalizeSearchableText(const QString& text);
+    // Folded runs of letters and digits, in order, duplicates kept.
+    static QStringList normalizedTokens(const QString& query);
+    // Case and diacritic folding shared by both.
+    static QString foldSearchText(const QString& text);
+    // "omnifocus", "reminders", "plaintext", or none.
+    static std::optional<QString> sourceIdentifier(const WorkItem& task);
+    // The debounce of the query.
+    static constexpr qint64 searchDebounceMs = 150;
+
+    // ======================================================================
+    // Placement of loaded tasks, loading, write-back of moves, completion
+    // status, source reset, removal of plain-text tasks
+    // (BoardStatePlacement.cpp). Members of that work go here.
+    // ======================================================================
+    // Replaces the tasks and places every one of them.
+    void organizeTasks(const QList<WorkItemPtr>& tasks);
+    // True when exactly one of the two columns is of the completed type.
+    static bool shouldUpdateOmniFocus(const Column& source, const Column& target);
+    // Completes or reopens the task in its source after a move across the
+    // completed boundary; settles taskOperationStatus.
+    void updateTaskManagerForTaskMove(const WorkItemPtr& task, const Column& sourceColumn, const Column& targetColumn,
+                                      const QUuid& targetColumnId);
+
+    // ======================================================================
+    // Column and lane operations, layout notifications and direct moves,
+    // lane isolation and heights, WIP counting, zoom (BoardStateLayout.cpp).
+    // Members of that work go here.
+    // ======================================================================
+    void handleSwimLaneChangedNotification(const Notification& notification);
+    void handleDirectTaskMoveNotification(const Notification& notification);
+    void handleColumnsUpdatedNotification(const Notification& notification);
+    void handleSwimlanesUpdatedNotification(const Notification& notification);
+
+    // ======================================================================
+    // Task operations: notification handlers, selection, focus, filters,
+    // queries, priorities, blocking, property updates, export
+    // (BoardStateTaskOperations.cpp). Members of that work go here.
+    // ======================================================================
+    void handlePriorityFilterChangedNotification(const Notification& notification);
+    void handleToggleTaskFocusModeNotification(const Notification& notification);
+    void handleTaskAddedToBoardStateNotification(const Notification& notification);
+
+signals:
+    // Before any published field changes.
+    void willChange();
+
+    void loadingStateChanged();
+    void loadingProgressChanged(double progress);
+    void loadingStatusMessageChanged(const QString& message);
+    void zoomLevelChanged(double zoom);
+    void isSwimLaneIsolationActiveChanged(bool active);
+    void isolatedSwimLaneIdChanged();
+    void isTaskFocusActiveChanged(bool active);
+    void focusedTaskIdChanged();
+    void selectionVersionChanged(int version);
+    void tagSidebarVisibleChanged(bool visible);
+    void taskOperationStatusChanged(const QString& taskId);
+
+    // After one card's place changed.
+    void taskPlaceChanged(const TaskPlaceChange& change);
+    // After the whole map of places was replaced.
+    void taskPositionsReset();
+    // After any change of taskPositions (one card or all).
+    void taskPositionsChanged();
+    // After a task object was replaced or stored anew; its place is unchanged.
+    void taskUpdated(const QString& taskId);
+
+    void searchQueryChanged(const QString& query);
+    void normalizedSearchTokensChanged();
+    void searchResultTaskIdsChanged();
+    void isBoardSearchVisibleChanged(bool visible);
+
+    // The board received a notification it observes (before its handler runs).
+    void notificationReceived(const QString& name);
+    // A completed move's feedback, as handed to the sound player.
+    void moveFeedbackGiven(BoardState::MoveSound sound, const QString& announcement);
+
+private:
+    using CellKey = std::pair<QUuid, QUuid>;  // (lane id, column id)
+
+    void registerObservers();
+    void observe(const QString& name, void (BoardState::*handler)(const Notification&));
+    void enqueueBatch(const PersistenceOperation& operation);
+
+    // Places and derived lists (BoardStatePositions.cpp).
+    void markPlaceChanged(const QString& taskId);
+    void rebuildAllCells();
+    void applyDirtyCells();
+    bool cellLess(const QString& a, const QString& b) const;
+    void reindexTaskPositions(const QUuid& columnId, const QUuid& swimLaneId);
+    std::optional<QUuid> defaultSwimLaneId() const;
+    // The cards of a cell in order, ids with a task only, without rebuilding.
+    QStringList cellIds(const CellKey& key) const;
+    // The place of a card newly put into a cell at `slot` (absent: last).
+    qint64 positionForInsert(const QUuid& columnId, const QUuid& swimLaneId, const QString& taskId,
+                             const std::optional<qint64>& slot);
+
+    // Moves (BoardStateMoves.cpp).
+    void handleReorderWithinLocation(const WorkItemPtr& task, const QUuid& columnId, const QUuid& swimLaneId,
+                                     const std::optional<qint64>& targetPosition);
+    void handleMoveBetweenLocations(const WorkItemPtr& task, const Column& sourceColumn, const Column& targetColumn,
+                                    const QUuid& sourceColumnId, const QUuid& targetColumnId,
+                                    const QUuid& sourceSwimLaneId, const QUuid& targetSwimLaneId,
+                                    const std::optional<qint64>& targetPosition);
+    void updatePositionsAfterMove(const Column& sourceColumn, const QUuid& sourceColumnId,
+                                  const QUuid& sourceSwimLaneId, const QUuid& targetColumnId,
+                                  const QUuid& targetSwimLaneId, bool isSameColumn, bool isSameSwimLane);
+    void giveMoveFeedback(MoveSound sound, const QString& announcement);
+
+    // Search (BoardStateSearch.cpp).
+    void deliverDebouncedQuery();
+    void cancelSearchEvaluation();
+    void setNormalizedSearchTokens(const QStringList& tokens);
+    void setSearchResultTaskIds(const QSet<QString>& ids);
+    QSet<QString> allTaskIds() const;
+
+    // ---- fields
+    BoardLoadingState m_loadingState = BoardLoadingState::notLoaded();
+    double m_loadingProgress = 0.0;
+    QString m_loadingStatusMessage;
+    double m_zoomLevel = 1.0;
+    bool m_isSwimLaneIsolationActive = false;
+    std::optional<QUuid> m_isolatedSwimLaneId;
+    QHash<QUuid, bool> m_preIsolationExpansionStates;
+    QHash<QUuid, double> m_preIsolationHeights;
+    bool m_isTaskFocusActive = false;
+    std::optional<QString> m_focusedTaskId;
+
+    std::unique_ptr<PersistenceQueue> m_persistenceQueue;
+    SelectionManager* m_selectionManager = nullptr;
+    int m_selectionVersion = 0;
+    FilterManager* m_filterManager = nullptr;
+    DragDropManager* m_dragDropManager = nullptr;
+    ColumnManager* m_columnManager = nullptr;
+    SwimLaneManager* m_swimLaneManager = nullptr;
+    PriorityManager* m_priorityManager = nullptr;
+    WIPGaugeSettings* m_wipGaugeSettings = nullptr;
+    PositionBatchSink m_batchSink;
+
+    TaskMap m_tasks;
+    PositionMap m_taskPositions;
+    bool m_isUpdating = false;
+    bool m_isOrganizing = false;
+    bool m_needsRecalculation = true;
+    bool m_tagSidebarVisible = false;
+
+    // Derived lists: one ordered id list per (lane, column) group, kept with
+    // the cell each id was filed under, so a few changed places are re-filed
+    // without a full rebuild.
+    QHash<CellKey, QStringList> m_cells;
+    QHash<QString, CellKey> m_cellOf;
+    QSet<QString> m_dirtyTaskIds;
+    bool m_cellsValid = false;
+
+    QString m_searchQuery;
+    QStringList m_normalizedSearchTokens;
+    QSet<QString> m_searchResultTaskIds;
+    bool m_isBoardSearchVisible = false;
+    QHash<QString, QString> m_searchableTextCache;
+    bool m_searchPipelineConfigured = false;
+    Scheduler::TaskId m_searchDebounceId = 0;
+    std::optional<QString> m_lastDeliveredQuery;
+    struct SearchEvaluation {
+        Scheduler::TaskId scheduled = 0;
+        std::shared_ptr<bool> cancelled;
+    };
+    std::optional<SearchEvaluation> m_searchEvaluationTask;
+
+    // Bumped whenever the set of task ids changes; lets the inactive search
+    // skip re-listing every id when none came or went.
+    quint64 m_taskIdsVersion = 0;
+    std::optional<quint64> m_resultsListAllIdsOf;
+
+    QHash<QString, TaskMoveStatus> m_taskOperationStatus;
+    QUuid m_id;
+};

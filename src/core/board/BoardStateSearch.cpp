@@ -1,0 +1,226 @@
+// The board search: cached search text per task, folding and tokenising, a
+// debounced query and an evaluation a newer query cancels.
+
+#include "core/board/BoardState.h"
+#include "core/board/ColumnManager.h"
+#include "core/board/SwimLaneManager.h"
+#include "core/model/OmniFocusTask.h"
+#include "core/model/PlainTextWorkItem.h"
+#include "core/model/ReminderWorkItem.h"
+
+namespace {
+bool isMark(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Splits folded text into runs of characters that `keep` accepts.
+template <typename Keep>
+QStringList runs(const QString& folded, Keep keep) {
+    QStringList pieces;
+    QString current;
+    for (char32_t c : folded.toUcs4()) {
+        if (keep(c)) {
+            current += QString::fromUcs4(&c, 1);
+        } else if (!current.isEmpty()) {
+            pieces.append(current);
+            current.clear();
+        }
+    }
+    if (!current.isEmpty()) pieces.append(current);
+    return pieces;
+}
+}  // namespace
+
+// ---- text
+
+QString BoardState::foldSearchText(const QString& text) {
+    // Canonical decomposition separates accents from their letters; dropping
+    // the marks and folding the case makes "Café", "CAFE" and "cafe" equal.
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString stripped;
+    stripped.reserve(decomposed.size());
+    for (char32_t c : decomposed.toUcs4())
+        if (!isMark(c)) stripped += QString::fromUcs4(&c, 1);
+    return stripped.toCaseFolded();
+}
+
+QString BoardState::normalizeSearchableText(const QString& text) {
+    return runs(foldSearchText(text), [](char32_t c) { return QChar::isLetterOrNumber(c) || isMark(c); })
+        .join(QLatin1Char(' '));
+}
+
+QStringList BoardState::normalizedTokens(const QString& query) {
+    QStringList tokens;
+    for (const QString& piece : runs(foldSearchText(query), [](char32_t c) { return QChar::isLetterOrNumber(c); })) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty()) tokens.append(trimmed);
+    }
+    return tokens;
+}
+
+std::optional<QString> BoardState::sourceIdentifier(const WorkItem& task) {
+    if (dynamic_cast<const OmniFocusTask*>(&task)) return QStringLiteral("omnifocus");
+    if (dynamic_cast<const ReminderWorkItem*>(&task)) return QStringLiteral("reminders");
+    if (dynamic_cast<const PlainTextWorkItem*>(&task)) return QStringLiteral("plaintext");
+    return std::nullopt;
+}
+
+QString BoardState::buildSearchableText(const WorkItem& task) const {
+    QStringList parts{task.name()};
+    auto addPresent = [&](const std::optional<QString>& value) {
+        if (value && !value->isEmpty()) parts.append(*value);
+    };
+    addPresent(task.note());
+    addPresent(task.projectName());
+    addPresent(task.tagName());
+    addPresent(task.blockReason());
+    if (const auto place = taskPosition(task.id())) {
+        for (const Column& column : columns())
+            if (column.id == place->columnId) {
+                parts.append(column.name);
+                break;
+            }
+        for (const SwimLane& lane : swimLanes())
+            if (lane.id == place->swimLaneId) {
+                parts.append(lane.name);
+                break;
+            }
+    }
+    if (const auto source = sourceIdentifier(task)) parts.append(*source);
+    return parts.join(QLatin1Char(' '));
+}
+
+// ---- published fields
+
+void BoardState::setSearchQuery(const QString& query) {
+    emit willChange();
+    m_searchQuery = query;
+    emit searchQueryChanged(query);
+    if (!m_searchPipelineConfigured) return;
+    if (m_searchDebounceId) Scheduler::shared().cancel(m_searchDebounceId);
+    m_searchDebounceId = Scheduler::shared().schedule(searchDebounceMs, this, [this] { deliverDebouncedQuery(); });
+}
+
+void BoardState::setNormalizedSearchTokens(const QStringList& tokens) {
+    emit willChange();
+    m_normalizedSearchTokens = tokens;
+    emit normalizedSearchTokensChanged();
+}
+
+void BoardState::setSearchResultTaskIds(const QSet<QString>& ids) {
+    emit willChange();
+    m_searchResultTaskIds = ids;
+    m_resultsListAllIdsOf.reset();
+    emit searchResultTaskIdsChanged();
+}
+
+void BoardState::setIsBoardSearchVisible(bool visible) {
+    emit willChange();
+    m_isBoardSearchVisible = visible;
+    emit isBoardSearchVisibleChanged(visible);
+}
+
+void BoardState::presentBoardSearchOverlay() { setIsBoardSearchVisible(true); }
+
+void BoardState::dismissBoardSearchOverlay(bool /*clearQuery*/) { setIsBoardSearchVisible(false); }
+
+QSet<QString> BoardState::allTaskIds() const {
+    QSet<QString> ids;
+    ids.reserve(m_tasks.size());
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) ids.insert(it.key());
+    return ids;
+}
+
+// ---- pipeline
+
+void BoardState::configureBoardSearchPipeline() {
+    if (m_searchDebounceId) Scheduler::shared().cancel(m_searchDebounceId);
+    m_searchDebounceId = 0;
+    m_lastDeliveredQuery.reset();
+    reevaluateSearchIfNeeded();
+    m_searchPipelineConfigured = true;
+    // The current query is delivered once, like any change.
+    m_searchDebounceId = Scheduler::shared().schedule(searchDebounceMs, this, [this] { deliverDebouncedQuery(); });
+}
+
+void BoardState::deliverDebouncedQuery() {
+    m_searchDebounceId = 0;
+    if (m_lastDeliveredQuery && *m_lastDeliveredQuery == m_searchQuery) return;
+    m_lastDeliveredQuery = m_searchQuery;
+    handleSearchQueryChange(m_searchQuery);
+}
+
+void BoardState::handleSearchQueryChange(const QString& query) {
+    const QStringList tokens = normalizedTokens(query);
+    setNormalizedSearchTokens(tokens);
+    if (!tokens.isEmpty()) {
+        evaluateSearchResults(tokens);
+        return;
+    }
+    cancelSearchEvaluation();
+    setSearchResultTaskIds(allTaskIds());
+    m_resultsListAllIdsOf = m_taskIdsVersion;
+    emit willChange();
+}
+
+void BoardState::cancelSearchEvaluation() {
+    if (!m_searchEvaluationTask) return;
+    *m_searchEvaluationTask->cancelled = true;
+    Scheduler::shared().cancel(m_searchEvaluationTask->scheduled);
+}
+
+void BoardState::evaluateSearchResults(const QStringList& tokens) {
+    cancelSearchEvaluation();
+    const QHash<QString, QString> cache = m_searchableTextCache;
+    auto cancelled = std::make_shared<bool>(false);
+    // Runs on a later turn of the main loop; dropped with the board.
+    const Scheduler::TaskId id = Scheduler::shared().schedule(0, this, [this, tokens, cache, cancelled] {
+        QSet<QString> result;
+        for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+            if (*cancelled) return;
+            const QString& text = *it;
+            if (std::all_of(tokens.cbegin(), tokens.cend(), [&](const QString& t) { return text.contains(t); }))
+                result.insert(it.key());
+        }
+        if (*cancelled) return;
+        if (m_normalizedSearchTokens != tokens) return;
+        setSearchResultTaskIds(result);
+        emit willChange();
+    });
+    m_searchEvaluationTask = SearchEvaluation{id, cancelled};
+}
+
+void BoardState::reevaluateSearchIfNeeded() {
+    if (!m_normalizedSearchTokens.isEmpty()) {
+        evaluateSearchResults(m_normalizedSearchTokens);
+        return;
+    }
+    // Every id already listed and none came or went: nothing to publish.
+    if (m_resultsListAllIdsOf && *m_resultsListAllIdsOf == m_taskIdsVersion) return;
+    setSearchResultTaskIds(allTaskIds());
+    m_resultsListAllIdsOf = m_taskIdsVersion;
+}
+
+void BoardState::refreshSearchableText(const QString& taskId) {
+    if (const WorkItemPtr task = m_tasks.value(taskId))
+        m_searchableTextCache.insert(taskId, normalizeSearchableText(buildSearchableText(*task)));
+    else
+        m_searchableTextCache.remove(taskId);
+    reevaluateSearchIfNeeded();
+}
+
+void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
+    QHash<QString, QString> cache;
+    cache.reserve(tasks.size());
+    for (const WorkItemPtr& task : tasks)
+        if (task) cache.insert(task->id(), normalizeSearchableText(buildSearchableText(*task)));
+    m_searchableTextCache = std::move(cache);
+    reevaluateSearchIfNeeded();
+}
