@@ -3,6 +3,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/LogManager.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTimeZone>
@@ -81,6 +82,12 @@ void BoardTest::TearDown() {
     if (HasFailure() && qEnvironmentVariableIsSet("BREVANT_TEST_LOG"))
         for (const QString& line : m_log->lines()) std::cerr << line.toStdString() << "\n";
     m_log.reset();
+}
+
+void BoardTest::resetDatabase() {
+    PersistenceManager::resetShared();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(dbPath() + suffix);
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
 }
 
 QString BoardTest::dbPath() const { return m_env->dataHome() + QStringLiteral("/Brevant/taskPositions.sqlite"); }

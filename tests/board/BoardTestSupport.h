@@ -60,6 +60,8 @@ protected:
     void TearDown() override;
 
     QString dbPath() const;
+    // Closes the shared database, deletes its files and opens a new empty one.
+    void resetDatabase();
     // A board whose re-gapped cells are captured in `batches`.
     std::unique_ptr<BoardState> makeBoard(const QList<WorkItemPtr>& tasks = {});
 

@@ -307,10 +307,11 @@ std::pair<QList<Column>, ColumnManager::TasksByColumn> ColumnManager::removeColu
     map.remove(id);
     updatePositions(list);
 
-    // The removed column's stored places go to the target column in their own
-    // lane, keeping their block flag and reason, before the rest is deleted.
+    // The removed column's stored places (every row the deletion below would
+    // take) go to the target column in their own lane, keeping their block
+    // flag and reason.
     PositionService& positions = m_persistenceManager.positionService();
-    const DbResult<QList<PersistentTaskPosition>> rows = positions.loadPositions(id, std::nullopt);
+    const DbResult<QList<PersistentTaskPosition>> rows = positions.loadAllPositions();
     for (const PersistentTaskPosition& row : rows.value())
         if (row.columnId == id) positions.saveTaskPosition(row.id, target.id, row.position, row.swimLaneId);
     positions.deleteColumnPositions(id);
