@@ -1,5 +1,6 @@
 #include "BoardTestSupport.h"
 
+#include "core/board/SwimLaneManager.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/LogManager.h"
 
@@ -126,6 +127,16 @@ std::shared_ptr<ReminderWorkItem> BoardTest::reminderTask(const QString& id, con
                                               std::nullopt, created(), std::nullopt, false, nullptr, nullptr, false,
                                               false, std::nullopt, std::nullopt, std::nullopt, 0,
                                               QStringLiteral("Inbox"), std::nullopt);
+}
+
+QUuid BoardTest::addLane(BoardState& board, const QString& name) {
+    SwimLane lane;
+    lane.id = QUuid::createUuid();
+    lane.name = name;
+    lane.stableId = name.toLower();
+    lane.height = 300;
+    board.swimLaneManager().addSwimLane(lane);
+    return lane.id;
 }
 
 QStringList BoardTest::cell(BoardState& board, const QUuid& columnId, const QUuid& laneId) {

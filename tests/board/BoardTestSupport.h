@@ -71,6 +71,8 @@ protected:
     static std::shared_ptr<OmniFocusTask> omniTask(const QString& id, const QString& name = {});
     static std::shared_ptr<ReminderWorkItem> reminderTask(const QString& id, const QString& name = {});
 
+    // Adds a lane (stable id: the name in lower case) and answers its id.
+    static QUuid addLane(BoardState& board, const QString& name);
     // The ids of a cell in order.
     static QStringList cell(BoardState& board, const QUuid& columnId, const QUuid& laneId);
     // "id@position" of every entry of a batch.

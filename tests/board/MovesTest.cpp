@@ -24,13 +24,7 @@ protected:
         done = board->columns().at(2).id;
         archiveId = archive.id;
         lane = board->swimLanes().at(0).id;
-        SwimLane work;
-        work.id = QUuid::createUuid();
-        work.name = QStringLiteral("Work");
-        work.stableId = QStringLiteral("work");
-        work.height = 300;
-        board->swimLaneManager().addSwimLane(work);
-        other = work.id;
+        other = addLane(*board, QStringLiteral("Work"));
         m_clock->runAll();
         QObject::connect(board.get(), &BoardState::moveFeedbackGiven, board.get(),
                          [this](BoardState::MoveSound s, const QString& text) { feedback.append({s, text}); });

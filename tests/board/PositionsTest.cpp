@@ -15,13 +15,7 @@ protected:
         doing = board->columns().at(1).id;
         done = board->columns().at(2).id;
         lane = board->swimLanes().at(0).id;
-        SwimLane work;
-        work.id = QUuid::createUuid();
-        work.name = QStringLiteral("Work");
-        work.stableId = QStringLiteral("work");
-        work.height = 300;
-        board->swimLaneManager().addSwimLane(work);
-        other = work.id;
+        other = addLane(*board, QStringLiteral("Work"));
         m_clock->runAll();
         batches.clear();
     }
