@@ -75,15 +75,17 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     PlainTextTasks source(int(state.range(0)));
     TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [&source] { return &source; });
     for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        AppPaths::overrideRoots(dir.path() + "/data", dir.path() + "/cache", dir.path() + "/config");
+        auto dir = std::make_unique<QTemporaryDir>();
+        AppPaths::overrideRoots(dir->path() + "/data", dir->path() + "/cache", dir->path() + "/config");
         UserDefaults::resetStandard(AppPaths::preferencesFile());
         PersistenceManager::resetShared();
         LogManager::resetShared();
-        TaskRepository repository;
-        state.ResumeTiming();
+        auto repositoryOwner = std::make_unique<TaskRepository>();
+        TaskRepository& repository = *repositoryOwner;
 
+        // Timed by hand: from building the application objects to the first paint.
+        QElapsedTimer phase;
+        phase.start();
         auto app = std::make_unique<BrevantApp>([&repository](QObject* parent) {
             return new RepositoryShellBoard(&repository, parent);
         });
@@ -91,23 +93,32 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
         scenes->showMainWindow();
         ContentView* content = scenes->mainWindow()->contentView();
         PaintWatch watch;
-        while (!content->isLoaded()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QElapsedTimer guard;
+        guard.start();
+        while (!content->isLoaded() && guard.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!content->isLoaded()) {
+            state.SkipWithError("the board did not load");
+            break;
+        }
         content->window()->installEventFilter(&watch);
         for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(&watch);
-        content->update();
-        while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-
-        state.PauseTiming();
+        // The loaded window painted now (offscreen windows are not always
+        // re-exposed on their own).
+        content->window()->repaint();
+        if (!watch.painted) state.SkipWithError("the window did not paint");
+        state.SetIterationTime(double(phase.nsecsElapsed()) / 1e9);
+        if (qEnvironmentVariableIsSet("BENCH_TRACE")) fprintf(stderr, "iteration %lld ms\n", (long long)phase.elapsed());
         if (int(app->boardState()->taskList().size()) != state.range(0)) state.SkipWithError("tasks missing");
         scenes.reset();
         app.reset();
         PersistenceManager::resetShared();
         FileLogger::waitUntilIdle();
-        state.ResumeTiming();
+        repositoryOwner.reset();
+        dir.reset();
     }
     TaskManagerFactory::resetForTesting();
 }
-BENCHMARK(BM_StartupToFirstPaint)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupToFirstPaint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv) {

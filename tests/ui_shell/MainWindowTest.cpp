@@ -349,3 +349,22 @@ TEST_F(WindowTest, TheDatabaseStaysOpenThroughFocusLossAndHiding) {
     // Only quitting closes it (after the queued work).
     EXPECT_TRUE(PersistenceManager::shared().isOpen());
 }
+
+// With BREVANT_SCREENSHOT_DIR set, saves the window in its loading, error and
+// loaded states as PNG files there, for a person to look at.
+TEST_F(WindowTest, ScreenshotsOfTheThreeStates) {
+    const QString folder = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "BREVANT_SCREENSHOT_DIR not set";
+    board->setState(ShellBoard::LoadingCase::loading, 0.45, QStringLiteral("Loading tasks from Plain Text..."));
+    settle();
+    EXPECT_TRUE(window->grab().save(folder + "/loading.png"));
+    board->errorDescription = QStringLiteral("The board database could not be opened: disk I/O error");
+    board->setState(ShellBoard::LoadingCase::error);
+    settle();
+    EXPECT_TRUE(window->grab().save(folder + "/error.png"));
+    load();
+    ToastManager::shared().show(QStringLiteral("Plain text tasks are disabled in settings"),
+                                ToastManager::ToastStyle::warning);
+    settle();
+    EXPECT_TRUE(window->grab().save(folder + "/loaded.png"));
+}

@@ -57,7 +57,7 @@ BoardLoadingView::BoardLoadingView(ShellBoard* board, QWidget* parent) : QWidget
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
     layout->addWidget(progressBox, 0, Qt::AlignHCenter);
-    layout->addWidget(m_status, 0, Qt::AlignHCenter);
+    layout->addWidget(m_status);
     layout->addStretch(1);
     if (m_board) {
         connect(m_board, &ShellBoard::loadingProgressChanged, this, &BoardLoadingView::sync);
