@@ -3,7 +3,7 @@
 // window is shown on the offscreen platform, the board's first load brings
 // in the plain-text tasks, and the loaded window paints once.
 #include "core/app/BrevantApp.h"
-#include "core/app/RepositoryShellBoard.h"
+#include "core/app/BoardStateShellBoard.h"
 #include "core/model/BaseWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/FileLogger.h"
@@ -87,7 +87,7 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
         QElapsedTimer phase;
         phase.start();
         auto app = std::make_unique<BrevantApp>([&repository](QObject* parent) {
-            return new RepositoryShellBoard(&repository, parent);
+            return new BoardStateShellBoard(&repository, parent);
         });
         auto scenes = std::make_unique<AppScenes>(*app, repository);
         scenes->showMainWindow();

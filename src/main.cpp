@@ -1,5 +1,5 @@
 #include "core/app/BrevantApp.h"
-#include "core/app/RepositoryShellBoard.h"
+#include "core/app/BoardStateShellBoard.h"
 #include "core/app/SoundManager.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/FileLogger.h"
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
     app.installEventFilter(new TextInputShortcutGuard(&app));
 
-    BrevantApp brevant([](QObject* parent) { return new RepositoryShellBoard(&TaskRepository::shared(), parent); });
+    BrevantApp brevant([](QObject* parent) { return new BoardStateShellBoard(&TaskRepository::shared(), parent); });
     AppScenes scenes(brevant, TaskRepository::shared());
     scenes.showMainWindow();
 

@@ -1,5 +1,6 @@
 #include "app/ShellTestSupport.h"
 
+#include "core/app/BoardStateShellBoard.h"
 #include "core/app/BrevantApp.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/TimeManager.h"
@@ -218,4 +219,23 @@ TEST_F(AppTest, TheMinuteClockIsMadeWhenFirstReadAndTicksEveryMinute) {
     QSignalSpy ticks(&clock, &TimeManager::currentTimeChanged);
     m_clock->advance(180'000);
     EXPECT_EQ(ticks.count(), 3);
+}
+
+TEST_F(AppTest, WithOnlyThePlainTextSourceTheBoardLoads) {
+    auto brevant = std::make_unique<BrevantApp>([](QObject* parent) {
+        return new BoardStateShellBoard(&TaskRepository::shared(), parent);
+    });
+    ShellBoard* shell = brevant->boardState();
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->loadingCase(), ShellBoard::LoadingCase::notLoaded);
+    runAll();
+    EXPECT_EQ(shell->loadingCase(), ShellBoard::LoadingCase::loaded);
+    EXPECT_EQ(shell->loadingStatusMessage(), "Loading complete!");
+    EXPECT_EQ(shell->taskList().size(), 2);
+    EXPECT_TRUE(shell->debugDescription().startsWith("BoardState(id: "));
+    // A later reload goes through the view model into the same board.
+    plainText.tasks.append(makeTask("Plain Text-extra"));
+    brevant->taskListViewModel().loadTasks();
+    runAll();
+    EXPECT_EQ(shell->taskList().size(), 3);
 }

@@ -1,0 +1,84 @@
+#include "core/app/BoardStateShellBoard.h"
+
+#include "core/app/SoundManager.h"
+#include "core/board/BoardState.h"
+#include "core/board/SelectionManager.h"
+#include "core/board/WIPGaugeSettings.h"
+#include "core/services/AppError.h"
+#include "core/sources/TaskRepository.h"
+
+BoardStateShellBoard::BoardStateShellBoard(TaskRepository* repository, QObject* parent)
+    : ShellBoard(parent), m_repository(repository ? repository : &TaskRepository::shared()),
+      m_board(new BoardState({}, this)) {
+    // A completed move is heard through the sound manager.
+    BoardState::setMoveFeedback([](BoardState::MoveSound sound, const QString& announcement) {
+        SoundManager::SoundType type = SoundManager::SoundType::columnMove;
+        if (sound == BoardState::MoveSound::swimlaneMove) type = SoundManager::SoundType::swimlaneMove;
+        if (sound == BoardState::MoveSound::completion) type = SoundManager::SoundType::completion;
+        SoundManager::shared().playSound(type, announcement);
+    });
+    connect(m_board, &BoardState::loadingStateChanged, this, &ShellBoard::loadingStateChanged);
+    connect(m_board, &BoardState::loadingProgressChanged, this, &ShellBoard::loadingProgressChanged);
+    connect(m_board, &BoardState::loadingStatusMessageChanged, this, &ShellBoard::loadingProgressChanged);
+    connect(m_board, &BoardState::selectionVersionChanged, this, &ShellBoard::displayStateChanged);
+    connect(m_board, &BoardState::isTaskFocusActiveChanged, this, &ShellBoard::displayStateChanged);
+    connect(m_board, &BoardState::tagSidebarVisibleChanged, this, &ShellBoard::displayStateChanged);
+    connect(m_board, &BoardState::isBoardSearchVisibleChanged, this, &ShellBoard::displayStateChanged);
+    connect(&m_board->wipGaugeSettings(), &WIPGaugeSettings::isEnabledChanged, this, &ShellBoard::displayStateChanged);
+}
+
+BoardStateShellBoard::~BoardStateShellBoard() = default;
+
+ShellBoard::LoadingCase BoardStateShellBoard::loadingCase() const {
+    switch (m_board->loadingState().kind()) {
+    case BoardLoadingState::Case::notLoaded: return LoadingCase::notLoaded;
+    case BoardLoadingState::Case::loading: return LoadingCase::loading;
+    case BoardLoadingState::Case::loaded: return LoadingCase::loaded;
+    case BoardLoadingState::Case::error: return LoadingCase::error;
+    }
+    return LoadingCase::notLoaded;
+}
+
+QString BoardStateShellBoard::loadingErrorDescription() const { return m_board->loadingState().errorDescription(); }
+double BoardStateShellBoard::loadingProgress() const { return m_board->loadingProgress(); }
+QString BoardStateShellBoard::loadingStatusMessage() const { return m_board->loadingStatusMessage(); }
+
+void BoardStateShellBoard::loadDataAsync() {
+    if (loadingCase() == LoadingCase::loading) return;
+    m_board->setLoadingState(BoardLoadingState::loading());
+    m_board->setLoadingProgress(0.1);
+    m_board->setLoadingStatusMessage(QStringLiteral("Loading tasks from repository..."));
+    m_repository->refreshTaskManagers();
+    m_repository->fetchTasks().then(this, [this](QFuture<QList<WorkItemPtr>> done) {
+        try {
+            const QList<WorkItemPtr> tasks = done.result();
+            m_board->setLoadingStatusMessage(QStringLiteral("Organizing %1 tasks...").arg(tasks.size()));
+            m_board->organizeTasks(tasks);
+            m_board->setLoadingProgress(1.0);
+            m_board->setLoadingStatusMessage(QStringLiteral("Loading complete!"));
+            m_board->setLoadingState(BoardLoadingState::loaded());
+        } catch (...) {
+            const std::exception_ptr thrown = std::current_exception();
+            const AppErrorPtr failure = AppError::fromException(thrown);
+            error(QStringLiteral("Board load failed: ") + failure->message());
+            m_board->setLoadingProgress(0);
+            m_board->setLoadingState(BoardLoadingState::failed(thrown, failure->message()));
+        }
+    });
+}
+
+void BoardStateShellBoard::updateTasks(const QList<WorkItemPtr>& tasks) {
+    info(QStringLiteral("Received %1 tasks to organize").arg(tasks.size()));
+    m_board->organizeTasks(tasks);
+}
+
+QString BoardStateShellBoard::debugDescription() const { return m_board->debugDescription(); }
+QList<WorkItemPtr> BoardStateShellBoard::taskList() const { return m_board->tasks().values(); }
+int BoardStateShellBoard::selectedTaskCount() const { return int(m_board->selectionManager().selectedTaskIds().size()); }
+bool BoardStateShellBoard::isTaskFocusActive() const { return m_board->isTaskFocusActive(); }
+bool BoardStateShellBoard::isTagSidebarVisible() const { return m_board->tagSidebarVisible(); }
+bool BoardStateShellBoard::isWipGaugeEnabled() const { return m_board->wipGaugeSettings().isEnabled(); }
+bool BoardStateShellBoard::isBoardSearchVisible() const { return m_board->isBoardSearchVisible(); }
+void BoardStateShellBoard::presentBoardSearchOverlay() { m_board->presentBoardSearchOverlay(); }
+void BoardStateShellBoard::dismissBoardSearchOverlay(bool clearQuery) { m_board->dismissBoardSearchOverlay(clearQuery); }
+QObject* BoardStateShellBoard::boardObject() { return m_board; }
