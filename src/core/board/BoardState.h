@@ -6,11 +6,13 @@
 #include "core/model/Column.h"
 #include "core/model/SwimLane.h"
 #include "core/model/WorkItem.h"
+#include "core/omnifocus/FolderInfo.h"
 #include "core/persistence/PersistenceOperation.h"
 #include "core/services/Loggable.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -19,6 +21,10 @@
 #include <QStringList>
 #include <QUuid>
 
+template <typename T>
+class QPromise;
+
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +37,7 @@ class PersistenceQueue;
 class PriorityManager;
 class SelectionManager;
 class SwimLaneManager;
+class TaskManagerProtocol;
 class WIPGaugeSettings;
 
 // The one model object of the kanban board: every task on it, the place of
@@ -246,16 +253,86 @@ public:
     // ======================================================================
     // Placement of loaded tasks, loading, write-back of moves, completion
     // status, source reset, removal of plain-text tasks
-    // (BoardStatePlacement.cpp). Members of that work go here.
+    // (BoardStatePlacement.cpp, BoardStateLoading.cpp, BoardStateWriteBack.cpp,
+    // BoardStateSourceReset.cpp). Members of that work go here.
     // ======================================================================
-    // Replaces the tasks and places every one of them.
-    void organizeTasks(const QList<WorkItemPtr>& tasks);
+    using FolderHierarchy = QHash<QString, std::optional<QString>>;
+
+    // The reload entry: clears the selection, organises the list and posts
+    // the lane WIP refresh 0.2 s later. `failedSources` are the sources whose
+    // load failed: their cards stay on the board as they were, and their
+    // stored places, blocks and priorities are kept.
+    void updateTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources = {});
+    // Replaces the tasks and places every one of them: the database is read
+    // in the background, the folders are fetched (only while OmniFocus is
+    // enabled), then every task is placed on the main thread, the places are
+    // saved and the lists rebuilt. Refused while a run is under way. Returns
+    // once the run is set up.
+    void organizeTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources = {});
+    // Whether this board was given the user's tasks (by a load or a reload).
+    // Only such a board deletes stored places or priorities of vanished
+    // tasks, or hands itself to the blocking service.
+    bool holdsUserTasks() const { return m_holdsUserTasks; }
+    // Main-thread time of the last completed organisation run.
+    double lastOrganizeMainThreadMs() const { return double(m_lastOrganizeMainThreadNs) / 1e6; }
+
+    // Folder id -> parent folder id, one entry per folder.
+    static FolderHierarchy buildFolderHierarchy(const QList<FolderInfo>& folders);
+    // The lane of a task placed by rule, reading its stored row and the
+    // folder associations now; always a lane id.
+    QUuid determineSwimlaneForTask(const WorkItem& task, const FolderHierarchy& folderHierarchy,
+                                   const QUuid& defaultSwimlaneId);
+    // Where the runs get the OmniFocus folders. Unset: the script bridge.
+    using FolderFetcher = std::function<QFuture<QList<FolderInfo>>()>;
+    static void setFolderFetcher(FolderFetcher fetcher);
+    // Whether a debug line would be written; loops skip building lines otherwise.
+    static bool isDebugLogEnabled();
+
+    // A board that starts its first load on the next turn of the main loop.
+    static BoardState* createDefault(QObject* parent = nullptr);
+    // Fetches every enabled source's tasks and places them; reports through
+    // loadingState, loadingProgress and loadingStatusMessage. Never fails:
+    // a failure ends in the error state. The future finishes with the load.
+    QFuture<void> loadDataAsync();
+
     // True when exactly one of the two columns is of the completed type.
     static bool shouldUpdateOmniFocus(const Column& source, const Column& target);
     // Completes or reopens the task in its source after a move across the
-    // completed boundary; settles taskOperationStatus.
+    // completed boundary; settles taskOperationStatus. A refusal is told to
+    // the user; the card stays where it was dropped.
     void updateTaskManagerForTaskMove(const WorkItemPtr& task, const Column& sourceColumn, const Column& targetColumn,
                                       const QUuid& targetColumnId);
+    // Sets success and, after the delay, idle again unless something else changed it.
+    void markTaskOperationSuccessful(const QString& taskId, double delaySeconds);
+    // Repeats the source operation implied by the column that holds the card.
+    void retryFailedOperation(const QString& taskID);
+    // The shared manager of the task's model class, enabled or not; throws
+    // an AppError ("TaskManagerError", 1) for any other class.
+    static TaskManagerProtocol* getTaskManager(const WorkItem& task);
+    // The first enabled manager that handles the id.
+    static TaskManagerProtocol* taskManager(const QString& taskId);
+    // Runs the operation; a refused permission is retried once after 0.5 s.
+    QFuture<bool> withRetryOnPermissionError(const std::function<QFuture<bool>()>& operation);
+    // How a refused write-back reaches the user. Unset: an announcement.
+    using WriteBackFailureReporter = std::function<void(const QString& message)>;
+    static void setWriteBackFailureReporter(WriteBackFailureReporter reporter);
+
+    struct CompletionStatusResult {
+        bool success = false;
+        WorkItemPtr task;
+    };
+    // Sets a board task's completion state without moving its card.
+    CompletionStatusResult updateTaskCompletionStatus(const QString& taskId, bool isComplete);
+
+    struct SourceResetResult {
+        bool success = false;
+        int count = 0;
+        std::optional<QString> error;
+    };
+    // Forgets the places of one source's open tasks ("omnifocus",
+    // "reminders", "plaintext") and places them again by rule; blocks stay.
+    QFuture<SourceResetResult> resetTaskPositionsForTaskSource(const QString& taskSource);
+
 
     // ======================================================================
     // Column and lane operations, layout notifications and direct moves,
@@ -350,6 +427,32 @@ private:
     void setSearchResultTaskIds(const QSet<QString>& ids);
     QSet<QString> allTaskIds() const;
 
+    // Placement, loading and write-back (BoardStatePlacement.cpp,
+    // BoardStateLoading.cpp, BoardStateWriteBack.cpp, BoardStateSourceReset.cpp).
+    struct OrganizeRun;
+    struct ResetState {
+        QHash<QString, std::optional<QString>> blocks;  // stored blocks of the rows a reset deletes
+        std::optional<QString> failure;                 // the first database write that failed
+    };
+    static QFuture<QList<FolderInfo>> fetchFoldersForRouting();
+    void abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, const QString& reason);
+    void continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run);
+    void continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<OrganizeRun>& run,
+                                                  const FolderHierarchy& folderHierarchy);
+    void syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks);
+    void removeStaleCompletedTasks(const OrganizeRun& run);
+    void saveAllTaskPositions();
+    void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run);
+    void clearSelectionOnReload();
+    void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);
+    void finishWriteBack(const WorkItemPtr& task, bool completed);
+    void reportWriteBackFailure(const WorkItem& task, bool completing, const QString& managerName,
+                                const QString& description);
+    QFuture<void> reprocessTasksForSource(const QString& taskSource, const std::shared_ptr<ResetState>& state);
+    void replaceTasksOfSource(const QString& taskSource, const FolderHierarchy& hierarchy, ResetState& state);
+    std::optional<QUuid> determineColumnForTask(const WorkItem& task) const;
+    std::optional<QUuid> determineSwimlaneForTask(const WorkItem& task, const FolderHierarchy& folderHierarchy);
+
     // ---- fields
     BoardLoadingState m_loadingState = BoardLoadingState::notLoaded();
     double m_loadingProgress = 0.0;
@@ -379,6 +482,8 @@ private:
     bool m_isOrganizing = false;
     bool m_needsRecalculation = true;
     bool m_tagSidebarVisible = false;
+    bool m_holdsUserTasks = false;
+    qint64 m_lastOrganizeMainThreadNs = 0;
 
     // Derived lists: one ordered id list per (lane, column) group, kept with
     // the cell each id was filed under, so a few changed places are re-filed

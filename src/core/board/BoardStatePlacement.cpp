@@ -1,25 +1,437 @@
-// Placement of loaded tasks, loading, write-back of moves to the task
-// sources, completion status and source reset.
+// Placement of loaded tasks: the organisation run that gives every task a
+// column, a swim lane and a position from the stored rows and the board's
+// rules, restores stored blocks and priorities, saves the places and
+// rebuilds the lists the views draw from.
 //
-// Until the placement and the write-back are built here, organizeTasks only
-// takes the tasks in (placing none) and a move across the completed boundary
-// stays `doing`.
+// A run leaves the main thread twice (the database reads, the OmniFocus
+// folder fetch) and places every task in one pass when it comes back. Its
+// places are built in a map of their own (TaskPlacement) and published in
+// one go, so the views see the old board until the new one is complete.
 
 #include "core/board/BoardState.h"
 
-void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks) {
-    TaskMap map;
-    for (const WorkItemPtr& task : tasks)
-        if (task) map.insert(task->id(), task);
-    setTasks(map);
-    setTaskPositions({});
+#include "core/board/ColumnManager.h"
+#include "core/board/PriorityManager.h"
+#include "core/board/SelectionManager.h"
+#include "core/board/FolderRouter.h"
+#include "core/board/SwimLaneManager.h"
+#include "core/board/TaskPlacement.h"
+#include "core/model/UuidText.h"
+#include "core/omnifocus/AppleScriptManager.h"
+#include "core/persistence/BlockService.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+#include "core/services/NotificationNames.h"
+#include "core/sources/TaskManagerFactory.h"
+#include "platform/Clock.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+// What one run carries from step to step.
+struct BoardState::OrganizeRun {
+    qsizetype givenCount = 0;
+    // The input order; the run places new cards in it.
+    QStringList order;
+    QList<const TaskManagerProtocol*> failedSources;
+    // What the board showed before, given back when the run is abandoned.
+    TaskMap previousTasks;
+    PositionMap previousPositions;
+
+    QList<WorkItemPtr> tasks;
+    QList<PersistentTaskPosition> allSavedPositions;
+    QStringList blockedTaskIds;
+    QHash<QString, QString> blockReasons;
+    LookupMaps lookupMaps;
+    TaskAnalysis analysis;
+    qint64 mainThreadNs = 0;
+
+    bool claimedByFailedSource(const QString& taskId) const {
+        for (const TaskManagerProtocol* source : failedSources)
+            if (source && source->canHandle(taskId)) return true;
+        return false;
+    }
+};
+
+namespace {
+
+struct SavedRecords {
+    DbResult<QList<PersistentTaskPosition>> positions;
+    DbResult<QStringList> blockedTaskIds;
+    DbResult<QHash<QString, QString>> blockReasons;
+};
+
+BoardState::FolderFetcher& folderFetcher() {
+    static BoardState::FolderFetcher fetcher;
+    return fetcher;
 }
 
-bool BoardState::shouldUpdateOmniFocus(const Column& source, const Column& target) {
-    return (source.type == ColumnType::completed) != (target.type == ColumnType::completed);
+// Accumulates the main-thread time of a run's stages.
+class StageTimer {
+public:
+    explicit StageTimer(qint64& total) : m_total(total) { m_timer.start(); }
+    ~StageTimer() { m_total += m_timer.nsecsElapsed(); }
+
+private:
+    qint64& m_total;
+    QElapsedTimer m_timer;
+};
+
+}  // namespace
+
+void BoardState::setFolderFetcher(FolderFetcher fetcher) { folderFetcher() = std::move(fetcher); }
+
+QFuture<QList<FolderInfo>> BoardState::fetchFoldersForRouting() {
+    if (folderFetcher()) return folderFetcher()();
+    return AppleScriptManager::shared().fetchAvailableFolders();
 }
 
-void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Column& /*sourceColumn*/,
-                                              const Column& /*targetColumn*/, const QUuid& /*targetColumnId*/) {
-    if (task) debug(QStringLiteral("Write-back to the task source not available yet for task ") + task->id());
+bool BoardState::isDebugLogEnabled() { return TaskPlacement::debugEnabled(); }
+
+BoardState::FolderHierarchy BoardState::buildFolderHierarchy(const QList<FolderInfo>& folders) {
+    return FolderRouter::buildFolderHierarchy(folders);
+}
+
+QUuid BoardState::determineSwimlaneForTask(const WorkItem& task, const FolderHierarchy& folderHierarchy,
+                                           const QUuid& defaultSwimlaneId) {
+    // Both the stored row and the associations are read now, so an edit in
+    // the association editor counts at once.
+    PersistenceManager& persistence = PersistenceManager::shared();
+    QSet<QUuid> laneIds;
+    for (const SwimLane& lane : swimLanes()) laneIds.insert(lane.id);
+    const FolderRouter router(
+        folderHierarchy,
+        [&persistence](const QString& taskId) -> std::optional<QUuid> {
+            const auto row = persistence.positionService().loadPosition(taskId);
+            if (row.failed() || !row.value()) return std::nullopt;
+            return row.value()->swimLaneId;
+        },
+        [&persistence](const QString& folderId, const FolderHierarchy& hierarchy) {
+            return persistence.findSwimlaneForFolder(folderId, hierarchy);
+        },
+        laneIds);
+    return router.determineSwimlaneForTask(task, defaultSwimlaneId);
+}
+
+// ---- entry points
+
+void BoardState::updateTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources) {
+    info(QStringLiteral("BOARD STATE TASK UPDATE START - BoardState.updateTasks()"));
+    info(QStringLiteral("Received %1 tasks to organize").arg(tasks.size()));
+    m_holdsUserTasks = true;
+    clearSelectionOnReload();
+    organizeTasks(tasks, failedSources);
+    Scheduler::shared().schedule(200, this, [this] {
+        info(QStringLiteral("Sending notification to update SwimLane WIP counts after updateTasks"));
+        NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
+        info(QStringLiteral("BOARD STATE TASK UPDATE COMPLETE"));
+    });
+}
+
+void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
+                               const QList<const TaskManagerProtocol*>& failedSources) {
+    if (m_isOrganizing) {
+        info(QStringLiteral("SKIPPING ORGANIZE TASKS: Organization already in progress"));
+        return;
+    }
+    m_isOrganizing = true;
+
+    auto run = std::make_shared<OrganizeRun>();
+    qint64 ns = 0;
+    {
+        StageTimer timer(ns);
+        run->givenCount = tasks.size();
+        if (!tasks.isEmpty()) m_holdsUserTasks = true;
+        run->failedSources = failedSources;
+        run->previousTasks = m_tasks;
+        run->previousPositions = m_taskPositions;
+
+        TaskMap map;
+        map.reserve(tasks.size());
+        run->order.reserve(tasks.size());
+        for (const WorkItemPtr& task : tasks) {
+            if (!task) continue;
+            // A repeated id keeps its last task and its first place in the order.
+            if (!map.contains(task->id())) run->order.append(task->id());
+            map.insert(task->id(), task);
+        }
+        // The cards of a source that failed to load stay on the board, as
+        // they were, until the source answers again.
+        if (!failedSources.isEmpty()) {
+            for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+                if (map.contains(it.key()) || !run->claimedByFailedSource(it.key())) continue;
+                map.insert(it.key(), it.value());
+                run->order.append(it.key());
+            }
+        }
+        setTasks(map);
+        setTaskPositions({});
+    }
+    run->mainThreadNs += ns;
+
+    PersistenceManager* persistence = &PersistenceManager::shared();
+    persistence->dbQueue()
+        .async([persistence] {
+            SavedRecords records;
+            records.positions = persistence->positionService().loadAllPositions();
+            records.blockedTaskIds = persistence->blockService().loadBlockedTaskIds();
+            records.blockReasons = persistence->blockService().loadBlockReasons();
+            return records;
+        })
+        .then(this, [this, run](QFuture<SavedRecords> read) {
+            SavedRecords records;
+            try {
+                records = read.result();
+            } catch (...) {
+                abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
+                return;
+            }
+            if (records.positions.failed() || records.blockedTaskIds.failed() || records.blockReasons.failed()) {
+                abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
+                return;
+            }
+            run->allSavedPositions = std::move(records.positions).value();
+            run->blockedTaskIds = std::move(records.blockedTaskIds).value();
+            run->blockReasons = std::move(records.blockReasons).value();
+            debug(QStringLiteral("Starting main task organization with loaded data"));
+            continueOrganizeTasks(run);
+        });
+}
+
+void BoardState::abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, const QString& reason) {
+    // Going on with nothing read would place every task as new and then
+    // overwrite the stored places, lanes and blocks.
+    error(QStringLiteral("Organization abandoned: %1; the board keeps its previous tasks and places").arg(reason));
+    setTasks(run->previousTasks);
+    setTaskPositions(run->previousPositions);
+    m_isOrganizing = false;
+}
+
+void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) {
+    {
+        StageTimer timer(run->mainThreadNs);
+        // The list is taken from `tasks` now, in the input order; a task
+        // added while the database was read comes last.
+        run->tasks.reserve(m_tasks.size());
+        QSet<QString> listed;
+        listed.reserve(m_tasks.size());
+        for (const QString& id : std::as_const(run->order)) {
+            const WorkItemPtr task = m_tasks.value(id);
+            if (!task) continue;
+            run->tasks.append(task);
+            listed.insert(id);
+        }
+        for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+            if (!listed.contains(it.key())) run->tasks.append(it.value());
+
+        debug(QStringLiteral("↕️ Preparing task position lookups and analyzing placement"));
+        run->lookupMaps = TaskPlacement::prepareLookupMaps(run->allSavedPositions, columns());
+        run->analysis = TaskPlacement::analyzeTaskPlacement(run->tasks, run->lookupMaps.positionsByTaskId);
+    }
+
+    // No folder script runs while the OmniFocus source is switched off.
+    if (!TaskManagerFactory::getTaskSourceConfiguration().isOmniFocusEnabled) {
+        continueOrganizeTasksWithFolderHierarchy(run, {});
+        return;
+    }
+    fetchFoldersForRouting().then(this, [this, run](QFuture<QList<FolderInfo>> fetched) {
+        FolderHierarchy hierarchy;
+        try {
+            const QList<FolderInfo> folders = fetched.result();
+            hierarchy = buildFolderHierarchy(folders);
+            debug(QStringLiteral("↕️ Fetched %1 folders, built hierarchy with %2 entries for routing")
+                      .arg(folders.size())
+                      .arg(hierarchy.size()));
+        } catch (...) {
+            const AppErrorPtr failure = AppError::fromException(std::current_exception());
+            errorAsync(QStringLiteral("Failed to fetch folders for routing: ") + failure->message());
+            hierarchy.clear();
+        }
+        continueOrganizeTasksWithFolderHierarchy(run, hierarchy);
+    });
+}
+
+void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<OrganizeRun>& run,
+                                                          const FolderHierarchy& folderHierarchy) {
+    {
+        StageTimer timer(run->mainThreadNs);
+        const QList<WorkItemPtr>& tasks = run->tasks;
+
+        // Steps 2 and 3: stored blocks and priorities onto the task objects.
+        TaskPlacement::applyTaskProperties(tasks, run->blockedTaskIds, run->blockReasons);
+        syncEisenhowerPriorities(tasks);
+        for (const WorkItemPtr& task : tasks) insertTask(task);
+
+        TaskPlacement placement(columns(), swimLanes());
+        QSet<QUuid> laneIds;
+        for (const SwimLane& lane : placement.lanes()) laneIds.insert(lane.id);
+
+        // The run routes with what it read once: the stored rows it already
+        // has, and the associations read when the first task needs them.
+        std::optional<QHash<QString, QUuid>> associations;
+        const FolderRouter router(
+            folderHierarchy,
+            [&run](const QString& taskId) -> std::optional<QUuid> {
+                const auto row = run->lookupMaps.positionsByTaskId.constFind(taskId);
+                if (row == run->lookupMaps.positionsByTaskId.cend()) return std::nullopt;
+                return row->swimLaneId;
+            },
+            [&associations](const QString& folderId, const FolderHierarchy& hierarchy) {
+                if (!associations) associations = PersistenceManager::shared().getAllFolderAssociations().value();
+                return PersistenceManager::findSwimlaneInHierarchy(folderId, hierarchy, *associations);
+            },
+            laneIds);
+        const TaskPlacement::LaneChooser chooseLane = [&router](const WorkItem& task, const QUuid& defaultLaneId) {
+            return router.determineSwimlaneForTask(task, defaultLaneId);
+        };
+
+        QSet<QString> placedTaskIds = placement.placeSavedTasks(tasks, run->lookupMaps).placedTaskIds;  // 4
+        placement.placeUnplacedCompletedTasks(tasks, placedTaskIds, chooseLane);                      // 5
+        placement.placeRemainingTasksWithSavedPositions(tasks, placedTaskIds, run->lookupMaps);      // 6
+        placement.placeNewTasksInQueue(tasks, placedTaskIds, chooseLane);                             // 7
+        removeStaleCompletedTasks(*run);                                                              // 8
+        placement.sortTasksWithinColumns();                                                           // 9
+        setTaskPositions(placement.takePositions());
+        saveAllTaskPositions();  // 10
+        finalizeOrganization(m_tasks.values(), *run);  // 11
+    }
+    m_lastOrganizeMainThreadNs = run->mainThreadNs;
+
+    // 12: the derived lists are current after the closing work; observers
+    // read the board once more when the main thread is free.
+    Scheduler::shared().schedule(0, this, [this] { emit willChange(); });
+}
+
+// ---- steps 3 and the selection
+
+void BoardState::syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks) {
+    priorityManager().syncPriorities(tasks);
+    debug(QStringLiteral("Synced Eisenhower priorities for %1 tasks").arg(tasks.size()));
+}
+
+void BoardState::clearSelectionOnReload() {
+    selectionManager().clearSelectionOnReload();
+    setSelectionVersion(selectionVersion() + 1);
+}
+
+// ---- step 8: stored rows of vanished tasks
+
+void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
+    // A board that holds no tasks of the user (or a run over nothing) knows
+    // nothing of what is stale: every row would look so.
+    if (!m_holdsUserTasks || run.tasks.isEmpty()) return;
+    const StaleTaskIds stale = TaskPlacement::findStaleTaskIds(
+        run.allSavedPositions, run.analysis.availableTaskIds, run.lookupMaps.columnTypeById,
+        [&run](const QString& taskId) { return run.claimedByFailedSource(taskId); });
+    if (stale.ids.isEmpty()) return;
+    debug(QStringLiteral("Removing %1 stale task positions from database (%2 completed, %3 other)")
+              .arg(stale.ids.size())
+              .arg(stale.completed)
+              .arg(stale.other));
+    PersistenceManager* persistence = &PersistenceManager::shared();
+    persistence->dbQueue().async([persistence, ids = stale.ids] {
+        for (const QString& id : ids) persistence->positionService().deletePosition(id);
+    });
+}
+
+// ---- step 10: saving every card
+
+void BoardState::saveAllTaskPositions() {
+    debug(QStringLiteral("Re-saving all task positions to ensure database consistency"));
+
+    QHash<QUuid, std::optional<QString>> stableColumnIds;
+    for (const Column& column : columns())
+        if (!stableColumnIds.contains(column.id)) stableColumnIds.insert(column.id, column.stableId);
+    QHash<QUuid, QString> stableLaneIds;
+    for (const SwimLane& lane : swimLanes())
+        if (!stableLaneIds.contains(lane.id)) stableLaneIds.insert(lane.id, lane.stableId);
+
+    const QDateTime now = Clock::shared().now();
+    QList<PersistentTaskPosition> batch;
+    batch.reserve(m_taskPositions.size());
+    for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it) {
+        const WorkItemPtr task = m_tasks.value(it.key());
+        if (!task) continue;
+        const auto stableColumnId = stableColumnIds.constFind(it->columnId);
+        if (stableColumnId == stableColumnIds.cend()) continue;
+        PersistentTaskPosition row;
+        row.id = it.key();
+        row.columnId = it->columnId;
+        row.position = it->position;
+        row.lastUpdated = now;
+        row.stableColumnId = *stableColumnId;
+        // Lane and its stable id: filled in on the database queue, from the stored row.
+        row.swimLaneId = it->swimLaneId;
+        if (const auto lane = stableLaneIds.constFind(it->swimLaneId); lane != stableLaneIds.cend())
+            row.stableSwimLaneId = *lane;
+        row.isBlocked = task->isBlocked();
+        row.blockReason = task->blockReason();
+        batch.append(std::move(row));
+    }
+    if (batch.isEmpty()) return;
+    debug(QStringLiteral("Batch saving %1 task positions across all columns and swimlanes").arg(batch.size()));
+
+    // On the database queue, in order with the write queue's batches: a move
+    // queued after this save is written after it and so survives.
+    PersistenceManager* persistence = &PersistenceManager::shared();
+    persistence->dbQueue().async([persistence, batch = std::move(batch)]() mutable {
+        const auto stored = persistence->positionService().loadAllPositions();
+        if (stored.failed()) {
+            // Without the stored rows the lanes to keep are unknown; write nothing.
+            BoardState::error(QStringLiteral("Could not read the stored task positions; the board's positions were "
+                                             "not saved"));
+            return;
+        }
+        QSet<QString> withLane;
+        for (const PersistentTaskPosition& row : stored.value())
+            if (row.swimLaneId) withLane.insert(row.id);
+        // A lane is kept only where the stored row had one: a routed card is
+        // routed again next time.
+        for (PersistentTaskPosition& row : batch) {
+            if (withLane.contains(row.id)) continue;
+            row.swimLaneId.reset();
+            row.stableSwimLaneId.reset();
+        }
+        persistence->positionService().batchSavePositions(batch);
+    });
+}
+
+// ---- closing work
+
+void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run) {
+    rebuildDerivedCollections();
+
+    QSet<QUuid> boardColumns;
+    for (const Column& column : columns()) boardColumns.insert(column.id);
+    qsizetype placedCount = 0;
+    for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it)
+        if (boardColumns.contains(it->columnId) && m_tasks.contains(it.key())) ++placedCount;
+    debug(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized %1 tasks, placed %2 tasks across %3 columns")
+              .arg(tasks.size())
+              .arg(placedCount)
+              .arg(columns().size()));
+
+    // The filter's tag list and the regrouping by priority join here as the
+    // board's task operations are built.
+    rebuildSearchableTextCache(tasks);
+
+    // Assignments of vanished tasks go, but never on a board that holds no
+    // tasks of the user, and never those of a source that failed to load.
+    if (m_holdsUserTasks && !tasks.isEmpty()) {
+        QSet<QString> keep;
+        keep.reserve(tasks.size());
+        for (const WorkItemPtr& task : tasks) keep.insert(task->id());
+        if (!run.failedSources.isEmpty())
+            for (const QString& id : priorityManager().priorityAssignments().keys())
+                if (run.claimedByFailedSource(id)) keep.insert(id);
+        priorityManager().cleanupOrphanedAssignments(keep);
+    }
+
+    Scheduler::shared().schedule(100, this, [this] {
+        debug(QStringLiteral("Sending notification to update SwimLane WIP counts after task organization"));
+        NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
+        m_isOrganizing = false;
+        // Only a board that holds the user's tasks is handed to the blocking
+        // service, once that service exists.
+    });
 }

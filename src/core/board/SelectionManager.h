@@ -12,6 +12,11 @@ public:
     explicit SelectionManager(QObject* parent = nullptr) : QObject(parent) {}
 
     const QSet<QString>& selectedTaskIds() const { return m_selectedTaskIds; }
+    // Empties the selection; a reload always starts with nothing selected.
+    void clearSelectionOnReload() {
+        m_selectedTaskIds.clear();
+        emit selectedTaskIdsChanged();
+    }
 
 signals:
     void selectedTaskIdsChanged();

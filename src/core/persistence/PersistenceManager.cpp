@@ -481,7 +481,12 @@ bool PersistenceManager::deleteFolderAssociation(const QString& folderID) {
 
 std::optional<QUuid> PersistenceManager::findSwimlaneForFolder(
     const QString& folderID, const QHash<QString, std::optional<QString>>& folderHierarchy) {
-    const QHash<QString, QUuid> associations = getAllFolderAssociations().value();
+    return findSwimlaneInHierarchy(folderID, folderHierarchy, getAllFolderAssociations().value());
+}
+
+std::optional<QUuid> PersistenceManager::findSwimlaneInHierarchy(
+    const QString& folderID, const QHash<QString, std::optional<QString>>& folderHierarchy,
+    const QHash<QString, QUuid>& associations) {
     if (const auto it = associations.find(folderID); it != associations.end()) {
         debug(QStringLiteral("Direct association: folder ") + folderID + QStringLiteral(" → ") + uuidText(*it));
         return *it;

@@ -164,6 +164,11 @@ public:
     // The lane of the folder, else of its nearest associated ancestor.
     std::optional<QUuid> findSwimlaneForFolder(const QString& folderID,
                                                const QHash<QString, std::optional<QString>>& folderHierarchy);
+    // The same walk over associations the caller read already (an
+    // organisation run reads them once for all its tasks).
+    static std::optional<QUuid> findSwimlaneInHierarchy(const QString& folderID,
+                                                        const QHash<QString, std::optional<QString>>& folderHierarchy,
+                                                        const QHash<QString, QUuid>& associations);
 
     // ---- positions (façades over PositionService)
     DbResult<QList<PersistentTaskPosition>> loadAllTaskPositions();

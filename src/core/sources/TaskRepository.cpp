@@ -122,6 +122,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasks() {
 QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
     if (m_taskManagers.isEmpty() && !enablePlainTextAsFallback()) {
         warning(QStringLiteral("No task managers available after trying to enable Plain Text"));
+        m_lastFailedManagers.clear();
         return readyFuture(WorkItemList{});
     }
     const QList<TaskManagerProtocol*> managers = m_taskManagers;
@@ -131,6 +132,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
         QPromise<WorkItemList> promise;
         WorkItemList tasks;
         QStringList errorLines;
+        QList<TaskManagerProtocol*> failed;
         int finished = 0;
         int total = 0;
         double step = 0;
@@ -148,6 +150,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
             setLoadingProgress(load->step * load->finished);
             if (source.error) {
                 load->errorLines.append(source.name + QStringLiteral(": ") + *source.error);
+                load->failed.append(source.manager);
                 setLoadingStatusMessage(QStringLiteral("Error loading from ") + source.name);
             } else {
                 setLoadingStatusMessage(
@@ -155,6 +158,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
             }
             load->tasks.append(source.tasks);
             if (load->finished < load->total) return;
+            m_lastFailedManagers = load->failed;
 
             const qsizetype total = load->tasks.size();
             setLoadingStatusMessage(total > 0 ? QStringLiteral("Loaded %1 total tasks").arg(total)
@@ -184,7 +188,7 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProt
     if (!manager->checkPermissions()) {
         const QString guidance = manager->getPermissionsGuidance();
         warning(QStringLiteral("Permission check failed for ") + name);
-        return readyFuture(SourceResult{name, {}, guidance});
+        return readyFuture(SourceResult{manager, name, {}, guidance});
     }
 
     info(QStringLiteral("Fetching due soon settings for ") + name);
@@ -209,14 +213,14 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProt
                   });
               })
         .unwrap()
-        .then(this, [this, name](QFuture<WorkItemList> fetched) {
+        .then(this, [this, manager, name](QFuture<WorkItemList> fetched) {
             try {
-                return SourceResult{name, fetched.result(), std::nullopt};
+                return SourceResult{manager, name, fetched.result(), std::nullopt};
             } catch (...) {
                 const AppErrorPtr failure = AppError::fromException(std::current_exception());
                 error(QStringLiteral("Error loading tasks from ") + name + QStringLiteral(": ") + failure->message());
-                return SourceResult{name, {}, failure->message()};
+                return SourceResult{manager, name, {}, failure->message()};
             }
         })
-        .onCanceled(this, [name] { return SourceResult{name, {}, QStringLiteral("The load was cancelled")}; });
+        .onCanceled(this, [manager, name] { return SourceResult{manager, name, {}, QStringLiteral("The load was cancelled")}; });
 }

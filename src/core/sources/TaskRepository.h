@@ -36,6 +36,9 @@ public:
     QString loadingStatusMessage() const { return m_loadingStatusMessage; }
     QString taskManagersDescription() const { return m_taskManagersDescription; }
     QList<TaskManagerProtocol*> taskManagers() const { return m_taskManagers; }
+    // The sources whose load failed in the last finished fetch. Their tasks
+    // are missing from its result, so the board keeps what it has of them.
+    QList<TaskManagerProtocol*> lastFailedManagers() const { return m_lastFailedManagers; }
 
     // Tests load a chosen set of sources.
     void setTaskManagersForTesting(const QList<TaskManagerProtocol*>& managers);
@@ -51,6 +54,7 @@ signals:
 
 private:
     struct SourceResult {
+        TaskManagerProtocol* manager = nullptr;
         QString name;
         WorkItemList tasks;
         std::optional<QString> error;
@@ -67,5 +71,6 @@ private:
     double m_loadingProgress = 0;
     QString m_loadingStatusMessage;
     QList<TaskManagerProtocol*> m_taskManagers;
+    QList<TaskManagerProtocol*> m_lastFailedManagers;
     QString m_taskManagersDescription;
 };

@@ -1,0 +1,298 @@
+// Write-back of moves across the completed boundary to the task's source,
+// the per-task operation status, and the completion state of board tasks.
+
+#include "core/board/BoardState.h"
+
+#include "core/board/ColumnManager.h"
+#include "core/model/BaseWorkItem.h"
+#include "core/model/OmniFocusTask.h"
+#include "core/model/PlainTextWorkItem.h"
+#include "core/model/ReminderWorkItem.h"
+#include "core/omnifocus/AppleScriptError.h"
+#include "core/persistence/BlockService.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/services/NotificationNames.h"
+#include "core/sources/TaskFutures.h"
+#include "core/sources/TaskManagerFactory.h"
+#include "platform/Announcer.h"
+#include "platform/Clock.h"
+
+#include <QPointer>
+#include <QPromise>
+
+namespace {
+
+BoardState::WriteBackFailureReporter& failureReporter() {
+    static BoardState::WriteBackFailureReporter reporter;
+    return reporter;
+}
+
+bool isPermissionDenied(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppleScriptError& error) {
+        return error.kind() == AppleScriptError::Case::permissionDenied;
+    } catch (...) {
+    }
+    return false;
+}
+
+QString modelClassName(const WorkItem& task) { return QString::fromLatin1(task.metaObject()->className()); }
+
+}  // namespace
+
+// ---- managers
+
+TaskManagerProtocol* BoardState::getTaskManager(const WorkItem& task) {
+    // The source the task's model class belongs to, enabled or not.
+    TaskManagerProtocol* manager = nullptr;
+    if (dynamic_cast<const OmniFocusTask*>(&task))
+        manager = TaskManagerFactory::manager(TaskManagerType::omniFocus);
+    else if (dynamic_cast<const ReminderWorkItem*>(&task))
+        manager = TaskManagerFactory::manager(TaskManagerType::reminders);
+    else if (dynamic_cast<const PlainTextWorkItem*>(&task))
+        manager = TaskManagerFactory::manager(TaskManagerType::plainText);
+    if (!manager)
+        throw AppError(QStringLiteral("TaskManagerError"), 1,
+                       QStringLiteral("No task manager available for WorkItem type: ") + modelClassName(task));
+    return manager;
+}
+
+TaskManagerProtocol* BoardState::taskManager(const QString& taskId) {
+    for (TaskManagerProtocol* manager : TaskManagerFactory::enabledManagers())
+        if (manager && manager->canHandle(taskId)) return manager;
+    return nullptr;
+}
+
+void BoardState::setWriteBackFailureReporter(WriteBackFailureReporter reporter) {
+    failureReporter() = std::move(reporter);
+}
+
+bool BoardState::shouldUpdateOmniFocus(const Column& source, const Column& target) {
+    return (source.type == ColumnType::completed) != (target.type == ColumnType::completed);
+}
+
+// ---- status
+
+void BoardState::markTaskOperationSuccessful(const QString& taskId, double delaySeconds) {
+    setTaskOperationStatus(taskId, TaskMoveStatus::success());
+    const qint64 delayMs = qint64(std::max(0.0, delaySeconds) * 1000.0);
+    Scheduler::shared().schedule(delayMs, this, [this, taskId] {
+        if (m_taskOperationStatus.value(taskId).kind() == TaskMoveStatus::Case::success)
+            setTaskOperationStatus(taskId, TaskMoveStatus::idle());
+    });
+}
+
+// ---- permission retry
+
+QFuture<bool> BoardState::withRetryOnPermissionError(const std::function<QFuture<bool>()>& operation) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto attempt = [operation]() -> QFuture<bool> {
+        try {
+            return operation();
+        } catch (...) {
+            return failedFuture<bool>(std::current_exception());
+        }
+    };
+    attempt().then(this, [this, promise, attempt](QFuture<bool> first) {
+        try {
+            promise->addResult(first.result());
+            promise->finish();
+            return;
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (!isPermissionDenied(failure)) {
+                promise->setException(failure);
+                promise->finish();
+                return;
+            }
+        }
+        warning(QStringLiteral("Permission denied, attempting to trigger permission dialog"));
+        Scheduler::shared().schedule(500, this, [this, promise, attempt] {
+            attempt().then(this, [this, promise](QFuture<bool> second) {
+                try {
+                    promise->addResult(second.result());
+                } catch (...) {
+                    const std::exception_ptr failure = std::current_exception();
+                    error(QStringLiteral("Failed on retry: ") + AppError::fromException(failure)->message());
+                    promise->setException(failure);
+                }
+                promise->finish();
+            });
+        });
+    });
+    return promise->future();
+}
+
+// ---- write-back
+
+void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Column& /*sourceColumn*/,
+                                              const Column& targetColumn, const QUuid& /*targetColumnId*/) {
+    if (!task) return;
+    const bool completing = targetColumn.type == ColumnType::completed;
+    const QString taskId = task->id();
+    info(QStringLiteral("Marking task %1 as %2 using %3 task manager")
+             .arg(taskId, completing ? QStringLiteral("complete") : QStringLiteral("incomplete"),
+                  modelClassName(*task)));
+
+    // Runs once the calling move has returned.
+    Scheduler::shared().schedule(0, this, [this, task, completing, taskId] {
+        auto managerName = std::make_shared<QString>();
+        const auto operation = [task, completing, managerName]() -> QFuture<bool> {
+            TaskManagerProtocol* manager = getTaskManager(*task);
+            *managerName = manager->taskManagerName();
+            debug(QStringLiteral("Using %1 manager for task %2")
+                      .arg(*managerName, completing ? QStringLiteral("completion") : QStringLiteral("reopening")));
+            QFuture<bool> answer =
+                completing ? manager->markTaskComplete(task->id()) : manager->markTaskIncomplete(task->id());
+            // A source that answers false did not apply the change.
+            return answer.then([name = *managerName, completing](bool applied) {
+                if (!applied)
+                    throw AppError(QStringLiteral("TaskManagerError"), 2,
+                                   QStringLiteral("%1 did not %2 the task")
+                                       .arg(name, completing ? QStringLiteral("complete") : QStringLiteral("reopen")));
+                return true;
+            });
+        };
+        withRetryOnPermissionError(operation).then(this, [this, task, completing, taskId, managerName](QFuture<bool> done) {
+            try {
+                done.waitForFinished();
+                (void)done.result();
+            } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
+                const AppErrorPtr error = AppError::fromException(failure);
+                BoardState::error(QStringLiteral("Failed to update OmniFocus for task %1: %2").arg(taskId, error->message()));
+                setTaskOperationStatus(taskId, TaskMoveStatus::failure(failure, error->message()));
+                reportWriteBackFailure(*task, completing, *managerName, error->message());
+                return;
+            }
+            finishWriteBack(task, completing);
+        });
+    });
+}
+
+void BoardState::finishWriteBack(const WorkItemPtr& task, bool completed) {
+    const QString taskId = task->id();
+    const CompletionStatusResult result = updateTaskCompletionStatus(taskId, completed);
+    if (completed && result.success && result.task && result.task->isBlocked()) {
+        info(QStringLiteral("Auto-unblocking task moved to completed column: ") + taskId);
+        result.task->setIsBlocked(false);
+        result.task->setBlockReason(std::nullopt);
+        refreshSearchableText(taskId);
+        PersistenceManager::shared().blockService().setTaskBlocked(taskId, false, std::nullopt);
+        NotificationCenter::defaultCenter().post(NotificationNames::taskBlockingStatusChanged, taskId);
+    }
+    updateTaskInColumn(m_tasks.value(taskId, task));
+    markTaskOperationSuccessful(taskId, 3.0);
+}
+
+void BoardState::reportWriteBackFailure(const WorkItem& task, bool completing, const QString& managerName,
+                                        const QString& description) {
+    const QString source = managerName.isEmpty() ? QStringLiteral("its source") : managerName;
+    const QString message = QStringLiteral("Could not %1 \u201C%2\u201D in %3: %4")
+                                .arg(completing ? QStringLiteral("complete") : QStringLiteral("reopen"), task.name(),
+                                     source, description);
+    if (failureReporter()) {
+        failureReporter()(message);
+        return;
+    }
+    Announcer::shared().announce(message, Announcer::Priority::High);
+}
+
+// ---- retry of a failed operation
+
+void BoardState::retryFailedOperation(const QString& taskID) {
+    const auto place = taskPosition(taskID);
+    std::optional<Column> column;
+    if (place)
+        for (const Column& c : columns())
+            if (c.id == place->columnId) {
+                column = c;
+                break;
+            }
+    WorkItemPtr task;
+    if (column)
+        for (const WorkItemPtr& t : tasksByColumn().value(column->id))
+            if (t && t->id() == taskID) {
+                task = t;
+                break;
+            }
+    if (!column || !task) {
+        error(QStringLiteral("Cannot retry operation: Task %1 not found").arg(taskID));
+        return;
+    }
+    const bool completing = column->type == ColumnType::completed;
+    Scheduler::shared().schedule(0, this, [this, task, taskID, completing] {
+        setTaskOperationStatus(taskID, TaskMoveStatus::doing());
+        QFuture<bool> answer;
+        if (TaskManagerProtocol* manager = taskManager(taskID)) {
+            answer = (completing ? manager->markTaskComplete(taskID) : manager->markTaskIncomplete(taskID))
+                         .then([name = manager->taskManagerName(), completing](bool applied) {
+                             if (!applied)
+                                 throw AppError(QStringLiteral("TaskManagerError"), 2,
+                                                QStringLiteral("%1 did not %2 the task")
+                                                    .arg(name, completing ? QStringLiteral("complete")
+                                                                          : QStringLiteral("reopen")));
+                             return true;
+                         });
+        } else {
+            answer = failedFuture<bool>(AppError(QStringLiteral("TaskManagerError"), 1,
+                                                 QStringLiteral("No task manager can handle task ID: ") + taskID));
+        }
+        answer.then(this, [this, task, taskID, completing](QFuture<bool> done) {
+            try {
+                (void)done.result();
+            } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
+                const AppErrorPtr error = AppError::fromException(failure);
+                BoardState::error(QStringLiteral("Failed to retry operation for task %1: %2").arg(taskID, error->message()));
+                setTaskOperationStatus(taskID, TaskMoveStatus::failure(failure, error->message()));
+                return;
+            }
+            task->setIsComplete(completing);
+            updateTaskInColumn(task);
+            markTaskOperationSuccessful(taskID, 3.0);
+        });
+    });
+}
+
+// ---- completion state of a board task
+
+BoardState::CompletionStatusResult BoardState::updateTaskCompletionStatus(const QString& taskId, bool isComplete) {
+    const WorkItemPtr task = m_tasks.value(taskId);
+    if (!task) {
+        debug(QStringLiteral("Could not find task to update completion status: ") + taskId);
+        return {false, nullptr};
+    }
+    QString className;
+    if (dynamic_cast<OmniFocusTask*>(task.get())) {
+        className = QStringLiteral("OmniFocusTask");
+        task->setIsComplete(isComplete);
+    } else if (dynamic_cast<ReminderWorkItem*>(task.get())) {
+        className = QStringLiteral("ReminderWorkItem");
+        task->setIsComplete(isComplete);
+    } else if (dynamic_cast<PlainTextWorkItem*>(task.get())) {
+        className = QStringLiteral("PlainTextWorkItem");
+        task->setIsComplete(isComplete);
+        if (!isComplete)
+            task->setCompletionDate(std::nullopt);
+        else if (!task->completionDate())
+            task->setCompletionDate(Clock::shared().now());
+    } else if (dynamic_cast<BaseWorkItem*>(task.get())) {
+        className = QStringLiteral("BaseWorkItem");
+        task->setIsComplete(isComplete);
+    } else {
+        warning(QStringLiteral("Could not update completion status for task of unknown type: ") + taskId);
+        return {false, task};
+    }
+    m_tasks.insert(taskId, task);
+    if (auto* plainText = dynamic_cast<PlainTextWorkItem*>(task.get()))
+        PersistenceManager::shared().savePlainTextTask(*plainText);
+    debug(QStringLiteral("Updated completion status for %1: %2 -> %3")
+              .arg(className, taskId, isComplete ? QStringLiteral("true") : QStringLiteral("false")));
+    refreshSearchableText(taskId);
+    if (isComplete) NotificationCenter::defaultCenter().post(NotificationNames::taskCompletionAnimation, taskId);
+    emit willChange();
+    return {true, m_tasks.value(taskId)};
+}

@@ -1,0 +1,427 @@
+#include "core/board/TaskPlacement.h"
+
+#include "core/board/BoardState.h"
+#include "core/model/UuidText.h"
+#include "core/services/LogManager.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 gap = 1024;
+constexpr qint64 smallestGap = 2;
+constexpr qint64 largestGap = 2048;
+
+// Unicode scalar order after canonical composition: the order the summary
+// lines list their lanes in.
+bool scalarLess(const QString& a, const QString& b) {
+    const QList<uint> ua = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> ub = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
+}
+
+template <typename Map>
+QStringList keysInScalarOrder(const Map& map) {
+    QStringList keys = map.keys();
+    std::stable_sort(keys.begin(), keys.end(), scalarLess);
+    return keys;
+}
+
+qint64 saturatingAddGap(qint64 value) {
+    return value > std::numeric_limits<qint64>::max() - gap ? std::numeric_limits<qint64>::max() : value + gap;
+}
+
+}  // namespace
+
+bool TaskPlacement::debugEnabled() {
+    const LogManager& logs = LogManager::shared();
+    return logs.minimumLogLevel() >= LogLevel::debug || logs.shouldLogToFile(LogLevel::debug);
+}
+
+TaskPlacement::TaskPlacement(QList<Column> columns, QList<SwimLane> lanes)
+    : m_columns(std::move(columns)), m_lanes(std::move(lanes)) {
+    for (qsizetype i = 0; i < m_columns.size(); ++i)
+        if (!m_columnIndex.contains(m_columns.at(i).id)) m_columnIndex.insert(m_columns.at(i).id, i);
+    for (qsizetype i = 0; i < m_lanes.size(); ++i)
+        if (!m_laneIndex.contains(m_lanes.at(i).id)) m_laneIndex.insert(m_lanes.at(i).id, i);
+}
+
+const Column* TaskPlacement::columnById(const QUuid& id) const {
+    const auto it = m_columnIndex.constFind(id);
+    return it == m_columnIndex.cend() ? nullptr : &m_columns.at(*it);
+}
+
+const Column* TaskPlacement::firstColumnOfType(ColumnType type) const {
+    for (const Column& column : m_columns)
+        if (column.type == type) return &column;
+    return nullptr;
+}
+
+const SwimLane* TaskPlacement::laneById(const QUuid& id) const {
+    const auto it = m_laneIndex.constFind(id);
+    return it == m_laneIndex.cend() ? nullptr : &m_lanes.at(*it);
+}
+
+std::optional<SwimLane> TaskPlacement::defaultLane() const {
+    for (const SwimLane& lane : m_lanes)
+        if (lane.stableId == QLatin1String("default_swimlane")) return lane;
+    // A board whose default lane was lost still places new cards somewhere visible.
+    if (!m_lanes.isEmpty()) return m_lanes.first();
+    return std::nullopt;
+}
+
+void TaskPlacement::place(const TaskPosition& position) {
+    const auto existing = m_positions.constFind(position.taskId);
+    std::optional<CellKey> left;
+    if (existing != m_positions.cend()) left = CellKey{existing->columnId, existing->swimLaneId};
+    m_positions.insert(position.taskId, position);
+
+    if (left) {
+        // Only a re-placed task leaves a cell; rescan that one.
+        m_cellMax.remove(*left);
+        for (const TaskPosition& p : std::as_const(m_positions)) {
+            if (p.columnId != left->first || p.swimLaneId != left->second) continue;
+            auto it = m_cellMax.find(*left);
+            if (it == m_cellMax.end())
+                m_cellMax.insert(*left, p.position);
+            else
+                *it = std::max(*it, p.position);
+        }
+    }
+    const CellKey key{position.columnId, position.swimLaneId};
+    auto it = m_cellMax.find(key);
+    if (it == m_cellMax.end())
+        m_cellMax.insert(key, position.position);
+    else
+        *it = std::max(*it, position.position);
+}
+
+qint64 TaskPlacement::endOfCell(const QUuid& columnId, const QUuid& laneId) const {
+    const auto it = m_cellMax.constFind({columnId, laneId});
+    return it == m_cellMax.cend() ? 0 : saturatingAddGap(*it);
+}
+
+// ---- lookup maps and analysis
+
+LookupMaps TaskPlacement::prepareLookupMaps(const QList<PersistentTaskPosition>& allSavedPositions,
+                                            const QList<Column>& columns) {
+    LookupMaps maps;
+    for (const Column& column : columns) maps.columnTypeById.insert(column.id, column.type);
+    maps.positionsByTaskId.reserve(allSavedPositions.size());
+    for (const PersistentTaskPosition& row : allSavedPositions) {
+        maps.positionsByTaskId.insert(row.id, row);
+        maps.positionsByColumnId[row.columnId].append(row);
+    }
+    BoardState::debug(QStringLiteral("Loaded %1 task positions from database").arg(allSavedPositions.size()));
+    return maps;
+}
+
+TaskAnalysis TaskPlacement::analyzeTaskPlacement(const QList<WorkItemPtr>& tasks,
+                                                 const QHash<QString, PersistentTaskPosition>& positionsByTaskId) {
+    TaskAnalysis analysis;
+    analysis.savedTaskIds.reserve(positionsByTaskId.size());
+    for (auto it = positionsByTaskId.cbegin(); it != positionsByTaskId.cend(); ++it)
+        analysis.savedTaskIds.insert(it.key());
+    analysis.availableTaskIds.reserve(tasks.size());
+    for (const WorkItemPtr& task : tasks) analysis.availableTaskIds.insert(task->id());
+    for (const QString& id : std::as_const(analysis.availableTaskIds))
+        if (analysis.savedTaskIds.contains(id)) analysis.matchingTaskIds.insert(id);
+    for (const QString& id : std::as_const(analysis.savedTaskIds))
+        if (!analysis.availableTaskIds.contains(id)) analysis.missingTaskIds.insert(id);
+
+    BoardState::debug(QStringLiteral("Found %1 tasks with saved positions").arg(analysis.matchingTaskIds.size()));
+    if (analysis.matchingTaskIds.size() < analysis.savedTaskIds.size())
+        BoardState::debug(
+            QStringLiteral("Missing %1 tasks that have saved positions").arg(analysis.missingTaskIds.size()));
+    return analysis;
+}
+
+void TaskPlacement::applyTaskProperties(const QList<WorkItemPtr>& tasks, const QStringList& blockedTaskIds,
+                                        const QHash<QString, QString>& blockReasons) {
+    if (blockedTaskIds.isEmpty()) return;
+    const QSet<QString> blocked(blockedTaskIds.cbegin(), blockedTaskIds.cend());
+    for (const WorkItemPtr& task : tasks) {
+        if (!blocked.contains(task->id())) continue;
+        task->setIsBlocked(true);
+        const auto reason = blockReasons.constFind(task->id());
+        if (reason != blockReasons.cend()) task->setBlockReason(*reason);
+    }
+}
+
+// ---- step 4: tasks with a usable stored row
+
+TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps) {
+    const bool verbose = debugEnabled();
+    const Column* firstCompleted = firstColumnOfType(ColumnType::completed);
+    TaskPlacementResult result;
+    result.placedTaskIds.reserve(tasks.size());
+    m_positions.reserve(tasks.size());
+    int folderRouted = 0;
+
+    for (const WorkItemPtr& task : tasks) {
+        const QString id = task->id();
+        const auto found = lookupMaps.positionsByTaskId.constFind(id);
+        if (found == lookupMaps.positionsByTaskId.cend()) continue;
+        const PersistentTaskPosition& saved = *found;
+
+        const Column* column = columnById(saved.columnId);
+        if (!column) {
+            if (verbose)
+                BoardState::debug(QStringLiteral("Skipping task %1: column %2 no longer exists")
+                                      .arg(id, uuidText(saved.columnId)));
+            continue;
+        }
+        if (!saved.swimLaneId) {
+            if (verbose)
+                BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (nil swimLaneId)").arg(task->name()));
+            ++folderRouted;
+            continue;
+        }
+        if (!hasLane(*saved.swimLaneId)) {
+            // A card in a lane no view draws would be lost; route it instead.
+            if (verbose)
+                BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (swimlane %2 is not on the board)")
+                                      .arg(task->name(), uuidText(*saved.swimLaneId)));
+            ++folderRouted;
+            continue;
+        }
+
+        const Column* target = column;
+        if (task->isComplete() && column->type != ColumnType::completed && firstCompleted) target = firstCompleted;
+        place({id, target->id, *saved.swimLaneId, saved.position});
+        result.placedTaskIds.insert(id);
+    }
+
+    BoardState::info(QStringLiteral("%1 tasks placed from saved positions / %2 tasks ready for folder routing")
+                         .arg(result.placedTaskIds.size())
+                         .arg(folderRouted));
+    return result;
+}
+
+// ---- step 5: completed tasks without a place
+
+void TaskPlacement::placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
+                                                const LaneChooser& chooseLane) {
+    QList<WorkItemPtr> candidates;
+    for (const WorkItemPtr& task : tasks)
+        if (task->isComplete() && !placedTaskIds.contains(task->id())) candidates.append(task);
+    if (candidates.isEmpty()) return;
+
+    BoardState::debug(
+        QStringLiteral("Placing %1 unplaced completed tasks with folder-based routing").arg(candidates.size()));
+    const Column* target = firstColumnOfType(ColumnType::completed);
+    if (!target) return;
+    const std::optional<SwimLane> fallback = defaultLane();
+    if (!fallback) return;
+
+    QHash<QString, int> countByLane;
+    for (const WorkItemPtr& task : std::as_const(candidates)) {
+        const QUuid laneId = chooseLane(*task, fallback->id);
+        const SwimLane* lane = laneById(laneId);
+        if (!lane) {
+            BoardState::error(QStringLiteral("Target swimlane not found for completed task: ") + uuidText(laneId));
+            continue;
+        }
+        place({task->id(), target->id, laneId, endOfCell(target->id, laneId)});
+        countByLane[lane->name] += 1;
+        placedTaskIds.insert(task->id());
+    }
+    for (const QString& name : keysInScalarOrder(countByLane))
+        BoardState::debug(QStringLiteral("  → %1: %2 completed tasks").arg(name).arg(countByLane.value(name)));
+}
+
+// ---- step 6: a second pass over stored rows, column by column
+
+void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPtr>& tasks,
+                                                          QSet<QString>& placedTaskIds,
+                                                          const LookupMaps& lookupMaps) {
+    const bool verbose = debugEnabled();
+    BoardState::debug(QStringLiteral("Checking ALL columns for saved task positions..."));
+
+    // The first stored row of each task per column, indexed once instead of
+    // searching a column's rows for every task.
+    QHash<QUuid, QHash<QString, const PersistentTaskPosition*>> firstRowByColumn;
+    bool indexed = false;
+    auto index = [&] {
+        for (const Column& column : std::as_const(m_columns)) {
+            if (column.type == ColumnType::completed || firstRowByColumn.contains(column.id)) continue;
+            QHash<QString, const PersistentTaskPosition*>& rows = firstRowByColumn[column.id];
+            const auto stored = lookupMaps.positionsByColumnId.constFind(column.id);
+            if (stored == lookupMaps.positionsByColumnId.cend()) continue;
+            for (const PersistentTaskPosition& row : *stored)
+                if (!rows.contains(row.id)) rows.insert(row.id, &row);
+        }
+        indexed = true;
+    };
+
+    int placedCount = 0;
+    int folderRouted = 0;
+    for (const WorkItemPtr& task : tasks) {
+        const QString id = task->id();
+        if (placedTaskIds.contains(id) || task->isComplete()) continue;
+        if (!indexed) index();
+
+        bool found = false;
+        for (const Column& column : std::as_const(m_columns)) {
+            if (column.type == ColumnType::completed) continue;
+            const PersistentTaskPosition* saved = firstRowByColumn.value(column.id).value(id);
+            if (!saved) continue;
+            found = true;
+            if (!saved->swimLaneId || !hasLane(*saved->swimLaneId)) {
+                if (verbose) {
+                    BoardState::debug(QStringLiteral("Task '%1' has saved position but no swimLaneId → folder-routing")
+                                          .arg(task->name()));
+                    BoardState::debug(QStringLiteral("Skipping task '%1' - will be folder-routed in placeNewTasksInQueue")
+                                          .arg(task->name()));
+                }
+                ++folderRouted;
+                break;
+            }
+            place({id, column.id, *saved->swimLaneId, saved->position});
+            placedTaskIds.insert(id);
+            ++placedCount;
+            if (verbose) {
+                const SwimLane* lane = laneById(*saved->swimLaneId);
+                const QString laneName = lane ? lane->name : QStringLiteral("unknown swimlane");
+                const QString stablePart = saved->stableColumnId
+                                               ? QStringLiteral(" (stable ID: %1)").arg(*saved->stableColumnId)
+                                               : QString();
+                BoardState::debug(QStringLiteral("PLACED FROM MEMORY: Task '%1' (%2) → Column '%3'%4, SwimLane '%5' at "
+                                                 "position %6")
+                                      .arg(task->name(), id, column.name, stablePart, laneName)
+                                      .arg(saved->position));
+            }
+            break;
+        }
+        if (!found && verbose) BoardState::debug(QStringLiteral("No saved position found in ANY column for task: ") + id);
+    }
+    BoardState::debug(QStringLiteral("%1 tasks placed using stable column identifiers / %2 tasks skipped for folder "
+                                     "routing")
+                          .arg(placedCount)
+                          .arg(folderRouted));
+}
+
+// ---- step 7: open tasks without a place
+
+void TaskPlacement::placeNewTasksInQueue(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
+                                         const LaneChooser& chooseLane) {
+    const bool verbose = debugEnabled();
+    const std::optional<SwimLane> fallback = defaultLane();
+    if (!fallback) {
+        BoardState::error(QStringLiteral("Default swimlane not found"));
+        return;
+    }
+    const Column* queue = firstColumnOfType(ColumnType::queue);
+
+    int placedCount = 0;
+    QHash<QString, QStringList> idsByLane;
+    for (const WorkItemPtr& task : tasks) {
+        const QString id = task->id();
+        if (placedTaskIds.contains(id) || task->isComplete()) continue;
+        if (!queue) {
+            BoardState::warning(QStringLiteral("No Queue column found for new task: ") + id);
+            continue;
+        }
+        const QUuid laneId = chooseLane(*task, fallback->id);
+        const SwimLane* lane = laneById(laneId);
+        if (!lane) {
+            BoardState::error(QStringLiteral("Target swimlane not found: ") + uuidText(laneId));
+            continue;
+        }
+        const qint64 position = endOfCell(queue->id, laneId);
+        place({id, queue->id, laneId, position});
+        placedTaskIds.insert(id);
+        ++placedCount;
+        idsByLane[lane->name].append(id);
+        if (verbose)
+            BoardState::debug(QStringLiteral("Created position for task %1: Task(%1, Column: %2, Position: %3)")
+                                  .arg(id, uuidText(queue->id))
+                                  .arg(position));
+    }
+
+    BoardState::info(
+        QStringLiteral("Placed %1 new tasks in Queue column with folder-based routing").arg(placedCount));
+    if (verbose)
+        for (const QString& name : keysInScalarOrder(idsByLane))
+            BoardState::debug(QStringLiteral("  → %1: %2").arg(name, idsByLane.value(name).join(QStringLiteral(", "))));
+}
+
+// ---- step 8: stored rows of tasks outside the run
+
+StaleTaskIds TaskPlacement::findStaleTaskIds(const QList<PersistentTaskPosition>& allSavedPositions,
+                                             const QSet<QString>& availableTaskIds,
+                                             const QHash<QUuid, ColumnType>& columnTypeById,
+                                             const std::function<bool(const QString&)>& spare) {
+    StaleTaskIds stale;
+    QSet<QString> seen;
+    for (const PersistentTaskPosition& row : allSavedPositions) {
+        if (availableTaskIds.contains(row.id) || seen.contains(row.id)) continue;
+        if (spare && spare(row.id)) continue;
+        seen.insert(row.id);
+        stale.ids.append(row.id);
+        const auto type = columnTypeById.constFind(row.columnId);
+        if (type != columnTypeById.cend() && *type == ColumnType::completed)
+            ++stale.completed;
+        else
+            ++stale.other;
+    }
+    return stale;
+}
+
+// ---- step 9: gaps within cells
+
+bool TaskPlacement::isProperlyGapped(const QList<qint64>& sortedPositions) {
+    for (qsizetype i = 1; i < sortedPositions.size(); ++i) {
+        qint64 difference = 0;
+        // Numbers near the ends of the range cannot be told apart safely: renumber.
+        if (__builtin_sub_overflow(sortedPositions.at(i), sortedPositions.at(i - 1), &difference)) return false;
+        if (difference < smallestGap || difference > largestGap) return false;
+    }
+    return true;
+}
+
+void TaskPlacement::sortTasksWithinColumns() {
+    BoardState::debug(QStringLiteral("Verifying and maintaining gapped positions within columns..."));
+
+    // Every card filed once under its cell, instead of filtering all cards per cell.
+    QHash<CellKey, QStringList> cells;
+    for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
+        const Column* column = columnById(it->columnId);
+        if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
+        cells[{it->columnId, it->swimLaneId}].append(it.key());
+    }
+
+    QSet<QUuid> visitedColumns;
+    for (const Column& column : std::as_const(m_columns)) {
+        if (column.type == ColumnType::completed || visitedColumns.contains(column.id)) continue;
+        visitedColumns.insert(column.id);
+        QSet<QUuid> visitedLanes;
+        for (const SwimLane& lane : std::as_const(m_lanes)) {
+            if (visitedLanes.contains(lane.id)) continue;
+            visitedLanes.insert(lane.id);
+            const auto cell = cells.find({column.id, lane.id});
+            if (cell == cells.end() || cell->isEmpty()) continue;
+            QStringList& ids = *cell;
+            // Equal numbers have no order of their own; the id keeps it the same every run.
+            std::sort(ids.begin(), ids.end(), [this](const QString& a, const QString& b) {
+                const qint64 pa = m_positions.value(a).position, pb = m_positions.value(b).position;
+                return pa != pb ? pa < pb : a < b;
+            });
+            QList<qint64> numbers;
+            numbers.reserve(ids.size());
+            for (const QString& id : std::as_const(ids)) numbers.append(m_positions.value(id).position);
+            if (isProperlyGapped(numbers)) {
+                BoardState::debug(QStringLiteral("Positions already properly gapped in column '%1' and swimlane '%2'")
+                                      .arg(column.name, lane.name));
+                continue;
+            }
+            BoardState::debug(QStringLiteral("Reindexing %1 tasks in column '%2' and swimlane '%3' to maintain gaps")
+                                  .arg(ids.size())
+                                  .arg(column.name, lane.name));
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                m_positions.insert(ids.at(i), {ids.at(i), column.id, lane.id, qint64(i) * gap});
+            m_cellMax.insert({column.id, lane.id}, qint64(ids.size() - 1) * gap);
+        }
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/board/TaskPosition.h"
+#include "core/model/Column.h"
+#include "core/model/SwimLane.h"
+#include "core/model/WorkItem.h"
+#include "core/persistence/PersistentTaskPosition.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The stored rows of one organisation run, indexed once.
+struct LookupMaps {
+    // Every stored row under its task id; of two rows of one id the later wins.
+    QHash<QString, PersistentTaskPosition> positionsByTaskId;
+    // Every stored row under its column id, in store order.
+    QHash<QUuid, QList<PersistentTaskPosition>> positionsByColumnId;
+    // The type of every column of the board.
+    QHash<QUuid, ColumnType> columnTypeById;
+};
+
+// The run's task ids against the ids that have a stored row.
+struct TaskAnalysis {
+    QSet<QString> savedTaskIds;
+    QSet<QString> availableTaskIds;
+    QSet<QString> matchingTaskIds;
+    QSet<QString> missingTaskIds;
+};
+
+struct TaskPlacementResult {
+    QSet<QString> placedTaskIds;
+};
+
+// Stored rows of tasks that are not part of a run.
+struct StaleTaskIds {
+    QStringList ids;  // in store order, each once
+    int completed = 0;
+    int other = 0;
+};
+
+// The placement of one organisation run: gives every task of the run a
+// column, a swim lane and a position number from the stored rows and the
+// board's rules, working on a map of places of its own that the board
+// publishes when the run is done. Knows nothing of the database.
+//
+// The step functions are in the run's order: placeSavedTasks,
+// placeUnplacedCompletedTasks, placeRemainingTasksWithSavedPositions,
+// placeNewTasksInQueue, sortTasksWithinColumns. Every step places only tasks
+// not yet in `placedTaskIds` and adds those it places, so each task is placed
+// at most once.
+class TaskPlacement {
+public:
+    using PositionMap = QHash<QString, TaskPosition>;
+    // The lane of a task placed by rule, given the default lane's id.
+    using LaneChooser = std::function<QUuid(const WorkItem& task, const QUuid& defaultLaneId)>;
+
+    TaskPlacement(QList<Column> columns, QList<SwimLane> lanes);
+
+    static LookupMaps prepareLookupMaps(const QList<PersistentTaskPosition>& allSavedPositions,
+                                        const QList<Column>& columns);
+    static TaskAnalysis analyzeTaskPlacement(const QList<WorkItemPtr>& tasks,
+                                             const QHash<QString, PersistentTaskPosition>& positionsByTaskId);
+    // Puts the stored blocked flags and reasons onto the tasks; never clears one.
+    static void applyTaskProperties(const QList<WorkItemPtr>& tasks, const QStringList& blockedTaskIds,
+                                    const QHash<QString, QString>& blockReasons);
+
+    TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps);
+    void placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
+                                     const LaneChooser& chooseLane);
+    void placeRemainingTasksWithSavedPositions(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
+                                               const LookupMaps& lookupMaps);
+    void placeNewTasksInQueue(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
+                              const LaneChooser& chooseLane);
+    // Renumbers the cells of queue and active columns whose gaps fall outside 2...2048.
+    void sortTasksWithinColumns();
+
+    // Rows of tasks outside the run. Rows that `spare` claims are left out:
+    // they belong to a source whose tasks could not be loaded.
+    static StaleTaskIds findStaleTaskIds(const QList<PersistentTaskPosition>& allSavedPositions,
+                                         const QSet<QString>& availableTaskIds,
+                                         const QHash<QUuid, ColumnType>& columnTypeById,
+                                         const std::function<bool(const QString& taskId)>& spare = {});
+
+    // The lane that rule-based placement falls back to: the lane whose stable
+    // id is "default_swimlane", else the board's first lane.
+    std::optional<SwimLane> defaultLane() const;
+    bool hasLane(const QUuid& laneId) const { return m_laneIndex.contains(laneId); }
+    const QList<Column>& columns() const { return m_columns; }
+    const QList<SwimLane>& lanes() const { return m_lanes; }
+
+    const PositionMap& positions() const { return m_positions; }
+    PositionMap takePositions() { return std::exchange(m_positions, {}); }
+
+    // Gap rule of one cell: every neighbouring difference within 2...2048.
+    static bool isProperlyGapped(const QList<qint64>& sortedPositions);
+
+    // Whether a debug line would reach anyone; the steps skip building
+    // per-task lines otherwise.
+    static bool debugEnabled();
+
+private:
+    using CellKey = std::pair<QUuid, QUuid>;  // (column id, lane id)
+
+    const Column* columnById(const QUuid& id) const;
+    const Column* firstColumnOfType(ColumnType type) const;
+    const SwimLane* laneById(const QUuid& id) const;
+    void place(const TaskPosition& position);
+    // The largest position of the cell plus 1024; 0 for an empty cell.
+    qint64 endOfCell(const QUuid& columnId, const QUuid& laneId) const;
+
+    QList<Column> m_columns;
+    QList<SwimLane> m_lanes;
+    QHash<QUuid, qsizetype> m_columnIndex;  // first column of each id
+    QHash<QUuid, qsizetype> m_laneIndex;    // first lane of each id
+    PositionMap m_positions;
+    QHash<CellKey, qint64> m_cellMax;
+};

@@ -1,0 +1,296 @@
+// The organisation run end to end over a temporary board database: stored
+// places honoured, new and completed tasks placed by rule, everything saved,
+// and the run's guards against losing what is stored.
+
+#include "PlacementTestSupport.h"
+
+#include "core/board/PriorityManager.h"
+#include "core/persistence/BlockService.h"
+#include "core/persistence/PositionService.h"
+#include "core/services/NotificationNames.h"
+
+#include <QSignalSpy>
+
+#include <future>
+
+using BoardPlacementTest = PlacementTest;
+
+namespace {
+
+// Every cell of the board as "column/lane: ids in order".
+QStringList layout(BoardState& board) {
+    QStringList out;
+    for (const Column& column : board.columns())
+        for (const SwimLane& lane : board.swimLanes())
+            out.append(column.name + QLatin1Char('/') + lane.name + QStringLiteral(": ") +
+                       board.cellTaskIds(column.id, lane.id).join(QLatin1Char(',')));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BoardPlacementTest, PlacesFromStoredRowsAndByRuleSavesAndComesBackAfterARestart) {
+    auto board = storingBoard();
+    const QUuid todo = columnOfType(*board, ColumnType::queue);
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    const QUuid done = columnOfType(*board, ColumnType::completed);
+    const QUuid main = defaultLaneId(*board);
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+
+    storeRows({row(QStringLiteral("a"), doing, 1024, work), row(QStringLiteral("b"), todo, 0, main),
+               row(QStringLiteral("c"), doing, 2048, work), row(QStringLiteral("gone"), todo, 1024, main)});
+    ASSERT_TRUE(PersistenceManager::shared().blockService().setTaskBlocked(QStringLiteral("a"), true,
+                                                                           QStringLiteral("waiting")));
+    ASSERT_TRUE(PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("b"), EisenhowerPriority::doNow));
+
+    auto makeTasks = [] {
+        return QList<WorkItemPtr>{baseTask(QStringLiteral("a")),  baseTask(QStringLiteral("b")),
+                                  doneTask(QStringLiteral("c")),  baseTask(QStringLiteral("n1")),
+                                  baseTask(QStringLiteral("n2")), doneTask(QStringLiteral("f1"))};
+    };
+    board->updateTasks(makeTasks());
+    settle(*board);
+
+    // Stored places honoured; a completed task stored in Doing goes to Done.
+    EXPECT_EQ(*placeOf(*board, QStringLiteral("a")), (TaskPosition{QStringLiteral("a"), doing, work, 1024}));
+    EXPECT_EQ(*placeOf(*board, QStringLiteral("b")), (TaskPosition{QStringLiteral("b"), todo, main, 0}));
+    EXPECT_EQ(*placeOf(*board, QStringLiteral("c")), (TaskPosition{QStringLiteral("c"), done, work, 2048}));
+    // New tasks at the end of the first queue column in their lane; new completed ones in Done.
+    EXPECT_EQ(*placeOf(*board, QStringLiteral("n1")), (TaskPosition{QStringLiteral("n1"), todo, main, 1024}));
+    EXPECT_EQ(*placeOf(*board, QStringLiteral("n2")), (TaskPosition{QStringLiteral("n2"), todo, main, 2048}));
+    EXPECT_EQ(*placeOf(*board, QStringLiteral("f1")), (TaskPosition{QStringLiteral("f1"), done, main, 0}));
+    EXPECT_FALSE(board->tasks().contains(QStringLiteral("gone")));
+    EXPECT_EQ(board->cellTaskIds(todo, main), (QStringList{QStringLiteral("b"), QStringLiteral("n1"), QStringLiteral("n2")}));
+
+    // Stored blocks and priorities are back on the task objects.
+    EXPECT_TRUE(board->task(QStringLiteral("a"))->isBlocked());
+    EXPECT_EQ(board->task(QStringLiteral("a"))->blockReason(), QStringLiteral("waiting"));
+    EXPECT_EQ(board->task(QStringLiteral("b"))->eisenhowerPriority(), EisenhowerPriority::doNow);
+    EXPECT_EQ(board->task(QStringLiteral("n1"))->eisenhowerPriority(), EisenhowerPriority::unsorted);
+
+    // Saved: every card, the block kept, lanes only where the stored row had
+    // one, and the vanished task's row gone.
+    EXPECT_FALSE(stored(QStringLiteral("gone")));
+    const auto a = stored(QStringLiteral("a"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->swimLaneId, work);
+    EXPECT_EQ(a->stableSwimLaneId, QStringLiteral("work"));
+    EXPECT_TRUE(a->isBlocked);
+    EXPECT_EQ(a->blockReason, QStringLiteral("waiting"));
+    EXPECT_EQ(stored(QStringLiteral("c"))->columnId, done);
+    const auto n1 = stored(QStringLiteral("n1"));
+    ASSERT_TRUE(n1);
+    EXPECT_EQ(n1->columnId, todo);
+    EXPECT_EQ(n1->position, 1024);
+    EXPECT_FALSE(n1->swimLaneId);
+    EXPECT_EQ(n1->stableColumnId, QStringLiteral("default_todo"));
+    EXPECT_TRUE(stored(QStringLiteral("f1")));
+
+    // The user moves a card; then the application starts again.
+    board->moveTask(board->task(QStringLiteral("n2")), doing, work, 0);
+    board->persistenceQueue().waitUntilIdle();
+    const QStringList before = layout(*board);
+    board.reset();
+    flushDatabase();
+
+    auto restarted = storingBoard();
+    restarted->updateTasks(makeTasks());
+    settle(*restarted);
+    EXPECT_EQ(layout(*restarted), before);
+    EXPECT_TRUE(restarted->task(QStringLiteral("a"))->isBlocked());
+}
+
+TEST_F(BoardPlacementTest, ACallDuringARunIsRefusedAndNeverPlacedLater) {
+    auto board = storingBoard();
+    board->updateTasks({baseTask(QStringLiteral("first"))});
+    board->updateTasks({baseTask(QStringLiteral("second"))});
+    EXPECT_EQ(m_log->count(QStringLiteral("SKIPPING ORGANIZE TASKS: Organization already in progress")), 1);
+    settle(*board);
+    m_clock->advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(board->tasks().keys(), QStringList{QStringLiteral("first")});
+    EXPECT_TRUE(placeOf(*board, QStringLiteral("first")));
+    EXPECT_FALSE(placeOf(*board, QStringLiteral("second")));
+}
+
+TEST_F(BoardPlacementTest, LaneRefreshIsPostedAfterTheRunAndAfterTheReload) {
+    auto board = storingBoard();
+    m_clock->advance(600);  // the post that follows construction
+    NotificationRecorder recorder({NotificationNames::swimLaneWIPCountsChanged});
+    board->updateTasks({baseTask(QStringLiteral("x"))});
+    settle(*board);
+    m_clock->advance(300);
+    EXPECT_EQ(recorder.count(NotificationNames::swimLaneWIPCountsChanged), 2);
+    for (const Notification& n : recorder.posts) EXPECT_EQ(n.object.value<QObject*>(), board.get());
+    EXPECT_TRUE(m_log->contains(QStringLiteral("BOARD STATE TASK UPDATE COMPLETE")));
+    EXPECT_TRUE(m_log->contains(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized 1 tasks, placed 1 tasks across 3 columns")));
+}
+
+TEST_F(BoardPlacementTest, FoldersAreFetchedOnlyWhileOmniFocusIsEnabled) {
+    auto board = storingBoard();
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    ASSERT_TRUE(PersistenceManager::shared().saveFolderAssociation(QStringLiteral("top"), QStringLiteral("Top"), work));
+    int fetches = 0;
+    BoardState::setFolderFetcher([&fetches] {
+        ++fetches;
+        return readyFuture(QList<FolderInfo>{{QStringLiteral("top"), QStringLiteral("Top"), std::nullopt},
+                                             {QStringLiteral("sub"), QStringLiteral("Sub"), QStringLiteral("top")}});
+    });
+
+    // Switched off: no folder script; only an own-folder association can route.
+    board->updateTasks({taskInFolder(QStringLiteral("t1"), QStringLiteral("sub"))});
+    settle(*board);
+    EXPECT_EQ(fetches, 0);
+    EXPECT_EQ(placeOf(*board, QStringLiteral("t1"))->swimLaneId, defaultLaneId(*board));
+
+    // Switched on: the task inherits the lane of its project's enclosing folder.
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
+    board->updateTasks({taskInFolder(QStringLiteral("t2"), QStringLiteral("sub"))});
+    settle(*board);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(placeOf(*board, QStringLiteral("t2"))->swimLaneId, work);
+    EXPECT_TRUE(m_log->contains(QStringLiteral("↕️ Fetched 2 folders, built hierarchy with 2 entries for routing")));
+}
+
+TEST_F(BoardPlacementTest, AFailedFolderFetchIsLoggedAndEveryTaskIsStillPlaced) {
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
+    BoardState::setFolderFetcher(
+        [] { return failedFuture<QList<FolderInfo>>(AppleScriptError::jxaExecutionFailed(QStringLiteral("no runner"))); });
+    auto board = storingBoard();
+    board->updateTasks({taskInFolder(QStringLiteral("t1"), QStringLiteral("sub")), baseTask(QStringLiteral("t2"))});
+    settle(*board);
+    pump([&] { return m_log->contains(QStringLiteral("Failed to fetch folders for routing: ")); });
+    EXPECT_EQ(placeOf(*board, QStringLiteral("t1"))->swimLaneId, defaultLaneId(*board));
+    EXPECT_TRUE(placeOf(*board, QStringLiteral("t2")));
+}
+
+TEST_F(BoardPlacementTest, BoardsWithoutTheUsersTasksDeleteNothing) {
+    const QUuid anyColumn = QUuid::createUuid();
+    storeRows({row(QStringLiteral("kept"), anyColumn, 0)});
+    ASSERT_TRUE(PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("kept"), EisenhowerPriority::schedule));
+
+    // A board made without tasks (the settings window's, the blocking
+    // service's) that organises its empty map.
+    auto auxiliary = storingBoard();
+    auxiliary->organizeTasks({});
+    settle(*auxiliary);
+    EXPECT_FALSE(auxiliary->holdsUserTasks());
+
+    // The main board reloading an empty list.
+    auto board = storingBoard();
+    board->updateTasks({});
+    settle(*board);
+
+    EXPECT_TRUE(stored(QStringLiteral("kept")));
+    EXPECT_EQ(PersistenceManager::shared().loadEisenhowerPriorities().value().value(QStringLiteral("kept")),
+              EisenhowerPriority::schedule);
+}
+
+TEST_F(BoardPlacementTest, ASourceThatFailedToLoadKeepsItsCardsRowsBlocksAndPriorities) {
+    ScriptedTaskSource reminders(QStringLiteral("Reminders"), QStringLiteral("reminder_"));
+    auto board = storingBoard();
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    const QUuid main = defaultLaneId(*board);
+    storeRows({row(QStringLiteral("reminder_1"), doing, 1024, main), row(QStringLiteral("reminder_2"), doing, 0, main),
+               row(QStringLiteral("om-gone"), doing, 2048, main)});
+    PersistenceManager::shared().blockService().setTaskBlocked(QStringLiteral("reminder_1"), true, QStringLiteral("why"));
+    PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("reminder_1"), EisenhowerPriority::delegate);
+    PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("reminder_2"), EisenhowerPriority::eliminate);
+    PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("om-gone"), EisenhowerPriority::doNow);
+
+    auto expectRemindersStored = [&] {
+        for (const QString& id : {QStringLiteral("reminder_1"), QStringLiteral("reminder_2")})
+            EXPECT_TRUE(stored(id)) << id.toStdString();
+        EXPECT_TRUE(stored(QStringLiteral("reminder_1"))->isBlocked);
+        EXPECT_EQ(stored(QStringLiteral("reminder_1"))->blockReason, QStringLiteral("why"));
+        const auto priorities = PersistenceManager::shared().loadEisenhowerPriorities().value();
+        EXPECT_EQ(priorities.value(QStringLiteral("reminder_1")), EisenhowerPriority::delegate);
+        EXPECT_EQ(priorities.value(QStringLiteral("reminder_2")), EisenhowerPriority::eliminate);
+    };
+
+    // Start-up with Reminders failing: its stored rows and priorities are
+    // spared; what belongs to the sources that answered is cleaned up as usual.
+    board->updateTasks({baseTask(QStringLiteral("om-1"))}, {&reminders});
+    settle(*board);
+    expectRemindersStored();
+    EXPECT_FALSE(stored(QStringLiteral("om-gone")));
+    EXPECT_FALSE(PersistenceManager::shared().loadEisenhowerPriorities().value().contains(QStringLiteral("om-gone")));
+
+    // Reminders answers: its cards come back where they were stored.
+    board->updateTasks({baseTask(QStringLiteral("om-1")), reminderTask(QStringLiteral("reminder_1")),
+                        reminderTask(QStringLiteral("reminder_2"))});
+    settle(*board);
+    const auto cardBefore = placeOf(*board, QStringLiteral("reminder_1"));
+    ASSERT_TRUE(cardBefore);
+    EXPECT_EQ(cardBefore->columnId, doing);
+
+    // Reminders fails again: its cards stay on the board as they were.
+    board->updateTasks({baseTask(QStringLiteral("om-1"))}, {&reminders});
+    settle(*board);
+    EXPECT_EQ(placeOf(*board, QStringLiteral("reminder_1")), cardBefore);
+    EXPECT_TRUE(placeOf(*board, QStringLiteral("reminder_2")));
+    EXPECT_TRUE(board->task(QStringLiteral("reminder_1"))->isBlocked());
+    expectRemindersStored();
+}
+
+TEST_F(BoardPlacementTest, AFailedDatabaseReadAbandonsTheRunAndChangesNothing) {
+    auto board = storingBoard();
+    board->updateTasks({baseTask(QStringLiteral("a")), baseTask(QStringLiteral("b"))});
+    settle(*board);
+    const auto placesBefore = board->taskPositions();
+    const auto tasksBefore = board->tasks().keys();
+
+    auto exec = [](const QString& sql) {
+        return PersistenceManager::shared().onQueue([&] { return PersistenceManager::shared().executeSQL(sql); });
+    };
+    ASSERT_TRUE(exec(QStringLiteral("ALTER TABLE taskPositions RENAME TO hiddenPositions")));
+    board->updateTasks({baseTask(QStringLiteral("c"))});
+    settle(*board);
+    EXPECT_TRUE(m_log->contains(QStringLiteral("Organization abandoned")));
+    EXPECT_EQ(board->taskPositions(), placesBefore);
+    auto keys = board->tasks().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_FALSE(board->isOrganizing());
+
+    ASSERT_TRUE(exec(QStringLiteral("ALTER TABLE hiddenPositions RENAME TO taskPositions")));
+    EXPECT_TRUE(stored(QStringLiteral("a")));
+    EXPECT_TRUE(stored(QStringLiteral("b")));
+}
+
+TEST_F(BoardPlacementTest, AMoveQueuedAfterTheFullSaveIsNotOverwrittenByIt) {
+    auto board = storingBoard();
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    const QUuid main = defaultLaneId(*board);
+
+    // Hold the database queue from the moment the run publishes its places,
+    // so its save is still waiting when the user moves a card.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    bool held = false;
+    QObject::connect(board.get(), &BoardState::taskPositionsReset, board.get(), [&] {
+        if (held || board->taskPositions().isEmpty()) return;
+        held = true;
+        PersistenceManager::shared().dbQueue().async([opened] { opened.wait(); });
+    });
+    board->updateTasks({baseTask(QStringLiteral("x")), baseTask(QStringLiteral("y"))});
+    pump([&] { return !board->isOrganizing(); });
+    ASSERT_TRUE(held);
+
+    board->moveTask(board->task(QStringLiteral("x")), doing, main, 0);
+    gate->set_value();
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    EXPECT_EQ(stored(QStringLiteral("x"))->columnId, doing);
+}
+
+TEST_F(BoardPlacementTest, RepeatedIdsAndAnEmptyListDoNotStopARun) {
+    auto board = storingBoard();
+    board->updateTasks({baseTask(QStringLiteral("d")), baseTask(QStringLiteral("d"))});
+    settle(*board);
+    EXPECT_EQ(board->tasks().size(), 1);
+    board->updateTasks({});
+    settle(*board);
+    EXPECT_TRUE(board->taskPositions().isEmpty());
+    EXPECT_TRUE(m_log->contains(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized 0 tasks, placed 0 tasks across 3 columns")));
+}
