@@ -32,9 +32,12 @@ public:
     struct Answer {
         bool applied = true;
         std::optional<AppError> error;  // thrown instead of answering
-        std::exception_ptr thrown;      // any other failure
+        std::exception_ptr thrown;      // a failure of another type (AppleScriptError, ...)
     };
     std::deque<Answer> answers;
+    static Answer permissionDenied() {
+        return {true, std::nullopt, std::make_exception_ptr(AppleScriptError::permissionDenied())};
+    }
     QStringList completed;
     QStringList reopened;
     WorkItemList tasks;
@@ -75,14 +78,7 @@ private:
         if (answers.empty()) return readyFuture(true);
         const Answer next = answers.front();
         answers.pop_front();
-        if (next.error) {
-            // Keep the concrete type (AppleScriptError) through the future.
-            if (next.error->domain() == QLatin1String("AppleScriptError")) {
-                const auto* typed = dynamic_cast<const AppleScriptError*>(&*next.error);
-                if (typed) return failedFuture<bool>(*typed);
-            }
-            return failedFuture<bool>(*next.error);
-        }
+        if (next.error) return failedFuture<bool>(*next.error);
         if (next.thrown) return failedFuture<bool>(next.thrown);
         return readyFuture(next.applied);
     }

@@ -1,0 +1,133 @@
+// The board's first load: its fixed steps, pauses and messages, its error
+// path, and that a failed load leaves the board and the database alone.
+
+#include "PlacementTestSupport.h"
+
+#include "core/persistence/BlockService.h"
+#include "core/persistence/PositionService.h"
+#include "core/services/NotificationNames.h"
+#include "core/sources/TaskRepository.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class BoardLoadingTest : public PlacementTest {
+protected:
+    void TearDown() override {
+        TaskRepository::shared().setTaskManagersForTesting({});
+        PlacementTest::TearDown();
+    }
+
+    // Runs one load to its end and answers the clock time from the moment
+    // the fetched tasks arrived to the moment the board was loaded (-1 when
+    // it did not load).
+    qint64 load(BoardState& board) {
+        qint64 fetchedAt = -1;
+        qint64 loadedAt = -1;
+        QObject context;
+        QObject::connect(&board, &BoardState::loadingStatusMessageChanged, &context, [&](const QString& message) {
+            if (message.startsWith(QLatin1String("Organizing "))) fetchedAt = m_clock->nowMSecsSinceEpoch();
+        });
+        QObject::connect(&board, &BoardState::loadingStateChanged, &context, [&] {
+            if (board.loadingState() == BoardLoadingState::loaded()) loadedAt = m_clock->nowMSecsSinceEpoch();
+        });
+        QFuture<void> loading = board.loadDataAsync();
+        pump([&] { return loading.isFinished(); });
+        settle(board);
+        return fetchedAt < 0 || loadedAt < 0 ? -1 : loadedAt - fetchedAt;
+    }
+};
+
+}  // namespace
+
+TEST_F(BoardLoadingTest, AnEmptyFetchStillRunsEveryStepAndEndsLoaded) {
+    ScriptedTaskSource source;
+    TaskRepository::shared().setTaskManagersForTesting({&source});
+    auto board = storingBoard();
+    m_clock->advance(600);  // the post that follows construction
+    QSignalSpy messages(board.get(), &BoardState::loadingStatusMessageChanged);
+    QSignalSpy progress(board.get(), &BoardState::loadingProgressChanged);
+    NotificationRecorder recorder({NotificationNames::swimLaneWIPCountsChanged});
+
+    const qint64 elapsed = load(*board);
+
+    QStringList texts;
+    for (const auto& args : messages) texts.append(args.at(0).toString());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Initializing..."), QStringLiteral("Loading tasks from repository..."),
+                                  QStringLiteral("Organizing 0 tasks..."), QStringLiteral("Finalizing..."),
+                                  QStringLiteral("Loading complete!")}));
+    QList<double> values;
+    for (const auto& args : progress) values.append(args.at(0).toDouble());
+    EXPECT_EQ(values, (QList<double>{0.0, 0.7, 0.9, 1.0}));
+    EXPECT_EQ(board->loadingState(), BoardLoadingState::loaded());
+    EXPECT_GE(elapsed, 800);
+    EXPECT_GE(recorder.count(NotificationNames::swimLaneWIPCountsChanged), 1);
+    EXPECT_TRUE(m_log->contains(QStringLiteral("BOARD STATE ASYNC LOADING COMPLETE")));
+    EXPECT_TRUE(m_log->contains(QStringLiteral("Organizing 0 tasks")));
+}
+
+TEST_F(BoardLoadingTest, AFailedFetchEndsInTheErrorStateAndARetryStartsOver) {
+    ScriptedTaskSource source;
+    source.fetchError = AppError(QStringLiteral("OmniFocus"), 3, QStringLiteral("OmniFocus is not running"));
+    TaskRepository::shared().setTaskManagersForTesting({&source});
+    auto board = storingBoard();
+    m_clock->advance(600);
+    NotificationRecorder recorder({NotificationNames::swimLaneWIPCountsChanged});
+
+    load(*board);
+    EXPECT_TRUE(board->loadingState().isError());
+    EXPECT_EQ(board->loadingState(), BoardLoadingState::failed({}, QStringLiteral("another error")));
+    EXPECT_EQ(board->loadingProgress(), 0.0);
+    EXPECT_EQ(board->loadingStatusMessage(), QStringLiteral("Loading tasks from repository..."));
+    EXPECT_EQ(recorder.count(NotificationNames::swimLaneWIPCountsChanged), 0);
+    pump([&] { return m_log->contains(QStringLiteral("❌ Error during async BoardState loading: ")); });
+
+    source.fetchError.reset();
+    source.tasks = {baseTask(QStringLiteral("t"))};
+    QSignalSpy progress(board.get(), &BoardState::loadingProgressChanged);
+    load(*board);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first().at(0).toDouble(), 0.0);
+    EXPECT_EQ(board->loadingState(), BoardLoadingState::loaded());
+    EXPECT_TRUE(placeOf(*board, QStringLiteral("t")));
+}
+
+TEST_F(BoardLoadingTest, AReloadWhoseSourceFailsLeavesTheBoardAndTheDatabaseAsTheyWere) {
+    ScriptedTaskSource source;
+    source.tasks = {omniTask(QStringLiteral("of-1")), omniTask(QStringLiteral("of-2"))};
+    TaskRepository::shared().setTaskManagersForTesting({&source});
+    auto board = storingBoard();
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    storeRows({row(QStringLiteral("of-1"), doing, 0, defaultLaneId(*board))});
+    PersistenceManager::shared().blockService().setTaskBlocked(QStringLiteral("of-1"), true, QStringLiteral("wait"));
+    PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("of-2"), EisenhowerPriority::schedule);
+
+    load(*board);
+    ASSERT_EQ(board->loadingState(), BoardLoadingState::loaded());
+    const auto places = board->taskPositions();
+    ASSERT_EQ(places.size(), 2);
+    const auto rows = PersistenceManager::shared().positionService().loadAllPositions().value();
+    const auto priorities = PersistenceManager::shared().loadEisenhowerPriorities().value();
+
+    source.fetchError = AppError(QStringLiteral("OmniFocus"), 3, QStringLiteral("OmniFocus is not running"));
+    load(*board);
+    EXPECT_TRUE(board->loadingState().isError());
+    EXPECT_EQ(board->taskPositions(), places);
+    EXPECT_EQ(board->tasks().size(), 2);
+    EXPECT_TRUE(board->task(QStringLiteral("of-1"))->isBlocked());
+    EXPECT_EQ(PersistenceManager::shared().positionService().loadAllPositions().value(), rows);
+    EXPECT_EQ(PersistenceManager::shared().loadEisenhowerPriorities().value(), priorities);
+}
+
+TEST_F(BoardLoadingTest, TheDefaultBoardStartsItsOwnLoad) {
+    ScriptedTaskSource source;
+    source.tasks = {baseTask(QStringLiteral("task-1"))};
+    TaskRepository::shared().setTaskManagersForTesting({&source});
+    std::unique_ptr<BoardState> board(BoardState::createDefault());
+    EXPECT_EQ(board->loadingState(), BoardLoadingState::notLoaded());
+    pump([&] { return board->loadingState() == BoardLoadingState::loaded(); });
+    settle(*board);
+    EXPECT_TRUE(board->holdsUserTasks());
+    EXPECT_TRUE(placeOf(*board, QStringLiteral("task-1")));
+}
