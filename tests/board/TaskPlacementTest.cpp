@@ -89,9 +89,11 @@ protected:
 TEST_F(TaskPlacementTest, LookupMapsKeepTheLaterOfTwoRowsOfOneTask) {
     const LookupMaps maps = TaskPlacement::prepareLookupMaps(
         {row(QStringLiteral("a"), todo, 0, defaultLane), row(QStringLiteral("a"), doing, 7, workLane)}, board());
-    EXPECT_EQ(maps.positionsByTaskId.value(QStringLiteral("a")).columnId, doing);
-    EXPECT_EQ(maps.positionsByColumnId.value(todo).size(), 1);
-    EXPECT_EQ(maps.positionsByColumnId.value(doing).size(), 1);
+    ASSERT_TRUE(maps.positionFor(QStringLiteral("a")));
+    EXPECT_EQ(maps.positionFor(QStringLiteral("a"))->columnId, doing);
+    EXPECT_FALSE(maps.positionFor(QStringLiteral("b")));
+    EXPECT_EQ(maps.rowsByColumnId.value(todo).size(), 1);
+    EXPECT_EQ(maps.rowsByColumnId.value(doing).size(), 1);
     EXPECT_EQ(maps.columnTypeById.value(done), ColumnType::completed);
     EXPECT_EQ(maps.columnTypeById.size(), 4);
 }

@@ -226,7 +226,7 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
 
         debug(QStringLiteral("↕️ Preparing task position lookups and analyzing placement"));
         run->lookupMaps = TaskPlacement::prepareLookupMaps(run->allSavedPositions, columns());
-        run->analysis = TaskPlacement::analyzeTaskPlacement(run->tasks, run->lookupMaps.positionsByTaskId);
+        run->analysis = TaskPlacement::analyzeTaskPlacement(run->tasks, run->lookupMaps);
     }
 
     // No folder script runs while the OmniFocus source is switched off.
@@ -272,8 +272,8 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         const FolderRouter router(
             folderHierarchy,
             [&run](const QString& taskId) -> std::optional<QUuid> {
-                const auto row = run->lookupMaps.positionsByTaskId.constFind(taskId);
-                if (row == run->lookupMaps.positionsByTaskId.cend()) return std::nullopt;
+                const PersistentTaskPosition* row = run->lookupMaps.positionFor(taskId);
+                if (!row) return std::nullopt;
                 return row->swimLaneId;
             },
             [&associations](const QString& folderId, const FolderHierarchy& hierarchy) {
@@ -339,42 +339,41 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
 void BoardState::saveAllTaskPositions() {
     debug(QStringLiteral("Re-saving all task positions to ensure database consistency"));
 
-    QHash<QUuid, std::optional<QString>> stableColumnIds;
+    // What the rows are built from. The maps are shared with the board, not
+    // copied; the database queue builds the rows, so the main thread only
+    // reads what lives on task objects: their blocks.
+    struct Snapshot {
+        PositionMap positions;
+        TaskMap tasks;
+        QHash<QUuid, std::optional<QString>> stableColumnIds;
+        QHash<QUuid, QString> stableLaneIds;
+        QHash<QString, std::pair<bool, std::optional<QString>>> blocks;
+        QDateTime now;
+    };
+    auto snapshot = std::make_shared<Snapshot>();
     for (const Column& column : columns())
-        if (!stableColumnIds.contains(column.id)) stableColumnIds.insert(column.id, column.stableId);
-    QHash<QUuid, QString> stableLaneIds;
+        if (!snapshot->stableColumnIds.contains(column.id)) snapshot->stableColumnIds.insert(column.id, column.stableId);
     for (const SwimLane& lane : swimLanes())
-        if (!stableLaneIds.contains(lane.id)) stableLaneIds.insert(lane.id, lane.stableId);
+        if (!snapshot->stableLaneIds.contains(lane.id)) snapshot->stableLaneIds.insert(lane.id, lane.stableId);
 
-    const QDateTime now = Clock::shared().now();
-    QList<PersistentTaskPosition> batch;
-    batch.reserve(m_taskPositions.size());
-    for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it) {
-        const WorkItemPtr task = m_tasks.value(it.key());
-        if (!task) continue;
-        const auto stableColumnId = stableColumnIds.constFind(it->columnId);
-        if (stableColumnId == stableColumnIds.cend()) continue;
-        PersistentTaskPosition row;
-        row.id = it.key();
-        row.columnId = it->columnId;
-        row.position = it->position;
-        row.lastUpdated = now;
-        row.stableColumnId = *stableColumnId;
-        // Lane and its stable id: filled in on the database queue, from the stored row.
-        row.swimLaneId = it->swimLaneId;
-        if (const auto lane = stableLaneIds.constFind(it->swimLaneId); lane != stableLaneIds.cend())
-            row.stableSwimLaneId = *lane;
-        row.isBlocked = task->isBlocked();
-        row.blockReason = task->blockReason();
-        batch.append(std::move(row));
+    bool anyCard = false;
+    for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend() && !anyCard; ++it)
+        anyCard = m_tasks.contains(it.key()) && snapshot->stableColumnIds.contains(it->columnId);
+    if (!anyCard) return;
+
+    snapshot->positions = m_taskPositions;
+    snapshot->tasks = m_tasks;
+    snapshot->now = Clock::shared().now();
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+        const WorkItemPtr& task = it.value();
+        if (task && (task->isBlocked() || task->blockReason()))
+            snapshot->blocks.insert(it.key(), {task->isBlocked(), task->blockReason()});
     }
-    if (batch.isEmpty()) return;
-    debug(QStringLiteral("Batch saving %1 task positions across all columns and swimlanes").arg(batch.size()));
 
     // On the database queue, in order with the write queue's batches: a move
     // queued after this save is written after it and so survives.
     PersistenceManager* persistence = &PersistenceManager::shared();
-    persistence->dbQueue().async([persistence, batch = std::move(batch)]() mutable {
+    persistence->dbQueue().async([persistence, snapshot] {
         const auto stored = persistence->positionService().loadAllPositions();
         if (stored.failed()) {
             // Without the stored rows the lanes to keep are unknown; write nothing.
@@ -382,16 +381,38 @@ void BoardState::saveAllTaskPositions() {
                                              "not saved"));
             return;
         }
+        // A lane is kept only where the stored row had one: a card placed by
+        // folder routing is routed again next time.
         QSet<QString> withLane;
         for (const PersistentTaskPosition& row : stored.value())
             if (row.swimLaneId) withLane.insert(row.id);
-        // A lane is kept only where the stored row had one: a routed card is
-        // routed again next time.
-        for (PersistentTaskPosition& row : batch) {
-            if (withLane.contains(row.id)) continue;
-            row.swimLaneId.reset();
-            row.stableSwimLaneId.reset();
+
+        QList<PersistentTaskPosition> batch;
+        batch.reserve(snapshot->positions.size());
+        for (auto it = snapshot->positions.cbegin(); it != snapshot->positions.cend(); ++it) {
+            if (!snapshot->tasks.contains(it.key())) continue;
+            const auto stableColumnId = snapshot->stableColumnIds.constFind(it->columnId);
+            if (stableColumnId == snapshot->stableColumnIds.cend()) continue;
+            PersistentTaskPosition row;
+            row.id = it.key();
+            row.columnId = it->columnId;
+            row.position = it->position;
+            row.lastUpdated = snapshot->now;
+            row.stableColumnId = *stableColumnId;
+            if (withLane.contains(row.id)) {
+                row.swimLaneId = it->swimLaneId;
+                if (const auto lane = snapshot->stableLaneIds.constFind(it->swimLaneId);
+                    lane != snapshot->stableLaneIds.cend())
+                    row.stableSwimLaneId = *lane;
+            }
+            if (const auto block = snapshot->blocks.constFind(row.id); block != snapshot->blocks.cend()) {
+                row.isBlocked = block->first;
+                row.blockReason = block->second;
+            }
+            batch.append(std::move(row));
         }
+        BoardState::debug(
+            QStringLiteral("Batch saving %1 task positions across all columns and swimlanes").arg(batch.size()));
         persistence->positionService().batchSavePositions(batch);
     });
 }

@@ -105,14 +105,22 @@ void BoardState::rebuildDerivedCollections() {
 void BoardState::rebuildAllCells() {
     m_cells.clear();
     m_cellOf.clear();
+    m_cellOf.reserve(m_taskPositions.size());
+    // Sorted by (position, id), the order of cellLess, without looking the
+    // places up again for every comparison.
+    QHash<CellKey, QList<std::pair<qint64, QString>>> filed;
     for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it) {
         if (!m_tasks.contains(it.key())) continue;
         const CellKey key{it->swimLaneId, it->columnId};
-        m_cells[key].append(it.key());
+        filed[key].append({it->position, it.key()});
         m_cellOf.insert(it.key(), key);
     }
-    for (auto it = m_cells.begin(); it != m_cells.end(); ++it)
-        std::sort(it->begin(), it->end(), [this](const QString& a, const QString& b) { return cellLess(a, b); });
+    for (auto it = filed.begin(); it != filed.end(); ++it) {
+        std::sort(it->begin(), it->end());
+        QStringList& ids = m_cells[it.key()];
+        ids.reserve(it->size());
+        for (auto& entry : *it) ids.append(std::move(entry.second));
+    }
 }
 
 void BoardState::applyDirtyCells() {

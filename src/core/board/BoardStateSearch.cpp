@@ -8,6 +8,10 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+
 namespace {
 bool isMark(char32_t c) {
     switch (QChar::category(c)) {
@@ -20,19 +24,37 @@ bool isMark(char32_t c) {
     }
 }
 
+// Calls `visit(codePoint, first, length)` for each code point of the text,
+// with the one or two UTF-16 units that hold it; no copy of the text is made.
+template <typename Visit>
+void forEachCodePoint(const QString& text, Visit visit) {
+    const QChar* units = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        char32_t c = units[i].unicode();
+        qsizetype length = 1;
+        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(units[i], units[i + 1]);
+            length = 2;
+        }
+        visit(c, units + i, length);
+        i += length;
+    }
+}
+
 // Splits folded text into runs of characters that `keep` accepts.
 template <typename Keep>
 QStringList runs(const QString& folded, Keep keep) {
     QStringList pieces;
     QString current;
-    for (char32_t c : folded.toUcs4()) {
+    forEachCodePoint(folded, [&](char32_t c, const QChar* units, qsizetype length) {
         if (keep(c)) {
-            current += QString::fromUcs4(&c, 1);
+            current.append(units, length);
         } else if (!current.isEmpty()) {
             pieces.append(current);
             current.clear();
         }
-    }
+    });
     if (!current.isEmpty()) pieces.append(current);
     return pieces;
 }
@@ -46,8 +68,9 @@ QString BoardState::foldSearchText(const QString& text) {
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString stripped;
     stripped.reserve(decomposed.size());
-    for (char32_t c : decomposed.toUcs4())
-        if (!isMark(c)) stripped += QString::fromUcs4(&c, 1);
+    forEachCodePoint(decomposed, [&](char32_t c, const QChar* units, qsizetype length) {
+        if (!isMark(c)) stripped.append(units, length);
+    });
     return stripped.toCaseFolded();
 }
 
@@ -217,10 +240,20 @@ void BoardState::refreshSearchableText(const QString& taskId) {
 }
 
 void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
-    QHash<QString, QString> cache;
-    cache.reserve(tasks.size());
+    // The texts are gathered here; folding them, the costly part, is pure
+    // text work and is shared out over the cores for a large board.
+    QList<std::pair<QString, QString>> texts;
+    texts.reserve(tasks.size());
     for (const WorkItemPtr& task : tasks)
-        if (task) cache.insert(task->id(), normalizeSearchableText(buildSearchableText(*task)));
+        if (task) texts.append({task->id(), buildSearchableText(*task)});
+    const auto fold = [](std::pair<QString, QString>& entry) { entry.second = normalizeSearchableText(entry.second); };
+    if (texts.size() >= 2000)
+        QtConcurrent::blockingMap(texts, fold);
+    else
+        std::for_each(texts.begin(), texts.end(), fold);
+    QHash<QString, QString> cache;
+    cache.reserve(texts.size());
+    for (auto& [id, text] : texts) cache.insert(id, std::move(text));
     m_searchableTextCache = std::move(cache);
     reevaluateSearchIfNeeded();
 }

@@ -72,34 +72,52 @@ std::optional<SwimLane> TaskPlacement::defaultLane() const {
 }
 
 void TaskPlacement::place(const TaskPosition& position) {
-    const auto existing = m_positions.constFind(position.taskId);
-    std::optional<CellKey> left;
-    if (existing != m_positions.cend()) left = CellKey{existing->columnId, existing->swimLaneId};
-    m_positions.insert(position.taskId, position);
-
-    if (left) {
-        // Only a re-placed task leaves a cell; rescan that one.
-        m_cellMax.remove(*left);
-        for (const TaskPosition& p : std::as_const(m_positions)) {
-            if (p.columnId != left->first || p.swimLaneId != left->second) continue;
-            auto it = m_cellMax.find(*left);
-            if (it == m_cellMax.end())
-                m_cellMax.insert(*left, p.position);
-            else
-                *it = std::max(*it, p.position);
-        }
+    auto existing = m_positions.find(position.taskId);
+    if (existing == m_positions.end()) {
+        m_positions.insert(position.taskId, position);
+    } else {
+        // Only a re-placed task leaves a cell: its end is found anew.
+        if (m_cellMaxKnown) m_cellMax.remove({existing->columnId, existing->swimLaneId});
+        *existing = position;
     }
-    const CellKey key{position.columnId, position.swimLaneId};
-    auto it = m_cellMax.find(key);
+    if (!m_cellMaxKnown) return;
+    auto it = m_cellMax.find({position.columnId, position.swimLaneId});
     if (it == m_cellMax.end())
-        m_cellMax.insert(key, position.position);
+        m_cellMax.insert({position.columnId, position.swimLaneId}, position.position);
     else
         *it = std::max(*it, position.position);
 }
 
-qint64 TaskPlacement::endOfCell(const QUuid& columnId, const QUuid& laneId) const {
-    const auto it = m_cellMax.constFind({columnId, laneId});
-    return it == m_cellMax.cend() ? 0 : saturatingAddGap(*it);
+qint64 TaskPlacement::endOfCell(const QUuid& columnId, const QUuid& laneId) {
+    // The ends of the cells are worked out once, when the first task is
+    // placed by rule, and kept up to date from then on.
+    if (!m_cellMaxKnown) {
+        m_cellMax.clear();
+        for (const TaskPosition& p : std::as_const(m_positions)) {
+            auto it = m_cellMax.find({p.columnId, p.swimLaneId});
+            if (it == m_cellMax.end())
+                m_cellMax.insert({p.columnId, p.swimLaneId}, p.position);
+            else
+                *it = std::max(*it, p.position);
+        }
+        m_cellMaxKnown = true;
+    }
+    const CellKey key{columnId, laneId};
+    auto it = m_cellMax.constFind(key);
+    if (it == m_cellMax.cend()) {
+        // A cell emptied by a re-placement is scanned again.
+        bool any = false;
+        qint64 highest = 0;
+        for (const TaskPosition& p : std::as_const(m_positions)) {
+            if (p.columnId != columnId || p.swimLaneId != laneId) continue;
+            highest = any ? std::max(highest, p.position) : p.position;
+            any = true;
+        }
+        if (!any) return 0;
+        m_cellMax.insert(key, highest);
+        return saturatingAddGap(highest);
+    }
+    return saturatingAddGap(*it);
 }
 
 // ---- lookup maps and analysis
@@ -107,33 +125,33 @@ qint64 TaskPlacement::endOfCell(const QUuid& columnId, const QUuid& laneId) cons
 LookupMaps TaskPlacement::prepareLookupMaps(const QList<PersistentTaskPosition>& allSavedPositions,
                                             const QList<Column>& columns) {
     LookupMaps maps;
+    maps.rows = allSavedPositions;
     for (const Column& column : columns) maps.columnTypeById.insert(column.id, column.type);
-    maps.positionsByTaskId.reserve(allSavedPositions.size());
-    for (const PersistentTaskPosition& row : allSavedPositions) {
-        maps.positionsByTaskId.insert(row.id, row);
-        maps.positionsByColumnId[row.columnId].append(row);
+    maps.rowByTaskId.reserve(allSavedPositions.size());
+    for (qsizetype i = 0; i < allSavedPositions.size(); ++i) {
+        const PersistentTaskPosition& row = allSavedPositions.at(i);
+        maps.rowByTaskId.insert(row.id, i);
+        maps.rowsByColumnId[row.columnId].append(i);
     }
     BoardState::debug(QStringLiteral("Loaded %1 task positions from database").arg(allSavedPositions.size()));
     return maps;
 }
 
-TaskAnalysis TaskPlacement::analyzeTaskPlacement(const QList<WorkItemPtr>& tasks,
-                                                 const QHash<QString, PersistentTaskPosition>& positionsByTaskId) {
+TaskAnalysis TaskPlacement::analyzeTaskPlacement(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps) {
     TaskAnalysis analysis;
-    analysis.savedTaskIds.reserve(positionsByTaskId.size());
-    for (auto it = positionsByTaskId.cbegin(); it != positionsByTaskId.cend(); ++it)
-        analysis.savedTaskIds.insert(it.key());
     analysis.availableTaskIds.reserve(tasks.size());
-    for (const WorkItemPtr& task : tasks) analysis.availableTaskIds.insert(task->id());
-    for (const QString& id : std::as_const(analysis.availableTaskIds))
-        if (analysis.savedTaskIds.contains(id)) analysis.matchingTaskIds.insert(id);
-    for (const QString& id : std::as_const(analysis.savedTaskIds))
-        if (!analysis.availableTaskIds.contains(id)) analysis.missingTaskIds.insert(id);
+    for (const WorkItemPtr& task : tasks) {
+        const QString id = task->id();
+        if (analysis.availableTaskIds.contains(id)) continue;
+        analysis.availableTaskIds.insert(id);
+        if (lookupMaps.rowByTaskId.contains(id)) ++analysis.matchingCount;
+    }
+    analysis.savedCount = lookupMaps.rowByTaskId.size();
+    analysis.missingCount = analysis.savedCount - analysis.matchingCount;
 
-    BoardState::debug(QStringLiteral("Found %1 tasks with saved positions").arg(analysis.matchingTaskIds.size()));
-    if (analysis.matchingTaskIds.size() < analysis.savedTaskIds.size())
-        BoardState::debug(
-            QStringLiteral("Missing %1 tasks that have saved positions").arg(analysis.missingTaskIds.size()));
+    BoardState::debug(QStringLiteral("Found %1 tasks with saved positions").arg(analysis.matchingCount));
+    if (analysis.matchingCount < analysis.savedCount)
+        BoardState::debug(QStringLiteral("Missing %1 tasks that have saved positions").arg(analysis.missingCount));
     return analysis;
 }
 
@@ -161,8 +179,8 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
 
     for (const WorkItemPtr& task : tasks) {
         const QString id = task->id();
-        const auto found = lookupMaps.positionsByTaskId.constFind(id);
-        if (found == lookupMaps.positionsByTaskId.cend()) continue;
+        const PersistentTaskPosition* found = lookupMaps.positionFor(id);
+        if (!found) continue;
         const PersistentTaskPosition& saved = *found;
 
         const Column* column = columnById(saved.columnId);
@@ -247,10 +265,12 @@ void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPt
         for (const Column& column : std::as_const(m_columns)) {
             if (column.type == ColumnType::completed || firstRowByColumn.contains(column.id)) continue;
             QHash<QString, const PersistentTaskPosition*>& rows = firstRowByColumn[column.id];
-            const auto stored = lookupMaps.positionsByColumnId.constFind(column.id);
-            if (stored == lookupMaps.positionsByColumnId.cend()) continue;
-            for (const PersistentTaskPosition& row : *stored)
+            const auto stored = lookupMaps.rowsByColumnId.constFind(column.id);
+            if (stored == lookupMaps.rowsByColumnId.cend()) continue;
+            for (qsizetype index : *stored) {
+                const PersistentTaskPosition& row = lookupMaps.rows.at(index);
                 if (!rows.contains(row.id)) rows.insert(row.id, &row);
+            }
         }
         indexed = true;
     };
@@ -385,11 +405,12 @@ void TaskPlacement::sortTasksWithinColumns() {
     BoardState::debug(QStringLiteral("Verifying and maintaining gapped positions within columns..."));
 
     // Every card filed once under its cell, instead of filtering all cards per cell.
-    QHash<CellKey, QStringList> cells;
+    using Entry = std::pair<qint64, QString>;  // (position, task id)
+    QHash<CellKey, QList<Entry>> cells;
     for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
         const Column* column = columnById(it->columnId);
         if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
-        cells[{it->columnId, it->swimLaneId}].append(it.key());
+        cells[{it->columnId, it->swimLaneId}].append({it->position, it.key()});
     }
 
     QSet<QUuid> visitedColumns;
@@ -402,26 +423,23 @@ void TaskPlacement::sortTasksWithinColumns() {
             visitedLanes.insert(lane.id);
             const auto cell = cells.find({column.id, lane.id});
             if (cell == cells.end() || cell->isEmpty()) continue;
-            QStringList& ids = *cell;
+            QList<Entry>& entries = *cell;
             // Equal numbers have no order of their own; the id keeps it the same every run.
-            std::sort(ids.begin(), ids.end(), [this](const QString& a, const QString& b) {
-                const qint64 pa = m_positions.value(a).position, pb = m_positions.value(b).position;
-                return pa != pb ? pa < pb : a < b;
-            });
+            std::sort(entries.begin(), entries.end());
             QList<qint64> numbers;
-            numbers.reserve(ids.size());
-            for (const QString& id : std::as_const(ids)) numbers.append(m_positions.value(id).position);
+            numbers.reserve(entries.size());
+            for (const Entry& entry : std::as_const(entries)) numbers.append(entry.first);
             if (isProperlyGapped(numbers)) {
                 BoardState::debug(QStringLiteral("Positions already properly gapped in column '%1' and swimlane '%2'")
                                       .arg(column.name, lane.name));
                 continue;
             }
             BoardState::debug(QStringLiteral("Reindexing %1 tasks in column '%2' and swimlane '%3' to maintain gaps")
-                                  .arg(ids.size())
+                                  .arg(entries.size())
                                   .arg(column.name, lane.name));
-            for (qsizetype i = 0; i < ids.size(); ++i)
-                m_positions.insert(ids.at(i), {ids.at(i), column.id, lane.id, qint64(i) * gap});
-            m_cellMax.insert({column.id, lane.id}, qint64(ids.size() - 1) * gap);
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                m_positions.insert(entries.at(i).second, {entries.at(i).second, column.id, lane.id, qint64(i) * gap});
+            if (m_cellMaxKnown) m_cellMax.insert({column.id, lane.id}, qint64(entries.size() - 1) * gap);
         }
     }
 }

@@ -17,22 +17,30 @@
 #include <optional>
 #include <utility>
 
-// The stored rows of one organisation run, indexed once.
+// The stored rows of one organisation run, indexed once. The indexes point
+// into `rows`, so no row is copied.
 struct LookupMaps {
-    // Every stored row under its task id; of two rows of one id the later wins.
-    QHash<QString, PersistentTaskPosition> positionsByTaskId;
-    // Every stored row under its column id, in store order.
-    QHash<QUuid, QList<PersistentTaskPosition>> positionsByColumnId;
+    QList<PersistentTaskPosition> rows;  // every stored row, in store order
+    // Every row under its task id; of two rows of one id the later wins.
+    QHash<QString, qsizetype> rowByTaskId;
+    // Every row under its column id, in store order.
+    QHash<QUuid, QList<qsizetype>> rowsByColumnId;
     // The type of every column of the board.
     QHash<QUuid, ColumnType> columnTypeById;
+
+    // The stored row of a task, if it has one.
+    const PersistentTaskPosition* positionFor(const QString& taskId) const {
+        const auto it = rowByTaskId.constFind(taskId);
+        return it == rowByTaskId.cend() ? nullptr : &rows.at(*it);
+    }
 };
 
 // The run's task ids against the ids that have a stored row.
 struct TaskAnalysis {
-    QSet<QString> savedTaskIds;
-    QSet<QString> availableTaskIds;
-    QSet<QString> matchingTaskIds;
-    QSet<QString> missingTaskIds;
+    QSet<QString> availableTaskIds;  // the ids of the run's tasks
+    qsizetype savedCount = 0;        // ids with a stored row
+    qsizetype matchingCount = 0;     // run tasks with a stored row
+    qsizetype missingCount = 0;      // stored rows whose task is not in the run
 };
 
 struct TaskPlacementResult {
@@ -66,8 +74,7 @@ public:
 
     static LookupMaps prepareLookupMaps(const QList<PersistentTaskPosition>& allSavedPositions,
                                         const QList<Column>& columns);
-    static TaskAnalysis analyzeTaskPlacement(const QList<WorkItemPtr>& tasks,
-                                             const QHash<QString, PersistentTaskPosition>& positionsByTaskId);
+    static TaskAnalysis analyzeTaskPlacement(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps);
     // Puts the stored blocked flags and reasons onto the tasks; never clears one.
     static void applyTaskProperties(const QList<WorkItemPtr>& tasks, const QStringList& blockedTaskIds,
                                     const QHash<QString, QString>& blockReasons);
@@ -114,12 +121,13 @@ private:
     const SwimLane* laneById(const QUuid& id) const;
     void place(const TaskPosition& position);
     // The largest position of the cell plus 1024; 0 for an empty cell.
-    qint64 endOfCell(const QUuid& columnId, const QUuid& laneId) const;
+    qint64 endOfCell(const QUuid& columnId, const QUuid& laneId);
 
     QList<Column> m_columns;
     QList<SwimLane> m_lanes;
     QHash<QUuid, qsizetype> m_columnIndex;  // first column of each id
     QHash<QUuid, qsizetype> m_laneIndex;    // first lane of each id
     PositionMap m_positions;
-    QHash<CellKey, qint64> m_cellMax;
+    QHash<CellKey, qint64> m_cellMax;  // largest position per cell, once known
+    bool m_cellMaxKnown = false;
 };
