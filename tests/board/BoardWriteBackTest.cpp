@@ -6,6 +6,7 @@
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
+#include "core/app/ToastManager.h"
 #include "platform/Announcer.h"
 
 #include <QTimeZone>
@@ -18,6 +19,7 @@ protected:
         PlacementTest::SetUp();
         TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [this] { return &source; });
         Announcer::shared().clearRecent();
+        ToastManager::shared().resetForTesting();
         board = storingBoard();
         todo = columnOfType(*board, ColumnType::queue);
         done = columnOfType(*board, ColumnType::completed);
@@ -115,11 +117,16 @@ TEST_F(BoardWriteBackTest, AFailureLeavesTheCardWhereItWasDroppedRecordsTheStatu
         EXPECT_EQ(board->taskOperationStatus(id).errorDescription(), c.description) << c.name;
         EXPECT_TRUE(m_log->contains(QStringLiteral("Failed to update OmniFocus for task %1: %2").arg(id, c.description)))
             << c.name;
+        // An error toast naming the task and its source, spoken as well.
+        EXPECT_TRUE(ToastManager::shared().isShowing()) << c.name;
+        EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::error) << c.name;
+        EXPECT_EQ(ToastManager::shared().message(),
+                  QStringLiteral("Could not complete \u201CWrite report\u201D in OmniFocus: ") + c.description)
+            << c.name;
+        m_clock->advance(100);
         QStringList said = Announcer::shared().recentTexts();
-        said.removeIf([](const QString& text) { return !text.startsWith(QLatin1String("Could not")); });
-        ASSERT_EQ(said.size(), 1) << c.name;
-        EXPECT_TRUE(said.first().contains(QStringLiteral("Write report"))) << c.name;
-        EXPECT_TRUE(said.first().contains(QStringLiteral("OmniFocus"))) << c.name;
+        said.removeIf([](const QString& text) { return !text.contains(QLatin1String("Could not complete")); });
+        EXPECT_EQ(said.size(), 1) << c.name;
         // A failure stays until something writes over it.
         m_clock->advance(5000);
         EXPECT_EQ(status(id), TaskMoveStatus::Case::failure) << c.name;

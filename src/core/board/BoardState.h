@@ -313,7 +313,8 @@ public:
     static TaskManagerProtocol* taskManager(const QString& taskId);
     // Runs the operation; a refused permission is retried once after 0.5 s.
     QFuture<bool> withRetryOnPermissionError(const std::function<QFuture<bool>()>& operation);
-    // How a refused write-back reaches the user. Unset: an announcement.
+    // How a refused write-back reaches the user. Unset: an error toast,
+    // which the screen reader speaks too.
     using WriteBackFailureReporter = std::function<void(const QString& message)>;
     static void setWriteBackFailureReporter(WriteBackFailureReporter reporter);
 

@@ -3,6 +3,7 @@
 
 #include "core/board/BoardState.h"
 
+#include "core/app/ToastManager.h"
 #include "core/board/ColumnManager.h"
 #include "core/model/BaseWorkItem.h"
 #include "core/model/OmniFocusTask.h"
@@ -14,7 +15,6 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
-#include "platform/Announcer.h"
 #include "platform/Clock.h"
 
 #include <QPointer>
@@ -197,7 +197,8 @@ void BoardState::reportWriteBackFailure(const WorkItem& task, bool completing, c
         failureReporter()(message);
         return;
     }
-    Announcer::shared().announce(message, Announcer::Priority::High);
+    // An error toast, which the screen reader also speaks.
+    ToastManager::shared().show(message, ToastManager::ToastStyle::error);
 }
 
 // ---- retry of a failed operation
