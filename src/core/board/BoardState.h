@@ -254,7 +254,8 @@ public:
     // Placement of loaded tasks, loading, write-back of moves, completion
     // status, source reset, removal of plain-text tasks
     // (BoardStatePlacement.cpp, BoardStateLoading.cpp, BoardStateWriteBack.cpp,
-    // BoardStateSourceReset.cpp). Members of that work go here.
+    // BoardStateSourceReset.cpp, BoardStatePlainTextRemoval.cpp). Members of
+    // that work go here.
     // ======================================================================
     using FolderHierarchy = QHash<QString, std::optional<QString>>;
 
@@ -333,6 +334,11 @@ public:
     // Forgets the places of one source's open tasks ("omnifocus",
     // "reminders", "plaintext") and places them again by rule; blocks stay.
     QFuture<SourceResetResult> resetTaskPositionsForTaskSource(const QString& taskSource);
+
+    // Takes plain-text tasks off the board and out of the plain-text store;
+    // the answer is the store's. Ids of other sources are ignored.
+    QFuture<bool> removeAllPlainTextTasks();
+    QFuture<bool> removePlainTextTasks(const QStringList& taskIDs);
 
 
     // ======================================================================
