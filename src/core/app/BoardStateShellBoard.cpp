@@ -4,7 +4,6 @@
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/WIPGaugeSettings.h"
-#include "core/services/AppError.h"
 #include "core/sources/TaskRepository.h"
 
 BoardStateShellBoard::BoardStateShellBoard(TaskRepository* repository, QObject* parent)
@@ -45,31 +44,15 @@ QString BoardStateShellBoard::loadingStatusMessage() const { return m_board->loa
 
 void BoardStateShellBoard::loadDataAsync() {
     if (loadingCase() == LoadingCase::loading) return;
-    m_board->setLoadingState(BoardLoadingState::loading());
-    m_board->setLoadingProgress(0.1);
-    m_board->setLoadingStatusMessage(QStringLiteral("Loading tasks from repository..."));
     m_repository->refreshTaskManagers();
-    m_repository->fetchTasks().then(this, [this](QFuture<QList<WorkItemPtr>> done) {
-        try {
-            const QList<WorkItemPtr> tasks = done.result();
-            m_board->setLoadingStatusMessage(QStringLiteral("Organizing %1 tasks...").arg(tasks.size()));
-            m_board->organizeTasks(tasks);
-            m_board->setLoadingProgress(1.0);
-            m_board->setLoadingStatusMessage(QStringLiteral("Loading complete!"));
-            m_board->setLoadingState(BoardLoadingState::loaded());
-        } catch (...) {
-            const std::exception_ptr thrown = std::current_exception();
-            const AppErrorPtr failure = AppError::fromException(thrown);
-            error(QStringLiteral("Board load failed: ") + failure->message());
-            m_board->setLoadingProgress(0);
-            m_board->setLoadingState(BoardLoadingState::failed(thrown, failure->message()));
-        }
-    });
+    m_board->loadDataAsync(m_repository);
 }
 
 void BoardStateShellBoard::updateTasks(const QList<WorkItemPtr>& tasks) {
-    info(QStringLiteral("Received %1 tasks to organize").arg(tasks.size()));
-    m_board->organizeTasks(tasks);
+    // Sources whose load failed keep their cards and what is stored for them.
+    QList<const TaskManagerProtocol*> failed;
+    for (TaskManagerProtocol* source : m_repository->lastFailedManagers()) failed.append(source);
+    m_board->updateTasks(tasks, failed);
 }
 
 QString BoardStateShellBoard::debugDescription() const { return m_board->debugDescription(); }

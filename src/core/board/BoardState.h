@@ -38,6 +38,7 @@ class PriorityManager;
 class SelectionManager;
 class SwimLaneManager;
 class TaskManagerProtocol;
+class TaskRepository;
 class WIPGaugeSettings;
 
 // The one model object of the kanban board: every task on it, the place of
@@ -291,10 +292,11 @@ public:
 
     // A board that starts its first load on the next turn of the main loop.
     static BoardState* createDefault(QObject* parent = nullptr);
-    // Fetches every enabled source's tasks and places them; reports through
-    // loadingState, loadingProgress and loadingStatusMessage. Never fails:
-    // a failure ends in the error state. The future finishes with the load.
-    QFuture<void> loadDataAsync();
+    // Fetches every enabled source's tasks through the repository (none: the
+    // shared one) and places them; reports through loadingState,
+    // loadingProgress and loadingStatusMessage. Never fails: a failure ends
+    // in the error state. The future finishes with the load.
+    QFuture<void> loadDataAsync(TaskRepository* repository = nullptr);
 
     // True when exactly one of the two columns is of the completed type.
     static bool shouldUpdateOmniFocus(const Column& source, const Column& target);

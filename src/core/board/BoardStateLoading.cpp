@@ -19,7 +19,7 @@ BoardState* BoardState::createDefault(QObject* parent) {
     return board;
 }
 
-QFuture<void> BoardState::loadDataAsync() {
+QFuture<void> BoardState::loadDataAsync(TaskRepository* source) {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
 
@@ -30,8 +30,8 @@ QFuture<void> BoardState::loadDataAsync() {
     info(QStringLiteral("Requesting tasks from TaskRepository"));
     setLoadingStatusMessage(QStringLiteral("Loading tasks from repository..."));
 
-    TaskRepository& repository = TaskRepository::shared();
-    repository.fetchTasks().then(this, [this, promise, &repository](QFuture<WorkItemList> fetched) {
+    TaskRepository* repository = source ? source : &TaskRepository::shared();
+    repository->fetchTasks().then(this, [this, promise, repository](QFuture<WorkItemList> fetched) {
         WorkItemList tasks;
         try {
             tasks = fetched.result();
@@ -44,7 +44,7 @@ QFuture<void> BoardState::loadDataAsync() {
         setLoadingProgress(0.7);
         m_holdsUserTasks = true;
         QList<const TaskManagerProtocol*> failed;
-        for (TaskManagerProtocol* source : repository.lastFailedManagers()) failed.append(source);
+        for (TaskManagerProtocol* source : repository->lastFailedManagers()) failed.append(source);
         organizeTasks(tasks, failed);
         setLoadingProgress(0.9);
         setLoadingStatusMessage(QStringLiteral("Finalizing..."));
