@@ -33,6 +33,7 @@ BoardState::BoardState(const QList<WorkItemPtr>& tasks, QObject* parent) : QObje
     m_wipGaugeSettings = new WIPGaugeSettings(this);
 
     registerObservers();
+    trackWIPCounts();
 
     m_zoomLevel = clampedZoom(persistence.loadAppConfiguration().zoomLevel);
     m_tagSidebarVisible = m_filterManager->isTagSidebarVisible();

@@ -345,13 +345,108 @@ public:
 
     // ======================================================================
     // Column and lane operations, layout notifications and direct moves,
-    // lane isolation and heights, WIP counting, zoom (BoardStateLayout.cpp).
+    // lane isolation and heights, WIP counting, zoom (BoardStateLayout.cpp,
+    // BoardStateLayoutNotifications.cpp, BoardStateLanes.cpp,
+    // BoardStateIsolation.cpp, BoardStateWip.cpp, BoardStateZoom.cpp).
     // Members of that work go here.
     // ======================================================================
+    // Columns. Each hands the list to the column manager, brings the cards in
+    // line, reloads the manager's list from the store and fires willChange().
+    void addColumn(const Column& column);
+    // Cards of the removed column go to the column the manager chooses, each
+    // in its own lane; their stored rows keep their block flag and reason.
+    void removeColumn(const QUuid& id);
+    // A change into the completed type completes the column's tasks; a change
+    // out of it reopens them and stores each card's row at its cell index.
+    void updateColumn(const Column& column);
+    // Moves the column at `from` to `to`, renumbers and stores the order.
+    // False (nothing changed) when the indexes or the resulting type order
+    // are refused.
+    bool moveColumn(int from, int to);
+    // More than one column of the board has this column's type.
+    bool canRemoveColumn(const Column& column) const;
+
+    // Layout notifications. The update guard `isUpdating` drops these while
+    // set: 0.5 s after triggerUIUpdate, 0.1 s after a handled
+    // "BoardStateChanged" or direct move.
+    void triggerUIUpdate();
     void handleSwimLaneChangedNotification(const Notification& notification);
+    // Object: a QVariantMap with "task" (WorkItemPtr), "columnId" and
+    // "swimLaneId" (QUuid) and "position" (an integer index in that cell).
     void handleDirectTaskMoveNotification(const Notification& notification);
     void handleColumnsUpdatedNotification(const Notification& notification);
     void handleSwimlanesUpdatedNotification(const Notification& notification);
+
+    // Lanes. A removed lane's cards go to the bottom of the default lane, in
+    // their own columns and old order, in memory and in the store.
+    void removeSwimLane(const QUuid& id);
+    // Same column, end of the target lane's cell; both cells stored.
+    void moveTaskToSwimLane(const QString& taskId, const QUuid& swimLaneId);
+
+    // Lane isolation: one lane expanded and tall, the others collapsed.
+    // Isolating the isolated lane again ends the isolation.
+    static QString swimLaneIsolationChanged() { return QStringLiteral("SwimLaneIsolationChanged"); }
+    void isolateSwimLane(const QUuid& id);
+    void clearSwimLaneIsolation();
+    // The height to draw a lane at: its stored height; while a lane is
+    // isolated 60 for the others and most of the screen for that one (never
+    // below the lane manager's minimum); 300 for an unknown id.
+    double heightForSwimLane(const QUuid& id) const;
+    bool isSwimLaneIsolated(const QUuid& id) const;
+    // The height of the main screen in points, absent without a screen.
+    // Unset: the primary screen's geometry. Tests inject a height.
+    using MainScreenHeightProvider = std::function<std::optional<double>()>;
+    static void setMainScreenHeightProvider(MainScreenHeightProvider provider);
+
+    // Work in progress. Open: a task that is not complete. Every count
+    // rebuilds the derived lists first when they are stale.
+    int calculateSwimLaneIncompleteWorkItems(const QUuid& swimLaneId);
+    int calculateTotalIncompleteWorkItems();
+    // "33%": the lane's share of the board's open tasks, truncated.
+    QString calculateSwimLaneIncompletePercentage(const QUuid& swimLaneId);
+    int calculateColumnTaskCount(const QUuid& columnId);
+    // Open cards of the active columns, and of the queue columns when the
+    // gauge includes them.
+    int calculateTotalWIP();
+    struct WIPStatus {
+        int count = 0;
+        bool isWarning = false;
+        bool isOverLimit = false;
+    };
+    WIPStatus getWIPStatus();
+    // Posts "WIPThresholdChanged" when the count moved across a threshold
+    // since `previousWIPCount`; remembers the current count as lastWIPCount().
+    void notifyWIPThresholdChanges(int previousWIPCount);
+    // The work in progress when it was last checked or the board last told
+    // its lane counters to recount (after loading, placement and moves; the
+    // count is taken on the next turn of the event loop).
+    // Callers reacting to "TaskMoved" pass it as the previous count: it is
+    // the count from before the move.
+    int lastWIPCount() const { return m_lastWIPCount; }
+    void recordWIPCount() { m_lastWIPCount = calculateTotalWIP(); }
+
+    // Zoom, 0.5 to 2.0 in steps of 0.1; every change is stored in the
+    // application configuration.
+    static constexpr double minimumZoom = 0.5;
+    static constexpr double maximumZoom = 2.0;
+    static constexpr double zoomStep = 0.1;
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+    void setZoom(double level);
+
+private:
+    void storeCurrentSwimLaneStates();
+    void storeZoomLevel();
+    // Counts the ids of a list whose task is on the board and open.
+    int countOpen(const QStringList& ids) const;
+    void trackWIPCounts();
+
+    int m_lastWIPCount = 0;
+    bool m_wipRecountPending = false;
+    quint64 m_wipChecks = 0;
+
+public:
 
     // ======================================================================
     // Task operations: notification handlers, selection, focus, filters,
