@@ -19,7 +19,7 @@
 namespace {
 constexpr qint64 triggerGuardMs = 500;
 constexpr qint64 handlerGuardMs = 100;
-constexpr qint64 directMoveStatusMs = 1000;
+constexpr double directMoveStatusSeconds = 1.0;
 
 // The four values of a direct-move request, each of its exact kind: a text
 // or a number standing for an id or an index is refused like a missing key.
@@ -131,11 +131,7 @@ void BoardState::handleDirectTaskMoveNotification(const Notification& notificati
     addTaskToColumn(task, request->columnId, request->swimLaneId, value);
     updateTaskPositions(request->columnId, request->swimLaneId);
 
-    setTaskOperationStatus(taskId, TaskMoveStatus::success());
-    Scheduler::shared().schedule(directMoveStatusMs, this, [this, taskId] {
-        if (m_taskOperationStatus.value(taskId).kind() == TaskMoveStatus::Case::success)
-            setTaskOperationStatus(taskId, TaskMoveStatus::idle());
-    });
+    markTaskOperationSuccessful(taskId, directMoveStatusSeconds);
 
     info(QStringLiteral("Directly moved task '%1' from position %2 to %3 in column %4")
              .arg(task->name())
