@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -122,8 +123,12 @@ void BoardState::handleDirectTaskMoveNotification(const Notification& notificati
              .arg(columnText));
     m_isUpdating = true;
 
-    const qsizetype found = cellTaskIds(request->columnId, request->swimLaneId).indexOf(taskId);
-    const qsizetype oldIndex = found < 0 ? 0 : found;
+    // The card's index in the lane's list, for the last message; 0 when the
+    // lane is not on the board or the card is not in that cell.
+    qsizetype oldIndex = 0;
+    const QList<SwimLane>& lanes = swimLanes();
+    if (std::any_of(lanes.begin(), lanes.end(), [&](const SwimLane& l) { return l.id == request->swimLaneId; }))
+        oldIndex = std::max<qsizetype>(0, cellTaskIds(request->columnId, request->swimLaneId).indexOf(taskId));
 
     removeTaskFromColumn(taskId, request->columnId, request->swimLaneId);
     // The cell without the card decides the value that puts it at the index.
