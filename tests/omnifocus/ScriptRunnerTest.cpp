@@ -208,7 +208,8 @@ TEST(ScriptRunner, ARunnerThatIgnoresTheTerminationRequestIsKilledThreeSecondsLa
     FakeRunner runner;
     runner.setMode(QStringLiteral("ignore-term"));
     AppleScriptManager::Settings settings = quickSettings();
-    settings.timeoutMs = 200;
+    // Long enough for the fake runner to set its SIGTERM trap on a loaded machine.
+    settings.timeoutMs = 1500;
     EXPECT_EQ(settings.killGraceMs, 3000);
     AppleScriptManager manager(settings);
     QElapsedTimer elapsed;
