@@ -233,7 +233,7 @@ TEST_F(FileLoggerTest, StuckFileWritesDoNotBlockTheCaller) {
     ::close(reader);
     EXPECT_TRUE(fileLoggerMessages(QtCriticalMsg).isEmpty()) << fileLoggerMessages(QtCriticalMsg).join("; ").toStdString();
     const QStringList lines = fileLines();
-    EXPECT_FALSE(lines.isEmpty());
+    ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().endsWith("] queued 199"));
 }
 
