@@ -602,6 +602,9 @@ private:
     QSet<QString> m_searchResultTaskIds;
     bool m_isBoardSearchVisible = false;
     QHash<QString, QString> m_searchableTextCache;
+    // Task id -> (raw search text, its folded form) of the last full rebuild,
+    // so a reload folds only texts that changed.
+    QHash<QString, std::pair<QString, QString>> m_foldedSearchTexts;
     bool m_searchPipelineConfigured = false;
     Scheduler::TaskId m_searchDebounceId = 0;
     std::optional<QString> m_lastDeliveredQuery;

@@ -213,16 +213,15 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
         // The list is taken from `tasks` now, in the input order; a task
         // added while the database was read comes last.
         run->tasks.reserve(m_tasks.size());
-        QSet<QString> listed;
-        listed.reserve(m_tasks.size());
         for (const QString& id : std::as_const(run->order)) {
-            const WorkItemPtr task = m_tasks.value(id);
-            if (!task) continue;
-            run->tasks.append(task);
-            listed.insert(id);
+            const auto task = m_tasks.constFind(id);
+            if (task != m_tasks.cend()) run->tasks.append(*task);
         }
-        for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
-            if (!listed.contains(it.key())) run->tasks.append(it.value());
+        if (run->tasks.size() != m_tasks.size()) {
+            const QSet<QString> listed(run->order.cbegin(), run->order.cend());
+            for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+                if (!listed.contains(it.key())) run->tasks.append(it.value());
+        }
 
         debug(QStringLiteral("↕️ Preparing task position lookups and analyzing placement"));
         run->lookupMaps = TaskPlacement::prepareLookupMaps(run->allSavedPositions, columns());
@@ -260,7 +259,10 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         // Steps 2 and 3: stored blocks and priorities onto the task objects.
         TaskPlacement::applyTaskProperties(tasks, run->blockedTaskIds, run->blockReasons);
         syncEisenhowerPriorities(tasks);
-        for (const WorkItemPtr& task : tasks) insertTask(task);
+        for (const WorkItemPtr& task : tasks) {
+            const auto held = m_tasks.constFind(task->id());
+            if (held == m_tasks.cend() || *held != task) insertTask(task);
+        }
 
         TaskPlacement placement(columns(), swimLanes());
         QSet<QUuid> laneIds;

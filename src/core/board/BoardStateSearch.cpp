@@ -232,28 +232,68 @@ void BoardState::reevaluateSearchIfNeeded() {
 }
 
 void BoardState::refreshSearchableText(const QString& taskId) {
-    if (const WorkItemPtr task = m_tasks.value(taskId))
-        m_searchableTextCache.insert(taskId, normalizeSearchableText(buildSearchableText(*task)));
-    else
+    if (const WorkItemPtr task = m_tasks.value(taskId)) {
+        QString raw = buildSearchableText(*task);
+        const QString folded = normalizeSearchableText(raw);
+        m_searchableTextCache.insert(taskId, folded);
+        m_foldedSearchTexts.insert(taskId, {std::move(raw), folded});
+    } else {
         m_searchableTextCache.remove(taskId);
+        m_foldedSearchTexts.remove(taskId);
+    }
     reevaluateSearchIfNeeded();
 }
 
 void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
     // The texts are gathered here; folding them, the costly part, is pure
-    // text work and is shared out over the cores for a large board.
-    QList<std::pair<QString, QString>> texts;
-    texts.reserve(tasks.size());
-    for (const WorkItemPtr& task : tasks)
-        if (task) texts.append({task->id(), buildSearchableText(*task)});
-    const auto fold = [](std::pair<QString, QString>& entry) { entry.second = normalizeSearchableText(entry.second); };
-    if (texts.size() >= 2000)
-        QtConcurrent::blockingMap(texts, fold);
+    // text work: a text folded before is taken from the last rebuild, the
+    // rest is shared out over the cores for a large board.
+    struct Entry {
+        QString id;
+        QString raw;
+        QString folded;
+        bool known = false;
+    };
+    QList<Entry> entries;
+    entries.reserve(tasks.size());
+    qsizetype unknown = 0;
+    for (const WorkItemPtr& task : tasks) {
+        if (!task) continue;
+        Entry entry{task->id(), buildSearchableText(*task), {}, false};
+        if (const auto memo = m_foldedSearchTexts.constFind(entry.id);
+            memo != m_foldedSearchTexts.cend() && memo->first == entry.raw) {
+            entry.folded = memo->second;
+            entry.known = true;
+        } else {
+            ++unknown;
+        }
+        entries.append(std::move(entry));
+    }
+    // The same tasks with the same texts as the cache holds: it stands. (The
+    // memo follows every change of the cache, so equal sizes with every text
+    // known mean equal contents.)
+    if (unknown == 0 && entries.size() == m_foldedSearchTexts.size() &&
+        m_searchableTextCache.size() == m_foldedSearchTexts.size()) {
+        reevaluateSearchIfNeeded();
+        return;
+    }
+    const auto fold = [](Entry& entry) {
+        if (!entry.known) entry.folded = normalizeSearchableText(entry.raw);
+    };
+    if (unknown >= 2000)
+        QtConcurrent::blockingMap(entries, fold);
     else
-        std::for_each(texts.begin(), texts.end(), fold);
+        std::for_each(entries.begin(), entries.end(), fold);
+
     QHash<QString, QString> cache;
-    cache.reserve(texts.size());
-    for (auto& [id, text] : texts) cache.insert(id, std::move(text));
+    QHash<QString, std::pair<QString, QString>> memo;
+    cache.reserve(entries.size());
+    memo.reserve(entries.size());
+    for (Entry& entry : entries) {
+        cache.insert(entry.id, entry.folded);
+        memo.insert(entry.id, {std::move(entry.raw), std::move(entry.folded)});
+    }
     m_searchableTextCache = std::move(cache);
+    m_foldedSearchTexts = std::move(memo);
     reevaluateSearchIfNeeded();
 }

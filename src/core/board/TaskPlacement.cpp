@@ -72,15 +72,19 @@ std::optional<SwimLane> TaskPlacement::defaultLane() const {
 }
 
 void TaskPlacement::place(const TaskPosition& position) {
+    if (!m_cellMaxKnown) {
+        // Nothing to keep up to date yet: one write.
+        m_positions.insert(position.taskId, position);
+        return;
+    }
     auto existing = m_positions.find(position.taskId);
     if (existing == m_positions.end()) {
         m_positions.insert(position.taskId, position);
     } else {
         // Only a re-placed task leaves a cell: its end is found anew.
-        if (m_cellMaxKnown) m_cellMax.remove({existing->columnId, existing->swimLaneId});
+        m_cellMax.remove({existing->columnId, existing->swimLaneId});
         *existing = position;
     }
-    if (!m_cellMaxKnown) return;
     auto it = m_cellMax.find({position.columnId, position.swimLaneId});
     if (it == m_cellMax.end())
         m_cellMax.insert({position.columnId, position.swimLaneId}, position.position);
@@ -140,9 +144,9 @@ LookupMaps TaskPlacement::prepareLookupMaps(const QList<PersistentTaskPosition>&
 TaskAnalysis TaskPlacement::analyzeTaskPlacement(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps) {
     TaskAnalysis analysis;
     analysis.availableTaskIds.reserve(tasks.size());
+    // The run's tasks have distinct ids (they come from the board's map).
     for (const WorkItemPtr& task : tasks) {
         const QString id = task->id();
-        if (analysis.availableTaskIds.contains(id)) continue;
         analysis.availableTaskIds.insert(id);
         if (lookupMaps.rowByTaskId.contains(id)) ++analysis.matchingCount;
     }
