@@ -216,9 +216,16 @@ protected:
         UserDefaults::resetStandard(AppPaths::preferencesFile());
     }
 
-    // Lets queued continuations (QFuture::then with a context) run.
+    // Lets queued continuations (QFuture::then with a context) run, after
+    // the work already handed to the database queue (the board reads and
+    // saves there) has run.
     static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i) {
+            if (PersistenceManager* persistence = PersistenceManager::existingShared();
+                persistence && !persistence->dbQueue().isShutDown())
+                persistence->dbQueue().sync([] {});
+            QCoreApplication::processEvents();
+        }
     }
     // Alternates fake time and the event loop until nothing is pending.
     void runAll(qint64 stepMs = 50, int rounds = 200) {

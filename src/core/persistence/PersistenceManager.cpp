@@ -79,6 +79,11 @@ PersistenceManager& PersistenceManager::shared() {
     return *slot;
 }
 
+PersistenceManager* PersistenceManager::existingShared() {
+    QMutexLocker lock(&sharedMutex());
+    return sharedSlot().get();
+}
+
 void PersistenceManager::setShared(std::unique_ptr<PersistenceManager> manager) {
     std::unique_ptr<PersistenceManager> previous;
     {

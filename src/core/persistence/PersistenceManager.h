@@ -55,6 +55,8 @@ public:
 
     // The process-wide manager, made on first use; it closes itself at quit.
     static PersistenceManager& shared();
+    // The shared manager if one has been made, else none; never makes one.
+    static PersistenceManager* existingShared();
     // Tests install their own manager (or none, so the next shared() makes one).
     static void setShared(std::unique_ptr<PersistenceManager> manager);
     static void resetShared();
