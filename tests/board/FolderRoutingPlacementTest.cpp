@@ -7,7 +7,6 @@
 #include "core/model/BaseWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
 
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -21,6 +21,17 @@
 #include <functional>
 #include <optional>
 
+// A stored place row with the fields the placement reads.
+inline PersistentTaskPosition storedRow(const QString& id, const QUuid& columnId, qint64 position,
+                                        std::optional<QUuid> laneId = std::nullopt) {
+    PersistentTaskPosition r;
+    r.id = id;
+    r.columnId = columnId;
+    r.position = position;
+    r.swimLaneId = laneId;
+    return r;
+}
+
 // A task source whose answers to completing and reopening a test decides,
 // one answer per call, and that counts its calls.
 class ScriptedTaskSource : public TaskManagerProtocol {
@@ -140,12 +151,7 @@ protected:
 
     static PersistentTaskPosition row(const QString& id, const QUuid& columnId, qint64 position,
                                       std::optional<QUuid> laneId = std::nullopt) {
-        PersistentTaskPosition r;
-        r.id = id;
-        r.columnId = columnId;
-        r.position = position;
-        r.swimLaneId = laneId;
-        return r;
+        return storedRow(id, columnId, position, laneId);
     }
 
     static void storeRows(const QList<PersistentTaskPosition>& rows) {

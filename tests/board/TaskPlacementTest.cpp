@@ -1,13 +1,12 @@
 // The placement steps of one organisation run over plain values: stored
 // rows, columns and lanes in, places out.
 
-#include "BoardTestSupport.h"
+#include "PlacementTestSupport.h"
 
 #include "core/board/TaskPlacement.h"
 #include "core/model/BaseWorkItem.h"
 
 #include <QDateTime>
-
 
 #include <gtest/gtest.h>
 
@@ -59,12 +58,7 @@ WorkItemPtr task(const QString& id, bool complete = false) {
 
 PersistentTaskPosition row(const QString& id, const QUuid& columnId, qint64 position,
                            std::optional<QUuid> laneId = std::nullopt) {
-    PersistentTaskPosition r;
-    r.id = id;
-    r.columnId = columnId;
-    r.position = position;
-    r.swimLaneId = laneId;
-    return r;
+    return storedRow(id, columnId, position, laneId);
 }
 
 // Every task to the lane it names by id suffix, else the default.

@@ -39,6 +39,19 @@ bool isPermissionDenied(std::exception_ptr failure) {
 
 QString modelClassName(const WorkItem& task) { return QString::fromLatin1(task.metaObject()->className()); }
 
+// Completes or reopens the task in the source. A source that answers false
+// did not apply the change: that is a failure too.
+QFuture<bool> changeCompletion(TaskManagerProtocol& manager, const QString& taskId, bool completing) {
+    QFuture<bool> answer = completing ? manager.markTaskComplete(taskId) : manager.markTaskIncomplete(taskId);
+    return answer.then([name = manager.taskManagerName(), completing](bool applied) {
+        if (!applied)
+            throw AppError(QStringLiteral("TaskManagerError"), 2,
+                           QStringLiteral("%1 did not %2 the task")
+                               .arg(name, completing ? QStringLiteral("complete") : QStringLiteral("reopen")));
+        return true;
+    });
+}
+
 }  // namespace
 
 // ---- managers
@@ -144,16 +157,7 @@ void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Col
             *managerName = manager->taskManagerName();
             debug(QStringLiteral("Using %1 manager for task %2")
                       .arg(*managerName, completing ? QStringLiteral("completion") : QStringLiteral("reopening")));
-            QFuture<bool> answer =
-                completing ? manager->markTaskComplete(task->id()) : manager->markTaskIncomplete(task->id());
-            // A source that answers false did not apply the change.
-            return answer.then([name = *managerName, completing](bool applied) {
-                if (!applied)
-                    throw AppError(QStringLiteral("TaskManagerError"), 2,
-                                   QStringLiteral("%1 did not %2 the task")
-                                       .arg(name, completing ? QStringLiteral("complete") : QStringLiteral("reopen")));
-                return true;
-            });
+            return changeCompletion(*manager, task->id(), completing);
         };
         withRetryOnPermissionError(operation).then(this, [this, task, completing, taskId, managerName](QFuture<bool> done) {
             try {
@@ -228,15 +232,7 @@ void BoardState::retryFailedOperation(const QString& taskID) {
         setTaskOperationStatus(taskID, TaskMoveStatus::doing());
         QFuture<bool> answer;
         if (TaskManagerProtocol* manager = taskManager(taskID)) {
-            answer = (completing ? manager->markTaskComplete(taskID) : manager->markTaskIncomplete(taskID))
-                         .then([name = manager->taskManagerName(), completing](bool applied) {
-                             if (!applied)
-                                 throw AppError(QStringLiteral("TaskManagerError"), 2,
-                                                QStringLiteral("%1 did not %2 the task")
-                                                    .arg(name, completing ? QStringLiteral("complete")
-                                                                          : QStringLiteral("reopen")));
-                             return true;
-                         });
+            answer = changeCompletion(*manager, taskID, completing);
         } else {
             answer = failedFuture<bool>(AppError(QStringLiteral("TaskManagerError"), 1,
                                                  QStringLiteral("No task manager can handle task ID: ") + taskID));
