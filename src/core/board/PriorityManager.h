@@ -10,30 +10,74 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class PersistenceManager;
 
-// The board's Eisenhower priority assignments over the board database. The
-// priority operations of the matrix join this class as the board's task
-// operations are built; the organisation run uses the two below.
+// The Eisenhower priority assignments of one board. The stored assignments
+// (the board database) are the source of truth: every placement reloads them
+// and writes them into the tasks (`syncPriorities`); assigning or removing
+// stores first and posts "EisenhowerPriorityUpdated", on which every board
+// places its tasks again. `tasksByPriority` groups the board's open tasks
+// for the priority matrix. Main thread only.
 class PriorityManager : public QObject, public Loggable<PriorityManager> {
     Q_OBJECT
 public:
-    explicit PriorityManager(PersistenceManager& persistenceManager, QObject* parent = nullptr)
-        : QObject(parent), m_persistenceManager(persistenceManager) {}
+    using Groups = QHash<EisenhowerPriority, QList<WorkItemPtr>>;
+    using Assignments = QHash<QString, EisenhowerPriority>;
 
-    const QHash<QString, EisenhowerPriority>& priorityAssignments() const { return m_priorityAssignments; }
+    // Loads the stored assignments at once.
+    explicit PriorityManager(PersistenceManager& persistenceManager, QObject* parent = nullptr);
 
-    // Reloads every stored assignment, then gives each task its assignment,
-    // or unsorted when it has none. A failed read keeps the assignments held.
+    // Empty until the first categorisation; then every priority has a list.
+    const Groups& tasksByPriority() const { return m_tasksByPriority; }
+    const Assignments& priorityAssignments() const { return m_priorityAssignments; }
+
+    // Open tasks grouped by their own priority (absent: unsorted), in the
+    // order given; a completed task is left out and loses its assignment.
+    void updateTaskCategorization(const QList<WorkItemPtr>& tasks);
+    void assignPriority(const QString& taskId, EisenhowerPriority priority);
+    void removePriority(const QString& taskId);
+    // Reloads the store and writes each task's assignment into it (unsorted
+    // when it has none).
     void syncPriorities(const QList<WorkItemPtr>& tasks);
-    // Removes, in memory and stored, the assignments of ids outside the set;
-    // posts "EisenhowerPriorityUpdated" when it removed any.
-    void cleanupOrphanedAssignments(const QSet<QString>& currentTaskIds);
+    // A completed task keeps no assignment.
+    void handleTaskCompletion(const QString& taskId);
+
+    // Removes the assignments of tasks that are not among `currentTaskIds`,
+    // posting "EisenhowerPriorityUpdated" once when any went. An empty set
+    // removes nothing: a board without tasks cannot tell a vanished task from
+    // one that is merely not loaded. `mayRemove`, when given, narrows the
+    // removal further (to tasks of the sources that loaded in this run).
+    // Boards that only borrow the store (`setOrphanCleanupEnabled(false)`)
+    // never remove anything here.
+    void cleanupOrphanedAssignments(const QSet<QString>& currentTaskIds,
+                                    const std::function<bool(const QString& taskId)>& mayRemove = {});
+    void setOrphanCleanupEnabled(bool enabled) { m_orphanCleanupEnabled = enabled; }
+    bool isOrphanCleanupEnabled() const { return m_orphanCleanupEnabled; }
+
+    // Puts a task whose matrix drop did not take back to its earlier priority
+    // (absent: no assignment) and posts "PriorityAssignmentFailed".
+    void handleDragDropFailure(const QString& taskId, std::optional<EisenhowerPriority> fromPriority,
+                               EisenhowerPriority toPriority, const QString& errorDescription);
+
+    // "Do Now", "Schedule", "Delegate", "Eliminate", "Unsorted".
+    static QString title(EisenhowerPriority priority);
 
 signals:
+    // Before either published field changes.
+    void willChange();
+    void tasksByPriorityChanged();
     void priorityAssignmentsChanged();
 
-protected:
+private:
+    void loadPriorityAssignments();
+    void setTasksByPriority(Groups groups);
+    void setPriorityAssignments(Assignments assignments);
+
+    Groups m_tasksByPriority;
+    Assignments m_priorityAssignments;
     PersistenceManager& m_persistenceManager;
-    QHash<QString, EisenhowerPriority> m_priorityAssignments;
+    bool m_orphanCleanupEnabled = true;
 };

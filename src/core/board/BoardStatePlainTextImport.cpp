@@ -1,0 +1,89 @@
+// Task operations: plain-text tasks brought onto the board without a reload
+// of the sources (newly created or imported from pasted checkbox lines).
+
+#include "core/board/BoardState.h"
+#include "core/board/SwimLaneManager.h"
+#include "core/model/PlainTextWorkItem.h"
+#include "core/model/UuidText.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+
+int BoardState::importPlainTextTasks(const QList<std::shared_ptr<PlainTextWorkItem>>& tasks,
+                                     const std::optional<QUuid>& columnId, const std::optional<QUuid>& swimLaneId) {
+    std::optional<QUuid> targetColumn = columnId;
+    if (!targetColumn) {
+        const QList<Column>& board = columns();
+        const auto queue =
+            std::find_if(board.begin(), board.end(), [](const Column& c) { return c.type == ColumnType::queue; });
+        if (queue != board.end())
+            targetColumn = queue->id;
+        else if (!board.isEmpty())
+            targetColumn = board.first().id;
+    }
+    if (!targetColumn) {
+        debug(QStringLiteral("No columns available to import tasks"));
+        return 0;
+    }
+    const std::optional<QUuid> targetLane = swimLaneId ? swimLaneId : defaultSwimLaneId();
+
+    int registered = 0;
+    for (const auto& task : tasks)
+        if (registerPlainTextTask(task, *targetColumn, targetLane, std::nullopt)) ++registered;
+    return registered;
+}
+
+bool BoardState::registerPlainTextTask(const std::shared_ptr<PlainTextWorkItem>& task, const QUuid& columnId,
+                                       const std::optional<QUuid>& swimLaneId, const std::optional<qint64>& position) {
+    if (!task) return false;
+    // Only the first hashtag becomes the task's one tag.
+    if (!task->hashtags().isEmpty())
+        if (TagPtr tag = findOrCreateTag(task->hashtags().first())) task->setTag(tag);
+
+    const QString taskId = task->id();
+    debug(QStringLiteral("Registering plain text task: %1 - %2").arg(taskId, task->name()));
+
+    std::optional<QUuid> lane = swimLaneId ? swimLaneId : defaultSwimLaneId();
+    if (!lane && !swimLanes().isEmpty()) lane = swimLanes().first().id;
+    if (!lane) {
+        warning(QStringLiteral("No swimlanes available to place plain text task ") + taskId);
+        return false;
+    }
+
+    insertTask(task);
+    const qint64 place = position.value_or(0);
+    setTaskPosition({taskId, columnId, *lane, place});
+    refreshSearchableText(taskId);
+    debug(QStringLiteral("Added plain text task to single source of truth: %1 in column %2")
+              .arg(taskId, uuidText(columnId)));
+
+    // The stored row gets the very place the card has, updated in place so a
+    // block stored for the task survives its re-import.
+    PositionService& positions = PersistenceManager::shared().positionService();
+    PersistentTaskPosition row;
+    row.id = taskId;
+    row.columnId = columnId;
+    row.position = place;
+    row.swimLaneId = *lane;
+    row.stableColumnId = positions.stableColumnId(columnId);
+    row.stableSwimLaneId = positions.stableSwimLaneId(*lane);
+    if (positions.batchSavePositions({row}, PositionRepository::StoredBlock::keep))
+        debug(QStringLiteral("Saved task position to persistence"));
+    else
+        warning(QStringLiteral("Could not store the position of plain text task ") + taskId);
+
+    emit willChange();
+    return true;
+}
+
+TagPtr BoardState::findOrCreateTag(const QString& name) const {
+    const QString key = name.trimmed().toLower();
+    const QString tagId = QStringLiteral("tag-") + key;
+    // Any source's tag of the same name is shared, so filters see one tag.
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+        if (!*it) continue;
+        if (const TagPtr tag = (*it)->tag(); tag && (tag->name().toLower() == key || tag->id() == tagId)) return tag;
+    }
+    auto tag = std::make_shared<Tag>(tagId, name);
+    debug(QStringLiteral("Created new tag: %1 with ID: %2").arg(name, tagId));
+    return tag;
+}

@@ -1,0 +1,117 @@
+// Task operations: the per-column and per-cell queries through the filters
+// and the board search, the place queries and the list of open tasks.
+
+#include "core/board/BoardState.h"
+#include "core/board/FilterManager.h"
+#include "core/model/UuidText.h"
+
+#include <algorithm>
+
+QStringList BoardState::columnTaskIds(const QUuid& columnId) const {
+    QStringList ids;
+    QSet<QUuid> boardLanes;
+    for (const SwimLane& lane : swimLanes()) {
+        boardLanes.insert(lane.id);
+        ids += m_cells.value({lane.id, columnId});
+    }
+    // Cards filed under a lane the board does not show still belong to the column.
+    QList<QUuid> otherLanes;
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        if (it.key().second == columnId && !boardLanes.contains(it.key().first)) otherLanes.append(it.key().first);
+    std::sort(otherLanes.begin(), otherLanes.end(),
+              [](const QUuid& a, const QUuid& b) { return uuidText(a) < uuidText(b); });
+    for (const QUuid& lane : otherLanes) ids += m_cells.value({lane, columnId});
+    return ids;
+}
+
+QList<WorkItemPtr> BoardState::visibleTasksOf(const QStringList& ids) const {
+    const bool filtering = m_filterManager->isFilterActive();
+    const bool searching = !m_normalizedSearchTokens.isEmpty();
+    const bool excludeDone = (filtering || searching) && FilterManager::excludeDoneTasks();
+    QList<WorkItemPtr> result;
+    result.reserve(ids.size());
+    for (const QString& id : ids) {
+        const auto it = m_tasks.constFind(id);
+        if (it == m_tasks.cend() || !*it) continue;
+        if (searching && !m_searchResultTaskIds.contains(id)) continue;
+        if ((filtering || searching) && !m_filterManager->isTaskVisibleWithFilters(**it, excludeDone)) continue;
+        result.append(*it);
+    }
+    return result;
+}
+
+QList<WorkItemPtr> BoardState::tasksForColumn(const QUuid& columnId) {
+    if (m_needsRecalculation) rebuildDerivedCollections();
+    return visibleTasksOf(columnTaskIds(columnId));
+}
+
+QList<WorkItemPtr> BoardState::tasksForColumnAndSwimLane(const QUuid& columnId, const QUuid& swimLaneId) {
+    if (m_needsRecalculation) rebuildDerivedCollections();
+    const auto cell = m_cells.constFind({swimLaneId, columnId});
+    if (cell == m_cells.cend()) return {};
+    return visibleTasksOf(*cell);
+}
+
+std::optional<std::pair<QUuid, QUuid>> BoardState::findTaskLocation(const QString& taskId) const {
+    const auto place = m_taskPositions.constFind(taskId);
+    if (place == m_taskPositions.cend()) return std::nullopt;
+    return std::make_pair(place->columnId, place->swimLaneId);
+}
+
+std::optional<QUuid> BoardState::findColumnContainingTask(const QString& taskId) const {
+    const auto place = m_taskPositions.constFind(taskId);
+    if (place == m_taskPositions.cend()) return std::nullopt;
+    return place->columnId;
+}
+
+std::optional<QUuid> BoardState::findSwimLaneForTask(const QString& taskId) const {
+    const auto place = m_taskPositions.constFind(taskId);
+    if (place == m_taskPositions.cend()) return std::nullopt;
+    return place->swimLaneId;
+}
+
+QList<WorkItemPtr> BoardState::getAllTasks() {
+    if (m_needsRecalculation) rebuildDerivedCollections();
+    QList<WorkItemPtr> result;
+    QSet<QString> seen;
+    for (const Column& column : columns()) {
+        if (column.type == ColumnType::completed) continue;
+        for (const QString& id : columnTaskIds(column.id)) {
+            const WorkItemPtr task = m_tasks.value(id);
+            if (task && !seen.contains(id)) {
+                seen.insert(id);
+                result.append(task);
+            }
+        }
+    }
+    // The open tasks of completed columns and those without a place, by id
+    // so the list reads the same every time.
+    QStringList rest;
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+        if (*it && !(*it)->isComplete() && !seen.contains(it.key())) rest.append(it.key());
+    rest.sort();
+    for (const QString& id : rest) result.append(m_tasks.value(id));
+    return result;
+}
+
+QList<WorkItemPtr> BoardState::tasksInBoardOrder() {
+    if (m_needsRecalculation) rebuildDerivedCollections();
+    QList<WorkItemPtr> result;
+    result.reserve(m_tasks.size());
+    QSet<QString> seen;
+    for (const Column& column : columns()) {
+        for (const QString& id : columnTaskIds(column.id)) {
+            const WorkItemPtr task = m_tasks.value(id);
+            if (task && !seen.contains(id)) {
+                seen.insert(id);
+                result.append(task);
+            }
+        }
+    }
+    QStringList rest;
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+        if (*it && !seen.contains(it.key())) rest.append(it.key());
+    rest.sort();
+    for (const QString& id : rest) result.append(m_tasks.value(id));
+    return result;
+}

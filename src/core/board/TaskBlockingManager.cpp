@@ -1,0 +1,240 @@
+#include "core/board/TaskBlockingManager.h"
+
+#include "core/board/BoardState.h"
+#include "core/persistence/BlockService.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
+
+namespace {
+// Never destroyed at exit: its board would outlive the notification centre
+// and the database it unregisters from.
+TaskBlockingManager*& sharedInstance() {
+    static TaskBlockingManager* instance = nullptr;
+    return instance;
+}
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString reasonText(const std::optional<QString>& reason) { return reason ? *reason : QStringLiteral("none"); }
+}  // namespace
+
+TaskBlockingManager& TaskBlockingManager::shared() {
+    TaskBlockingManager*& instance = sharedInstance();
+    if (!instance) instance = new TaskBlockingManager();
+    return *instance;
+}
+
+void TaskBlockingManager::resetShared() {
+    TaskBlockingManager*& instance = sharedInstance();
+    delete instance;
+    instance = nullptr;
+}
+
+TaskBlockingManager::TaskBlockingManager() {
+    // A board of its own until a populated board is handed over; it never
+    // cleans up stored assignments and is never handed over itself.
+    m_ownBoard = std::make_unique<BoardState>();
+    m_ownBoard->setAuxiliaryBoard(true);
+}
+
+TaskBlockingManager::~TaskBlockingManager() = default;
+
+BoardState& TaskBlockingManager::board() const { return m_boardState ? *m_boardState : *m_ownBoard; }
+
+BoardState* TaskBlockingManager::boardState() const { return &board(); }
+
+void TaskBlockingManager::setBoardState(BoardState* newBoard) {
+    if (!newBoard) return;
+    // An auxiliary or empty board has none of the user's tasks; taking it
+    // over would make every command fail until the main board placed again.
+    if (newBoard->isAuxiliaryBoard()) {
+        debug(QStringLiteral("Not taking over an auxiliary board"));
+        return;
+    }
+    if (newBoard->tasks().isEmpty()) {
+        debug(QStringLiteral("Not taking over a board without tasks"));
+        return;
+    }
+    m_boardState = newBoard;
+    loadBlockedTasksFromPersistence();
+    if (m_isInitialBoardState) m_isInitialBoardState = false;
+}
+
+WorkItemPtr TaskBlockingManager::findTask(const QString& taskId) const {
+    info(QStringLiteral("🔐 BLOCKING: Looking for task with ID: ") + taskId);
+    BoardState& b = board();
+    if (WorkItemPtr task = b.task(taskId)) {
+        info(QStringLiteral("🔐 BLOCKING: Found task with ID: %1, Name: %2").arg(taskId, task->name()));
+        return task;
+    }
+    error(QStringLiteral("🔐 BLOCKING: Failed to find task with ID: %1 in BoardState").arg(taskId));
+    qsizetype inLanes = 0;
+    const BoardState::TasksBySwimLane lanes = b.tasksBySwimLane();
+    for (const auto& byColumn : lanes)
+        for (const auto& list : byColumn) inLanes += list.size();
+    qsizetype inColumns = 0;
+    for (const auto& list : b.tasksByColumn()) inColumns += list.size();
+    error(QStringLiteral("🔐 BLOCKING: Current task counts: %1 in tasks collection, %2 in swimlanes, %3 in columns")
+              .arg(b.tasks().size())
+              .arg(inLanes)
+              .arg(inColumns));
+    return nullptr;
+}
+
+void TaskBlockingManager::loadBlockedTasksFromPersistence() {
+    BlockService& blocks = PersistenceManager::shared().blockService();
+    const QStringList ids = blocks.loadBlockedTaskIds();
+    const QHash<QString, QString> reasons = blocks.loadBlockReasons();
+    info(QStringLiteral("Loaded %1 blocked tasks from SQLite database (%2 with reasons)").arg(ids.size()).arg(reasons.size()));
+}
+
+bool TaskBlockingManager::saveBlockedStatusToPersistence(const WorkItem& task) {
+    const QString taskId = task.id();
+    const bool blocked = task.isBlocked();
+    const std::optional<QString> reason = blocked ? task.blockReason() : std::nullopt;
+    PersistenceManager& persistence = PersistenceManager::shared();
+    if (persistence.blockService().setTaskBlocked(taskId, blocked, reason)) return true;
+
+    // No row was changed: either the task has no stored place yet or the
+    // write failed. Only the first can be repaired.
+    PositionService& positions = persistence.positionService();
+    const auto stored = positions.loadPosition(taskId);
+    if (stored.failed() || stored.value()) {
+        error(QStringLiteral("Could not store the blocked state of task ") + taskId);
+        return false;
+    }
+    // Without a row the task reads as unblocked at the next load already.
+    if (!blocked) return true;
+    const std::optional<TaskPosition> place = board().taskPosition(taskId);
+    if (!place) {
+        error(QStringLiteral("Task %1 has neither a stored row nor a place on the board; its block cannot be stored")
+                  .arg(taskId));
+        return false;
+    }
+    PersistentTaskPosition row;
+    row.id = taskId;
+    row.columnId = place->columnId;
+    row.position = place->position;
+    row.swimLaneId = place->swimLaneId;
+    row.stableColumnId = positions.stableColumnId(place->columnId);
+    row.stableSwimLaneId = positions.stableSwimLaneId(place->swimLaneId);
+    row.isBlocked = true;
+    row.blockReason = reason;
+    if (!positions.batchSavePositions({row})) {
+        error(QStringLiteral("Could not create the stored row that keeps the block of task ") + taskId);
+        return false;
+    }
+    info(QStringLiteral("Created the stored row of task %1 to keep its block").arg(taskId));
+    return true;
+}
+
+void TaskBlockingManager::restore(const QString& taskId, bool wasBlocked, const std::optional<QString>& reason) {
+    BoardState& b = board();
+    b.updateTaskBlockedStatus(taskId, wasBlocked);
+    b.updateTaskBlockReason(taskId, reason);
+}
+
+bool TaskBlockingManager::toggleBlockedStatus(const WorkItem& task, const std::optional<QString>& reason) {
+    const QString taskId = task.id();
+    const QString name = task.name();
+    info(QStringLiteral("🔍 TASK BLOCKING: Attempting to toggle blocked status for task: %1 - %2").arg(taskId, name));
+    if (!task.isBlocked() && task.isComplete()) {
+        warning(QStringLiteral("🔐 BLOCKING: Cannot block a completed task: ") + taskId);
+        return false;
+    }
+    const bool newState = !task.isBlocked();
+    info(QStringLiteral("🔐 BLOCKING: Setting task %1 blocked status to %2").arg(taskId, boolText(newState)));
+
+    BoardState& b = board();
+    const WorkItemPtr before = b.task(taskId);
+    const bool wasBlocked = before ? before->isBlocked() : false;
+    const std::optional<QString> oldReason = before ? before->blockReason() : std::nullopt;
+
+    const auto changed = b.updateTaskBlockedStatus(taskId, newState);
+    if (!changed.success || !changed.task) {
+        error(QStringLiteral("🔐 BLOCKING: Failed to toggle blocked status for task: ") + taskId);
+        if (!findTask(taskId))
+            error(QStringLiteral("🔐 BLOCKING: Task %1 still not found in BoardState.shared after retry").arg(taskId));
+        return false;
+    }
+    if (newState) {
+        if (reason && !b.updateTaskBlockReason(taskId, reason).success)
+            warning(QStringLiteral("Failed to set block reason for task: ") + taskId);
+    } else if (!b.updateTaskBlockReason(taskId, std::nullopt).success) {
+        warning(QStringLiteral("Failed to clear block reason for task: ") + taskId);
+    }
+
+    if (!saveBlockedStatusToPersistence(*changed.task)) {
+        restore(taskId, wasBlocked, oldReason);
+        return false;
+    }
+    if (newState)
+        info(QStringLiteral("Task %1 blocked: %2, reason: %3").arg(taskId, name, reasonText(changed.task->blockReason())));
+    else
+        info(QStringLiteral("Task %1 unblocked: %2").arg(taskId, name));
+    NotificationCenter::defaultCenter().post(NotificationNames::taskBlockingStatusChanged, taskId);
+    return true;
+}
+
+bool TaskBlockingManager::setBlockedStatus(const WorkItem& task, bool blocked, const std::optional<QString>& reason) {
+    const QString taskId = task.id();
+    const QString name = task.name();
+    if (blocked && task.isComplete()) {
+        warning(QStringLiteral("Cannot block a completed task: ") + taskId);
+        return false;
+    }
+    if (task.isBlocked() == blocked) return true;
+
+    BoardState& b = board();
+    const WorkItemPtr before = b.task(taskId);
+    const bool wasBlocked = before ? before->isBlocked() : false;
+    const std::optional<QString> oldReason = before ? before->blockReason() : std::nullopt;
+
+    const auto changed = b.updateTaskBlockedStatus(taskId, blocked);
+    if (!changed.success || !changed.task) {
+        error(QStringLiteral("Failed to set blocked status for task: ") + taskId);
+        return false;
+    }
+    if (!blocked) {
+        if (!b.updateTaskBlockReason(taskId, std::nullopt).success)
+            warning(QStringLiteral("Failed to clear block reason for task: ") + taskId);
+    } else if (reason && !b.updateTaskBlockReason(taskId, reason).success) {
+        warning(QStringLiteral("Failed to set block reason for task: ") + taskId);
+    }
+
+    if (!saveBlockedStatusToPersistence(*changed.task)) {
+        restore(taskId, wasBlocked, oldReason);
+        return false;
+    }
+    if (blocked)
+        info(QStringLiteral("Task %1 set to blocked: %2, reason: %3")
+                 .arg(taskId, name, reasonText(changed.task->blockReason())));
+    else
+        info(QStringLiteral("Task %1 set to unblocked: %2").arg(taskId, name));
+    NotificationCenter::defaultCenter().post(NotificationNames::taskBlockingStatusChanged, taskId);
+    return true;
+}
+
+bool TaskBlockingManager::setBlockReason(const WorkItem& task, const std::optional<QString>& reason) {
+    const QString taskId = task.id();
+    if (!task.isBlocked()) return false;
+
+    BoardState& b = board();
+    const WorkItemPtr before = b.task(taskId);
+    const bool wasBlocked = before ? before->isBlocked() : false;
+    const std::optional<QString> oldReason = before ? before->blockReason() : std::nullopt;
+
+    const auto changed = b.updateTaskBlockReason(taskId, reason);
+    if (!changed.success || !changed.task) {
+        error(QStringLiteral("Failed to set block reason for task: ") + taskId);
+        return false;
+    }
+    if (!saveBlockedStatusToPersistence(*changed.task)) {
+        restore(taskId, wasBlocked, oldReason);
+        return false;
+    }
+    info(QStringLiteral("Updated block reason for task %1: %2").arg(taskId, reasonText(reason)));
+    NotificationCenter::defaultCenter().post(NotificationNames::taskBlockingStatusChanged, taskId);
+    return true;
+}

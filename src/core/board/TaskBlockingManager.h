@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/model/WorkItem.h"
+#include "core/services/Loggable.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class BoardState;
+
+// The one service through which the user's commands block a task, unblock it
+// and change its reason. It changes the task object held by the board it
+// works on, stores the flag and reason in the task's stored position row and
+// posts "TaskBlockingStatusChanged" (object: the task id) after each change
+// that took. A completed task cannot be blocked; Reminders tasks cannot be
+// blocked at all. Main thread only.
+//
+// Which board: boards hand themselves over after each placement; only a board
+// that holds tasks and is not an auxiliary one (the settings window's, this
+// service's own) is taken over, so commands keep working on the main board.
+class TaskBlockingManager : public QObject, public Loggable<TaskBlockingManager> {
+    Q_OBJECT
+public:
+    // Created on first use, with an empty board of its own.
+    static TaskBlockingManager& shared();
+    // Tests drop the shared instance; the next shared() makes a new one.
+    static void resetShared();
+
+    TaskBlockingManager();
+    ~TaskBlockingManager() override;
+
+    // The board the service works on now.
+    BoardState* boardState() const;
+    // Takes the board over unless it is auxiliary or holds no task.
+    void setBoardState(BoardState* board);
+
+    // Blocks an unblocked task (with the reason, when given) or unblocks a
+    // blocked one (its reason cleared). True when the change was made and stored.
+    bool toggleBlockedStatus(const WorkItem& task, const std::optional<QString>& reason = std::nullopt);
+    // True when the task is in the asked state afterwards.
+    bool setBlockedStatus(const WorkItem& task, bool blocked, const std::optional<QString>& reason = std::nullopt);
+    // Only for a blocked task; an absent reason clears it.
+    bool setBlockReason(const WorkItem& task, const std::optional<QString>& reason);
+
+private:
+    WorkItemPtr findTask(const QString& taskId) const;
+    void loadBlockedTasksFromPersistence();
+    // Writes the task's flag and reason to its stored row, creating the row
+    // from the card's place when it has none. False when nothing was stored.
+    bool saveBlockedStatusToPersistence(const WorkItem& task);
+    // Puts the flag and reason back after a change that could not be stored.
+    void restore(const QString& taskId, bool wasBlocked, const std::optional<QString>& reason);
+    BoardState& board() const;
+
+    std::unique_ptr<BoardState> m_ownBoard;
+    QPointer<BoardState> m_boardState;
+    bool m_isInitialBoardState = true;
+};
