@@ -206,3 +206,25 @@ TEST_F(BoardPriorityTest, AnAuxiliaryBoardNeverRemovesStoredAssignments) {
     auxiliary->priorityManager().cleanupOrphanedAssignments({"other"});
     EXPECT_EQ(stored().value("someone"), P::doNow);
 }
+
+TEST_F(BoardPriorityTest, APriorityChangeReplacesTheTasksOnALaterTurn) {
+    auto empty = makeBoard();
+    const int before = m_clock->pendingCount();
+    board.reset();  // only the empty board hears the post
+    NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
+    EXPECT_EQ(m_clock->pendingCount(), before);
+    EXPECT_TRUE(m_log->contains("Received priority filter change notification - refreshing task organization"));
+
+    empty->insertTask(plainTask("a"));
+    NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
+    EXPECT_EQ(m_clock->pendingCount(), before + 1);
+    // The placement takes the tasks as they are when it runs.
+    empty->insertTask(plainTask("b"));
+    m_clock->runDue();
+    EXPECT_EQ(QSet<QString>(empty->tasks().keyBegin(), empty->tasks().keyEnd()), (QSet<QString>{"a", "b"}));
+
+    // A board gone before its turn places nothing.
+    NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
+    empty.reset();
+    m_clock->runDue();
+}
