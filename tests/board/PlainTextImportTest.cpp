@@ -6,6 +6,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
+#include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskFutures.h"
 
@@ -201,4 +202,20 @@ TEST_F(PlainTextImportTest, TaskAddedFailuresLeaveTheBoardAlone) {
     announceNewTask(QString("plaintext-a"));
     EXPECT_TRUE(m_log->contains("❌ No columns available to add task"));
     EXPECT_FALSE(board->tasks().contains("plaintext-a"));
+}
+
+TEST_F(PlainTextImportTest, ATaskCreatedByThePlainTextSourceArrivesOnTheBoard) {
+    BoardState::setPlainTextSourceProvider({});  // the real source and its database rows
+    QFuture<QString> created = PlainTextTaskManager::shared().createTask(
+        "Buy milk", std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringList{"home"});
+    const QString id = created.result();
+    m_clock->runDue();  // the source posts "TaskAddedToBoardState"
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    m_clock->runDue();
+
+    ASSERT_TRUE(board->tasks().contains(id));
+    EXPECT_EQ(board->taskPosition(id), std::make_optional(TaskPosition{id, todo, defaultLane, 0}));
+    EXPECT_EQ(storedRow(id)->position, 0);
+    EXPECT_EQ(ids(board->tasksForColumn(todo)), QStringList{id});
+    EXPECT_TRUE(m_log->contains("🎯 Found task " + id + " in task manager: Buy milk"));
 }

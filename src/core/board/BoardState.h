@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/board/BoardLoadingState.h"
+#include "core/board/ExportResult.h"
 #include "core/board/TaskMoveStatus.h"
 #include "core/board/TaskPosition.h"
+#include "core/board/TaskUpdateResult.h"
 #include "core/model/Column.h"
 #include "core/model/SwimLane.h"
 #include "core/model/WorkItem.h"
 #include "core/omnifocus/FolderInfo.h"
 #include "core/persistence/PersistenceOperation.h"
+#include "core/plaintext/ExportFormat.h"
+#include "core/plaintext/ExportScope.h"
 #include "core/services/Loggable.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -34,7 +38,9 @@ class ColumnManager;
 class DragDropManager;
 class FilterManager;
 class PersistenceQueue;
+class PlainTextWorkItem;
 class PriorityManager;
+class ReloadableTaskSource;
 class SelectionManager;
 class SwimLaneManager;
 class TaskManagerProtocol;
@@ -212,10 +218,10 @@ public:
     void moveTask(const WorkItemPtr& task, const QUuid& columnId, const std::optional<QUuid>& swimLaneId = std::nullopt,
                   const std::optional<qint64>& position = std::nullopt);
 
-    // Feedback of a completed move: a sound with a spoken announcement. The
-    // application installs the sound player; until then only the announcement
-    // reaches the screen reader.
-    enum class MoveSound { columnMove, swimlaneMove, completion };
+    // Feedback of a completed move or of focus mode: a sound with a spoken
+    // announcement. The application installs the sound player; until then
+    // only the announcement reaches the screen reader.
+    enum class MoveSound { columnMove, swimlaneMove, completion, taskFocus };
     using MoveFeedback = std::function<void(MoveSound sound, const QString& announcement)>;
     static void setMoveFeedback(MoveFeedback feedback);
 
@@ -451,11 +457,82 @@ public:
     // ======================================================================
     // Task operations: notification handlers, selection, focus, filters,
     // queries, priorities, blocking, property updates, export
-    // (BoardStateTaskOperations.cpp). Members of that work go here.
+    // (BoardStateTaskOperations.cpp, BoardStateTaskQueries.cpp,
+    // BoardStateTaskUpdates.cpp, BoardStatePlainTextImport.cpp,
+    // BoardStateClipboardExport.cpp). Members of that work go here.
     // ======================================================================
     void handlePriorityFilterChangedNotification(const Notification& notification);
     void handleToggleTaskFocusModeNotification(const Notification& notification);
     void handleTaskAddedToBoardStateNotification(const Notification& notification);
+
+    // Where the task-added handler reloads the plain-text tasks from. Unset:
+    // the shared plain-text source. Tests put a source of their own here.
+    using PlainTextSourceProvider = std::function<ReloadableTaskSource*()>;
+    static void setPlainTextSourceProvider(PlainTextSourceProvider provider);
+
+    // Selection through the board: each bumps selectionVersion once, always.
+    void removeFromSelection(const QStringList& taskIds);
+    void clearSelection();
+    // What a reload does before it places the tasks again: clearSelection().
+    void clearSelectionOnReload();
+
+    // Focus mode: one task singled out. Focusing the focused task ends it.
+    bool isTaskFocused(const QString& taskId) const;
+    void focusTask(const QString& taskId);
+    void clearTaskFocus();
+
+    // Queries. The column and cell queries apply the filters and the board
+    // search only while either is active; the place queries read the places only.
+    QList<WorkItemPtr> tasksForColumn(const QUuid& columnId);
+    QList<WorkItemPtr> tasksForColumnAndSwimLane(const QUuid& columnId, const QUuid& swimLaneId);
+    std::optional<std::pair<QUuid, QUuid>> findTaskLocation(const QString& taskId) const;
+    std::optional<QUuid> findColumnContainingTask(const QString& taskId) const;
+    std::optional<QUuid> findSwimLaneForTask(const QString& taskId) const;
+    // Tasks of the non-completed columns in board order, then the other open
+    // tasks; each once, no filter.
+    QList<WorkItemPtr> getAllTasks();
+
+    // Property updates of the board's own task object; nothing is written to
+    // the task's source and no card moves. Unknown id: (false, none).
+    TaskUpdateResult updateTaskFlagStatus(const QString& taskId, bool isFlagged);
+    TaskUpdateResult updateTaskName(const QString& taskId, const QString& name);
+    // Reopening clears the completion date; completing without a date keeps
+    // the earlier one; completing drops the task's Eisenhower priority.
+    TaskUpdateResult updateTaskCompletionStatus(const QString& taskId, bool isComplete,
+                                                const std::optional<QDateTime>& completionDate);
+
+    // Eisenhower priorities (stored through the priority manager).
+    void assignEisenhowerPriority(const QString& taskId, EisenhowerPriority priority);
+    void removeEisenhowerPriority(const QString& taskId);
+    void updateEisenhowerTaskCategorization();
+    int getTaskCount(EisenhowerPriority priority) const;
+
+    // The blocked flag and reason of one task object; Reminders tasks cannot
+    // be blocked. The blocking service stores them.
+    TaskUpdateResult updateTaskBlockedStatus(const QString& taskId, bool isBlocked);
+    TaskUpdateResult updateTaskBlockReason(const QString& taskId, const std::optional<QString>& reason);
+
+    // Plain-text tasks into the board: each gets a tag from its first
+    // hashtag, a card at position 0 of the column (absent: the first queue
+    // column) and lane (absent: the default lane), and the same place in its
+    // stored row (its stored block kept). Answers how many were placed.
+    int importPlainTextTasks(const QList<std::shared_ptr<PlainTextWorkItem>>& tasks,
+                             const std::optional<QUuid>& columnId = std::nullopt,
+                             const std::optional<QUuid>& swimLaneId = std::nullopt);
+    bool registerPlainTextTask(const std::shared_ptr<PlainTextWorkItem>& task, const QUuid& columnId,
+                               const std::optional<QUuid>& swimLaneId = std::nullopt,
+                               const std::optional<qint64>& position = std::nullopt);
+
+    // Clipboard export as markdown checkbox lines, flat or grouped under
+    // "# " headers per column or lane; announced when written.
+    ExportResult exportTasksToClipboard(ExportScope scope, ExportFormat format,
+                                        const std::optional<QUuid>& columnId = std::nullopt,
+                                        const std::optional<QUuid>& swimLaneId = std::nullopt);
+    QList<std::shared_ptr<PlainTextWorkItem>> getAllPlainTextTasks();
+    ExportResult quickExportPlainTextTasks();
+    // Every task: the placed ones column by column in board order, then the
+    // rest by id. The order of exports and of the priority groups.
+    QList<WorkItemPtr> tasksInBoardOrder();
 
 signals:
     // Before any published field changes.
@@ -547,7 +624,6 @@ private:
     void removeStaleCompletedTasks(const OrganizeRun& run);
     void saveAllTaskPositions();
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run);
-    void clearSelectionOnReload();
     void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);
     void finishWriteBack(const WorkItemPtr& task, bool completed);
     void reportWriteBackFailure(const WorkItem& task, bool completing, const QString& managerName,
@@ -556,6 +632,21 @@ private:
     void replaceTasksOfSource(const QString& taskSource, const FolderHierarchy& hierarchy, ResetState& state);
     std::optional<QUuid> determineColumnForTask(const WorkItem& task) const;
     std::optional<QUuid> determineSwimlaneForTask(const WorkItem& task, const FolderHierarchy& folderHierarchy);
+
+    // Task operations (BoardStateTaskQueries.cpp and neighbours).
+    // A column's ids across its lanes: the board's lanes in order, then lanes
+    // it does not know, by id. Derived lists must be current.
+    QStringList columnTaskIds(const QUuid& columnId) const;
+    // The tasks of the ids that the filters and the search let through.
+    QList<WorkItemPtr> visibleTasksOf(const QStringList& ids) const;
+    // The placed tasks column by column (completed columns too, or not), then
+    // the others (only the open ones, or all) by id; each once.
+    QList<WorkItemPtr> orderedTasks(bool includeCompletedColumns, bool restOpenOnly);
+    // The task when its kind keeps a blocked state (not a reminder).
+    WorkItemPtr blockableTask(const QString& taskId) const;
+    TaskUpdateResult updateTaskProperty(const QString& taskId, const std::function<void(WorkItem&)>& change);
+    TagPtr findOrCreateTag(const QString& name) const;
+    static bool writeToClipboard(const QString& text);
 
     // ---- fields
     BoardLoadingState m_loadingState = BoardLoadingState::notLoaded();
