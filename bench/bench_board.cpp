@@ -1,7 +1,9 @@
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
+#include "core/board/FilterManager.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/PlainTextWorkItem.h"
+#include "core/model/Tag.h"
 #include "core/persistence/PersistenceManager.h"
 #include "platform/AppPaths.h"
 #include "platform/FakeClock.h"
@@ -130,6 +132,35 @@ void BM_Search(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Search)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Every per-column and per-lane query of one redraw while a tag filter and a
+// search narrow the board (every seventh card untagged, the rest one of five tags).
+void BM_FilteredColumnQueries(benchmark::State& state) {
+    BenchBoard b(int(state.range(0)));
+    QList<TagPtr> tags;
+    for (const char* name : {"urgent", "home", "work", "errand", "later"})
+        tags.append(std::make_shared<Tag>(QStringLiteral("tag-") + QLatin1String(name), QString::fromLatin1(name)));
+    for (const WorkItemPtr& task : b.board->tasks()) {
+        const int i = task->id().section(QLatin1Char('-'), 1).toInt();
+        task->setTag(i % 7 == 0 ? nullptr : tags.at(i % 5));
+    }
+    b.board->filterManager().toggleTagFilter(QStringLiteral("tag-work"));
+    b.board->filterManager().toggleTagFilter(FilterManager::untaggedTagID());
+    b.board->handleSearchQueryChange(QStringLiteral("report"));
+    b.clock.runAll();
+
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        shown = 0;
+        for (const QUuid& column : b.columns) {
+            shown += b.board->tasksForColumn(column).size();
+            for (const QUuid& lane : b.lanes) shown += b.board->tasksForColumnAndSwimLane(column, lane).size();
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_FilteredColumnQueries)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -70,36 +70,13 @@ std::optional<QUuid> BoardState::findSwimLaneForTask(const QString& taskId) cons
     return place->swimLaneId;
 }
 
-QList<WorkItemPtr> BoardState::getAllTasks() {
-    if (m_needsRecalculation) rebuildDerivedCollections();
-    QList<WorkItemPtr> result;
-    QSet<QString> seen;
-    for (const Column& column : columns()) {
-        if (column.type == ColumnType::completed) continue;
-        for (const QString& id : columnTaskIds(column.id)) {
-            const WorkItemPtr task = m_tasks.value(id);
-            if (task && !seen.contains(id)) {
-                seen.insert(id);
-                result.append(task);
-            }
-        }
-    }
-    // The open tasks of completed columns and those without a place, by id
-    // so the list reads the same every time.
-    QStringList rest;
-    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
-        if (*it && !(*it)->isComplete() && !seen.contains(it.key())) rest.append(it.key());
-    rest.sort();
-    for (const QString& id : rest) result.append(m_tasks.value(id));
-    return result;
-}
-
-QList<WorkItemPtr> BoardState::tasksInBoardOrder() {
+QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool restOpenOnly) {
     if (m_needsRecalculation) rebuildDerivedCollections();
     QList<WorkItemPtr> result;
     result.reserve(m_tasks.size());
     QSet<QString> seen;
     for (const Column& column : columns()) {
+        if (!includeCompletedColumns && column.type == ColumnType::completed) continue;
         for (const QString& id : columnTaskIds(column.id)) {
             const WorkItemPtr task = m_tasks.value(id);
             if (task && !seen.contains(id)) {
@@ -108,10 +85,18 @@ QList<WorkItemPtr> BoardState::tasksInBoardOrder() {
             }
         }
     }
+    // The rest by id, so the list reads the same every time.
     QStringList rest;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
-        if (*it && !seen.contains(it.key())) rest.append(it.key());
+        if (*it && !seen.contains(it.key()) && !(restOpenOnly && (*it)->isComplete())) rest.append(it.key());
     rest.sort();
     for (const QString& id : rest) result.append(m_tasks.value(id));
     return result;
 }
+
+QList<WorkItemPtr> BoardState::getAllTasks() {
+    // Then the open tasks of completed columns and those without a place.
+    return orderedTasks(false, true);
+}
+
+QList<WorkItemPtr> BoardState::tasksInBoardOrder() { return orderedTasks(true, false); }

@@ -82,28 +82,29 @@ int BoardState::getTaskCount(EisenhowerPriority priority) const {
 
 // ---- blocking
 
-TaskUpdateResult BoardState::updateTaskBlockedStatus(const QString& taskId, bool isBlocked) {
-    emit willChange();
-    const WorkItemPtr task = m_tasks.value(taskId);
-    if (!task) return {};
+WorkItemPtr BoardState::blockableTask(const QString& taskId) const {
+    WorkItemPtr task = m_tasks.value(taskId);
     WorkItem* item = task.get();
     // Reminders have no blocked state of their own to keep it in.
-    if (!dynamic_cast<OmniFocusTask*>(item) && !dynamic_cast<BaseWorkItem*>(item) &&
-        !dynamic_cast<PlainTextWorkItem*>(item))
-        return {};
-    item->setIsBlocked(isBlocked);
+    if (dynamic_cast<OmniFocusTask*>(item) || dynamic_cast<BaseWorkItem*>(item) ||
+        dynamic_cast<PlainTextWorkItem*>(item))
+        return task;
+    return nullptr;
+}
+
+TaskUpdateResult BoardState::updateTaskBlockedStatus(const QString& taskId, bool isBlocked) {
+    emit willChange();
+    const WorkItemPtr task = blockableTask(taskId);
+    if (!task) return {};
+    task->setIsBlocked(isBlocked);
     return {true, task};
 }
 
 TaskUpdateResult BoardState::updateTaskBlockReason(const QString& taskId, const std::optional<QString>& reason) {
     emit willChange();
-    const WorkItemPtr task = m_tasks.value(taskId);
+    const WorkItemPtr task = blockableTask(taskId);
     if (!task) return {};
-    WorkItem* item = task.get();
-    if (!dynamic_cast<OmniFocusTask*>(item) && !dynamic_cast<BaseWorkItem*>(item) &&
-        !dynamic_cast<PlainTextWorkItem*>(item))
-        return {};
-    item->setBlockReason(reason);
+    task->setBlockReason(reason);
     // The reason is part of the task's search text.
     refreshSearchableText(taskId);
     return {true, task};

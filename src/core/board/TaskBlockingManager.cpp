@@ -129,10 +129,28 @@ bool TaskBlockingManager::saveBlockedStatusToPersistence(const WorkItem& task) {
     return true;
 }
 
-void TaskBlockingManager::restore(const QString& taskId, bool wasBlocked, const std::optional<QString>& reason) {
-    BoardState& b = board();
-    b.updateTaskBlockedStatus(taskId, wasBlocked);
-    b.updateTaskBlockReason(taskId, reason);
+TaskBlockingManager::Snapshot TaskBlockingManager::snapshot(const QString& taskId) const {
+    const WorkItemPtr task = board().task(taskId);
+    if (!task) return {};
+    return {task->isBlocked(), task->blockReason()};
+}
+
+void TaskBlockingManager::applyReason(const QString& taskId, bool blocked, const std::optional<QString>& reason) {
+    // Unblocking always clears the reason; blocking without one keeps the old.
+    if (!blocked) {
+        if (!board().updateTaskBlockReason(taskId, std::nullopt).success)
+            warning(QStringLiteral("Failed to clear block reason for task: ") + taskId);
+    } else if (reason && !board().updateTaskBlockReason(taskId, reason).success) {
+        warning(QStringLiteral("Failed to set block reason for task: ") + taskId);
+    }
+}
+
+bool TaskBlockingManager::storeOrRestore(const WorkItem& changed, const Snapshot& before) {
+    if (saveBlockedStatusToPersistence(changed)) return true;
+    // A change the store does not keep would be gone at the next load: undo it.
+    board().updateTaskBlockedStatus(changed.id(), before.blocked);
+    board().updateTaskBlockReason(changed.id(), before.reason);
+    return false;
 }
 
 bool TaskBlockingManager::toggleBlockedStatus(const WorkItem& task, const std::optional<QString>& reason) {
@@ -146,29 +164,16 @@ bool TaskBlockingManager::toggleBlockedStatus(const WorkItem& task, const std::o
     const bool newState = !task.isBlocked();
     info(QStringLiteral("🔐 BLOCKING: Setting task %1 blocked status to %2").arg(taskId, boolText(newState)));
 
-    BoardState& b = board();
-    const WorkItemPtr before = b.task(taskId);
-    const bool wasBlocked = before ? before->isBlocked() : false;
-    const std::optional<QString> oldReason = before ? before->blockReason() : std::nullopt;
-
-    const auto changed = b.updateTaskBlockedStatus(taskId, newState);
+    const Snapshot before = snapshot(taskId);
+    const auto changed = board().updateTaskBlockedStatus(taskId, newState);
     if (!changed.success || !changed.task) {
         error(QStringLiteral("🔐 BLOCKING: Failed to toggle blocked status for task: ") + taskId);
         if (!findTask(taskId))
             error(QStringLiteral("🔐 BLOCKING: Task %1 still not found in BoardState.shared after retry").arg(taskId));
         return false;
     }
-    if (newState) {
-        if (reason && !b.updateTaskBlockReason(taskId, reason).success)
-            warning(QStringLiteral("Failed to set block reason for task: ") + taskId);
-    } else if (!b.updateTaskBlockReason(taskId, std::nullopt).success) {
-        warning(QStringLiteral("Failed to clear block reason for task: ") + taskId);
-    }
-
-    if (!saveBlockedStatusToPersistence(*changed.task)) {
-        restore(taskId, wasBlocked, oldReason);
-        return false;
-    }
+    applyReason(taskId, newState, reason);
+    if (!storeOrRestore(*changed.task, before)) return false;
     if (newState)
         info(QStringLiteral("Task %1 blocked: %2, reason: %3").arg(taskId, name, reasonText(changed.task->blockReason())));
     else
@@ -186,27 +191,14 @@ bool TaskBlockingManager::setBlockedStatus(const WorkItem& task, bool blocked, c
     }
     if (task.isBlocked() == blocked) return true;
 
-    BoardState& b = board();
-    const WorkItemPtr before = b.task(taskId);
-    const bool wasBlocked = before ? before->isBlocked() : false;
-    const std::optional<QString> oldReason = before ? before->blockReason() : std::nullopt;
-
-    const auto changed = b.updateTaskBlockedStatus(taskId, blocked);
+    const Snapshot before = snapshot(taskId);
+    const auto changed = board().updateTaskBlockedStatus(taskId, blocked);
     if (!changed.success || !changed.task) {
         error(QStringLiteral("Failed to set blocked status for task: ") + taskId);
         return false;
     }
-    if (!blocked) {
-        if (!b.updateTaskBlockReason(taskId, std::nullopt).success)
-            warning(QStringLiteral("Failed to clear block reason for task: ") + taskId);
-    } else if (reason && !b.updateTaskBlockReason(taskId, reason).success) {
-        warning(QStringLiteral("Failed to set block reason for task: ") + taskId);
-    }
-
-    if (!saveBlockedStatusToPersistence(*changed.task)) {
-        restore(taskId, wasBlocked, oldReason);
-        return false;
-    }
+    applyReason(taskId, blocked, reason);
+    if (!storeOrRestore(*changed.task, before)) return false;
     if (blocked)
         info(QStringLiteral("Task %1 set to blocked: %2, reason: %3")
                  .arg(taskId, name, reasonText(changed.task->blockReason())));
@@ -220,20 +212,13 @@ bool TaskBlockingManager::setBlockReason(const WorkItem& task, const std::option
     const QString taskId = task.id();
     if (!task.isBlocked()) return false;
 
-    BoardState& b = board();
-    const WorkItemPtr before = b.task(taskId);
-    const bool wasBlocked = before ? before->isBlocked() : false;
-    const std::optional<QString> oldReason = before ? before->blockReason() : std::nullopt;
-
-    const auto changed = b.updateTaskBlockReason(taskId, reason);
+    const Snapshot before = snapshot(taskId);
+    const auto changed = board().updateTaskBlockReason(taskId, reason);
     if (!changed.success || !changed.task) {
         error(QStringLiteral("Failed to set block reason for task: ") + taskId);
         return false;
     }
-    if (!saveBlockedStatusToPersistence(*changed.task)) {
-        restore(taskId, wasBlocked, oldReason);
-        return false;
-    }
+    if (!storeOrRestore(*changed.task, before)) return false;
     info(QStringLiteral("Updated block reason for task %1: %2").arg(taskId, reasonText(reason)));
     NotificationCenter::defaultCenter().post(NotificationNames::taskBlockingStatusChanged, taskId);
     return true;

@@ -52,8 +52,15 @@ private:
     // Writes the task's flag and reason to its stored row, creating the row
     // from the card's place when it has none. False when nothing was stored.
     bool saveBlockedStatusToPersistence(const WorkItem& task);
-    // Puts the flag and reason back after a change that could not be stored.
-    void restore(const QString& taskId, bool wasBlocked, const std::optional<QString>& reason);
+    struct Snapshot {
+        bool blocked = false;
+        std::optional<QString> reason;
+    };
+    // The flag and reason of the board's task before a change.
+    Snapshot snapshot(const QString& taskId) const;
+    void applyReason(const QString& taskId, bool blocked, const std::optional<QString>& reason);
+    // Stores the changed task; when that fails, puts the snapshot back.
+    bool storeOrRestore(const WorkItem& changed, const Snapshot& before);
     BoardState& board() const;
 
     std::unique_ptr<BoardState> m_ownBoard;
