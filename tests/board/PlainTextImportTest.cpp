@@ -40,6 +40,7 @@ protected:
     void SetUp() override {
         TaskOperationsTest::SetUp();
         BoardState::setPlainTextSourceProvider([this] { return &source; });
+        loadUserTasks();  // the main board: it has had its first load
     }
     void TearDown() override {
         BoardState::setPlainTextSourceProvider({});
@@ -177,6 +178,8 @@ TEST_F(PlainTextImportTest, ANewTaskLandsInTheFirstQueueColumnAndDefaultLane) {
 
 TEST_F(PlainTextImportTest, TaskAddedFailuresLeaveTheBoardAlone) {
     source.tasks = {hashtagged("plaintext-a", {})};
+    // A board never given the user's tasks (the settings window's) takes none in.
+    auto settingsBoard = makeBoard();
 
     announceNewTask(QVariant(42));
     EXPECT_EQ(source.reloads, 0);
@@ -193,6 +196,7 @@ TEST_F(PlainTextImportTest, TaskAddedFailuresLeaveTheBoardAlone) {
     announceNewTask(QString("plaintext-a"));  // no stored row yet: created by the import
     EXPECT_TRUE(m_log->contains("⚠️ Task position not found in persistence manager, will be created during import"));
     EXPECT_TRUE(board->tasks().contains("plaintext-a"));
+    EXPECT_TRUE(settingsBoard->tasks().isEmpty());
     board->removeTask("plaintext-a");
 
     board->swimLaneManager().setSwimLanes({});

@@ -113,10 +113,6 @@ TEST_F(PriorityManagerTest, OrphanCleanUpRemovesOnlyWhatItMay) {
     EXPECT_TRUE(m_log->contains("No orphaned priority assignments found"));
     EXPECT_EQ(posts.posts.size(), 1);
 
-    // A board that only borrows the store removes nothing.
-    manager->setOrphanCleanupEnabled(false);
-    manager->cleanupOrphanedAssignments({"someone-else"});
-    EXPECT_EQ(stored().size(), 2);
 }
 
 TEST_F(PriorityManagerTest, DragDropFailureRevertsAndReportsTitles) {
@@ -198,33 +194,52 @@ TEST_F(BoardPriorityTest, CategorisationRemovesStalePrioritiesOfCompletedTasks) 
     EXPECT_TRUE(m_log->contains("Removing completed task from Eisenhower priorities: finished"));
 }
 
-TEST_F(BoardPriorityTest, AnAuxiliaryBoardNeverRemovesStoredAssignments) {
-    board->priorityManager().assignPriority("someone", P::doNow);
-    auto auxiliary = makeBoard({});
-    auxiliary->setAuxiliaryBoard(true);
-    auxiliary->insertTask(plainTask("other"));
-    auxiliary->priorityManager().cleanupOrphanedAssignments({"other"});
-    EXPECT_EQ(stored().value("someone"), P::doNow);
+TEST_F(BoardPriorityTest, PlacementsSyncGroupAndCleanUpButAnEmptyRunRemovesNothing) {
+    board->priorityManager().assignPriority("a", P::schedule);
+    board->priorityManager().assignPriority("elsewhere", P::doNow);
+    auto a = plainTask("a");
+    auto closed = plainTask("closed");
+    closed->setIsComplete(true);
+    loadUserTasks({a, closed});
+    EXPECT_EQ(a->eisenhowerPriority(), P::schedule);  // written in by the placement
+    EXPECT_EQ(board->getTaskCount(P::schedule), 1);
+    EXPECT_EQ(board->getTaskCount(P::unsorted), 0);  // the completed task is in no group
+    EXPECT_FALSE(stored().contains("elsewhere"));    // an orphan of a real run goes
+
+    board->priorityManager().assignPriority("elsewhere", P::doNow);
+    loadUserTasks({});  // a reload that brought nothing knows nothing of what is stored
+    EXPECT_EQ(stored().value("elsewhere"), P::doNow);
+    EXPECT_EQ(stored().value("a"), P::schedule);
+
+    // A board that was never given the user's tasks removes nothing either.
+    auto settingsBoard = makeBoard();
+    settingsBoard->priorityManager().cleanupOrphanedAssignments({});
+    EXPECT_EQ(stored().size(), 2);
 }
 
 TEST_F(BoardPriorityTest, APriorityChangeReplacesTheTasksOnALaterTurn) {
-    auto empty = makeBoard();
+    auto other = makeBoard();
     const int before = m_clock->pendingCount();
-    board.reset();  // only the empty board hears the post
+    board.reset();  // only the other board hears the posts
     NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
-    EXPECT_EQ(m_clock->pendingCount(), before);
+    EXPECT_EQ(m_clock->pendingCount(), before);  // no task: nothing scheduled
     EXPECT_TRUE(m_log->contains("Received priority filter change notification - refreshing task organization"));
 
-    empty->insertTask(plainTask("a"));
+    other->insertTask(plainTask("a"));
     NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
     EXPECT_EQ(m_clock->pendingCount(), before + 1);
+    EXPECT_FALSE(other->isOrganizing());
     // The placement takes the tasks as they are when it runs.
-    empty->insertTask(plainTask("b"));
+    other->insertTask(plainTask("b"));
     m_clock->runDue();
-    EXPECT_EQ(QSet<QString>(empty->tasks().keyBegin(), empty->tasks().keyEnd()), (QSet<QString>{"a", "b"}));
+    EXPECT_TRUE(other->isOrganizing());
+    settle(*other);
+    EXPECT_TRUE(other->taskPosition("a").has_value());
+    EXPECT_TRUE(other->taskPosition("b").has_value());
+    EXPECT_EQ(other->task("b")->eisenhowerPriority(), P::unsorted);
 
     // A board gone before its turn places nothing.
     NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
-    empty.reset();
+    other.reset();
     m_clock->runDue();
 }

@@ -97,4 +97,10 @@ TEST_F(BoardSelectionTest, EveryBoardSelectionOperationBumpsTheVersionOnce) {
     EXPECT_TRUE(board->selectionManager().selectedTaskIds().isEmpty());
     EXPECT_EQ(board->selectionVersion(), 4);
     EXPECT_EQ(version.count(), 4);
+
+    // Every reload starts with nothing selected.
+    board->selectionManager().selectTask("a", false);
+    loadUserTasks({plainTask("a")});
+    EXPECT_TRUE(board->selectionManager().selectedTaskIds().isEmpty());
+    EXPECT_EQ(board->selectionVersion(), 5);
 }

@@ -8,6 +8,12 @@
 
 #include <functional>
 
+struct PersistenceTestRow {
+    static bool exists(const QString& id) {
+        return PersistenceManager::shared().positionService().loadPosition(id).value().has_value();
+    }
+};
+
 // The stored flag and reason of one task's position row.
 struct StoredBlock {
     bool blocked = false;
@@ -20,35 +26,17 @@ protected:
     void SetUp() override {
         TaskOperationsTest::SetUp();
         TaskBlockingManager::resetShared();
+        task = plainTask("plaintext-A", "Write");
+        // The first load places and stores the task and hands the board over.
+        loadUserTasks({task});
         blocking = &TaskBlockingManager::shared();
-        task = place(plainTask("plaintext-A", "Write"), todo);
-        board->updateTaskPositions(todo, defaultLane);
-        storeBatches();
-        blocking->setBoardState(board.get());
         ASSERT_EQ(blocking->boardState(), board.get());
+        ASSERT_TRUE(PersistenceTestRow::exists("plaintext-A"));
         m_log->clear();
     }
     void TearDown() override {
         TaskBlockingManager::resetShared();
         TaskOperationsTest::TearDown();
-    }
-    // Writes the captured cell batches, as the write queue would.
-    void storeBatches() {
-        QList<PersistentTaskPosition> rows;
-        for (const PersistenceOperation& op : std::as_const(batches))
-            for (const auto& u : op.taskPositionUpdates) {
-                PersistentTaskPosition row;
-                row.id = u.taskId;
-                row.columnId = u.columnId;
-                row.position = u.position;
-                row.swimLaneId = u.swimLaneId;
-                rows.append(row);
-            }
-        batches.clear();
-        if (!rows.isEmpty()) {
-            ASSERT_TRUE(PersistenceManager::shared().positionService().batchSavePositions(
-                rows, PositionRepository::StoredBlock::keep));
-        }
     }
     static StoredBlock stored(const QString& id) {
         BlockService& service = PersistenceManager::shared().blockService();
@@ -199,6 +187,13 @@ TEST_F(TaskBlockingManagerTest, ATaskWithoutAStoredRowGetsOneThatSurvives) {
     EXPECT_EQ(row->swimLaneId, std::optional<QUuid>(defaultLane));
     EXPECT_EQ(row->position, board->taskPosition("omni-fresh")->position);
 
+    // The block is there again after a reload of fresh task objects.
+    board->updateTasks({plainTask("plaintext-A", "Write"), omniTask("omni-fresh", "Call")});
+    settle(*board);
+    ASSERT_TRUE(board->task("omni-fresh"));
+    EXPECT_TRUE(board->task("omni-fresh")->isBlocked());
+    EXPECT_EQ(board->task("omni-fresh")->blockReason(), std::optional<QString>("needs input"));
+
     // Without a row, unblocking needs none.
     auto other = place(omniTask("omni-other"), doing);
     batches.clear();
@@ -217,25 +212,23 @@ TEST_F(TaskBlockingManagerTest, ABlockThatCannotBeStoredIsAFailureAndChangesNoth
     EXPECT_TRUE(posts.posts.isEmpty());
 }
 
-TEST_F(TaskBlockingManagerTest, EmptyAndAuxiliaryBoardsAreNotTakenOver) {
-    auto empty = makeBoard();
-    blocking->setBoardState(empty.get());
+TEST_F(TaskBlockingManagerTest, OnlyABoardOfTheUsersTasksIsTakenOver) {
+    auto settingsBoard = makeBoard();  // never given the user's tasks
+    settingsBoard->insertTask(plainTask("x"));
+    blocking->setBoardState(settingsBoard.get());
     EXPECT_EQ(blocking->boardState(), board.get());
+    EXPECT_TRUE(m_log->contains("Not taking over a board that holds none of the user's tasks"));
 
-    auto auxiliary = makeBoard();
-    auxiliary->setAuxiliaryBoard(true);
-    auxiliary->insertTask(plainTask("x"));
-    blocking->setBoardState(auxiliary.get());
-    EXPECT_EQ(blocking->boardState(), board.get());
+    auto reloaded = makeBoard();
+    reloaded->updateTasks({plainTask("plaintext-B")});
+    settle(*reloaded);  // hands itself over at the end of its placement
+    EXPECT_EQ(blocking->boardState(), reloaded.get());
+    EXPECT_TRUE(m_log->contains("Updated TaskBlockingManager with populated BoardState containing 1 tasks"));
+    EXPECT_TRUE(m_log->contains("Loaded 0 blocked tasks from SQLite database (0 with reasons)"));
 
-    auto another = makeBoard();
-    another->insertTask(plainTask("y"));
-    blocking->setBoardState(another.get());
-    EXPECT_EQ(blocking->boardState(), another.get());
-    EXPECT_TRUE(m_log->contains("blocked tasks from SQLite database"));
-
-    // A board that goes away leaves the service working on its own board.
-    another.reset();
-    EXPECT_NE(blocking->boardState(), nullptr);
-    EXPECT_TRUE(blocking->boardState()->isAuxiliaryBoard());
+    // A board that goes away leaves the service on an empty board of its own.
+    reloaded.reset();
+    ASSERT_NE(blocking->boardState(), nullptr);
+    EXPECT_FALSE(blocking->boardState()->holdsUserTasks());
+    EXPECT_FALSE(blocking->toggleBlockedStatus(*task));
 }

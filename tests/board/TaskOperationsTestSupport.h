@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoardTestSupport.h"
+#include "PlacementTestSupport.h"
 
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
@@ -17,10 +17,10 @@
 
 // A board on a fresh database (columns To Do / Doing / Done, the default
 // lane), with the clipboard, announcements and move feedback recorded.
-class TaskOperationsTest : public BoardTest {
+class TaskOperationsTest : public PlacementTest {
 protected:
     void SetUp() override {
-        BoardTest::SetUp();
+        PlacementTest::SetUp();
         board = makeBoard();
         m_clock->runAll();
         todo = board->columns().at(0).id;
@@ -38,7 +38,12 @@ protected:
         BoardState::setMoveFeedback({});
         board.reset();
         UserDefaults::standard().removeObject(QStringLiteral("excludeDoneTasksFromFilter"));
-        BoardTest::TearDown();
+        PlacementTest::TearDown();
+    }
+    // Makes the board the one of the user's tasks, as the first load does.
+    void loadUserTasks(const QList<WorkItemPtr>& tasks = {}) {
+        board->updateTasks(tasks);
+        settle(*board);
     }
 
     // Places a task at the end of a cell.

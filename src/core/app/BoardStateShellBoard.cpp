@@ -9,11 +9,13 @@
 BoardStateShellBoard::BoardStateShellBoard(TaskRepository* repository, QObject* parent)
     : ShellBoard(parent), m_repository(repository ? repository : &TaskRepository::shared()),
       m_board(new BoardState({}, this)) {
-    // A completed move is heard through the sound manager.
+    // A completed move, and focus mode switching on or off, is heard through
+    // the sound manager.
     BoardState::setMoveFeedback([](BoardState::MoveSound sound, const QString& announcement) {
         SoundManager::SoundType type = SoundManager::SoundType::columnMove;
         if (sound == BoardState::MoveSound::swimlaneMove) type = SoundManager::SoundType::swimlaneMove;
         if (sound == BoardState::MoveSound::completion) type = SoundManager::SoundType::completion;
+        if (sound == BoardState::MoveSound::taskFocus) type = SoundManager::SoundType::taskFocus;
         SoundManager::shared().playSound(type, announcement);
     });
     connect(m_board, &BoardState::loadingStateChanged, this, &ShellBoard::loadingStateChanged);

@@ -11,10 +11,12 @@
 #include "core/board/BoardState.h"
 
 #include "core/board/ColumnManager.h"
+#include "core/board/FilterManager.h"
 #include "core/board/PriorityManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/FolderRouter.h"
 #include "core/board/SwimLaneManager.h"
+#include "core/board/TaskBlockingManager.h"
 #include "core/board/TaskPlacement.h"
 #include "core/model/UuidText.h"
 #include "core/omnifocus/AppleScriptManager.h"
@@ -434,9 +436,11 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
               .arg(placedCount)
               .arg(columns().size()));
 
-    // The filter's tag list and the regrouping by priority join here as the
-    // board's task operations are built.
     rebuildSearchableTextCache(tasks);
+    // The tag list counts every task, completed ones too; the matrix groups
+    // the open ones and drops stale priorities of completed ones.
+    filterManager().updateAvailableTags(m_tasks.values());
+    updateEisenhowerTaskCategorization();
 
     // Assignments of vanished tasks go, but never on a board that holds no
     // tasks of the user, and never those of a source that failed to load.
@@ -454,7 +458,11 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
         debug(QStringLiteral("Sending notification to update SwimLane WIP counts after task organization"));
         NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
         m_isOrganizing = false;
-        // Only a board that holds the user's tasks is handed to the blocking
-        // service, once that service exists.
+        // Only a board that holds the user's tasks is handed to the blocking service.
+        if (m_holdsUserTasks) {
+            TaskBlockingManager::shared().setBoardState(this);
+            debug(QStringLiteral("Updated TaskBlockingManager with populated BoardState containing %1 tasks")
+                      .arg(m_tasks.size()));
+        }
     });
 }

@@ -32,11 +32,6 @@ void BoardState::setPlainTextSourceProvider(PlainTextSourceProvider provider) {
     plainTextSourceProvider() = std::move(provider);
 }
 
-void BoardState::setAuxiliaryBoard(bool auxiliary) {
-    m_isAuxiliaryBoard = auxiliary;
-    m_priorityManager->setOrphanCleanupEnabled(!auxiliary);
-}
-
 // ---- notification handlers
 
 void BoardState::handlePriorityFilterChangedNotification(const Notification& /*notification*/) {
@@ -65,6 +60,13 @@ void BoardState::handleTaskAddedToBoardStateNotification(const Notification& not
     if (notification.object.typeId() != QMetaType::QString) return;
     const QString taskId = notification.object.toString();
     info(QStringLiteral("🎯 Loading task: %1 from notification").arg(taskId));
+    // A board that was never given the user's tasks (the settings window's,
+    // the blocking service's) shows no cards; a task imported there would
+    // make its next placement treat every other stored task as gone.
+    if (!m_holdsUserTasks) {
+        debug(QStringLiteral("Board holds none of the user's tasks; not importing ") + taskId);
+        return;
+    }
 
     ReloadableTaskSource* source = plainTextSource();
     if (!source) return;
@@ -143,8 +145,6 @@ void BoardState::clearSelection() {
     m_selectionManager->clearSelectionOnReload();
     setSelectionVersion(m_selectionVersion + 1);
 }
-
-void BoardState::clearSelectionOnReload() { clearSelection(); }
 
 // ---- focus mode
 

@@ -112,10 +112,6 @@ void PriorityManager::handleTaskCompletion(const QString& taskId) {
 
 void PriorityManager::cleanupOrphanedAssignments(const QSet<QString>& currentTaskIds,
                                                  const std::function<bool(const QString&)>& mayRemove) {
-    if (!m_orphanCleanupEnabled) {
-        debug(QStringLiteral("Skipping orphaned priority clean-up on a board that does not own the assignments"));
-        return;
-    }
     if (currentTaskIds.isEmpty()) {
         debug(QStringLiteral("Skipping orphaned priority clean-up: the board holds no tasks"));
         return;

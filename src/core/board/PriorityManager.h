@@ -50,12 +50,8 @@ public:
     // removes nothing: a board without tasks cannot tell a vanished task from
     // one that is merely not loaded. `mayRemove`, when given, narrows the
     // removal further (to tasks of the sources that loaded in this run).
-    // Boards that only borrow the store (`setOrphanCleanupEnabled(false)`)
-    // never remove anything here.
     void cleanupOrphanedAssignments(const QSet<QString>& currentTaskIds,
                                     const std::function<bool(const QString& taskId)>& mayRemove = {});
-    void setOrphanCleanupEnabled(bool enabled) { m_orphanCleanupEnabled = enabled; }
-    bool isOrphanCleanupEnabled() const { return m_orphanCleanupEnabled; }
 
     // Puts a task whose matrix drop did not take back to its earlier priority
     // (absent: no assignment) and posts "PriorityAssignmentFailed".
@@ -79,5 +75,4 @@ private:
     Groups m_tasksByPriority;
     Assignments m_priorityAssignments;
     PersistenceManager& m_persistenceManager;
-    bool m_orphanCleanupEnabled = true;
 };

@@ -20,12 +20,6 @@ public:
     explicit SelectionManager(QObject* parent = nullptr);
 
     const QSet<QString>& selectedTaskIds() const { return m_selectedTaskIds; }
-    // Empties the selection; a reload always starts with nothing selected.
-    void clearSelectionOnReload() {
-        m_selectedTaskIds.clear();
-        emit selectedTaskIdsChanged();
-    }
-
     // Extend: adds the id; otherwise the id becomes the whole selection.
     void selectTask(const QString& taskId, bool extendSelection);
     // Signals a change even when the id is not selected.
@@ -34,7 +28,8 @@ public:
     void toggleTaskSelection(const QString& taskId);
     bool isTaskSelected(const QString& taskId) const { return m_selectedTaskIds.contains(taskId); }
     int selectedTaskCount() const { return int(m_selectedTaskIds.size()); }
-    // Empties the selection without a log line.
+    // Empties the selection without a log line; a reload always starts with
+    // nothing selected.
     void clearSelectionOnReload();
     // Signals only when the id was selected.
     void removeFromSelection(const QString& taskId);

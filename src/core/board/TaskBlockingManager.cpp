@@ -31,29 +31,28 @@ void TaskBlockingManager::resetShared() {
     instance = nullptr;
 }
 
-TaskBlockingManager::TaskBlockingManager() {
-    // A board of its own until a populated board is handed over; it never
-    // cleans up stored assignments and is never handed over itself.
-    m_ownBoard = std::make_unique<BoardState>();
-    m_ownBoard->setAuxiliaryBoard(true);
-}
+TaskBlockingManager::TaskBlockingManager() = default;
 
 TaskBlockingManager::~TaskBlockingManager() = default;
 
-BoardState& TaskBlockingManager::board() const { return m_boardState ? *m_boardState : *m_ownBoard; }
+BoardState& TaskBlockingManager::board() const {
+    if (m_boardState) return *m_boardState;
+    // Until the board of the user's tasks is handed over (or after it is
+    // gone) the service works on an empty board of its own, made when first
+    // needed. It is never given tasks, so it never removes stored data.
+    if (!m_ownBoard) m_ownBoard = std::make_unique<BoardState>();
+    return *m_ownBoard;
+}
 
 BoardState* TaskBlockingManager::boardState() const { return &board(); }
 
 void TaskBlockingManager::setBoardState(BoardState* newBoard) {
     if (!newBoard) return;
-    // An auxiliary or empty board has none of the user's tasks; taking it
-    // over would make every command fail until the main board placed again.
-    if (newBoard->isAuxiliaryBoard()) {
-        debug(QStringLiteral("Not taking over an auxiliary board"));
-        return;
-    }
-    if (newBoard->tasks().isEmpty()) {
-        debug(QStringLiteral("Not taking over a board without tasks"));
+    // A board that was never given the user's tasks (the settings window's,
+    // this service's own) would make every command fail until the main
+    // board placed again.
+    if (!newBoard->holdsUserTasks()) {
+        debug(QStringLiteral("Not taking over a board that holds none of the user's tasks"));
         return;
     }
     m_boardState = newBoard;
@@ -83,10 +82,17 @@ WorkItemPtr TaskBlockingManager::findTask(const QString& taskId) const {
 }
 
 void TaskBlockingManager::loadBlockedTasksFromPersistence() {
-    BlockService& blocks = PersistenceManager::shared().blockService();
-    const QStringList ids = blocks.loadBlockedTaskIds();
-    const QHash<QString, QString> reasons = blocks.loadBlockReasons();
-    info(QStringLiteral("Loaded %1 blocked tasks from SQLite database (%2 with reasons)").arg(ids.size()).arg(reasons.size()));
+    // Only counted for the log (the placement applies the stored blocks), so
+    // the read runs on the database queue without holding up the main thread.
+    PersistenceManager* persistence = &PersistenceManager::shared();
+    persistence->dbQueue().async([persistence] {
+        BlockService& blocks = persistence->blockService();
+        const QStringList ids = blocks.loadBlockedTaskIds();
+        const QHash<QString, QString> reasons = blocks.loadBlockReasons();
+        info(QStringLiteral("Loaded %1 blocked tasks from SQLite database (%2 with reasons)")
+                 .arg(ids.size())
+                 .arg(reasons.size()));
+    });
 }
 
 bool TaskBlockingManager::saveBlockedStatusToPersistence(const WorkItem& task) {

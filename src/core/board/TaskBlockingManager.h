@@ -20,12 +20,12 @@ class BoardState;
 // blocked at all. Main thread only.
 //
 // Which board: boards hand themselves over after each placement; only a board
-// that holds tasks and is not an auxiliary one (the settings window's, this
-// service's own) is taken over, so commands keep working on the main board.
+// that was given the user's tasks is taken over (not the settings window's,
+// nor this service's own), so commands keep working on the main board.
 class TaskBlockingManager : public QObject, public Loggable<TaskBlockingManager> {
     Q_OBJECT
 public:
-    // Created on first use, with an empty board of its own.
+    // Created on first use.
     static TaskBlockingManager& shared();
     // Tests drop the shared instance; the next shared() makes a new one.
     static void resetShared();
@@ -35,7 +35,7 @@ public:
 
     // The board the service works on now.
     BoardState* boardState() const;
-    // Takes the board over unless it is auxiliary or holds no task.
+    // Takes the board over when it holds the user's tasks.
     void setBoardState(BoardState* board);
 
     // Blocks an unblocked task (with the reason, when given) or unblocks a
@@ -63,7 +63,7 @@ private:
     bool storeOrRestore(const WorkItem& changed, const Snapshot& before);
     BoardState& board() const;
 
-    std::unique_ptr<BoardState> m_ownBoard;
+    mutable std::unique_ptr<BoardState> m_ownBoard;
     QPointer<BoardState> m_boardState;
     bool m_isInitialBoardState = true;
 };
