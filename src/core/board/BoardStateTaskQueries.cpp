@@ -74,21 +74,22 @@ QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool r
     if (m_needsRecalculation) rebuildDerivedCollections();
     QList<WorkItemPtr> result;
     result.reserve(m_tasks.size());
-    QSet<QString> seen;
+    QSet<QUuid> listed;
     for (const Column& column : columns()) {
         if (!includeCompletedColumns && column.type == ColumnType::completed) continue;
-        for (const QString& id : columnTaskIds(column.id)) {
-            const WorkItemPtr task = m_tasks.value(id);
-            if (task && !seen.contains(id)) {
-                seen.insert(id);
-                result.append(task);
-            }
-        }
+        listed.insert(column.id);
+        for (const QString& id : columnTaskIds(column.id))
+            if (const WorkItemPtr task = m_tasks.value(id)) result.append(task);
     }
-    // The rest by id, so the list reads the same every time.
+    // Each card is filed in one cell, so a task was listed exactly when its
+    // cell lies in a listed column. The rest by id, so the list reads the
+    // same every time.
     QStringList rest;
-    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
-        if (*it && !seen.contains(it.key()) && !(restOpenOnly && (*it)->isComplete())) rest.append(it.key());
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+        if (!*it || (restOpenOnly && (*it)->isComplete())) continue;
+        const auto cell = m_cellOf.constFind(it.key());
+        if (cell == m_cellOf.cend() || !listed.contains(cell->second)) rest.append(it.key());
+    }
     rest.sort();
     for (const QString& id : rest) result.append(m_tasks.value(id));
     return result;
