@@ -76,6 +76,45 @@ TEST_F(ClipboardExportTest, GroupedTextsSkipEmptyGroups) {
     EXPECT_EQ(clipboard(), "# To Do\n\n- [ ] buy milk\n\n# Done\n\n- [x] file taxes");
 }
 
+// The grouped layouts of the scopes not shown above; a task that stands in
+// no group (the unplaced reminder) is neither written nor counted.
+TEST_F(ClipboardExportTest, GroupedTextOfEveryOtherScope) {
+    struct Case {
+        const char* name;
+        ExportScope scope;
+        ExportFormat format;
+        std::optional<QUuid> column, lane;
+        ExportResult result;
+        QString text;
+    };
+    board->selectionManager().selectTask("reminder_1", true);
+    board->selectionManager().selectTask("plaintext-2", true);
+    const auto byColumn = ExportFormat::columnOrganized;
+    const auto byLane = ExportFormat::swimLaneOrganized;
+    const QList<Case> cases{
+        {"plain text by lane", ExportScope::plainTextTasks, byLane, {}, {}, {2, true},
+         "# Default\n\n- [ ] buy milk\n- [x] file taxes"},
+        {"visible by column", ExportScope::visibleTasks, byColumn, {}, {}, {3, true},
+         "# To Do\n\n- [ ] buy milk\n- [ ] call Ann #work\n\n# Done\n\n- [x] file taxes"},
+        {"visible by lane", ExportScope::visibleTasks, byLane, {}, {}, {3, true},
+         "# Default\n\n- [ ] buy milk\n- [x] file taxes\n\n# Second\n\n- [ ] call Ann #work"},
+        {"selected by column", ExportScope::selectedTasks, byColumn, {}, {}, {1, true}, "# Done\n\n- [x] file taxes"},
+        {"selected by lane", ExportScope::selectedTasks, byLane, {}, {}, {1, true}, "# Default\n\n- [x] file taxes"},
+        {"column by column", ExportScope::selectedColumn, byColumn, todo, {}, {2, true},
+         "# To Do\n\n- [ ] buy milk\n- [ ] call Ann #work"},
+        {"lane by column", ExportScope::selectedSwimLane, byColumn, {}, second, {1, true},
+         "# To Do\n\n- [ ] call Ann #work"},
+        {"lane by lane", ExportScope::selectedSwimLane, byLane, {}, second, {1, true}, "# Second\n\n- [ ] call Ann #work"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Announcer::shared().clearRecent();
+        EXPECT_EQ(board->exportTasksToClipboard(c.scope, c.format, c.column, c.lane), c.result);
+        EXPECT_EQ(clipboard(), c.text);
+        EXPECT_EQ(announced(), QStringList{QStringLiteral("Exported %1 tasks to clipboard").arg(c.result.count)});
+    }
+}
+
 TEST_F(ClipboardExportTest, NothingToWriteLeavesTheClipboardAndSaysSo) {
     struct Case {
         const char* name;
@@ -102,6 +141,18 @@ TEST_F(ClipboardExportTest, NothingToWriteLeavesTheClipboardAndSaysSo) {
 TEST_F(ClipboardExportTest, VisibleTasksAreWhatTheBoardShows) {
     auto flaggedUntagged = place(plainTask("plaintext-3", "flagged one"), doing);
     flaggedUntagged->setIsFlagged(true);
+
+    // A tag filter: only tasks with a selected tag; untagged ones only
+    // while the "Untagged" entry is selected too.
+    board->filterManager().toggleTagFilter("tag-work");
+    EXPECT_EQ(board->exportTasksToClipboard(ExportScope::visibleTasks, ExportFormat::plainCheckbox),
+              (ExportResult{1, true}));
+    EXPECT_EQ(clipboard(), "- [ ] call Ann #work");
+    board->filterManager().toggleTagFilter(FilterManager::untaggedTagID());
+    EXPECT_EQ(board->exportTasksToClipboard(ExportScope::visibleTasks, ExportFormat::plainCheckbox),
+              (ExportResult{4, true}));
+    EXPECT_EQ(clipboard(), "- [ ] buy milk\n- [ ] call Ann #work\n- [ ] flagged one\n- [x] file taxes");
+    board->filterManager().clearTagFilters();
 
     // A source filter alone: what passes it, tagged or not; untagged tasks of
     // other sources stay out.

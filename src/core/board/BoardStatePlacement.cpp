@@ -313,11 +313,6 @@ void BoardState::syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks) {
     debug(QStringLiteral("Synced Eisenhower priorities for %1 tasks").arg(tasks.size()));
 }
 
-void BoardState::clearSelectionOnReload() {
-    selectionManager().clearSelectionOnReload();
-    setSelectionVersion(selectionVersion() + 1);
-}
-
 // ---- step 8: stored rows of vanished tasks
 
 void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {

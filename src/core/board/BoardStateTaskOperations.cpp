@@ -146,6 +146,8 @@ void BoardState::clearSelection() {
     setSelectionVersion(m_selectionVersion + 1);
 }
 
+void BoardState::clearSelectionOnReload() { clearSelection(); }
+
 // ---- focus mode
 
 bool BoardState::isTaskFocused(const QString& taskId) const {
