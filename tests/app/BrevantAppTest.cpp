@@ -2,6 +2,10 @@
 
 #include "core/app/BoardStateShellBoard.h"
 #include "core/app/BrevantApp.h"
+#include "core/app/MainWindowListeners.h"
+#include "core/board/BoardState.h"
+#include "core/board/WIPGaugeSettings.h"
+#include "platform/Pasteboard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/TimeManager.h"
 #include "core/app/UpdateDialogPresenter.h"
@@ -238,4 +242,45 @@ TEST_F(AppTest, WithOnlyThePlainTextSourceTheBoardLoads) {
     brevant->taskListViewModel().loadTasks();
     runAll();
     EXPECT_EQ(shell->taskList().size(), 3);
+}
+
+TEST_F(AppTest, TheBoardsWorkInProgressAndQuickExportReachTheShell) {
+    auto brevant = std::make_unique<BrevantApp>([](QObject* parent) {
+        return new BoardStateShellBoard(&TaskRepository::shared(), parent);
+    });
+    auto* shell = static_cast<BoardStateShellBoard*>(brevant->boardState());
+    runAll();
+    ASSERT_EQ(shell->loadingCase(), ShellBoard::LoadingCase::loaded);
+    BoardState& board = shell->board();
+    board.wipGaugeSettings().setMaxThreshold(2);
+    board.wipGaugeSettings().setWarnThreshold(1);
+    board.wipGaugeSettings().setIncludeQueueColumns(false);
+    board.recordWIPCount();
+    EXPECT_EQ(shell->wipCount(), 0);
+    EXPECT_FALSE(shell->isFilterActive());
+
+    MainWindowListeners listeners(brevant->taskListViewModel(), {});
+    QList<QVariantMap> crossings;
+    NotificationCenter::defaultCenter().addObserver(NotificationNames::wipThresholdChanged, &listeners,
+                                                    [&](const Notification& n) { crossings.append(n.userInfo); });
+    std::optional<QUuid> doing;
+    for (const Column& column : board.columns())
+        if (column.type == ColumnType::active) doing = column.id;
+    ASSERT_TRUE(doing);
+    // The count before the move is the previous one, so the first open card
+    // in the active column crosses the warning threshold.
+    board.moveTask(shell->taskList().first(), *doing);
+    runAll();
+    EXPECT_EQ(shell->wipCount(), 1);
+    ASSERT_EQ(crossings.size(), 1);
+    EXPECT_EQ(crossings[0].value("wipCount").toInt(), 1);
+    EXPECT_TRUE(crossings[0].value("isWarning").toBool());
+    EXPECT_FALSE(crossings[0].value("isOverLimit").toBool());
+
+    Pasteboard::shared().clear();
+    NotificationCenter::defaultCenter().post(NotificationNames::quickExportVisibleTasks);
+    const QString text = Pasteboard::shared().text().value_or(QString());
+    EXPECT_TRUE(text.contains("- [ ] Plain Text-0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("- [ ] Plain Text-1")) << text.toStdString();
+    EXPECT_EQ(Announcer::shared().recentTexts().last(), "Exported 2 tasks to clipboard");
 }

@@ -2,6 +2,7 @@
 
 #include "core/app/SoundManager.h"
 #include "core/board/BoardState.h"
+#include "core/board/FilterManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/WIPGaugeSettings.h"
 #include "core/sources/TaskRepository.h"
@@ -25,6 +26,7 @@ BoardStateShellBoard::BoardStateShellBoard(TaskRepository* repository, QObject* 
     connect(m_board, &BoardState::isTaskFocusActiveChanged, this, &ShellBoard::displayStateChanged);
     connect(m_board, &BoardState::tagSidebarVisibleChanged, this, &ShellBoard::displayStateChanged);
     connect(m_board, &BoardState::isBoardSearchVisibleChanged, this, &ShellBoard::displayStateChanged);
+    connect(&m_board->filterManager(), &FilterManager::isFilterActiveChanged, this, &ShellBoard::displayStateChanged);
     connect(&m_board->wipGaugeSettings(), &WIPGaugeSettings::isEnabledChanged, this, &ShellBoard::displayStateChanged);
 }
 
@@ -60,6 +62,27 @@ void BoardStateShellBoard::updateTasks(const QList<WorkItemPtr>& tasks) {
 QString BoardStateShellBoard::debugDescription() const { return m_board->debugDescription(); }
 QList<WorkItemPtr> BoardStateShellBoard::taskList() const { return m_board->tasks().values(); }
 int BoardStateShellBoard::selectedTaskCount() const { return int(m_board->selectionManager().selectedTaskIds().size()); }
+bool BoardStateShellBoard::isFilterActive() const { return m_board->filterManager().isFilterActive(); }
+int BoardStateShellBoard::wipCount() { return m_board->calculateTotalWIP(); }
+
+void BoardStateShellBoard::checkWipThresholdsAfterMove() {
+    // The count remembered before the move is the previous one; comparing the
+    // count after the move with itself could never cross a threshold.
+    const int previous = m_board->lastWIPCount();
+    m_board->setNeedsRecalculation(true);
+    m_board->notifyWIPThresholdChanges(previous);
+}
+
+ShellBoard::ExportResult BoardStateShellBoard::exportVisibleTasks() {
+    const ::ExportResult result = m_board->exportTasksToClipboard(ExportScope::visibleTasks, ExportFormat::plainCheckbox);
+    return {result.count, result.success};
+}
+
+ShellBoard::ExportResult BoardStateShellBoard::quickExportPlainTextTasks() {
+    const ::ExportResult result = m_board->quickExportPlainTextTasks();
+    return {result.count, result.success};
+}
+
 bool BoardStateShellBoard::isTaskFocusActive() const { return m_board->isTaskFocusActive(); }
 bool BoardStateShellBoard::isTagSidebarVisible() const { return m_board->tagSidebarVisible(); }
 bool BoardStateShellBoard::isWipGaugeEnabled() const { return m_board->wipGaugeSettings().isEnabled(); }

@@ -11,8 +11,7 @@ class TaskRepository;
 // The main window's board as the shell sees it: the application's
 // BoardState, with its first load. The load fetches the tasks of the enabled
 // sources through the repository and hands them to the board's placement,
-// publishing the progress and the outcome on the board. Operations the board
-// does not offer yet (filters, WIP counting, exports) answer "nothing".
+// publishing the progress and the outcome on the board.
 class BoardStateShellBoard : public ShellBoard, public Loggable<BoardStateShellBoard> {
     Q_OBJECT
 public:
@@ -30,14 +29,14 @@ public:
     QString debugDescription() const override;
     QList<WorkItemPtr> taskList() const override;
     int selectedTaskCount() const override;
-    bool isFilterActive() const override { return false; }
+    bool isFilterActive() const override;
     bool isTaskFocusActive() const override;
     bool isTagSidebarVisible() const override;
     bool isWipGaugeEnabled() const override;
-    int wipCount() override { return 0; }
-    void checkWipThresholdsAfterMove() override {}
-    ExportResult exportVisibleTasks() override { return {}; }
-    ExportResult quickExportPlainTextTasks() override { return {}; }
+    int wipCount() override;
+    void checkWipThresholdsAfterMove() override;
+    ExportResult exportVisibleTasks() override;
+    ExportResult quickExportPlainTextTasks() override;
     bool isBoardSearchVisible() const override;
     void presentBoardSearchOverlay() override;
     void dismissBoardSearchOverlay(bool clearQuery) override;
