@@ -225,16 +225,22 @@ TEST_F(FileLoggerTest, StuckFileWritesDoNotBlockTheCaller) {
     EXPECT_LT(timer.elapsed(), 5000);  // returned while the worker is still stuck
     EXPECT_EQ(m_capture->records("net.maelbrook.apps.Brevant.Writer").size(), 200);
 
-    // A reader releases the worker; once the pipe is gone the lines land in a plain file.
+    // A reader releases the worker; once the pipe is gone the lines land in a
+    // plain file. How many went through the pipe first depends on the
+    // scheduler, so the pipe's lines and the file's together must be all of them.
     const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     ASSERT_EQ(::unlink(fifo.constData()), 0);
     FileLogger::waitUntilIdle();
+    QByteArray piped;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) piped.append(buffer, n);
     ::close(reader);
     EXPECT_TRUE(fileLoggerMessages(QtCriticalMsg).isEmpty()) << fileLoggerMessages(QtCriticalMsg).join("; ").toStdString();
-    const QStringList lines = fileLines();
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().endsWith("] queued 199"));
+    QStringList lines = QString::fromUtf8(piped).split('\n', Qt::SkipEmptyParts);
+    if (QFileInfo::exists(logPath())) lines += fileLines();
+    ASSERT_EQ(lines.size(), 200);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(lines[i].endsWith(QStringLiteral("] queued %1").arg(i))) << lines[i].toStdString();
 }
 
 // Run in a child copy of this binary: logs many lines and ends at once.
