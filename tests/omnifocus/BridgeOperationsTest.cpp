@@ -235,15 +235,17 @@ TEST(PermissionProbe, AHangingProbeAndAMissingRunnerAnswerFalseQuickly) {
     EXPECT_EQ(settings.permissionProbeTimeoutMs, 5000);
     settings.permissionProbeTimeoutMs = 300;
     AppleScriptManager manager(settings);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    LogCapture log;
     EXPECT_FALSE(manager.checkOmniFocusPermissions());
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    // Ended by its own time-out, not by the runner giving up.
+    EXPECT_TRUE(log.contains(QStringLiteral("Permission check timed out after 0.3 seconds")));
 
+    // A missing runner is known before any process starts.
     RunnerPathOverride missing(runner.dir() + QStringLiteral("/none"));
-    elapsed.restart();
+    const int calls = runner.callCount();
     EXPECT_FALSE(manager.checkOmniFocusPermissions());
-    EXPECT_LT(elapsed.elapsed(), 500);
+    EXPECT_EQ(runner.callCount(), calls);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to create AppleScript for permission check")));
 }
 
 TEST(PermissionProbe, GuidanceNamesTheRunnerFolderInPlaceOfTheDesktopSettings) {

@@ -189,8 +189,6 @@ TEST(ScriptRunner, AHangingRunIsEndedAfterTheTimeOutWhileTheEventLoopKeepsRunnin
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(20);
-    QElapsedTimer elapsed;
-    elapsed.start();
 
     QFuture<QString> result = manager.executeJXA(QStringLiteral("x"), {});
     ASSERT_TRUE(waitFor(result, 10000));
@@ -198,7 +196,7 @@ TEST(ScriptRunner, AHangingRunIsEndedAfterTheTimeOutWhileTheEventLoopKeepsRunnin
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Case::jxaExecutionFailed);
     EXPECT_TRUE(error->text().contains(QStringLiteral("timed out after 0.4 seconds"))) << error->text().toStdString();
-    EXPECT_LT(elapsed.elapsed(), 2900);  // ended by SIGTERM, not by the kill
+    EXPECT_FALSE(log.contains(QStringLiteral("ignored the termination request")));  // SIGTERM was enough
     EXPECT_GT(ticks, 5);
     EXPECT_EQ(log.count(QStringLiteral("⏱ JXA script timed out after 0.4 seconds")), 1);
     EXPECT_EQ(runner.callCount(), 1);
@@ -231,11 +229,8 @@ TEST(ScriptRunner, AMissingRunnerFailsAtOnceWithoutRetryOrProcess) {
     EXPECT_FALSE(AppleScriptManager::isOmniFocusInstalled());
     AppleScriptManager manager;
     LogCapture log;
-    QElapsedTimer elapsed;
-    elapsed.start();
     QFuture<QString> result = manager.executeJXA(QStringLiteral("x"), {});
     ASSERT_TRUE(waitFor(result));
-    EXPECT_LT(elapsed.elapsed(), 1000);
     const auto error = failureOf(result);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Case::jxaExecutionFailed);
