@@ -176,6 +176,33 @@ TEST_F(PlainTextImportTest, ANewTaskLandsInTheFirstQueueColumnAndDefaultLane) {
     EXPECT_EQ(ids(board->tasksForColumn(todo)), QStringList{"plaintext-new"});
 }
 
+// Without a queue column or a default lane, the first of each; the stored
+// row names the same lane as the card.
+TEST_F(PlainTextImportTest, WithoutQueueColumnOrDefaultLaneTheFirstOfEach) {
+    const QUuid first = addLane(*board, "First");
+    const QUuid last = addLane(*board, "Last");
+    board->swimLaneManager().setSwimLanes({board->swimLanes().at(1), board->swimLanes().at(2)});
+    QList<Column> noQueue = board->columns();
+    noQueue.removeFirst();
+    board->columnManager().setColumns(noQueue);
+    ASSERT_EQ(board->swimLanes().first().id, first);
+    ASSERT_EQ(board->swimLanes().last().id, last);
+
+    source.tasks = {hashtagged("plaintext-new", {})};
+    announceNewTask(QString("plaintext-new"));
+    EXPECT_EQ(board->taskPosition("plaintext-new"), std::make_optional(TaskPosition{"plaintext-new", doing, first, 0}));
+    EXPECT_EQ(storedRow("plaintext-new")->swimLaneId, std::optional<QUuid>(first));
+
+    EXPECT_EQ(board->importPlainTextTasks({hashtagged("plaintext-direct", {})}), 1);
+    EXPECT_EQ(board->taskPosition("plaintext-direct"),
+              std::make_optional(TaskPosition{"plaintext-direct", doing, first, 0}));
+    const auto row = storedRow("plaintext-direct");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->columnId, doing);
+    EXPECT_EQ(row->swimLaneId, std::optional<QUuid>(first));
+    EXPECT_EQ(row->position, 0);
+}
+
 TEST_F(PlainTextImportTest, TaskAddedFailuresLeaveTheBoardAlone) {
     source.tasks = {hashtagged("plaintext-a", {})};
     // A board never given the user's tasks (the settings window's) takes none in.
