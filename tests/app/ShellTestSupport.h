@@ -19,6 +19,8 @@
 #include "platform/Workspace.h"
 #include "support/TestEnvironment.h"
 
+#include <QThreadPool>
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -221,6 +223,9 @@ protected:
     // saves there) has run.
     static void settle() {
         for (int i = 0; i < 5; ++i) {
+            // Sources read their stores on the global pool; a loaded machine
+            // may not have run that work by the time the loop is polled.
+            QThreadPool::globalInstance()->waitForDone(10000);
             if (PersistenceManager* persistence = PersistenceManager::existingShared();
                 persistence && !persistence->dbQueue().isShutDown())
                 persistence->dbQueue().sync([] {});
