@@ -1,8 +1,10 @@
 #include "app/ShellTestSupport.h"
 
 #include "core/app/Announce.h"
+#include "core/app/BoardStateShellBoard.h"
 #include "core/app/TimeManager.h"
 #include "core/app/ViewMode.h"
+#include "core/board/BoardState.h"
 #include "platform/SoundResources.h"
 
 #include <QDir>
@@ -168,4 +170,30 @@ TEST_F(SoundTest, ASoundStillPlayingIsNotRestarted) {
     sounds.playSound(SoundManager::SoundType::columnMove);
     sounds.playSound(SoundManager::SoundType::columnMove);
     EXPECT_EQ(played, QStringList{"column-move"});
+}
+
+TEST_F(SoundTest, FocusModeOnTheAppsBoardPlaysTheWhooshAndSpeaksEachSwitch) {
+    SoundManager::shared().setPlayerFactory(recordingFactory(&played));
+    BoardStateShellBoard shell(nullptr);
+    // The shell routes the board's feedback to the sound manager for the whole run.
+    struct ResetFeedback {
+        ~ResetFeedback() { BoardState::setMoveFeedback({}); }
+    } resetFeedback;
+    auto* board = qobject_cast<BoardState*>(shell.boardObject());
+    ASSERT_TRUE(board);
+
+    board->focusTask(QStringLiteral("a"));
+    board->focusTask(QStringLiteral("b"));  // moves on without passing through off
+    board->clearTaskFocus();
+    board->clearTaskFocus();  // already off: silent
+    EXPECT_EQ(played, (QStringList{"whoosh", "whoosh", "whoosh"}));
+    EXPECT_EQ(spoken(),
+              (QStringList{"Task focus mode activated", "Task focus mode activated", "Task focus mode exited"}));
+
+    // Sounds off: still announced.
+    UserDefaults::standard().setBool(SoundManager::soundsEnabledKey, false);
+    board->focusTask(QStringLiteral("c"));
+    board->focusTask(QStringLiteral("c"));
+    EXPECT_EQ(played.size(), 3);
+    EXPECT_EQ(spoken().mid(3), (QStringList{"Task focus mode activated", "Task focus mode exited"}));
 }

@@ -49,6 +49,11 @@ TEST_F(FilterManagerTest, EachToggleAndClearKeepsTheInvariantsAndPostsOnce) {
          "Removed tag t1 from filter. Remaining: 1"},
         {"clear tags", [](FilterManager& f) { f.clearTagFilters(); }, tagUpdated, "Cleared all tag filters"},
         {"clear empty tags", [](FilterManager& f) { f.clearTagFilters(); }, tagUpdated, "Cleared all tag filters"},
+        // Tag ids are user text; the count must not land inside them.
+        {"tag id with a percent sign", [](FilterManager& f) { f.toggleTagFilter("tag-50%1"); }, tagUpdated,
+         "Added tag tag-50%1 to filter. Total: 1"},
+        {"and off again", [](FilterManager& f) { f.toggleTagFilter("tag-50%1"); }, tagUpdated,
+         "Removed tag tag-50%1 from filter. Remaining: 0"},
         {"flagged on", [](FilterManager& f) { f.toggleFlaggedFilter(); }, tagUpdated, "Flagged filter set to: true"},
         {"flagged cleared", [](FilterManager& f) { f.clearFlaggedFilter(); }, tagUpdated, "Cleared flagged filter"},
         {"priority on", [](FilterManager& f) { f.togglePriorityFilter(EisenhowerPriority::doNow); }, priorityUpdated,
@@ -205,4 +210,38 @@ TEST_F(FilterManagerTest, TagListIsSortedWithoutCaseAndUntaggedComesFirst) {
     filters.updateAvailableTags({});
     EXPECT_TRUE(filters.availableTags().isEmpty());
     EXPECT_EQ(filters.selectedTagIDs(), QSet<QString>{"id-gone"});  // selections survive
+}
+
+class BoardFiltersTest : public TaskOperationsTest {};
+
+TEST_F(BoardFiltersTest, EachPlacementRefreshesTheTagListAndKeepsTheSelection) {
+    auto work = plainTask("plaintext-work");
+    tag(work, "tag-work", "Work");
+    auto home = plainTask("plaintext-home");
+    tag(home, "tag-home", "home");
+    auto closed = plainTask("plaintext-closed");
+    tag(closed, "tag-work", "Work");
+    closed->setIsComplete(true);
+    loadUserTasks({work, home, closed, plainTask("plaintext-bare")});
+    FilterManager& filters = board->filterManager();
+    using Tags = QList<FilterManager::TagEntry>;
+    EXPECT_EQ(filters.availableTags(),
+              (Tags{{"untagged", "Untagged", 1}, {"tag-home", "home", 1}, {"tag-work", "Work", 2}}));
+
+    filters.toggleTagFilter("tag-work");
+    // A task added between placements shows in the counts only at the next one.
+    auto later = place(plainTask("plaintext-later"), todo);
+    tag(later, "tag-late", "Late");
+    EXPECT_EQ(filters.availableTags().size(), 3);
+
+    // The selected tag no longer occurs, yet stays selected and keeps filtering.
+    auto homeAgain = plainTask("plaintext-home");
+    tag(homeAgain, "tag-home", "home");
+    loadUserTasks({homeAgain});
+    EXPECT_EQ(filters.availableTags(), (Tags{{"tag-home", "home", 1}}));
+    EXPECT_EQ(filters.selectedTagIDs(), QSet<QString>{"tag-work"});
+    EXPECT_TRUE(filters.isFilterActive());
+    EXPECT_TRUE(board->tasksForColumn(todo).isEmpty());
+    filters.clearTagFilters();
+    EXPECT_EQ(ids(board->tasksForColumn(todo)), QStringList{"plaintext-home"});
 }

@@ -99,6 +99,18 @@ TEST_F(LoggingTest, DisabledSystemLogTypeWritesNoRecordButTheFileLineStill) {
     EXPECT_EQ(fileLines().size(), 1);
 }
 
+TEST_F(LoggingTest, PercentMarkersInAMessageReachBothRecordsUnchanged) {
+    // Messages carry user text (task names, tag ids) that may hold "%1".
+    LogManager::shared().setMinimumLogLevel(LogLevel::debug);
+    LogManager::shared().setFileLogLevel(LogLevel::debug);
+    GateProbe::info(QStringLiteral("Added tag 50%1 %4 to filter"), LogCategory::general, "/p/a.cpp", "f", 9);
+    const auto records = m_capture->records(probeCategory);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].message, QStringLiteral("[General] Added tag 50%1 %4 to filter [/p/a.cpp:9]"));
+    ASSERT_EQ(fileLines().size(), 1);
+    EXPECT_EQ(unstamped(fileLines()[0]), QStringLiteral("[INFO] [General] [a.cpp:9 f] Added tag 50%1 %4 to filter"));
+}
+
 TEST_F(LoggingTest, FileLineHasStampLevelCategoryFileLineFunctionAndMessage) {
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
     GateProbe::warning(QStringLiteral("msg"), LogCategory::general, "/home/dev/brevant/src/core/File.cpp", "func",

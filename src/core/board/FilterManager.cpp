@@ -126,9 +126,10 @@ void FilterManager::toggleTagFilter(const QString& tagID) {
     setSelectedTagIDs(std::move(ids));
     updateFilterActiveState();
     if (removing)
-        debug(QStringLiteral("Removed tag %1 from filter. Remaining: %2").arg(tagID).arg(m_selectedTagIDs.size()));
+        debug(QStringLiteral("Removed tag %1 from filter. Remaining: %2")
+                  .arg(tagID, QString::number(m_selectedTagIDs.size())));
     else
-        debug(QStringLiteral("Added tag %1 to filter. Total: %2").arg(tagID).arg(m_selectedTagIDs.size()));
+        debug(QStringLiteral("Added tag %1 to filter. Total: %2").arg(tagID, QString::number(m_selectedTagIDs.size())));
     postTagFilterUpdated();
 }
 
@@ -194,10 +195,10 @@ void FilterManager::toggleSourceFilter(const QString& sourceID) {
     updateFilterActiveState();
     if (removing)
         debug(QStringLiteral("Removed source %1 from filter. Remaining: %2")
-                  .arg(sourceID)
-                  .arg(m_selectedSourceIDs.size()));
+                  .arg(sourceID, QString::number(m_selectedSourceIDs.size())));
     else
-        debug(QStringLiteral("Added source %1 to filter. Total: %2").arg(sourceID).arg(m_selectedSourceIDs.size()));
+        debug(QStringLiteral("Added source %1 to filter. Total: %2")
+                  .arg(sourceID, QString::number(m_selectedSourceIDs.size())));
     postTagFilterUpdated();
 }
 

@@ -116,8 +116,7 @@ void logWith(LogOperation operation, const QString& typeName, const QString& mes
     if (toSystem) {
         // "[%s] %{public}s [%s:%ld]": category, message, full source path, line.
         const QString record = QStringLiteral("[%1] %2 [%3:%4]")
-                                   .arg(logCategoryText(category), message, filePath)
-                                   .arg(line);
+                                   .arg(logCategoryText(category), message, filePath, QString::number(line));
         const QByteArray functionBytes = functionName.toUtf8();
         writeRecord(logging::systemTypeOf(operation), typeName, record, file, functionBytes.constData(), line);
     }
