@@ -1,6 +1,7 @@
 #include "TaskOperationsTestSupport.h"
 
 #include "core/board/PriorityManager.h"
+#include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PriorityService.h"
 #include "core/services/NotificationNames.h"
@@ -242,4 +243,35 @@ TEST_F(BoardPriorityTest, APriorityChangeReplacesTheTasksOnALaterTurn) {
     NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
     other.reset();
     m_clock->runDue();
+}
+
+TEST_F(BoardPriorityTest, APriorityChangeAfterAPartialLoadSparesTheSourceThatFailed) {
+    ScriptedTaskSource reminders(QStringLiteral("Reminders"), QStringLiteral("reminder_"));
+    storeRows({row("reminder_1", doing, 0, defaultLane)});
+    PersistenceManager::shared().blockService().setTaskBlocked("reminder_1", true, QString("why"));
+    PersistenceManager::shared().priorityService().savePriority("reminder_1", P::delegate);
+
+    // Reminders fails at the first load: none of its cards are on the board.
+    board->updateTasks({plainTask("plaintext-a")}, {&reminders});
+    settle(*board);
+    ASSERT_EQ(stored().value("reminder_1"), P::delegate);
+
+    // The re-placement that a priority change sets off must not take the
+    // absent Reminders tasks for vanished ones.
+    board->assignEisenhowerPriority("plaintext-a", P::doNow);
+    m_clock->runDue();
+    settle(*board);
+    EXPECT_EQ(stored().value("plaintext-a"), P::doNow);
+    EXPECT_EQ(stored().value("reminder_1"), P::delegate);
+    const auto reminderRow = PlacementTest::stored("reminder_1");
+    ASSERT_TRUE(reminderRow);
+    EXPECT_TRUE(reminderRow->isBlocked);
+    EXPECT_EQ(reminderRow->blockReason, std::optional<QString>("why"));
+
+    // Once Reminders answers without the task, it is gone for good.
+    board->updateTasks({plainTask("plaintext-a")});
+    settle(*board);
+    EXPECT_FALSE(stored().contains("reminder_1"));
+    EXPECT_FALSE(PlacementTest::stored("reminder_1"));
+    EXPECT_EQ(stored().value("plaintext-a"), P::doNow);
 }

@@ -616,6 +616,10 @@ private:
         std::optional<QString> failure;                 // the first database write that failed
     };
     static QFuture<QList<FolderInfo>> fetchFoldersForRouting();
+    // The run behind organizeTasks(); `sparedIds` are ids to treat as claimed
+    // by a source that failed, besides those `failedSources` can handle.
+    void organizeTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources,
+                       const QSet<QString>& sparedIds);
     void abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, const QString& reason);
     void continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run);
     void continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<OrganizeRun>& run,
@@ -678,6 +682,10 @@ private:
     bool m_needsRecalculation = true;
     bool m_tagSidebarVisible = false;
     bool m_holdsUserTasks = false;
+    // Stored rows and priority assignments that belong to a source whose last
+    // load failed. A re-placement of the board's own tasks (after a priority
+    // change) has no load result of its own and keeps sparing them.
+    QSet<QString> m_idsOfFailedSources;
     qint64 m_lastOrganizeMainThreadNs = 0;
 
     // Derived lists: one ordered id list per (lane, column) group, kept with

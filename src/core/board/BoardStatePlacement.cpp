@@ -36,6 +36,7 @@ struct BoardState::OrganizeRun {
     // The input order; the run places new cards in it.
     QStringList order;
     QList<const TaskManagerProtocol*> failedSources;
+    QSet<QString> sparedIds;
     // What the board showed before, given back when the run is abandoned.
     TaskMap previousTasks;
     PositionMap previousPositions;
@@ -49,6 +50,7 @@ struct BoardState::OrganizeRun {
     qint64 mainThreadNs = 0;
 
     bool claimedByFailedSource(const QString& taskId) const {
+        if (sparedIds.contains(taskId)) return true;
         for (const TaskManagerProtocol* source : failedSources)
             if (source && source->canHandle(taskId)) return true;
         return false;
@@ -132,6 +134,12 @@ void BoardState::updateTasks(const QList<WorkItemPtr>& tasks, const QList<const 
 
 void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                                const QList<const TaskManagerProtocol*>& failedSources) {
+    organizeTasks(tasks, failedSources, {});
+}
+
+void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
+                               const QList<const TaskManagerProtocol*>& failedSources,
+                               const QSet<QString>& sparedIds) {
     if (m_isOrganizing) {
         info(QStringLiteral("SKIPPING ORGANIZE TASKS: Organization already in progress"));
         return;
@@ -145,6 +153,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         run->givenCount = tasks.size();
         if (!tasks.isEmpty()) m_holdsUserTasks = true;
         run->failedSources = failedSources;
+        run->sparedIds = sparedIds;
         run->previousTasks = m_tasks;
         run->previousPositions = m_taskPositions;
 
@@ -443,10 +452,21 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
         QSet<QString> keep;
         keep.reserve(tasks.size());
         for (const WorkItemPtr& task : tasks) keep.insert(task->id());
-        if (!run.failedSources.isEmpty())
+        if (!run.failedSources.isEmpty() || !run.sparedIds.isEmpty())
             for (const QString& id : priorityManager().priorityAssignments().keys())
                 if (run.claimedByFailedSource(id)) keep.insert(id);
         priorityManager().cleanupOrphanedAssignments(keep);
+    }
+    // What the sources that failed still own, for re-placements until the next load.
+    if (m_holdsUserTasks) {
+        QSet<QString> spared;
+        if (!run.failedSources.isEmpty() || !run.sparedIds.isEmpty()) {
+            for (const PersistentTaskPosition& row : run.allSavedPositions)
+                if (!m_tasks.contains(row.id) && run.claimedByFailedSource(row.id)) spared.insert(row.id);
+            for (const QString& id : priorityManager().priorityAssignments().keys())
+                if (!m_tasks.contains(id) && run.claimedByFailedSource(id)) spared.insert(id);
+        }
+        m_idsOfFailedSources = std::move(spared);
     }
 
     Scheduler::shared().schedule(100, this, [this] {

@@ -38,7 +38,8 @@ void BoardState::handlePriorityFilterChangedNotification(const Notification& /*n
     debug(QStringLiteral("Received priority filter change notification - refreshing task organization"));
     if (m_tasks.isEmpty()) return;
     // On a later turn, with the tasks as they stand then; dropped with the board.
-    Scheduler::shared().schedule(0, this, [this] { organizeTasks(m_tasks.values()); });
+    // No load result comes with it: what a failed source still owns stays spared.
+    Scheduler::shared().schedule(0, this, [this] { organizeTasks(m_tasks.values(), {}, m_idsOfFailedSources); });
 }
 
 void BoardState::handleToggleTaskFocusModeNotification(const Notification& /*notification*/) {
