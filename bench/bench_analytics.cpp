@@ -1,3 +1,5 @@
+#include "BenchMain.h"
+
 #include "core/analytics/TaskAgeAnalyzer.h"
 #include "core/analytics/ThroughputAnalyzer.h"
 #include "platform/FakeClock.h"
@@ -64,9 +66,5 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // The analysers' debug lines are not part of what is measured.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

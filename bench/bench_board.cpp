@@ -1,3 +1,5 @@
+#include "BenchMain.h"
+
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/FilterManager.h"
@@ -166,11 +168,6 @@ BENCHMARK(BM_FilteredColumnQueries)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // The board's log lines are formatted as in the app but not printed.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    silenceLog();
+    return runBenchmarks(argc, argv);
 }

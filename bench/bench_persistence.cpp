@@ -1,6 +1,8 @@
 // Board database benchmarks: the batch save of card places against a plain
 // prepared insert of the same rows, and one queued move until its commit.
 
+#include "BenchMain.h"
+
 #include "core/persistence/DatabaseSchema.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PersistenceQueue.h"
@@ -119,12 +121,10 @@ void BM_EnqueueToCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_EnqueueToCommit)->Unit(benchmark::kMicrosecond);
 
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    qInstallMessageHandler(quiet);
+    silenceLog();
     QCoreApplication app(argc, argv);
     QTemporaryDir temporary;
     folder = &temporary;
@@ -132,10 +132,5 @@ int main(int argc, char** argv) {
     AppPaths::overrideRoots(temporary.path() + QStringLiteral("/data"), temporary.path() + QStringLiteral("/cache"),
                             temporary.path() + QStringLiteral("/config"));
     UserDefaults::resetStandard(temporary.path() + QStringLiteral("/config/prefs.json"));
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

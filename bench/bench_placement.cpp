@@ -1,3 +1,5 @@
+#include "BenchMain.h"
+
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SwimLaneManager.h"
@@ -123,11 +125,6 @@ BENCHMARK(BM_UpdateTasks)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->U
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // The board's log lines are formatted as in the app but not printed.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    silenceLog();
+    return runBenchmarks(argc, argv);
 }

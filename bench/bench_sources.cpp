@@ -1,3 +1,5 @@
+#include "BenchMain.h"
+
 #include "core/model/Column.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
@@ -49,21 +51,11 @@ void BM_PlainTextFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTextFetch)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing of the user's is read or written, and only the figures are printed.
-    QTemporaryDir xdg;
-    qputenv("XDG_DATA_HOME", (xdg.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (xdg.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (xdg.path() + "/config").toUtf8());
+    TemporaryXdgFolders folders;
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silence);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    silenceLog();
+    return runBenchmarks(argc, argv);
 }

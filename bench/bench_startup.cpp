@@ -2,6 +2,8 @@
 // built (database opened and migrated, board made, view model), the main
 // window is shown on the offscreen platform, the board's first load brings
 // in the plain-text tasks, and the loaded window paints once.
+#include "BenchMain.h"
+
 #include "core/app/BrevantApp.h"
 #include "core/app/BoardStateShellBoard.h"
 #include "core/model/BaseWorkItem.h"
@@ -126,8 +128,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevant"));
     PlatformResources::ensureLoaded();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
