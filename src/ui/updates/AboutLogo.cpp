@@ -19,7 +19,9 @@ double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 
 }  // namespace
 
 AboutLogo::AboutLogo(QWidget* parent) : QWidget(parent) {
-    setFixedSize(logoSize, logoSize);
+    // Room around the 200-point square for the rings as they grow (they are
+    // nearly transparent by the time they reach the edge).
+    setFixedSize(logoSize + 80, logoSize + 40);
     m_frameTimer.setInterval(frameIntervalMs);
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-// The About window's animated logo, painted in a 200 × 200 square: three blue
+// The About window's animated logo, painted around a 200 × 200 square: three blue
 // ripple rings that grow and fade, the central "brain.head.profile" symbol
 // turning once every 20 seconds, and five coloured symbols circling it at a
 // radius of 60. Every animated value is a function of `isAnimating` and the
@@ -41,7 +41,6 @@ public:
     static constexpr int orbitCount = 5;
     static constexpr int ringCount = 3;
 
-    QSize sizeHint() const override { return {logoSize, logoSize}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,12 +4,12 @@
 #include "platform/Workspace.h"
 #include "ui/updates/AboutLink.h"
 #include "ui/updates/AboutLogo.h"
+#include "ui/updates/Divider.h"
 #include "ui/updates/FeatureRow.h"
 #include "ui/updates/GradientTitle.h"
 #include "ui/updates/StyledLabel.h"
 #include "ui/updates/WebAddress.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -20,10 +20,7 @@ QWidget* divider(int inset, QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(inset, 0, inset, 0);
-    auto* line = new QFrame(holder);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    row->addWidget(line);
+    row->addWidget(new Divider(holder));
     return holder;
 }
 }  // namespace
@@ -38,13 +35,9 @@ AboutView::AboutView(const Bundle& bundle, QWidget* parent) : QWidget(parent) {
     column->setSpacing(20);
     column->addStretch(1);
 
-    // 1. The logo, with 20 points of extra room above it.
+    // 1. The logo; its widget holds the 20 points of extra room above it.
     m_logo = new AboutLogo(this);
-    auto* logoHolder = new QWidget(this);
-    auto* logoBox = new QVBoxLayout(logoHolder);
-    logoBox->setContentsMargins(0, 20, 0, 0);
-    logoBox->addWidget(m_logo, 0, Qt::AlignHCenter);
-    column->addWidget(logoHolder);
+    column->addWidget(m_logo, 0, Qt::AlignHCenter);
 
     // 2.-3. The title and the version line (2 points of extra room above it).
     m_title = new GradientTitle(tr("Brevant"), this);
@@ -77,8 +70,12 @@ AboutView::AboutView(const Bundle& bundle, QWidget* parent) : QWidget(parent) {
     m_link = new AboutLink(tr("Find out more"), this);
     m_link->setAccessibleDescription(tr("Opens the Brevant website"));
     connect(m_link, &AboutLink::activated, this, &AboutView::openWebsite);
-    intro->addWidget(m_intro, 1);
+    // The introduction keeps to one line when it fits beside the link.
+    const int room = viewWidth - 4 * defaultPadding - intro->spacing() - m_link->sizeHint().width();
+    m_intro->setMinimumWidth(qMin(room, m_intro->fontMetrics().horizontalAdvance(m_intro->text()) + 2));
+    intro->addWidget(m_intro);
     intro->addWidget(m_link, 0, Qt::AlignVCenter);
+    intro->addStretch(1);
     details->addLayout(intro);
 
     auto* featureList = new QVBoxLayout;

@@ -27,7 +27,6 @@ QVBoxLayout* makeColumn(QWidget* view, int width) {
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
-    column->setAlignment(Qt::AlignHCenter);
     return column;
 }
 

@@ -14,11 +14,17 @@ UpdateDialogWindow::UpdateDialogWindow(Kind kind, QWidget* content)
     setModal(false);
     setWindowTitle(QString());
     setSizeGripEnabled(false);
+    // The content keeps its width and is as tall as its wrapped texts need.
+    if (QLayout* inner = content->layout()) inner->activate();
+    const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(content->width())
+                                                           : content->sizeHint().height();
+    content->setFixedHeight(qMax(contentHeight, content->minimumSizeHint().height()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content, 0, Qt::AlignCenter);
-    layout->activate();
-    setFixedSize(windowWidth, qMax(minimumHeight, layout->totalHeightForWidth(windowWidth)));
+    layout->addStretch();
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    setFixedSize(windowWidth, qMax(minimumHeight, content->height()));
 }
 
 void UpdateDialogWindow::setDefaultButton(QPushButton* button) {
