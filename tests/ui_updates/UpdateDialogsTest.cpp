@@ -287,6 +287,29 @@ TEST_F(UpdateDialogsTest, CancelStopsTheCheckAndDropsItsLateResult) {
     EXPECT_EQ(dialogs->state().kind(), UpdateDialogState::Kind::upToDate);
 }
 
+TEST_F(UpdateDialogsTest, ASecondManualCheckTakesOverFromTheFirst) {
+    holdRequests();
+    app->checkForUpdates();
+    ASSERT_TRUE(waitForRequest(1));
+    QPointer<QTcpSocket> firstRequest = server.pending.first();
+    QPointer<UpdateDialogWindow> firstProgress = dialogs->currentWindow();
+
+    app->checkForUpdates();
+    ASSERT_TRUE(waitForRequest(2));
+    EXPECT_FALSE(firstProgress && firstProgress->isVisible());
+    EXPECT_EQ(dialogs->state().kind(), UpdateDialogState::Kind::checking);
+    // The first check, whose window is gone, is given up.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !firstRequest || firstRequest->state() == QAbstractSocket::UnconnectedState; }, 10000));
+
+    LocalHttpServer::respond(server.pending.last(), 200, manifest("1.5.0", "1"));
+    ASSERT_TRUE(waitForState(UpdateDialogState::Kind::updateAvailable));
+    QCoreApplication::processEvents();
+    flushDeletions();
+    ASSERT_EQ(visibleDialogs().size(), 1);
+    EXPECT_EQ(visibleDialogs().first()->kind(), UpdateDialogWindow::Kind::updateAvailable);
+}
+
 TEST_F(UpdateDialogsTest, ANewCheckClosesTheOpenDialogAndAnOlderWindowsButtonClosesOnlyItself) {
     dialogs->showUpToDateAlert();
     QPointer<UpdateDialogWindow> older = dialogs->currentWindow();

@@ -5,6 +5,7 @@
 #include "ui/updates/StyledLabel.h"
 #include "ui/updates/WebAddress.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -141,12 +142,7 @@ UpdateAvailableView::UpdateAvailableView(const SemVerVersion& currentVersion, co
     row->addStretch();
     m_notNow = makeButton(tr("Not Now"), this);
     m_openWebsite = makeButton(tr("Open Website"), this);
-    // The prominent style: filled with the accent colour.
-    m_openWebsite->setBackgroundRole(QPalette::Highlight);
-    QPalette prominent = m_openWebsite->palette();
-    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    m_openWebsite->setPalette(prominent);
+    applyProminentStyle();
     row->addWidget(m_notNow);
     row->addWidget(m_openWebsite);
     row->addStretch();
@@ -154,4 +150,17 @@ UpdateAvailableView::UpdateAvailableView(const SemVerVersion& currentVersion, co
     column->addLayout(row);
     connect(m_notNow, &QPushButton::clicked, this, &UpdateAvailableView::dismissRequested);
     connect(m_openWebsite, &QPushButton::clicked, this, &UpdateAvailableView::openWebsiteRequested);
+}
+
+void UpdateAvailableView::applyProminentStyle() {
+    // The prominent style: filled with the accent colour of the current palette.
+    QPalette prominent = palette();
+    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
+    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
+    m_openWebsite->setPalette(prominent);
+}
+
+void UpdateAvailableView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_openWebsite) applyProminentStyle();
 }

@@ -61,8 +61,13 @@ signals:
     void viewReleaseNotesRequested();
     void dismissRequested();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applyProminentStyle();
+
     QPushButton* m_notes = nullptr;
-    QPushButton* m_notNow;
-    QPushButton* m_openWebsite;
+    QPushButton* m_notNow = nullptr;
+    QPushButton* m_openWebsite = nullptr;
 };

@@ -38,6 +38,7 @@ void UpdateDialogs::showCheckingProgress() {
     auto* view = new UpdateProgressView;
     auto* window = new UpdateDialogWindow(UpdateDialogWindow::Kind::progress, view);
     window->setAccessibleName(tr("Checking for Updates..."));
+    window->setAccessibleDescription(tr("Brevant is checking for new versions"));
     window->setCancelButton(view->cancelButton());
     QPointer<UpdateDialogWindow> own(window);
     connect(view, &UpdateProgressView::cancelRequested, this, [this, own] { cancelUpdateCheck(own); });
@@ -70,6 +71,7 @@ void UpdateDialogs::showUpToDateAlert() {
     auto* view = new UpdateUpToDateView;
     auto* window = new UpdateDialogWindow(UpdateDialogWindow::Kind::upToDate, view);
     window->setAccessibleName(tr("Brevant is Up to Date!"));
+    window->setAccessibleDescription(tr("You're running the latest version of Brevant."));
     window->setDefaultButton(view->okButton());
     QPointer<UpdateDialogWindow> own(window);
     connect(view, &UpdateUpToDateView::dismissRequested, this, [this, own] { dismiss(own); });
@@ -92,6 +94,8 @@ void UpdateDialogs::showUpdateAvailableAlert(const SemVerVersion& current, const
     auto* view = new UpdateAvailableView(current, latest, notes);
     auto* window = new UpdateDialogWindow(UpdateDialogWindow::Kind::updateAvailable, view);
     window->setAccessibleName(tr("Update Available"));
+    window->setAccessibleDescription(tr("Brevant ") + UpdateAvailableView::versionText(latest) +
+                                     tr(" is now available."));
     window->setDefaultButton(view->openWebsiteButton());
     window->setCancelButton(view->notNowButton());
     QPointer<UpdateDialogWindow> own(window);
