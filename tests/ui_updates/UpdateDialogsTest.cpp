@@ -5,7 +5,6 @@
 #include "core/app/ToastManager.h"
 #include "core/updates/UpdateConfig.h"
 #include "core/updates/UpdateService.h"
-#include "ui/updates/UpdateDialogViews.h"
 #include "ui/updates/UpdateDialogWindow.h"
 #include "ui/updates/UpdateDialogs.h"
 

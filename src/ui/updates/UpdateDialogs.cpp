@@ -3,7 +3,9 @@
 #include "core/app/ToastManager.h"
 #include "core/updates/UpdateService.h"
 #include "platform/Workspace.h"
-#include "ui/updates/UpdateDialogViews.h"
+#include "ui/updates/UpdateAvailableView.h"
+#include "ui/updates/UpdateProgressView.h"
+#include "ui/updates/UpdateUpToDateView.h"
 #include "ui/updates/UpdateDialogWindow.h"
 #include "ui/updates/WebAddress.h"
 

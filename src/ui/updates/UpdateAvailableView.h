@@ -9,38 +9,6 @@
 
 class QPushButton;
 
-// The three dialog contents. Each is one centred column (300 points wide, 350
-// for the update-available view, with 30 points of padding inside), as tall
-// as its texts need; it shows what it is given and reports its buttons.
-
-// "Checking for Updates...": the application's icon, a busy indicator and Cancel.
-class UpdateProgressView : public QWidget {
-    Q_OBJECT
-public:
-    explicit UpdateProgressView(QWidget* parent = nullptr);
-    QPushButton* cancelButton() const { return m_cancel; }
-
-signals:
-    void cancelRequested();
-
-private:
-    QPushButton* m_cancel;
-};
-
-// "Brevant is Up to Date!" with OK.
-class UpdateUpToDateView : public QWidget {
-    Q_OBJECT
-public:
-    explicit UpdateUpToDateView(QWidget* parent = nullptr);
-    QPushButton* okButton() const { return m_ok; }
-
-signals:
-    void dismissRequested();
-
-private:
-    QPushButton* m_ok;
-};
-
 // "Update Available": both versions, the release notes (only for an http(s)
 // address), "Not Now" and "Open Website".
 class UpdateAvailableView : public QWidget {
