@@ -4,10 +4,8 @@
 
 class QPushButton;
 
-// The update dialogs' contents are each one centred column (300 points wide,
-// 350 for the update-available view, with 30 points of padding inside), as
-// tall as its texts need; each shows what it is given and reports its buttons.
-// "Checking for Updates...": the application's icon, a busy indicator and Cancel.
+// The progress window's content, "Checking for Updates...": the application's
+// icon, a busy indicator and Cancel, in a centred column 300 points wide.
 class UpdateProgressView : public QWidget {
     Q_OBJECT
 public:

@@ -4,7 +4,8 @@
 
 class QPushButton;
 
-// "Brevant is Up to Date!" with OK.
+// The up-to-date window's content, "Brevant is Up to Date!" with OK, in a
+// centred column 300 points wide.
 class UpdateUpToDateView : public QWidget {
     Q_OBJECT
 public:
