@@ -121,6 +121,7 @@ TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToas
         K state;
         QStringList texts;
         QStringList buttons;
+        QString reason = {};  // of a failure: in the log, never in the toast
     };
     const QStringList available = {"Update Available", "Brevant 1.4.1 (build 60) is now available.",
                                    "You are currently running 1.4.0 (build 57)",
@@ -133,16 +134,18 @@ TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToas
         {"newer, no notes", 200, manifest("1.4.1", "60"), K::updateAvailable, available, {"Not Now", "Open Website"}},
         {"same version", 200, manifest("1.4.0", "57"), K::upToDate,
          {"Brevant is Up to Date!", "You're running the latest version of Brevant."}, {"OK"}},
-        {"server error", 404, "", K::error, {}, {}},
-        {"not a manifest", 200, "<html>", K::error, {}, {}},
+        {"server error", 404, "", K::error, {}, {}, "Invalid server response"},
+        {"not a manifest", 200, "<html>", K::error, {}, {}, "Couldn't read update information"},
     };
     holdRequests();
+    LogManager::shared().setMinimumLogLevel(LogLevel::debug);
     int requests = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ToastManager::shared().resetForTesting();
         Announcer::shared().clearRecent();
         QSignalSpy states(dialogs.get(), &UpdateDialogs::stateChanged);
+        MessageCapture log;
 
         app->checkForUpdates();
         ASSERT_TRUE(waitForRequest(++requests));
@@ -171,6 +174,8 @@ TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToas
             EXPECT_TRUE(ToastManager::shared().isShowing());
             EXPECT_EQ(ToastManager::shared().message(), "Sorry, couldn't check for updates - please try later");
             EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::warning);
+            EXPECT_TRUE(log.contains("Showing error toast: " + c.reason));
+            EXPECT_EQ(dialogs->state().error()->message().left(c.reason.size()), c.reason);
             m_clock->advance(200);
             EXPECT_TRUE(spoken().contains("Warning: Sorry, couldn't check for updates - please try later"));
             EXPECT_EQ(priorityOf("Warning: Sorry, couldn't check for updates - please try later"),
