@@ -73,12 +73,28 @@ QStringList chartTypeTitles() {
     return titles;
 }
 
-// A column with its items centred, for the state views.
+// A column for the state views: its items centred one under the other, the
+// texts as wide as the view allows so they wrap rather than squeeze.
 QVBoxLayout* centredColumn(QWidget* widget, int spacing) {
     auto* column = new QVBoxLayout(widget);
     column->setSpacing(spacing);
-    column->setAlignment(Qt::AlignCenter);
+    column->addStretch(1);
     return column;
+}
+
+void endColumn(QVBoxLayout* column) { column->addStretch(1); }
+
+// A wrapped text of the state views, kept to a readable line length.
+void addWrappedText(QVBoxLayout* column, QLabel* text) {
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMaximumWidth(560);
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(text, 1);
+    row->addStretch(0);
+    column->addLayout(row);
 }
 
 }  // namespace
@@ -204,6 +220,7 @@ QWidget* AnalyzeView::buildLoadingView() {
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addWidget(AnalyticsStyle::label(tr("Loading completed tasks..."), TextStyle::headline, view, true), 0,
                       Qt::AlignHCenter);
+    endColumn(column);
     // One element for the screen reader: the spinner and text are read as one.
     AccessibleElement::install(view, QAccessible::StaticText, true);
     view->setAccessibleName(tr("Loading analytics data"));
@@ -226,10 +243,8 @@ QWidget* AnalyzeView::buildErrorView() {
     column->addWidget(AnalyticsStyle::label(tr("Error Loading Data"), TextStyle::headline, view), 0, Qt::AlignHCenter);
     m_errorMessage = AnalyticsStyle::label(QString(), TextStyle::body, view, true);
     m_errorMessage->setObjectName(QStringLiteral("analyzeErrorMessage"));
-    m_errorMessage->setAlignment(Qt::AlignCenter);
-    m_errorMessage->setWordWrap(true);
     m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(m_errorMessage);
+    addWrappedText(column, m_errorMessage);
     m_tryAgainButton = new KeyActionButton(
         tr("Try Again"),
         [this] {
@@ -242,6 +257,7 @@ QWidget* AnalyzeView::buildErrorView() {
     m_tryAgainButton->setAccessibleDescription(tr("Attempts to reload completed tasks and analytics data"));
     connect(m_tryAgainButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
     column->addWidget(m_tryAgainButton, 0, Qt::AlignHCenter);
+    endColumn(column);
     return view;
 }
 
@@ -259,10 +275,8 @@ QWidget* AnalyzeView::buildEmptyView() {
     auto* text = AnalyticsStyle::label(tr("Complete some tasks to see your throughput analytics. The chart will show "
                                           "your productivity patterns over the last 20 days."),
                                        TextStyle::body, view, true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
     text->setContentsMargins(40, 0, 40, 0);
-    column->addWidget(text);
+    addWrappedText(column, text);
     m_refreshDataButton = new KeyActionButton(
         tr("Refresh Data"),
         [this] {
@@ -275,6 +289,7 @@ QWidget* AnalyzeView::buildEmptyView() {
     m_refreshDataButton->setAccessibleDescription(tr("Loads completed tasks to begin analytics"));
     connect(m_refreshDataButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
     column->addWidget(m_refreshDataButton, 0, Qt::AlignHCenter);
+    endColumn(column);
     return view;
 }
 

@@ -79,7 +79,8 @@ void ChartPlotView::setCountRange(QValueAxis* axis, qint64 maxValue) {
         if (top / candidate <= 5) break;
     }
     while (top / interval > 5) interval *= 10;
-    const qint64 ceiling = ((top + interval - 1) / interval) * interval;
+    // Always one step of room above the highest value, so its mark is not cut.
+    const qint64 ceiling = (top / interval + 1) * interval;
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(double(interval));

@@ -157,6 +157,8 @@ StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputData
     empty->addLayout(texts);
     empty->addStretch(1);
     column->addWidget(m_empty);
+    // Extra height goes below the content, never between its rows.
+    column->addStretch(1);
 
     applyPalette();
     refreshSeries();

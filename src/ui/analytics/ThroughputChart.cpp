@@ -103,6 +103,8 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     empty->addWidget(emptyText);
     empty->addStretch(1);
     column->addWidget(m_empty);
+    // Extra height goes below the content, never between its rows.
+    column->addStretch(1);
 
     applyPalette();
     refreshSeries();
@@ -172,6 +174,8 @@ void ThroughputChart::refreshSeries() {
     m_line->replace(line);
     m_marks->replace(line);
     ChartPlotView::setCountRange(m_yAxis, maxCount);
+    // Room below zero too, so marks on the floor are not cut in half.
+    m_yAxis->setMin(-m_yAxis->tickInterval() * 0.06);
     m_xAxis->setFormat(axisLabelFormat(m_period));
     if (m_points.isEmpty()) {
         const QDateTime now = m_calendar.now();
@@ -181,7 +185,9 @@ void ThroughputChart::refreshSeries() {
         const qint64 half = m_period == ThroughputPeriod::hourly ? 1800 : m_period == ThroughputPeriod::daily ? 43200 : 302400;
         m_xAxis->setRange(only.addSecs(-half), only.addSecs(half));
     } else {
-        m_xAxis->setRange(m_points.first().date, m_points.last().date);
+        // A little room at either end keeps the first and last marks whole.
+        const qint64 pad = m_points.first().date.msecsTo(m_points.last().date) / 150;
+        m_xAxis->setRange(m_points.first().date.addMSecs(-pad), m_points.last().date.addMSecs(pad));
     }
     m_empty->setVisible(m_points.isEmpty());
     m_view->setAccessibleName(accessibilityLabel(m_period));
