@@ -10,6 +10,7 @@
 #include <QBarSet>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -203,7 +204,7 @@ TEST_F(AnalyzeViewTest, ArrowKeysWrapThroughThePeriodsAndAnnounceInOrder) {
     EXPECT_EQ(view->selectedPeriod(), ThroughputPeriod::weekly);
 
     Announcer::shared().clearRecent();
-    ThroughputChart* line = view->throughputChart();
+    QPointer<ThroughputChart> line = view->throughputChart();
     EXPECT_TRUE(press(view->chartTypePicker(), Qt::Key_Right));
     EXPECT_EQ(view->selectedChartType(), ChartType::stackedColumn);
     EXPECT_NE(view->stackedThroughputChart(), nullptr);
@@ -211,7 +212,8 @@ TEST_F(AnalyzeViewTest, ArrowKeysWrapThroughThePeriodsAndAnnounceInOrder) {
     EXPECT_EQ(accessible(view->chartTypePicker())->text(QAccessible::Value), "Currently showing stacked column");
     EXPECT_TRUE(press(view->chartTypePicker(), Qt::Key_Right));
     EXPECT_EQ(view->selectedChartType(), ChartType::line);
-    EXPECT_NE(view->throughputChart(), line) << "a new chart, nothing selected";
+    EXPECT_TRUE(line.isNull()) << "a new chart, nothing selected";
+    ASSERT_NE(view->throughputChart(), nullptr);
     EXPECT_FALSE(view->throughputChart()->selectedDataPoint().has_value());
     EXPECT_EQ(spoken(), (QStringList{
                             "Analytics updated with 9 completed tasks shown as stacked column for per week view",
@@ -298,9 +300,20 @@ TEST_F(AnalyzeViewTest, WhileLoadingRefreshIsDisabledAndItsKeysGoOn) {
     EXPECT_TRUE(view->refreshButton()->isEnabled());
     EXPECT_EQ(view->refreshButton()->accessibleDescription(), "Reloads completed tasks and updates charts");
     EXPECT_EQ(view->currentContent(), AnalyzeView::Content::analytics);
-    omniFocus->answer({});
+    // Return on the focused button refreshes; focus, pushed on while the
+    // button is disabled, comes back to it when the load ends.
+    QApplication::setActiveWindow(view.get());
+    view->refreshButton()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->refreshButton()->hasFocus(); }, 5000));
     EXPECT_TRUE(press(view->refreshButton(), Qt::Key_Return)) << "not loading: Return refreshes";
     EXPECT_TRUE(spoken().contains("Refreshing analytics data. Please wait..."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return omniFocus->pendingCount() == 1; }, 5000));
+    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    EXPECT_FALSE(view->refreshButton()->hasFocus());
+    const qsizetype before = updates();
+    omniFocus->fulfil({});
+    waitForUpdate(before);
+    EXPECT_TRUE(view->refreshButton()->hasFocus());
 }
 
 TEST_F(AnalyzeViewTest, EverySourceFailingShowsTheErrorViewWithTheMessageAsPlainText) {

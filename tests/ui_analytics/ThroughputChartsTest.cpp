@@ -48,8 +48,17 @@ QPoint positionOf(ChartPlotView* view, const QPointF& value) {
     return view->mapFromScene(chart->mapToScene(chart->mapToPosition(value, chart->series().first())));
 }
 
+// The pointer moving to `pos` over the plot, delivered straight to it (a
+// synthetic move to where the cursor already is would be dropped).
+void hover(ChartPlotView* view, const QPoint& pos) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(view->viewport()->mapToGlobal(pos)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+}
+
 void waitForLayout(ChartPlotView* view) {
     ASSERT_TRUE(QTest::qWaitFor([view] { return view->chart()->plotArea().width() > 50; }, 5000));
+    QCoreApplication::processEvents();
 }
 
 using ChartsTest = AnalyticsUiTest;
@@ -135,7 +144,7 @@ TEST_F(ChartsTest, LineChartDrawsTheSeriesAndThePointerSelectsTheNearestPeriod) 
 
     // A little right of the third point still selects it.
     const double x = double(points[2].date.addSecs(3 * 3600).toMSecsSinceEpoch());
-    QTest::mouseMove(chart.plotView()->viewport(), positionOf(chart.plotView(), {x, 1}));
+    hover(chart.plotView(), positionOf(chart.plotView(), {x, 1}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart.selectedDataPoint().has_value(); }, 5000));
     EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
     EXPECT_EQ(chart.subtitleLabel()->text(), "Completed tasks per day");
@@ -154,7 +163,7 @@ TEST_F(ChartsTest, LineChartDrawsTheSeriesAndThePointerSelectsTheNearestPeriod) 
 
     // Leaving the plot keeps the selection; new data keep it in the tooltip
     // although none of the new marks is it.
-    QTest::mouseMove(chart.plotView()->viewport(), QPoint(1, 1));
+    hover(chart.plotView(), QPoint(1, 1));
     QCoreApplication::processEvents();
     EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
     chart.setData(linePoints(ThroughputPeriod::daily, {5, 5}), ThroughputPeriod::daily);
@@ -266,7 +275,7 @@ TEST_F(ChartsTest, StackedChartDrawsBothSourcesAndThePointerSelectsAColumn) {
     EXPECT_TRUE(chart.selectedDataPoint() == std::nullopt);
 
     // Between columns 1 and 2, nearer to 1.
-    QTest::mouseMove(chart.plotView()->viewport(), positionOf(chart.plotView(), {1.3, 0.5}));
+    hover(chart.plotView(), positionOf(chart.plotView(), {1.3, 0.5}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart.selectedDataPoint().has_value(); }, 5000));
     EXPECT_EQ(chart.selectedDataPoint()->id, points[1].id);
     EXPECT_TRUE(chart.omniFocusSet()->isBarSelected(1));

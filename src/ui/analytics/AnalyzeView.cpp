@@ -11,6 +11,7 @@
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -367,7 +368,19 @@ void AnalyzeView::updateContent() {
         m_errorMessage->setText(*m_manager->errorMessage());
         m_errorMessage->setAccessibleName(*m_manager->errorMessage());
     }
-    m_refreshButton->setEnabled(!m_manager->isLoading());
+    const bool loading = m_manager->isLoading();
+    if (loading && m_refreshButton->isEnabled()) {
+        // Disabling the focused button would send focus on to the next
+        // control; it comes back when the load ends, unless the user moved it.
+        m_refreshHadFocus = m_refreshButton->hasFocus();
+        m_refreshButton->setEnabled(false);
+        m_focusAfterDisable = m_refreshHadFocus ? QApplication::focusWidget() : nullptr;
+    } else if (!loading && !m_refreshButton->isEnabled()) {
+        m_refreshButton->setEnabled(true);
+        if (m_refreshHadFocus && QApplication::focusWidget() == m_focusAfterDisable.data())
+            m_refreshButton->setFocus(Qt::OtherFocusReason);
+        m_refreshHadFocus = false;
+    }
     refreshHeaderAccessibility();
     if (m_contentShown && next == m_content) return;
     const bool enteringAnalytics = next == Content::analytics && (!m_contentShown || m_content != Content::analytics);

@@ -7,6 +7,7 @@
 #include "core/analytics/ThroughputMetrics.h"
 #include "ui/analytics/ChartType.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -93,6 +94,8 @@ private:
     std::optional<ThroughputMetrics> m_metrics;
     Content m_content = Content::empty;
     bool m_contentShown = false;
+    bool m_refreshHadFocus = false;
+    QPointer<QWidget> m_focusAfterDisable;
 
     QScrollArea* m_scroll = nullptr;
     SegmentedPicker* m_periodPicker = nullptr;
