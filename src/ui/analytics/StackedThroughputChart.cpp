@@ -233,6 +233,8 @@ void StackedThroughputChart::refreshSeries() {
     m_omniFocus->append(omniFocus);
     m_reminders->append(reminders);
     ChartPlotView::setCountRange(m_yAxis, maxTotal);
+    // Hundreds of hourly columns are a pixel or two wide: leave them no gap.
+    m_series->setBarWidth(m_points.size() > 100 ? 1.0 : 0.7);
 
     for (const QString& label : m_xAxis->categoriesLabels()) m_xAxis->remove(label);
     const QString format = axisLabelFormat(m_period);
