@@ -118,7 +118,9 @@ TEST_F(AnalyzeViewTest, ANewScreenStartsOnPerDayAndLineChartAndSaysSo) {
     for (const Expect& e : header) {
         QAccessibleInterface* element = accessible(e.widget);
         EXPECT_EQ(element->text(QAccessible::Name), e.name);
-        if (!e.value.isEmpty()) EXPECT_EQ(element->text(QAccessible::Value), e.value);
+        if (!e.value.isEmpty()) {
+            EXPECT_EQ(element->text(QAccessible::Value), e.value);
+        }
         EXPECT_EQ(element->text(QAccessible::Description), e.hint);
     }
     // The focus order: period picker, Refresh, chart-type picker.
