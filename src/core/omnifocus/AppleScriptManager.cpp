@@ -234,13 +234,13 @@ AppleScriptManager::Outcome AppleScriptManager::runAttempt(const Attempt& attemp
     if (!waitWhileRunning(process, QDeadlineTimer(m_settings.timeoutMs))) {
         if (m_terminating.load()) {
             warning(QStringLiteral("⏱ Ending the running JXA script: the application is quitting"));
-            endChild(process);
+            endChild(process, QStringLiteral("JXA script"));
             outcome.kind = Outcome::Kind::stopped;
             return outcome;
         }
         outcome.timedOut = true;
         warning(QStringLiteral("⏱ JXA script timed out after %1 seconds").arg(secondsText(m_settings.timeoutMs)));
-        endChild(process);
+        endChild(process, QStringLiteral("JXA script"));
     }
 
     const QString output = strictUtf8(process.readAllStandardOutput());
@@ -279,10 +279,10 @@ bool AppleScriptManager::waitWhileRunning(QProcess& process, const QDeadlineTime
     return true;
 }
 
-void AppleScriptManager::endChild(QProcess& process) const {
+void AppleScriptManager::endChild(QProcess& process, const QString& what) const {
     process.terminate();
     if (!process.waitForFinished(m_settings.killGraceMs)) {
-        warning(QStringLiteral("⏱ JXA script ignored the termination request; killing it"));
+        warning(QStringLiteral("⏱ %1 ignored the termination request; killing it").arg(what));
         process.kill();
         process.waitForFinished(-1);
     }
@@ -736,7 +736,7 @@ bool AppleScriptManager::checkOmniFocusPermissions() const {
     if (!waitWhileRunning(process, QDeadlineTimer(m_settings.permissionProbeTimeoutMs))) {
         if (m_terminating.load()) {
             warning(QStringLiteral("Permission check ended: the application is quitting"));
-            endChild(process);
+            endChild(process, QStringLiteral("Permission check"));
             return false;
         }
         process.kill();

@@ -175,7 +175,7 @@ private:
     // the application began to quit first.
     bool waitWhileRunning(QProcess& process, const QDeadlineTimer& deadline) const;
     // SIGTERM, then SIGKILL when the child is still there after the grace period.
-    void endChild(QProcess& process) const;
+    void endChild(QProcess& process, const QString& what) const;
     QFuture<bool> runChangeScript(const QString& name, const QStringList& arguments, const QString& successLine);
 
     Settings m_settings;
