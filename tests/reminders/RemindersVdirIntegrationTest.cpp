@@ -1,8 +1,10 @@
 #include "core/model/ReminderWorkItem.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
+#include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "platform/FakeClock.h"
 #include "platform/UserDefaults.h"
+#include "reminders/FileSizeLimit.h"
 #include "sources/SourceTestSupport.h"
 
 #include <QDir>
@@ -177,5 +179,18 @@ TEST(RemindersOverVdir, AFolderMadeByAnotherProgramIsReadAndWrittenInPlace) {
     EXPECT_EQ(QDir(myTasks).entryList(QDir::Files | QDir::Hidden).size(), 2);
     EXPECT_EQ(QDir(shopping).entryList(QDir::Files | QDir::Hidden).size(), 4);
     EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    // A create that fails (here: the disk is full) leaves nothing behind, not
+    // even the list folder made for it.
+    const QStringList folders = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    {
+        FileSizeLimit full(64);
+        QFuture<QString> failed = manager.createTask(QStringLiteral("Does not fit on the disk"), QString(), {}, {},
+                                                     QStringLiteral("Neue Liste"), {});
+        waitFor(failed);
+        EXPECT_THROW(failed.result(), ReminderStoreError);
+    }
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), folders);
+    EXPECT_EQ(awaitResult(manager.fetchTasks()).size(), 8);
     UserDefaults::resetStandard();
 }

@@ -1,5 +1,6 @@
 #include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "reminders/FileSizeLimit.h"
 #include "sources/SourceTestSupport.h"
 
 #include <QDir>
@@ -9,9 +10,7 @@
 
 #include <libical/ical.h>
 
-#include <csignal>
 #include <map>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -78,27 +77,6 @@ std::string single(const std::multimap<std::string, std::string>& props, const c
     auto it = props.find(name);
     return it == props.end() ? std::string() : it->second;
 }
-
-// Limits the size of files this process writes while alive: a write beyond
-// it fails (EFBIG) instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -430,10 +408,32 @@ TEST_F(VdirStoreTest, AWriteThatCannotFinishLeavesTheFolderAsItWas) {
     // No temporary file and no half-made reminder stays behind.
     EXPECT_EQ(QDir(list).entryList(QDir::Files | QDir::System | QDir::Hidden), before);
 
+    // A list made for a new reminder without a commit goes with the failed
+    // save; after a successful one it stays.
+    for (const bool room : {false, true}) {
+        ReminderList made = store.newCalendar();
+        made.title = QStringLiteral("Neue Liste");
+        store.saveCalendar(made, false);
+        Reminder inMade = store.newReminder();
+        inMade.title = QStringLiteral("First of its list, with a name long enough to need more room");
+        inMade.calendar = made;
+        const QString madeFolder = m_root + QLatin1Char('/') + made.calendarIdentifier;
+        if (room) {
+            store.saveReminder(inMade, true);
+            EXPECT_TRUE(QFileInfo(madeFolder).isDir());
+        } else {
+            FileSizeLimit limit(64);
+            EXPECT_THROW(store.saveReminder(inMade, true), ReminderStoreError);
+            EXPECT_FALSE(QFileInfo::exists(madeFolder));
+        }
+    }
+    // A list that already existed stays, whatever happens to a save into it.
+    EXPECT_TRUE(QFileInfo(list).isDir());
+
     // With room again both saves go through.
     store.saveReminder(*reminder, true);
     store.saveReminder(fresh, true);
-    EXPECT_EQ(store.allReminders().size(), 2);
+    EXPECT_EQ(store.allReminders().size(), 3);
 }
 
 TEST_F(VdirStoreTest, ListFoldersOfAnyNameAreListsAndOnlyLinksOutOfTheRootAreRefused) {

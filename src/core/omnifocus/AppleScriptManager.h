@@ -66,7 +66,6 @@ public:
     // the runs have ended, at most a little after the grace period; true when
     // they all did. Called when the application is about to quit.
     bool terminateRunningScripts();
-    bool isTerminating() const { return m_terminating.load(); }
 
     const Settings& settings() const { return m_settings; }
 

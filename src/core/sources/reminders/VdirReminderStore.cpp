@@ -333,10 +333,32 @@ void VdirReminderStore::writeAtomically(const QString& path, const QByteArray& b
     }
 }
 
-void VdirReminderStore::saveCalendar(ReminderList& list, bool /*commit*/) {
-    // Files are written at once; there is nothing to hold back until a commit.
+void VdirReminderStore::commitLists() {
+    QMutexLocker lock(&m_mutex);
+    m_uncommittedLists.clear();
+}
+
+void VdirReminderStore::takeBackUncommittedList(const QString& calendarIdentifier) {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_uncommittedLists.remove(calendarIdentifier)) return;
+    }
+    // Only a folder that still holds nothing but its title goes.
+    const QString folder = listFolder(calendarIdentifier);
+    if (folder.isEmpty()) return;
+    QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (entries != QStringList{displayNameFile}) return;
+    if (dir.remove(displayNameFile) && QDir(rootPath()).rmdir(calendarIdentifier))
+        info(QStringLiteral("Took back the new list folder ") + folder);
+}
+
+void VdirReminderStore::saveCalendar(ReminderList& list, bool commit) {
+    // Files are written at once. A new list saved without a commit stays
+    // until the commit of a new reminder's save, or goes when that save fails.
     QString folder = listFolder(list.calendarIdentifier);
-    if (folder.isEmpty()) {
+    const bool created = folder.isEmpty();
+    if (created) {
         // A new list: its folder gets a name the store made; the title goes
         // into "displayname".
         const QString path = rootPath() + QLatin1Char('/') + list.calendarIdentifier;
@@ -353,38 +375,55 @@ void VdirReminderStore::saveCalendar(ReminderList& list, bool /*commit*/) {
     }
     writeAtomically(folder + QLatin1Char('/') + displayNameFile, list.title.toUtf8() + '\n');
     list = listAt(folder);
+    if (commit) {
+        commitLists();
+    } else if (created) {
+        QMutexLocker lock(&m_mutex);
+        m_uncommittedLists.insert(list.calendarIdentifier);
+    }
 }
 
-void VdirReminderStore::saveReminder(Reminder& reminder, bool /*commit*/) {
+void VdirReminderStore::createReminderFile(Reminder& reminder, const QDateTime& now) {
+    if (!reminder.calendar) {
+        throw ReminderStoreError(ReminderStoreError::notFound, QStringLiteral("The reminder has no list"));
+    }
+    const QString folder = listFolder(reminder.calendar->calendarIdentifier);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        throw ReminderStoreError(ReminderStoreError::notFound,
+                                 QStringLiteral("The list \"%1\" does not exist").arg(reminder.calendar->title));
+    }
+    if (!QFileInfo(folder).isWritable()) {
+        throw ReminderStoreError(ReminderStoreError::readOnly,
+                                 QStringLiteral("The list \"%1\" is read-only").arg(reminder.calendar->title));
+    }
+    // The file name is always one the store made, never taken from outside.
+    const QString baseName = isSafeName(reminder.calendarItemIdentifier) ? reminder.calendarItemIdentifier
+                                                                          : newIdentifier();
+    const QString path = folder + QLatin1Char('/') + baseName + QStringLiteral(".ics");
+    if (QFileInfo::exists(path)) {
+        throw ReminderStoreError(ReminderStoreError::conflict, QStringLiteral("A reminder file %1 already exists").arg(path));
+    }
+    writeAtomically(path, VtodoFile::create(reminder, now));
+    std::optional<Reminder> stored = loadFile(path, listAt(folder));
+    if (!stored) {
+        QFile::remove(path);
+        throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("The new reminder could not be read back"));
+    }
+    reminder = std::move(*stored);
+}
+
+void VdirReminderStore::saveReminder(Reminder& reminder, bool commit) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (reminder.isNew()) {
-        if (!reminder.calendar) {
-            throw ReminderStoreError(ReminderStoreError::notFound, QStringLiteral("The reminder has no list"));
+        // A create that fails leaves nothing behind: no file, and no list
+        // folder made for it without a commit.
+        try {
+            createReminderFile(reminder, now);
+        } catch (...) {
+            if (reminder.calendar) takeBackUncommittedList(reminder.calendar->calendarIdentifier);
+            throw;
         }
-        const QString folder = listFolder(reminder.calendar->calendarIdentifier);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-            throw ReminderStoreError(ReminderStoreError::notFound,
-                                     QStringLiteral("The list \"%1\" does not exist").arg(reminder.calendar->title));
-        }
-        if (!QFileInfo(folder).isWritable()) {
-            throw ReminderStoreError(ReminderStoreError::readOnly,
-                                     QStringLiteral("The list \"%1\" is read-only").arg(reminder.calendar->title));
-        }
-        // The file name is always one the store made, never taken from outside.
-        const QString baseName = isSafeName(reminder.calendarItemIdentifier) ? reminder.calendarItemIdentifier
-                                                                              : newIdentifier();
-        const QString path = folder + QLatin1Char('/') + baseName + QStringLiteral(".ics");
-        if (QFileInfo::exists(path)) {
-            throw ReminderStoreError(ReminderStoreError::conflict, QStringLiteral("A reminder file %1 already exists").arg(path));
-        }
-        writeAtomically(path, VtodoFile::create(reminder, now));
-        std::optional<Reminder> stored = loadFile(path, listAt(folder));
-        if (!stored) {
-            // A create that failed leaves nothing behind.
-            QFile::remove(path);
-            throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("The new reminder could not be read back"));
-        }
-        reminder = std::move(*stored);
+        if (commit) commitLists();
         return;
     }
 
@@ -413,6 +452,7 @@ void VdirReminderStore::saveReminder(Reminder& reminder, bool /*commit*/) {
                                  QStringLiteral("The reminder file changed and cannot be updated: ") + problem);
     }
     writeAtomically(path, changed);
+    if (commit) commitLists();
     std::optional<Reminder> stored = loadFile(path, listAt(folder));
     if (stored) reminder = std::move(*stored);
 }

@@ -75,8 +75,15 @@ private:
     ReminderList listAt(const QString& folderPath) const;
     QString listFolder(const QString& calendarIdentifier) const;
     static void writeAtomically(const QString& path, const QByteArray& bytes);
+    void createReminderFile(Reminder& reminder, const QDateTime& now);
+
+    // New list folders saved without a commit: a new reminder's save commits
+    // them; when that save fails they are taken back.
+    void commitLists();
+    void takeBackUncommittedList(const QString& calendarIdentifier);
 
     QString m_fixedRoot;
+    QSet<QString> m_uncommittedLists;
     mutable QMutex m_mutex;
     mutable QHash<QString, CachedFile> m_cache;
     mutable QSet<QString> m_reported;
