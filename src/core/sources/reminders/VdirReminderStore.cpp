@@ -144,7 +144,9 @@ QString VdirReminderStore::listFolder(const QString& calendarIdentifier) const {
 }
 
 void VdirReminderStore::reportOnce(const QString& path, const FileSignature& signature, const QString& message) const {
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(path).arg(signature.size).arg(signature.modifiedNs).arg(signature.inode);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(path, QString::number(signature.size),
+                                                           QString::number(signature.modifiedNs),
+                                                           QString::number(signature.inode));
     {
         QMutexLocker lock(&m_mutex);
         if (m_reported.contains(key)) return;
