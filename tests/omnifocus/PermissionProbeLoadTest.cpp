@@ -33,16 +33,16 @@ TEST(PermissionProbeLoad, AHangingProbeLeavesTheEventLoopRunningAndTheLoadGoesOn
 
     // An event posted now is handled while the probe is still pending.
     QElapsedTimer sincePost;
-    qint64 latencyMs = -1;
+    qint64 latencyUs = -1;
     bool probePendingWhenHandled = false;
     sincePost.start();
     QTimer::singleShot(0, [&] {
-        latencyMs = sincePost.elapsed();
+        latencyUs = sincePost.nsecsElapsed() / 1000;
         probePendingWhenHandled = !load.isFinished() && runner.callCount() == 1;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return latencyMs >= 0; }, 4000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latencyUs >= 0; }, 4000));
     EXPECT_TRUE(probePendingWhenHandled);
-    std::cout << "[ measured ] event handled " << latencyMs << " ms after it was posted during the probe\n";
+    std::cout << "[ measured ] event handled " << latencyUs << " µs after it was posted during the probe\n";
     // The other source did not wait for the probe.
     EXPECT_DOUBLE_EQ(repository.loadingProgress(), 0.45);
     EXPECT_FALSE(load.isFinished());
