@@ -258,8 +258,12 @@ TEST_F(MigrationTest, DatabaseLockedByAnotherWriterRecordsNothingItCouldNotDo) {
     QDir().mkpath(m_env->dataHome() + QStringLiteral("/Brevant"));
     RawDb holder(dbPath());
     ASSERT_TRUE(holder.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE keep (x); BEGIN IMMEDIATE;")));
+    // Every statement of the run waits for the lock; a short wait keeps the test quick.
+    auto& busyTimeout = PersistenceManager::busyTimeoutForNewConnections();
+    const int usualTimeout = busyTimeout.exchange(20);
     open();
     close();
+    busyTimeout = usualTimeout;
     ASSERT_TRUE(holder.exec(QStringLiteral("COMMIT")));
     EXPECT_EQ(holder.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'schema_migrations'")),
               QStringList());

@@ -122,6 +122,8 @@ void PersistenceManager::setupDatabase() {
               QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
         return;
     }
+    // Another connection holding a brief lock makes a statement wait, not fail.
+    sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
     executeSQLWithRowCount(QStringLiteral("PRAGMA journal_mode=WAL"));
     info(QStringLiteral("Database opened at ") + m_databasePath);
 }
@@ -276,7 +278,9 @@ QString PersistenceManager::debugValue(const QVariant& value) {
 
 void PersistenceManager::logQueryFailure(const QString& message) { error(message); }
 
-bool PersistenceManager::beginTransaction() { return executeSQL(QStringLiteral("BEGIN TRANSACTION")); }
+// Immediate, so the write lock is taken (or waited for) up front: a deferred
+// transaction that read first cannot wait for a writer that got in between.
+bool PersistenceManager::beginTransaction() { return executeSQL(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")); }
 
 bool PersistenceManager::commitTransaction() {
     if (executeSQL(QStringLiteral("COMMIT"))) return true;
@@ -724,6 +728,18 @@ void PersistenceManager::closeAtQuit() {
     // Card places still queued are written before the connection goes.
     PersistenceQueue::waitForAllQueues();
     cleanup();
+}
+
+std::atomic<int>& PersistenceManager::busyTimeoutForNewConnections() {
+    static std::atomic<int> milliseconds{defaultBusyTimeoutMs};
+    return milliseconds;
+}
+
+void PersistenceManager::setBusyTimeout(int milliseconds) {
+    if (m_executor->isShutDown()) return;
+    m_executor->sync([this, milliseconds] {
+        if (m_db) sqlite3_busy_timeout(m_db, milliseconds);
+    });
 }
 
 bool PersistenceManager::isOpen() {
