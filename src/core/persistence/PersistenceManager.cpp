@@ -568,8 +568,15 @@ bool PersistenceManager::batchSaveTaskPositions(const QList<TaskPositionUpdate>&
             record.columnId = update.columnId;
             record.position = update.position;
             record.swimLaneId = update.swimLaneId;
-            record.stableColumnId = positionService().stableColumnId(update.columnId);
-            record.stableSwimLaneId = positionService().stableSwimLaneId(update.swimLaneId);
+            // A failed read of the configuration must not store empty stable ids over the stored ones.
+            const auto stableColumn = positionService().findStableColumnId(update.columnId);
+            const auto stableLane = positionService().findStableSwimLaneId(update.swimLaneId);
+            if (stableColumn.failed() || stableLane.failed()) {
+                error(QStringLiteral("Queued positions not saved: the board configuration could not be read"));
+                return false;
+            }
+            record.stableColumnId = stableColumn.value();
+            record.stableSwimLaneId = stableLane.value();
             records.append(record);
         }
         // A move must not clear what the user blocked, so the stored block stays.
@@ -588,9 +595,14 @@ DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PersistenceManager::loadPlai
 bool PersistenceManager::savePlainTextTaskWithPosition(const PlainTextWorkItem& task, const QUuid& columnId,
                                                        qint64 index, const std::optional<QUuid>& swimLaneId) {
     return onQueue([&] {
-        return taskService().saveTaskWithPosition(task, columnId, index, swimLaneId,
-                                                  positionService().stableColumnId(columnId),
-                                                  positionService().stableSwimLaneId(swimLaneId));
+        const auto stableColumn = positionService().findStableColumnId(columnId);
+        const auto stableLane = positionService().findStableSwimLaneId(swimLaneId);
+        if (stableColumn.failed() || stableLane.failed()) {
+            error(QStringLiteral("Task ") + task.id() + QStringLiteral(" not saved: the board configuration could not be read"));
+            return false;
+        }
+        return taskService().saveTaskWithPosition(task, columnId, index, swimLaneId, stableColumn.value(),
+                                                  stableLane.value());
     });
 }
 
