@@ -31,3 +31,21 @@ TEST_F(StoreOrderTest, AReloadRightAfterAMoveKeepsTheMoveInMemoryAndOnDisk) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->columnId, doing);
 }
+
+TEST_F(StoreOrderTest, AFullSaveThatKeepsFailingIsToldAndTheBoardKeepsItsPlaces) {
+    QStringList told;
+    PersistenceQueue::setFailureReporter([&](const QString& message) { told << message; });
+    auto board = storingBoard();
+    const QUuid todo = columnOfType(*board, ColumnType::queue);
+    ASSERT_TRUE(PersistenceManager::shared().executeSQL(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON taskPositions BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+
+    board->updateTasks({baseTask(QStringLiteral("x"))});
+    settle(*board);
+    pump([&] { return !told.isEmpty(); });
+    PersistenceQueue::setFailureReporter({});
+
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(placeOf(*board, QStringLiteral("x"))->columnId, todo);
+    EXPECT_FALSE(stored(QStringLiteral("x")));
+}

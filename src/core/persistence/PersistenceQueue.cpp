@@ -44,7 +44,7 @@ PersistenceQueue::FailureReporter& failureReporter() {
 }
 
 const QString failureMessage = QStringLiteral(
-    "Could not save the positions of moved cards. They stay on the board and are saved with your next change.");
+    "Could not save the positions of the board's cards. They stay on the board and are saved with your next change.");
 
 void onMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -79,8 +79,8 @@ void reportFailure(const QString& message) {
     });
 }
 
-bool writeWithRetries(PersistenceManager& manager, const QList<TaskPositionUpdate>& entries,
-                      const PersistenceQueue::RetryPolicy& retry) {
+template <typename Rows>
+bool writeWithRetries(PersistenceManager& manager, const Rows& entries, const PersistenceQueue::RetryPolicy& retry) {
     const int attempts = std::max(1, retry.attempts);
     int backoff = std::max(0, retry.firstBackoffMs);
     for (int attempt = 1;; ++attempt) {
@@ -123,6 +123,15 @@ void PersistenceQueue::setRetryPolicy(RetryPolicy policy) {
 void PersistenceQueue::setFailureReporter(FailureReporter reporter) {
     std::lock_guard lock(reporterMutex);
     failureReporter() = std::move(reporter);
+}
+
+bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<PersistentTaskPosition>& rows) {
+    const RetryPolicy retry;
+    if (writeWithRetries(manager, rows, retry)) return true;
+    error(QStringLiteral("Failed to save %1 task positions after %2 attempts")
+              .arg(QString::number(rows.size()), QString::number(retry.attempts)));
+    reportFailure(failureMessage);
+    return false;
 }
 
 void PersistenceQueue::enqueue(PersistenceOperation operation) { submit(m_state, std::move(operation), false); }

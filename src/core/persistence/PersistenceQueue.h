@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/persistence/PersistenceOperation.h"
+#include "core/persistence/PersistentTaskPosition.h"
 #include "core/services/Loggable.h"
 
 #include <QString>
@@ -59,6 +60,11 @@ public:
         int firstBackoffMs = 250;
     };
     void setRetryPolicy(RetryPolicy policy);
+
+    // Writes whole position records (a board's full save) with the same
+    // retries; when they still fail, logs and tells the user. Answers whether
+    // they were written. Runs on the calling thread (the database executor).
+    static bool saveWithRetries(PersistenceManager& manager, const QList<PersistentTaskPosition>& rows);
 
     // How a batch that failed for good reaches the user (on the main thread).
     // Unset: an error toast, which the screen reader speaks too.
