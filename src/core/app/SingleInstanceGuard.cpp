@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 QString canonicalFolder(const QString& folder) {
