@@ -31,7 +31,7 @@ public:
 
     // Takes the folder or hands over to the copy that holds it, trying for up
     // to `waitMs` while that copy is still starting or shutting down.
-    Outcome claim(int waitMs = 5000);
+    Outcome claim(int waitMs = 10000);
 
     QString lockFilePath() const;
     // The local socket's name: a path in the folder when it fits a socket
