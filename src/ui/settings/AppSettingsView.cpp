@@ -1,6 +1,5 @@
 #include "ui/settings/AppSettingsView.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SwimLaneManager.h"
@@ -47,11 +46,6 @@ AppSettingsView::AppSettingsView(BoardState& board, QWidget* parent)
     center.addObserver(NotificationNames::boardStateChanged, this, [this](const Notification& n) {
         handle(n, QStringLiteral("System Settings: Ignoring board state update from self ("),
                QStringLiteral("System Settings: Board state changed from main app, triggering UI refresh ("));
-    });
-    // The onboarding reset's message has no other listener: show it as a toast.
-    center.addObserver(NotificationNames::showToastNotification, this, [](const Notification& n) {
-        if (n.object.typeId() == QMetaType::QString && !n.object.toString().isEmpty())
-            ToastManager::shared().show(n.object.toString(), ToastManager::ToastStyle::info);
     });
 }
 

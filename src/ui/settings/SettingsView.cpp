@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsView.h"
 
+#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
 #include "platform/Announcer.h"
@@ -117,6 +118,12 @@ SettingsView::SettingsView(BoardState* externalBoard, QWidget* parent)
             if (notification.object.typeId() != QMetaType::QString) return;
             const QString id = notification.object.toString();
             if (indexOf(id) >= 0) setSelectedPane(id);
+        });
+    // The onboarding reset's message has no other listener: show it as a toast.
+    NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::showToastNotification, this, [](const Notification& notification) {
+            if (notification.object.typeId() == QMetaType::QString && !notification.object.toString().isEmpty())
+                ToastManager::shared().show(notification.object.toString(), ToastManager::ToastStyle::info);
         });
     showSelectedPane();
 }
