@@ -168,11 +168,13 @@ protected:
     }
     void open() {
         viewer = std::make_unique<LogViewer>();
+        QSignalSpy loading(viewer.get(), &LogViewer::loadingChanged);
         viewer->show();
-        // The read runs off the main thread: loading until it arrives.
-        EXPECT_EQ(viewer->currentView(), "loading");
-        EXPECT_TRUE(viewer->isLoading());
         waitLoaded();
+        // The read runs off the main thread: the progress indicator shows until it arrives.
+        ASSERT_GE(loading.count(), 2);
+        EXPECT_TRUE(loading.first().first().toBool());
+        EXPECT_FALSE(loading.last().first().toBool());
     }
     void waitLoaded() { pump([&] { return !viewer->isLoading(); }); }
 
@@ -227,9 +229,11 @@ TEST_F(LogViewerTest, RefreshClearCopyRevealAndCloseFromButtonsAndKeys) {
     // Clear empties the log file only, and the reload shows the emptied log, every time.
     for (int round = 0; round < 3; ++round) {
         writeLog("line to clear\n");
+        QSignalSpy loading(viewer.get(), &LogViewer::loadingChanged);
         if (round == 0) QTest::keyClick(viewer.get(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
         else QTest::mouseClick(viewer->button("clearLogs"), Qt::LeftButton);
-        EXPECT_TRUE(viewer->isLoading());
+        ASSERT_FALSE(loading.isEmpty());
+        EXPECT_TRUE(loading.first().first().toBool());
         pump([&] { return !viewer->isLoading() && viewer->currentView() == "empty"; });
         EXPECT_EQ(QFileInfo(path).size(), 0);
     }

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -185,6 +186,41 @@ TEST_F(SettingsViewTest, TheBoardPanesUseTheGivenBoardOrALateOwnOneWithEditingOf
     EXPECT_FALSE(alone->editingEnabled());
     EXPECT_FALSE(own->holdsUserTasks());
     EXPECT_EQ(alone->boardForPanes(), own);
+}
+
+}  // namespace
+
+#include "core/app/BoardStateShellBoard.h"
+#include "core/app/BrevantApp.h"
+#include "core/sources/TaskRepository.h"
+#include "ui/app/AppScenes.h"
+#include "ui/settings/AppSettingsView.h"
+
+namespace {
+
+// The application's own settings window works on the main window's board.
+TEST_F(SettingsViewTest, TheApplicationsSettingsWindowMirrorsTheMainBoard) {
+    TaskRepository repository;
+    auto app = std::make_unique<BrevantApp>(
+        [&](QObject* parent) { return new BoardStateShellBoard(&repository, parent); });
+    {
+        AppScenes scenes(*app, repository);
+        scenes.showSettings();
+        QCoreApplication::processEvents();
+        auto* root = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = top->findChild<AppSettingsView*>()) return found;
+            return static_cast<AppSettingsView*>(nullptr);
+        }();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->settingsView()->boardForPanes(), app->boardState()->boardObject());
+        EXPECT_TRUE(root->settingsView()->editingEnabled());
+        EXPECT_FALSE(root->settingsView()->hasLocalBoard());
+    }
+    settle();
+    m_clock->runAll();
+    app.reset();
+    settle();
 }
 
 }  // namespace

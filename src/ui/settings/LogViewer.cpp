@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -108,6 +109,7 @@ LogViewer::LogViewer(QWidget* parent)
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setAccessibleName(QStringLiteral("Log text"));
     m_text->setFrameShape(QFrame::NoFrame);
+    m_text->document()->setDocumentMargin(12);
 
     m_stack->addWidget(loadingPage);
     m_stack->addWidget(m_empty);
@@ -166,11 +168,13 @@ void LogViewer::showInFileManager() {
 void LogViewer::setLoading(bool loading) {
     m_isLoading = loading;
     if (loading) m_stack->setCurrentIndex(0);
+    emit loadingChanged(loading);
 }
 
 void LogViewer::showContent(const QString& text) {
     m_logContent = text;
     m_isLoading = false;
+    emit loadingChanged(false);
     if (text.isEmpty()) {
         m_stack->setCurrentWidget(m_empty);
     } else {

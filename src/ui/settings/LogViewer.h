@@ -34,6 +34,8 @@ public:
 signals:
     // A read arrived and its text is on display.
     void contentLoaded();
+    // The progress indicator came (true) or went (false).
+    void loadingChanged(bool loading);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -97,6 +97,9 @@ SettingsView::SettingsView(BoardState* externalBoard, QWidget* parent)
     detailLayout->setContentsMargins(16, 16, 16, 0);
     detailLayout->setSpacing(2);
     m_title->setWordWrap(false);
+    // In line with the panes' own 24 px page margin.
+    m_title->setContentsMargins(24, 0, 0, 0);
+    m_subtitle->setContentsMargins(24, 0, 0, 0);
     detailLayout->addWidget(m_title);
     detailLayout->addWidget(m_subtitle);
     detailLayout->addSpacing(8);

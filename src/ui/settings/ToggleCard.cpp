@@ -20,7 +20,9 @@ ToggleCard::ToggleCard(const QString& title, const QString& description, const Q
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(SettingsStyle::label(title, SettingsStyle::subheadlineMediumFont(), false, this));
+    QLabel* titleLabel = SettingsStyle::label(title, SettingsStyle::subheadlineMediumFont(), false, this);
+    titleLabel->setWordWrap(false);
+    titleRow->addWidget(titleLabel);
     if (badge) {
         m_badge = new QLabel(*badge, this);
         m_badge->setObjectName(QStringLiteral("shortcutBadge"));

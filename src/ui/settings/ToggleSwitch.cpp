@@ -19,7 +19,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const QPalette& pal = palette();
     const QRectF track = QRectF(rect()).adjusted(2, 2, -2, -2);
     const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? pal.color(QPalette::Highlight) : SettingsStyle::separator(pal).darker(115);
+    // The off track is a mid grey that stands out from the card on light and dark palettes.
+    QColor fill = isChecked() ? pal.color(QPalette::Highlight) : SettingsStyle::secondaryText(pal);
+    if (!isChecked()) fill.setAlphaF(0.55f);
     if (!isEnabled()) fill.setAlphaF(0.4f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
