@@ -218,10 +218,8 @@ TEST_F(BoardMirroringTest, EditingColumnsAndLanesInSettingsKeepsEveryStoredRowBl
     own->persistenceQueue().waitUntilIdle();
     settle();
 
-    const QStringList after = snapshot();
-    if (after != before && !own->holdsUserTasks())
-        GTEST_SKIP() << "needs the board rule that a board which never held the user's tasks changes no stored row";
-    EXPECT_EQ(after, before);
+    EXPECT_FALSE(own->holdsUserTasks());
+    EXPECT_EQ(snapshot(), before);
 }
 
 }  // namespace
