@@ -224,3 +224,27 @@ TEST_F(SettingsViewTest, TheApplicationsSettingsWindowMirrorsTheMainBoard) {
 }
 
 }  // namespace
+
+#include "ui/settings/SettingsStyle.h"
+
+namespace {
+
+// A theme change while the window is open recolours the receding texts.
+TEST_F(SettingsViewTest, RecedingTextsFollowAPaletteChange) {
+    const QPalette original = QApplication::palette();
+    auto view = openView();
+    QLabel* subtitle = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Configure how completed tasks are retrieved and displayed")) subtitle = label;
+    ASSERT_TRUE(subtitle);
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(subtitle->palette().color(QPalette::WindowText), SettingsStyle::secondaryText(dark));
+    EXPECT_GT(subtitle->palette().color(QPalette::WindowText).lightness(), 128);
+    QApplication::setPalette(original);
+}
+
+}  // namespace

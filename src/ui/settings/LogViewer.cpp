@@ -6,6 +6,8 @@
 #include "platform/Workspace.h"
 #include "ui/settings/SettingsStyle.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -92,11 +94,10 @@ LogViewer::LogViewer(QWidget* parent)
     m_empty->setObjectName(QStringLiteral("empty"));
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->addStretch(1);
-    auto* symbol = new QLabel(m_empty);
-    const QColor secondary = SettingsStyle::secondaryText(palette());
-    symbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("text.append"), QSize(40, 40), secondary, devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(symbol);
+    m_emptySymbol = new QLabel(m_empty);
+    m_emptySymbol->setAlignment(Qt::AlignCenter);
+    paintEmptySymbol();
+    emptyLayout->addWidget(m_emptySymbol);
     QLabel* none = SettingsStyle::label(QStringLiteral("No logs available."), SettingsStyle::headlineFont(), true, m_empty);
     none->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(none);
@@ -133,6 +134,20 @@ LogViewer::LogViewer(QWidget* parent)
 void LogViewer::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     refreshLogContent();
+}
+
+void LogViewer::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
+        SettingsStyle::refreshColours(this);
+        paintEmptySymbol();
+    }
+}
+
+void LogViewer::paintEmptySymbol() {
+    m_emptySymbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("text.append"), QSize(40, 40),
+                                                      SettingsStyle::secondaryText(palette()),
+                                                      devicePixelRatioF()));
 }
 
 void LogViewer::refreshLogContent() {

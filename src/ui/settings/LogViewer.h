@@ -39,15 +39,18 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setLoading(bool loading);
     void showContent(const QString& text);
+    void paintEmptySymbol();
 
     QString m_logContent;
     bool m_isLoading = false;
     QStackedWidget* m_stack;
     QProgressBar* m_progress;
     QWidget* m_empty;
+    QLabel* m_emptySymbol = nullptr;
     QPlainTextEdit* m_text;
 };

@@ -53,11 +53,30 @@ QLabel* label(const QString& text, const QFont& font, bool secondary, QWidget* p
     result->setFont(font);
     result->setWordWrap(true);
     if (secondary) {
+        result->setProperty("secondaryText", true);
         QPalette palette = result->palette();
         palette.setColor(QPalette::WindowText, secondaryText(palette));
         result->setPalette(palette);
     }
     return result;
+}
+
+void refreshColours(QWidget* root) {
+    const QPalette app = root->palette();
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->property("secondaryText").toBool()) {
+            QPalette palette = app;
+            palette.setColor(QPalette::WindowText, secondaryText(app));
+            label->setPalette(palette);
+        } else if (label->property("shortcutBadge").toBool()) {
+            label->setStyleSheet(badgeStyleSheet(app));
+        }
+    }
+}
+
+QString badgeStyleSheet(const QPalette& palette) {
+    return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 2px 6px; }")
+        .arg(quaternaryFill(palette).name(), secondaryText(palette).name());
 }
 
 QLabel* sectionHeader(const QString& title, QWidget* parent) {

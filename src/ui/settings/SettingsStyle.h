@@ -33,6 +33,13 @@ QColor quaternaryFill(const QPalette& palette);
 // follow palette changes through their own paint colour.
 QLabel* label(const QString& text, const QFont& font, bool secondary, QWidget* parent = nullptr);
 
+// The look of a keyboard-shortcut badge.
+QString badgeStyleSheet(const QPalette& palette);
+
+// Gives the receding labels and badges under `root` their colours from its
+// palette again (after the desktop's theme changed).
+void refreshColours(QWidget* root);
+
 // The section header: the title at the leading edge.
 QLabel* sectionHeader(const QString& title, QWidget* parent = nullptr);
 

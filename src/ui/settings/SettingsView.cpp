@@ -12,6 +12,7 @@
 #include "ui/settings/LoggingSettingsPane.h"
 #include "ui/settings/SettingsStyle.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -136,6 +137,14 @@ SettingsView::~SettingsView() = default;
 void SettingsView::showEvent(QShowEvent* event) {
     AccessibleActionContainer::showEvent(event);
     applyPendingPane();
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    AccessibleActionContainer::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
+        SettingsStyle::refreshColours(this);
+        updateSidebarRows();
+    }
 }
 
 void SettingsView::applyPendingPane() {

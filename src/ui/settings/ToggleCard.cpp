@@ -28,9 +28,8 @@ ToggleCard::ToggleCard(const QString& title, const QString& description, const Q
         m_badge->setObjectName(QStringLiteral("shortcutBadge"));
         m_badge->setTextFormat(Qt::PlainText);
         m_badge->setFont(SettingsStyle::captionMediumFont());
-        const QPalette& pal = palette();
-        m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 2px 6px; }")
-                                   .arg(SettingsStyle::quaternaryFill(pal).name(), SettingsStyle::secondaryText(pal).name()));
+        m_badge->setProperty("shortcutBadge", true);
+        m_badge->setStyleSheet(SettingsStyle::badgeStyleSheet(palette()));
         titleRow->addWidget(m_badge);
     }
     titleRow->addStretch(1);
