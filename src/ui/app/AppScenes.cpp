@@ -1,6 +1,7 @@
 #include "ui/app/AppScenes.h"
 
 #include "core/app/BrevantApp.h"
+#include "core/board/BoardState.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/SettingsWindow.h"
 #include "ui/updates/UpdateDialogs.h"
@@ -22,7 +23,10 @@ AppScenes::~AppScenes() {
 void AppScenes::showMainWindow() { m_mainWindow->show(); }
 
 void AppScenes::showSettings() {
-    if (!m_settings) m_settings = new SettingsWindow;
+    if (!m_settings) {
+        ShellBoard* shell = m_app.boardState();
+        m_settings = new SettingsWindow(shell ? qobject_cast<BoardState*>(shell->boardObject()) : nullptr);
+    }
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
