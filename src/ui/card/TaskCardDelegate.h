@@ -2,17 +2,29 @@
 
 #include "ui/card/CardLayout.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMargins>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <memory>
+#include <optional>
 
+class TaskHelper;
+class TimeManager;
 class WorkItem;
 
 // Paints a task card for a row of a card model (CardRoles) and sizes the row
 // from the card layout. A row is the card plus its insets (CardLayout gives
 // the card's own parts); the view places rows one under the other.
+//
+// The delegate follows the minute clock (when given one) and the card's
+// preferences ("showProjectInfo", "workAgeWarningDays", the due-soon pair):
+// on a change it asks every view that uses it to lay out and repaint
+// (sizeHintChanged with an invalid index).
 class TaskCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -22,6 +34,11 @@ public:
     double zoomLevel() const { return m_zoom; }
     // Changes the zoom; the views using this delegate re-layout their rows.
     void setZoomLevel(double zoom);
+
+    // The minute clock whose time the cards' overdue tests and age texts
+    // use; without one, the shared clock's time at each paint.
+    void setTimeManager(TimeManager* timeManager);
+    QDateTime currentTime() const;
 
     // Space around a card within its row at `zoom`: 20 × zoom at the sides;
     // above and below, 2 × zoom of the card's own inset plus half of the
@@ -33,11 +50,21 @@ public:
     static std::shared_ptr<WorkItem> taskAt(const QModelIndex& index);
     // The layout of the row's card for a row of `rowWidth` (view coordinates:
     // translate by cardRect().topLeft()). Layouts are cached per task while
-    // its name, note, width and zoom stay the same.
+    // everything they depend on stays the same.
     CardLayout layoutFor(const QModelIndex& index, int rowWidth) const;
+
+    // The part under the pointer, painted with its hover look (chips,
+    // recurring indicator). The interaction controller sets it.
+    void setHoveredPart(const QModelIndex& index, std::optional<CardPart> part);
+    std::optional<CardPart> hoveredPart(const QModelIndex& index) const;
+
+    // The tooltip of a part of a task's card; empty for a part without one.
+    static QString toolTipFor(const WorkItem& task, CardPart part, const QString& dueText = {});
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 signals:
     void zoomLevelChanged(double zoom);
@@ -45,15 +72,19 @@ signals:
 private:
     int rowWidthFor(const QStyleOptionViewItem& option) const;
     void paintCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
-                   const CardLayout& layout, bool selected, bool focused) const;
+                   const CardLayout& layout, bool selected, bool focused, std::optional<CardPart> focusedPart,
+                   std::optional<CardPart> hovered) const;
+    void paintSymbol(QPainter* painter, const QRect& rect, const QString& symbol, const QColor& color) const;
+    void preferencesChanged();
 
-    struct CachedLayout {
-        QString name;
-        bool hasNote = false;
-        int width = 0;
-        double zoom = 0.0;
-        CardLayout layout;
-    };
+    struct Signature;
+    struct CachedLayout;
     double m_zoom = 1.0;
-    mutable QHash<const WorkItem*, CachedLayout> m_layouts;
+    bool m_showProjectInfo = true;
+    QPointer<TimeManager> m_timeManager;
+    std::unique_ptr<TaskHelper> m_helper;
+    mutable QHash<const WorkItem*, std::shared_ptr<CachedLayout>> m_layouts;
+    mutable QHash<QString, QPixmap> m_symbols;
+    QPersistentModelIndex m_hoveredIndex;
+    std::optional<CardPart> m_hoveredPart;
 };
