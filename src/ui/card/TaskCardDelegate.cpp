@@ -299,32 +299,57 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
     const QDateTime now = currentTime();
     painter->setRenderHint(QPainter::Antialiasing, true);
 
-    // Frame: fill, then the outline (the accent while selected).
-    QPainterPath path;
-    path.addRoundedRect(frame, radius, radius);
-    painter->fillPath(path, CardStyle::backgroundColor(task, palette));
+    // Frame: fill, then the outline (the accent while selected). Drawn once
+    // per look and size into a pixmap: a rounded fill of a whole card is
+    // slow in the raster engine, a blit of it is not.
     const double width = CardStyle::borderWidth(task, now, *m_helper);
-    if (selected) {
-        painter->fillPath(path, CardStyle::withAlpha(accent, 0.1));
-        painter->setPen(QPen(accent, 2.0 * zoom));
-        painter->drawPath(path);
-    } else {
-        const QColor border = CardStyle::borderColor(task, palette);
-        if (width > 0.0) {
-            painter->setPen(QPen(border, width * zoom));
-            painter->drawPath(path);
+    const QColor fill = CardStyle::backgroundColor(task, palette);
+    const QColor border = CardStyle::borderColor(task, palette);
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString frameKey = QString::number(layout.frame().width()) + QLatin1Char('x') +
+                             QString::number(layout.frame().height()) + QLatin1Char(':') +
+                             QString::number(fill.rgba(), 16) + QLatin1Char(':') + QString::number(border.rgba(), 16) +
+                             QLatin1Char(':') + QString::number(width) + QLatin1Char(':') + QString::number(zoom) +
+                             QLatin1Char(':') + QString::number(int(selected) | int(focused) << 1) + QLatin1Char(':') +
+                             QString::number(accent.rgba(), 16) + QLatin1Char(':') +
+                             QString::number(palette.color(QPalette::Mid).rgba(), 16) + QLatin1Char(':') +
+                             QString::number(dpr);
+    auto frameIt = m_frames.constFind(frameKey);
+    if (frameIt == m_frames.cend()) {
+        if (m_frames.size() > 256)
+            m_frames.clear();
+        QPixmap pixmap(layout.frame().size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.addRoundedRect(frame, radius, radius);
+        p.fillPath(path, fill);
+        if (selected) {
+            p.fillPath(path, CardStyle::withAlpha(accent, 0.1));
+            p.setPen(QPen(accent, 2.0 * zoom));
+            p.drawPath(path);
+        } else {
+            if (width > 0.0) {
+                p.setPen(QPen(border, width * zoom));
+                p.drawPath(path);
+            }
+            // A hairline keeps a card whose outline is the base colour apart
+            // from its column on every palette.
+            if (border == palette.color(QPalette::Base)) {
+                p.setPen(QPen(CardStyle::withAlpha(palette.color(QPalette::Mid), 0.6), 1.0));
+                p.drawPath(path);
+            }
         }
-        // A hairline keeps a card whose outline is the base colour apart
-        // from its column on every palette.
-        if (border == palette.color(QPalette::Base)) {
-            painter->setPen(QPen(CardStyle::withAlpha(palette.color(QPalette::Mid), 0.6), 1.0));
-            painter->drawPath(path);
+        if (focused && !selected) {
+            p.setPen(QPen(accent, 1.0, Qt::DashLine));
+            p.drawPath(path);
         }
+        p.end();
+        frameIt = m_frames.insert(frameKey, pixmap);
     }
-    if (focused && !selected) {
-        painter->setPen(QPen(accent, 1.0, Qt::DashLine));
-        painter->drawPath(path);
-    }
+    painter->drawPixmap(0, 0, *frameIt);
 
     // The focused part's highlight.
     if (focusedPart && layout.has(*focusedPart) && *focusedPart != CardPart::blocked)

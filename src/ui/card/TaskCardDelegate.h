@@ -85,6 +85,7 @@ private:
     std::unique_ptr<TaskHelper> m_helper;
     mutable QHash<const WorkItem*, std::shared_ptr<CachedLayout>> m_layouts;
     mutable QHash<QString, QPixmap> m_symbols;
+    mutable QHash<QString, QPixmap> m_frames;
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };
