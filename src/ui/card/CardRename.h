@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QMetaType>
 #include <QString>
 
 class BoardState;
@@ -26,3 +27,5 @@ QString refusedMessage();
 QString boardFailedMessage();
 
 }  // namespace CardRename
+
+Q_DECLARE_METATYPE(CardRename::Outcome)
