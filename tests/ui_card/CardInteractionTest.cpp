@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -152,7 +153,9 @@ TEST_F(CardViewTest, AClickOnEachPartsRectangleReachesThatPart) {
             EXPECT_TRUE(urls.isEmpty());
         }
         EXPECT_EQ(blockRequests.size(), c.blockRequest ? 1 : 0);
-        if (c.blockRequest) EXPECT_EQ(blockRequests.first().at(0).toString(), full->id());
+        if (c.blockRequest) {
+            EXPECT_EQ(blockRequests.first().at(0).toString(), full->id());
+        }
         CardPopover* popover = CardPopover::current();
         EXPECT_EQ(popover != nullptr, c.notePopover);
         if (popover) {
@@ -257,4 +260,19 @@ TEST_F(CardViewTest, TheRenameEditorLiesOverTheNameAndEscapeOrABlankNameCancels)
     EXPECT_EQ(renames.first().at(0).toString(), QStringLiteral("r1"));
     EXPECT_EQ(renames.first().at(1).toString(), QStringLiteral("New name"));
     EXPECT_EQ(interaction->renameEditor(), nullptr);
+}
+
+TEST_F(CardViewTest, TheRenameEditorFollowsItsCardWhenTheListScrolls) {
+    for (int i = 0; i < 30; ++i) appendCard(model, base(QStringLiteral("s%1").arg(i), QStringLiteral("Card %1").arg(i)));
+    view->resize(360, 300);
+    show();
+    EditableTaskName* editor = interaction->startRename(row(1));
+    ASSERT_NE(editor, nullptr);
+    const QRect before = editor->geometry();
+    view->verticalScrollBar()->setValue(40);
+    QApplication::processEvents();
+    const QRect name = interaction->partRect(row(1), CardPart::name);
+    EXPECT_EQ(name.top(), before.top() + 4 - 40);
+    EXPECT_TRUE(editor->geometry().contains(name));
+    EXPECT_TRUE(editor->isEditing());
 }

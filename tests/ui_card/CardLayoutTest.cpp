@@ -66,8 +66,9 @@ TEST_F(CardLayoutTest, AFullTaskStacksItsRowsInOrderAndEveryPointFindsItsPart) {
         // The metadata items run from the leading edge: tag, recurring, due, age.
         EXPECT_LT(layout.rect(CardPart::tag).right(), layout.rect(CardPart::recurring).left());
         EXPECT_LT(layout.rect(CardPart::recurring).right(), layout.rect(CardPart::dueDate).left());
-        if (layout.has(CardPart::age))
+        if (layout.has(CardPart::age)) {
             EXPECT_LT(layout.rect(CardPart::dueDate).right(), layout.rect(CardPart::age).left());
+        }
         EXPECT_EQ(layout.rect(CardPart::dueDate).left() - layout.rect(CardPart::recurring).right() - 1,
                   CardLayout::metadataSpacing);
         // Every part lies in the frame, none overlaps another, and the centre
@@ -78,7 +79,9 @@ TEST_F(CardLayoutTest, AFullTaskStacksItsRowsInOrderAndEveryPointFindsItsPart) {
             EXPECT_TRUE(layout.frame().contains(layout.rect(part)));
             EXPECT_EQ(layout.partAt(layout.rect(part).center()), part);
             for (CardPart other : parts)
-                if (other != part) EXPECT_FALSE(layout.rect(part).intersects(layout.rect(other)));
+                if (other != part) {
+                    EXPECT_FALSE(layout.rect(part).intersects(layout.rect(other)));
+                }
         }
         EXPECT_EQ(layout.partAt(QPoint(1, layout.size().height() - 2)), CardPart::frame);
         EXPECT_EQ(layout.partAt(QPoint(layout.size().width() + 1, 2)), std::nullopt);

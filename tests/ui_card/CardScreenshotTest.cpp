@@ -163,9 +163,10 @@ TEST(CardScreenshots, EveryStatePaintsAtZoomOneAndTwoOnLightAndDark) {
             int blank = -1;
             const QImage image = render(zoom, palette, zoom > 1.5 ? 2 : 3, &blank);
             EXPECT_EQ(blank, 0);
-            if (!folder.isEmpty())
+            if (!folder.isEmpty()) {
                 EXPECT_TRUE(image.save(QDir(folder).filePath(
                     QStringLiteral("cards-%1-zoom%2.png").arg(name, QString::number(zoom, 'f', 1)))));
+            }
         }
     }
     delete fusion;

@@ -13,12 +13,18 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 CardInteraction::CardInteraction(QAbstractItemView* view, TaskCardDelegate* delegate, BoardState* board)
     : QObject(view), m_view(view), m_delegate(delegate), m_board(board) {
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
+    // The editor follows its card when the list scrolls or lays out anew.
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardInteraction::placeEditor);
+    connect(delegate, &QAbstractItemDelegate::sizeHintChanged, this, [this] {
+        Scheduler::shared().schedule(0, this, [this] { placeEditor(); });
+    });
     // Return on the name (or any other caller) starts the rename of a card
     // this view shows.
     NotificationCenter::defaultCenter().addObserver(
@@ -226,20 +232,35 @@ EditableTaskName* CardInteraction::startRename(const QModelIndex& index) {
     }, m_view->viewport());
     editor->setAutoFillBackground(true);
     editor->setBackgroundRole(QPalette::Base);
-    // The editor's own margins sit around the text field; the field covers
-    // the name and may take a little more height for its frame.
-    const int fieldHeight = editor->textField()->sizeHint().height();
-    QRect area = name.adjusted(-4, -4, 4, 4);
-    if (area.height() < fieldHeight + 8)
-        area.setHeight(fieldHeight + 8);
-    editor->setGeometry(area);
-    editor->textField()->installEventFilter(this);
     m_editor = editor;
     m_editorIndex = index;
+    placeEditor();
+    editor->textField()->installEventFilter(this);
     editor->show();
     editor->startEditing();
     editor->textField()->setFocus(Qt::OtherFocusReason);
     return editor;
+}
+
+void CardInteraction::placeEditor() {
+    if (!m_editor)
+        return;
+    const QRect name = partRect(m_editorIndex, CardPart::name);
+    if (name.isEmpty()) {
+        // The card left the view (filtered, moved away): nothing to edit.
+        if (m_editor->isEditing())
+            m_editor->cancelEdit();
+        else
+            endRename();
+        return;
+    }
+    // The editor's own margins sit around the text field; the field covers
+    // the name and may take a little more height for its frame.
+    const int fieldHeight = m_editor->textField()->sizeHint().height();
+    QRect area = name.adjusted(-4, -4, 4, 4);
+    if (area.height() < fieldHeight + 8)
+        area.setHeight(fieldHeight + 8);
+    m_editor->setGeometry(area);
 }
 
 void CardInteraction::endRename() {

@@ -79,6 +79,7 @@ private:
     bool isClickable(const QModelIndex& index, CardPart part) const;
     void repaintRow(const QModelIndex& index);
     void endRename();
+    void placeEditor();
 
     QPointer<QAbstractItemView> m_view;
     QPointer<TaskCardDelegate> m_delegate;
