@@ -5,11 +5,15 @@
 #include "CardTestSupport.h"
 
 #include "platform/FakeClock.h"
+#include "ui/card/CardInteraction.h"
+#include "ui/card/CardPopover.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "ui/common/EditableTaskName.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
 #include <QStyleFactory>
 
@@ -170,4 +174,43 @@ TEST(CardScreenshots, EveryStatePaintsAtZoomOneAndTwoOnLightAndDark) {
         }
     }
     delete fusion;
+}
+
+TEST(CardScreenshots, NoteAndInfoPopoversAndTheRenameEditor) {
+    FakeClock clock(QDateTime::fromString(QStringLiteral("2025-03-12T09:00:00Z"), Qt::ISODate));
+    clock.install();
+    const QString folder = qEnvironmentVariable("BREVANT_CARD_SCREENSHOTS");
+    auto task = omni(QStringLiteral("s-pop"), QStringLiteral("Prepare the board meeting"),
+                     QStringLiteral("Agenda:\n1. Numbers of the quarter\n2. Hiring plan\n3. Any other business, "
+                                    "which tends to run long when nobody keeps the time"));
+    task->setRecurrenceInfo(RepeatFrequency::monthly, 1, QStringLiteral("Every month on the 1st"));
+    CardPopover note(CardPopover::Kind::note, *task, false);
+    CardPopover info(CardPopover::Kind::info, *task, true);
+    note.ensurePolished();
+    info.ensurePolished();
+    info.adjustSize();
+    EXPECT_GE(note.height(), 200);
+    EXPECT_LE(note.height(), 400);
+    EXPECT_EQ(note.width(), 300);
+
+    QStandardItemModel model;
+    appendCard(model, task);
+    TaskCardDelegate delegate;
+    QListView view;
+    view.setItemDelegate(&delegate);
+    view.setModel(&model);
+    view.resize(360, 140);
+    CardInteraction interaction(&view, &delegate);
+    view.show();
+    QApplication::processEvents();
+    EditableTaskName* editor = interaction.startRename(model.index(0, 0));
+    ASSERT_NE(editor, nullptr);
+    QApplication::processEvents();
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(note.grab().save(QDir(folder).filePath(QStringLiteral("popover-note.png"))));
+        EXPECT_TRUE(info.grab().save(QDir(folder).filePath(QStringLiteral("popover-info.png"))));
+        EXPECT_TRUE(view.grab().save(QDir(folder).filePath(QStringLiteral("rename-editor.png"))));
+    }
+    editor->cancelEdit();
 }

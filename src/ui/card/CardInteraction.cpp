@@ -232,6 +232,8 @@ EditableTaskName* CardInteraction::startRename(const QModelIndex& index) {
     }, m_view->viewport());
     editor->setAutoFillBackground(true);
     editor->setBackgroundRole(QPalette::Base);
+    // The typed name looks like the painted one it replaces.
+    editor->textField()->setFont(m_delegate->layoutFor(index, m_view->visualRect(index).width()).nameFont());
     m_editor = editor;
     m_editorIndex = index;
     placeEditor();

@@ -32,7 +32,7 @@ QString statusText(Status status) {
 }
 
 QString dateText(const OptionalDate& date) {
-    return date ? QLocale().toString(date->toLocalTime(), QLocale::ShortFormat) : QStringLiteral("-");
+    return date ? QLocale().toString(date->toLocalTime(), QStringLiteral("d MMM yyyy HH:mm")) : QStringLiteral("-");
 }
 
 }  // namespace
