@@ -148,3 +148,15 @@ TEST_F(CardDelegateTest, EachPartAnswersItsTooltip) {
     EXPECT_EQ(TaskCardDelegate::toolTipFor(*kept, CardPart::tag), QStringLiteral("Errands"));
     EXPECT_TRUE(TaskCardDelegate::toolTipFor(*kept, CardPart::statusIcon).isEmpty());
 }
+
+TEST_F(CardDelegateTest, TheStatusSymbolFollowsAReminderPriorityChange) {
+    TaskCardDelegate delegate;
+    QStandardItemModel model;
+    auto task = reminder(QStringLiteral("reminder_p"), QStringLiteral("Parcel"));
+    appendCard(model, task);
+    EXPECT_EQ(delegate.layoutFor(model.index(0, 0), 320).statusSymbol(), QStringLiteral("info.circle"));
+    task->setReminderPriority(6);
+    EXPECT_EQ(delegate.layoutFor(model.index(0, 0), 320).statusSymbol(), QStringLiteral("exclamationmark.2"));
+    task->setReminderPriority(7);
+    EXPECT_EQ(delegate.layoutFor(model.index(0, 0), 320).statusSymbol(), QStringLiteral("exclamationmark"));
+}

@@ -22,9 +22,10 @@ CardInteraction::CardInteraction(QAbstractItemView* view, TaskCardDelegate* dele
     view->viewport()->installEventFilter(this);
     // The editor follows its card when the list scrolls or lays out anew.
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardInteraction::placeEditor);
-    connect(delegate, &QAbstractItemDelegate::sizeHintChanged, this, [this] {
-        Scheduler::shared().schedule(0, this, [this] { placeEditor(); });
-    });
+    if (delegate)
+        connect(delegate, &QAbstractItemDelegate::sizeHintChanged, this, [this] {
+            Scheduler::shared().schedule(0, this, [this] { placeEditor(); });
+        });
     // Return on the name (or any other caller) starts the rename of a card
     // this view shows.
     NotificationCenter::defaultCenter().addObserver(

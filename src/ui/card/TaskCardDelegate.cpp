@@ -1,6 +1,7 @@
 #include "ui/card/TaskCardDelegate.h"
 
 #include "core/app/TimeManager.h"
+#include "core/model/ReminderWorkItem.h"
 #include "core/model/WorkItem.h"
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
@@ -33,6 +34,7 @@ struct TaskCardDelegate::Signature {
     OptionalDate due, completion, creation, defer;
     bool complete = false;
     bool flagged = false;
+    qint64 reminderPriority = -1;
     bool showProjectInfo = true;
     qint64 minute = 0;
     int width = 0;
@@ -144,6 +146,7 @@ CardLayout TaskCardDelegate::layoutFor(const QModelIndex& index, int rowWidth) c
         return {};
     const QDateTime now = currentTime();
     const QFont font = QApplication::font();
+    const auto* reminder = qobject_cast<const ReminderWorkItem*>(task.get());
     Signature signature{task->name(),
                         task->note().has_value(),
                         task->isBlocked(),
@@ -161,6 +164,7 @@ CardLayout TaskCardDelegate::layoutFor(const QModelIndex& index, int rowWidth) c
                         task->deferDate(),
                         task->isComplete(),
                         task->isFlagged(),
+                        reminder ? reminder->reminderPriority() : -1,
                         m_showProjectInfo,
                         now.toSecsSinceEpoch() / 60,
                         width,
