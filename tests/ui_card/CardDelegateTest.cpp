@@ -160,3 +160,33 @@ TEST_F(CardDelegateTest, TheStatusSymbolFollowsAReminderPriorityChange) {
     task->setReminderPriority(7);
     EXPECT_EQ(delegate.layoutFor(model.index(0, 0), 320).statusSymbol(), QStringLiteral("exclamationmark"));
 }
+
+TEST_F(CardDelegateTest, EachPartHasItsSpokenLabelAndHint) {
+    auto task = omni(QStringLiteral("a"), QStringLiteral("Spoken"), QStringLiteral("n"));
+    withProjectAndTag(*task, QStringLiteral("Home"), QStringLiteral("Errands"));
+    task->setRecurrenceInfo(RepeatFrequency::weekly, 2, std::nullopt);
+    task->setIsBlocked(true);
+    task->setCreationDate(daysAgo(1));
+    task->setDueDate(now().addSecs(3600));
+    using T = TaskCardDelegate;
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::blocked, now()).name, QStringLiteral("Blocked indicator: Blocked"));
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::blocked, now()).description,
+              QStringLiteral("Press Return to edit block reason"));
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::statusIcon, now()).name, QStringLiteral("Blocked task"));
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::project, now()).description,
+              QStringLiteral("Double tap to open this project in OmniFocus"));
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::tag, now()).name, QStringLiteral("Tag: Errands"));
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::recurring, now()).description,
+              QStringLiteral("Shows that this task repeats every 2 weeks"));
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::dueDate, now(), QStringLiteral("10:00")).name,
+              QStringLiteral("Due 10:00"));
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::dueDate, now(), QStringLiteral("10:00")).description,
+              QStringLiteral("Task is due soon"));
+    EXPECT_EQ(T::accessibleTextFor(*task, CardPart::age, now()).name, QStringLiteral("Task age: 1 day"));
+    EXPECT_FALSE(T::accessibleTextFor(*task, CardPart::noteIcon, now()).name.isEmpty());
+    // A chip of a task kept here is no link, so it offers no hint.
+    auto kept = plain(QStringLiteral("plaintext-k"), QStringLiteral("Kept"));
+    withProjectAndTag(*kept, QStringLiteral("Home"), QStringLiteral("Errands"));
+    EXPECT_EQ(T::accessibleTextFor(*kept, CardPart::project, now()).name, QStringLiteral("Project: Home"));
+    EXPECT_TRUE(T::accessibleTextFor(*kept, CardPart::project, now()).description.isEmpty());
+}

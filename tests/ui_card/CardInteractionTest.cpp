@@ -276,3 +276,19 @@ TEST_F(CardViewTest, TheRenameEditorFollowsItsCardWhenTheListScrolls) {
     EXPECT_TRUE(editor->geometry().contains(name));
     EXPECT_TRUE(editor->isEditing());
 }
+
+TEST_F(CardViewTest, ReturnOnTheNameOpensTheEditorAndOnTheBlockedRowAsksForTheReason) {
+    auto task = base(QStringLiteral("k1"), QStringLiteral("Keyboard"));
+    task->setIsBlocked(true);
+    appendCard(model, task);
+    show();
+    QSignalSpy blockRequests(interaction, &CardInteraction::blockReasonRequested);
+    EXPECT_FALSE(interaction->activatePart(row(0), CardPart::age));
+    EXPECT_FALSE(interaction->activatePart(row(0), CardPart::noteIcon));  // no key opens the note
+    EXPECT_TRUE(interaction->activatePart(row(0), CardPart::blocked));
+    EXPECT_EQ(blockRequests.size(), 1);
+    EXPECT_TRUE(interaction->activatePart(row(0), CardPart::name));
+    ASSERT_NE(interaction->renameEditor(), nullptr);
+    EXPECT_TRUE(interaction->renameEditor()->isEditing());
+    interaction->renameEditor()->cancelEdit();
+}

@@ -205,6 +205,26 @@ bool CardInteraction::handlePress(const QPoint& viewportPos) {
     }
 }
 
+bool CardInteraction::activatePart(const QModelIndex& index, CardPart part) {
+    const auto task = TaskCardDelegate::taskAt(index);
+    if (!task || !m_view)
+        return false;
+    switch (part) {
+    case CardPart::name:
+        // Every card view of the task hears it; the one showing it opens its editor.
+        NotificationCenter::defaultCenter().post(NotificationNames::startTaskNameEditing, task->id());
+        return true;
+    case CardPart::blocked: {
+        const QRect local = partRect(index, CardPart::blocked);
+        if (local.isEmpty())
+            return false;
+        emit blockReasonRequested(task->id(), QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size()));
+        return true;
+    }
+    default: return false;
+    }
+}
+
 EditableTaskName* CardInteraction::startRename(const QModelIndex& index) {
     const auto task = TaskCardDelegate::taskAt(index);
     if (!task || !m_view || !m_delegate)

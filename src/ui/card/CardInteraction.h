@@ -55,6 +55,11 @@ public:
     // Opens the inline rename editor over the row's name; answers it.
     EditableTaskName* startRename(const QModelIndex& index);
     EditableTaskName* renameEditor() const { return m_editor; }
+    // Return on the focused part of a row's card: the name starts its rename,
+    // the blocked row asks for the block-reason panel; answers whether the
+    // key was taken (other parts leave it to the board).
+    bool activatePart(const QModelIndex& index, CardPart part);
+
     // Opens a part's popover (note or status icon) now, as a click would.
     CardPopover* openPopover(const QModelIndex& index, CardPart part, bool byHover = false);
 

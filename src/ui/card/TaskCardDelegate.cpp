@@ -238,6 +238,45 @@ QString TaskCardDelegate::toolTipFor(const WorkItem& task, CardPart part, const 
     }
 }
 
+TaskCardDelegate::AccessibleText TaskCardDelegate::accessibleTextFor(const WorkItem& task, CardPart part,
+                                                                    const QDateTime& now, const QString& dueText) {
+    switch (part) {
+    case CardPart::name: return {task.name(), {}};
+    case CardPart::noteIcon: return {CardStyle::noteLabel(), CardStyle::noteHint()};
+    case CardPart::statusIcon: return {CardStyle::statusAccessibilityLabel(task, now), {}};
+    case CardPart::blocked: return {CardStyle::blockedRowLabel(task), CardStyle::blockedRowHint()};
+    case CardPart::project:
+        if (const auto name = task.projectName())
+            return {CardStyle::projectLabel(*name), CardStyle::chipsAreLinks(task) ? CardStyle::projectHint() : QString()};
+        return {};
+    case CardPart::tag:
+        if (const auto name = task.tagName())
+            return {CardStyle::tagLabel(*name), CardStyle::chipsAreLinks(task) ? CardStyle::tagHint() : QString()};
+        return {};
+    case CardPart::recurring:
+        if (task.isRepeating())
+            return {CardStyle::recurringLabel(task), CardStyle::recurringHint(task)};
+        return {};
+    case CardPart::dueDate:
+        if (const auto due = task.dueDate()) {
+            const TaskHelper helper(std::make_shared<UserDefaultsDateSettings>());
+            return {CardStyle::dueLabel(dueText), CardStyle::dueHint(CardStyle::dueState(*due, task.isComplete(), now, helper))};
+        }
+        return {};
+    case CardPart::age:
+        if (task.isComplete()) {
+            const auto lead = task.leadTime();
+            if (lead && task.completionDate())
+                return {CardStyle::leadTimeLabel(*lead), CardStyle::leadTimeHint(*lead)};
+            return {};
+        } else {
+            const double age = double(task.creationDate().msecsTo(now)) / 1000.0;
+            return {CardStyle::ageLabel(age), CardStyle::ageHint(age)};
+        }
+    default: return {};
+    }
+}
+
 bool TaskCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !view)

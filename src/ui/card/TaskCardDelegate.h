@@ -58,6 +58,15 @@ public:
     void setHoveredPart(const QModelIndex& index, std::optional<CardPart> part);
     std::optional<CardPart> hoveredPart(const QModelIndex& index) const;
 
+    // The spoken label and hint of a part of a task's card (the status icon's
+    // overdue test by `now`, the due label with its shown text).
+    struct AccessibleText {
+        QString name;
+        QString description;
+    };
+    static AccessibleText accessibleTextFor(const WorkItem& task, CardPart part, const QDateTime& now,
+                                            const QString& dueText = {});
+
     // The tooltip of a part of a task's card; empty for a part without one.
     static QString toolTipFor(const WorkItem& task, CardPart part, const QString& dueText = {});
 
