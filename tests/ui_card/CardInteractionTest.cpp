@@ -119,7 +119,7 @@ TEST_F(CardViewTest, AClickOnEachPartsRectangleReachesThatPart) {
         bool pointingHand;
     };
     const Case cases[] = {
-        {0, CardPart::noteIcon, true, nullptr, false, true, true},
+        {0, CardPart::noteIcon, true, nullptr, false, true, false},
         {0, CardPart::statusIcon, true, nullptr, true, false, true},
         {0, CardPart::blocked, true, nullptr, true, false, true},
         {0, CardPart::project, true, "omnifocus:///task/a%20b%23c", false, false, true},

@@ -83,7 +83,6 @@ bool CardInteraction::isClickable(const QModelIndex& index, CardPart part) const
     if (!task)
         return false;
     switch (part) {
-    case CardPart::noteIcon: return true;
     case CardPart::statusIcon: return task->isBlocked();
     case CardPart::blocked: return true;
     case CardPart::project:

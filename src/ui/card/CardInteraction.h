@@ -81,6 +81,8 @@ private:
     void updateHover(const QPoint& viewportPos, bool inside);
     void setHover(const QModelIndex& index, std::optional<CardPart> part);
     bool handlePress(const QPoint& viewportPos);
+    // The parts that show the pointing hand: the blocked symbol and row, and
+    // chips that are links.
     bool isClickable(const QModelIndex& index, CardPart part) const;
     void repaintRow(const QModelIndex& index);
     void endRename();
