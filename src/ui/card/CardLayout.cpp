@@ -255,14 +255,15 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
         items.append({CardPart::recurring, w, std::max(scaled(16.0, zoom), smallSymbol), 2});
     }
     const QDateTime now = options.now.isValid() ? options.now : Clock::shared().now();
+    std::unique_ptr<TaskHelper> ownHelper;
+    const TaskHelper* helper = options.helper;
+    if (!helper) {
+        ownHelper = std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>());
+        helper = ownHelper.get();
+    }
+    layout.m_borderWidth = CardStyle::borderWidth(task, now, *helper);
     const auto due = task.dueDate();
     if (due) {
-        std::unique_ptr<TaskHelper> ownHelper;
-        const TaskHelper* helper = options.helper;
-        if (!helper) {
-            ownHelper = std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>());
-            helper = ownHelper.get();
-        }
         layout.m_dueText = helper->formattedDueString(*due);
         layout.m_dueState = int(CardStyle::dueState(*due, task.isComplete(), now, *helper));
         const bool symbol = !CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState)).isEmpty();
@@ -274,7 +275,9 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
         const auto lead = task.leadTime();
         if (lead && task.completionDate()) ageText = compactLeadTime(*lead);
     } else {
-        ageText = compactLeadTime(double(task.creationDate().msecsTo(now)) / 1000.0);
+        const double age = double(task.creationDate().msecsTo(now)) / 1000.0;
+        ageText = compactLeadTime(age);
+        layout.m_ageing = CardStyle::isAgeing(age, CardStyle::workAgeWarningDays());
     }
     if (!ageText.isEmpty()) {
         const int w = 4 + smallSymbol + 4 + textWidth(ageText, caption) + 4;

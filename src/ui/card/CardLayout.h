@@ -110,6 +110,10 @@ public:
     QString dueText() const { return m_dueText; }
     // The due-date label's state (CardStyle::DueState) at the layout's "now".
     int dueState() const { return m_dueState; }
+    // The frame's outline width at zoom 1 at the layout's "now".
+    double borderWidth() const { return m_borderWidth; }
+    // The age badge is past the stored warning threshold.
+    bool isAgeing() const { return m_ageing; }
 
 private:
     QRect m_frame;
@@ -124,5 +128,7 @@ private:
     QString m_statusSymbol;
     QString m_dueText;
     int m_dueState = 0;
+    double m_borderWidth = 0.0;
+    bool m_ageing = false;
     double m_zoom = 1.0;
 };

@@ -140,10 +140,14 @@ std::shared_ptr<WorkItem> TaskCardDelegate::taskAt(const QModelIndex& index) {
 
 CardLayout TaskCardDelegate::layoutFor(const QModelIndex& index, int rowWidth) const {
     const WorkItemPtr task = taskAt(index);
-    const QMargins margins = rowMargins(m_zoom);
-    const int width = rowWidth - margins.left() - margins.right();
     if (!task)
         return {};
+    return cachedLayout(index, task, rowWidth);
+}
+
+const CardLayout& TaskCardDelegate::cachedLayout(const QModelIndex&, const WorkItemPtr& task, int rowWidth) const {
+    const QMargins margins = rowMargins(m_zoom);
+    const int width = rowWidth - margins.left() - margins.right();
     const QDateTime now = currentTime();
     const QFont font = QApplication::font();
     const auto* reminder = qobject_cast<const ReminderWorkItem*>(task.get());
@@ -300,7 +304,7 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const WorkItemPtr task = taskAt(index);
     if (!task)
         return;
-    const CardLayout layout = layoutFor(index, option.rect.width());
+    const CardLayout& layout = cachedLayout(index, task, option.rect.width());
     const QRect card = cardRect(option.rect);
     const QVariant partFocus = index.data(CardRoles::focusedPart);
     std::optional<CardPart> focusedPart;
@@ -318,8 +322,7 @@ void TaskCardDelegate::paintSymbol(QPainter* painter, const QRect& rect, const Q
     if (rect.isEmpty() || symbol.isEmpty())
         return;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString key = symbol + QLatin1Char(':') + QString::number(rect.width()) + QLatin1Char(':') +
-                        QString::number(color.rgba(), 16) + QLatin1Char(':') + QString::number(dpr);
+    const SymbolKey key{symbol, rect.width(), color.rgba(), dpr};
     auto it = m_symbols.constFind(key);
     if (it == m_symbols.cend()) {
         if (m_symbols.size() > 2000)
@@ -339,24 +342,25 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
     const QColor secondary = CardStyle::secondary(palette);
     const QColor text = palette.color(QPalette::Text);
     const QColor accent = palette.color(QPalette::Highlight);
-    const QDateTime now = currentTime();
     painter->setRenderHint(QPainter::Antialiasing, true);
 
     // Frame: fill, then the outline (the accent while selected). Drawn once
     // per look and size into a pixmap: a rounded fill of a whole card is
     // slow in the raster engine, a blit of it is not.
-    const double width = CardStyle::borderWidth(task, now, *m_helper);
+    const double width = layout.borderWidth();
     const QColor fill = CardStyle::backgroundColor(task, palette);
     const QColor border = CardStyle::borderColor(task, palette);
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString frameKey = QString::number(layout.frame().width()) + QLatin1Char('x') +
-                             QString::number(layout.frame().height()) + QLatin1Char(':') +
-                             QString::number(fill.rgba(), 16) + QLatin1Char(':') + QString::number(border.rgba(), 16) +
-                             QLatin1Char(':') + QString::number(width) + QLatin1Char(':') + QString::number(zoom) +
-                             QLatin1Char(':') + QString::number(int(selected) | int(focused) << 1) + QLatin1Char(':') +
-                             QString::number(accent.rgba(), 16) + QLatin1Char(':') +
-                             QString::number(palette.color(QPalette::Mid).rgba(), 16) + QLatin1Char(':') +
-                             QString::number(dpr);
+    const FrameKey frameKey{layout.frame().size(),
+                            fill.rgba(),
+                            border.rgba(),
+                            accent.rgba(),
+                            palette.color(QPalette::Mid).rgba(),
+                            palette.color(QPalette::Base).rgba(),
+                            width,
+                            zoom,
+                            int(selected) | int(focused) << 1,
+                            dpr};
     auto frameIt = m_frames.constFind(frameKey);
     if (frameIt == m_frames.cend()) {
         if (m_frames.size() > 256)
@@ -482,10 +486,7 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
 
     // Age or lead-time badge.
     if (layout.has(CardPart::age)) {
-        const bool ageing = !task.isComplete() &&
-                            CardStyle::isAgeing(double(task.creationDate().msecsTo(now)) / 1000.0,
-                                                CardStyle::workAgeWarningDays());
-        const QColor ink = ageing ? CardStyle::orange() : secondary;
+        const QColor ink = layout.isAgeing() ? CardStyle::orange() : secondary;
         paintSymbol(painter, layout.symbolRect(CardPart::age), layout.symbolName(CardPart::age), ink);
         drawTexts(painter, layout.texts(CardPart::age), ink);
     }

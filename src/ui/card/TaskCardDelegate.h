@@ -3,7 +3,9 @@
 #include "ui/card/CardLayout.h"
 
 #include <QDateTime>
+#include <QColor>
 #include <QHash>
+#include <QHashFunctions>
 #include <QMargins>
 #include <QPersistentModelIndex>
 #include <QPixmap>
@@ -16,6 +18,7 @@
 class TaskHelper;
 class TimeManager;
 class WorkItem;
+using WorkItemPtr = std::shared_ptr<WorkItem>;
 
 // Paints a task card for a row of a card model (CardRoles) and sizes the row
 // from the card layout. A row is the card plus its insets (CardLayout gives
@@ -88,13 +91,37 @@ private:
 
     struct Signature;
     struct CachedLayout;
+    struct SymbolKey {
+        QString symbol;
+        int size = 0;
+        QRgb color = 0;
+        qreal dpr = 1.0;
+        bool operator==(const SymbolKey&) const = default;
+    };
+    struct FrameKey {
+        QSize size;
+        QRgb fill = 0, border = 0, accent = 0, mid = 0, base = 0;
+        double width = 0.0, zoom = 0.0;
+        int flags = 0;
+        qreal dpr = 1.0;
+        bool operator==(const FrameKey&) const = default;
+    };
+    friend size_t qHash(const SymbolKey& key, size_t seed) {
+        return qHashMulti(seed, key.symbol, key.size, key.color, key.dpr);
+    }
+    friend size_t qHash(const FrameKey& key, size_t seed) {
+        return qHashMulti(seed, key.size.width(), key.size.height(), key.fill, key.border, key.accent, key.mid,
+                          key.base, key.width, key.zoom, key.flags, key.dpr);
+    }
+    // The cached layout of a row (valid until the next layout request).
+    const CardLayout& cachedLayout(const QModelIndex& index, const WorkItemPtr& task, int rowWidth) const;
     double m_zoom = 1.0;
     bool m_showProjectInfo = true;
     QPointer<TimeManager> m_timeManager;
     std::unique_ptr<TaskHelper> m_helper;
     mutable QHash<const WorkItem*, std::shared_ptr<CachedLayout>> m_layouts;
-    mutable QHash<QString, QPixmap> m_symbols;
-    mutable QHash<QString, QPixmap> m_frames;
+    mutable QHash<SymbolKey, QPixmap> m_symbols;
+    mutable QHash<FrameKey, QPixmap> m_frames;
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };
