@@ -1,0 +1,407 @@
+#include "ui/card/CardLayout.h"
+
+#include "core/model/ReminderWorkItem.h"
+#include "core/model/WorkItem.h"
+#include "core/services/TaskHelper.h"
+#include "core/services/UserDefaultsDateSettings.h"
+#include "platform/Clock.h"
+#include "ui/card/CardStyle.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+int scaled(double value, double zoom) {
+    return int(std::lround(value * zoom));
+}
+
+// Wraps `text` into at most `maxLines` lines of `width`; the last line is
+// elided when text remains.
+QStringList wrapLines(const QString& text, const QFont& font, double width, int maxLines) {
+    const QFontMetricsF metrics(font);
+    if (text.isEmpty() || width <= 1.0)
+        return {text};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1 && line.textStart() + line.textLength() < text.size()) {
+            // Last line allowed and text is left: elide the rest into it.
+            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+QFont sized(const QFont& base, double pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = base;
+    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    font.setWeight(weight);
+    return font;
+}
+
+CardLayout::Text makeText(const QString& text, const QFont& font, QPoint origin) {
+    CardLayout::Text t;
+    t.text = text;
+    t.font = font;
+    t.origin = origin;
+    t.staticText.setText(text);
+    t.staticText.setTextFormat(Qt::PlainText);
+    t.staticText.setPerformanceHint(QStaticText::AggressiveCaching);
+    t.staticText.prepare(QTransform(), font);
+    return t;
+}
+
+int textWidth(const QString& text, const QFont& font) {
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+int textHeight(const QFont& font) {
+    return int(std::ceil(QFontMetricsF(font).height()));
+}
+
+// Vertical origin that centres a line of `font` in a band [top, top+height).
+int centredTop(int top, int height, const QFont& font) {
+    return top + (height - textHeight(font)) / 2;
+}
+
+}  // namespace
+
+QString CardLayout::statusSymbolFor(const WorkItem& task) {
+    if (task.isBlocked())
+        return QStringLiteral("xmark.circle");
+    if (!task.isComplete() && task.isOverdue())
+        return QStringLiteral("exclamationmark.triangle.fill");
+    if (task.isAging())
+        return QStringLiteral("clock.badge.exclamationmark");
+    if (const auto* reminder = qobject_cast<const ReminderWorkItem*>(&task)) {
+        const qint64 priority = reminder->reminderPriority();
+        if (priority >= 1 && priority <= 4)
+            return QStringLiteral("exclamationmark.3");
+        if (priority == 5 || priority == 6)
+            return QStringLiteral("exclamationmark.2");
+        if (priority >= 7 && priority <= 9)
+            return QStringLiteral("exclamationmark");
+        return QStringLiteral("info.circle");
+    }
+    if (task.isFlagged())
+        return QStringLiteral("flag.fill");
+    return QStringLiteral("info.circle");
+}
+
+CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, const QFont& baseFont) {
+    return compute(task, width, zoom, baseFont, Options());
+}
+
+CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, const QFont& baseFont,
+                               const Options& options) {
+    CardLayout layout;
+    layout.m_zoom = zoom;
+    const int pad = scaled(padding, zoom);
+    const int inset = scaled(headerInset, zoom);
+    const int icon = std::max(8, scaled(iconSize + 2.0, zoom));
+    const int spacingY = scaled(stackSpacing, zoom);
+    width = std::max(width, 2 * pad + 2 * inset + 60);
+
+    // Design sizes are points of a 13-point system font; scale them by the
+    // system font actually in use, so the card follows the user's font size.
+    const double basePixels = baseFont.pixelSize() > 0 ? baseFont.pixelSize() : QFontInfo(baseFont).pixelSize();
+    const double k = std::max(0.5, basePixels / 13.0);
+    const QFont small = sized(baseFont, 10.0 * zoom * k);
+    const QFont smallSemibold = sized(baseFont, 10.0 * zoom * k, QFont::DemiBold);
+    const QFont tiny = sized(baseFont, 8.0 * zoom * k);
+    const QFont caption = sized(baseFont, 10.0 * k);
+    const QFont body = sized(baseFont, basePixels * zoom);
+
+    QFont nameFont = baseFont;
+    if (nameFont.pointSizeF() > 0)
+        nameFont.setPointSizeF(nameFont.pointSizeF() * zoom);
+    else
+        nameFont.setPixelSize(std::max(1, int(std::lround(nameFont.pixelSize() * zoom))));
+    nameFont.setWeight(QFont::Medium);
+    layout.m_nameFont = nameFont;
+    layout.m_statusSymbol = statusSymbolFor(task);
+
+    // Header row: the name on the left, the icon group (note, status) on the
+    // right. The group's own paddings and minimum width are fixed sizes.
+    const int contentLeft = pad;
+    const int contentWidth = width - 2 * pad;
+    const int headerLeft = contentLeft + inset;
+    const int headerWidth = contentWidth - 2 * inset;
+    const bool hasNote = task.note().has_value();
+    const int groupInner = (hasNote ? icon + 4 : 0) + icon;
+    const int groupWidth = std::max(50, groupInner + 8);
+    const int groupHeight = icon + 8;
+    const int spacing = 8;
+    const int nameWidth = std::max(1, headerWidth - groupWidth - spacing);
+    const QStringList nameLines = wrapLines(task.name(), nameFont, nameWidth, maximumNameLines);
+    layout.m_nameText = nameLines.join(QChar::LineSeparator);
+    const QFontMetricsF nameMetrics(nameFont);
+    const int nameH = int(std::ceil(nameMetrics.lineSpacing() * nameLines.size()));
+    const int headerHeight = std::max(nameH, groupHeight);
+    int top = pad;
+
+    layout.m_rects.insert(CardPart::name, QRect(headerLeft, top, nameWidth, nameH));
+    for (int i = 0; i < nameLines.size(); ++i)
+        layout.m_nameLines.append(
+            makeText(nameLines.at(i), nameFont, QPoint(headerLeft, top + int(std::lround(nameMetrics.lineSpacing() * i)))));
+    const int groupLeft = headerLeft + headerWidth - groupWidth;
+    const int iconsLeft = groupLeft + (groupWidth - groupInner) / 2;
+    const int iconTop = top + 4;
+    if (hasNote) {
+        const QRect r(iconsLeft, iconTop, icon, icon);
+        layout.m_rects.insert(CardPart::noteIcon, r);
+        layout.m_symbols.insert(CardPart::noteIcon, {r.adjusted(1, 1, -1, -1), QStringLiteral("note.text")});
+    }
+    const QRect statusRect(iconsLeft + (hasNote ? icon + 4 : 0), iconTop, icon, icon);
+    layout.m_rects.insert(CardPart::statusIcon, statusRect);
+    layout.m_symbols.insert(CardPart::statusIcon, {statusRect.adjusted(1, 1, -1, -1), layout.m_statusSymbol});
+    top += headerHeight;
+
+    // Blocked row: the cross and the reason, wrapping, across the content.
+    if (task.isBlocked()) {
+        top += spacingY;
+        const int symbol = textHeight(body);
+        const int textLeft = contentLeft + 4 + symbol + 8;
+        const int textWidthAvail = std::max(1, contentLeft + contentWidth - 4 - textLeft);
+        const QStringList lines = wrapLines(CardStyle::blockedRowText(task), body, textWidthAvail, 20);
+        const QFontMetricsF metrics(body);
+        const int textH = int(std::ceil(metrics.lineSpacing() * lines.size()));
+        const int rowH = std::max(symbol, textH) + 8;
+        const QRect row(contentLeft, top, contentWidth, rowH);
+        layout.m_rects.insert(CardPart::blocked, row);
+        layout.m_badges.insert(CardPart::blocked, row);
+        layout.m_symbols.insert(CardPart::blocked,
+                                {QRect(contentLeft + 4, top + (rowH - symbol) / 2, symbol, symbol),
+                                 QStringLiteral("xmark.circle")});
+        QList<Text> texts;
+        const int textTop = top + (rowH - textH) / 2;
+        for (int i = 0; i < lines.size(); ++i)
+            texts.append(makeText(lines.at(i), body,
+                                  QPoint(textLeft, textTop + int(std::lround(metrics.lineSpacing() * i)))));
+        layout.m_texts.insert(CardPart::blocked, texts);
+        top += rowH;
+    }
+
+    // Project row: the project chip across the row, less its side insets.
+    const auto projectName = task.projectName();
+    if (options.showProjectInfo && projectName && task.projectID()) {
+        top += spacingY;
+        const int left = contentLeft + inset;
+        const int chipWidth = contentWidth - 2 * inset;
+        const int symbol = textHeight(caption);
+        const int rowH = std::max(symbol, textHeight(smallSemibold)) + 4;
+        const QRect chip(left, top, chipWidth, rowH);
+        layout.m_rects.insert(CardPart::project, chip);
+        layout.m_badges.insert(CardPart::project, chip);
+        const QRect folder(left + 4, top + (rowH - symbol) / 2, symbol, symbol);
+        layout.m_symbols.insert(CardPart::project, {folder, QStringLiteral("folder")});
+        const bool link = CardStyle::chipsAreLinks(task);
+        int textRight = chip.right() - 4;
+        if (link) {
+            layout.m_arrowRect = QRect(chip.right() - 4 - symbol + 1, folder.top(), symbol, symbol);
+            textRight = layout.m_arrowRect.left() - 6;
+        }
+        const int textLeft = folder.right() + 1 + 6;
+        const QString elided = QFontMetricsF(smallSemibold).elidedText(*projectName, Qt::ElideRight,
+                                                                        std::max(1, textRight - textLeft));
+        layout.m_texts.insert(CardPart::project,
+                              {makeText(elided, smallSemibold, QPoint(textLeft, centredTop(top, rowH, smallSemibold)))});
+        top += rowH;
+    }
+
+    // Metadata row: tag, recurring, due date, age or lead time, from the
+    // leading edge, one line. The tag and the recurring indicator keep their
+    // width; the due date and the age badge give way first.
+    struct Item {
+        CardPart part;
+        int width;
+        int height;
+        int outer;  // padding around the badge, part of the part's rectangle
+    };
+    QList<Item> items;
+    const int smallSymbol = std::max(4, scaled(10.0 * k, zoom));
+    const auto tagName = task.tagName();
+    const bool hasTag = tagName && task.tagID();
+    const int tagSymbol = std::max(3, scaled(8.0 * k, zoom));
+    if (hasTag) {
+        const int w = 10 + tagSymbol + scaled(4.0, zoom) + textWidth(*tagName, smallSemibold) + 10;
+        items.append({CardPart::tag, w, 4 + std::max(tagSymbol, textHeight(smallSemibold)) + 4, 0});
+    }
+    const auto number = CardStyle::recurringNumber(task, zoom, true);
+    QString numberText;
+    if (task.isRepeating()) {
+        numberText = number ? QString::number(*number) : QString();
+        const int w = scaled(4.0, zoom) + smallSymbol +
+                      (numberText.isEmpty() ? 0 : scaled(2.0, zoom) + textWidth(numberText, tiny)) + scaled(4.0, zoom);
+        items.append({CardPart::recurring, w, std::max(scaled(16.0, zoom), smallSymbol), 2});
+    }
+    const QDateTime now = options.now.isValid() ? options.now : Clock::shared().now();
+    std::unique_ptr<TaskHelper> ownHelper;
+    const TaskHelper* helper = options.helper;
+    if (!helper) {
+        ownHelper = std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>());
+        helper = ownHelper.get();
+    }
+    layout.m_borderWidth = CardStyle::borderWidth(task, now, *helper);
+    const auto due = task.dueDate();
+    if (due) {
+        layout.m_dueText = helper->formattedDueString(*due);
+        layout.m_dueState = int(CardStyle::dueState(*due, task.isComplete(), now, *helper));
+        const bool symbol = !CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState)).isEmpty();
+        const int w = 4 + (symbol ? smallSymbol + scaled(4.0, zoom) : 0) + textWidth(layout.m_dueText, small) + 4;
+        items.append({CardPart::dueDate, w, 4 + std::max(smallSymbol, textHeight(small)) + 4, 2});
+    }
+    QString ageText;
+    if (task.isComplete()) {
+        const auto lead = task.leadTime();
+        if (lead && task.completionDate()) ageText = compactLeadTime(*lead);
+    } else {
+        const double age = double(task.creationDate().msecsTo(now)) / 1000.0;
+        ageText = compactLeadTime(age);
+        layout.m_ageing = CardStyle::isAgeing(age, CardStyle::workAgeWarningDays());
+    }
+    if (!ageText.isEmpty()) {
+        const int w = 4 + smallSymbol + 4 + textWidth(ageText, caption) + 4;
+        items.append({CardPart::age, w, 4 + std::max(smallSymbol, textHeight(caption)) + 4, 2});
+    }
+    if (!items.isEmpty()) {
+        top += spacingY;
+        const int rowLeft = contentLeft + scaled(1.0, zoom);
+        const int rowWidth = contentWidth - 2 * scaled(1.0, zoom);
+        int total = 0;
+        int rowH = 0;
+        for (const Item& item : items) {
+            total += item.width + 2 * item.outer;
+            rowH = std::max(rowH, item.height + 2 * item.outer);
+        }
+        total += metadataSpacing * int(items.size() - 1);
+        // Give way from the end: the age badge, then the due-date label.
+        int excess = total - rowWidth;
+        for (int i = int(items.size()) - 1; i >= 0 && excess > 0; --i) {
+            Item& item = items[i];
+            if (item.part != CardPart::dueDate && item.part != CardPart::age)
+                continue;
+            const int minimum = 4 + smallSymbol + 4 + 12 + 4;
+            const int give = std::min(excess, std::max(0, item.width - minimum));
+            item.width -= give;
+            excess -= give;
+        }
+        int x = rowLeft;
+        const int rowRight = rowLeft + rowWidth;
+        for (const Item& item : items) {
+            const int outerW = item.width + 2 * item.outer;
+            if (x + outerW > rowRight && item.part != CardPart::tag)
+                break;  // no room left, even given way
+            const int partH = item.height + 2 * item.outer;
+            const QRect part(x, top + (rowH - partH) / 2, outerW, partH);
+            const QRect badge = part.adjusted(item.outer, item.outer, -item.outer, -item.outer);
+            layout.m_rects.insert(item.part, part);
+            layout.m_badges.insert(item.part, badge);
+            switch (item.part) {
+            case CardPart::tag: {
+                const QRect sym(badge.left() + 10, badge.top() + (badge.height() - tagSymbol) / 2, tagSymbol, tagSymbol);
+                layout.m_symbols.insert(item.part, {sym, QStringLiteral("tag.fill")});
+                const int textLeft = sym.right() + 1 + scaled(4.0, zoom);
+                const QString elided = QFontMetricsF(smallSemibold)
+                                           .elidedText(*tagName, Qt::ElideRight, std::max(1, badge.right() - 9 - textLeft));
+                layout.m_texts.insert(item.part, {makeText(elided, smallSemibold,
+                                                           QPoint(textLeft, centredTop(badge.top(), badge.height(), smallSemibold)))});
+                break;
+            }
+            case CardPart::recurring: {
+                const int left = badge.left() + scaled(4.0, zoom);
+                const QRect sym(left, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol, smallSymbol);
+                layout.m_symbols.insert(item.part, {sym, CardStyle::recurringSymbol(task)});
+                if (!numberText.isEmpty())
+                    layout.m_texts.insert(item.part, {makeText(numberText, tiny,
+                                                               QPoint(sym.right() + 1 + scaled(2.0, zoom),
+                                                                      centredTop(badge.top(), badge.height(), tiny)))});
+                break;
+            }
+            case CardPart::dueDate: {
+                const QString symbolName = CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState));
+                int textLeft = badge.left() + 4;
+                if (!symbolName.isEmpty()) {
+                    const QRect sym(badge.left() + 4, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol,
+                                    smallSymbol);
+                    layout.m_symbols.insert(item.part, {sym, symbolName});
+                    textLeft = sym.right() + 1 + scaled(4.0, zoom);
+                }
+                const QString elided = QFontMetricsF(small).elidedText(layout.m_dueText, Qt::ElideRight,
+                                                                        std::max(1, badge.right() - 3 - textLeft));
+                layout.m_texts.insert(item.part, {makeText(elided, small,
+                                                           QPoint(textLeft, centredTop(badge.top(), badge.height(), small)))});
+                break;
+            }
+            case CardPart::age: {
+                const QRect sym(badge.left() + 4, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol, smallSymbol);
+                layout.m_symbols.insert(item.part, {sym, task.isComplete() ? QStringLiteral("checkmark.seal")
+                                                                           : QStringLiteral("clock.badge.exclamationmark.fill")});
+                const int textLeft = sym.right() + 1 + 4;
+                const QString elided = QFontMetricsF(caption).elidedText(ageText, Qt::ElideRight,
+                                                                          std::max(1, badge.right() - 3 - textLeft));
+                layout.m_texts.insert(item.part, {makeText(elided, caption,
+                                                           QPoint(textLeft, centredTop(badge.top(), badge.height(), caption)))});
+                break;
+            }
+            default: break;
+            }
+            x += outerW + metadataSpacing;
+        }
+        top += rowH;
+    }
+
+    const int height = top + pad;
+    layout.m_frame = QRect(0, 0, width, height);
+    layout.m_rects.insert(CardPart::frame, layout.m_frame);
+    layout.m_rects.insert(CardPart::content, QRect(contentLeft, pad, contentWidth, height - 2 * pad));
+    return layout;
+}
+
+const QList<CardLayout::Text>& CardLayout::texts(CardPart part) const {
+    static const QList<Text> none;
+    auto it = m_texts.constFind(part);
+    return it == m_texts.cend() ? none : *it;
+}
+
+QList<CardPart> CardLayout::parts() const {
+    QList<CardPart> out;
+    for (CardPart part : {CardPart::name, CardPart::noteIcon, CardPart::statusIcon, CardPart::blocked, CardPart::project,
+                          CardPart::tag, CardPart::recurring, CardPart::dueDate, CardPart::age, CardPart::sourceDot})
+        if (m_rects.contains(part))
+            out.append(part);
+    return out;
+}
+
+std::optional<CardPart> CardLayout::partAt(const QPoint& point) const {
+    for (auto it = m_rects.cbegin(); it != m_rects.cend(); ++it) {
+        if (it.key() == CardPart::frame || it.key() == CardPart::content)
+            continue;
+        if (it.value().contains(point))
+            return it.key();
+    }
+    if (rect(CardPart::content).contains(point))
+        return CardPart::content;
+    if (m_frame.contains(point))
+        return CardPart::frame;
+    return std::nullopt;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+class WorkItem;
+
+// A small panel anchored to a part of a painted card: the note of a task or
+// its information. Only one is open at a time in the whole application:
+// opening one closes the other. One opened by hovering does not take the
+// pointer or the keyboard (the pointer leaving its part closes it); one
+// opened by a click is a popup that closes on a click outside it.
+class CardPopover : public QFrame {
+    Q_OBJECT
+public:
+    enum class Kind { note, info };
+
+    CardPopover(Kind kind, const WorkItem& task, bool byHover, QWidget* parent = nullptr);
+    ~CardPopover() override;
+
+    Kind kind() const { return m_kind; }
+    QString taskId() const { return m_taskId; }
+    bool openedByHover() const { return m_byHover; }
+
+    // Shows the popover below `anchor` (global coordinates), above it when
+    // the screen has no room below; closes any other card popover first.
+    void showAt(const QRect& anchor);
+
+    // The open card popover, if any.
+    static CardPopover* current();
+    static void closeCurrent();
+
+private:
+    void buildNote(const WorkItem& task);
+    void buildInfo(const WorkItem& task);
+
+    Kind m_kind;
+    QString m_taskId;
+    bool m_byHover;
+};

@@ -1,0 +1,493 @@
+#include "ui/card/TaskCardDelegate.h"
+
+#include "core/app/TimeManager.h"
+#include "core/model/ReminderWorkItem.h"
+#include "core/model/WorkItem.h"
+#include "core/services/TaskHelper.h"
+#include "core/services/UserDefaultsDateSettings.h"
+#include "platform/Clock.h"
+#include "platform/IconMap.h"
+#include "platform/UserDefaults.h"
+#include "ui/card/CardRoles.h"
+#include "ui/card/CardStyle.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <cmath>
+
+// Everything a card's layout depends on; a cached layout is reused while
+// its signature stays the same.
+struct TaskCardDelegate::Signature {
+    QString name;
+    bool hasNote = false;
+    bool blocked = false;
+    OptionalText blockReason;
+    OptionalText projectName, projectId, tagName, tagId;
+    bool repeating = false;
+    std::optional<RepeatFrequency> frequency;
+    std::optional<qint64> interval;
+    OptionalDate due, completion, creation, defer;
+    bool complete = false;
+    bool flagged = false;
+    qint64 reminderPriority = -1;
+    bool showProjectInfo = true;
+    qint64 minute = 0;
+    int width = 0;
+    double zoom = 0.0;
+    QString family;
+    int fontPixels = 0;
+
+    bool operator==(const Signature&) const = default;
+};
+
+struct TaskCardDelegate::CachedLayout {
+    Signature signature;
+    CardLayout layout;
+};
+
+namespace {
+
+const QStringList watchedPreferences{QStringLiteral("showProjectInfo"), QStringLiteral("workAgeWarningDays"),
+                                     QStringLiteral("dueSoonDays"), QStringLiteral("dueSoonTime")};
+
+bool showProjectInfoPreference() {
+    return UserDefaults::standard().boolValue(QStringLiteral("showProjectInfo")).value_or(true);
+}
+
+QColor statusColor(const QString& symbol, const QPalette& palette) {
+    if (symbol == QLatin1String("xmark.circle") || symbol == QLatin1String("exclamationmark.triangle.fill"))
+        return CardStyle::red();
+    if (symbol == QLatin1String("clock.badge.exclamationmark") || symbol == QLatin1String("flag.fill"))
+        return CardStyle::orange();
+    if (symbol.startsWith(QLatin1String("exclamationmark")))
+        return CardStyle::blue();
+    return palette.color(QPalette::Text);
+}
+
+void fillRounded(QPainter* painter, const QRectF& rect, double radius, const QColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter->fillPath(path, color);
+}
+
+void drawTexts(QPainter* painter, const QList<CardLayout::Text>& texts, const QColor& color) {
+    painter->setPen(color);
+    for (const CardLayout::Text& text : texts) {
+        painter->setFont(text.font);
+        painter->drawStaticText(text.origin, text.staticText);
+    }
+}
+
+}  // namespace
+
+TaskCardDelegate::TaskCardDelegate(QObject* parent)
+    : QStyledItemDelegate(parent),
+      m_showProjectInfo(showProjectInfoPreference()),
+      m_helper(std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>())) {
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (watchedPreferences.contains(key))
+            preferencesChanged();
+    });
+}
+
+TaskCardDelegate::~TaskCardDelegate() = default;
+
+void TaskCardDelegate::preferencesChanged() {
+    m_showProjectInfo = showProjectInfoPreference();
+    m_layouts.clear();
+    // An invalid index: every view using the delegate lays out and repaints.
+    emit sizeHintChanged(QModelIndex());
+}
+
+void TaskCardDelegate::setZoomLevel(double zoom) {
+    if (qFuzzyCompare(zoom, m_zoom))
+        return;
+    m_zoom = zoom;
+    m_layouts.clear();
+    emit zoomLevelChanged(zoom);
+}
+
+void TaskCardDelegate::setTimeManager(TimeManager* timeManager) {
+    if (m_timeManager)
+        disconnect(m_timeManager, nullptr, this, nullptr);
+    m_timeManager = timeManager;
+    if (timeManager)
+        connect(timeManager, &TimeManager::currentTimeChanged, this, [this] { emit sizeHintChanged(QModelIndex()); });
+}
+
+QDateTime TaskCardDelegate::currentTime() const {
+    return m_timeManager ? m_timeManager->currentTime() : Clock::shared().now();
+}
+
+QMargins TaskCardDelegate::rowMargins(double zoom) {
+    const int side = int(std::lround(20.0 * zoom));
+    const int vertical = int(std::lround(2.0 * zoom + 6.0 * zoom));
+    return {side, vertical, side, vertical};
+}
+
+QRect TaskCardDelegate::cardRect(const QRect& rowRect) const {
+    return rowRect.marginsRemoved(rowMargins(m_zoom));
+}
+
+std::shared_ptr<WorkItem> TaskCardDelegate::taskAt(const QModelIndex& index) {
+    return index.data(CardRoles::task).value<WorkItemPtr>();
+}
+
+CardLayout TaskCardDelegate::layoutFor(const QModelIndex& index, int rowWidth) const {
+    const WorkItemPtr task = taskAt(index);
+    if (!task)
+        return {};
+    return cachedLayout(index, task, rowWidth);
+}
+
+const CardLayout& TaskCardDelegate::cachedLayout(const QModelIndex&, const WorkItemPtr& task, int rowWidth) const {
+    const QMargins margins = rowMargins(m_zoom);
+    const int width = rowWidth - margins.left() - margins.right();
+    const QDateTime now = currentTime();
+    const QFont font = QApplication::font();
+    const auto* reminder = qobject_cast<const ReminderWorkItem*>(task.get());
+    Signature signature{task->name(),
+                        task->note().has_value(),
+                        task->isBlocked(),
+                        task->blockReason(),
+                        task->projectName(),
+                        task->projectID(),
+                        task->tagName(),
+                        task->tagID(),
+                        task->isRepeating(),
+                        task->repeatFrequency(),
+                        task->repeatInterval(),
+                        task->dueDate(),
+                        task->completionDate(),
+                        task->creationDate(),
+                        task->deferDate(),
+                        task->isComplete(),
+                        task->isFlagged(),
+                        reminder ? reminder->reminderPriority() : -1,
+                        m_showProjectInfo,
+                        now.toSecsSinceEpoch() / 60,
+                        width,
+                        m_zoom,
+                        font.family(),
+                        font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF() * 100)};
+    auto it = m_layouts.find(task.get());
+    if (it != m_layouts.end() && (*it)->signature == signature)
+        return (*it)->layout;
+    if (m_layouts.size() > 100000)
+        m_layouts.clear();
+    CardLayout::Options options;
+    options.showProjectInfo = m_showProjectInfo;
+    options.now = now;
+    options.helper = m_helper.get();
+    auto entry = std::make_shared<CachedLayout>(CachedLayout{std::move(signature),
+                                                             CardLayout::compute(*task, width, m_zoom, font, options)});
+    m_layouts.insert(task.get(), entry);
+    return entry->layout;
+}
+
+void TaskCardDelegate::setHoveredPart(const QModelIndex& index, std::optional<CardPart> part) {
+    m_hoveredIndex = part ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    m_hoveredPart = part;
+}
+
+std::optional<CardPart> TaskCardDelegate::hoveredPart(const QModelIndex& index) const {
+    if (!m_hoveredPart || !m_hoveredIndex.isValid() || m_hoveredIndex != index)
+        return std::nullopt;
+    return m_hoveredPart;
+}
+
+int TaskCardDelegate::rowWidthFor(const QStyleOptionViewItem& option) const {
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
+}
+
+QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!taskAt(index))
+        return {0, 0};
+    const int rowWidth = rowWidthFor(option);
+    const QMargins margins = rowMargins(m_zoom);
+    const CardLayout layout = layoutFor(index, rowWidth);
+    return {rowWidth, layout.size().height() + margins.top() + margins.bottom()};
+}
+
+QString TaskCardDelegate::toolTipFor(const WorkItem& task, CardPart part, const QString& dueText) {
+    switch (part) {
+    case CardPart::statusIcon: return CardStyle::statusTooltip(task);
+    case CardPart::name: return task.name();
+    case CardPart::project:
+        if (const auto name = task.projectName())
+            return CardStyle::chipsAreLinks(task) ? CardStyle::projectTooltip(*name) : *name;
+        return {};
+    case CardPart::tag:
+        if (const auto name = task.tagName())
+            return CardStyle::chipsAreLinks(task) ? CardStyle::tagTooltip(*name) : *name;
+        return {};
+    case CardPart::recurring: return task.isRepeating() ? CardStyle::recurringTooltip(task) : QString();
+    case CardPart::dueDate: return task.dueDate() ? CardStyle::dueLabel(dueText) : QString();
+    case CardPart::age:
+        if (task.isComplete()) {
+            const auto lead = task.leadTime();
+            const auto completed = task.completionDate();
+            return lead && completed ? CardStyle::leadTimeTooltip(*lead, *completed) : QString();
+        }
+        return CardStyle::ageTooltip(task.age(), task.creationDate());
+    case CardPart::blocked: return CardStyle::blockedRowHint();
+    default: return {};
+    }
+}
+
+TaskCardDelegate::AccessibleText TaskCardDelegate::accessibleTextFor(const WorkItem& task, CardPart part,
+                                                                    const QDateTime& now, const QString& dueText) {
+    switch (part) {
+    case CardPart::name: return {task.name(), {}};
+    case CardPart::noteIcon: return {CardStyle::noteLabel(), CardStyle::noteHint()};
+    case CardPart::statusIcon: return {CardStyle::statusAccessibilityLabel(task, now), {}};
+    case CardPart::blocked: return {CardStyle::blockedRowLabel(task), CardStyle::blockedRowHint()};
+    case CardPart::project:
+        if (const auto name = task.projectName())
+            return {CardStyle::projectLabel(*name), CardStyle::chipsAreLinks(task) ? CardStyle::projectHint() : QString()};
+        return {};
+    case CardPart::tag:
+        if (const auto name = task.tagName())
+            return {CardStyle::tagLabel(*name), CardStyle::chipsAreLinks(task) ? CardStyle::tagHint() : QString()};
+        return {};
+    case CardPart::recurring:
+        if (task.isRepeating())
+            return {CardStyle::recurringLabel(task), CardStyle::recurringHint(task)};
+        return {};
+    case CardPart::dueDate:
+        if (const auto due = task.dueDate()) {
+            const TaskHelper helper(std::make_shared<UserDefaultsDateSettings>());
+            return {CardStyle::dueLabel(dueText), CardStyle::dueHint(CardStyle::dueState(*due, task.isComplete(), now, helper))};
+        }
+        return {};
+    case CardPart::age:
+        if (task.isComplete()) {
+            const auto lead = task.leadTime();
+            if (lead && task.completionDate())
+                return {CardStyle::leadTimeLabel(*lead), CardStyle::leadTimeHint(*lead)};
+            return {};
+        } else {
+            const double age = double(task.creationDate().msecsTo(now)) / 1000.0;
+            return {CardStyle::ageLabel(age), CardStyle::ageHint(age)};
+        }
+    default: return {};
+    }
+}
+
+bool TaskCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !view)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const WorkItemPtr task = taskAt(index);
+    if (!task)
+        return false;
+    const CardLayout layout = layoutFor(index, option.rect.width());
+    const QRect card = cardRect(option.rect);
+    const auto part = layout.partAt(event->pos() - card.topLeft());
+    const QString tip = part ? toolTipFor(*task, *part, layout.dueText()) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), layout.rect(*part).translated(card.topLeft()));
+    return true;
+}
+
+void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const WorkItemPtr task = taskAt(index);
+    if (!task)
+        return;
+    const CardLayout& layout = cachedLayout(index, task, option.rect.width());
+    const QRect card = cardRect(option.rect);
+    const QVariant partFocus = index.data(CardRoles::focusedPart);
+    std::optional<CardPart> focusedPart;
+    if (partFocus.isValid())
+        focusedPart = CardPart(partFocus.toInt());
+    painter->save();
+    painter->translate(card.topLeft());
+    paintCard(painter, option, *task, layout, index.data(CardRoles::selected).toBool(),
+              index.data(CardRoles::focused).toBool(), focusedPart, hoveredPart(index));
+    painter->restore();
+}
+
+void TaskCardDelegate::paintSymbol(QPainter* painter, const QRect& rect, const QString& symbol,
+                                   const QColor& color) const {
+    if (rect.isEmpty() || symbol.isEmpty())
+        return;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const SymbolKey key{symbol, rect.width(), color.rgba(), dpr};
+    auto it = m_symbols.constFind(key);
+    if (it == m_symbols.cend()) {
+        if (m_symbols.size() > 2000)
+            m_symbols.clear();
+        it = m_symbols.insert(key, IconMap::shared().pixmap(symbol, rect.size(), color, dpr));
+    }
+    painter->drawPixmap(rect, *it);
+}
+
+void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
+                                 const CardLayout& layout, bool selected, bool focused,
+                                 std::optional<CardPart> focusedPart, std::optional<CardPart> hovered) const {
+    const QPalette& palette = option.palette;
+    const double zoom = m_zoom;
+    const double radius = CardLayout::cornerRadius * zoom;
+    const QRectF frame = QRectF(layout.frame()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor secondary = CardStyle::secondary(palette);
+    const QColor text = palette.color(QPalette::Text);
+    const QColor accent = palette.color(QPalette::Highlight);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    // Frame: fill, then the outline (the accent while selected). Drawn once
+    // per look and size into a pixmap: a rounded fill of a whole card is
+    // slow in the raster engine, a blit of it is not.
+    const double width = layout.borderWidth();
+    const QColor fill = CardStyle::backgroundColor(task, palette);
+    const QColor border = CardStyle::borderColor(task, palette);
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const FrameKey frameKey{layout.frame().size(),
+                            fill.rgba(),
+                            border.rgba(),
+                            accent.rgba(),
+                            palette.color(QPalette::Mid).rgba(),
+                            palette.color(QPalette::Base).rgba(),
+                            width,
+                            zoom,
+                            int(selected) | int(focused) << 1,
+                            dpr};
+    auto frameIt = m_frames.constFind(frameKey);
+    if (frameIt == m_frames.cend()) {
+        if (m_frames.size() > 256)
+            m_frames.clear();
+        QPixmap pixmap(layout.frame().size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.addRoundedRect(frame, radius, radius);
+        p.fillPath(path, fill);
+        if (selected) {
+            p.fillPath(path, CardStyle::withAlpha(accent, 0.1));
+            p.setPen(QPen(accent, 2.0 * zoom));
+            p.drawPath(path);
+        } else {
+            if (width > 0.0) {
+                p.setPen(QPen(border, width * zoom));
+                p.drawPath(path);
+            }
+            // A hairline keeps a card whose outline is the base colour apart
+            // from its column on every palette.
+            if (border == palette.color(QPalette::Base)) {
+                p.setPen(QPen(CardStyle::withAlpha(palette.color(QPalette::Mid), 0.6), 1.0));
+                p.drawPath(path);
+            }
+        }
+        if (focused && !selected) {
+            p.setPen(QPen(accent, 1.0, Qt::DashLine));
+            p.drawPath(path);
+        }
+        p.end();
+        frameIt = m_frames.insert(frameKey, pixmap);
+    }
+    painter->drawPixmap(0, 0, *frameIt);
+
+    // The focused part's highlight.
+    if (focusedPart && layout.has(*focusedPart) && *focusedPart != CardPart::blocked)
+        fillRounded(painter, layout.rect(*focusedPart), CardLayout::partCornerRadius, CardStyle::withAlpha(accent, 0.2));
+
+    // Name.
+    QColor nameColor = task.isComplete() ? secondary : text;
+    painter->setPen(nameColor);
+    for (const CardLayout::Text& line : layout.nameLines()) {
+        QFont font = line.font;
+        if (task.isComplete())
+            font.setStrikeOut(true);
+        painter->setFont(font);
+        if (task.isComplete())
+            painter->drawText(line.origin + QPoint(0, QFontMetrics(font).ascent()), line.text);
+        else
+            painter->drawStaticText(line.origin, line.staticText);
+    }
+
+    // Header icons.
+    if (layout.has(CardPart::noteIcon))
+        paintSymbol(painter, layout.symbolRect(CardPart::noteIcon), QStringLiteral("note.text"), secondary);
+    const QString status = layout.statusSymbol();
+    const QRect statusRect = layout.symbolRect(CardPart::statusIcon);
+    paintSymbol(painter, statusRect, status, statusColor(status, palette));
+    if (CardStyle::hasReasonDot(task)) {
+        const double d = 6.0 * zoom;
+        const QPointF c = QRectF(statusRect).center() + QPointF(7.0 * zoom, -7.0 * zoom);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(CardStyle::yellow());
+        painter->drawEllipse(c, d / 2, d / 2);
+        painter->setBrush(Qt::NoBrush);
+    }
+
+    // Blocked row.
+    if (layout.has(CardPart::blocked)) {
+        const QColor fill = focusedPart == CardPart::blocked ? CardStyle::withAlpha(accent, 0.2)
+                                                             : CardStyle::withAlpha(CardStyle::red(), 0.3);
+        fillRounded(painter, layout.badgeRect(CardPart::blocked), CardLayout::partCornerRadius, fill);
+        paintSymbol(painter, layout.symbolRect(CardPart::blocked), QStringLiteral("xmark.circle"), CardStyle::red());
+        drawTexts(painter, layout.texts(CardPart::blocked), secondary);
+    }
+
+    // Project chip.
+    if (layout.has(CardPart::project)) {
+        const bool hot = hovered == CardPart::project && CardStyle::chipsAreLinks(task);
+        if (hot)
+            fillRounded(painter, layout.badgeRect(CardPart::project), 4, CardStyle::withAlpha(secondary, 0.15));
+        paintSymbol(painter, layout.symbolRect(CardPart::project), QStringLiteral("folder"), secondary);
+        drawTexts(painter, layout.texts(CardPart::project), hot ? text : secondary);
+        if (!layout.arrowRect().isEmpty())
+            paintSymbol(painter, layout.arrowRect(), QStringLiteral("arrowshape.turn.up.right"),
+                        hot ? CardStyle::blue() : CardStyle::withAlpha(secondary, 0.7));
+    }
+
+    // Tag chip.
+    if (layout.has(CardPart::tag)) {
+        const bool hot = hovered == CardPart::tag && CardStyle::chipsAreLinks(task);
+        const QRect badge = layout.badgeRect(CardPart::tag);
+        fillRounded(painter, badge, std::min(10.0, badge.height() / 2.0),
+                    hot ? CardStyle::withAlpha(CardStyle::blue(), 0.3) : CardStyle::withAlpha(secondary, 0.2));
+        const QColor ink = hot ? text : CardStyle::withAlpha(text, 0.8);
+        paintSymbol(painter, layout.symbolRect(CardPart::tag), QStringLiteral("tag.fill"), ink);
+        drawTexts(painter, layout.texts(CardPart::tag), ink);
+    }
+
+    // Recurring indicator: the capsule shows only under the pointer.
+    if (layout.has(CardPart::recurring)) {
+        const bool hot = hovered == CardPart::recurring;
+        const QRect badge = layout.badgeRect(CardPart::recurring);
+        if (hot)
+            fillRounded(painter, badge, badge.height() / 2.0, CardStyle::withAlpha(accent, 0.2));
+        paintSymbol(painter, layout.symbolRect(CardPart::recurring), CardStyle::recurringSymbol(task), secondary);
+        if (CardStyle::recurringNumber(task, zoom, hot))
+            drawTexts(painter, layout.texts(CardPart::recurring), secondary);
+    }
+
+    // Due-date label.
+    if (layout.has(CardPart::dueDate)) {
+        const auto state = CardStyle::DueState(layout.dueState());
+        const QRect badge = layout.badgeRect(CardPart::dueDate);
+        if (state == CardStyle::DueState::overdue || state == CardStyle::DueState::dueSoon)
+            painter->fillRect(badge, CardStyle::dueBackground(state, palette));
+        paintSymbol(painter, layout.symbolRect(CardPart::dueDate), layout.symbolName(CardPart::dueDate), secondary);
+        drawTexts(painter, layout.texts(CardPart::dueDate), secondary);
+    }
+
+    // Age or lead-time badge.
+    if (layout.has(CardPart::age)) {
+        const QColor ink = layout.isAgeing() ? CardStyle::orange() : secondary;
+        paintSymbol(painter, layout.symbolRect(CardPart::age), layout.symbolName(CardPart::age), ink);
+        drawTexts(painter, layout.texts(CardPart::age), ink);
+    }
+}
