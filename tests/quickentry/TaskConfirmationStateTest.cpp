@@ -274,6 +274,11 @@ TEST_F(QuickEntryTest, SuccessPostsOnceThenAnnouncesAndClosesAndASecondPressCrea
     plainText.releaseCreation();
     settle();
     EXPECT_EQ(order, (QStringList{"creating", "posted", "idle", "Task ' Call the dentist ' created successfully", "created"}));
+    // A press that arrives after the task exists makes no second one.
+    state.createTask();
+    settle();
+    EXPECT_EQ(plainText.created.size(), 1);
+    EXPECT_FALSE(state.canCreate());
     const QuickEntrySource::Created& made = plainText.created.first();
     EXPECT_EQ(made.name, " Call the dentist ");
     EXPECT_EQ(made.tags, QStringList{"health"});

@@ -118,7 +118,9 @@ QStringList TaskConfirmationState::tagSuggestions() const {
     return names;
 }
 
-bool TaskConfirmationState::canCreate() const { return !m_isCreating && !m_editedTask.name.trimmed().isEmpty(); }
+bool TaskConfirmationState::canCreate() const {
+    return !m_isCreating && !m_hasCreatedTask && !m_editedTask.name.trimmed().isEmpty();
+}
 
 void TaskConfirmationState::appeared() {
     refreshEnabledSources();
@@ -216,8 +218,10 @@ void TaskConfirmationState::setErrorMessage(const std::optional<QString>& messag
 }
 
 void TaskConfirmationState::createTask() {
-    if (m_isCreating) {
-        debug(QStringLiteral("Create task ignored: a creation is already running"));
+    // A source may answer at once, so the form can be gone before a second
+    // press arrives; either way one press makes one task.
+    if (m_isCreating || m_hasCreatedTask) {
+        debug(QStringLiteral("Create task ignored: a creation is running or done"));
         return;
     }
     if (m_editedTask.name.trimmed().isEmpty()) {
@@ -254,6 +258,7 @@ void TaskConfirmationState::createTask() {
 }
 
 void TaskConfirmationState::creationSucceeded(const ParsedTask& task) {
+    m_hasCreatedTask = true;
     setCreating(false);
     debug(QStringLiteral("Task created successfully"));
     announce(QStringLiteral("Task '") + task.name + QStringLiteral("' created successfully"));

@@ -63,8 +63,8 @@ public:
     // selected source offers none).
     QStringList projectSuggestions() const;
     QStringList tagSuggestions() const;
-    // Whether "Create Task" may be pressed: no creation running and a name
-    // that is not blank.
+    // Whether "Create Task" may be pressed: no creation running or done and
+    // a name that is not blank.
     bool canCreate() const;
 
     // The form came on screen: reads the enabled sources again and loads the
@@ -72,8 +72,9 @@ public:
     void appeared();
     void loadMetadataIfNeeded();
     // Validates and starts the creation; returns at once. Ignored while a
-    // creation runs.
+    // creation runs and once the task exists.
     void createTask();
+    bool hasCreatedTask() const { return m_hasCreatedTask; }
 
 signals:
     void editedTaskChanged();
@@ -100,6 +101,7 @@ private:
 
     EditableTaskData m_editedTask;
     bool m_isCreating = false;
+    bool m_hasCreatedTask = false;
     std::optional<QString> m_errorMessage;
     QList<ProjectInfo> m_availableProjects;
     QList<TagInfo> m_availableTags;
