@@ -39,6 +39,8 @@ AutocompleteTextField::AutocompleteTextField(const QString& placeholder, QWidget
     m_panel->setObjectName(QStringLiteral("suggestionPanel"));
     auto* panelLayout = new QVBoxLayout(m_panel);
     panelLayout->setContentsMargins(1, 1, 1, 1);
+    // The list's height follows its rows, below the scroll area's own minimum.
+    panelLayout->setSizeConstraint(QLayout::SetNoConstraint);
     m_model = new QStringListModel(this);
     m_list = new QListView(m_panel);
     m_list->setModel(m_model);
@@ -128,7 +130,8 @@ void AutocompleteTextField::showPanel(bool show) {
 }
 
 void AutocompleteTextField::placePanel() {
-    int height = 2;
+    const QMargins frame = m_panel->contentsMargins() + m_panel->layout()->contentsMargins();
+    int height = frame.top() + frame.bottom() + 2 * m_list->frameWidth();
     for (int row = 0; row < m_model->rowCount(); ++row) height += m_list->sizeHintForRow(row);
     height = std::min(height, maximumPanelHeight);
     const QPoint below = m_edit->mapToGlobal(QPoint(0, m_edit->height() + 2));

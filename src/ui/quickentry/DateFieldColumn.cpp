@@ -16,11 +16,14 @@ DateFieldColumn::DateFieldColumn(const QString& label, const QString& setTitle, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* labelRow = new QHBoxLayout;
+    // The row keeps the height of "Clear" while it is hidden, so both date
+    // columns line up.
+    auto* labelRowHolder = new QWidget(this);
+    auto* labelRow = new QHBoxLayout(labelRowHolder);
     labelRow->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(label, this);
+    m_label = new QLabel(label, labelRowHolder);
     m_label->setFont(FormCard::labelFont(font()));
-    m_clearButton = new QPushButton(QStringLiteral("Clear"), this);
+    m_clearButton = new QPushButton(QStringLiteral("Clear"), labelRowHolder);
     m_clearButton->setFlat(true);
     m_clearButton->setAutoDefault(false);
     m_clearButton->setCursor(Qt::PointingHandCursor);
@@ -31,7 +34,8 @@ DateFieldColumn::DateFieldColumn(const QString& label, const QString& setTitle, 
     labelRow->addWidget(m_label);
     labelRow->addStretch(1);
     labelRow->addWidget(m_clearButton);
-    column->addLayout(labelRow);
+    labelRowHolder->setFixedHeight(m_clearButton->sizeHint().height());
+    column->addWidget(labelRowHolder);
 
     m_picker = new QDateEdit(this);
     m_picker->setCalendarPopup(true);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 ErrorBox::ErrorBox(QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
@@ -16,7 +18,7 @@ ErrorBox::ErrorBox(QWidget* parent) : QFrame(parent) {
     caption.setPointSizeF(caption.pointSizeF() * 0.92);
     m_label->setFont(caption);
     row->addWidget(m_label);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Error"));
     applyColors();
 }
@@ -25,8 +27,22 @@ QColor ErrorBox::textColor(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128 ? QColor(0xff, 0x7b, 0x72) : QColor(0xc4, 0x1e, 0x1e);
 }
 
+QSize ErrorBox::sizeHint() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int padding = margins.left() + margins.right();
+    int available = 520;
+    if (parentWidget()) {
+        const QMargins outer = parentWidget()->layout() ? parentWidget()->layout()->contentsMargins() : QMargins();
+        available = parentWidget()->width() - outer.left() - outer.right();
+    }
+    const int textWidth = m_label->fontMetrics().horizontalAdvance(m_label->text()) + 2;
+    const int width = std::max(40, std::min(textWidth + padding, available));
+    return {width, m_label->heightForWidth(width - padding) + margins.top() + margins.bottom()};
+}
+
 void ErrorBox::setMessage(const QString& message) {
     m_label->setText(message);
+    updateGeometry();
     m_label->setAccessibleName(message);
     setAccessibleDescription(message);
 }

@@ -16,6 +16,9 @@ public:
     QLabel* label() const { return m_label; }
     // Red that stays legible on the palette's window colour.
     static QColor textColor(const QPalette& palette);
+    // As wide as the text on one line, up to the width the form gives it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -31,6 +31,13 @@ FormCard::FormCard(const QString& title, const QString& symbolName, QWidget* par
     tintIcon();
 }
 
+QColor FormCard::fillColor(const QPalette& palette) {
+    // On a dark palette the fields take the base colour, so the card sits a
+    // step above the window to keep them apart.
+    const QColor window = palette.color(QPalette::Window);
+    return window.lightness() < 128 ? window.lighter(125) : palette.color(QPalette::Base);
+}
+
 QFont FormCard::labelFont(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(base.pointSizeF() * 0.92);
@@ -69,7 +76,7 @@ void FormCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, palette().color(QPalette::Base));
+    painter.fillPath(shape, fillColor(palette()));
     painter.setPen(QPen(QColor(128, 128, 128, 51), 1));
     painter.drawPath(shape);
 }

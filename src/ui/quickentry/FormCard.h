@@ -19,6 +19,7 @@ public:
     // A label (medium weight, a little smaller) above a control, 6 apart.
     static QWidget* fieldGroup(const QString& label, QWidget* control, QWidget* parent, QLabel** labelOut = nullptr);
     static QFont labelFont(const QFont& base);
+    static QColor fillColor(const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

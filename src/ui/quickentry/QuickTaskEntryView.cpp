@@ -5,6 +5,7 @@
 #include "platform/Scheduler.h"
 #include "platform/ShortcutTable.h"
 #include "ui/quickentry/GrowingTextEdit.h"
+#include "ui/quickentry/ProminentButton.h"
 #include "ui/quickentry/TaskConfirmationView.h"
 
 #include <QHBoxLayout>
@@ -44,9 +45,7 @@ QuickTaskEntryView::QuickTaskEntryView(QWidget* parent) : QDialog(parent) {
     m_cancel->setAutoDefault(false);
     m_cancel->setAccessibleName(QStringLiteral("Cancel task creation"));
     m_cancel->setToolTip(keysOf("Cancel").toString(QKeySequence::NativeText));
-    m_continue = new QPushButton(QStringLiteral("Continue"), this);
-    m_continue->setAutoDefault(false);
-    m_continue->setDefault(true);  // drawn as the prominent button
+    m_continue = new ProminentButton(QStringLiteral("Continue"), this);
     m_continue->setAccessibleName(QStringLiteral("Parse task and continue to confirmation"));
     m_continue->setToolTip(keysOf("Continue").toString(QKeySequence::NativeText));
     m_continue->setEnabled(false);

@@ -30,7 +30,7 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (current || hovered) {
         QColor highlight = palette.color(QPalette::Highlight);
-        highlight.setAlphaF(current ? 0.28 : 0.12);
+        highlight.setAlphaF(current ? 0.18 : 0.08);
         painter->fillRect(row, highlight);
     }
 

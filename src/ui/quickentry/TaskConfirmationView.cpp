@@ -7,6 +7,7 @@
 #include "ui/quickentry/ErrorBox.h"
 #include "ui/quickentry/FormCard.h"
 #include "ui/quickentry/GrowingTextEdit.h"
+#include "ui/quickentry/ProminentButton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -96,9 +97,7 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     m_cancel->setAutoDefault(false);
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
     m_cancel->setToolTip(keysOf("Cancel").toString(QKeySequence::NativeText));
-    m_create = new QPushButton(QStringLiteral("Create Task"), this);
-    m_create->setAutoDefault(false);
-    m_create->setDefault(true);  // drawn as the prominent button; Return in a field never presses it
+    m_create = new ProminentButton(QStringLiteral("Create Task"), this);
     m_create->setAccessibleName(QStringLiteral("Create Task"));
     m_create->setToolTip(keysOf("Create Task").toString(QKeySequence::NativeText));
     buttons->addWidget(m_cancel);
