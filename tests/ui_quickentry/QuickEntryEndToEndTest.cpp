@@ -57,6 +57,9 @@ protected:
     }
     void TearDown() override {
         stop();
+        omniFocus.reset();
+        bridge.reset();
+        UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
         delete guard;
         UpdateService::setShared(nullptr);
         ShellTest::TearDown();
@@ -88,6 +91,15 @@ protected:
     }
     // Quits: windows, application and database go, as at the end of main.
     void stop() {
+        // A reload the creation asked for finishes first, as it would before a quit.
+        if (repository)
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    runAll();
+                    return repository->loadingState().kind != TaskRepositoryLoadingState::Kind::loading &&
+                           app->boardState()->loadingCase() != ShellBoard::LoadingCase::loading;
+                },
+                30000));
         window.reset();
         app.reset();
         repository.reset();
@@ -146,6 +158,8 @@ protected:
     NoUpdates updates;
     TextInputShortcutGuard* guard = nullptr;
     QString remindersRoot;
+    std::unique_ptr<AppleScriptManager> bridge;
+    std::unique_ptr<OmniFocusTaskManager> omniFocus;
     std::unique_ptr<PlainTextTaskManager> plainText;
     std::unique_ptr<RemindersTaskManager> reminders;
     std::unique_ptr<TaskRepository> repository;
@@ -210,9 +224,9 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
     UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey,
                                        fixturePath(QStringLiteral("quickentry/failing-osascript.sh")));
-    AppleScriptManager bridge;
-    OmniFocusTaskManager omniFocus(&bridge);
-    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&] { return &omniFocus; });
+    bridge = std::make_unique<AppleScriptManager>();
+    omniFocus = std::make_unique<OmniFocusTaskManager>(bridge.get());
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [this] { return omniFocus.get(); });
 
     QuickTaskEntryView* sheet = pressCtrlN();
     ASSERT_TRUE(sheet);
@@ -237,11 +251,14 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return !form->state().isCreating(); }, 30000));
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->errorBox()->message().startsWith("Failed to create task: "))
-        << form->errorBox()->message().toStdString();
+    EXPECT_EQ(form->errorBox()->message(),
+              "Failed to create task: Status 1: execution error: Error: The task could not be saved. (-2700)");
     EXPECT_TRUE(form->projectField()->suggestions().isEmpty());
 
-    // Plain Text works; pressing Create twice makes one task.
+    // Plain Text works; pressing Create twice makes one task. (OmniFocus goes
+    // off first, quietly, so the board's reload after the creation does not
+    // run the failing scripts too.)
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_End);
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
@@ -253,6 +270,4 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
         if (task->id().startsWith("plaintext-")) ++plain;
     EXPECT_EQ(plain, 1);
     EXPECT_EQ(store->savedReminderCount(), 0);
-    stop();
-    UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
 }

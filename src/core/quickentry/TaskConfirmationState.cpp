@@ -249,7 +249,7 @@ void TaskConfirmationState::createTask() {
             if (self) {
                 self->creationFailed(*failure);
             } else {
-                const QString message = QStringLiteral("Failed to create task: ") + failure->message();
+                const QString message = QStringLiteral("Failed to create task: ") + failure->message().trimmed();
                 error(message);
                 ToastManager::shared().show(message, ToastManager::ToastStyle::error);
             }
@@ -267,10 +267,12 @@ void TaskConfirmationState::creationSucceeded(const ParsedTask& task) {
 
 void TaskConfirmationState::creationFailed(const AppError& failure) {
     setCreating(false);
-    const QString message = QStringLiteral("Failed to create task: ") + failure.message();
+    // A runner's error text ends with its line break; the box shows the words.
+    const QString description = failure.message().trimmed();
+    const QString message = QStringLiteral("Failed to create task: ") + description;
     error(message);
     setErrorMessage(message);
-    announce(QStringLiteral("Error creating task: ") + failure.message());
+    announce(QStringLiteral("Error creating task: ") + description);
 }
 
 TaskManagerType TaskConfirmationState::creationSource(const ParsedTask& task) const {

@@ -165,7 +165,8 @@ void AutocompleteTextField::moveCurrentRow(int step) {
     m_list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     m_list->scrollTo(index);
     // The focus stays in the field, so the row is spoken.
-    Announcer::shared().announce(QStringLiteral("%1, %2 of %3").arg(index.data().toString()).arg(next + 1).arg(count));
+    Announcer::shared().announce(QStringLiteral("%1, %2 of %3")
+                                     .arg(index.data().toString(), QString::number(next + 1), QString::number(count)));
 }
 
 bool AutocompleteTextField::eventFilter(QObject* watched, QEvent* event) {
