@@ -58,6 +58,22 @@ TEST_F(ViewsTest, TheFormShowsTheParsedTaskAndTheEnabledSourcesLive) {
     EXPECT_EQ(form.tagField()->suggestions(), QStringList{"health"});
     EXPECT_FALSE(form.errorBox()->isVisibleTo(&form));
 
+    // A tag picked from the keyboard reaches the task.
+    omniFocus.tags.append({"t2", "phone", true});
+    omniFocus.tags.append({"t3", "Physio", true});
+    form.state().chooseTaskManager(std::nullopt);
+    settle();
+    QLineEdit* tag = form.tagField()->lineEdit();
+    tag->setFocus();
+    tag->selectAll();
+    QTest::keyClicks(tag, QStringLiteral("ph"));
+    EXPECT_EQ(form.tagField()->filteredSuggestions(), (QStringList{"phone", "Physio"}));
+    QTest::keyClick(tag, Qt::Key_Down);
+    QTest::keyClick(tag, Qt::Key_Down);
+    QTest::keyClick(tag, Qt::Key_Return);
+    EXPECT_EQ(form.state().editedTask().tag, "Physio");
+    EXPECT_EQ(form.state().editedTask().toParsedTask().tags, QStringList{"Physio"});
+
     // Switching OmniFocus off in the settings: its entry goes at once and the
     // suggestions follow the source now shown.
     enable(false, true, true);
@@ -143,6 +159,15 @@ TEST_F(ViewsTest, TheSheetFocusesItsFieldAnnouncesAndContinuesOnlyWithText) {
     QuickTaskEntryView sheet;
     ASSERT_TRUE(activate(&sheet));
     EXPECT_EQ(sheet.size(), QSize(500, 150));
+    // Longer text grows the sheet with its field, up to six lines.
+    sheet.inputField()->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    settle();
+    EXPECT_EQ(sheet.height(), 150 + sheet.inputField()->heightForLines(6) - sheet.inputField()->heightForLines(3));
+    EXPECT_TRUE(sheet.continueButton()->isVisible());
+    EXPECT_LE(sheet.continueButton()->geometry().bottom(), sheet.height());
+    sheet.inputField()->clear();
+    settle();
+    EXPECT_EQ(sheet.height(), 150);
     EXPECT_EQ(sheet.inputField()->placeholderText(), "Untitled task");
     sheet.cancelButton()->setFocus();
     m_clock->advance(100);

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QKeySequence keysOf(const char* command) {
     for (const ShortcutTable::Entry& entry : ShortcutTable::entriesForMode(QStringLiteral("quickEntry")))
@@ -26,7 +28,7 @@ QuickTaskEntryView::QuickTaskEntryView(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("QuickTaskEntryView"));
     setWindowTitle(QStringLiteral("Quick Add Task"));
     setAccessibleName(QStringLiteral("Quick Add Task"));
-    setFixedSize(500, 150);
+    setFixedSize(500, baseHeight);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
@@ -58,8 +60,10 @@ QuickTaskEntryView::QuickTaskEntryView(QWidget* parent) : QDialog(parent) {
     connect(m_input, &GrowingTextEdit::submitted, this, &QuickTaskEntryView::parseAndContinue);
     connect(m_input, &QPlainTextEdit::textChanged, this,
             [this] { m_continue->setEnabled(!trimmedInput().isEmpty()); });
-    // The field stays at the sheet's fixed height; longer text scrolls.
-    m_input->setMinimumHeight(m_input->heightForLines(3));
+    // The sheet is 150 high with three lines; it grows with the field up to
+    // six lines, then the field scrolls.
+    m_baseFieldHeight = m_input->heightForLines(3);
+    m_input->installEventFilter(this);
     debug(QStringLiteral("QuickTaskEntryView initialized"));
 }
 
@@ -99,6 +103,12 @@ void QuickTaskEntryView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool QuickTaskEntryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_input && event->type() == QEvent::Resize)
+        setFixedHeight(baseHeight + std::max(0, m_input->height() - m_baseFieldHeight));
+    return QDialog::eventFilter(watched, event);
 }
 
 void QuickTaskEntryView::paintEvent(QPaintEvent*) {

@@ -32,10 +32,13 @@ public:
 
     void parseAndContinue();
 
+    static constexpr int baseHeight = 150;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString trimmedInput() const;
@@ -47,4 +50,5 @@ private:
     std::optional<ParsedTask> m_parsedTask;
     QPointer<TaskConfirmationView> m_confirmation;
     bool m_appeared = false;
+    int m_baseFieldHeight = 0;
 };
