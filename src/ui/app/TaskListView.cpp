@@ -10,6 +10,8 @@
 #include "platform/StringTables.h"
 #include "ui/app/LoadingView.h"
 #include "ui/app/PlaceholderPanel.h"
+#include "ui/board/KanbanBoard.h"
+#include "core/board/BoardState.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -47,6 +49,10 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
         m_modeScreens.insert(mode, panel);
         m_stack->addWidget(panel);
     }
+    // The board screen, over the application's board.
+    if (ShellBoard* shell = m_viewModel.boardState())
+        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
+            setModeScreen(ViewMode::visualize, new KanbanBoard(*board, m_stack));
 
     connect(&m_repository, &TaskRepository::loadingStateChanged, this, &TaskListView::update);
     connect(&m_repository, &TaskRepository::loadingProgressChanged, this, &TaskListView::update);
