@@ -13,6 +13,7 @@
 #include "ui/board/BoardLaneRow.h"
 #include "ui/board/ColumnHeaderView.h"
 #include "ui/board/KanbanBoard.h"
+#include "ui/card/CardRoles.h"
 
 #include <QApplication>
 #include <QDropEvent>
