@@ -4,6 +4,7 @@
 
 #include "BoardViewTestSupport.h"
 
+#include "core/persistence/PersistenceQueue.h"
 #include "ui/board/TaskDrop.h"
 
 namespace {
@@ -73,6 +74,7 @@ TEST_F(BoardDropTest, ADropLandsAtTheSlotUnderThePointerIsStoredAndSurvivesARest
         EXPECT_TRUE(shown(todo, lane).isEmpty());
         m_clock->runAll();
         QApplication::processEvents();
+        board->persistenceQueue().waitUntilIdle();
         flushDatabase();
         const auto row = PlacementTest::stored(QStringLiteral("plaintext-p5"));
         ASSERT_TRUE(row.has_value());

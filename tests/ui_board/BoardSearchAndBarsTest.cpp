@@ -48,7 +48,9 @@ TEST_F(BoardSearchTest, TypingFiltersTheBoardAfterTheDebounceAndTheSummaryFollow
     BoardSearchOverlay* overlay = view->searchOverlay();
     ASSERT_TRUE(overlay);
     EXPECT_TRUE(view->dimmingLayer()->isVisible());
-    EXPECT_FALSE(view->lanesScrollArea()->isEnabled());
+    EXPECT_EQ(view->dimmingLayer()->geometry(), view->rect());
+    // A click on the board lands on the dimming layer.
+    EXPECT_EQ(view->childAt(view->lanesScrollArea()->geometry().center()), view->dimmingLayer());
     QTRY_VERIFY(overlay->field()->hasFocus());
     EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Board search ready")));
     EXPECT_EQ(overlay->summaryLabel()->text(), QStringLiteral("All tasks (3)"));

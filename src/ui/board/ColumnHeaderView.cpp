@@ -143,9 +143,13 @@ void ColumnHeaderView::sync() {
         QFont f = m_badgeText->font();
         f.setBold(exceeded);
         m_badgeText->setFont(f);
-        QPalette p = m_badgeText->palette();
-        p.setColor(QPalette::WindowText, exceeded ? BoardColors::red() : palette().color(QPalette::WindowText));
-        m_badgeText->setPalette(p);
+        if (exceeded) {
+            QPalette p = m_badgeText->palette();
+            p.setColor(QPalette::WindowText, BoardColors::red());
+            m_badgeText->setPalette(p);
+        } else {
+            m_badgeText->setPalette(QPalette());  // the header's own text colour
+        }
         const int small = m_badgeText->fontMetrics().height() - 2;
         const bool columnWide = m_column.wipLimitType == WIPLimitType::column;
         m_columnWide->setVisible(columnWide);

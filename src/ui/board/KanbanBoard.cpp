@@ -342,7 +342,8 @@ void KanbanBoard::syncBody() {
         m_placeholder->setAccessibleName(message);
         m_placeholderHint->setVisible(!m_board.normalizedSearchTokens().isEmpty() ||
                                       m_board.filterManager().isFilterActive());
-        const QColor secondary = palette().color(QPalette::PlaceholderText);
+        QColor secondary = palette().color(QPalette::WindowText);
+        secondary.setAlphaF(0.5f);
         m_placeholderIcon->setPixmap(
             IconMap::shared().pixmap(placeholderSymbol(), QSize(48, 48), secondary, devicePixelRatioF()));
     }
@@ -350,8 +351,8 @@ void KanbanBoard::syncBody() {
 
 void KanbanBoard::syncSearchOverlay() {
     const bool visible = m_board.isBoardSearchVisible();
-    // The board takes no clicks or drags while the search is open.
-    m_lanesScroll->setEnabled(!visible);
+    // While the search is open the dimming layer lies over the whole board,
+    // so the board takes no clicks or drags.
     if (visible) {
         if (!m_overlay) {
             m_overlay = new BoardSearchOverlay(m_board, this);
