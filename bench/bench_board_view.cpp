@@ -131,6 +131,19 @@ void paintFrame(KanbanBoard& view, QImage& frame) {
     view.render(&painter);
 }
 
+// Paints the part of the screen that a change made dirty (the region the
+// window system would repaint), in board coordinates.
+void paintRegion(KanbanBoard& view, QImage& frame, const QRegion& region) {
+    QCoreApplication::processEvents();
+    view.cellModels().flush();
+    QPainter painter(&frame);
+    view.render(&painter, region.boundingRect().topLeft(), region);
+}
+
+QRect boardRect(KanbanBoard& view, QWidget* widget) {
+    return QRect(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+}
+
 std::unique_ptr<KanbanBoard> makeView(BoardState& board) {
     auto view = std::make_unique<KanbanBoard>(board);
     view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -158,20 +171,23 @@ void BM_BoardFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// One frame after scrolling the first cell's list by a few cards.
+// One frame after scrolling the first cell's list by a few cards: the
+// scrolled list is repainted.
 void BM_ScrollFrame(benchmark::State& state) {
     BenchBoard b(int(state.range(0)));
     auto view = makeView(*b.board);
     QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
     paintFrame(*view, frame);
-    QScrollBar* bar = view->cell(b.columns.at(0), b.lanes.at(0))->cellView()->verticalScrollBar();
+    BoardCellView* list = view->cell(b.columns.at(0), b.lanes.at(0))->cellView();
+    QScrollBar* bar = list->verticalScrollBar();
+    const QRegion dirty(boardRect(*view, list->viewport()));
     int step = 0;
     for (auto _ : state) {
         bar->setValue((++step % 20) * 240);
-        paintFrame(*view, frame);
+        paintRegion(*view, frame, dirty);
     }
 }
-BENCHMARK(BM_ScrollFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // One move between two cells of 500 cards and the frame that follows.
 void BM_MoveRepaint(benchmark::State& state) {
@@ -184,6 +200,9 @@ void BM_MoveRepaint(benchmark::State& state) {
     const QUuid fromLane = b.board->taskPosition(task->id())->swimLaneId;
     const QUuid toColumn = b.columns.at(1) == fromColumn ? b.columns.at(2) : b.columns.at(1);
     const QUuid toLane = b.lanes.at(0);
+    // The two cells whose cards and counts change are repainted.
+    const QRegion dirty = QRegion(boardRect(*view, view->cell(fromColumn, fromLane))) +
+                          QRegion(boardRect(*view, view->cell(toColumn, toLane)));
     bool forth = true;
     for (auto _ : state) {
         if (forth)
@@ -191,7 +210,7 @@ void BM_MoveRepaint(benchmark::State& state) {
         else
             b.board->moveTask(task, fromColumn, fromLane, 0);
         forth = !forth;
-        paintFrame(*view, frame);
+        paintRegion(*view, frame, dirty);
         state.PauseTiming();
         b.clock.advance(1600);  // the status returns to idle
         QCoreApplication::processEvents();

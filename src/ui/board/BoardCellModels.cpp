@@ -119,9 +119,12 @@ void BoardCellModels::flush() {
                 targets.append(model);
     m_allDirty = false;
     m_dirty.clear();
-    for (BoardCellModel* model : std::as_const(targets))
+    QSet<QUuid> lanes;
+    for (BoardCellModel* model : std::as_const(targets)) {
         model->sync();
-    emit cellsSynced();
+        lanes.insert(model->swimLaneId());
+    }
+    emit cellsSynced(lanes);
 }
 
 void BoardCellModels::selectionChanged() {

@@ -47,8 +47,9 @@ public:
     bool hasPendingChanges() const { return m_allDirty || !m_dirty.isEmpty(); }
 
 signals:
-    // After a flush that synced at least one cell.
-    void cellsSynced();
+    // After a flush that synced at least one cell; the lanes of the synced
+    // cells.
+    void cellsSynced(const QSet<QUuid>& swimLaneIds);
 
 private:
     using Key = std::pair<QUuid, QUuid>;  // (column id, lane id)

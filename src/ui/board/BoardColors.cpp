@@ -13,3 +13,9 @@ QColor BoardColors::columnColor(const Column& column) {
     }
     return gray();
 }
+
+QColor BoardColors::over(const QColor& under, const QColor& over, double alpha) {
+    auto mix = [alpha](float a, float b) { return a * float(1.0 - alpha) + b * float(alpha); };
+    return QColor::fromRgbF(mix(under.redF(), over.redF()), mix(under.greenF(), over.greenF()),
+                            mix(under.blueF(), over.blueF()));
+}

@@ -19,4 +19,7 @@ inline QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
     return color;
 }
+// `over` at opacity `alpha` laid on the opaque `under`, as one opaque colour.
+// Large areas are filled with the result, which costs far less than blending.
+QColor over(const QColor& under, const QColor& over, double alpha);
 }  // namespace BoardColors

@@ -193,11 +193,15 @@ void BoardColumnCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor columnColor = BoardColors::columnColor(m_column);
-    const QColor base = useHeaderColorAsBackground() ? columnColor : palette().color(QPalette::Window);
+    const QColor window = palette().color(QPalette::Window);
+    const QColor base = useHeaderColorAsBackground() ? columnColor : window;
+    // The cell lies on its lane's card (the window with 5 % of the text
+    // colour); its tint is mixed with that into one opaque colour.
+    const QColor lane = BoardColors::over(window, palette().color(QPalette::WindowText), 0.05);
     QPainterPath path;
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     path.addRoundedRect(r, 8, 8);
-    painter.fillPath(path, BoardColors::withAlpha(base, m_targeted ? 0.7 : 0.1));
+    painter.fillPath(path, BoardColors::over(lane, base, m_targeted ? 0.7 : 0.1));
     if (m_targeted) {
         painter.setPen(QPen(columnColor, 2.0 * m_zoom));
         painter.drawPath(path);

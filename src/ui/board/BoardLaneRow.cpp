@@ -3,6 +3,7 @@
 #include "core/board/BoardState.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/ColorHex.h"
+#include "core/model/WIPLimitType.h"
 #include "platform/IconMap.h"
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardColors.h"
@@ -105,9 +106,16 @@ void BoardLaneRow::updateHeader() {
                                                                : QStringLiteral("chevron.right")));
     m_expand->setAccessibleName(m_lane.isExpanded ? QStringLiteral("Collapse %1").arg(m_lane.name)
                                                   : QStringLiteral("Expand %1").arg(m_lane.name));
+    updateCount();
+}
+
+void BoardLaneRow::updateCount() {
     const int open = m_board.calculateSwimLaneIncompleteWorkItems(m_lane.id);
-    m_count->setText(open == 1 ? QStringLiteral("1 task") : QStringLiteral("%1 tasks").arg(open));
-    m_header->setAccessibleName(QStringLiteral("%1, %2").arg(m_lane.name, m_count->text()));
+    const QString text = open == 1 ? QStringLiteral("1 task") : QStringLiteral("%1 tasks").arg(open);
+    if (text == m_count->text())
+        return;
+    m_count->setText(text);
+    m_header->setAccessibleName(QStringLiteral("%1, %2").arg(m_lane.name, text));
 }
 
 void BoardLaneRow::setColumns(const QList<Column>& columns) {
@@ -175,7 +183,13 @@ void BoardLaneRow::refreshGeometry() {
 void BoardLaneRow::refreshCells() {
     for (BoardColumnCell* cell : std::as_const(m_cells))
         cell->refresh();
-    updateHeader();
+    updateCount();
+}
+
+void BoardLaneRow::refreshColumnWideCells() {
+    for (BoardColumnCell* cell : std::as_const(m_cells))
+        if (cell->column().wipLimit && cell->column().wipLimitType == WIPLimitType::column)
+            cell->refresh();
 }
 
 void BoardLaneRow::paintEvent(QPaintEvent*) {
@@ -192,7 +206,10 @@ void BoardLaneRow::paintEvent(QPaintEvent*) {
     const int pad = int(std::lround(8.0 * m_zoom));
     QPainterPath card;
     card.addRoundedRect(outer.adjusted(pad, 0, -pad, 0), radius, radius);
-    painter.fillPath(card, BoardColors::withAlpha(palette().color(QPalette::WindowText), 0.05));
+    const QColor under = isolated ? BoardColors::over(palette().color(QPalette::Window),
+                                                      palette().color(QPalette::Highlight), 0.05)
+                                  : palette().color(QPalette::Window);
+    painter.fillPath(card, BoardColors::over(under, palette().color(QPalette::WindowText), 0.05));
     if (isolated) {
         QPainterPath outline;
         outline.addRoundedRect(outer, radius, radius);

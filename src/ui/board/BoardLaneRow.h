@@ -37,6 +37,8 @@ public:
     void refreshGeometry();
     // Recounts headers and banners (a move may change a column-wide count).
     void refreshCells();
+    // Recounts only the cells of columns with a column-wide limit.
+    void refreshColumnWideCells();
 
     BoardColumnCell* cell(const QUuid& columnId) const { return m_cells.value(columnId); }
     QList<BoardColumnCell*> cells() const;
@@ -53,6 +55,7 @@ protected:
 
 private:
     void updateHeader();
+    void updateCount();
 
     BoardState& m_board;
     BoardCellModels& m_models;

@@ -85,11 +85,11 @@ void ColumnHeaderView::setTaskCount(int count) {
     if (count == m_taskCount)
         return;
     m_taskCount = count;
-    sync();
+    syncCounts();
 }
 
 void ColumnHeaderView::refresh() {
-    sync();
+    syncCounts();
 }
 
 bool ColumnHeaderView::hasBadge() const {
@@ -126,11 +126,15 @@ QString ColumnHeaderView::accessibilityLabel() const {
 
 void ColumnHeaderView::sync() {
     const int iconSize = fontMetrics().height();
-    const qreal dpr = devicePixelRatioF();
     m_icon->setPixmap(IconMap::shared().pixmap(typeSymbol(m_column.type), QSize(iconSize, iconSize),
-                                               BoardColors::columnColor(m_column), dpr));
+                                               BoardColors::columnColor(m_column), devicePixelRatioF()));
     elideName();
     m_name->setToolTip(m_column.name);
+    m_shownExceeded.reset();
+    syncCounts();
+}
+
+void ColumnHeaderView::syncCounts() {
     const bool badge = hasBadge();
     m_count->setVisible(!badge);
     m_badge->setVisible(badge);
@@ -140,31 +144,35 @@ void ColumnHeaderView::sync() {
         const bool exceeded = isExceeded();
         m_badgeText->setText(QStringLiteral("%1/%2").arg(QString::number(wipDisplayCount()),
                                                          QString::number(*m_column.wipLimit)));
-        QFont f = m_badgeText->font();
-        f.setBold(exceeded);
-        m_badgeText->setFont(f);
-        if (exceeded) {
-            QPalette p = m_badgeText->palette();
-            p.setColor(QPalette::WindowText, BoardColors::red());
-            m_badgeText->setPalette(p);
-        } else {
-            m_badgeText->setPalette(QPalette());  // the header's own text colour
-        }
-        const int small = m_badgeText->fontMetrics().height() - 2;
         const bool columnWide = m_column.wipLimitType == WIPLimitType::column;
         m_columnWide->setVisible(columnWide);
-        if (columnWide)
+        m_warning->setVisible(exceeded);
+        // The look changes only when the exceeded state does.
+        if (m_shownExceeded != exceeded) {
+            m_shownExceeded = exceeded;
+            QFont f = m_badgeText->font();
+            f.setBold(exceeded);
+            m_badgeText->setFont(f);
+            if (exceeded) {
+                QPalette p = m_badgeText->palette();
+                p.setColor(QPalette::WindowText, BoardColors::red());
+                m_badgeText->setPalette(p);
+            } else {
+                m_badgeText->setPalette(QPalette());  // the header's own text colour
+            }
+            const int small = m_badgeText->fontMetrics().height() - 2;
+            const qreal dpr = devicePixelRatioF();
             m_columnWide->setPixmap(IconMap::shared().pixmap(QStringLiteral("rectangle.3.group.fill"),
                                                              QSize(small, small),
                                                              palette().color(QPalette::PlaceholderText), dpr));
-        m_warning->setVisible(exceeded);
-        if (exceeded)
             m_warning->setPixmap(IconMap::shared().pixmap(QStringLiteral("exclamationmark.triangle.fill"),
                                                           QSize(small, small), BoardColors::red(), dpr));
+        }
     }
+    const QString label = accessibilityLabel();
+    if (label != accessibleName())
+        setAccessibleName(label);
     setObjectName(accessibilityIdentifier());
-    setAccessibleName(accessibilityLabel());
-    QWidget::update();
 }
 
 void ColumnHeaderView::paintEvent(QPaintEvent*) {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class BoardState;
 class QLabel;
 
@@ -45,6 +47,7 @@ protected:
 
 private:
     void sync();
+    void syncCounts();
     void elideName();
 
     BoardState& m_board;
@@ -57,4 +60,5 @@ private:
     QLabel* m_badgeText;
     QLabel* m_columnWide;
     QLabel* m_warning;
+    std::optional<bool> m_shownExceeded;
 };

@@ -145,9 +145,15 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
         for (BoardLaneRow* row : std::as_const(m_rows))
             row->refreshGeometry();
     });
-    connect(m_models, &BoardCellModels::cellsSynced, this, [this] {
-        for (BoardLaneRow* row : std::as_const(m_rows))
-            row->refreshCells();
+    connect(m_models, &BoardCellModels::cellsSynced, this, [this](const QSet<QUuid>& lanes) {
+        // Lanes with a synced cell recount; elsewhere only column-wide limits
+        // can have changed.
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            if (lanes.contains(it.key()))
+                it.value()->refreshCells();
+            else
+                it.value()->refreshColumnWideCells();
+        }
         syncBody();
     });
     connect(&board, &BoardState::searchQueryChanged, this, &KanbanBoard::syncBody);
