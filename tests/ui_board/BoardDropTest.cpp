@@ -218,3 +218,38 @@ TEST(TaskDropIndex, AVisibleSlotMapsToTheIndexOfTheCardItPrecedes) {
         EXPECT_EQ(TaskDrop::fullIndexForVisibleSlot(c.visible, full, c.slot), c.index)
             << c.visible.join(',').toStdString() << " slot " << c.slot;
 }
+
+TEST_F(BoardDropTest, ACardDragCarriesBothPayloadFormsAndAClickSelects) {
+    placePlain(3);
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    put(QStringLiteral("plaintext-p2"), doing, work);
+    showBoard();
+    BoardCellModel* model = cellOf(doing, work)->cellModel();
+    std::unique_ptr<QMimeData> mime(model->mimeData({model->index(0)}));
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->text(), QStringLiteral("plaintext-p2"));
+    const auto payload = TaskTransferable::decode(mime->data(TaskTransferable::mimeType()));
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->id(), QStringLiteral("plaintext-p2"));
+    EXPECT_EQ(payload->sourceColumnId(), doing);
+    EXPECT_EQ(payload->sourceSwimLaneId(), work);
+    // The drag of a card lands like any drop.
+    ASSERT_TRUE(drop(cellOf(todo, lane), *mime, QPoint(10, 10)));
+    flushView();
+    EXPECT_EQ(stored(todo, lane).first(), QStringLiteral("plaintext-p2"));
+
+    // A click selects one card (Ctrl adds), focuses it and counts the version up.
+    BoardCellView* list = cellOf(todo, lane)->cellView();
+    const int version = board->selectionVersion();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{QStringLiteral("plaintext-p1")});
+    EXPECT_EQ(view->focusedTaskId(), QStringLiteral("plaintext-p1"));
+    EXPECT_EQ(board->selectionVersion(), version + 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(),
+              (QSet<QString>{QStringLiteral("plaintext-p1"), QStringLiteral("plaintext-p2")}));
+    // A plain click on a card of the selection keeps the group until release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{QStringLiteral("plaintext-p2")});
+}

@@ -93,13 +93,16 @@ void BoardCellView::keyPressEvent(QKeyEvent* event) {
 void BoardCellView::mousePressEvent(QMouseEvent* event) {
     m_pressed = indexAt(event->position().toPoint());
     m_pressPos = event->position().toPoint();
+    m_pressSelected = false;
     if (event->button() == Qt::LeftButton && m_pressed.isValid()) {
         const QString id = m_model->taskAt(m_pressed.row()) ? m_model->taskAt(m_pressed.row())->id() : QString();
         // A click on a card of the current selection keeps the selection for
         // a drag of the whole group; a plain click elsewhere selects one card.
         const bool extend = event->modifiers() & Qt::ControlModifier;
-        if (!id.isEmpty() && (extend || !m_pressed.data(CardRoles::selected).toBool()))
+        if (!id.isEmpty() && (extend || !m_pressed.data(CardRoles::selected).toBool())) {
+            m_pressSelected = true;
             emit cardClicked(id, extend);
+        }
     }
     setFocus(Qt::MouseFocusReason);
     event->accept();
@@ -116,7 +119,7 @@ void BoardCellView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BoardCellView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_pressed.isValid() &&
+    if (event->button() == Qt::LeftButton && m_pressed.isValid() && !m_pressSelected &&
         m_pressed.data(CardRoles::selected).toBool() && !(event->modifiers() & Qt::ControlModifier) &&
         (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
         // A click without a drag on an already selected card selects it alone.

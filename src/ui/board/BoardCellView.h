@@ -43,4 +43,6 @@ private:
     TaskCardDelegate* m_delegate;
     QPersistentModelIndex m_pressed;
     QPoint m_pressPos;
+    // The press already chose the selection (so the release leaves it).
+    bool m_pressSelected = false;
 };
