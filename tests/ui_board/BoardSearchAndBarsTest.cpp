@@ -191,3 +191,22 @@ TEST_F(BoardSearchTest, FilterChipsFollowTheTagOrderAndFocusModeBarNamesTheLane)
     EXPECT_FALSE(board->isSwimLaneIsolationActive());
     EXPECT_FALSE(bars->focusBar()->isVisibleTo(view.get()));
 }
+
+TEST_F(BoardSearchTest, TheFilterSidebarSitsLeftOfTheBarsWhileTheTagSidebarIsVisible) {
+    placeNamed();
+    showBoard();
+    auto* sidebar = new QWidget;
+    view->setFilterSidebar(sidebar);
+    EXPECT_FALSE(view->isFilterSidebarShown());
+    board->setTagSidebarVisible(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->isFilterSidebarShown());
+    board->filterManager().toggleFlaggedFilter();
+    flushView();
+    const QPoint sidebarAt = sidebar->mapTo(view.get(), QPoint(0, 0));
+    const QPoint barAt = view->statusBars()->mapTo(view.get(), QPoint(0, 0));
+    EXPECT_LT(sidebarAt.x(), barAt.x());
+    EXPECT_EQ(barAt.y(), 0);
+    board->setTagSidebarVisible(false);
+    EXPECT_FALSE(view->isFilterSidebarShown());
+}

@@ -20,6 +20,8 @@
 #include "ui/card/TaskCardDelegate.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -80,13 +82,28 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     m_delegate = new TaskCardDelegate(this);
     m_delegate->setZoomLevel(board.zoomLevel());
 
-    auto* column = new QVBoxLayout(this);
+    // The sidebar slot on the left; the bars above the lanes on the right.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebarSlot = new QWidget(this);
+    auto* slotLayout = new QHBoxLayout(m_sidebarSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setSpacing(0);
+    auto* divider = new QFrame(m_sidebarSlot);
+    divider->setFrameShape(QFrame::VLine);
+    slotLayout->addWidget(divider);
+    m_sidebarSlot->hide();
+    row->addWidget(m_sidebarSlot);
+    auto* main = new QWidget(this);
+    row->addWidget(main, 1);
+    auto* column = new QVBoxLayout(main);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_bars = new BoardStatusBars(board, this);
+    m_bars = new BoardStatusBars(board, main);
     column->addWidget(m_bars);
 
-    auto* body = new QWidget(this);
+    auto* body = new QWidget(main);
     m_bodyStack = new QStackedLayout(body);
     column->addWidget(body, 1);
 
@@ -164,6 +181,7 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
             setPartFocus(std::nullopt);
     });
     connect(m_navigator, &BoardNavigator::focusedTaskIdChanged, this, &KanbanBoard::focusedTaskChanged);
+    connect(&board, &BoardState::tagSidebarVisibleChanged, this, &KanbanBoard::syncSidebar);
 
     syncLanes();
     syncBody();
@@ -380,6 +398,23 @@ void KanbanBoard::syncSearchOverlay() {
                 setFocus(Qt::OtherFocusReason);
         }
     }
+}
+
+void KanbanBoard::setFilterSidebar(QWidget* sidebar) {
+    if (m_sidebar)
+        m_sidebar->deleteLater();
+    m_sidebar = sidebar;
+    if (sidebar)
+        static_cast<QHBoxLayout*>(m_sidebarSlot->layout())->insertWidget(0, sidebar);
+    syncSidebar();
+}
+
+bool KanbanBoard::isFilterSidebarShown() const {
+    return m_sidebarSlot->isVisibleTo(this);
+}
+
+void KanbanBoard::syncSidebar() {
+    m_sidebarSlot->setVisible(m_sidebar && m_board.tagSidebarVisible());
 }
 
 void KanbanBoard::placeOverlay() {

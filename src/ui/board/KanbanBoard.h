@@ -68,6 +68,11 @@ public:
     QLabel* placeholderHint() const { return m_placeholderHint; }
     QString placeholderSymbol() const;
     QScrollArea* lanesScrollArea() const { return m_lanesScroll; }
+    // The filter sidebar shown left of the bars and lanes, with a divider,
+    // while the board's tag sidebar is visible. The board owns it.
+    void setFilterSidebar(QWidget* sidebar);
+    QWidget* filterSidebar() const { return m_sidebar; }
+    bool isFilterSidebarShown() const;
 
     // The landing of every card drop.
     void moveTask(const TaskDropPayload& payload, const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
@@ -88,6 +93,7 @@ private:
     void syncZoom();
     void syncBody();
     void syncSearchOverlay();
+    void syncSidebar();
     void placeOverlay();
     void cardClicked(const QString& taskId, bool extend);
     void connectCell(BoardColumnCell* cell);
@@ -107,6 +113,8 @@ private:
     QLabel* m_placeholderMessage;
     QLabel* m_placeholderHint;
     QWidget* m_dim;
+    QWidget* m_sidebarSlot;
+    QWidget* m_sidebar = nullptr;
     QPointer<BoardSearchOverlay> m_overlay;
     QHash<QUuid, BoardLaneRow*> m_rows;
     QList<QUuid> m_laneOrder;
