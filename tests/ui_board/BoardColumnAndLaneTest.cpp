@@ -128,9 +128,15 @@ TEST_F(BoardColumnTest, LanesCollapseIsolateAndTakeTheirHeightFromTheStore) {
     EXPECT_TRUE(row->titleLabel()->isVisibleTo(row));
     board->swimLaneManager().toggleSwimLaneExpanded(second);
     board->setZoomLevel(1.0);
+    const int inset = row->cells().first()->cellView()->topInset();
     board->isolateSwimLane(second);
     flushView();
     EXPECT_GE(row->columnsHeight(), 300);
+    // While a lane is isolated every list starts with an 8 px gap.
+    EXPECT_EQ(row->cells().first()->cellView()->topInset(), inset + 8);
+    board->clearSwimLaneIsolation();
+    flushView();
+    EXPECT_EQ(row->cells().first()->cellView()->topInset(), inset);
 }
 
 TEST_F(BoardColumnTest, TheResizerDragsFromTheStoredHeightWithinItsBounds) {

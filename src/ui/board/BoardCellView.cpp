@@ -45,8 +45,20 @@ BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, 
 }
 
 void BoardCellView::setZoomLevel(double zoom) {
+    m_zoom = zoom;
     const int inset = int(std::lround(2.0 * zoom));
-    setViewportMargins(0, inset, 0, inset);
+    setViewportMargins(0, topInset(), 0, inset);
+}
+
+int BoardCellView::topInset() const {
+    return int(std::lround(2.0 * m_zoom)) + (m_isolationGap ? 8 : 0);
+}
+
+void BoardCellView::setIsolationGap(bool gap) {
+    if (gap == m_isolationGap)
+        return;
+    m_isolationGap = gap;
+    setZoomLevel(m_zoom);
 }
 
 int BoardCellView::slotAt(const QPoint& viewportPos) const {

@@ -21,6 +21,9 @@ public:
     int slotAt(const QPoint& viewportPos) const;
     // The zoom's insets above the first card and below the last.
     void setZoomLevel(double zoom);
+    // While a lane is isolated every list starts 8 px lower.
+    void setIsolationGap(bool gap);
+    int topInset() const;
 
 signals:
     // An arrow key without modifiers: forward for Down and Right.
@@ -41,6 +44,8 @@ protected:
 private:
     BoardCellModel* m_model;
     TaskCardDelegate* m_delegate;
+    double m_zoom = 1.0;
+    bool m_isolationGap = false;
     QPersistentModelIndex m_pressed;
     QPoint m_pressPos;
     // The press already chose the selection (so the release leaves it).

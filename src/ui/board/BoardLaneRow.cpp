@@ -6,6 +6,7 @@
 #include "core/model/WIPLimitType.h"
 #include "platform/IconMap.h"
 #include "ui/board/BoardCellModels.h"
+#include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/SwimLaneResizer.h"
 
@@ -173,6 +174,8 @@ int BoardLaneRow::columnsHeight() const {
 
 void BoardLaneRow::refreshGeometry() {
     const bool isolated = m_board.isSwimLaneIsolated(m_lane.id);
+    for (BoardColumnCell* cell : std::as_const(m_cells))
+        cell->cellView()->setIsolationGap(m_board.isSwimLaneIsolationActive());
     const int scrollBar = m_scroll->horizontalScrollBar()->sizeHint().height();
     m_scroll->setFixedHeight(columnsHeight() + scrollBar);
     layout()->setContentsMargins(layout()->contentsMargins().left(), isolated ? int(std::lround(8.0 * m_zoom)) : 0,
