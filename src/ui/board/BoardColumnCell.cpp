@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -32,6 +33,13 @@ BoardColumnCell::BoardColumnCell(BoardState& board, const Column& column, const 
       m_moveTask(std::move(moveTask)) {
     setAcceptDrops(true);
     setProperty("brevantShortcutSurface", true);
+    m_highlightAnimation = new QVariantAnimation(this);
+    m_highlightAnimation->setDuration(200);
+    m_highlightAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_highlightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_highlight = value.toDouble();
+        update();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -150,7 +158,10 @@ void BoardColumnCell::setTargeted(bool targeted) {
     if (targeted == m_targeted)
         return;
     m_targeted = targeted;
-    update();
+    m_highlightAnimation->stop();
+    m_highlightAnimation->setStartValue(m_highlight);
+    m_highlightAnimation->setEndValue(targeted ? 1.0 : 0.0);
+    m_highlightAnimation->start();
     emit targetedChanged(targeted);
 }
 
@@ -201,9 +212,9 @@ void BoardColumnCell::paintEvent(QPaintEvent*) {
     QPainterPath path;
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     path.addRoundedRect(r, 8, 8);
-    painter.fillPath(path, BoardColors::over(lane, base, m_targeted ? 0.7 : 0.1));
-    if (m_targeted) {
-        painter.setPen(QPen(columnColor, 2.0 * m_zoom));
+    painter.fillPath(path, BoardColors::over(lane, base, 0.1 + 0.6 * m_highlight));
+    if (m_highlight > 0.0) {
+        painter.setPen(QPen(BoardColors::withAlpha(columnColor, m_highlight), 2.0 * m_zoom));
         painter.drawPath(path);
     }
 }

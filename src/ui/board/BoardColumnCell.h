@@ -12,6 +12,7 @@ class BoardState;
 class ColumnHeaderView;
 class QLabel;
 class QStackedLayout;
+class QVariantAnimation;
 class TaskCardDelegate;
 
 // One column within one lane: the column header, the WIP banner, and either
@@ -73,6 +74,9 @@ private:
     MoveHandler m_moveTask;
     double m_zoom = 1.0;
     bool m_targeted = false;
+    // 0 (resting) to 1 (a drag hovers): the look fades between the two.
+    double m_highlight = 0.0;
+    QVariantAnimation* m_highlightAnimation;
     ColumnHeaderView* m_header;
     QLabel* m_banner;
     QStackedLayout* m_stack;
