@@ -139,6 +139,17 @@ TEST_F(BoardKeyboardTest, EscapeLeavesPartFocusFirstThenTheSelectionAndTheFocus)
     // Even with nothing selected, Escape counts the version up.
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(board->selectionVersion(), version + 2);
+
+    // The same keys work while a card list has the focus.
+    BoardCellView* list = cellOf(todo, lane)->cellView();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(focused(), QStringLiteral("plaintext-a1"));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(focused(), QStringLiteral("plaintext-a2"));
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(focused(), QStringLiteral("none"));
 }
 
 TEST_F(BoardKeyboardTest, SpaceReturnAndArrowsStayWithATextFieldAndReachTheWindowFromTheBoard) {
