@@ -166,8 +166,13 @@ TEST_F(BoardKeyboardTest, SpaceReturnAndArrowsStayWithATextFieldAndReachTheWindo
     auto* enter = new QAction(QStringLiteral("Open"), &window);
     enter->setShortcut(QKeySequence(Qt::Key_Return));
     QObject::connect(enter, &QAction::triggered, [&] { ++returnFired; });
+    int moveUpFired = 0;
+    auto* moveUp = new QAction(QStringLiteral("Move Task Up"), &window);
+    moveUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    QObject::connect(moveUp, &QAction::triggered, [&] { ++moveUpFired; });
     window.addAction(space);
     window.addAction(enter);
+    window.addAction(moveUp);
     window.resize(1200, 800);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -196,5 +201,10 @@ TEST_F(BoardKeyboardTest, SpaceReturnAndArrowsStayWithATextFieldAndReachTheWindo
     QTest::keyClick(host, Qt::Key_Return);
     EXPECT_EQ(spaceFired, 1);
     EXPECT_EQ(returnFired, 1);
+    // A modified arrow is the window's command, not a step of the walk.
+    const auto focusBefore = host->focusedTaskId();
+    QTest::keyClick(host, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(moveUpFired, 1);
+    EXPECT_EQ(host->focusedTaskId(), focusBefore);
     qApp->removeEventFilter(&guard);
 }

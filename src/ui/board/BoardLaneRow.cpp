@@ -157,7 +157,7 @@ void BoardLaneRow::setZoomLevel(double zoom) {
     m_columnsLayout->setSpacing(spacing);
     m_columnsLayout->setContentsMargins(padding, padding, padding, padding);
     layout()->setContentsMargins(padding, 0, padding, 0);
-    static_cast<QVBoxLayout*>(layout())->setSpacing(int(std::lround(4.0 * zoom)));
+    static_cast<QVBoxLayout*>(layout())->setSpacing(int(std::lround(18.0 * zoom)));
     for (BoardColumnCell* cell : std::as_const(m_cells))
         cell->setZoomLevel(zoom);
     m_resizer->setZoomLevel(zoom);
