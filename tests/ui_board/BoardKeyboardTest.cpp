@@ -208,3 +208,33 @@ TEST_F(BoardKeyboardTest, SpaceReturnAndArrowsStayWithATextFieldAndReachTheWindo
     EXPECT_EQ(host->focusedTaskId(), focusBefore);
     qApp->removeEventFilter(&guard);
 }
+
+TEST_F(BoardKeyboardTest, WithSeveralSelectedAndNoFocusTheWalkStartsAtTheFirstInBoardOrder) {
+    buildWalkBoard();
+    showBoard();
+    view->setFocus();
+    view->navigator().setFocusedTaskId(std::nullopt);
+    for (const char* id : {"plaintext-c1", "plaintext-b1", "plaintext-a2"})
+        board->selectionManager().selectTask(QString::fromLatin1(id), true);
+    const int version = board->selectionVersion();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    // a2 comes first in board order; one step on from it is b1.
+    EXPECT_TRUE(m_log->contains(QStringLiteral("Setting focus to match selection: plaintext-a2")));
+    EXPECT_EQ(focused(), QStringLiteral("plaintext-b1"));
+    EXPECT_EQ(selected(), QSet<QString>{QStringLiteral("plaintext-b1")});
+    EXPECT_EQ(board->selectionVersion(), version + 1);
+}
+
+TEST_F(BoardKeyboardTest, AFocusedCardHiddenByAFilterStopsTheWalkWithAnError) {
+    buildWalkBoard();
+    showBoard();
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    ASSERT_EQ(focused(), QStringLiteral("plaintext-a1"));
+    board->filterManager().toggleFlaggedFilter();
+    flushView();
+    m_log->clear();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(focused(), QStringLiteral("plaintext-a1"));
+    EXPECT_TRUE(m_log->contains(QStringLiteral("Failed to find task index for task ID: plaintext-a1")));
+}
