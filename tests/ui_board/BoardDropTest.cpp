@@ -253,3 +253,40 @@ TEST_F(BoardDropTest, ACardDragCarriesBothPayloadFormsAndAClickSelects) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{QStringLiteral("plaintext-p2")});
 }
+
+TEST_F(BoardDropTest, WithinItsOwnCellACardLandsInEverySlotTheDropPointsAt) {
+    // Cell a b c d e; the dragged card and the slot under the pointer.
+    struct Case {
+        const char* card;
+        int slot;
+        const char* order;
+    };
+    const QList<Case> cases = {
+        {"a", 0, "abcde"}, {"a", 2, "bacde"}, {"a", 3, "bcade"}, {"a", 4, "bcdae"}, {"a", 5, "bcdea"},
+        {"e", 0, "eabcd"}, {"e", 4, "abcde"}, {"c", 1, "acbde"}, {"b", 4, "acdbe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " to slot " + std::to_string(c.slot));
+        view.reset();
+        board.reset();
+        resetDatabase();
+        board = storingBoard();
+        todo = columnOfType(*board, ColumnType::queue);
+        lane = defaultLaneId(*board);
+        QList<WorkItemPtr> tasks;
+        for (const char* id : {"a", "b", "c", "d", "e"})
+            tasks.append(plainTask(QStringLiteral("plaintext-") + QString::fromLatin1(id)));
+        place(tasks);
+        showBoard();
+        BoardColumnCell* target = cellOf(todo, lane);
+        auto mime = cardPayload(QStringLiteral("plaintext-") + QString::fromLatin1(c.card));
+        ASSERT_TRUE(drop(target, *mime, dropPointBefore(target, c.slot)));
+        flushView();
+        QString order;
+        for (const QString& id : stored(todo, lane))
+            order += id.mid(10);
+        EXPECT_EQ(order, QString::fromLatin1(c.order));
+        EXPECT_EQ(shown(todo, lane), stored(todo, lane));
+        m_clock->runAll();
+    }
+}

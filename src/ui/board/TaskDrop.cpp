@@ -102,8 +102,27 @@ void TaskDrop::land(BoardState& board, const TaskDropPayload& payload, const QUu
     if (WorkItemPtr real = findRealTask(board, *task))
         task = real;
     const std::optional<Column> column = board.columnManager().findColumn(columnId);
-    if (column && column->type == ColumnType::completed)
+    if (column && column->type == ColumnType::completed) {
         board.moveTask(task, columnId, swimLaneId, 0);
-    else
-        board.moveTask(task, columnId, swimLaneId, position);
+        return;
+    }
+    // Within its own cell the board reads the last index as "after the last
+    // card", so a card dropped just above the last card would land below it.
+    // It goes to the end, and the card that was last follows it.
+    if (position && swimLaneId) {
+        const auto place = board.findTaskLocation(task->id());
+        if (place && place->first == columnId && place->second == *swimLaneId) {
+            const QStringList cell = board.cellTaskIds(columnId, *swimLaneId);
+            const qsizetype n = cell.size();
+            const qsizetype from = cell.indexOf(task->id());
+            if (n >= 3 && *position == n - 1 && from >= 0 && from < n - 2) {
+                const WorkItemPtr last = board.task(cell.last());
+                board.moveTask(task, columnId, swimLaneId, n - 1);
+                if (last)
+                    board.moveTask(last, columnId, swimLaneId, n - 1);
+                return;
+            }
+        }
+    }
+    board.moveTask(task, columnId, swimLaneId, position);
 }
