@@ -56,7 +56,8 @@ void BM_BatchSavePositions(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BatchSavePositions)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The save runs on the database thread while this one waits: wall time.
+BENCHMARK(BM_BatchSavePositions)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same rows, the same upsert, one prepared statement in one transaction,
 // on a file with the same settings (WAL, default synchronous).
@@ -105,7 +106,8 @@ void BM_RawSqliteInsert(benchmark::State& state) {
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RawSqliteInsert)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Wall time too, to compare with the batch save.
+BENCHMARK(BM_RawSqliteInsert)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One queued move of one card, from enqueue until its transaction committed.
 void BM_EnqueueToCommit(benchmark::State& state) {
@@ -119,7 +121,8 @@ void BM_EnqueueToCommit(benchmark::State& state) {
         queue.waitUntilIdle();
     }
 }
-BENCHMARK(BM_EnqueueToCommit)->Unit(benchmark::kMicrosecond);
+// The write runs on the database thread: wall time.
+BENCHMARK(BM_EnqueueToCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

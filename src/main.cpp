@@ -1,9 +1,11 @@
 #include "core/app/BrevantApp.h"
 #include "core/app/BoardStateShellBoard.h"
+#include "core/app/SingleInstanceGuard.h"
 #include "core/app/SoundManager.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/FileLogger.h"
 #include "core/sources/TaskRepository.h"
+#include "platform/AppPaths.h"
 #include "platform/PlatformResources.h"
 #include "ui/app/AppScenes.h"
 #include "ui/app/TextInputShortcutGuard.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QMessageBox>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
@@ -33,12 +36,34 @@ int main(int argc, char* argv[]) {
     parser.addOption(quitAfter);
     parser.process(app);
 
+    // One running copy per data folder: a later start brings this one forward and ends.
+    SingleInstanceGuard singleInstance(AppPaths::appDataDir());
+    switch (singleInstance.claim()) {
+    case SingleInstanceGuard::Outcome::handedOver:
+        return 0;
+    case SingleInstanceGuard::Outcome::unanswered:
+        QMessageBox::critical(nullptr, QStringLiteral("Brevant"),
+                              QStringLiteral("Brevant is already running but does not respond. "
+                                             "Quit the running copy and start Brevant again."));
+        return 1;
+    case SingleInstanceGuard::Outcome::primary:
+        break;
+    }
+
     SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
     app.installEventFilter(new TextInputShortcutGuard(&app));
 
     BrevantApp brevant([](QObject* parent) { return new BoardStateShellBoard(&TaskRepository::shared(), parent); });
     AppScenes scenes(brevant, TaskRepository::shared());
     scenes.showMainWindow();
+    QObject::connect(&singleInstance, &SingleInstanceGuard::activationRequested, &scenes, [&scenes] {
+        MainWindow* window = scenes.mainWindow();
+        if (!window) return;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
 
     if (parser.isSet(quitAfter)) {
         QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QApplication::quit);

@@ -164,22 +164,21 @@ void UserDefaults::load() {
     QFile file(m_path);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcUserDefaults, "Could not read preferences file %s: %s", qPrintable(m_path),
-                  qPrintable(file.errorString()));
+        setAside(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    const QString readError = file.errorString();
     file.close();
+    if (readFailed) {
+        setAside(QStringLiteral("cannot be read (%1)").arg(readError));
+        return;
+    }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the damaged file for inspection and start afresh rather than fail.
-        const QString aside = m_path + QStringLiteral(".corrupt-") +
-                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QFile::remove(aside);
-        QFile::rename(m_path, aside);
-        qCWarning(lcUserDefaults, "Preferences file %s is damaged (%s); kept as %s, starting with empty preferences",
-                  qPrintable(m_path), qPrintable(error.errorString()), qPrintable(aside));
+        setAside(QStringLiteral("is damaged (%1)").arg(error.errorString()));
         return;
     }
     const QJsonObject root = doc.object();
@@ -188,7 +187,29 @@ void UserDefaults::load() {
     }
 }
 
+// Keeps a file that could not be used for inspection and starts afresh rather
+// than fail. When it cannot be moved, nothing is written over it.
+void UserDefaults::setAside(const QString& problem) {
+    const QString aside = m_path + QStringLiteral(".corrupt-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::remove(aside);
+    if (QFile::rename(m_path, aside)) {
+        qCWarning(lcUserDefaults, "Preferences file %s %s; kept as %s, starting with empty preferences",
+                  qPrintable(m_path), qPrintable(problem), qPrintable(aside));
+        return;
+    }
+    m_keepFile = true;
+    qCWarning(lcUserDefaults,
+              "Preferences file %s %s and could not be kept as %s; starting with empty preferences, "
+              "which are not saved over it",
+              qPrintable(m_path), qPrintable(problem), qPrintable(aside));
+}
+
 bool UserDefaults::saveLocked() {
+    if (m_keepFile) {
+        qCWarning(lcUserDefaults, "Preferences not saved: %s could not be read or set aside", qPrintable(m_path));
+        return false;
+    }
     QJsonObject root;
     for (auto it = m_values.begin(); it != m_values.end(); ++it) root[it.key()] = encode(it.value());
     QDir().mkpath(QFileInfo(m_path).absolutePath());

@@ -73,9 +73,12 @@ signals:
 
 private:
     void load();
+    void setAside(const QString& problem);
     bool saveLocked();
 
     QString m_path;
     mutable QMutex m_mutex;
     QVariantMap m_values;
+    // The file could be neither read nor moved aside: it is left as it is.
+    bool m_keepFile = false;
 };

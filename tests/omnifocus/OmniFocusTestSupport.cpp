@@ -84,6 +84,12 @@ int FakeRunner::callCount() const {
     return file.readAll().trimmed().toInt();
 }
 
+qint64 FakeRunner::pidOf(int call) const {
+    QFile file(m_dir.filePath(QStringLiteral("pid.%1").arg(call)));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
 QStringList FakeRunner::argv(int call) const {
     QFile file(m_dir.filePath(QStringLiteral("argv.%1").arg(call)));
     if (!file.open(QIODevice::ReadOnly)) return {};

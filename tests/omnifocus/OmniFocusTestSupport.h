@@ -68,6 +68,8 @@ public:
     void setMode(const QString& mode, int call = 0);
 
     int callCount() const;
+    // Process id of hanging call `call`, once it hangs; 0 before.
+    qint64 pidOf(int call) const;
     QStringList argv(int call) const;
     QByteArray stdinOf(int call) const;
     QString dir() const { return m_dir.path(); }

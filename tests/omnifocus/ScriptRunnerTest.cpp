@@ -7,7 +7,11 @@
 #include "platform/FakeClock.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
+
+#include <csignal>
+#include <iostream>
 
 namespace {
 
@@ -271,4 +275,45 @@ TEST(ScriptRunner, ErrorsCompareByCaseAndShowAnEscapedTextualForm) {
     EXPECT_EQ(AppleScriptError::jsonParsingFailed(QStringLiteral("say \"hi\"\\\nnext")).textualForm(),
               QStringLiteral("jsonParsingFailed(\"say \\\"hi\\\"\\\\\\nnext\")"));
     EXPECT_EQ(AppleScriptError::unknownError().domain(), QStringLiteral("AppleScriptError"));
+}
+
+TEST(ScriptRunner, QuittingEndsRunningScriptsWithTerminationThenKillAndStartsNoMore) {
+    FakeRunner runner;
+    runner.setMode(QStringLiteral("hang"), 1);         // ends on SIGTERM
+    runner.setMode(QStringLiteral("ignore-term"), 2);  // needs SIGKILL
+    runner.setStderr("busy", 1);                        // a retry word: still no new run
+    AppleScriptManager manager;  // the real time-out (120 s) and grace (3 s)
+    LogCapture log;
+    QFuture<QString> reading = manager.executeJXA(QStringLiteral("a"), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner.pidOf(1) > 0; }, 20000));
+    QFuture<QString> change = manager.executeJXA(QStringLiteral("b"), {}, AppleScriptManager::RetryPolicy::runOnce);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner.pidOf(2) > 0; }, 20000));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(manager.terminateRunningScripts());
+    // Only the lower bound says something: the kill waits for the grace period.
+    EXPECT_GE(elapsed.elapsed(), 2900);
+    std::cout << "[ measured ] two hanging scripts ended " << elapsed.elapsed() << " ms after the quit began\n";
+    for (int call : {1, 2}) {
+        EXPECT_NE(::kill(pid_t(runner.pidOf(call)), 0), 0) << "call " << call << " still runs";
+    }
+    EXPECT_TRUE(reading.isFinished());
+    EXPECT_TRUE(change.isFinished());
+    for (const QFuture<QString>& run : {reading, change}) {
+        const auto error = failureOf(run);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), Case::jxaExecutionFailed);
+        EXPECT_TRUE(error->text().contains(QStringLiteral("the application is quitting")));
+    }
+    EXPECT_EQ(log.count(QStringLiteral("⏱ Ending the running JXA script: the application is quitting")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("ignored the termination request; killing it")), 1);
+
+    // Nothing starts any more: a new run and the probe answer without a process.
+    const auto later = failureOf(manager.executeJXA(QStringLiteral("c"), {}));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->kind(), Case::jxaExecutionFailed);
+    EXPECT_FALSE(manager.checkOmniFocusPermissions());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runner.callCount(), 2);
 }

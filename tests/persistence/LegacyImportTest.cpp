@@ -86,6 +86,12 @@ TEST_F(LegacyImportTest, FilesThatCannotBeImportedStayInPlace) {
         {"lower-case type", R"([{"id":"00000000-0000-0000-0000-000000000001","name":"x","type":"queue","position":0,"stableId":"s"}])",
          "not json", "Error migrating swimlanes from JSON: "},
         {"empty arrays", "[]", "[]", "Column JSON file contains no columns; skipping migration"},
+        // Numbers no 64-bit integer holds fail the whole file, good records included.
+        {"position 1e300", QByteArray("[") + columnA + R"(,{"id":"00000000-0000-0000-0000-000000000001","name":"x","type":"Queue","position":1e300,"stableId":"s"}])",
+         "[]", "Error migrating columns from JSON: "},
+        {"lane position -1e300", "[]",
+         QByteArray("[") + laneA + R"(,{"id":"00000000-0000-0000-0000-000000000002","name":"y","position":-1e300,"isExpanded":true,"stableId":"s","height":1}])",
+         "Error migrating swimlanes from JSON: "},
     };
     for (const Case& c : cases) {
         close();

@@ -67,12 +67,15 @@ TEST_F(MigrationTest, FreshDatabaseRunsEveryMigrationAndHoldsExactlyTheSchema) {
     QString taskPositions = stored(DatabaseSchema::taskPositions);
     taskPositions.chop(1);  // ALTER TABLE appends the new column before the closing parenthesis
     taskPositions += QStringLiteral(", taskSource TEXT)");
-    // A fresh swimLanes table is current from the first migration on, so the
-    // lane upgrade (and its indexes) never runs.
+    // A fresh swimLanes table is current from the first migration on; the
+    // lane upgrade still makes its indexes.
     const QStringList expected = {
         QStringLiteral("index|idx_columns_boardId|") + stored(DatabaseSchema::columnsBoardIdIndex),
         QStringLiteral("index|idx_columns_position|") + stored(DatabaseSchema::columnsPositionIndex),
         QStringLiteral("index|idx_columns_stableId|") + stored(DatabaseSchema::columnsStableIdIndex),
+        QStringLiteral("index|idx_swimLanes_boardId|") + stored(DatabaseSchema::swimLanesBoardIdIndex),
+        QStringLiteral("index|idx_swimLanes_position|") + stored(DatabaseSchema::swimLanesPositionIndex),
+        QStringLiteral("index|idx_swimLanes_stableId|") + stored(DatabaseSchema::swimLanesStableIdIndex),
         QStringLiteral("index|idx_taskPositions_taskSource|") + stored(DatabaseSchema::taskSourceIndex),
         QStringLiteral("table|columns|") + stored(DatabaseSchema::columns),
         QStringLiteral("table|eisenhowerAssignments|") + stored(DatabaseSchema::eisenhowerAssignments),
@@ -258,8 +261,12 @@ TEST_F(MigrationTest, DatabaseLockedByAnotherWriterRecordsNothingItCouldNotDo) {
     QDir().mkpath(m_env->dataHome() + QStringLiteral("/Brevant"));
     RawDb holder(dbPath());
     ASSERT_TRUE(holder.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE keep (x); BEGIN IMMEDIATE;")));
+    // Every statement of the run waits for the lock; a short wait keeps the test quick.
+    auto& busyTimeout = PersistenceManager::busyTimeoutForNewConnections();
+    const int usualTimeout = busyTimeout.exchange(20);
     open();
     close();
+    busyTimeout = usualTimeout;
     ASSERT_TRUE(holder.exec(QStringLiteral("COMMIT")));
     EXPECT_EQ(holder.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'schema_migrations'")),
               QStringList());
@@ -268,3 +275,59 @@ TEST_F(MigrationTest, DatabaseLockedByAnotherWriterRecordsNothingItCouldNotDo) {
     RawDb raw(dbPath());
     EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), 7);
 }
+
+// An upgrade whose first run stopped at one of its index statements: the
+// rerun finds the table already upgraded and still makes every index.
+struct IndexRerunCase {
+    const char* migration;
+    const char* table;
+    const char* blockedIndex;
+};
+
+class UpgradeRerunTest : public MigrationTest, public ::testing::WithParamInterface<IndexRerunCase> {};
+
+TEST_P(UpgradeRerunTest, RerunAfterAFailedIndexMakesEveryIndexAndRecordsOnce) {
+    const IndexRerunCase c = GetParam();
+    const QString blocker = QString::fromUtf8(c.blockedIndex);
+    QDir().mkpath(m_env->dataHome() + QStringLiteral("/Brevant"));
+    {
+        RawDb raw(dbPath());
+        buildOlderSchema(raw);
+        // A table under the index's name makes its CREATE INDEX fail.
+        ASSERT_TRUE(raw.exec(QStringLiteral("CREATE TABLE %1 (x)").arg(blocker)));
+    }
+    open();
+    close();
+    {
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE migration_name = '%1'")
+                                  .arg(QString::fromUtf8(c.migration))),
+                  0);
+        EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = 'boardId'")
+                                  .arg(QString::fromUtf8(c.table))),
+                  1);
+        ASSERT_TRUE(raw.exec(QStringLiteral("DROP TABLE %1").arg(blocker)));
+    }
+    open();
+    close();
+    open();  // a third start runs nothing more
+    close();
+    RawDb raw(dbPath());
+    const QString table = QString::fromUtf8(c.table);
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '%1' "
+                                        "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name")
+                             .arg(table)),
+              (QStringList{"idx_" + table + "_boardId", "idx_" + table + "_position", "idx_" + table + "_stableId"}));
+    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE migration_name = '%1'")
+                              .arg(QString::fromUtf8(c.migration))),
+              1);
+    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upgrades, UpgradeRerunTest,
+                         ::testing::Values(IndexRerunCase{"upgradeColumnsStorage", "columns", "idx_columns_position"},
+                                           IndexRerunCase{"upgradeColumnsStorage", "columns", "idx_columns_stableId"},
+                                           IndexRerunCase{"upgradeSwimLanesStorage", "swimLanes",
+                                                          "idx_swimLanes_position"},
+                                           IndexRerunCase{"upgradeSwimLanesStorage", "swimLanes",
+                                                          "idx_swimLanes_stableId"}));

@@ -1,6 +1,7 @@
 #include "PersistenceTestSupport.h"
 
 #include "core/model/UuidText.h"
+#include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/PositionService.h"
 
 namespace {
@@ -176,4 +177,71 @@ TEST_F(PositionsTest, DeletesAnswerWhetherARowWent) {
     ASSERT_TRUE(positions().batchSavePositions({row("b", column, 0), row("c", column, 1)}));
     EXPECT_TRUE(positions().deleteColumnPositions(column));
     EXPECT_FALSE(manager().hasAnyTaskPositions());
+}
+
+// When the board configuration or a cell cannot be read, nothing is written
+// from what a failed read answered: stored stable ids stay, a new card is not
+// placed at a guessed spot, and the write answers false.
+class FailedReadTest : public PositionsTest {
+protected:
+    void SetUp() override {
+        PositionsTest::SetUp();
+        Column known;
+        known.id = column;
+        known.name = "Doing";
+        known.stableId = "doing";
+        SwimLane knownLane;
+        knownLane.id = lane;
+        knownLane.name = "Lane";
+        knownLane.stableId = "lane";
+        ASSERT_TRUE(manager().saveBoardConfiguration({known}));
+        ASSERT_TRUE(manager().saveSwimLaneConfiguration({knownLane}));
+        ASSERT_TRUE(positions().saveTaskPosition("t", column, 0, lane));
+    }
+    // The next read of the given table fails (and the cached configuration is gone).
+    void breakTable(const QString& table) {
+        manager().setCachedBoardConfiguration(std::nullopt);
+        manager().setCachedSwimLaneConfiguration(std::nullopt);
+        RawDb raw(dbPath());
+        ASSERT_TRUE(raw.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_away").arg(table)));
+    }
+    QStringList storedRows() {
+        RawDb raw(dbPath());
+        return raw.rows("SELECT id, position, stableColumnId, stableSwimLaneId FROM taskPositions ORDER BY id");
+    }
+};
+
+TEST_F(FailedReadTest, UnreadableConfigurationStopsEveryWriteThatNeedsIt) {
+    for (const QString table : {"columns", "swimLanes"}) {
+        SCOPED_TRACE(table.toStdString());
+        const QStringList before = storedRows();
+        breakTable(table);
+        LogCapture log;
+        // A queued batch, a direct save and a new plain-text card.
+        EXPECT_FALSE(manager().batchSaveTaskPositions(QList<TaskPositionUpdate>{{"t", column, 4096, lane}}));
+        EXPECT_FALSE(positions().saveTaskPosition("t", column, 8192, lane));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto task = std::make_shared<PlainTextWorkItem>("plaintext-1", "New", std::nullopt, std::nullopt, std::nullopt,
+                                                        now, OptionalDate(now), false, nullptr, nullptr, false, false,
+                                                        std::nullopt, std::nullopt, std::nullopt, QStringList(),
+                                                        std::nullopt);
+        EXPECT_FALSE(manager().savePlainTextTaskWithPosition(*task, column, 0, lane));
+        EXPECT_EQ(storedRows(), before);
+        EXPECT_TRUE(manager().loadPlainTextTasks().value().isEmpty());
+        EXPECT_TRUE(log.contains("could not be read"));
+        RawDb raw(dbPath());
+        ASSERT_TRUE(raw.exec(QStringLiteral("ALTER TABLE %1_away RENAME TO %1").arg(table)));
+    }
+}
+
+TEST_F(FailedReadTest, AnUnreadableCellPlacesNoNewCard) {
+    // Asked on the database queue, as the saves that use it do.
+    const auto entryAtStart = [&] { return manager().onQueue([&] { return positions().insertionPosition(column, lane, 0); }); };
+    breakTable("taskPositions");
+    EXPECT_FALSE(entryAtStart().has_value());
+    EXPECT_FALSE(positions().reindexColumn(column, lane));
+    RawDb raw(dbPath());
+    ASSERT_TRUE(raw.exec("ALTER TABLE taskPositions_away RENAME TO taskPositions"));
+    // Readable again: the new card goes before the stored one.
+    EXPECT_EQ(entryAtStart(), -PositionService::gap);
 }

@@ -8,6 +8,8 @@
 
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace {
 QJsonObject object(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 }  // namespace
@@ -32,6 +34,15 @@ TEST(Records, TaskPositionJsonEqualityAndDebugText) {
     p.blockReason = QStringLiteral("waiting");
     EXPECT_EQ(PersistentTaskPosition::fromJson(p.toJson()), p);
     EXPECT_FALSE(PersistentTaskPosition::fromJson(object(R"({"id":"a","columnId":"00000000-0000-0000-0000-000000000000","position":1,"lastUpdated":0})")));
+    // A date beyond what the clock can hold fails the record.
+    for (const char* seconds : {"1e300", "-1e300", "1e17"})
+        EXPECT_FALSE(PersistentTaskPosition::fromJson(object(
+            (QByteArray(R"({"id":"a","columnId":"00000000-0000-0000-0000-000000000000","position":1,"isBlocked":false,"lastUpdated":)") +
+             seconds + "}")
+                .constData())))
+            << seconds;
+    EXPECT_FALSE(ReferenceDate::dateFromReferenceSeconds(1e300).isValid());
+    EXPECT_FALSE(ReferenceDate::dateFromReferenceSeconds(std::nan("")).isValid());
 }
 
 TEST(Records, LegacyColumnDecodingIsStrict) {
@@ -47,6 +58,12 @@ TEST(Records, LegacyColumnDecodingIsStrict) {
         {R"({"id":"00000000-0000-0000-0000-000000000001","name":"A","type":"Queue","position":0})", false, {}},
         {R"({"id":"00000000-0000-0000-0000-000000000001","name":"A","type":"Queue","position":0,"stableId":"s","wipLimit":"5"})", false, {}},
         {R"({"id":"nope","name":"A","type":"Queue","position":0,"stableId":"s"})", false, {}},
+        // Numbers beyond 64 bits cannot be positions or limits.
+        {R"({"id":"00000000-0000-0000-0000-000000000001","name":"A","type":"Queue","position":1e300,"stableId":"s"})", false, {}},
+        {R"({"id":"00000000-0000-0000-0000-000000000001","name":"A","type":"Queue","position":-1e300,"stableId":"s"})", false, {}},
+        {R"({"id":"00000000-0000-0000-0000-000000000001","name":"A","type":"Queue","position":9223372036854775808,"stableId":"s"})", false, {}},
+        {R"({"id":"00000000-0000-0000-0000-000000000001","name":"A","type":"Queue","position":0,"stableId":"s","wipLimit":1e19})", false, {}},
+        {R"({"id":"00000000-0000-0000-0000-000000000001","name":"A","type":"Queue","position":-9223372036854775808,"stableId":"s"})", true, WIPLimitType::swimlane},
     };
     for (const Case& c : cases) {
         const auto record = PersistentKanbanColumn::fromJson(object(c.json));

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <thread>
+
 namespace {
 
 // Counts the calls the queue makes, on top of the real behaviour.
@@ -124,9 +126,11 @@ TEST_F(WriteQueueTest, QueuedMoveKeepsTheBlockAndWritesStableIds) {
 }
 
 TEST_F(WriteQueueTest, AFailedBatchDoesNotStopTheOnesAfterIt) {
+    PersistenceQueue::setFailureReporter([](const QString&) {});
     manager().executeSQL("CREATE TRIGGER refuse BEFORE INSERT ON taskPositions WHEN NEW.id = 'bad' "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     PersistenceQueue queue(&manager(), &indicator);
+    queue.setRetryPolicy({2, 1});
     queue.enqueue(move("first", column, 0));
     queue.enqueue(PersistenceOperation{{TaskPositionUpdate{"second", column, 1024, std::nullopt},
                                         TaskPositionUpdate{"bad", column, 2048, std::nullopt}}});
@@ -135,6 +139,8 @@ TEST_F(WriteQueueTest, AFailedBatchDoesNotStopTheOnesAfterIt) {
     QStringList ids;
     for (const auto& p : manager().loadAllTaskPositions().value()) ids << p.id;
     EXPECT_EQ(ids, (QStringList{"first", "third"}));
+    processMainThreadWork();
+    PersistenceQueue::setFailureReporter({});
 }
 
 TEST_F(WriteQueueTest, QuitWritesWhatIsStillQueuedBeforeClosing) {
@@ -147,6 +153,146 @@ TEST_F(WriteQueueTest, QuitWritesWhatIsStillQueuedBeforeClosing) {
     EXPECT_FALSE(manager().isOpen());
     RawDb raw(dbPath());
     EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM taskPositions"), 20);
+}
+
+// Work asked of the database after queued batches runs after all of them,
+// even while the executor is busy when the batches are handed in.
+class WriteOrderTest : public WriteQueueTest {
+protected:
+    // Holds the executor so the batches are still waiting when the next call comes.
+    QFuture<void> holdExecutor() {
+        return manager().dbQueue().async([] { QThread::msleep(100); });
+    }
+    std::optional<PersistentTaskPosition> stored(const QString& id) {
+        return manager().loadTaskPosition(id).value();
+    }
+    const QUuid other = QUuid::createUuid();
+};
+
+TEST_F(WriteOrderTest, AReadAfterQueuedMovesSeesAllOfThem) {
+    PersistenceQueue queue(&manager(), &indicator);
+    holdExecutor();
+    queue.enqueue(move("x", other, 0));
+    queue.enqueue(move("x", column, 4096));
+    const auto row = stored("x");  // asked before the batches are written
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->columnId, column);
+    EXPECT_EQ(row->position, 4096);
+}
+
+TEST_F(WriteOrderTest, AColumnDeletedAfterQueuedMovesIntoItKeepsNoRow) {
+    PersistenceQueue queue(&manager(), &indicator);
+    holdExecutor();
+    queue.enqueue(move("a", column, 0));
+    queue.enqueue(move("b", column, 1024));
+    ASSERT_TRUE(manager().deleteColumnTaskPositions(column));
+    queue.waitUntilIdle();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM taskPositions"), 0);
+}
+
+TEST_F(WriteOrderTest, ADirectSaveAfterAQueuedMoveWins) {
+    PersistenceQueue queue(&manager(), &indicator);
+    holdExecutor();
+    queue.enqueue(move("x", other, 0));
+    queue.enqueue(move("x", other, 1024));
+    ASSERT_TRUE(manager().saveTaskPosition("x", column, 8192, std::nullopt));
+    queue.waitUntilIdle();
+    const auto row = stored("x");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->columnId, column);
+    EXPECT_EQ(row->position, 8192);
+}
+
+// Another connection holding the write lock: a short hold is waited out; one
+// held past the retries is told to the user once, and the places are kept
+// until a later write gets through.
+class LockedStoreTest : public WriteQueueTest {
+protected:
+    void SetUp() override {
+        WriteQueueTest::SetUp();
+        PersistenceQueue::setFailureReporter([this](const QString& message) { reports << message; });
+        holder = std::make_unique<RawDb>(dbPath());
+    }
+    void TearDown() override {
+        if (releaser.joinable()) releaser.join();
+        holder.reset();
+        PersistenceQueue::setFailureReporter({});
+        WriteQueueTest::TearDown();
+    }
+    void lock() { ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE")) << holder->lastError().toStdString(); }
+    void unlock() { ASSERT_TRUE(holder->exec("COMMIT")) << holder->lastError().toStdString(); }
+    std::optional<PersistentTaskPosition> stored(const QString& id) {
+        return manager().loadTaskPosition(id).value();
+    }
+    std::unique_ptr<RawDb> holder;
+    std::thread releaser;
+    QStringList reports;
+};
+
+TEST_F(LockedStoreTest, AMoveWaitsForALockHeldOneSecond) {
+    lock();
+    releaser = std::thread([this] {
+        QThread::msleep(1000);
+        holder->exec("COMMIT");
+    });
+    PersistenceQueue queue(&manager(), &indicator);
+    queue.enqueue(move("x", column, 4096));
+    queue.waitUntilIdle();
+    releaser.join();
+    const auto row = stored("x");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->position, 4096);
+    processMainThreadWork();
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(queue.heldCount(), 0);
+}
+
+TEST_F(LockedStoreTest, ALockHeldPastTheRetriesIsToldOnceAndTheNextWriteCatchesUp) {
+    manager().setBusyTimeout(20);
+    PersistenceQueue queue(&manager(), &indicator);
+    queue.setRetryPolicy({3, 5});
+    lock();
+    queue.enqueue(move("a", column, 0));
+    queue.enqueue(move("b", column, 1024));
+    queue.enqueue(move("a", column, 2048));  // the newer place of a is the one kept
+    queue.waitUntilIdle();
+    EXPECT_EQ(queue.heldCount(), 2);
+    processMainThreadWork();
+    EXPECT_EQ(reports.size(), 1);
+    unlock();
+    EXPECT_FALSE(stored("a"));
+
+    queue.enqueue(move("c", column, 3072));
+    queue.waitUntilIdle();
+    EXPECT_EQ(queue.heldCount(), 0);
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions ORDER BY id"),
+              (QStringList{"a|2048", "b|1024", "c|3072"}));
+
+    // Told again only for a new run of failures after things recovered.
+    lock();
+    queue.enqueue(move("d", column, 4096));
+    queue.waitUntilIdle();
+    unlock();
+    processMainThreadWork();
+    EXPECT_EQ(reports.size(), 2);
+    processMainThreadWork();
+    EXPECT_EQ(indicator.activeSaves(), 0);
+}
+
+TEST_F(LockedStoreTest, PlacesHeldFromAFailedWriteAreWrittenAtQuit) {
+    manager().setBusyTimeout(20);
+    PersistenceQueue queue(&manager(), &indicator);
+    queue.setRetryPolicy({2, 5});
+    lock();
+    queue.enqueue(move("a", column, 512));
+    queue.waitUntilIdle();
+    unlock();
+    ASSERT_EQ(queue.heldCount(), 1);
+    manager().closeAtQuit();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions"), QStringList{"a|512"});
 }
 
 TEST_F(WriteQueueTest, IndicatorFollowsItsCountOnTheSchedulersTurn) {

@@ -2,11 +2,15 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 TEST(UserDefaults, ValuesKeepTheirTypesAcrossReopening) {
     QTemporaryDir dir;
@@ -66,6 +70,51 @@ TEST(UserDefaults, CorruptFileIsKeptAsideAndStoreStartsEmpty) {
     EXPECT_EQ(UserDefaults(path).boolValue("b"), true);
     const QStringList aside = QDir(dir.path()).entryList({"prefs.json.corrupt-*"});
     EXPECT_EQ(aside.size(), 1);
+}
+
+namespace {
+QStringList warningsWhile(const std::function<void()>& work) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg) warnings << m;
+    });
+    work();
+    qInstallMessageHandler(previous);
+    return warnings;
+}
+}  // namespace
+
+// A preferences file that exists but cannot be read is never replaced by a
+// store that started empty: it is kept aside, or else left alone.
+TEST(UserDefaults, UnreadableFileIsKeptAsideAndNotOverwritten) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/prefs.json";
+    ASSERT_TRUE(QDir().mkpath(path + "/inside"));  // something that exists and cannot be read as a file
+    std::unique_ptr<UserDefaults> d;
+    const QStringList warnings = warningsWhile([&] { d = std::make_unique<UserDefaults>(path); });
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("cannot be read")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("kept as")) << warnings[0].toStdString();
+    const QStringList aside = QDir(dir.path()).entryList({"prefs.json.corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/" + aside[0] + "/inside"));
+    d->setBool("b", true);
+    EXPECT_EQ(UserDefaults(path).boolValue("b"), true);
+}
+
+TEST(UserDefaults, UnreadableFileThatCannotBeMovedIsLeftAlone) {
+    // Opens, but every read fails, and it cannot be renamed.
+    const QString path = QStringLiteral("/proc/self/mem");
+    std::unique_ptr<UserDefaults> d;
+    const QStringList warnings = warningsWhile([&] { d = std::make_unique<UserDefaults>(path); });
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("cannot be read")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("not saved over it")) << warnings[0].toStdString();
+    EXPECT_TRUE(d->keys().isEmpty());
+    d->setBool("b", true);
+    EXPECT_EQ(d->boolValue("b"), true);  // kept in memory for this run
+    EXPECT_FALSE(d->synchronize());
 }
 
 TEST(UserDefaults, ReadsOfAnotherTypeAreAbsentAfterReopening) {

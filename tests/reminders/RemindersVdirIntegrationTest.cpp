@@ -1,8 +1,10 @@
 #include "core/model/ReminderWorkItem.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
+#include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "platform/FakeClock.h"
 #include "platform/UserDefaults.h"
+#include "reminders/FileSizeLimit.h"
 #include "sources/SourceTestSupport.h"
 
 #include <QDir>
@@ -76,5 +78,119 @@ TEST(RemindersOverVdir, CreateChangeAndReadBack) {
 
     EXPECT_TRUE(awaitResult(manager.markTaskIncomplete(id)));
     EXPECT_FALSE(awaitResult(manager.fetchTasks())[0]->isComplete());
+    UserDefaults::resetStandard();
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray todo(const QByteArray& lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another//Tool//EN\r\nBEGIN:VTODO\r\n" + lines +
+           "END:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+// The folder (list) holding the reminder of a task id, and its file.
+QString fileOf(const QString& root, const QString& taskID) {
+    const QString uid = taskID.mid(int(qstrlen("reminder_")));
+    for (const QString& list : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& name : QDir(root + QLatin1Char('/') + list).entryList({QStringLiteral("*.ics")})) {
+            const QString path = root + QLatin1Char('/') + list + QLatin1Char('/') + name;
+            if (readFile(path).contains("UID:" + uid.toUtf8() + "\r\n")) return path;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// A reminders folder laid out by another program: list folders named freely,
+// empty texts, parameters and a byte-order mark. Everything is read, and what
+// the board changes or creates lands in the list it belongs to.
+TEST(RemindersOverVdir, AFolderMadeByAnotherProgramIsReadAndWrittenInPlace) {
+    QTemporaryDir dir;
+    QTemporaryDir prefs;
+    UserDefaults::resetStandard(prefs.path() + QStringLiteral("/prefs.json"));
+    FakeClock clock(QDateTime::currentDateTimeUtc());
+    clock.install();
+    const QString root = dir.path() + QStringLiteral("/Reminders");
+    const QString myTasks = root + QStringLiteral("/My Tasks");
+    const QString shopping = root + QStringLiteral("/Einkäufe");
+    const QString work = root + QStringLiteral("/work");
+    for (const QString& folder : {myTasks, shopping, work}) ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(shopping + QStringLiteral("/displayname"), "Einkäufe\n");
+    const QByteArray completedAt =
+        clock.now().addSecs(-3600).toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+    writeFile(myTasks + QStringLiteral("/a1.ics"), "\xEF\xBB\xBF" + todo("UID:a1\r\nSUMMARY:Call Anna\r\nDESCRIPTION:\r\n"));
+    writeFile(shopping + QStringLiteral("/brot.ics"), todo("UID:b1\r\nSUMMARY;LANGUAGE=de:Brot\r\n"));
+    writeFile(shopping + QStringLiteral("/leer.ics"), todo("UID:b2\r\nSUMMARY:\r\nDESCRIPTION:\r\n"));
+    writeFile(work + QStringLiteral("/w1.ics"), todo("UID:w1\r\nSUMMARY:Report\r\nPRIORITY:1\r\n"));
+    writeFile(work + QStringLiteral("/w2.ics"),
+              todo("UID:w2\r\nSUMMARY:Done yesterday\r\nSTATUS:COMPLETED\r\nCOMPLETED:" + completedAt + "\r\n"));
+
+    RemindersTaskManager manager(std::make_shared<VdirReminderStore>(root));
+    WorkItemList tasks = awaitResult(manager.fetchTasks());
+    QMap<QString, WorkItemPtr> byId;
+    for (const WorkItemPtr& task : tasks) byId.insert(task->id(), task);
+    EXPECT_EQ(byId.keys(), (QStringList{QStringLiteral("reminder_a1"), QStringLiteral("reminder_b1"),
+                                        QStringLiteral("reminder_b2"), QStringLiteral("reminder_w1"),
+                                        QStringLiteral("reminder_w2")}));
+    ASSERT_EQ(byId.size(), 5);
+    EXPECT_EQ(byId[QStringLiteral("reminder_a1")]->project()->name(), QStringLiteral("My Tasks"));
+    EXPECT_FALSE(byId[QStringLiteral("reminder_a1")]->note());
+    EXPECT_EQ(byId[QStringLiteral("reminder_b1")]->project()->name(), QStringLiteral("Einkäufe"));
+    EXPECT_EQ(byId[QStringLiteral("reminder_b2")]->name(), QString());  // an empty title stays empty
+    EXPECT_TRUE(byId[QStringLiteral("reminder_w2")]->isComplete());
+
+    // New tasks, one per list, with an empty note; then renamed and completed.
+    const QList<std::pair<QString, QString>> lists{
+        {QStringLiteral("My Tasks"), myTasks}, {QStringLiteral("Einkäufe"), shopping}, {QStringLiteral("work"), work}};
+    for (const auto& [title, folder] : lists) {
+        const QString id = awaitResult(manager.createTask(QStringLiteral("New in ") + title, QString(), {}, {}, title, {}));
+        ASSERT_TRUE(id.startsWith(QStringLiteral("reminder_"))) << title.toStdString();
+        EXPECT_EQ(QFileInfo(fileOf(root, id)).absolutePath(), folder);
+        EXPECT_TRUE(awaitResult(manager.setTaskName(id, QStringLiteral("Renamed in ") + title)));
+        EXPECT_TRUE(awaitResult(manager.markTaskComplete(id)));
+        EXPECT_EQ(QFileInfo(fileOf(root, id)).absolutePath(), folder);
+    }
+    // The reminders the other program wrote change in place.
+    EXPECT_TRUE(awaitResult(manager.setTaskName(QStringLiteral("reminder_b1"), QStringLiteral("Brot und Butter"))));
+    EXPECT_TRUE(awaitResult(manager.markTaskComplete(QStringLiteral("reminder_a1"))));
+    EXPECT_TRUE(awaitResult(manager.setTaskName(QStringLiteral("reminder_w1"), QStringLiteral("Quarterly report"))));
+    EXPECT_TRUE(readFile(shopping + QStringLiteral("/brot.ics")).contains("\r\nSUMMARY;LANGUAGE=de:Brot und Butter\r\n"));
+    const QByteArray a1 = readFile(myTasks + QStringLiteral("/a1.ics"));
+    EXPECT_TRUE(a1.startsWith("\xEF\xBB\xBF" "BEGIN:VCALENDAR\r\n"));
+    EXPECT_TRUE(a1.contains("\r\nSTATUS:COMPLETED\r\n"));
+    EXPECT_TRUE(a1.contains("\r\nDESCRIPTION:\r\n"));
+
+    // Everything reads back, and each folder holds its files and nothing else.
+    tasks = awaitResult(manager.fetchTasks());
+    EXPECT_EQ(tasks.size(), 8);
+    for (const WorkItemPtr& task : tasks) EXPECT_FALSE(task->note()) << task->id().toStdString();
+    EXPECT_EQ(QDir(myTasks).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(shopping).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    // A create that fails (here: the disk is full) leaves nothing behind, not
+    // even the list folder made for it.
+    const QStringList folders = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    {
+        FileSizeLimit full(64);
+        QFuture<QString> failed = manager.createTask(QStringLiteral("Does not fit on the disk"), QString(), {}, {},
+                                                     QStringLiteral("Neue Liste"), {});
+        waitFor(failed);
+        EXPECT_THROW(failed.result(), ReminderStoreError);
+    }
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), folders);
+    EXPECT_EQ(awaitResult(manager.fetchTasks()).size(), 8);
     UserDefaults::resetStandard();
 }

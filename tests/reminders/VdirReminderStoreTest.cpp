@@ -1,5 +1,6 @@
 #include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "reminders/FileSizeLimit.h"
 #include "sources/SourceTestSupport.h"
 
 #include <QDir>
@@ -377,7 +378,7 @@ TEST_F(VdirStoreTest, NewListsAndRemindersGetNamesTheStoreMakes) {
     EXPECT_TRUE(stored->creationDate);
 }
 
-TEST_F(VdirStoreTest, AWriteThatCannotFinishLeavesTheFileAsItWas) {
+TEST_F(VdirStoreTest, AWriteThatCannotFinishLeavesTheFolderAsItWas) {
     const QString list = makeList(QStringLiteral("work"), QStringLiteral("Work"));
     const QString path = list + QStringLiteral("/r.ics");
     const QByteArray original = ics("UID:r\r\nSUMMARY:Name\r\n");
@@ -385,15 +386,250 @@ TEST_F(VdirStoreTest, AWriteThatCannotFinishLeavesTheFileAsItWas) {
     VdirReminderStore store(m_root);
     std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("r"));
     ASSERT_TRUE(reminder);
+    const QStringList before = QDir(list).entryList(QDir::Files | QDir::System | QDir::Hidden);
 
-    // The temporary file cannot be made: the save fails and the original stays whole.
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".tmp")));
+    // The disk takes no more than a few bytes per file: every write fails
+    // half-way, for a change and for a new reminder alike.
     reminder->title = QStringLiteral("Renamed");
-    try {
-        store.saveReminder(*reminder, true);
-        FAIL() << "expected the save to fail";
-    } catch (const ReminderStoreError& error) {
-        EXPECT_EQ(error.code(), ReminderStoreError::ioFailure);
+    Reminder fresh = store.newReminder();
+    fresh.title = QStringLiteral("New");
+    fresh.notes = QStringLiteral("Some notes");
+    fresh.calendar = store.calendars().first();
+    for (Reminder* target : {&*reminder, &fresh}) {
+        FileSizeLimit limit(64);
+        try {
+            store.saveReminder(*target, true);
+            ADD_FAILURE() << "expected the save to fail";
+        } catch (const ReminderStoreError& error) {
+            EXPECT_EQ(error.code(), ReminderStoreError::ioFailure);
+        }
     }
     EXPECT_EQ(readFile(path), original);
+    // No temporary file and no half-made reminder stays behind.
+    EXPECT_EQ(QDir(list).entryList(QDir::Files | QDir::System | QDir::Hidden), before);
+
+    // A list made for a new reminder without a commit goes with the failed
+    // save; after a successful one it stays.
+    for (const bool room : {false, true}) {
+        ReminderList made = store.newCalendar();
+        made.title = QStringLiteral("Neue Liste");
+        store.saveCalendar(made, false);
+        Reminder inMade = store.newReminder();
+        inMade.title = QStringLiteral("First of its list, with a name long enough to need more room");
+        inMade.calendar = made;
+        const QString madeFolder = m_root + QLatin1Char('/') + made.calendarIdentifier;
+        if (room) {
+            store.saveReminder(inMade, true);
+            EXPECT_TRUE(QFileInfo(madeFolder).isDir());
+        } else {
+            FileSizeLimit limit(64);
+            EXPECT_THROW(store.saveReminder(inMade, true), ReminderStoreError);
+            EXPECT_FALSE(QFileInfo::exists(madeFolder));
+        }
+    }
+    // A list that already existed stays, whatever happens to a save into it.
+    EXPECT_TRUE(QFileInfo(list).isDir());
+
+    // With room again both saves go through.
+    store.saveReminder(*reminder, true);
+    store.saveReminder(fresh, true);
+    EXPECT_EQ(store.allReminders().size(), 3);
+}
+
+TEST_F(VdirStoreTest, ListFoldersOfAnyNameAreListsAndOnlyLinksOutOfTheRootAreRefused) {
+    // As another program lays a reminders folder out: folder names with a
+    // blank and a non-ASCII letter, a title only in "displayname" for some.
+    const QString myTasks = makeList(QStringLiteral("My Tasks"));
+    const QString shopping = makeList(QStringLiteral("Einkäufe"), QStringLiteral("Einkäufe\n"));
+    const QString work = makeList(QStringLiteral("work"), QStringLiteral("Work"));
+    writeFile(myTasks + QStringLiteral("/8f1c2e.ics"), ics("UID:in-my-tasks\r\nSUMMARY:Call Anna\r\n"));
+    writeFile(shopping + QStringLiteral("/Brot kaufen.ics"), ics("UID:in-einkaeufe\r\nSUMMARY:Brot\r\n"));
+    writeFile(work + QStringLiteral("/w.ics"), ics("UID:in-work\r\nSUMMARY:Report\r\n"));
+    // A folder outside the root, reached through a link: not a list, and
+    // nothing in it is read or written.
+    const QString outside = m_dir.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    writeFile(outside + QStringLiteral("/o.ics"), ics("UID:outside\r\nSUMMARY:Not mine\r\n"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(m_root + QStringLiteral("/escape")).constData()), 0);
+    // A link to a list inside the root stays a list.
+    ASSERT_EQ(::symlink("work", QFile::encodeName(m_root + QStringLiteral("/work link")).constData()), 0);
+
+    VdirReminderStore store(m_root);
+    QStringList titles;
+    for (const ReminderList& list : store.calendars()) titles.append(list.title);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Einkäufe"), QStringLiteral("My Tasks"), QStringLiteral("Work"),
+                                   QStringLiteral("Work")}));
+    QStringList identifiers;
+    for (const Reminder& reminder : store.allReminders()) identifiers.append(reminder.calendarItemIdentifier);
+    EXPECT_EQ(identifiers, (QStringList{QStringLiteral("in-einkaeufe"), QStringLiteral("in-my-tasks"),
+                                        QStringLiteral("in-work")}));
+    EXPECT_FALSE(store.reminderWithIdentifier(QStringLiteral("outside")));
+
+    // A list named by an identifier that leads elsewhere is no list to write to.
+    for (const QString& identifier : {QStringLiteral("escape"), QStringLiteral(".."), QStringLiteral("../outside"),
+                                      QStringLiteral("missing")}) {
+        Reminder reminder = store.newReminder();
+        reminder.title = QStringLiteral("Stray");
+        reminder.calendar = ReminderList{identifier, identifier};
+        EXPECT_THROW(store.saveReminder(reminder, true), ReminderStoreError) << identifier.toStdString();
+        if (identifier == QLatin1String("missing")) continue;  // a name the store could make
+        ReminderList list{identifier, QStringLiteral("Stray")};
+        EXPECT_THROW(store.saveCalendar(list, true), ReminderStoreError) << identifier.toStdString();
+    }
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("o.ics")});
+
+    // A new reminder in a list of any name lands in that folder.
+    for (const ReminderList& list : store.calendars()) {
+        if (list.calendarIdentifier == QLatin1String("work link")) continue;
+        Reminder reminder = store.newReminder();
+        reminder.title = QStringLiteral("New in ") + list.title;
+        reminder.calendar = list;
+        store.saveReminder(reminder, true);
+        EXPECT_EQ(QFileInfo(reminder.storeLocation).dir().dirName(), list.calendarIdentifier);
+    }
+    EXPECT_EQ(QDir(shopping).entryList({QStringLiteral("*.ics")}).size(), 2);
+
+    // Renaming an existing list writes its title, never a new folder.
+    ReminderList renamed = store.calendars()[1];
+    renamed.title = QStringLiteral("Meine Aufgaben");
+    store.saveCalendar(renamed, true);
+    EXPECT_EQ(renamed.calendarIdentifier, QStringLiteral("My Tasks"));
+    EXPECT_EQ(readFile(myTasks + QStringLiteral("/displayname")), QByteArray("Meine Aufgaben\n"));
+}
+
+TEST_F(VdirStoreTest, EmptyTextPropertiesAreReadAsEmpty) {
+    const QString list = makeList(QStringLiteral("inbox"));
+    struct Row {
+        const char* file;
+        QByteArray lines;
+        std::optional<QString> title;
+        std::optional<QString> notes;
+    };
+    const Row rows[] = {
+        {"a.ics", "UID:a\r\nSUMMARY:\r\nDESCRIPTION:\r\n", QString(), QString()},
+        {"b.ics", "UID:b\r\nSUMMARY;LANGUAGE=de:\r\nDESCRIPTION:Notiz\r\n", QString(), QStringLiteral("Notiz")},
+        {"c.ics", "UID:c\r\nSUMMARY:Title\r\nDESCRIPTION;ALTREP=\"cid:x\":\r\nLOCATION:\r\nX-EMPTY:\r\n",
+         QStringLiteral("Title"), QString()},
+        {"d.ics", "UID:d\r\n", std::nullopt, std::nullopt},
+    };
+    for (const Row& row : rows) writeFile(list + QLatin1Char('/') + QLatin1String(row.file), ics(row.lines));
+    // An empty value that is no text is still damage.
+    writeFile(list + QStringLiteral("/bad.ics"), ics("UID:bad\r\nSUMMARY:Bad\r\nDUE:\r\n"));
+
+    VdirReminderStore store(m_root);
+    LogCapture log;
+    const QList<Reminder> all = store.allReminders();
+    ASSERT_EQ(all.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(all[i].calendarItemIdentifier, QString::fromLatin1(rows[i].file).left(1));
+        EXPECT_EQ(all[i].title, rows[i].title) << rows[i].file;
+        EXPECT_EQ(all[i].notes, rows[i].notes) << rows[i].file;
+    }
+    EXPECT_EQ(log.count(QStringLiteral("bad.ics")), 1);
+
+    // What the store writes with empty texts reads back as written.
+    Reminder reminder = store.newReminder();
+    reminder.title = QString();
+    reminder.notes = QString();
+    reminder.calendar = store.calendars().first();
+    store.saveReminder(reminder, true);
+    EXPECT_EQ(reminder.title, QString());
+    EXPECT_EQ(reminder.notes, QString());
+    EXPECT_TRUE(readFile(reminder.storeLocation).contains("\r\nDESCRIPTION:\r\n"));
+
+    // Renaming to an empty name and back.
+    std::optional<Reminder> named = store.reminderWithIdentifier(QStringLiteral("c"));
+    ASSERT_TRUE(named);
+    named->title = QString();
+    store.saveReminder(*named, true);
+    EXPECT_EQ(store.reminderWithIdentifier(QStringLiteral("c"))->title, QString());
+    named->title = QStringLiteral("Back");
+    store.saveReminder(*named, true);
+    EXPECT_EQ(store.reminderWithIdentifier(QStringLiteral("c"))->title, QStringLiteral("Back"));
+    EXPECT_EQ(QDir(list).entryList({QStringLiteral("*.tmp")}), QStringList());
+}
+
+TEST_F(VdirStoreTest, AChangedPropertyKeepsItsParametersAndTheFileItsOtherBytes) {
+    const QString list = makeList(QStringLiteral("Einkäufe"));
+    const QString path = list + QStringLiteral("/p.ics");
+    // A byte-order mark, bare line feeds and no line feed at the very end, as
+    // some programs write.
+    const QByteArray original =
+        "\xEF\xBB\xBF"
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Other//Client//EN\nBEGIN:VTODO\nUID:p\n"
+        "SUMMARY;LANGUAGE=de;X-SOURCE=\"a;b:c\":Brot kaufen\nDESCRIPTION;LANGUAGE=de:\n"
+        "DUE;VALUE=DATE:20250305\nX-UNKNOWN;X-P=1:kept as it is\nEND:VTODO\nEND:VCALENDAR";
+    writeFile(path, original);
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("p"));
+    ASSERT_TRUE(reminder);
+    EXPECT_EQ(reminder->title, QStringLiteral("Brot kaufen"));
+
+    // A long name with letters of several bytes, so the line must be folded.
+    const QString name = QStringLiteral("Vollkornbrot, Brötchen und Käse für das Frühstück am Sonntag – nicht vergessen");
+    reminder->title = name;
+    reminder->notes = QStringLiteral("beim Bäcker");
+    reminder->dueDateComponents = Reminder::DueComponents::fromDate(QDateTime(QDate(2025, 3, 6), QTime(9, 30)));
+    store.saveReminder(*reminder, true);
+
+    const QByteArray changed = readFile(path);
+    EXPECT_TRUE(changed.startsWith("\xEF\xBB\xBF" "BEGIN:VCALENDAR\nVERSION:2.0\n"));
+    EXPECT_FALSE(changed.contains('\r'));
+    EXPECT_TRUE(changed.endsWith("END:VTODO\nEND:VCALENDAR"));
+    EXPECT_TRUE(changed.contains("\nX-UNKNOWN;X-P=1:kept as it is\n"));
+    EXPECT_TRUE(changed.contains("\nDESCRIPTION;LANGUAGE=de:beim Bäcker\n"));
+    EXPECT_TRUE(changed.contains("\nSUMMARY;LANGUAGE=de;X-SOURCE=\"a;b:c\":Vollkornbrot"));
+    // The value form of the new due date replaces the old one.
+    EXPECT_FALSE(changed.contains("VALUE=DATE"));
+    for (const QByteArray& line : changed.split('\n')) EXPECT_LE(line.size(), 75) << line.constData();
+
+    std::optional<Reminder> stored = store.reminderWithIdentifier(QStringLiteral("p"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->title, name);
+    EXPECT_EQ(stored->notes, QStringLiteral("beim Bäcker"));
+    ASSERT_TRUE(stored->dueDateComponents);
+    EXPECT_EQ(stored->dueDateComponents->hour, 9);
+
+    // An empty summary with a parameter keeps it through a rename as well.
+    writeFile(path, ics("UID:p\r\nSUMMARY;LANGUAGE=de:\r\n"));
+    reminder = store.reminderWithIdentifier(QStringLiteral("p"));
+    ASSERT_TRUE(reminder);
+    reminder->title = QStringLiteral("Milch");
+    store.saveReminder(*reminder, true);
+    EXPECT_TRUE(readFile(path).contains("\r\nSUMMARY;LANGUAGE=de:Milch\r\n"));
+}
+
+TEST_F(VdirStoreTest, ALeftoverTemporaryLinkIsNeverWrittenThrough) {
+    const QString list = makeList(QStringLiteral("work"));
+    const QString path = list + QStringLiteral("/r.ics");
+    writeFile(path, ics("UID:r\r\nSUMMARY:Name\r\n"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    // A file outside the folder, and a link to it where a careless writer
+    // would put its temporary file.
+    const QString precious = m_dir.path() + QStringLiteral("/precious.txt");
+    writeFile(precious, "keep me");
+    ASSERT_EQ(::symlink(QFile::encodeName(precious).constData(), QFile::encodeName(path + QStringLiteral(".tmp")).constData()), 0);
+
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("r"));
+    ASSERT_TRUE(reminder);
+    for (const QString& title : {QStringLiteral("Renamed"), QStringLiteral("Renamed again")}) {
+        reminder->title = title;
+        store.saveReminder(*reminder, true);
+    }
+    EXPECT_EQ(readFile(precious), QByteArray("keep me"));
+    const QFileInfo stored(path);
+    EXPECT_FALSE(stored.isSymLink());
+    EXPECT_TRUE(stored.isFile());
+    EXPECT_EQ(store.reminderWithIdentifier(QStringLiteral("r"))->title, QStringLiteral("Renamed again"));
+    // The file keeps its permissions.
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & modeBits,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    // Nothing but the link was beside the file before, and nothing else is now.
+    EXPECT_EQ(QDir(list).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              (QStringList{QStringLiteral("r.ics"), QStringLiteral("r.ics.tmp")}));
 }

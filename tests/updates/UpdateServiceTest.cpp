@@ -1,4 +1,4 @@
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "UpdatePrinters.h"
 
 #include "core/updates/UpdateConfig.h"

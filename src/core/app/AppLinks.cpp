@@ -14,6 +14,8 @@ QUrl AppLinks::helpURL() { return QUrl(UpdateConfig::websiteAddress() + QStringL
 
 QUrl AppLinks::releaseNotesURL() { return QUrl(UpdateConfig::websiteAddress() + QStringLiteral("/changelog/")); }
 
+QUrl AppLinks::aboutURL() { return QUrl(UpdateConfig::websiteAddress() + QStringLiteral("/#why-brevant")); }
+
 QUrl AppLinks::donationURL() {
     QMutexLocker lock(&mutex);
     return QUrl(donationOverride.isEmpty() ? QString::fromLatin1(defaultDonationAddress) : donationOverride);

@@ -13,6 +13,8 @@ public:
     static QUrl helpURL();
     // <site>/changelog/
     static QUrl releaseNotesURL();
+    // <site>/#why-brevant, the About window's link
+    static QUrl aboutURL();
     static QUrl donationURL();
     static QString feedbackAddress();
 

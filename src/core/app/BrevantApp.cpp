@@ -135,11 +135,13 @@ void BrevantApp::checkForUpdatesOnStartupIfEnabled() {
 }
 
 void BrevantApp::checkForUpdates() {
-    updatePresenter().showCheckingProgress();
+    UpdateDialogPresenter& dialogs = updatePresenter();
+    dialogs.showCheckingProgress();
     QPointer<BrevantApp> self(this);
-    UpdateService::shared().checkForUpdates([self](const UpdateCheckResult& result) {
+    const UpdateCheck check = UpdateService::shared().checkForUpdates([self](const UpdateCheckResult& result) {
         if (self) self->handleUpdateResult(result);
     });
+    dialogs.trackCheck(check);
 }
 
 void BrevantApp::checkForUpdatesFromSettings() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/updates/SemVerVersion.h"
+#include "core/updates/UpdateCheck.h"
 #include "core/updates/UpdateError.h"
 
 #include <QUrl>
@@ -14,6 +15,9 @@ class UpdateDialogPresenter {
 public:
     virtual ~UpdateDialogPresenter() = default;
     virtual void showCheckingProgress() = 0;
+    // The manual check the progress window just shown stands for: its Cancel
+    // stops that check, whose result is then dropped.
+    virtual void trackCheck(const UpdateCheck& check) { (void)check; }
     virtual void showUpToDateAlert() = 0;
     virtual void showUpdateAvailableAlert(const SemVerVersion& current, const SemVerVersion& latest,
                                           const std::optional<QUrl>& notesUrl) = 0;

@@ -22,6 +22,7 @@
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskManagerFactory.h"
@@ -421,7 +422,8 @@ void BoardState::saveAllTaskPositions() {
         }
         BoardState::debug(
             QStringLiteral("Batch saving %1 task positions across all columns and swimlanes").arg(batch.size()));
-        persistence->positionService().batchSavePositions(batch);
+        // Retried, and told to the user when it still fails; the places stay on the board.
+        PersistenceQueue::saveWithRetries(*persistence, batch);
     });
 }
 

@@ -39,6 +39,10 @@ QString strictUtf8(const QByteArray& bytes) {
 
 QString secondsText(int ms) { return QString::number(ms / 1000.0, 'f', 1); }
 
+AppleScriptError quittingError() {
+    return AppleScriptError::jxaExecutionFailed(QStringLiteral("The script was ended because the application is quitting"));
+}
+
 }  // namespace
 
 // The scripts are compiled into the platform library's resources; a static
@@ -56,7 +60,7 @@ struct AppleScriptManager::Attempt {
 };
 
 struct AppleScriptManager::Outcome {
-    enum class Kind { succeeded, failed, launchFailed } kind = Kind::failed;
+    enum class Kind { succeeded, failed, launchFailed, stopped } kind = Kind::failed;
     QString output;
     QString errorText;
     int status = 0;
@@ -76,7 +80,11 @@ AppleScriptManager::AppleScriptManager() : AppleScriptManager(Settings{}) {}
 AppleScriptManager::AppleScriptManager(Settings settings) : m_settings(std::move(settings)), m_anchor(new QObject) {
     initScriptResources();
     // Retries are scheduled from the anchor, so it must live where the event loop runs.
-    if (auto* app = QCoreApplication::instance()) m_anchor->moveToThread(app->thread());
+    if (auto* app = QCoreApplication::instance()) {
+        m_anchor->moveToThread(app->thread());
+        // A hanging script must not hold the application up when it quits.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, m_anchor, [this] { terminateRunningScripts(); });
+    }
     // Each run holds a worker for the child's lifetime; keep them off the
     // global pool so long scripts never starve other background work.
     m_pool.setMaxThreadCount(16);
@@ -84,8 +92,20 @@ AppleScriptManager::AppleScriptManager(Settings settings) : m_settings(std::move
 }
 
 AppleScriptManager::~AppleScriptManager() {
+    m_terminating.store(true);
     m_pool.waitForDone();
     delete m_anchor;
+}
+
+bool AppleScriptManager::terminateRunningScripts() {
+    const bool running = m_pool.activeThreadCount() > 0;
+    m_terminating.store(true);
+    if (running) info(QStringLiteral("Ending the running scripts: the application is quitting"));
+    // Every run notices at once and ends within the grace period; the margin
+    // covers collecting what it wrote.
+    const bool ended = m_pool.waitForDone(m_settings.killGraceMs + 2000);
+    if (!ended) warning(QStringLiteral("Some scripts did not end in time; quitting without them"));
+    return ended;
 }
 
 AppleScriptManager& AppleScriptManager::shared() {
@@ -121,6 +141,13 @@ QFuture<QString> AppleScriptManager::executeJXA(const QString& script, const QSt
 }
 
 void AppleScriptManager::startAttempt(std::shared_ptr<Attempt> attempt) {
+    if (m_terminating.load()) {
+        const AppleScriptError failure = quittingError();
+        error(QStringLiteral("⚠️ JXA execution failed after retries: %1").arg(failure.textualForm()));
+        attempt->promise->setException(failure);
+        attempt->promise->finish();
+        return;
+    }
     QtConcurrent::run(&m_pool, [this, attempt] { return runAttempt(*attempt); })
         .then([this, attempt](const Outcome& outcome) {
             const int total = attempt->maxRetries + 1;
@@ -131,9 +158,12 @@ void AppleScriptManager::startAttempt(std::shared_ptr<Attempt> attempt) {
                 return;
             }
             AppleScriptError failure;
-            if (outcome.kind == Outcome::Kind::launchFailed) {
+            if (outcome.kind == Outcome::Kind::stopped) {
+                failure = quittingError();
+            } else if (outcome.kind == Outcome::Kind::launchFailed) {
                 failure = AppleScriptError::jxaExecutionFailed(outcome.launchError);
-            } else if (isJXARetryableError(outcome.errorText) && attempt->number <= attempt->maxRetries) {
+            } else if (isJXARetryableError(outcome.errorText) && attempt->number <= attempt->maxRetries &&
+                       !m_terminating.load()) {
                 const double pause = attempt->number * 0.5;
                 info(QStringLiteral("🔄 Retrying JXA execution in %1 seconds (attempt %2 of %3)")
                          .arg(QString::number(pause, 'f', 1))
@@ -171,6 +201,10 @@ AppleScriptManager::Outcome AppleScriptManager::runAttempt(const Attempt& attemp
     debug(QStringLiteral("📝 JXA Attempt %1 of %2").arg(attempt.number).arg(total));
 
     Outcome outcome;
+    if (m_terminating.load()) {
+        outcome.kind = Outcome::Kind::stopped;
+        return outcome;
+    }
     const QString executable = runnerPath();
     const QFileInfo runnerInfo(executable);
     if (!runnerInfo.isFile() || !runnerInfo.isExecutable()) {
@@ -197,22 +231,16 @@ AppleScriptManager::Outcome AppleScriptManager::runAttempt(const Attempt& attemp
 
     // QProcess drains both pipes while it waits, so a child writing more
     // than a pipe holds is never stalled.
-    QDeadlineTimer deadline(m_settings.timeoutMs);
-    while (process.state() != QProcess::NotRunning) {
-        if (process.waitForFinished(int(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), 1000)))))
-            break;
-        if (process.state() == QProcess::NotRunning) break;
-        if (deadline.hasExpired()) {
-            outcome.timedOut = true;
-            warning(QStringLiteral("⏱ JXA script timed out after %1 seconds").arg(secondsText(m_settings.timeoutMs)));
-            process.terminate();
-            if (!process.waitForFinished(m_settings.killGraceMs)) {
-                warning(QStringLiteral("⏱ JXA script ignored the termination request; killing it"));
-                process.kill();
-                process.waitForFinished(-1);
-            }
-            break;
+    if (!waitWhileRunning(process, QDeadlineTimer(m_settings.timeoutMs))) {
+        if (m_terminating.load()) {
+            warning(QStringLiteral("⏱ Ending the running JXA script: the application is quitting"));
+            endChild(process, QStringLiteral("JXA script"));
+            outcome.kind = Outcome::Kind::stopped;
+            return outcome;
         }
+        outcome.timedOut = true;
+        warning(QStringLiteral("⏱ JXA script timed out after %1 seconds").arg(secondsText(m_settings.timeoutMs)));
+        endChild(process, QStringLiteral("JXA script"));
     }
 
     const QString output = strictUtf8(process.readAllStandardOutput());
@@ -238,6 +266,26 @@ AppleScriptManager::Outcome AppleScriptManager::runAttempt(const Attempt& attemp
     if (!errorText.isEmpty()) error(QStringLiteral("⚠️ JXA error output: %1").arg(errorText));
     outcome.kind = Outcome::Kind::failed;
     return outcome;
+}
+
+bool AppleScriptManager::waitWhileRunning(QProcess& process, const QDeadlineTimer& deadline) const {
+    // Short steps, so the start of a quit is noticed at once.
+    constexpr qint64 stepMs = 100;
+    while (process.state() != QProcess::NotRunning) {
+        if (m_terminating.load() || deadline.hasExpired()) return false;
+        const qint64 step = deadline.isForever() ? stepMs : std::clamp<qint64>(deadline.remainingTime(), 1, stepMs);
+        if (process.waitForFinished(int(step))) return true;
+    }
+    return true;
+}
+
+void AppleScriptManager::endChild(QProcess& process, const QString& what) const {
+    process.terminate();
+    if (!process.waitForFinished(m_settings.killGraceMs)) {
+        warning(QStringLiteral("⏱ %1 ignored the termination request; killing it").arg(what));
+        process.kill();
+        process.waitForFinished(-1);
+    }
 }
 
 bool AppleScriptManager::isJXARetryableError(const QString& errorOutput) {
@@ -661,9 +709,17 @@ QFuture<QString> AppleScriptManager::createTask(const QString& name, const std::
 // ---------------------------------------------------------------------------
 // Permission
 
+QFuture<bool> AppleScriptManager::checkOmniFocusPermissionsAsync() {
+    return QtConcurrent::run(&m_pool, [this] { return checkOmniFocusPermissions(); });
+}
+
 bool AppleScriptManager::checkOmniFocusPermissions() const {
     if (!isRunnerInstalled()) {
         warning(QStringLiteral("Failed to create AppleScript for permission check"));
+        return false;
+    }
+    if (m_terminating.load()) {
+        warning(QStringLiteral("Permission check skipped: the application is quitting"));
         return false;
     }
     QProcess process;
@@ -677,7 +733,12 @@ bool AppleScriptManager::checkOmniFocusPermissions() const {
     }
     process.write(permissionProbeScript.toUtf8());
     process.closeWriteChannel();
-    if (!process.waitForFinished(m_settings.permissionProbeTimeoutMs)) {
+    if (!waitWhileRunning(process, QDeadlineTimer(m_settings.permissionProbeTimeoutMs))) {
+        if (m_terminating.load()) {
+            warning(QStringLiteral("Permission check ended: the application is quitting"));
+            endChild(process, QStringLiteral("Permission check"));
+            return false;
+        }
         process.kill();
         process.waitForFinished(m_settings.killGraceMs);
         warning(QStringLiteral("Permission check timed out after %1 seconds")

@@ -8,15 +8,18 @@
 #include "core/sources/TaskFutures.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QJsonDocument>
 #include <QList>
 #include <QObject>
+#include <QProcess>
 #include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -56,6 +59,13 @@ public:
     AppleScriptManager& operator=(const AppleScriptManager&) = delete;
 
     static AppleScriptManager& shared();
+
+    // For quitting: every running script and probe gets the runner's
+    // termination (SIGTERM, then SIGKILL after the grace period), runs that
+    // have not started yet fail at once, and no new run starts. Returns once
+    // the runs have ended, at most a little after the grace period; true when
+    // they all did. Called when the application is about to quit.
+    bool terminateRunningScripts();
 
     const Settings& settings() const { return m_settings; }
 
@@ -114,6 +124,8 @@ public:
     // user's automation permission. Blocks the caller at most the probe's
     // time-out; call it off the GUI thread.
     bool checkOmniFocusPermissions() const override;
+    // The same probe on one of the runner's worker threads.
+    QFuture<bool> checkOmniFocusPermissionsAsync() override;
     QString getPermissionsGuidance() const override;
 
     // --- Mapping replies to task models ---
@@ -158,9 +170,15 @@ private:
 
     void startAttempt(std::shared_ptr<Attempt> attempt);
     Outcome runAttempt(const Attempt& attempt) const;
+    // Waits for the child in short steps; false when the deadline passed or
+    // the application began to quit first.
+    bool waitWhileRunning(QProcess& process, const QDeadlineTimer& deadline) const;
+    // SIGTERM, then SIGKILL when the child is still there after the grace period.
+    void endChild(QProcess& process, const QString& what) const;
     QFuture<bool> runChangeScript(const QString& name, const QStringList& arguments, const QString& successLine);
 
     Settings m_settings;
+    std::atomic<bool> m_terminating{false};
     QThreadPool m_pool;
     QObject* m_anchor;  // lives on the creating (main) thread; retries are scheduled from it
 };

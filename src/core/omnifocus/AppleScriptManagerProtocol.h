@@ -3,6 +3,7 @@
 #include "core/model/OmniFocusTask.h"
 #include "core/sources/ProjectInfo.h"
 #include "core/sources/TagInfo.h"
+#include "core/sources/TaskFutures.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -42,4 +43,7 @@ public:
     virtual QString getPermissionsGuidance() const = 0;
     // Blocks the caller until answered (the real probe at most a few seconds).
     virtual bool checkOmniFocusPermissions() const = 0;
+    // The same answer without holding up the caller; a bridge whose probe
+    // takes a while runs it on a worker thread.
+    virtual QFuture<bool> checkOmniFocusPermissionsAsync() { return readyFuture(checkOmniFocusPermissions()); }
 };

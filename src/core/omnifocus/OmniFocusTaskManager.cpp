@@ -114,4 +114,6 @@ bool OmniFocusTaskManager::canHandle(const QString& taskID) const {
 
 bool OmniFocusTaskManager::checkPermissions() { return m_bridge->checkOmniFocusPermissions(); }
 
+QFuture<bool> OmniFocusTaskManager::checkPermissionsAsync() { return m_bridge->checkOmniFocusPermissionsAsync(); }
+
 QString OmniFocusTaskManager::getPermissionsGuidance() const { return m_bridge->getPermissionsGuidance(); }

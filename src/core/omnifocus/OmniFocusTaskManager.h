@@ -38,6 +38,8 @@ public:
     bool canHandle(const QString& taskID) const override;
     QString taskManagerName() const override { return QStringLiteral("OmniFocus"); }
     bool checkPermissions() override;
+    // The probe runs off the caller's thread.
+    QFuture<bool> checkPermissionsAsync() override;
     QString getPermissionsGuidance() const override;
 
 private:

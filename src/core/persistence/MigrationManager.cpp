@@ -275,25 +275,27 @@ bool MigrationManager::createFolderAssociationsTable() {
 // ---------------------------------------------------------------- migration 4
 
 bool MigrationManager::upgradeColumnsStorage() {
-    if (!columnsTableNeedsUpgrade()) {
-        info(QStringLiteral("Columns table already uses upgraded schema"));
-        return true;
-    }
-    info(QStringLiteral("Upgrading columns table schema"));
     auto run = [this](const char* sql, const char* failure) {
         if (m_manager->executeSQL(QString::fromUtf8(sql))) return true;
         error(QStringLiteral("Columns schema upgrade failed: ") + QString::fromUtf8(failure));
         return false;
     };
-    // After an interrupted earlier run the old table may already carry its legacy name.
-    if (tableExists(QStringLiteral("columns")) &&
-        !run("ALTER TABLE columns RENAME TO columns_legacy", "Failed to rename existing columns table"))
-        return false;
-    if (!run(DatabaseSchema::columns, "Failed to create upgraded columns table")) return false;
+    const bool needsUpgrade = columnsTableNeedsUpgrade();
+    if (!needsUpgrade) {
+        info(QStringLiteral("Columns table already uses upgraded schema"));
+    } else {
+        info(QStringLiteral("Upgrading columns table schema"));
+        // After an interrupted earlier run the old table may already carry its legacy name.
+        if (tableExists(QStringLiteral("columns")) &&
+            !run("ALTER TABLE columns RENAME TO columns_legacy", "Failed to rename existing columns table"))
+            return false;
+        if (!run(DatabaseSchema::columns, "Failed to create upgraded columns table")) return false;
+    }
+    // Also on a rerun: an earlier run may have stopped before its indexes.
     if (!run(DatabaseSchema::columnsBoardIdIndex, "Failed to create idx_columns_boardId")) return false;
     if (!run(DatabaseSchema::columnsPositionIndex, "Failed to create idx_columns_position")) return false;
     if (!run(DatabaseSchema::columnsStableIdIndex, "Failed to create idx_columns_stableId")) return false;
-    info(QStringLiteral("Columns table schema upgraded successfully"));
+    if (needsUpgrade) info(QStringLiteral("Columns table schema upgraded successfully"));
     return true;
 }
 
@@ -374,24 +376,25 @@ bool MigrationManager::backfillTaskSource() {
 // ---------------------------------------------------------------- migration 6
 
 bool MigrationManager::upgradeSwimLanesStorage() {
+    auto run = [this](const char* sql, const char* failure) {
+        if (m_manager->executeSQL(QString::fromUtf8(sql))) return true;
+        error(QStringLiteral("SwimLanes schema upgrade failed: ") + QString::fromUtf8(failure));
+        return false;
+    };
     const bool needsUpgrade = swimlanesTableNeedsUpgrade();
     if (!needsUpgrade) {
         info(QStringLiteral("SwimLanes table already uses upgraded schema"));
     } else {
         info(QStringLiteral("Upgrading swimLanes table schema"));
-        auto run = [this](const char* sql, const char* failure) {
-            if (m_manager->executeSQL(QString::fromUtf8(sql))) return true;
-            error(QStringLiteral("SwimLanes schema upgrade failed: ") + QString::fromUtf8(failure));
-            return false;
-        };
         if (tableExists(QStringLiteral("swimLanes")) &&
             !run("ALTER TABLE swimLanes RENAME TO swimLanes_legacy", "Failed to rename existing swimLanes table"))
             return false;
         if (!run(DatabaseSchema::swimLanes, "Failed to create upgraded swimLanes table")) return false;
-        if (!run(DatabaseSchema::swimLanesBoardIdIndex, "Failed to create idx_swimLanes_boardId")) return false;
-        if (!run(DatabaseSchema::swimLanesPositionIndex, "Failed to create idx_swimLanes_position")) return false;
-        if (!run(DatabaseSchema::swimLanesStableIdIndex, "Failed to create idx_swimLanes_stableId")) return false;
     }
+    // Also on a rerun: an earlier run may have stopped before its indexes.
+    if (!run(DatabaseSchema::swimLanesBoardIdIndex, "Failed to create idx_swimLanes_boardId")) return false;
+    if (!run(DatabaseSchema::swimLanesPositionIndex, "Failed to create idx_swimLanes_position")) return false;
+    if (!run(DatabaseSchema::swimLanesStableIdIndex, "Failed to create idx_swimLanes_stableId")) return false;
     // Also finishes a legacy table left by an earlier run whose copy failed.
     if (tableExists(QStringLiteral("swimLanes_legacy"))) {
         if (!migrateLegacySwimlanesData()) {

@@ -122,6 +122,8 @@ void PersistenceManager::setupDatabase() {
               QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
         return;
     }
+    // Another connection holding a brief lock makes a statement wait, not fail.
+    sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
     executeSQLWithRowCount(QStringLiteral("PRAGMA journal_mode=WAL"));
     info(QStringLiteral("Database opened at ") + m_databasePath);
 }
@@ -276,7 +278,9 @@ QString PersistenceManager::debugValue(const QVariant& value) {
 
 void PersistenceManager::logQueryFailure(const QString& message) { error(message); }
 
-bool PersistenceManager::beginTransaction() { return executeSQL(QStringLiteral("BEGIN TRANSACTION")); }
+// Immediate, so the write lock is taken (or waited for) up front: a deferred
+// transaction that read first cannot wait for a writer that got in between.
+bool PersistenceManager::beginTransaction() { return executeSQL(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")); }
 
 bool PersistenceManager::commitTransaction() {
     if (executeSQL(QStringLiteral("COMMIT"))) return true;
@@ -564,8 +568,15 @@ bool PersistenceManager::batchSaveTaskPositions(const QList<TaskPositionUpdate>&
             record.columnId = update.columnId;
             record.position = update.position;
             record.swimLaneId = update.swimLaneId;
-            record.stableColumnId = positionService().stableColumnId(update.columnId);
-            record.stableSwimLaneId = positionService().stableSwimLaneId(update.swimLaneId);
+            // A failed read of the configuration must not store empty stable ids over the stored ones.
+            const auto stableColumn = positionService().findStableColumnId(update.columnId);
+            const auto stableLane = positionService().findStableSwimLaneId(update.swimLaneId);
+            if (stableColumn.failed() || stableLane.failed()) {
+                error(QStringLiteral("Queued positions not saved: the board configuration could not be read"));
+                return false;
+            }
+            record.stableColumnId = stableColumn.value();
+            record.stableSwimLaneId = stableLane.value();
             records.append(record);
         }
         // A move must not clear what the user blocked, so the stored block stays.
@@ -584,9 +595,14 @@ DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PersistenceManager::loadPlai
 bool PersistenceManager::savePlainTextTaskWithPosition(const PlainTextWorkItem& task, const QUuid& columnId,
                                                        qint64 index, const std::optional<QUuid>& swimLaneId) {
     return onQueue([&] {
-        return taskService().saveTaskWithPosition(task, columnId, index, swimLaneId,
-                                                  positionService().stableColumnId(columnId),
-                                                  positionService().stableSwimLaneId(swimLaneId));
+        const auto stableColumn = positionService().findStableColumnId(columnId);
+        const auto stableLane = positionService().findStableSwimLaneId(swimLaneId);
+        if (stableColumn.failed() || stableLane.failed()) {
+            error(QStringLiteral("Task ") + task.id() + QStringLiteral(" not saved: the board configuration could not be read"));
+            return false;
+        }
+        return taskService().saveTaskWithPosition(task, columnId, index, swimLaneId, stableColumn.value(),
+                                                  stableLane.value());
     });
 }
 
@@ -724,6 +740,18 @@ void PersistenceManager::closeAtQuit() {
     // Card places still queued are written before the connection goes.
     PersistenceQueue::waitForAllQueues();
     cleanup();
+}
+
+std::atomic<int>& PersistenceManager::busyTimeoutForNewConnections() {
+    static std::atomic<int> milliseconds{defaultBusyTimeoutMs};
+    return milliseconds;
+}
+
+void PersistenceManager::setBusyTimeout(int milliseconds) {
+    if (m_executor->isShutDown()) return;
+    m_executor->sync([this, milliseconds] {
+        if (m_db) sqlite3_busy_timeout(m_db, milliseconds);
+    });
 }
 
 bool PersistenceManager::isOpen() {

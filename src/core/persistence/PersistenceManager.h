@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -76,6 +77,12 @@ public:
     auto onQueue(F&& fn) {
         return m_executor->sync(std::forward<F>(fn));
     }
+
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int defaultBusyTimeoutMs = 5000;
+    // Tests shorten the wait, of this connection or of those opened later.
+    void setBusyTimeout(int milliseconds);
+    static std::atomic<int>& busyTimeoutForNewConnections();
 
     // The connection; null before opening and after closing. Use only on the executor.
     sqlite3* db() const { return m_db; }

@@ -1,14 +1,18 @@
 #include "core/persistence/PersistenceQueue.h"
 
+#include "core/app/ToastManager.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceManager.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct PersistenceQueue::State {
@@ -16,8 +20,14 @@ struct PersistenceQueue::State {
     QPointer<BackgroundSaveIndicator> indicator;
     mutable std::mutex mutex;
     mutable std::condition_variable idle;
-    std::deque<PersistenceOperation> operations;
-    bool processing = false;
+    int waiting = 0;     // handed to the executor, not begun
+    int unfinished = 0;  // handed to the executor, not yet written
+    RetryPolicy retry;
+    // Places of batches that failed for good, oldest first, one per card.
+    QList<TaskPositionUpdate> held;
+    bool userTold = false;
+
+    PersistenceManager& db() const { return manager ? *manager : PersistenceManager::shared(); }
 };
 
 namespace {
@@ -28,23 +38,70 @@ std::vector<std::weak_ptr<PersistenceQueue::State>>& registry() {
     return states;
 }
 
-// Indicator calls happen on the main thread, each in a task of its own.
-void onMainThread(QPointer<BackgroundSaveIndicator> indicator, bool start) {
+std::mutex reporterMutex;
+PersistenceQueue::FailureReporter& failureReporter() {
+    static PersistenceQueue::FailureReporter reporter;
+    return reporter;
+}
+
+const QString failureMessage = QStringLiteral(
+    "Could not save the positions of the board's cards. They stay on the board and are saved with your next change.");
+
+void onMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !indicator) return;
-    QMetaObject::invokeMethod(
-        app,
-        [indicator, start] {
-            if (!indicator) return;
-            if (start)
-                indicator->startSave();
-            else
-                indicator->endSave();
-        },
-        Qt::QueuedConnection);
+    if (!app) return;
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+// Indicator calls happen on the main thread, each in a task of its own.
+void notifyIndicator(QPointer<BackgroundSaveIndicator> indicator, bool start) {
+    if (!indicator) return;
+    onMainThread([indicator, start] {
+        if (!indicator) return;
+        if (start)
+            indicator->startSave();
+        else
+            indicator->endSave();
+    });
+}
+
+void reportFailure(const QString& message) {
+    onMainThread([message] {
+        PersistenceQueue::FailureReporter reporter;
+        {
+            std::lock_guard lock(reporterMutex);
+            reporter = failureReporter();
+        }
+        if (reporter) {
+            reporter(message);
+            return;
+        }
+        ToastManager::shared().show(message, ToastManager::ToastStyle::error);
+    });
+}
+
+template <typename Rows>
+bool writeWithRetries(PersistenceManager& manager, const Rows& entries, const PersistenceQueue::RetryPolicy& retry) {
+    const int attempts = std::max(1, retry.attempts);
+    int backoff = std::max(0, retry.firstBackoffMs);
+    for (int attempt = 1;; ++attempt) {
+        if (manager.batchSaveTaskPositions(entries)) return true;
+        if (attempt >= attempts) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(backoff));
+        backoff *= 2;
+    }
+}
+
+// Later places of a card replace its earlier ones.
+void holdEntries(QList<TaskPositionUpdate>& held, const QList<TaskPositionUpdate>& entries) {
+    for (const TaskPositionUpdate& entry : entries) {
+        held.removeIf([&](const TaskPositionUpdate& h) { return h.taskId == entry.taskId; });
+        held.append(entry);
+    }
 }
 
 }  // namespace
+
 
 PersistenceQueue::PersistenceQueue(PersistenceManager* manager, BackgroundSaveIndicator* indicator)
     : m_state(std::make_shared<State>()) {
@@ -59,72 +116,135 @@ PersistenceQueue::PersistenceQueue(PersistenceManager* manager, BackgroundSaveIn
 // Batches already handed in are still written: the work holds the state.
 PersistenceQueue::~PersistenceQueue() = default;
 
-void PersistenceQueue::enqueue(PersistenceOperation operation) {
-    bool startDrain = false;
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->operations.push_back(std::move(operation));
-        // Raised here, not when the drain begins, so there is only ever one drain.
-        startDrain = !m_state->processing;
-        m_state->processing = true;
-    }
-    onMainThread(m_state->indicator, true);
-    if (startDrain) scheduleNextBatch(m_state);
+void PersistenceQueue::setRetryPolicy(RetryPolicy policy) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->retry = policy;
 }
 
-void PersistenceQueue::scheduleNextBatch(const std::shared_ptr<State>& state) {
-    PersistenceManager* manager = state->manager ? state->manager : &PersistenceManager::shared();
-    if (manager->dbQueue().isShutDown()) {
-        std::lock_guard lock(state->mutex);
-        state->operations.clear();
-        state->processing = false;
-        state->idle.notify_all();
-        return;
-    }
-    // One batch per executor job, so other database work can run between batches.
-    manager->dbQueue().async([state] { writeNextBatch(state); });
+void PersistenceQueue::setFailureReporter(FailureReporter reporter) {
+    std::lock_guard lock(reporterMutex);
+    failureReporter() = std::move(reporter);
 }
 
-void PersistenceQueue::writeNextBatch(const std::shared_ptr<State>& state) {
-    PersistenceOperation operation;
+bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<PersistentTaskPosition>& rows) {
+    const RetryPolicy retry;
+    if (writeWithRetries(manager, rows, retry)) return true;
+    error(QStringLiteral("Failed to save %1 task positions after %2 attempts")
+              .arg(QString::number(rows.size()), QString::number(retry.attempts)));
+    reportFailure(failureMessage);
+    return false;
+}
+
+void PersistenceQueue::enqueue(PersistenceOperation operation) { submit(m_state, std::move(operation), false); }
+
+void PersistenceQueue::submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush) {
     {
         std::lock_guard lock(state->mutex);
-        if (state->operations.empty()) {
-            state->processing = false;
-            state->idle.notify_all();
-            return;
-        }
-        operation = std::move(state->operations.front());
-        state->operations.pop_front();
+        ++state->waiting;
+        ++state->unfinished;
     }
-    PersistenceManager* manager = state->manager ? state->manager : &PersistenceManager::shared();
-    manager->batchSaveTaskPositions(operation.taskPositionUpdates);
-    onMainThread(state->indicator, false);
+    notifyIndicator(state->indicator, true);
+    // The batch takes its place in the executor's queue now, behind the work
+    // asked for before it and ahead of the work asked for after it.
+    auto ran = std::make_shared<std::atomic_bool>(false);
+    const qsizetype count = operation.taskPositionUpdates.size();
+    const QFuture<void> accepted = state->db().dbQueue().async([state, operation = std::move(operation), flush, ran] {
+        ran->store(true);
+        writeBatch(state, operation, flush);
+    });
+    if (accepted.isFinished() && !ran->load()) {
+        // The executor has shut down: nothing can be written any more.
+        error(QStringLiteral("Database closed; %1 task positions not saved").arg(count));
+        {
+            std::lock_guard lock(state->mutex);
+            --state->waiting;
+        }
+        notifyIndicator(state->indicator, false);
+        finishBatch(state);
+    }
+}
+
+void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const PersistenceOperation& operation,
+                                  bool flush) {
+    QList<TaskPositionUpdate> held;
+    RetryPolicy retry;
     {
         std::lock_guard lock(state->mutex);
-        if (state->operations.empty()) {
-            state->processing = false;
-            state->idle.notify_all();
-            onMainThread(state->indicator, false);
-            return;
+        --state->waiting;
+        held = state->held;
+        retry = state->retry;
+    }
+    PersistenceManager& manager = state->db();
+
+    // Places that failed earlier go first, as they are older; once per batch
+    // (retried only at quit, the last chance), so a batch that can never be
+    // written does not hold up the ones after it.
+    bool heldWritten = false;
+    if (!held.isEmpty()) {
+        heldWritten = flush ? writeWithRetries(manager, held, retry) : manager.batchSaveTaskPositions(held);
+        if (heldWritten) info(QStringLiteral("Saved %1 task positions held from a failed write").arg(held.size()));
+    }
+    const QList<TaskPositionUpdate>& entries = operation.taskPositionUpdates;
+    const bool written = (flush && entries.isEmpty()) || writeWithRetries(manager, entries, retry);
+
+    bool tellUser = false;
+    {
+        std::lock_guard lock(state->mutex);
+        if (heldWritten)
+            state->held.removeIf([&](const TaskPositionUpdate& h) {
+                return std::any_of(held.cbegin(), held.cend(), [&](const TaskPositionUpdate& w) { return w == h; });
+            });
+        if (written) {
+            // A newer place of a card supersedes the one that failed.
+            state->held.removeIf([&](const TaskPositionUpdate& h) {
+                return std::any_of(entries.cbegin(), entries.cend(),
+                                   [&](const TaskPositionUpdate& e) { return e.taskId == h.taskId; });
+            });
+        } else {
+            holdEntries(state->held, entries);
+        }
+        if (state->held.isEmpty()) {
+            state->userTold = false;
+        } else if (!state->userTold) {
+            state->userTold = true;
+            tellUser = true;
         }
     }
-    scheduleNextBatch(state);
+    if (!written)
+        error(QStringLiteral("Failed to save %1 task positions after %2 attempts; kept for the next write")
+                  .arg(QString::number(entries.size()), QString::number(std::max(1, retry.attempts))));
+    if (tellUser) reportFailure(failureMessage);
+
+    notifyIndicator(state->indicator, false);
+    finishBatch(state);
+}
+
+void PersistenceQueue::finishBatch(const std::shared_ptr<State>& state) {
+    std::lock_guard lock(state->mutex);
+    if (--state->unfinished > 0) return;
+    state->idle.notify_all();
+    // The queue ran dry: one more end, which leaves the count at zero.
+    notifyIndicator(state->indicator, false);
 }
 
 bool PersistenceQueue::isProcessing() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->processing;
+    return m_state->unfinished > 0;
 }
 
 int PersistenceQueue::pendingCount() const {
     std::lock_guard lock(m_state->mutex);
-    return int(m_state->operations.size());
+    return m_state->waiting;
+}
+
+int PersistenceQueue::heldCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return int(m_state->held.size());
 }
 
 void PersistenceQueue::waitUntilIdle() const {
     std::unique_lock lock(m_state->mutex);
-    m_state->idle.wait(lock, [this] { return !m_state->processing; });
+    m_state->idle.wait(lock, [this] { return m_state->unfinished == 0; });
 }
 
 void PersistenceQueue::waitForAllQueues(PersistenceManager* manager) {
@@ -137,8 +257,19 @@ void PersistenceQueue::waitForAllQueues(PersistenceManager* manager) {
             if (!manager || state->manager == manager) live.push_back(state);
         }
     }
-    for (const auto& state : live) {
+    const auto waitFor = [](const std::shared_ptr<State>& state) {
         std::unique_lock lock(state->mutex);
-        state->idle.wait(lock, [&] { return !state->processing; });
+        state->idle.wait(lock, [&] { return state->unfinished == 0; });
+    };
+    for (const auto& state : live) {
+        waitFor(state);
+        bool hasHeld = false;
+        {
+            std::lock_guard lock(state->mutex);
+            hasHeld = !state->held.isEmpty();
+        }
+        if (!hasHeld || state->db().dbQueue().isShutDown()) continue;
+        submit(state, PersistenceOperation{}, true);
+        waitFor(state);
     }
 }

@@ -1,17 +1,29 @@
 #pragma once
 
 #include "core/persistence/PersistenceOperation.h"
+#include "core/persistence/PersistentTaskPosition.h"
 #include "core/services/Loggable.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 class BackgroundSaveIndicator;
 class PersistenceManager;
 
-// Writes batches of card places in the background, one batch at a time in
-// the order they were handed in, each in its own transaction. Every batch
-// raises the save indicator when enqueued and lowers it once written; the
-// drain lowers it once more when the queue runs dry.
+// Writes batches of card places in the background, each in its own
+// transaction. A batch joins the database executor's queue the moment it is
+// enqueued, so it is written before any read or write of the board store
+// asked for after it, and after everything asked for before it.
+//
+// Every batch raises the save indicator when enqueued and lowers it once
+// written; the queue lowers it once more each time it runs dry.
+//
+// A batch that fails is retried a few times with a short back-off. When it
+// still fails, the user is told (once until a later write succeeds) and its
+// places are held: they are written ahead of the next batch, or at quit, and
+// a later successful write of the same card supersedes them.
 //
 // enqueue() may be called from any thread and returns at once. The pending
 // batches are written before the database closes at quit.
@@ -27,22 +39,45 @@ public:
     void enqueue(PersistenceOperation operation);
 
     bool isProcessing() const;
+    // Batches handed in that have not begun to be written.
     int pendingCount() const;
+    // Places of failed batches waiting for the next successful write.
+    int heldCount() const;
     // Blocks until every batch handed in so far is written (never call it
     // from the database executor).
     void waitUntilIdle() const;
 
     // Waits until every queue made for `manager` (null: every queue) has
-    // written what it was handed, including queues already destroyed; the
-    // manager calls it before it closes.
+    // written what it was handed, including queues already destroyed, and
+    // tries once more to write the places that failed; the manager calls it
+    // before it closes.
     static void waitForAllQueues(PersistenceManager* manager = nullptr);
+
+    // Attempts per batch and the pause before the first retry (doubled for
+    // each further one). Tests shorten them.
+    struct RetryPolicy {
+        int attempts = 3;
+        int firstBackoffMs = 250;
+    };
+    void setRetryPolicy(RetryPolicy policy);
+
+    // Writes whole position records (a board's full save) with the same
+    // retries; when they still fail, logs and tells the user. Answers whether
+    // they were written. Runs on the calling thread (the database executor).
+    static bool saveWithRetries(PersistenceManager& manager, const QList<PersistentTaskPosition>& rows);
+
+    // How a batch that failed for good reaches the user (on the main thread).
+    // Unset: an error toast, which the screen reader speaks too.
+    using FailureReporter = std::function<void(const QString& message)>;
+    static void setFailureReporter(FailureReporter reporter);
 
     // Shared with the executor work, which may outlive the queue.
     struct State;
 
 private:
-    static void scheduleNextBatch(const std::shared_ptr<State>& state);
-    static void writeNextBatch(const std::shared_ptr<State>& state);
+    static void submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush);
+    static void writeBatch(const std::shared_ptr<State>& state, const PersistenceOperation& operation, bool flush);
+    static void finishBatch(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> m_state;
 };

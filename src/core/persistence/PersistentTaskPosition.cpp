@@ -35,11 +35,13 @@ std::optional<PersistentTaskPosition> PersistentTaskPosition::fromJson(const QJs
     if (!id || !columnId || !position || !lastUpdated || !isBlocked || !stableColumnId.ok || !swimLaneId.ok ||
         !stableSwimLaneId.ok || !blockReason.ok)
         return std::nullopt;
+    const auto lastUpdatedDate = ReferenceDate::checkedDateFromReferenceSeconds(*lastUpdated);
+    if (!lastUpdatedDate) return std::nullopt;
     PersistentTaskPosition p;
     p.id = *id;
     p.columnId = *columnId;
     p.position = *position;
-    p.lastUpdated = ReferenceDate::dateFromReferenceSeconds(*lastUpdated);
+    p.lastUpdated = *lastUpdatedDate;
     p.stableColumnId = stableColumnId.value;
     p.swimLaneId = swimLaneId.value;
     p.stableSwimLaneId = stableSwimLaneId.value;

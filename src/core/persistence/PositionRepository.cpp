@@ -129,8 +129,12 @@ DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll() {
 DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid& columnId,
                                                                     const std::optional<QUuid>& swimLaneId) {
     PersistenceManager* m = manager();
+    // Which form finds the cell depends on the configuration: when it cannot
+    // be read, neither can the cell.
+    const auto columnsRead = m->loadBoardConfiguration();
+    if (columnsRead.failed()) return DbResult<QList<PersistentTaskPosition>>::failure();
     std::optional<QString> stableColumnId;
-    if (const auto columns = m->loadBoardConfiguration().value()) {
+    if (const auto& columns = columnsRead.value()) {
         for (const Column& c : *columns)
             if (c.id == columnId) {
                 stableColumnId = c.stableId;
@@ -139,7 +143,9 @@ DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid&
     }
     std::optional<QString> stableLaneId;
     if (swimLaneId) {
-        if (const auto lanes = m->loadSwimLaneConfiguration().value()) {
+        const auto lanesRead = m->loadSwimLaneConfiguration();
+        if (lanesRead.failed()) return DbResult<QList<PersistentTaskPosition>>::failure();
+        if (const auto& lanes = lanesRead.value()) {
             for (const SwimLane& l : *lanes)
                 if (l.id == *swimLaneId) {
                     stableLaneId = l.stableId;

@@ -5,26 +5,51 @@
 
 PositionService::PositionService(PersistenceManager* manager) : m_repository(manager), m_manager(manager) {}
 
-std::optional<QString> PositionService::stableColumnId(const QUuid& columnId) {
-    if (const auto columns = m_manager->loadBoardConfiguration().value())
-        for (const Column& c : *columns)
+DbResult<std::optional<QString>> PositionService::findStableColumnId(const QUuid& columnId) {
+    const auto columns = m_manager->loadBoardConfiguration();
+    if (columns.failed()) {
+        error(QStringLiteral("Could not read the columns to find the stable id of column ") + uuidText(columnId));
+        return DbResult<std::optional<QString>>::failure();
+    }
+    if (const auto& list = columns.value())
+        for (const Column& c : *list)
             if (c.id == columnId) return c.stableId;
-    return std::nullopt;
+    return std::optional<QString>();
+}
+
+DbResult<std::optional<QString>> PositionService::findStableSwimLaneId(const std::optional<QUuid>& swimLaneId) {
+    if (!swimLaneId) return std::optional<QString>();
+    const auto lanes = m_manager->loadSwimLaneConfiguration();
+    if (lanes.failed()) {
+        error(QStringLiteral("Could not read the swimlanes to find the stable id of swimlane ") +
+              uuidText(*swimLaneId));
+        return DbResult<std::optional<QString>>::failure();
+    }
+    if (const auto& list = lanes.value())
+        for (const SwimLane& l : *list)
+            if (l.id == *swimLaneId) return std::optional<QString>(l.stableId);
+    return std::optional<QString>();
+}
+
+std::optional<QString> PositionService::stableColumnId(const QUuid& columnId) {
+    return findStableColumnId(columnId).value();
 }
 
 std::optional<QString> PositionService::stableSwimLaneId(const std::optional<QUuid>& swimLaneId) {
-    if (!swimLaneId) return std::nullopt;
-    if (const auto lanes = m_manager->loadSwimLaneConfiguration().value())
-        for (const SwimLane& l : *lanes)
-            if (l.id == *swimLaneId) return l.stableId;
-    return std::nullopt;
+    return findStableSwimLaneId(swimLaneId).value();
 }
 
 bool PositionService::saveTaskPosition(const QString& taskId, const QUuid& columnId, qint64 position,
                                        const std::optional<QUuid>& swimLaneId) {
     return m_manager->onQueue([&] {
-        return updatePosition(taskId, columnId, position, swimLaneId, stableColumnId(columnId),
-                              stableSwimLaneId(swimLaneId));
+        // A failed read of the stable ids must not write empty ones over the stored ones.
+        const auto stableColumn = findStableColumnId(columnId);
+        const auto stableLane = findStableSwimLaneId(swimLaneId);
+        if (stableColumn.failed() || stableLane.failed()) {
+            error(QStringLiteral("Position of task ") + taskId + QStringLiteral(" not saved"));
+            return false;
+        }
+        return updatePosition(taskId, columnId, position, swimLaneId, stableColumn.value(), stableLane.value());
     });
 }
 
@@ -48,7 +73,12 @@ bool PositionService::updatePosition(const QString& taskId, const QUuid& columnI
         PersistentTaskPosition row;
         row.id = taskId;
         row.columnId = columnId;
-        row.position = insertionPosition(columnId, swimLaneId, position);
+        const auto entry = insertionPosition(columnId, swimLaneId, position);
+        if (!entry) {
+            error(QStringLiteral("Could not place task ") + taskId + QStringLiteral(": its cell could not be read"));
+            return false;
+        }
+        row.position = *entry;
         row.swimLaneId = swimLaneId;
         row.stableColumnId = stableColumnId;
         row.stableSwimLaneId = stableSwimLaneId;
@@ -56,8 +86,12 @@ bool PositionService::updatePosition(const QString& taskId, const QUuid& columnI
     });
 }
 
-qint64 PositionService::insertionPosition(const QUuid& columnId, const std::optional<QUuid>& swimLaneId, qint64 index) {
-    const QList<PersistentTaskPosition> cell = m_repository.findAll(columnId, swimLaneId).value();
+std::optional<qint64> PositionService::insertionPosition(const QUuid& columnId,
+                                                        const std::optional<QUuid>& swimLaneId, qint64 index) {
+    const auto read = m_repository.findAll(columnId, swimLaneId);
+    // An unreadable cell is not an empty one: placing at 0 could collide.
+    if (read.failed()) return std::nullopt;
+    const QList<PersistentTaskPosition>& cell = read.value();
     const qint64 n = cell.size();
     if (n == 0) return 0;
     if (index <= 0) return cell.first().position - gap;
@@ -65,25 +99,35 @@ qint64 PositionService::insertionPosition(const QUuid& columnId, const std::opti
     const qint64 previous = cell.at(index - 1).position;
     const qint64 next = cell.at(index).position;
     if (next - previous < 2) {
-        reindexColumn(columnId, swimLaneId);
+        if (!reindexColumn(columnId, swimLaneId)) return std::nullopt;
         // Between the renumbered neighbours, so the new card has a place of its own.
         return (index - 1) * gap + gap / 2;
     }
     return (previous + next) / 2;
 }
 
-void PositionService::reindexColumn(const QUuid& columnId, const std::optional<QUuid>& swimLaneId) {
-    m_manager->onQueue([&] {
-        const QList<PersistentTaskPosition> cell = m_repository.findAll(columnId, swimLaneId).value();
-        info(QStringLiteral("Reindexing %1 tasks in column %2").arg(cell.size()).arg(uuidText(columnId)));
+bool PositionService::reindexColumn(const QUuid& columnId, const std::optional<QUuid>& swimLaneId) {
+    return m_manager->onQueue([&] {
+        const auto read = m_repository.findAll(columnId, swimLaneId);
+        if (read.failed()) {
+            error(QStringLiteral("Could not read column ") + uuidText(columnId) + QStringLiteral(" to reindex it"));
+            return false;
+        }
+        const QList<PersistentTaskPosition>& cell = read.value();
+        info(QStringLiteral("Reindexing %1 tasks in column %2").arg(QString::number(cell.size()), uuidText(columnId)));
+        bool complete = true;
         for (qsizetype i = 0; i < cell.size(); ++i) {
             const qint64 target = qint64(i) * gap;
             if (cell.at(i).position == target) continue;
             PersistentTaskPosition row = cell.at(i);
             row.position = target;
-            if (!m_repository.update(row)) error(QStringLiteral("Failed to reindex task ") + row.id);
+            if (!m_repository.update(row)) {
+                error(QStringLiteral("Failed to reindex task ") + row.id);
+                complete = false;
+            }
         }
         info(QStringLiteral("Reindex complete for column ") + uuidText(columnId));
+        return complete;
     });
 }
 

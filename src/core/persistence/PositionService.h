@@ -36,10 +36,13 @@ public:
                         const std::optional<QString>& stableSwimLaneId);
     // The order key of a card entering the cell at `index`; renumbers the
     // cell first when its neighbours there are too close. Joins the caller's
-    // transaction when it holds one.
-    qint64 insertionPosition(const QUuid& columnId, const std::optional<QUuid>& swimLaneId, qint64 index);
-    // Renumbers one cell to 0, 1024, 2048, ... in its current order.
-    void reindexColumn(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+    // transaction when it holds one. Absent when the cell could not be read
+    // or renumbered: the card is not placed then.
+    std::optional<qint64> insertionPosition(const QUuid& columnId, const std::optional<QUuid>& swimLaneId,
+                                            qint64 index);
+    // Renumbers one cell to 0, 1024, 2048, ... in its current order; false
+    // when the cell could not be read or a row not written.
+    bool reindexColumn(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
 
     // All rows in one transaction; the first failure rolls the batch back.
     bool batchSavePositions(const QList<PersistentTaskPosition>& positions,
@@ -51,7 +54,11 @@ public:
     bool deletePosition(const QString& taskId);
     bool deleteColumnPositions(const QUuid& columnId);
 
-    // The stable ids of a column and lane in the stored board configuration.
+    // The stable ids of a column and lane in the stored board configuration
+    // (absent when it is not there), or a failure when it could not be read.
+    DbResult<std::optional<QString>> findStableColumnId(const QUuid& columnId);
+    DbResult<std::optional<QString>> findStableSwimLaneId(const std::optional<QUuid>& swimLaneId);
+    // The same, taking a failed read as absent.
     std::optional<QString> stableColumnId(const QUuid& columnId);
     std::optional<QString> stableSwimLaneId(const std::optional<QUuid>& swimLaneId);
 

@@ -8,6 +8,10 @@ std::optional<qint64> RecordJson::integerOf(const QJsonValue& value) {
     if (!value.isDouble()) return std::nullopt;
     const double d = value.toDouble();
     if (!std::isfinite(d) || std::floor(d) != d) return std::nullopt;
+    // Outside the 64-bit range the value cannot be converted at all: a
+    // decoding failure, like any other value of the wrong kind.
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (d < -limit || d >= limit) return std::nullopt;
     // Large integers keep their exact value when the document stored them as such.
     const qint64 exact = value.toInteger(qint64(d));
     return exact;

@@ -16,14 +16,16 @@ bool TaskService::saveTaskWithPosition(const PlainTextWorkItem& task, const QUui
             return false;
         }
         const bool taskSaved = m_repository.insert(task);
+        const auto entry = m_positionService->insertionPosition(columnId, swimLaneId, index);
+        if (!entry) error(QStringLiteral("Could not place task ") + task.id() + QStringLiteral(": its cell could not be read"));
         PersistentTaskPosition position;
         position.id = task.id();
         position.columnId = columnId;
-        position.position = m_positionService->insertionPosition(columnId, swimLaneId, index);
+        position.position = entry.value_or(0);
         position.stableColumnId = stableColumnId;
         position.swimLaneId = swimLaneId;
         position.stableSwimLaneId = stableSwimLaneId;
-        const bool positionSaved = m_positionService->repository().insert(position);
+        const bool positionSaved = entry && m_positionService->repository().insert(position);
         if (taskSaved && positionSaved && m_manager->commitTransaction()) {
             info(QStringLiteral("Saved task ") + task.id() + QStringLiteral(" with position"));
             return true;

@@ -59,6 +59,9 @@ public:
     virtual QString taskManagerName() const = 0;
     // 13. Whether the source may be used now; the caller waits for the answer.
     virtual bool checkPermissions() = 0;
+    // The same answer without holding up the caller: a source whose check
+    // takes a while (a script run) answers from a worker thread. Never fails.
+    virtual QFuture<bool> checkPermissionsAsync() { return readyFuture(checkPermissions()); }
     // 14. How to grant the missing access, for the user.
     virtual QString getPermissionsGuidance() const = 0;
 };

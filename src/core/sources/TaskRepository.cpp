@@ -185,12 +185,30 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProt
     const QString name = manager->taskManagerName();
     debug(QStringLiteral("Checking permissions for ") + name);
     setLoadingStatusMessage(QStringLiteral("Checking permissions for ") + name + QStringLiteral("..."));
-    if (!manager->checkPermissions()) {
-        const QString guidance = manager->getPermissionsGuidance();
-        warning(QStringLiteral("Permission check failed for ") + name);
-        return readyFuture(SourceResult{manager, name, {}, guidance});
-    }
+    // A check that runs a script answers from a worker thread; the window
+    // keeps running meanwhile and the load goes on here with the answer.
+    return manager->checkPermissionsAsync()
+        .then(this,
+              [this, manager, name](QFuture<bool> check) {
+                  bool permitted = false;
+                  try {
+                      permitted = check.result();
+                  } catch (...) {
+                      // A check that fails answers no.
+                  }
+                  if (!permitted) {
+                      const QString guidance = manager->getPermissionsGuidance();
+                      warning(QStringLiteral("Permission check failed for ") + name);
+                      return readyFuture(SourceResult{manager, name, {}, guidance});
+                  }
+                  return loadPermittedSource(manager, name);
+              })
+        .unwrap()
+        .onCanceled(this, [manager, name] { return SourceResult{manager, name, {}, QStringLiteral("The load was cancelled")}; });
+}
 
+QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(TaskManagerProtocol* manager,
+                                                                          const QString& name) {
     info(QStringLiteral("Fetching due soon settings for ") + name);
     setLoadingStatusMessage(QStringLiteral("Fetching due soon settings for ") + name + QStringLiteral("..."));
     auto* reloadable = name == plainTextName ? dynamic_cast<ReloadableTaskSource*>(manager) : nullptr;

@@ -62,6 +62,7 @@ private:
 
     QFuture<WorkItemList> fetchTasksFromAllManagers();
     QFuture<SourceResult> loadSource(TaskManagerProtocol* manager);
+    QFuture<SourceResult> loadPermittedSource(TaskManagerProtocol* manager, const QString& name);
     void updateTaskManagersDescription();
     void setLoadingState(const TaskRepositoryLoadingState& state);
     void setLoadingProgress(double progress);

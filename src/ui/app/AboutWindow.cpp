@@ -1,6 +1,6 @@
 #include "ui/app/AboutWindow.h"
 
-#include "ui/app/PlaceholderPanel.h"
+#include "ui/updates/AboutView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,9 +13,10 @@ AboutWindow::AboutWindow(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The About view's own content comes with the updates screens.
-    layout->addWidget(new PlaceholderPanel(QStringLiteral("AboutView"), this));
-    setFixedSize(500, 620);
+    auto* view = new AboutView(this);
+    layout->addWidget(view);
+    // The view's own 500 × 700, so nothing of it is cut off.
+    setFixedSize(view->size());
 }
 
 AboutWindow* AboutWindow::open() {

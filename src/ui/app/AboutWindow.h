@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-// The About window: 500 × 620, titled "About Brevant", closable but not
-// resizable. A new one is made each time the command is chosen; it frees
-// itself when closed.
+// The About window: 500 × 700 around the About view, titled "About Brevant",
+// closable but not resizable. A new one is made each time the command is
+// chosen; it frees itself when closed.
 class AboutWindow : public QWidget {
     Q_OBJECT
 public:

@@ -9,7 +9,7 @@ class BrevantApp;
 #include "ui/app/MainWindow.h"
 #include "ui/app/SettingsWindow.h"
 class TaskRepository;
-class UpdateDialogPresenter;
+class UpdateDialogs;
 
 // The application's windows over its state: the main window and the
 // settings window, the update-check dialogs, and the sound player.
@@ -27,5 +27,5 @@ private:
     BrevantApp& m_app;
     QPointer<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settings;
-    std::unique_ptr<UpdateDialogPresenter> m_updateDialogs;
+    std::unique_ptr<UpdateDialogs> m_updateDialogs;
 };

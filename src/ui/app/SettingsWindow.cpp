@@ -1,14 +1,16 @@
 #include "ui/app/SettingsWindow.h"
 
-#include "ui/app/PlaceholderPanel.h"
+#include "ui/settings/AppSettingsView.h"
+#include "ui/settings/SettingsView.h"
 
 #include <QVBoxLayout>
 
-SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+SettingsWindow::SettingsWindow(BoardState* mainBoard, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Settings"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PlaceholderPanel(QStringLiteral("AppSettingsView"), this));
-    resize(700, 500);
+    if (mainBoard) layout->addWidget(new AppSettingsView(*mainBoard, this));
+    else layout->addWidget(new SettingsView(nullptr, this));
+    resize(960, 820);
 }

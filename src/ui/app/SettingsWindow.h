@@ -2,10 +2,13 @@
 
 #include <QWidget>
 
-// The settings window. Its panes come with the settings screens; until then
-// it holds their place.
+class BoardState;
+
+// The settings window. Over the main window's board its panes edit that board
+// and the two windows keep in step; without one it shows the panes over a
+// board of its own, with board editing disabled.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsWindow(QWidget* parent = nullptr);
+    explicit SettingsWindow(BoardState* mainBoard = nullptr, QWidget* parent = nullptr);
 };

@@ -8,6 +8,7 @@
 #include "core/sources/TaskRepository.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTables.h"
+#include "ui/analytics/AnalyzeView.h"
 #include "ui/app/LoadingView.h"
 #include "ui/app/PlaceholderPanel.h"
 #include "ui/board/KanbanBoard.h"
@@ -53,6 +54,8 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
     if (ShellBoard* shell = m_viewModel.boardState())
         if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
             setModeScreen(ViewMode::visualize, new KanbanBoard(*board, m_stack));
+    // The Analyze screen starts afresh each time its mode is shown.
+    if (m_viewModel.currentViewMode() == ViewMode::analyze) setModeScreen(ViewMode::analyze, new AnalyzeView);
 
     connect(&m_repository, &TaskRepository::loadingStateChanged, this, &TaskListView::update);
     connect(&m_repository, &TaskRepository::loadingProgressChanged, this, &TaskListView::update);
@@ -181,6 +184,7 @@ void TaskListView::viewModeChanged(ViewMode mode) {
     if (mode != m_lastMode && mode != ViewMode::visualize) {
         if (ShellBoard* board = m_viewModel.boardState()) board->dismissBoardSearchOverlay(false);
     }
+    if (mode == ViewMode::analyze && mode != m_lastMode) setModeScreen(mode, new AnalyzeView);
     m_lastMode = mode;
     update();
 }

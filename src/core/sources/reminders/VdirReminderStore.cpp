@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +27,18 @@ const QString defaultListTitle = QStringLiteral("Reminders");
 
 QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-// A name the store may use as a file or folder name as it stands.
+// A name the store may give a file or folder it makes itself.
 bool isSafeName(const QString& name) {
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9@_][A-Za-z0-9@_.+-]*$"));
     return !name.isEmpty() && name.size() <= 200 && safe.match(name).hasMatch();
+}
+
+// Whether an entry of the root stays inside it: a symbolic link may not lead
+// out of the root.
+bool staysInside(const QFileInfo& entry, const QString& canonicalRoot) {
+    if (!entry.isSymLink()) return true;
+    const QString target = entry.canonicalFilePath();
+    return !canonicalRoot.isEmpty() && !target.isEmpty() && target.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
 QString expandHome(const QString& path) {
@@ -98,10 +108,12 @@ ReminderList VdirReminderStore::listAt(const QString& folderPath) const {
 }
 
 QList<ReminderList> VdirReminderStore::calendars() const {
+    // Every sub-folder is a list, whatever its name and whoever made it.
     QList<ReminderList> lists;
     const QDir root(rootPath());
+    const QString canonicalRoot = root.canonicalPath();
     for (const QFileInfo& entry : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        lists.append(listAt(entry.absoluteFilePath()));
+        if (staysInside(entry, canonicalRoot)) lists.append(listAt(entry.absoluteFilePath()));
     }
     return lists;
 }
@@ -119,12 +131,22 @@ QList<ReminderSource> VdirReminderStore::sources() const {
 }
 
 QString VdirReminderStore::listFolder(const QString& calendarIdentifier) const {
-    if (!isSafeName(calendarIdentifier)) return {};
-    return rootPath() + QLatin1Char('/') + calendarIdentifier;
+    // The identifier is a folder name of the root; it may not lead elsewhere.
+    if (calendarIdentifier.isEmpty() || calendarIdentifier == QLatin1String(".") ||
+        calendarIdentifier == QLatin1String("..") || calendarIdentifier.contains(QLatin1Char('/')) ||
+        calendarIdentifier.contains(QChar(0)))
+        return {};
+    const QString root = rootPath();
+    const QString path = root + QLatin1Char('/') + calendarIdentifier;
+    const QFileInfo folder(path);
+    if (!folder.isDir() || !staysInside(folder, QDir(root).canonicalPath())) return {};
+    return path;
 }
 
 void VdirReminderStore::reportOnce(const QString& path, const FileSignature& signature, const QString& message) const {
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(path).arg(signature.size).arg(signature.modifiedNs).arg(signature.inode);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(path, QString::number(signature.size),
+                                                           QString::number(signature.modifiedNs),
+                                                           QString::number(signature.inode));
     {
         QMutexLocker lock(&m_mutex);
         if (m_reported.contains(key)) return;
@@ -256,63 +278,154 @@ ReminderList VdirReminderStore::newCalendar() {
 }
 
 void VdirReminderStore::writeAtomically(const QString& path, const QByteArray& bytes) {
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw ReminderStoreError(ReminderStoreError::ioFailure,
-                                 QStringLiteral("Could not write %1: %2").arg(temporary, file.errorString()));
+    const QByteArray target = QFile::encodeName(path);
+    struct stat existing {};
+    const bool keepMode = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+    // A temporary file of a name no one else uses, created exclusively and
+    // never through a link, so whatever lies beside the file stays untouched.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (QFile::exists(path)) file.setPermissions(QFile::permissions(path));
-    file.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
-        throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("Could not write %1").arg(path));
+    if (fd < 0) {
+        throw ReminderStoreError(ReminderStoreError::ioFailure,
+                                 QStringLiteral("Could not write %1: %2").arg(path, qt_error_string(errno)));
+    }
+    bool written = true;
+    int failure = 0;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            written = false;
+            failure = n < 0 ? errno : ENOSPC;  // nothing written and no error: a full disk
+        }
+    }
+    const auto step = [&](auto operation) {
+        if (written && !operation()) {
+            written = false;
+            failure = errno;
+        }
+    };
+    step([&] { return !keepMode || ::fchmod(fd, existing.st_mode & 0777) == 0; });
+    step([&] { return ::fsync(fd) == 0; });
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    step([&] { return ::rename(temporary.constData(), target.constData()) == 0; });
+    if (!written) {
+        ::unlink(temporary.constData());
+        throw ReminderStoreError(ReminderStoreError::ioFailure,
+                                 QStringLiteral("Could not write %1: %2").arg(path, qt_error_string(failure)));
+    }
+    // The rename reaches the disk with its folder.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
 }
 
-void VdirReminderStore::saveCalendar(ReminderList& list, bool /*commit*/) {
-    // Files are written at once; there is nothing to hold back until a commit.
-    const QString folder = listFolder(list.calendarIdentifier);
-    if (folder.isEmpty()) {
-        throw ReminderStoreError(ReminderStoreError::ioFailure,
-                                 QStringLiteral("The list identifier is not a usable folder name"));
+void VdirReminderStore::commitLists() {
+    QMutexLocker lock(&m_mutex);
+    m_uncommittedLists.clear();
+}
+
+void VdirReminderStore::takeBackUncommittedList(const QString& calendarIdentifier) {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_uncommittedLists.remove(calendarIdentifier)) return;
     }
-    if (!QDir().mkpath(folder)) {
-        throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("Could not create the list folder %1").arg(folder));
+    // Only a folder that still holds nothing but its title goes.
+    const QString folder = listFolder(calendarIdentifier);
+    if (folder.isEmpty()) return;
+    QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (entries != QStringList{displayNameFile}) return;
+    if (dir.remove(displayNameFile) && QDir(rootPath()).rmdir(calendarIdentifier))
+        info(QStringLiteral("Took back the new list folder ") + folder);
+}
+
+void VdirReminderStore::saveCalendar(ReminderList& list, bool commit) {
+    // Files are written at once. A new list saved without a commit stays
+    // until the commit of a new reminder's save, or goes when that save fails.
+    QString folder = listFolder(list.calendarIdentifier);
+    const bool created = folder.isEmpty();
+    if (created) {
+        // A new list: its folder gets a name the store made; the title goes
+        // into "displayname".
+        const QString path = rootPath() + QLatin1Char('/') + list.calendarIdentifier;
+        const QFileInfo existing(path);
+        if (!isSafeName(list.calendarIdentifier) || existing.exists() || existing.isSymLink()) {
+            throw ReminderStoreError(ReminderStoreError::ioFailure,
+                                     QStringLiteral("The list identifier is not a usable folder name"));
+        }
+        if (!QDir().mkpath(path)) {
+            throw ReminderStoreError(ReminderStoreError::ioFailure,
+                                     QStringLiteral("Could not create the list folder %1").arg(path));
+        }
+        folder = path;
     }
     writeAtomically(folder + QLatin1Char('/') + displayNameFile, list.title.toUtf8() + '\n');
     list = listAt(folder);
+    if (commit) {
+        commitLists();
+    } else if (created) {
+        QMutexLocker lock(&m_mutex);
+        m_uncommittedLists.insert(list.calendarIdentifier);
+    }
 }
 
-void VdirReminderStore::saveReminder(Reminder& reminder, bool /*commit*/) {
+void VdirReminderStore::createReminderFile(Reminder& reminder, const QDateTime& now) {
+    if (!reminder.calendar) {
+        throw ReminderStoreError(ReminderStoreError::notFound, QStringLiteral("The reminder has no list"));
+    }
+    const QString folder = listFolder(reminder.calendar->calendarIdentifier);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        throw ReminderStoreError(ReminderStoreError::notFound,
+                                 QStringLiteral("The list \"%1\" does not exist").arg(reminder.calendar->title));
+    }
+    if (!QFileInfo(folder).isWritable()) {
+        throw ReminderStoreError(ReminderStoreError::readOnly,
+                                 QStringLiteral("The list \"%1\" is read-only").arg(reminder.calendar->title));
+    }
+    // The file name is always one the store made, never taken from outside.
+    const QString baseName = isSafeName(reminder.calendarItemIdentifier) ? reminder.calendarItemIdentifier
+                                                                          : newIdentifier();
+    const QString path = folder + QLatin1Char('/') + baseName + QStringLiteral(".ics");
+    if (QFileInfo::exists(path)) {
+        throw ReminderStoreError(ReminderStoreError::conflict, QStringLiteral("A reminder file %1 already exists").arg(path));
+    }
+    writeAtomically(path, VtodoFile::create(reminder, now));
+    std::optional<Reminder> stored = loadFile(path, listAt(folder));
+    if (!stored) {
+        QFile::remove(path);
+        throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("The new reminder could not be read back"));
+    }
+    reminder = std::move(*stored);
+}
+
+void VdirReminderStore::saveReminder(Reminder& reminder, bool commit) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (reminder.isNew()) {
-        if (!reminder.calendar) {
-            throw ReminderStoreError(ReminderStoreError::notFound, QStringLiteral("The reminder has no list"));
+        // A create that fails leaves nothing behind: no file, and no list
+        // folder made for it without a commit.
+        try {
+            createReminderFile(reminder, now);
+        } catch (...) {
+            if (reminder.calendar) takeBackUncommittedList(reminder.calendar->calendarIdentifier);
+            throw;
         }
-        const QString folder = listFolder(reminder.calendar->calendarIdentifier);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-            throw ReminderStoreError(ReminderStoreError::notFound,
-                                     QStringLiteral("The list \"%1\" does not exist").arg(reminder.calendar->title));
-        }
-        if (!QFileInfo(folder).isWritable()) {
-            throw ReminderStoreError(ReminderStoreError::readOnly,
-                                     QStringLiteral("The list \"%1\" is read-only").arg(reminder.calendar->title));
-        }
-        // The file name is always one the store made, never taken from outside.
-        const QString baseName = isSafeName(reminder.calendarItemIdentifier) ? reminder.calendarItemIdentifier
-                                                                              : newIdentifier();
-        const QString path = folder + QLatin1Char('/') + baseName + QStringLiteral(".ics");
-        if (QFileInfo::exists(path)) {
-            throw ReminderStoreError(ReminderStoreError::conflict, QStringLiteral("A reminder file %1 already exists").arg(path));
-        }
-        writeAtomically(path, VtodoFile::create(reminder, now));
-        std::optional<Reminder> stored = loadFile(path, listAt(folder));
-        if (!stored) {
-            throw ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("The new reminder could not be read back"));
-        }
-        reminder = std::move(*stored);
+        if (commit) commitLists();
         return;
     }
 
@@ -341,6 +454,7 @@ void VdirReminderStore::saveReminder(Reminder& reminder, bool /*commit*/) {
                                  QStringLiteral("The reminder file changed and cannot be updated: ") + problem);
     }
     writeAtomically(path, changed);
+    if (commit) commitLists();
     std::optional<Reminder> stored = loadFile(path, listAt(folder));
     if (stored) reminder = std::move(*stored);
 }

@@ -18,9 +18,13 @@
 // request creates it with a list "Reminders" → full access; a root that cannot
 // be read → denied.
 //
-// Every write goes to a ".tmp" file beside the target and is renamed over it,
-// so a reader never sees half a file. Files that cannot be read as one
-// reminder are skipped (logged once each) and never rewritten.
+// Every sub-folder is a list, whatever its name; only a link leading out of
+// the root is refused. Folders the store makes get a name of its own.
+//
+// Every write goes to a temporary file of a new name, created exclusively
+// beside the target, synced and renamed over it, so a reader never sees half
+// a file and nothing else in the folder is written through. Files that cannot
+// be read as one reminder are skipped (logged once each) and never rewritten.
 class VdirReminderStore : public ReminderStore, public Loggable<VdirReminderStore> {
 public:
     // With an empty root the store follows the preference "remindersStorePath",
@@ -71,8 +75,15 @@ private:
     ReminderList listAt(const QString& folderPath) const;
     QString listFolder(const QString& calendarIdentifier) const;
     static void writeAtomically(const QString& path, const QByteArray& bytes);
+    void createReminderFile(Reminder& reminder, const QDateTime& now);
+
+    // New list folders saved without a commit: a new reminder's save commits
+    // them; when that save fails they are taken back.
+    void commitLists();
+    void takeBackUncommittedList(const QString& calendarIdentifier);
 
     QString m_fixedRoot;
+    QSet<QString> m_uncommittedLists;
     mutable QMutex m_mutex;
     mutable QHash<QString, CachedFile> m_cache;
     mutable QSet<QString> m_reported;

@@ -1,5 +1,7 @@
 #include "core/sources/reminders/VtodoFile.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTimeZone>
@@ -28,6 +30,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;
+    // A byte-order mark is no part of the content.
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     return text;
 }
 
@@ -108,7 +112,23 @@ struct Parsed {
     ComponentHandle root;
     icalcomponent* todo = nullptr;
     QString problem;
+    // Text properties of the VTODO given with an empty value. libical drops
+    // them with an error, though an empty text is valid iCalendar.
+    QSet<QString> emptyText;
 };
+
+// libical reports "No value for <NAME> property" for an empty value; for a
+// text property (or an extension property, text by default) that is no damage.
+std::optional<QString> emptyTextProperty(const QString& error) {
+    static const QRegularExpression pattern(QStringLiteral("^No value for (\\S+) property"));
+    const QRegularExpressionMatch match = pattern.match(error);
+    if (!match.hasMatch()) return std::nullopt;
+    const QString name = match.captured(1);
+    if (name == QLatin1String("X")) return name;
+    const icalproperty_kind kind = icalproperty_string_to_kind(name.toUtf8().constData());
+    if (kind == ICAL_NO_PROPERTY || icalproperty_kind_to_value_kind(kind) != ICAL_TEXT_VALUE) return std::nullopt;
+    return name;
+}
 
 Parsed parse(const QByteArray& bytes) {
     VtodoFile::configureLibrary();
@@ -144,6 +164,10 @@ Parsed parse(const QByteArray& bytes) {
          error = icalcomponent_get_next_property(parsed.todo, ICAL_XLICERROR_PROPERTY)) {
         const QString text = fromUtf8(icalproperty_get_xlicerror(error)).simplified();
         if (text.startsWith(QLatin1String("Parse error in property name"))) continue;
+        if (const std::optional<QString> empty = emptyTextProperty(text)) {
+            parsed.emptyText.insert(*empty);
+            continue;
+        }
         parsed.problem = QStringLiteral("a property cannot be read (%1)").arg(text);
         parsed.todo = nullptr;
         return parsed;
@@ -161,13 +185,18 @@ Parsed parse(const QByteArray& bytes) {
 struct ContentLine {
     QString name;           // property name in upper case, or BEGIN/END
     QString value;          // for BEGIN/END: the component name
-    QStringList physical;   // the lines as they stand in the file
+    QStringList physical;   // the lines as they stand in the file, line-ending CR included
 };
 
 struct Document {
     QList<ContentLine> lines;
-    QString newline = QStringLiteral("\r\n");
+    QString carriageReturn = QStringLiteral("\r");  // ends the lines this program writes before LF
+    bool finalNewline = true;
 };
+
+QString withoutCarriageReturn(const QString& line) {
+    return line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+}
 
 QString lineName(const QString& logical) {
     int end = 0;
@@ -175,13 +204,15 @@ QString lineName(const QString& logical) {
     return logical.left(end).trimmed().toUpper();
 }
 
+// Each line keeps its own ending, so lines this program does not change come
+// back byte for byte.
 Document split(const QString& text) {
     Document document;
-    if (!text.contains(QStringLiteral("\r\n"))) document.newline = QStringLiteral("\n");
+    if (!text.contains(QStringLiteral("\r\n"))) document.carriageReturn.clear();
     QStringList physical = text.split(QLatin1Char('\n'));
+    document.finalNewline = physical.size() > 1 && physical.last().isEmpty();
     if (!physical.isEmpty() && physical.last().isEmpty()) physical.removeLast();
-    for (QString line : physical) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    for (const QString& line : physical) {
         const bool continuation =
             !line.isEmpty() && (line[0] == QLatin1Char(' ') || line[0] == QLatin1Char('\t'));
         if (continuation && !document.lines.isEmpty()) {
@@ -200,14 +231,85 @@ Document split(const QString& text) {
 }
 
 QString join(const Document& document) {
-    QString out;
-    for (const ContentLine& line : document.lines) {
-        for (const QString& physical : line.physical) {
-            out += physical;
-            out += document.newline;
+    QStringList physical;
+    for (const ContentLine& line : document.lines) physical.append(line.physical);
+    QString out = physical.join(QLatin1Char('\n'));
+    if (document.finalNewline && !physical.isEmpty()) out += QLatin1Char('\n');
+    return out;
+}
+
+// The content line with its folding undone.
+QString unfolded(const ContentLine& line) {
+    QString logical;
+    for (qsizetype i = 0; i < line.physical.size(); ++i) {
+        const QString part = withoutCarriageReturn(line.physical[i]);
+        logical += i == 0 ? part : part.mid(1);
+    }
+    return logical;
+}
+
+// Folds a logical line at 75 octets, never inside a UTF-8 sequence.
+QStringList folded(const QString& logical) {
+    const QByteArray bytes = logical.toUtf8();
+    QStringList physical;
+    qsizetype start = 0;
+    qsizetype limit = 75;
+    while (start < bytes.size()) {
+        qsizetype end = std::min<qsizetype>(bytes.size(), start + limit);
+        while (end < bytes.size() && end > start + 1 && (uchar(bytes[end]) & 0xC0) == 0x80) --end;
+        const QString piece = QString::fromUtf8(bytes.constData() + start, end - start);
+        physical.append(physical.isEmpty() ? piece : QLatin1Char(' ') + piece);
+        start = end;
+        limit = 74;  // after the leading blank
+    }
+    if (physical.isEmpty()) physical.append(QString());
+    return physical;
+}
+
+// The parameters of a logical line ("LANGUAGE=de", ...), as written.
+QStringList parameters(const QString& logical) {
+    QStringList out;
+    qsizetype i = 0;
+    while (i < logical.size() && logical[i] != QLatin1Char(':') && logical[i] != QLatin1Char(';')) ++i;
+    bool quoted = false;
+    QString current;
+    bool inParameter = false;
+    for (; i < logical.size(); ++i) {
+        const QChar c = logical[i];
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        if (!quoted && (c == QLatin1Char(';') || c == QLatin1Char(':'))) {
+            if (inParameter && !current.isEmpty()) out.append(current);
+            current.clear();
+            inParameter = c == QLatin1Char(';');
+            if (c == QLatin1Char(':')) break;
+            continue;
         }
+        current += c;
     }
     return out;
+}
+
+QString parameterName(const QString& parameter) {
+    return parameter.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+}
+
+ContentLine contentLine(icalproperty* property, const Document& document, const QStringList& keptParameters) {
+    char* text = icalproperty_as_ical_string_r(property);
+    const QString rendered = QString::fromUtf8(text);
+    icalmemory_free_buffer(text);
+    const Document single = split(rendered);
+    if (single.lines.isEmpty()) return {};
+    QString logical = unfolded(single.lines.first());
+    if (!keptParameters.isEmpty()) {
+        qsizetype nameEnd = 0;
+        while (nameEnd < logical.size() && logical[nameEnd] != QLatin1Char(':') && logical[nameEnd] != QLatin1Char(';'))
+            ++nameEnd;
+        logical.insert(nameEnd, QLatin1Char(';') + keptParameters.join(QLatin1Char(';')));
+    }
+    ContentLine line;
+    line.name = lineName(logical);
+    for (const QString& physical : folded(logical)) line.physical.append(physical + document.carriageReturn);
+    return line;
 }
 
 // Indices of the VTODO's own property lines (not those of a VALARM inside
@@ -241,35 +343,38 @@ TodoRange todoRange(const Document& document) {
     return range;
 }
 
-ContentLine contentLine(icalproperty* property) {
-    char* text = icalproperty_as_ical_string_r(property);
-    QString rendered = QString::fromUtf8(text);
-    icalmemory_free_buffer(text);
-    Document single = split(rendered);
-    if (single.lines.isEmpty()) return {};
-    return single.lines.first();
-}
-
-// Replaces the VTODO's lines of one property with the given line (or removes
-// them when none is given).
-void setProperty(Document& document, const QString& name, const std::optional<ContentLine>& replacement) {
+// Replaces the VTODO's lines of one property with the given property (or
+// removes them when none is given). The new line keeps the parameters of the
+// line it replaces (a LANGUAGE, an extension parameter), except those that
+// describe the form of the value, which the new value brings itself.
+void setProperty(Document& document, const QString& name, icalproperty* property) {
+    PropertyHandle handle(property);
     const TodoRange range = todoRange(document);
     QList<int> matches;
     for (int index : range.properties) {
         if (document.lines[index].name == name) matches.append(index);
     }
     for (int k = matches.size() - 1; k >= 1; --k) document.lines.removeAt(matches[k]);
-    if (!matches.isEmpty()) {
-        if (replacement) document.lines[matches.first()] = *replacement;
-        else document.lines.removeAt(matches.first());
+    if (!handle) {
+        if (!matches.isEmpty()) document.lines.removeAt(matches.first());
         return;
     }
-    if (replacement && range.end >= 0) document.lines.insert(range.end, *replacement);
-}
-
-void setProperty(Document& document, const QString& name, icalproperty* property) {
-    PropertyHandle handle(property);
-    setProperty(document, name, contentLine(handle.get()));
+    QStringList kept;
+    if (!matches.isEmpty()) {
+        QSet<QString> replaced{QStringLiteral("VALUE"), QStringLiteral("TZID"), QStringLiteral("ENCODING")};
+        for (icalparameter* p = icalproperty_get_first_parameter(handle.get(), ICAL_ANY_PARAMETER); p;
+             p = icalproperty_get_next_parameter(handle.get(), ICAL_ANY_PARAMETER)) {
+            char* text = icalparameter_as_ical_string_r(p);
+            replaced.insert(parameterName(QString::fromUtf8(text)));
+            icalmemory_free_buffer(text);
+        }
+        for (const QString& parameter : parameters(unfolded(document.lines[matches.first()]))) {
+            if (!replaced.contains(parameterName(parameter))) kept.append(parameter);
+        }
+    }
+    const ContentLine replacement = contentLine(handle.get(), document, kept);
+    if (!matches.isEmpty()) document.lines[matches.first()] = replacement;
+    else if (range.end >= 0) document.lines.insert(range.end, replacement);
 }
 
 icaltimetype dueTime(const Reminder::DueComponents& due) {
@@ -290,7 +395,7 @@ icaltimetype dueTime(const Reminder::DueComponents& due) {
 
 void setDue(Document& document, const std::optional<Reminder::DueComponents>& due) {
     if (!due || !due->hasCalendar) {
-        setProperty(document, QStringLiteral("DUE"), std::nullopt);
+        setProperty(document, QStringLiteral("DUE"), nullptr);
         return;
     }
     icalproperty* property = icalproperty_new_due(dueTime(*due));
@@ -308,15 +413,15 @@ void setCompletion(Document& document, bool completed, const std::optional<QDate
         setProperty(document, QStringLiteral("PERCENT-COMPLETE"), icalproperty_new_percentcomplete(100));
     } else {
         setProperty(document, QStringLiteral("STATUS"), icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
-        setProperty(document, QStringLiteral("COMPLETED"), std::nullopt);
-        setProperty(document, QStringLiteral("PERCENT-COMPLETE"), std::nullopt);
+        setProperty(document, QStringLiteral("COMPLETED"), nullptr);
+        setProperty(document, QStringLiteral("PERCENT-COMPLETE"), nullptr);
     }
 }
 
 void setText(Document& document, const QString& name, const std::optional<QString>& value,
              icalproperty* (*make)(const char*)) {
     if (!value) {
-        setProperty(document, name, std::nullopt);
+        setProperty(document, name, nullptr);
         return;
     }
     setProperty(document, name, make(value->toUtf8().constData()));
@@ -344,8 +449,12 @@ VtodoFile::ReadResult VtodoFile::read(const QByteArray& bytes) {
     reminder.calendarItemIdentifier = fromUtf8(icalcomponent_get_uid(todo));
     if (icalproperty* summary = icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY))
         reminder.title = fromUtf8(icalproperty_get_summary(summary));
+    else if (parsed.emptyText.contains(QStringLiteral("SUMMARY")))
+        reminder.title = QString();
     if (icalproperty* description = icalcomponent_get_first_property(todo, ICAL_DESCRIPTION_PROPERTY))
         reminder.notes = fromUtf8(icalproperty_get_description(description));
+    else if (parsed.emptyText.contains(QStringLiteral("DESCRIPTION")))
+        reminder.notes = QString();
     if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY))
         reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
     reminder.completionDate = propertyTime(todo, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed);
@@ -402,7 +511,9 @@ QByteArray VtodoFile::applyChanges(const QByteArray& current, const Reminder& or
     setProperty(document, QStringLiteral("DTSTAMP"), icalproperty_new_dtstamp(utcTime(now)));
     setProperty(document, QStringLiteral("SEQUENCE"), icalproperty_new_sequence(state.sequence + 1));
 
-    const QByteArray out = join(document).toUtf8();
+    // A leading byte-order mark stays, like every other byte not changed.
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    const QByteArray out = (current.startsWith(byteOrderMark) ? byteOrderMark : QByteArray()) + join(document).toUtf8();
     // The edit must leave a file that still reads as the same reminder.
     const ReadResult check = read(out);
     if (!check.reminder || check.reminder->calendarItemIdentifier != changed.calendarItemIdentifier) {

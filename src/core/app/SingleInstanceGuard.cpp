@@ -1,0 +1,121 @@
+#include "core/app/SingleInstanceGuard.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+QString canonicalFolder(const QString& folder) {
+    QDir().mkpath(folder);
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
+// sockaddr_un holds 108 bytes with the terminating zero.
+constexpr qsizetype maxSocketPath = 100;
+
+}  // namespace
+
+SingleInstanceGuard::SingleInstanceGuard(QString dataFolder, QObject* parent)
+    : QObject(parent),
+      m_folder(canonicalFolder(dataFolder)),
+      m_lock(m_folder + QStringLiteral("/brevant.lock")) {
+    // The lock lasts as long as the copy runs: only a lock whose process is
+    // gone is stale, never one that is merely old.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() {
+    if (m_server) m_server->close();
+}
+
+QString SingleInstanceGuard::lockFilePath() const { return m_folder + QStringLiteral("/brevant.lock"); }
+
+QString SingleInstanceGuard::serverName() const {
+    const QString inFolder = m_folder + QStringLiteral("/brevant.socket");
+    if (QFile::encodeName(inFolder).size() <= maxSocketPath) return inFolder;
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(m_folder), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("brevant-") + QString::fromLatin1(hash.left(32));
+}
+
+SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int waitMs) {
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (m_lock.tryLock(0)) {
+            if (!listen())
+                warning(QStringLiteral("Could not listen for later starts on %1").arg(serverName()));
+            return Outcome::primary;
+        }
+        if (m_lock.error() != QLockFile::LockFailedError) {
+            // The folder cannot hold a lock file (read-only, full): run rather than refuse.
+            warning(QStringLiteral("Could not create the lock file %1; starting without it").arg(lockFilePath()));
+            return Outcome::primary;
+        }
+        if (handOver(int(std::clamp<qint64>(deadline.remainingTime(), 200, 2000)))) {
+            info(QStringLiteral("Brevant is already running with %1; handed over to it").arg(m_folder));
+            return Outcome::handedOver;
+        }
+        if (deadline.hasExpired()) break;
+        // The running copy may still be starting, or be ending and about to free the lock.
+        QThread::msleep(100);
+    }
+    error(QStringLiteral("Brevant is already running with %1 but did not answer").arg(m_folder));
+    return Outcome::unanswered;
+}
+
+bool SingleInstanceGuard::listen() {
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a copy that crashed: this copy holds the lock now.
+    QLocalServer::removeServer(serverName());
+    if (!m_server->listen(serverName())) {
+        m_server.reset();
+        return false;
+    }
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstanceGuard::acceptConnection);
+    return true;
+}
+
+void SingleInstanceGuard::acceptConnection() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket = QPointer<QLocalSocket>(socket)] {
+            if (!socket) return;
+            if (!socket->canReadLine()) {
+                // A request is one short line; anything longer is not ours.
+                if (socket->bytesAvailable() > 64) socket->disconnectFromServer();
+                return;
+            }
+            const QByteArray line = socket->readLine(64);
+            if (line == activateRequest) {
+                info(QStringLiteral("A later start handed over to this copy; bringing the main window forward"));
+                socket->write(activateAnswer);
+                socket->flush();
+                emit activationRequested();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+bool SingleInstanceGuard::handOver(int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write(activateRequest);
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!socket.canReadLine()) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            return false;
+    }
+    return socket.readLine(64) == activateAnswer;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/services/Loggable.h"
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+// One running copy per data folder. The first start holds a lock file in the
+// folder and listens on a local socket named from it; a later start finds
+// the lock held, asks the running copy to come forward and ends. A lock left
+// by a copy that crashed is stale (its process is gone) and is taken over.
+class SingleInstanceGuard : public QObject, public Loggable<SingleInstanceGuard> {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        // This copy runs: it holds the folder (or the folder cannot be locked at all).
+        primary,
+        // Another copy runs and has been asked to come forward: end with success.
+        handedOver,
+        // Another copy holds the folder but did not answer.
+        unanswered,
+    };
+
+    explicit SingleInstanceGuard(QString dataFolder, QObject* parent = nullptr);
+    ~SingleInstanceGuard() override;
+
+    // Takes the folder or hands over to the copy that holds it, trying for up
+    // to `waitMs` while that copy is still starting or shutting down.
+    Outcome claim(int waitMs = 10000);
+
+    QString lockFilePath() const;
+    // The local socket's name: a path in the folder when it fits a socket
+    // address, else a name derived from the folder's path.
+    QString serverName() const;
+
+    // The request a later start sends, and the running copy's answer.
+    static inline const QByteArray activateRequest = QByteArrayLiteral("activate\n");
+    static inline const QByteArray activateAnswer = QByteArrayLiteral("ok\n");
+
+signals:
+    // A later start asked this copy to bring its window forward.
+    void activationRequested();
+
+private:
+    bool listen();
+    bool handOver(int timeoutMs);
+    void acceptConnection();
+
+    QString m_folder;
+    QLockFile m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

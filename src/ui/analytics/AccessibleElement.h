@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+class QWidget;
+
+// What a screen reader meets for a widget of ours that stands for one element:
+// its role, its value text (Qt widgets have a name and a description but no
+// value) and whether its children are folded into it, as for a chart or a
+// card whose labels are read as one. Name and description stay the widget's
+// accessibleName and accessibleDescription.
+namespace AccessibleElement {
+
+// Marks `widget` as one element of `role`; `combined` hides its children.
+// Call before anything asks for the widget's accessible element (setting its
+// accessible name does), which makes Qt build and keep its own.
+void install(QWidget* widget, QAccessible::Role role, bool combined);
+// Sets the element's value and tells the screen reader it changed.
+void setValue(QWidget* widget, const QString& value);
+QString value(const QWidget* widget);
+
+}  // namespace AccessibleElement

@@ -1,0 +1,455 @@
+#include "ui/analytics/AnalyzeView.h"
+
+#include "core/analytics/ThroughputAnalyzer.h"
+#include "core/app/Announce.h"
+#include "platform/IconMap.h"
+#include "ui/analytics/AccessibleElement.h"
+#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/BusySpinner.h"
+#include "ui/analytics/MetricsCardsView.h"
+#include "ui/analytics/SegmentedPicker.h"
+#include "ui/analytics/StackedThroughputChart.h"
+#include "ui/analytics/ThroughputChart.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using AnalyticsStyle::TextStyle;
+
+namespace {
+
+// A button that runs its action once per press of Space or Return while it
+// has focus (a plain push button would click on the release of Space and
+// ignore Return). The action answers whether it handled the key; a key it
+// did not handle goes on to the screen around it.
+class KeyActionButton : public QPushButton {
+public:
+    KeyActionButton(const QString& text, std::function<bool()> onKey, QWidget* parent)
+        : QPushButton(text, parent), m_onKey(std::move(onKey)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            !(event->modifiers() & ~Qt::KeypadModifier)) {
+            if (m_onKey()) {
+                event->accept();
+            } else {
+                event->ignore();
+            }
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space && !event->modifiers()) {
+            event->accept();
+            return;
+        }
+        QPushButton::keyReleaseEvent(event);
+    }
+
+private:
+    std::function<bool()> m_onKey;
+};
+
+QStringList periodTitles() {
+    QStringList titles;
+    for (ThroughputPeriod period : allThroughputPeriods()) titles.append(displayName(period));
+    return titles;
+}
+
+QStringList chartTypeTitles() {
+    QStringList titles;
+    for (ChartType type : allChartTypes()) titles.append(displayName(type));
+    return titles;
+}
+
+// A column for the state views: its items centred one under the other, the
+// texts as wide as the view allows so they wrap rather than squeeze.
+QVBoxLayout* centredColumn(QWidget* widget, int spacing) {
+    auto* column = new QVBoxLayout(widget);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    return column;
+}
+
+void endColumn(QVBoxLayout* column) { column->addStretch(1); }
+
+// A wrapped text of the state views, kept to a readable line length.
+void addWrappedText(QVBoxLayout* column, QLabel* text) {
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMaximumWidth(560);
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(text, 1);
+    row->addStretch(0);
+    column->addLayout(row);
+}
+
+}  // namespace
+
+AnalyzeView::AnalyzeView(CompletedTasksManager::SourceProvider sources, const AnalyticsCalendar& calendar,
+                         QWidget* parent)
+    : QWidget(parent), m_calendar(calendar), m_manager(new CompletedTasksManager(std::move(sources), this)) {
+    setObjectName(QStringLiteral("AnalyzeView"));
+    m_manager->setCalendar(m_calendar);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("analyzeScrollArea"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    auto* page = new QWidget(m_scroll);
+    page->setObjectName(QStringLiteral("analyzePage"));
+    page->setBackgroundRole(QPalette::Window);
+    page->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(24);
+    column->addWidget(buildHeader());
+    m_loadingView = buildLoadingView();
+    m_errorView = buildErrorView();
+    m_emptyView = buildEmptyView();
+    m_analytics = new QWidget(page);
+    m_analytics->setObjectName(QStringLiteral("analyticsSections"));
+    auto* sections = new QVBoxLayout(m_analytics);
+    sections->setContentsMargins(-CardFrame::shadowRoom, 0, -CardFrame::shadowRoom, 0);
+    sections->setSpacing(24 - CardFrame::shadowRoom * 2);
+    m_chartHolder = new QWidget(m_analytics);
+    auto* holder = new QVBoxLayout(m_chartHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    sections->addWidget(m_chartHolder);
+    for (QWidget* content : {m_loadingView, m_errorView, m_emptyView, m_analytics}) {
+        content->setParent(page);
+        content->hide();
+        column->addWidget(content);
+    }
+    column->addStretch(1);
+    m_scroll->setWidget(page);
+
+    connect(m_manager, &CompletedTasksManager::isLoadingChanged, this, &AnalyzeView::updateContent);
+    connect(m_manager, &CompletedTasksManager::errorMessageChanged, this, &AnalyzeView::updateContent);
+    connect(m_manager, &CompletedTasksManager::completedTasksChanged, this, &AnalyzeView::updateContent);
+    applyPalette();
+    updateContent();
+}
+
+AnalyzeView::~AnalyzeView() = default;
+
+QWidget* AnalyzeView::buildHeader() {
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("analyzeHeader"));
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    titles->addWidget(AnalyticsStyle::label(tr("Throughput Analytics"), TextStyle::largeTitle, header));
+    auto* subtitle = AnalyticsStyle::label(
+        tr("Track your completed tasks over time to understand productivity patterns"), TextStyle::subheadline,
+        header, true);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    column->addLayout(titles);
+
+    auto* controls = new QVBoxLayout;
+    controls->setSpacing(12);
+    auto* first = new QHBoxLayout;
+    m_periodPicker = new SegmentedPicker(periodTitles(), int(allThroughputPeriods().indexOf(m_period)), header);
+    m_periodPicker->setObjectName(QStringLiteral("periodPicker"));
+    m_periodPicker->setMaximumWidth(300);
+    m_periodPicker->setAccessibleName(tr("Time period for throughput analysis"));
+    m_periodPicker->setAccessibleDescription(
+        tr("Changes the time scale for analyzing completed tasks. Use arrow keys to change selection."));
+    connect(m_periodPicker, &SegmentedPicker::currentIndexChanged, this, &AnalyzeView::periodChanged);
+    m_refreshButton = new KeyActionButton(
+        tr("Refresh"),
+        [this] {
+            if (m_manager->isLoading()) return false;
+            refresh();
+            return true;
+        },
+        header);
+    m_refreshButton->setObjectName(QStringLiteral("analyzeRefreshButton"));
+    m_refreshButton->setAccessibleName(tr("Refresh analytics data"));
+    connect(m_refreshButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
+    first->addWidget(m_periodPicker, 1);
+    first->addStretch(0);
+    first->addWidget(m_refreshButton);
+    controls->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    m_chartTypePicker = new SegmentedPicker(chartTypeTitles(), int(allChartTypes().indexOf(m_chartType)), header);
+    m_chartTypePicker->setObjectName(QStringLiteral("chartTypePicker"));
+    m_chartTypePicker->setMaximumWidth(300);
+    m_chartTypePicker->setAccessibleName(tr("Chart visualization type"));
+    m_chartTypePicker->setAccessibleDescription(
+        tr("Changes how throughput data is displayed. Line chart shows trends, stacked column shows task sources. "
+           "Use arrow keys to change selection."));
+    connect(m_chartTypePicker, &SegmentedPicker::currentIndexChanged, this, &AnalyzeView::chartTypeChanged);
+    second->addWidget(m_chartTypePicker, 1);
+    second->addStretch(0);
+    controls->addLayout(second);
+    column->addLayout(controls);
+    refreshHeaderAccessibility();
+    return header;
+}
+
+QWidget* AnalyzeView::buildLoadingView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("analyzeLoadingView"));
+    view->setFixedHeight(200);
+    auto* column = centredColumn(view, 16);
+    auto* spinner = new BusySpinner(29, view);
+    spinner->setAccessibleName(tr("Loading progress indicator"));
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addWidget(AnalyticsStyle::label(tr("Loading completed tasks..."), TextStyle::headline, view, true), 0,
+                      Qt::AlignHCenter);
+    endColumn(column);
+    // One element for the screen reader: the spinner and text are read as one.
+    AccessibleElement::install(view, QAccessible::StaticText, true);
+    view->setAccessibleName(tr("Loading analytics data"));
+    AccessibleElement::setValue(view, tr("Please wait while completed tasks are being loaded"));
+    return view;
+}
+
+QWidget* AnalyzeView::buildErrorView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("analyzeErrorView"));
+    // The platform's padding sits outside the 200 points; a longer message
+    // makes the view taller rather than being cut.
+    view->setContentsMargins(20, 20, 20, 20);
+    view->setMinimumHeight(200 + 40);
+    auto* column = centredColumn(view, 16);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_errorSymbol = new QLabel(view);
+    m_errorSymbol->setFixedSize(40, 40);
+    column->addWidget(m_errorSymbol, 0, Qt::AlignHCenter);
+    column->addWidget(AnalyticsStyle::label(tr("Error Loading Data"), TextStyle::headline, view), 0, Qt::AlignHCenter);
+    m_errorMessage = AnalyticsStyle::label(QString(), TextStyle::body, view, true);
+    m_errorMessage->setObjectName(QStringLiteral("analyzeErrorMessage"));
+    m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    addWrappedText(column, m_errorMessage);
+    m_tryAgainButton = new KeyActionButton(
+        tr("Try Again"),
+        [this] {
+            refresh();
+            return true;
+        },
+        view);
+    m_tryAgainButton->setObjectName(QStringLiteral("tryAgainButton"));
+    m_tryAgainButton->setAccessibleName(tr("Try loading data again"));
+    m_tryAgainButton->setAccessibleDescription(tr("Attempts to reload completed tasks and analytics data"));
+    connect(m_tryAgainButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
+    column->addWidget(m_tryAgainButton, 0, Qt::AlignHCenter);
+    endColumn(column);
+    return view;
+}
+
+QWidget* AnalyzeView::buildEmptyView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("analyzeEmptyView"));
+    view->setFixedHeight(300);
+    auto* column = centredColumn(view, 20);
+    m_emptySymbol = new QLabel(view);
+    m_emptySymbol->setFixedSize(40, 40);
+    column->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    auto* title = AnalyticsStyle::label(tr("No Completed Tasks"), TextStyle::title, view);
+    title->setFont(AnalyticsStyle::font(TextStyle::title, font(), QFont::DemiBold));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* text = AnalyticsStyle::label(tr("Complete some tasks to see your throughput analytics. The chart will show "
+                                          "your productivity patterns over the last 20 days."),
+                                       TextStyle::body, view, true);
+    text->setContentsMargins(40, 0, 40, 0);
+    addWrappedText(column, text);
+    m_refreshDataButton = new KeyActionButton(
+        tr("Refresh Data"),
+        [this] {
+            refresh();
+            return true;
+        },
+        view);
+    m_refreshDataButton->setObjectName(QStringLiteral("refreshDataButton"));
+    m_refreshDataButton->setAccessibleName(tr("Refresh analytics data"));
+    m_refreshDataButton->setAccessibleDescription(tr("Loads completed tasks to begin analytics"));
+    connect(m_refreshDataButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
+    column->addWidget(m_refreshDataButton, 0, Qt::AlignHCenter);
+    endColumn(column);
+    return view;
+}
+
+void AnalyzeView::setSelectedPeriod(ThroughputPeriod period) {
+    m_periodPicker->setCurrentIndex(int(allThroughputPeriods().indexOf(period)));
+}
+
+void AnalyzeView::setSelectedChartType(ChartType type) {
+    m_chartTypePicker->setCurrentIndex(int(allChartTypes().indexOf(type)));
+}
+
+void AnalyzeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Showing the window again after it was minimised is not a new appearance.
+    if (!event->spontaneous()) loadData();
+}
+
+void AnalyzeView::refresh() {
+    m_manager->clearCache();
+    loadData();
+    // Said before the load starts, so it is heard before "Loading...".
+    announce(tr("Refreshing analytics data. Please wait..."));
+}
+
+void AnalyzeView::loadData() {
+    // The load starts on the next turn of the event loop, after the caller
+    // has said what it has to say; it is dropped with the screen.
+    QTimer::singleShot(0, this, [this] {
+        announce(tr("Loading analytics data..."));
+        auto* watcher = new QFutureWatcher<void>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            updateAnalytics();
+        });
+        watcher->setFuture(m_manager->fetchCompletedTasks(lookbackDays));
+    });
+}
+
+void AnalyzeView::updateAnalytics() {
+    const CompletedTasksManager::WorkItemList tasks = m_manager->completedTasks();
+    const QList<CompletedTaskSample> samples = CompletedTaskSample::of(tasks);
+    m_throughputData = ThroughputAnalyzer::generateThroughputData(samples, m_period, lookbackDays, m_calendar);
+    m_stackedData = ThroughputAnalyzer::generateStackedThroughputData(samples, m_period, lookbackDays, m_calendar);
+    m_metrics = ThroughputAnalyzer::calculateMetrics(m_throughputData, samples, m_calendar);
+
+    if (m_lineChart) m_lineChart->setData(m_throughputData, m_period);
+    if (m_stackedChart) m_stackedChart->setData(m_stackedData, m_period);
+    if (!m_metricsView) {
+        m_metricsView = new MetricsCardsView(*m_metrics, m_period, m_analytics);
+        m_analytics->layout()->addWidget(m_metricsView);
+    } else {
+        m_metricsView->setMetrics(*m_metrics, m_period);
+    }
+
+    if (!tasks.isEmpty())
+        announce(tr("Analytics updated with %1 completed tasks shown as %2 for %3 view")
+                     .arg(QString::number(tasks.size()), displayName(m_chartType).toLower(),
+                          displayName(m_period).toLower()));
+    else
+        announce(tr("Analytics updated. No completed tasks found in the selected time period."));
+}
+
+void AnalyzeView::updateContent() {
+    Content next;
+    if (m_manager->isLoading())
+        next = Content::loading;
+    else if (m_manager->errorMessage())
+        next = Content::error;
+    else if (m_manager->completedTasks().isEmpty())
+        next = Content::empty;
+    else
+        next = Content::analytics;
+
+    if (next == Content::error) {
+        m_errorMessage->setText(*m_manager->errorMessage());
+        m_errorMessage->setAccessibleName(*m_manager->errorMessage());
+    }
+    const bool loading = m_manager->isLoading();
+    if (loading && m_refreshButton->isEnabled()) {
+        // Disabling the focused button would send focus on to the next
+        // control; it comes back when the load ends, unless the user moved it.
+        m_refreshHadFocus = m_refreshButton->hasFocus();
+        m_refreshButton->setEnabled(false);
+        m_focusAfterDisable = m_refreshHadFocus ? QApplication::focusWidget() : nullptr;
+    } else if (!loading && !m_refreshButton->isEnabled()) {
+        m_refreshButton->setEnabled(true);
+        if (m_refreshHadFocus && QApplication::focusWidget() == m_focusAfterDisable.data())
+            m_refreshButton->setFocus(Qt::OtherFocusReason);
+        m_refreshHadFocus = false;
+    }
+    refreshHeaderAccessibility();
+    if (m_contentShown && next == m_content) return;
+    const bool enteringAnalytics = next == Content::analytics && (!m_contentShown || m_content != Content::analytics);
+    m_contentShown = true;
+    m_content = next;
+    m_loadingView->setVisible(next == Content::loading);
+    m_errorView->setVisible(next == Content::error);
+    m_emptyView->setVisible(next == Content::empty);
+    // The sections come back with a new chart, nothing selected.
+    if (enteringAnalytics) rebuildChart();
+    m_analytics->setVisible(next == Content::analytics);
+}
+
+void AnalyzeView::rebuildChart() {
+    delete m_lineChart;
+    delete m_stackedChart;
+    m_lineChart = nullptr;
+    m_stackedChart = nullptr;
+    QWidget* chart;
+    if (m_chartType == ChartType::line)
+        chart = m_lineChart = new ThroughputChart(m_throughputData, m_period, m_calendar, m_chartHolder);
+    else
+        chart = m_stackedChart = new StackedThroughputChart(m_stackedData, m_period, m_calendar, m_chartHolder);
+    m_chartHolder->layout()->addWidget(chart);
+    // Keep the keyboard order: the chart comes after the header's controls.
+    setTabOrder(m_chartTypePicker, chart->findChild<QWidget*>(
+                                       m_chartType == ChartType::line ? QStringLiteral("throughputPlot")
+                                                                      : QStringLiteral("stackedThroughputPlot")));
+}
+
+void AnalyzeView::periodChanged(int index) {
+    m_period = allThroughputPeriods().value(index, ThroughputPeriod::daily);
+    refreshHeaderAccessibility();
+    updateAnalytics();
+    announce(tr("Time period changed to %1. Analytics updated.").arg(displayName(m_period).toLower()));
+}
+
+void AnalyzeView::chartTypeChanged(int index) {
+    m_chartType = allChartTypes().value(index, ChartType::line);
+    refreshHeaderAccessibility();
+    if (m_content == Content::analytics) rebuildChart();
+    updateAnalytics();
+    announce(tr("Chart type changed to %1. Analytics updated.").arg(displayName(m_chartType).toLower()));
+}
+
+void AnalyzeView::refreshHeaderAccessibility() {
+    AccessibleElement::setValue(m_periodPicker,
+                                tr("Currently showing %1 view").arg(displayName(m_period).toLower()));
+    AccessibleElement::setValue(m_chartTypePicker,
+                                tr("Currently showing %1").arg(displayName(m_chartType).toLower()));
+    m_refreshButton->setAccessibleDescription(m_manager->isLoading() ? tr("Currently loading data")
+                                                                     : tr("Reloads completed tasks and updates charts"));
+}
+
+void AnalyzeView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyPalette();
+}
+
+void AnalyzeView::applyPalette() {
+    const QPalette p = palette();
+    m_refreshButton->setIcon(IconMap::shared().icon(QStringLiteral("arrow.clockwise"), p.color(QPalette::ButtonText)));
+    m_errorSymbol->setPixmap(AnalyticsStyle::symbol(QStringLiteral("exclamationmark.triangle"), 40,
+                                                    AnalyticsStyle::color(AnalyticsStyle::Hue::red, p), this));
+    m_emptySymbol->setPixmap(AnalyticsStyle::symbol(QStringLiteral("chart.line.uptrend.xyaxis"), 40,
+                                                    AnalyticsStyle::secondaryText(p), this));
+    // The prominent button: filled with the accent colour.
+    QPalette prominent = m_tryAgainButton->palette();
+    prominent.setColor(QPalette::Button, p.color(QPalette::Highlight));
+    prominent.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+    m_tryAgainButton->setPalette(prominent);
+}

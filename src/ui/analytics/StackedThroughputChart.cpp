@@ -1,0 +1,339 @@
+#include "ui/analytics/StackedThroughputChart.h"
+
+#include "core/app/Announce.h"
+#include "ui/analytics/AccessibleElement.h"
+#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/ChartPlotView.h"
+#include "ui/analytics/ChartPoints.h"
+#include "ui/analytics/InfoBox.h"
+
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedBarSeries>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using AnalyticsStyle::Hue;
+using AnalyticsStyle::TextStyle;
+
+namespace {
+QPixmap dot(const QColor& color, const QWidget* widget) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap pm(QSize(12, 12) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter painter(&pm);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, 12, 12));
+    return pm;
+}
+
+QColor faded(QColor color) {
+    color.setAlphaF(float(StackedThroughputChart::fadedOpacity));
+    return color;
+}
+
+// A name and a value of the detail box.
+QLabel* detailPair(const QString& name, QWidget* parent, QHBoxLayout* row) {
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(4);
+    pair->addWidget(AnalyticsStyle::label(name, TextStyle::caption, parent, true));
+    auto* value = AnalyticsStyle::label(QString(), TextStyle::caption, parent);
+    pair->addWidget(value);
+    row->addLayout(pair);
+    return value;
+}
+}  // namespace
+
+StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputDataPoint>& dataPoints,
+                                               ThroughputPeriod period, const AnalyticsCalendar& calendar,
+                                               QWidget* parent)
+    : CardFrame({0.05, 2, 1}, parent), m_points(dataPoints), m_period(period), m_calendar(calendar) {
+    setObjectName(QStringLiteral("stackedThroughputChart"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(16);
+    auto* top = new QVBoxLayout;
+    top->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* title = AnalyticsStyle::label(tr("Throughput by Source"), TextStyle::title2, this);
+    title->setFont(AnalyticsStyle::font(TextStyle::title2, font(), QFont::DemiBold));
+    header->addWidget(title);
+    header->addStretch(1);
+    m_legend = new QWidget(this);
+    m_legend->setObjectName(QStringLiteral("chartLegend"));
+    m_legend->setAccessibleName(tr("Chart legend"));
+    auto* legendRow = new QHBoxLayout(m_legend);
+    legendRow->setContentsMargins(0, 0, 0, 0);
+    legendRow->setSpacing(16);
+    legendRow->addWidget(legendItem(QStringLiteral("OmniFocus"), tr("OmniFocus tasks shown in blue"), &m_omniFocusDot));
+    legendRow->addWidget(
+        legendItem(QStringLiteral("Reminders"), tr("Reminders tasks shown in orange"), &m_remindersDot));
+    header->addWidget(m_legend);
+    top->addLayout(header);
+
+    m_hint = AnalyticsStyle::label(tr("Hover over bars to see detailed breakdown"), TextStyle::caption, this, true);
+    m_hint->setObjectName(QStringLiteral("stackedChartHint"));
+    top->addWidget(m_hint);
+    m_detail = new InfoBox(false, this);
+    m_detail->setObjectName(QStringLiteral("stackedChartDetail"));
+    auto* detail = new QVBoxLayout(m_detail);
+    detail->setContentsMargins(12, 8, 12, 8);
+    detail->setSpacing(4);
+    m_detailTitle = AnalyticsStyle::label(QString(), TextStyle::headline, m_detail);
+    detail->addWidget(m_detailTitle);
+    auto* pairs = new QHBoxLayout;
+    pairs->setSpacing(16);
+    m_detailOmniFocus = detailPair(QStringLiteral("OmniFocus:"), m_detail, pairs);
+    m_detailReminders = detailPair(QStringLiteral("Reminders:"), m_detail, pairs);
+    m_detailTotal = detailPair(QStringLiteral("Total:"), m_detail, pairs);
+    m_detailOmniFocus->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::Medium));
+    m_detailReminders->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::Medium));
+    m_detailTotal->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::DemiBold));
+    pairs->addStretch(1);
+    detail->addLayout(pairs);
+    m_detail->hide();
+    top->addWidget(m_detail, 0, Qt::AlignLeft);
+    column->addLayout(top);
+
+    m_chart = new QChart;
+    m_series = new QStackedBarSeries(m_chart);
+    m_omniFocus = new QBarSet(QStringLiteral("OmniFocus"), m_series);
+    m_reminders = new QBarSet(QStringLiteral("Reminders"), m_series);
+    m_series->append(m_omniFocus);
+    m_series->append(m_reminders);
+    m_series->setBarWidth(0.7);
+    m_chart->addSeries(m_series);
+    m_xAxis = new QCategoryAxis(m_chart);
+    m_xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_yAxis = new QValueAxis(m_chart);
+    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
+    m_series->attachAxis(m_xAxis);
+    m_series->attachAxis(m_yAxis);
+    m_view = new ChartPlotView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("stackedThroughputPlot"));
+    m_view->setFixedHeight(300);
+    // Installed before any accessible text is set, which would make Qt build its own element.
+    AccessibleElement::install(m_view, QAccessible::Chart, true);
+    m_view->setAccessibleName(
+        tr("Stacked bar chart showing task completion by source: OmniFocus in blue, Reminders in orange"));
+    m_view->onHover = [this](const QPointF& value) {
+        QList<QDateTime> dates;
+        for (const auto& point : m_points) dates.append(point.date);
+        updateSelectionFromDate(ChartPoints::dateAtIndex(dates, value.x()));
+    };
+    m_view->onStep = [this](int direction) { return step(direction); };
+    column->addWidget(m_view);
+
+    m_empty = new QWidget(this);
+    m_empty->setObjectName(QStringLiteral("stackedEmptyState"));
+    m_empty->setFixedHeight(300);
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(16);
+    empty->addStretch(1);
+    auto* icon = new QLabel(m_empty);
+    icon->setObjectName(QStringLiteral("emptySymbol"));
+    icon->setAlignment(Qt::AlignCenter);
+    empty->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    auto* emptyTitle = AnalyticsStyle::label(tr("No Data Available"), TextStyle::headline, m_empty);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    auto* emptyText = AnalyticsStyle::label(tr("Complete some tasks to see your stacked throughput chart"),
+                                            TextStyle::subheadline, m_empty, true);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setWordWrap(true);
+    texts->addWidget(emptyTitle);
+    texts->addWidget(emptyText);
+    empty->addLayout(texts);
+    empty->addStretch(1);
+    column->addWidget(m_empty);
+    // Extra height goes below the content, never between its rows.
+    column->addStretch(1);
+
+    applyPalette();
+    refreshSeries();
+    refreshSelection();
+}
+
+QWidget* StackedThroughputChart::legendItem(const QString& name, const QString& accessibleName, QLabel** dotLabel) {
+    auto* item = new QWidget(m_legend);
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    *dotLabel = new QLabel(item);
+    (*dotLabel)->setFixedSize(12, 12);
+    row->addWidget(*dotLabel);
+    row->addWidget(AnalyticsStyle::label(name, TextStyle::caption, item, true));
+    AccessibleElement::install(item, QAccessible::StaticText, true);
+    item->setAccessibleName(accessibleName);
+    return item;
+}
+
+void StackedThroughputChart::setData(const QList<StackedThroughputDataPoint>& dataPoints, ThroughputPeriod period) {
+    m_points = dataPoints;
+    m_period = period;
+    refreshSeries();
+    refreshSelection();
+}
+
+void StackedThroughputChart::updateSelectionFromDate(const std::optional<QDateTime>& date) {
+    if (!date || !date->isValid()) return;
+    QList<QDateTime> dates;
+    for (const auto& point : m_points) dates.append(point.date);
+    const int index = ChartPoints::nearestIndex(dates, *date);
+    if (index >= 0) select(index, false);
+}
+
+bool StackedThroughputChart::step(int direction) {
+    if (m_points.isEmpty()) return false;
+    int current = -1;
+    if (m_selected) {
+        for (int i = 0; i < m_points.size(); ++i)
+            if (m_points[i].id == m_selected->id) current = i;
+    }
+    const int next = current < 0 ? (direction > 0 ? 0 : int(m_points.size()) - 1) : current + direction;
+    if (next < 0 || next >= m_points.size()) return false;
+    select(next, true);
+    return true;
+}
+
+void StackedThroughputChart::select(int index, bool announceIt) {
+    const StackedThroughputDataPoint& point = m_points[index];
+    if (m_selected && m_selected->id == point.id) return;
+    m_selected = point;
+    refreshSelection();
+    emit selectionChanged();
+    if (announceIt)
+        announce(QStringLiteral("%1: OmniFocus %2, Reminders %3, Total %4")
+                     .arg(point.label, QString::number(point.omniFocusCount), QString::number(point.remindersCount),
+                          QString::number(point.omniFocusCount + point.remindersCount)));
+}
+
+void StackedThroughputChart::refreshSeries() {
+    QList<qreal> omniFocus;
+    QList<qreal> reminders;
+    qint64 maxTotal = 0;
+    for (const auto& point : m_points) {
+        omniFocus.append(double(point.omniFocusCount));
+        reminders.append(double(point.remindersCount));
+        maxTotal = std::max(maxTotal, point.omniFocusCount + point.remindersCount);
+    }
+    m_omniFocus->remove(0, m_omniFocus->count());
+    m_reminders->remove(0, m_reminders->count());
+    m_omniFocus->append(omniFocus);
+    m_reminders->append(reminders);
+    ChartPlotView::setCountRange(m_yAxis, maxTotal);
+    // Hundreds of hourly columns are a pixel or two wide: leave them no gap.
+    m_series->setBarWidth(m_points.size() > 100 ? 1.0 : 0.7);
+
+    for (const QString& label : m_xAxis->categoriesLabels()) m_xAxis->remove(label);
+    const QString format = axisLabelFormat(m_period);
+    const QList<int> marks = axisMarkIndexes(m_points.size());
+    for (int k = 0; k < marks.size(); ++k) {
+        // The axis keys its marks by label, so repeated texts (the same hour
+        // on two days) get invisible zero-width spaces to keep them apart.
+        const QDateTime local = m_calendar.local(m_points[marks[k]].date);
+        m_xAxis->append(m_calendar.locale.toString(local, format) + QString(k, QChar(0x200B)), double(marks[k]));
+    }
+    m_xAxis->setRange(-0.5, qMax(0.5, double(m_points.size()) - 0.5));
+    m_xAxis->setStartValue(-0.5);
+
+    const bool empty = m_points.isEmpty();
+    m_view->setVisible(!empty);
+    m_empty->setVisible(empty);
+    m_view->setAccessibleDescription(accessibilityHint(m_points.size()));
+    AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
+}
+
+void StackedThroughputChart::refreshSelection() {
+    m_omniFocus->deselectAllBars();
+    m_reminders->deselectAllBars();
+    if (m_selected) {
+        for (int i = 0; i < m_points.size(); ++i) {
+            if (m_points[i].id != m_selected->id) continue;
+            m_omniFocus->selectBar(i);
+            m_reminders->selectBar(i);
+        }
+        m_detailTitle->setText(m_selected->label);
+        m_detailOmniFocus->setText(QString::number(m_selected->omniFocusCount));
+        m_detailReminders->setText(QString::number(m_selected->remindersCount));
+        m_detailTotal->setText(QString::number(m_selected->omniFocusCount + m_selected->remindersCount));
+    }
+    m_hint->setVisible(!m_selected);
+    m_detail->setVisible(bool(m_selected));
+}
+
+void StackedThroughputChart::changeEvent(QEvent* event) {
+    CardFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyPalette();
+}
+
+void StackedThroughputChart::applyPalette() {
+    const QPalette p = palette();
+    const QColor blue = AnalyticsStyle::color(Hue::blue, p);
+    const QColor orange = AnalyticsStyle::color(Hue::orange, p);
+    m_omniFocus->setColor(faded(blue));
+    m_omniFocus->setBorderColor(Qt::transparent);
+    m_omniFocus->setSelectedColor(blue);
+    m_reminders->setColor(faded(orange));
+    m_reminders->setBorderColor(Qt::transparent);
+    m_reminders->setSelectedColor(orange);
+    ChartPlotView::styleAxis(m_xAxis, p);
+    ChartPlotView::styleAxis(m_yAxis, p);
+    if (m_omniFocusDot) m_omniFocusDot->setPixmap(dot(blue, this));
+    if (m_remindersDot) m_remindersDot->setPixmap(dot(orange, this));
+    QPalette valueBlue = m_detailOmniFocus->palette();
+    valueBlue.setColor(QPalette::WindowText, blue);
+    m_detailOmniFocus->setPalette(valueBlue);
+    QPalette valueOrange = m_detailReminders->palette();
+    valueOrange.setColor(QPalette::WindowText, orange);
+    m_detailReminders->setPalette(valueOrange);
+    if (auto* icon = m_empty->findChild<QLabel*>(QStringLiteral("emptySymbol")))
+        icon->setPixmap(
+            AnalyticsStyle::symbol(QStringLiteral("chart.bar.fill"), 40, AnalyticsStyle::secondaryText(p), this));
+}
+
+QList<int> StackedThroughputChart::axisMarkIndexes(qsizetype pointCount) {
+    const qsizetype step = pointCount >= 8 ? pointCount / 8 : 1;
+    QList<int> indexes;
+    for (qsizetype i = 0; i < pointCount; i += step) indexes.append(int(i));
+    return indexes;
+}
+
+QString StackedThroughputChart::axisLabelFormat(ThroughputPeriod period) {
+    return period == ThroughputPeriod::hourly ? QStringLiteral("HH:mm") : QStringLiteral("M/d");
+}
+
+QString StackedThroughputChart::chartSummary(const QList<StackedThroughputDataPoint>& points,
+                                             ThroughputPeriod period) {
+    qint64 omniFocus = 0;
+    qint64 reminders = 0;
+    for (const auto& point : points) {
+        omniFocus += point.omniFocusCount;
+        reminders += point.remindersCount;
+    }
+    const qint64 total = omniFocus + reminders;
+    const double omniFocusShare = total > 0 ? double(omniFocus) * 100.0 / double(total) : 0.0;
+    const double remindersShare = total > 0 ? double(reminders) * 100.0 / double(total) : 0.0;
+    return QStringLiteral(
+               "%1 total tasks completed across %2 %3 periods. OmniFocus: %4 tasks (%5%), Reminders: %6 tasks (%7%).")
+        .arg(QString::number(total), QString::number(points.size()), displayName(period).toLower(),
+             QString::number(omniFocus), AnalyticsStyle::formatNumber("%.0f", omniFocusShare),
+             QString::number(reminders), AnalyticsStyle::formatNumber("%.0f", remindersShare));
+}
+
+QString StackedThroughputChart::accessibilityHint(qsizetype pointCount) {
+    return tr("Chart with %1 data points. Use screen reader rotor to explore chart data, or press Tab to navigate "
+              "data points with keyboard.")
+        .arg(pointCount);
+}

@@ -1,0 +1,297 @@
+#include "ui/analytics/ThroughputChart.h"
+
+#include "core/app/Announce.h"
+#include "ui/analytics/AccessibleElement.h"
+#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/ChartPlotView.h"
+#include "ui/analytics/ChartPoints.h"
+#include "ui/analytics/InfoBox.h"
+
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QEvent>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using AnalyticsStyle::TextStyle;
+
+ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period,
+                                 const AnalyticsCalendar& calendar, QWidget* parent)
+    : CardFrame({0.1, 4, 2}, parent), m_points(dataPoints), m_period(period), m_calendar(calendar) {
+    setObjectName(QStringLiteral("throughputChart"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(16);
+    auto* header = new QVBoxLayout;
+    header->setSpacing(8);
+    m_title = AnalyticsStyle::label(tr("Throughput Over Time"), TextStyle::title2, this);
+    m_title->setFont(AnalyticsStyle::font(TextStyle::title2, font(), QFont::DemiBold));
+    m_subtitle = AnalyticsStyle::label(QString(), TextStyle::caption, this, true);
+    m_subtitle->setObjectName(QStringLiteral("throughputChartSubtitle"));
+    header->addWidget(m_title);
+    header->addWidget(m_subtitle);
+    column->addLayout(header);
+
+    m_chart = new QChart;
+    m_line = new QLineSeries(m_chart);
+    m_marks = new QScatterSeries(m_chart);
+    m_selectedMark = new QScatterSeries(m_chart);
+    m_rule = new QLineSeries(m_chart);
+    m_marks->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    m_marks->setMarkerSize(markDiameter(markArea));
+    m_selectedMark->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    m_selectedMark->setMarkerSize(markDiameter(selectedMarkArea));
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{m_line, m_rule, m_marks, m_selectedMark})
+        m_chart->addSeries(series);
+    m_xAxis = new QDateTimeAxis(m_chart);
+    m_xAxis->setTickCount(6);
+    m_yAxis = new QValueAxis(m_chart);
+    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
+    for (QAbstractSeries* series : m_chart->series()) {
+        series->attachAxis(m_xAxis);
+        series->attachAxis(m_yAxis);
+    }
+    m_view = new ChartPlotView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("throughputPlot"));
+    m_view->setFixedHeight(300);
+    m_view->onHover = [this](const QPointF& value) {
+        updateSelectionFromDate(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(value.x())), m_calendar.timeZone));
+    };
+    m_view->onStep = [this](int direction) { return step(direction); };
+    AccessibleElement::install(m_view, QAccessible::Chart, true);
+    column->addWidget(m_view);
+
+    // The tooltip stays pinned to the plot's top-left corner.
+    m_tooltip = new InfoBox(true, m_view);
+    m_tooltip->setObjectName(QStringLiteral("throughputTooltip"));
+    m_tooltip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* tip = new QVBoxLayout(m_tooltip);
+    tip->setContentsMargins(12, 8, 12, 8);
+    tip->setSpacing(4);
+    m_tooltipTitle = AnalyticsStyle::label(QString(), TextStyle::caption, m_tooltip);
+    m_tooltipTitle->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::DemiBold));
+    m_tooltipCount = AnalyticsStyle::label(QString(), TextStyle::caption, m_tooltip, true);
+    tip->addWidget(m_tooltipTitle);
+    tip->addWidget(m_tooltipCount);
+    m_tooltip->hide();
+    connect(m_chart, &QChart::plotAreaChanged, this, &ThroughputChart::placeTooltip);
+    connect(m_view, &ChartPlotView::resized, this, &ThroughputChart::placeTooltip);
+
+    m_empty = new QWidget(this);
+    m_empty->setObjectName(QStringLiteral("throughputEmptyState"));
+    m_empty->setFixedHeight(300);
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(12);
+    empty->addStretch(1);
+    auto* icon = new QLabel(m_empty);
+    icon->setObjectName(QStringLiteral("emptySymbol"));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* emptyTitle = AnalyticsStyle::label(tr("No Completed Tasks"), TextStyle::headline, m_empty);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    auto* emptyText = AnalyticsStyle::label(tr("Complete some tasks to see your throughput metrics"),
+                                            TextStyle::subheadline, m_empty, true);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setWordWrap(true);
+    empty->addWidget(icon);
+    empty->addWidget(emptyTitle);
+    empty->addWidget(emptyText);
+    empty->addStretch(1);
+    column->addWidget(m_empty);
+    // Extra height goes below the content, never between its rows.
+    column->addStretch(1);
+
+    applyPalette();
+    refreshSeries();
+    refreshSelection();
+}
+
+double ThroughputChart::markDiameter(double area) { return 2.0 * std::sqrt(area / M_PI); }
+
+void ThroughputChart::setData(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period) {
+    m_points = dataPoints;
+    m_period = period;
+    refreshSeries();
+    refreshSelection();
+}
+
+void ThroughputChart::updateSelectionFromDate(const std::optional<QDateTime>& date) {
+    if (!date) return;
+    QList<QDateTime> dates;
+    dates.reserve(m_points.size());
+    for (const auto& point : m_points) dates.append(point.date);
+    const int index = ChartPoints::nearestIndex(dates, *date);
+    if (index < 0) {
+        if (!m_selected) return;
+        m_selected.reset();
+        refreshSelection();
+        emit selectionChanged();
+        return;
+    }
+    select(index, false);
+}
+
+bool ThroughputChart::step(int direction) {
+    if (m_points.isEmpty()) return false;
+    int current = -1;
+    if (m_selected) {
+        for (int i = 0; i < m_points.size(); ++i)
+            if (m_points[i].id == m_selected->id) current = i;
+    }
+    int next;
+    if (current < 0)
+        next = direction > 0 ? 0 : int(m_points.size()) - 1;
+    else
+        next = current + direction;
+    if (next < 0 || next >= m_points.size()) return false;
+    select(next, true);
+    return true;
+}
+
+void ThroughputChart::select(int index, bool announceIt) {
+    const ThroughputDataPoint& point = m_points[index];
+    const bool changed = !m_selected || m_selected->id != point.id;
+    m_selected = point;
+    if (!changed) return;
+    refreshSelection();
+    emit selectionChanged();
+    if (announceIt) announce(point.label + QStringLiteral(": ") + completedText(point.completedCount));
+}
+
+void ThroughputChart::refreshSeries() {
+    QList<QPointF> line;
+    line.reserve(m_points.size());
+    qint64 maxCount = 0;
+    for (const auto& point : m_points) {
+        line.append(QPointF(double(point.date.toMSecsSinceEpoch()), double(point.completedCount)));
+        maxCount = std::max(maxCount, point.completedCount);
+    }
+    m_line->replace(line);
+    m_marks->replace(line);
+    ChartPlotView::setCountRange(m_yAxis, maxCount);
+    // Room below zero too, so marks on the floor are not cut in half.
+    m_yAxis->setMin(-m_yAxis->tickInterval() * 0.06);
+    m_xAxis->setFormat(axisLabelFormat(m_period));
+    if (m_points.isEmpty()) {
+        const QDateTime now = m_calendar.now();
+        m_xAxis->setRange(now.addDays(-20), now);
+    } else if (m_points.size() == 1) {
+        const QDateTime only = m_points.first().date;
+        const qint64 half = m_period == ThroughputPeriod::hourly ? 1800 : m_period == ThroughputPeriod::daily ? 43200 : 302400;
+        m_xAxis->setRange(only.addSecs(-half), only.addSecs(half));
+    } else {
+        // A little room at either end keeps the first and last marks whole.
+        const qint64 pad = m_points.first().date.msecsTo(m_points.last().date) / 150;
+        m_xAxis->setRange(m_points.first().date.addMSecs(-pad), m_points.last().date.addMSecs(pad));
+    }
+    m_empty->setVisible(m_points.isEmpty());
+    m_view->setAccessibleName(accessibilityLabel(m_period));
+    m_view->setAccessibleDescription(accessibilityHint(m_points.size()));
+    AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
+}
+
+void ThroughputChart::refreshSelection() {
+    // The selected point is marked only while the drawn list holds it.
+    std::optional<QPointF> marked;
+    if (m_selected) {
+        for (const auto& point : m_points)
+            if (point.id == m_selected->id)
+                marked = QPointF(double(point.date.toMSecsSinceEpoch()), double(point.completedCount));
+    }
+    if (marked) {
+        m_selectedMark->replace({*marked});
+        m_rule->replace({QPointF(marked->x(), m_yAxis->min()), QPointF(marked->x(), m_yAxis->max())});
+    } else {
+        m_selectedMark->clear();
+        m_rule->clear();
+    }
+    if (m_selected) {
+        m_tooltipTitle->setText(m_selected->label);
+        m_tooltipCount->setText(completedText(m_selected->completedCount));
+        m_tooltip->adjustSize();
+        m_tooltip->show();
+        m_tooltip->raise();
+    } else {
+        m_tooltip->hide();
+    }
+    refreshTexts();
+    placeTooltip();
+}
+
+void ThroughputChart::refreshTexts() {
+    m_subtitle->setText(m_selected ? tr("Completed tasks ") + displayName(m_period).toLower()
+                                   : tr("Hover over the chart to see detailed values"));
+}
+
+void ThroughputChart::placeTooltip() {
+    const QRectF plot = m_chart->plotArea();
+    const QPoint topLeft = m_view->mapFromScene(m_chart->mapToScene(plot.topLeft()));
+    m_tooltip->move(topLeft + QPoint(8, 8));
+}
+
+void ThroughputChart::changeEvent(QEvent* event) {
+    CardFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyPalette();
+}
+
+void ThroughputChart::applyPalette() {
+    const QPalette p = palette();
+    const QColor blue = AnalyticsStyle::color(AnalyticsStyle::Hue::blue, p);
+    QPen linePen(blue, 2);
+    linePen.setCapStyle(Qt::FlatCap);
+    linePen.setJoinStyle(Qt::MiterJoin);
+    m_line->setPen(linePen);
+    m_marks->setColor(blue);
+    m_marks->setBorderColor(blue);
+    m_selectedMark->setColor(blue);
+    m_selectedMark->setBorderColor(blue);
+    QPen rulePen(AnalyticsStyle::color(AnalyticsStyle::Hue::gray, p), 1);
+    rulePen.setDashPattern({5, 5});
+    m_rule->setPen(rulePen);
+    ChartPlotView::styleAxis(m_xAxis, p);
+    ChartPlotView::styleAxis(m_yAxis, p);
+    if (auto* icon = m_empty->findChild<QLabel*>(QStringLiteral("emptySymbol")))
+        icon->setPixmap(AnalyticsStyle::symbol(QStringLiteral("chart.line.uptrend.xyaxis"), 40,
+                                               AnalyticsStyle::secondaryText(p), this));
+}
+
+QString ThroughputChart::chartSummary(const QList<ThroughputDataPoint>& points, ThroughputPeriod period) {
+    if (points.isEmpty()) return QStringLiteral("No completed tasks in this time period");
+    qint64 total = 0;
+    qint64 minimum = points.first().completedCount;
+    qint64 maximum = minimum;
+    for (const auto& point : points) {
+        total += point.completedCount;
+        minimum = std::min(minimum, point.completedCount);
+        maximum = std::max(maximum, point.completedCount);
+    }
+    const double average = double(total) / double(points.size());
+    return QStringLiteral("%1 total tasks completed across %2 %3 periods. Average: %4 per %5. Range: %6 to %7 tasks.")
+        .arg(QString::number(total), QString::number(points.size()), displayName(period).toLower(),
+             AnalyticsStyle::formatNumber("%.1f", average), unitWord(period), QString::number(minimum),
+             QString::number(maximum));
+}
+
+QString ThroughputChart::accessibilityLabel(ThroughputPeriod period) {
+    return tr("Throughput chart showing completed tasks ") + displayName(period).toLower();
+}
+
+QString ThroughputChart::accessibilityHint(qsizetype pointCount) {
+    return tr("Chart with %1 data points. Use screen reader rotor to explore chart data, or press Tab to navigate "
+              "data points with keyboard.")
+        .arg(pointCount);
+}
+
+QString ThroughputChart::completedText(qint64 count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks")) +
+           QStringLiteral(" completed");
+}
+
+QString ThroughputChart::axisLabelFormat(ThroughputPeriod period) {
+    return period == ThroughputPeriod::hourly ? QStringLiteral("HH:mm") : QStringLiteral("MMM d");
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/analytics/AnalyticsCalendar.h"
+#include "core/analytics/ThroughputDataPoint.h"
+#include "ui/analytics/CardFrame.h"
+
+#include <optional>
+
+class ChartPlotView;
+class QChart;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+
+// The card of the totals series: one blue line with a mark per period. The
+// pointer over the plot, or Left and Right while the plot has focus, selects
+// a period: its mark grows, a dashed rule marks its date and a tooltip in the
+// plot's top-left corner gives its label and count. New data keep the
+// selection until another period is selected.
+class ThroughputChart : public CardFrame {
+    Q_OBJECT
+public:
+    ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period,
+                    const AnalyticsCalendar& calendar = {}, QWidget* parent = nullptr);
+
+    void setData(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period);
+    const QList<ThroughputDataPoint>& dataPoints() const { return m_points; }
+    ThroughputPeriod period() const { return m_period; }
+
+    const std::optional<ThroughputDataPoint>& selectedDataPoint() const { return m_selected; }
+    // Selects the point nearest to `date`; an empty date changes nothing.
+    void updateSelectionFromDate(const std::optional<QDateTime>& date);
+
+    ChartPlotView* plotView() const { return m_view; }
+    QLineSeries* lineSeries() const { return m_line; }
+    QScatterSeries* pointSeries() const { return m_marks; }
+    QScatterSeries* selectedPointSeries() const { return m_selectedMark; }
+    QLineSeries* ruleSeries() const { return m_rule; }
+    QDateTimeAxis* xAxis() const { return m_xAxis; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    QWidget* tooltip() const { return m_tooltip; }
+    QLabel* tooltipTitle() const { return m_tooltipTitle; }
+    QLabel* tooltipCount() const { return m_tooltipCount; }
+    QWidget* emptyState() const { return m_empty; }
+
+    // "42 total tasks completed across 21 per day periods. Average: 2.0 per
+    // day. Range: 0 to 6 tasks.", or the text for no points.
+    static QString chartSummary(const QList<ThroughputDataPoint>& points, ThroughputPeriod period);
+    static QString accessibilityLabel(ThroughputPeriod period);
+    static QString accessibilityHint(qsizetype pointCount);
+    // "1 task completed", "7 tasks completed".
+    static QString completedText(qint64 count);
+    // "HH:mm" by the hour, else "MMM d".
+    static QString axisLabelFormat(ThroughputPeriod period);
+    // Mark areas as the design gives them, and their diameters in pixels.
+    static constexpr double markArea = 30;
+    static constexpr double selectedMarkArea = 50;
+    static double markDiameter(double area);
+
+signals:
+    void selectionChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool step(int direction);
+    void select(int index, bool announce);
+    void refreshSeries();
+    void refreshSelection();
+    void refreshTexts();
+    void placeTooltip();
+    void applyPalette();
+
+    QList<ThroughputDataPoint> m_points;
+    ThroughputPeriod m_period;
+    AnalyticsCalendar m_calendar;
+    std::optional<ThroughputDataPoint> m_selected;
+
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QChart* m_chart;
+    ChartPlotView* m_view;
+    QLineSeries* m_line;
+    QScatterSeries* m_marks;
+    QScatterSeries* m_selectedMark;
+    QLineSeries* m_rule;
+    QDateTimeAxis* m_xAxis;
+    QValueAxis* m_yAxis;
+    QWidget* m_tooltip;
+    QLabel* m_tooltipTitle;
+    QLabel* m_tooltipCount;
+    QWidget* m_empty;
+};

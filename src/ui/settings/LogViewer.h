@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QStackedWidget;
+class QToolButton;
+
+// The sheet that shows the application's log file: read off the main thread
+// each time it is shown, monospaced and selectable, with Refresh (Ctrl+R),
+// Clear Logs (Ctrl+Shift+K, empties the log file only), Show in File Manager,
+// Copy to Clipboard and Close (Escape).
+class LogViewer : public QDialog {
+    Q_OBJECT
+public:
+    explicit LogViewer(QWidget* parent = nullptr);
+
+    QString logContent() const { return m_logContent; }
+    bool isLoading() const { return m_isLoading; }
+
+    void refreshLogContent();
+    void clearLogFile();
+    void copyToClipboard();
+    void showInFileManager();
+
+    // Which view is on display: "loading", "empty" or "text".
+    QString currentView() const;
+    QPlainTextEdit* textView() const { return m_text; }
+    QToolButton* button(const QString& objectName) const;
+
+signals:
+    // A read arrived and its text is on display.
+    void contentLoaded();
+    // The progress indicator came (true) or went (false).
+    void loadingChanged(bool loading);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setLoading(bool loading);
+    void showContent(const QString& text);
+    void paintEmptySymbol();
+
+    QString m_logContent;
+    bool m_isLoading = false;
+    QStackedWidget* m_stack;
+    QProgressBar* m_progress;
+    QWidget* m_empty;
+    QLabel* m_emptySymbol = nullptr;
+    QPlainTextEdit* m_text;
+};

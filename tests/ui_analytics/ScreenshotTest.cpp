@@ -1,0 +1,195 @@
+#include "AnalyticsUiTestSupport.h"
+
+#include "ui/analytics/AnalyzeView.h"
+#include "ui/analytics/ChartPlotView.h"
+#include "ui/analytics/MetricsCardsView.h"
+#include "ui/analytics/StackedThroughputChart.h"
+#include "ui/analytics/ThroughputChart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+
+// Pictures of every state and chart of the Analyze screen under the Fusion
+// style with a light and a dark palette, for a person to look at. Runs only
+// when BREVANT_SCREENSHOT_DIR names a folder to write them to.
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+class AnalyzeScreenshots : public AnalyticsUiTest {
+protected:
+    void SetUp() override {
+        AnalyticsUiTest::SetUp();
+        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+        QDir().mkpath(m_dir);
+        m_style = QApplication::style()->name();
+        m_palette = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    void TearDown() override {
+        if (!m_dir.isEmpty()) {
+            QApplication::setStyle(QStyleFactory::create(m_style));
+            QApplication::setPalette(m_palette);
+        }
+        AnalyticsUiTest::TearDown();
+    }
+    void usePalette(bool dark) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    }
+    void save(QWidget* widget, const QString& name, bool dark) {
+        QCoreApplication::processEvents();
+        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
+        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+    void seed() {
+        QList<WorkItemPtr> of, rem, txt;
+        for (const auto& task : seededTasks()) {
+            if (task->id().startsWith("reminder_"))
+                rem.append(task);
+            else if (task->id().startsWith("plaintext-"))
+                txt.append(task);
+            else
+                of.append(task);
+        }
+        omniFocus->answer(of);
+        reminders->answer(rem);
+        plainText->answer(txt);
+    }
+    std::unique_ptr<AnalyzeView> shown(QSize size = {1000, 1250}) {
+        auto view = std::make_unique<AnalyzeView>([this] { return sources; }, calendar());
+        view->resize(size);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view;
+    }
+    bool waitUpdated() {
+        return QTest::qWaitFor(
+            [] {
+                for (const QString& t : spoken())
+                    if (t.startsWith("Analytics updated")) return true;
+                return false;
+            },
+            5000);
+    }
+
+    QString m_dir;
+    QString m_style;
+    QPalette m_palette;
+    std::shared_ptr<FakeCompletedSource> omniFocus = std::make_shared<FakeCompletedSource>("OmniFocus");
+    std::shared_ptr<FakeCompletedSource> reminders = std::make_shared<FakeCompletedSource>("Reminders");
+    std::shared_ptr<FakeCompletedSource> plainText = std::make_shared<FakeCompletedSource>("Plain Text");
+    CompletedTasksManager::SourceList sources{omniFocus, reminders, plainText};
+};
+
+}  // namespace
+
+TEST_F(AnalyzeScreenshots, EveryStateAndChartInBothPalettes) {
+    for (bool dark : {false, true}) {
+        usePalette(dark);
+        Announcer::shared().clearRecent();
+
+        // Loading: one source holds its answer.
+        seed();
+        omniFocus->deferAnswers();
+        {
+            auto view = shown({1000, 560});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->completedTasksManager().isLoading(); }, 5000));
+            save(view.get(), "analyze-loading", dark);
+            omniFocus->fulfil({});
+        }
+
+        // Error: every source fails.
+        omniFocus->failWith("The script runner /usr/bin/osascript is not installed");
+        reminders->failWith("Access to the reminders store was denied");
+        plainText->failWith("The board database could not be read");
+        Announcer::shared().clearRecent();
+        {
+            auto view = shown({1000, 620});
+            ASSERT_TRUE(waitUpdated());
+            save(view.get(), "analyze-error", dark);
+        }
+
+        // Empty: nothing completed.
+        omniFocus->answer({});
+        reminders->answer({});
+        plainText->answer({});
+        Announcer::shared().clearRecent();
+        {
+            auto view = shown({1000, 620});
+            ASSERT_TRUE(waitUpdated());
+            save(view.get(), "analyze-empty", dark);
+        }
+
+        // Content: both charts, nothing selected and one period selected, each period.
+        seed();
+        Announcer::shared().clearRecent();
+        auto view = shown();
+        ASSERT_TRUE(waitUpdated());
+        save(view.get(), "analyze-line", dark);
+        ChartPlotView* plot = view->throughputChart()->plotView();
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+            QApplication::sendEvent(plot, &left);
+        }
+        save(view.get(), "analyze-line-selected", dark);
+        view->setSelectedPeriod(ThroughputPeriod::hourly);
+        save(view.get(), "analyze-line-hourly", dark);
+        view->setSelectedPeriod(ThroughputPeriod::weekly);
+        save(view.get(), "analyze-line-weekly", dark);
+        view->setSelectedPeriod(ThroughputPeriod::daily);
+        view->setSelectedChartType(ChartType::stackedColumn);
+        save(view.get(), "analyze-stacked", dark);
+        plot = view->stackedThroughputChart()->plotView();
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+            QApplication::sendEvent(plot, &left);
+        }
+        save(view.get(), "analyze-stacked-selected", dark);
+        view->setSelectedPeriod(ThroughputPeriod::hourly);
+        save(view.get(), "analyze-stacked-hourly", dark);
+        view->setSelectedPeriod(ThroughputPeriod::weekly);
+        save(view.get(), "analyze-stacked-weekly", dark);
+        // The stacked chart with no OmniFocus or Reminders completions.
+        StackedThroughputChart empty({}, ThroughputPeriod::daily, calendar());
+        empty.resize(900, 460);
+        empty.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&empty));
+        save(&empty, "analyze-stacked-empty", dark);
+        ThroughputChart emptyLine({}, ThroughputPeriod::daily, calendar());
+        emptyLine.resize(900, 760);
+        emptyLine.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&emptyLine));
+        save(&emptyLine, "analyze-line-empty", dark);
+        save(view->metricsCardsView(), "analyze-metrics", dark);
+    }
+}

@@ -1,0 +1,416 @@
+#include "AnalyticsUiTestSupport.h"
+
+#include "ui/analytics/ChartPlotView.h"
+#include "ui/analytics/ChartPoints.h"
+#include "ui/analytics/MetricsCardsView.h"
+#include "ui/analytics/StackedThroughputChart.h"
+#include "ui/analytics/ThroughputChart.h"
+
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QStackedBarSeries>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+QList<ThroughputDataPoint> linePoints(ThroughputPeriod period, const QList<qint64>& counts,
+                                      const QDateTime& first = utcAt("2025-03-01T14:37:00Z")) {
+    QList<ThroughputDataPoint> points;
+    for (int i = 0; i < counts.size(); ++i) {
+        const QDateTime date = period == ThroughputPeriod::hourly ? first.addSecs(3600 * i)
+                               : period == ThroughputPeriod::daily ? first.addDays(i)
+                                                                   : first.addDays(7 * i);
+        points.append({QUuid::createUuid(), date, counts[i], period, date.toString("MMM d")});
+    }
+    return points;
+}
+
+QList<StackedThroughputDataPoint> stackedPoints(const QList<std::pair<qint64, qint64>>& counts,
+                                                const QDateTime& first = utcAt("2025-03-01T14:37:00Z")) {
+    QList<StackedThroughputDataPoint> points;
+    for (int i = 0; i < counts.size(); ++i) {
+        const QDateTime date = first.addDays(i);
+        points.append({QUuid::createUuid(), date, ThroughputPeriod::daily, counts[i].first, counts[i].second,
+                       date.toString("MMM d")});
+    }
+    return points;
+}
+
+// The widget position over the plot at the given chart value.
+QPoint positionOf(ChartPlotView* view, const QPointF& value) {
+    QChart* chart = view->chart();
+    return view->mapFromScene(chart->mapToScene(chart->mapToPosition(value, chart->series().first())));
+}
+
+// The pointer moving to `pos` over the plot, delivered straight to it (a
+// synthetic move to where the cursor already is would be dropped).
+void hover(ChartPlotView* view, const QPoint& pos) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(view->viewport()->mapToGlobal(pos)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+}
+
+void waitForLayout(ChartPlotView* view) {
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->chart()->plotArea().width() > 50; }, 5000));
+    QCoreApplication::processEvents();
+}
+
+using ChartsTest = AnalyticsUiTest;
+
+}  // namespace
+
+TEST_F(ChartsTest, LineChartSummariesAndTexts) {
+    struct Case {
+        ThroughputPeriod period;
+        QList<qint64> counts;
+        QString summary;
+    };
+    QList<qint64> daily(21, 0);
+    daily[3] = 6;
+    for (int i = 4; i < 21; ++i) daily[i] = i < 16 ? 3 : 0;
+    daily[20] = 0;
+    daily[19] = 0;
+    const QList<Case> cases = {
+        {ThroughputPeriod::daily, {}, "No completed tasks in this time period"},
+        {ThroughputPeriod::hourly, {0, 0, 0, 0, 0},
+         "0 total tasks completed across 5 per hour periods. Average: 0.0 per hour. Range: 0 to 0 tasks."},
+        {ThroughputPeriod::weekly, {1, 2, 2},
+         "5 total tasks completed across 3 per week periods. Average: 1.7 per week. Range: 1 to 2 tasks."},
+        {ThroughputPeriod::daily, daily,
+         "42 total tasks completed across 21 per day periods. Average: 2.0 per day. Range: 0 to 6 tasks."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThroughputChart::chartSummary(linePoints(c.period, c.counts), c.period), c.summary)
+            << c.summary.toStdString();
+
+    EXPECT_EQ(ThroughputChart::completedText(0), "0 tasks completed");
+    EXPECT_EQ(ThroughputChart::completedText(1), "1 task completed");
+    EXPECT_EQ(ThroughputChart::completedText(7), "7 tasks completed");
+    EXPECT_EQ(ThroughputChart::accessibilityHint(21),
+              "Chart with 21 data points. Use screen reader rotor to explore chart data, or press Tab to navigate "
+              "data points with keyboard.");
+    EXPECT_EQ(ThroughputChart::accessibilityLabel(ThroughputPeriod::weekly),
+              "Throughput chart showing completed tasks per week");
+}
+
+TEST_F(ChartsTest, SummaryNumbersIgnoreTheUsersNumberLocale) {
+    // The application takes the user's C locale, whose decimal mark may be a comma.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+    const QString average = MetricsCardsView::averageText(0.46);
+    const QString summary =
+        ThroughputChart::chartSummary(linePoints(ThroughputPeriod::weekly, {1, 2, 2}), ThroughputPeriod::weekly);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(average, "0.5");
+    EXPECT_TRUE(summary.contains("Average: 1.7 per week")) << summary.toStdString();
+}
+
+TEST_F(ChartsTest, NearestPointTiesGoToTheEarlierPoint) {
+    const QList<QDateTime> dates = {utcAt("2025-03-01T00:00:00Z"), utcAt("2025-03-02T00:00:00Z"),
+                                    utcAt("2025-03-03T00:00:00Z")};
+    EXPECT_EQ(ChartPoints::nearestIndex(dates, utcAt("2025-03-01T12:00:00Z")), 0);
+    EXPECT_EQ(ChartPoints::nearestIndex(dates, utcAt("2025-03-01T12:00:01Z")), 1);
+    EXPECT_EQ(ChartPoints::nearestIndex(dates, utcAt("2025-02-01T00:00:00Z")), 0);
+    EXPECT_EQ(ChartPoints::nearestIndex(dates, utcAt("2025-04-01T00:00:00Z")), 2);
+    EXPECT_EQ(ChartPoints::nearestIndex({}, utcAt("2025-04-01T00:00:00Z")), -1);
+    EXPECT_EQ(ChartPoints::dateAtIndex(dates, 1.5), utcAt("2025-03-02T12:00:00Z"));
+    EXPECT_EQ(ChartPoints::dateAtIndex(dates, -3), dates.first());
+    EXPECT_EQ(ChartPoints::dateAtIndex(dates, 9), dates.last());
+}
+
+TEST_F(ChartsTest, LineChartDrawsTheSeriesAndThePointerSelectsTheNearestPeriod) {
+    const auto points = linePoints(ThroughputPeriod::daily, {2, 0, 1, 4, 3});
+    ThroughputChart chart(points, ThroughputPeriod::daily, calendar());
+    showAndWait(&chart, {700, 420});
+    waitForLayout(chart.plotView());
+
+    ASSERT_EQ(chart.lineSeries()->count(), 5);
+    ASSERT_EQ(chart.pointSeries()->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(qint64(chart.lineSeries()->at(i).x()), points[i].date.toMSecsSinceEpoch());
+        EXPECT_EQ(qint64(chart.lineSeries()->at(i).y()), points[i].completedCount);
+    }
+    EXPECT_EQ(chart.subtitleLabel()->text(), "Hover over the chart to see detailed values");
+    EXPECT_FALSE(chart.tooltip()->isVisible());
+    EXPECT_EQ(chart.selectedPointSeries()->count(), 0);
+    EXPECT_EQ(chart.ruleSeries()->count(), 0);
+    EXPECT_FALSE(chart.emptyState()->isVisible());
+
+    // A little right of the third point still selects it.
+    const double x = double(points[2].date.addSecs(3 * 3600).toMSecsSinceEpoch());
+    hover(chart.plotView(), positionOf(chart.plotView(), {x, 1}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.selectedDataPoint().has_value(); }, 5000));
+    EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
+    EXPECT_EQ(chart.subtitleLabel()->text(), "Completed tasks per day");
+    EXPECT_TRUE(chart.tooltip()->isVisible());
+    EXPECT_EQ(chart.tooltipTitle()->text(), points[2].label);
+    EXPECT_EQ(chart.tooltipCount()->text(), "1 task completed");
+    ASSERT_EQ(chart.selectedPointSeries()->count(), 1);
+    EXPECT_EQ(qint64(chart.selectedPointSeries()->at(0).x()), points[2].date.toMSecsSinceEpoch());
+    EXPECT_GT(chart.selectedPointSeries()->markerSize(), chart.pointSeries()->markerSize());
+    ASSERT_EQ(chart.ruleSeries()->count(), 2);
+    EXPECT_EQ(chart.ruleSeries()->at(0).x(), chart.ruleSeries()->at(1).x());
+    // Pinned to the plot's top-left corner, 8 in from either edge.
+    const QPoint plotTopLeft = chart.plotView()->mapFromScene(
+        chart.plotView()->chart()->mapToScene(chart.plotView()->chart()->plotArea().topLeft()));
+    EXPECT_EQ(chart.tooltip()->pos(), plotTopLeft + QPoint(8, 8));
+
+    // Leaving the plot keeps the selection; new data keep it in the tooltip
+    // although none of the new marks is it.
+    hover(chart.plotView(), QPoint(1, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
+    chart.setData(linePoints(ThroughputPeriod::daily, {5, 5}), ThroughputPeriod::daily);
+    EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
+    EXPECT_EQ(chart.tooltipCount()->text(), "1 task completed");
+    EXPECT_EQ(chart.selectedPointSeries()->count(), 0);
+}
+
+TEST_F(ChartsTest, LineChartKeysStepThroughThePointsAndAnnounceThem) {
+    const auto points = linePoints(ThroughputPeriod::daily, {2, 1, 0});
+    ThroughputChart chart(points, ThroughputPeriod::daily, calendar());
+    showAndWait(&chart, {700, 420});
+    ChartPlotView* plot = chart.plotView();
+    EXPECT_EQ(plot->focusPolicy(), Qt::StrongFocus);
+
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(plot, &right);
+    EXPECT_TRUE(right.isAccepted());
+    EXPECT_EQ(chart.selectedDataPoint()->id, points[0].id);
+    EXPECT_EQ(spoken().last(), points[0].label + ": 2 tasks completed");
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(plot, &left);
+    EXPECT_FALSE(left.isAccepted()) << "at the first point Left goes on";
+    EXPECT_EQ(chart.selectedDataPoint()->id, points[0].id);
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent step(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(plot, &step);
+        EXPECT_TRUE(step.isAccepted());
+    }
+    EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
+    EXPECT_EQ(chart.tooltipCount()->text(), "0 tasks completed");
+    QKeyEvent past(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(plot, &past);
+    EXPECT_FALSE(past.isAccepted());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(plot, &other);
+    EXPECT_FALSE(other.isAccepted());
+}
+
+TEST_F(ChartsTest, LineChartIsOneAccessibleElementWithItsSummary) {
+    const auto points = linePoints(ThroughputPeriod::weekly, {1, 2, 2});
+    ThroughputChart chart(points, ThroughputPeriod::weekly, calendar());
+    showAndWait(&chart, {700, 420});
+    QAccessibleInterface* plot = accessible(chart.plotView());
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->role(), QAccessible::Chart);
+    EXPECT_EQ(plot->childCount(), 0);
+    EXPECT_EQ(plot->text(QAccessible::Name), "Throughput chart showing completed tasks per week");
+    EXPECT_EQ(plot->text(QAccessible::Value),
+              "5 total tasks completed across 3 per week periods. Average: 1.7 per week. Range: 1 to 2 tasks.");
+    EXPECT_EQ(plot->text(QAccessible::Description), ThroughputChart::accessibilityHint(3));
+
+    chart.setData({}, ThroughputPeriod::weekly);
+    EXPECT_TRUE(chart.emptyState()->isVisible());
+    EXPECT_TRUE(chart.plotView()->isVisible()) << "the empty plot stays above the empty state";
+    EXPECT_EQ(plot->text(QAccessible::Value), "No completed tasks in this time period");
+    EXPECT_EQ(plot->text(QAccessible::Description), ThroughputChart::accessibilityHint(0));
+}
+
+TEST_F(ChartsTest, StackedAxisMarksThinToAnEighth) {
+    struct Case {
+        qsizetype points;
+        QList<int> marks;
+    };
+    const QList<Case> cases = {
+        {0, {}},
+        {1, {0}},
+        {7, {0, 1, 2, 3, 4, 5, 6}},
+        {15, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {16, {0, 2, 4, 6, 8, 10, 12, 14}},
+        {17, {0, 2, 4, 6, 8, 10, 12, 14, 16}},
+        {20, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18}},
+        {24, {0, 3, 6, 9, 12, 15, 18, 21}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StackedThroughputChart::axisMarkIndexes(c.points), c.marks) << c.points;
+}
+
+TEST_F(ChartsTest, StackedSummariesShareOutTheSources) {
+    EXPECT_EQ(StackedThroughputChart::chartSummary(stackedPoints({{1, 0}, {0, 2}}), ThroughputPeriod::daily),
+              "3 total tasks completed across 2 per day periods. OmniFocus: 1 tasks (33%), Reminders: 2 tasks (67%).");
+    QList<std::pair<qint64, qint64>> twenty(20, {0, 0});
+    twenty[0] = {9, 3};
+    EXPECT_EQ(StackedThroughputChart::chartSummary(stackedPoints(twenty), ThroughputPeriod::daily),
+              "12 total tasks completed across 20 per day periods. OmniFocus: 9 tasks (75%), Reminders: 3 tasks (25%).");
+    QList<StackedThroughputDataPoint> hourly = stackedPoints(QList<std::pair<qint64, qint64>>(5, {0, 0}));
+    EXPECT_EQ(StackedThroughputChart::chartSummary(hourly, ThroughputPeriod::hourly),
+              "0 total tasks completed across 5 per hour periods. OmniFocus: 0 tasks (0%), Reminders: 0 tasks (0%).");
+}
+
+TEST_F(ChartsTest, StackedChartDrawsBothSourcesAndThePointerSelectsAColumn) {
+    const auto points = stackedPoints({{1, 0}, {0, 4}, {2, 2}, {0, 0}});
+    StackedThroughputChart chart(points, ThroughputPeriod::daily, calendar());
+    showAndWait(&chart, {700, 460});
+    waitForLayout(chart.plotView());
+
+    ASSERT_EQ(chart.omniFocusSet()->count(), 4);
+    ASSERT_EQ(chart.remindersSet()->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(qint64(chart.omniFocusSet()->at(i)), points[i].omniFocusCount);
+        EXPECT_EQ(qint64(chart.remindersSet()->at(i)), points[i].remindersCount);
+    }
+    EXPECT_EQ(chart.xAxis()->categoriesLabels().size(), 4);
+    EXPECT_EQ(chart.xAxis()->categoriesLabels().first(), "3/1");
+    EXPECT_NEAR(chart.omniFocusSet()->color().alphaF(), StackedThroughputChart::fadedOpacity, 0.01);
+    EXPECT_NEAR(chart.omniFocusSet()->selectedColor().alphaF(), 1.0, 0.01);
+    EXPECT_TRUE(chart.hintLabel()->isVisible());
+    EXPECT_EQ(chart.hintLabel()->text(), "Hover over bars to see detailed breakdown");
+    EXPECT_FALSE(chart.detailBox()->isVisible());
+    EXPECT_TRUE(chart.selectedDataPoint() == std::nullopt);
+
+    // Between columns 1 and 2, nearer to 1.
+    hover(chart.plotView(), positionOf(chart.plotView(), {1.3, 0.5}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.selectedDataPoint().has_value(); }, 5000));
+    EXPECT_EQ(chart.selectedDataPoint()->id, points[1].id);
+    EXPECT_TRUE(chart.omniFocusSet()->isBarSelected(1));
+    EXPECT_TRUE(chart.remindersSet()->isBarSelected(1));
+    EXPECT_FALSE(chart.remindersSet()->isBarSelected(0));
+    EXPECT_FALSE(chart.hintLabel()->isVisible());
+    EXPECT_TRUE(chart.detailBox()->isVisible());
+    EXPECT_EQ(chart.detailTitle()->text(), points[1].label);
+    EXPECT_EQ(chart.detailOmniFocus()->text(), "0");
+    EXPECT_EQ(chart.detailReminders()->text(), "4");
+    EXPECT_EQ(chart.detailTotal()->text(), "4");
+
+    // The keyboard moves on from the selected column and announces it.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(chart.plotView(), &right);
+    EXPECT_TRUE(right.isAccepted());
+    EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
+    EXPECT_EQ(spoken().last(), points[2].label + ": OmniFocus 2, Reminders 2, Total 4");
+
+    QAccessibleInterface* plot = accessible(chart.plotView());
+    EXPECT_EQ(plot->role(), QAccessible::Chart);
+    EXPECT_EQ(plot->childCount(), 0);
+    EXPECT_EQ(plot->text(QAccessible::Name),
+              "Stacked bar chart showing task completion by source: OmniFocus in blue, Reminders in orange");
+    EXPECT_EQ(plot->text(QAccessible::Value), StackedThroughputChart::chartSummary(points, ThroughputPeriod::daily));
+    EXPECT_EQ(plot->text(QAccessible::Description), StackedThroughputChart::accessibilityHint(4));
+    EXPECT_EQ(chart.legend()->accessibleName(), "Chart legend");
+
+    // New data keep the old selection in the box; no new column is it.
+    chart.setData(stackedPoints({{3, 3}}), ThroughputPeriod::daily);
+    EXPECT_EQ(chart.detailTotal()->text(), "4");
+    EXPECT_FALSE(chart.omniFocusSet()->isBarSelected(0));
+}
+
+TEST_F(ChartsTest, StackedChartShowsItsEmptyStateInPlaceOfThePlotAndLabelsHours) {
+    StackedThroughputChart chart({}, ThroughputPeriod::daily, calendar());
+    showAndWait(&chart, {700, 460});
+    EXPECT_TRUE(chart.emptyState()->isVisible());
+    EXPECT_FALSE(chart.plotView()->isVisible());
+    EXPECT_TRUE(chart.hintLabel()->isVisible());
+
+    QList<StackedThroughputDataPoint> hourly;
+    for (int i = 0; i < 17; ++i) {
+        const QDateTime date = utcAt("2025-03-12T09:00:00Z").addSecs(3600 * i);
+        hourly.append({QUuid::createUuid(), date, ThroughputPeriod::hourly, 0, 0, date.toString("HH:mm")});
+    }
+    chart.setData(hourly, ThroughputPeriod::hourly);
+    EXPECT_FALSE(chart.emptyState()->isVisible());
+    EXPECT_TRUE(chart.plotView()->isVisible());
+    const QStringList labels = chart.xAxis()->categoriesLabels();
+    ASSERT_EQ(labels.size(), 9);
+    EXPECT_EQ(labels[0], "09:00");
+    EXPECT_EQ(QString(labels[1]).remove(QChar(0x200B)), "11:00");
+    EXPECT_EQ(chart.xAxis()->endValue(labels[8]), 16.0);
+}
+
+TEST_F(ChartsTest, MetricCardsFormatTheirValues) {
+    struct Case {
+        double average;
+        QString text;
+    };
+    for (const Case& c : QList<Case>{{0.46, "0.5"}, {0.96, "1.0"}, {1.0, "1"}, {2.6, "3"}, {0.0, "0.0"}})
+        EXPECT_EQ(MetricsCardsView::averageText(c.average), c.text) << c.average;
+
+    struct TrendCase {
+        ThroughputTrend trend;
+        QString word, icon, value, hint;
+        AnalyticsStyle::Hue color;
+    };
+    const QList<TrendCase> trends = {
+        {ThroughputTrend::increasing, "Increasing", "arrow.up.right", "Throughput is increasing over time",
+         "Your productivity is improving over time", AnalyticsStyle::Hue::green},
+        {ThroughputTrend::decreasing, "Decreasing", "arrow.down.right", "Throughput is decreasing over time",
+         "Your productivity is declining over time", AnalyticsStyle::Hue::red},
+        {ThroughputTrend::stable, "Stable", "arrow.right", "Throughput is stable over time",
+         "Your productivity remains consistent over time", AnalyticsStyle::Hue::orange},
+    };
+    for (const TrendCase& t : trends) {
+        ThroughputMetrics metrics;
+        metrics.trend = t.trend;
+        const MetricCard::Content trend = MetricsCardsView::cards(metrics, ThroughputPeriod::daily)[3];
+        EXPECT_EQ(trend.value, t.word);
+        EXPECT_EQ(trend.icon, t.icon);
+        EXPECT_EQ(trend.color, t.color);
+        EXPECT_EQ(trend.accessibilityValue, t.value);
+        EXPECT_EQ(trend.accessibilityHint, t.hint);
+    }
+}
+
+TEST_F(ChartsTest, MetricCardsSpeakAsOneElementEach) {
+    ThroughputMetrics metrics;
+    metrics.averageThroughput = 0.46;
+    metrics.peakThroughput = 3;
+    metrics.totalCompleted = 0;
+    MetricsCardsView view(metrics, ThroughputPeriod::hourly);
+    showAndWait(&view, {700, 420});
+
+    EXPECT_EQ(view.averageCard()->valueLabel()->text(), "0.5");
+    EXPECT_EQ(view.averageCard()->subtitleLabel()->text(), "per hour");
+    EXPECT_EQ(view.peakCard()->subtitleLabel()->text(), "in one hour");
+    EXPECT_EQ(view.totalCard()->valueLabel()->text(), "0");
+    struct Expect {
+        MetricCard* card;
+        QString name, value, hint;
+    };
+    const QList<Expect> expected = {
+        {view.averageCard(), "Average throughput metric", "0.5 tasks completed on average per hour",
+         "Shows your typical productivity level for the selected time period"},
+        {view.peakCard(), "Peak throughput metric", "3 tasks completed in your most productive hour",
+         "Shows your highest single-day productivity achievement"},
+        {view.totalCard(), "Total completed tasks metric", "0 total tasks completed in the analyzed period",
+         "Shows your overall task completion count"},
+        {view.trendCard(), "Productivity trend metric", "Throughput is stable over time",
+         "Your productivity remains consistent over time"},
+    };
+    for (const Expect& e : expected) {
+        QAccessibleInterface* card = accessible(e.card);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->childCount(), 0);
+        EXPECT_EQ(card->text(QAccessible::Name), e.name);
+        EXPECT_EQ(card->text(QAccessible::Value), e.value);
+        EXPECT_EQ(card->text(QAccessible::Description), e.hint);
+    }
+    EXPECT_EQ(view.grid()->accessibleName(), "Key productivity metrics for per hour analysis");
+    // Two to a row: Average and Peak side by side, Total below Average.
+    EXPECT_EQ(view.averageCard()->y(), view.peakCard()->y());
+    EXPECT_LT(view.averageCard()->x(), view.peakCard()->x());
+    EXPECT_GT(view.totalCard()->y(), view.averageCard()->y());
+
+    // The pointer raises a card; leaving lowers it.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(view.peakCard(), &enter);
+    EXPECT_TRUE(view.peakCard()->isHovered());
+    EXPECT_TRUE(view.peakCard()->isRaised());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.peakCard(), &leave);
+    EXPECT_FALSE(view.peakCard()->isHovered());
+}

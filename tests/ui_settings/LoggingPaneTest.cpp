@@ -1,0 +1,261 @@
+#include "SettingsTestSupport.h"
+
+#include "core/services/FileLogger.h"
+#include "core/updates/Bundle.h"
+#include "ui/settings/LogViewer.h"
+#include "ui/settings/LoggingSettingsPane.h"
+#include "ui/settings/SettingCard.h"
+#include "ui/settings/ToggleCard.h"
+#include "ui/settings/ToggleSwitch.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class LoggingPaneTest : public SettingsTest {
+protected:
+    std::unique_ptr<LoggingSettingsPane> openPane() {
+        auto pane = std::make_unique<LoggingSettingsPane>();
+        pane->resize(700, 900);
+        pane->show();
+        QCoreApplication::processEvents();
+        return pane;
+    }
+    static QString currentLevelCaption(QComboBox* picker) {
+        // The caption sits in the picker's card.
+        for (QLabel* label : picker->parentWidget()->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Current level: "))) return label->text();
+        return {};
+    }
+};
+
+TEST_F(LoggingPaneTest, ChoosingALevelSetsStoresAndAnnouncesOnce) {
+    auto pane = openPane();
+    QSignalSpy minimum(&LogManager::shared(), &LogManager::minimumLogLevelChanged);
+    QSignalSpy file(&LogManager::shared(), &LogManager::fileLogLevelChanged);
+    const QStringList names{"Critical Errors", "All Errors", "Notice & Above", "Info & Above", "Debug (All)"};
+    for (QComboBox* picker : {pane->levelPicker(), pane->fileLevelPicker()}) {
+        QStringList items;
+        for (int i = 0; i < picker->count(); ++i) items.append(picker->itemText(i));
+        EXPECT_EQ(items, names);
+    }
+    EXPECT_EQ(currentLevelCaption(pane->levelPicker()), "Current level: Info & Above");
+
+    pane->levelPicker()->setCurrentIndex(4);
+    EXPECT_EQ(LogManager::shared().minimumLogLevel(), LogLevel::debug);
+    EXPECT_EQ(UserDefaults::standard().integerValue(LogManager::logLevelKey), 4);
+    EXPECT_EQ(spoken().last(), "Minimum log level set to Debug (All)");
+    EXPECT_EQ(currentLevelCaption(pane->levelPicker()), "Current level: Debug (All)");
+    EXPECT_EQ(pane->levelPicker()->accessibleDescription(),
+              "Set the minimum logging level for the application. Current level is Debug (All).");
+
+    pane->fileLevelPicker()->setCurrentIndex(0);
+    EXPECT_EQ(LogManager::shared().fileLogLevel(), LogLevel::fault);
+    EXPECT_EQ(UserDefaults::standard().integerValue(LogManager::fileLogLevelKey), 0);
+    EXPECT_EQ(spoken().last(), "File log level set to Critical Errors");
+    // The two levels act independently.
+    EXPECT_EQ(LogManager::shared().minimumLogLevel(), LogLevel::debug);
+    EXPECT_EQ(minimum.count(), 1);
+    EXPECT_EQ(file.count(), 1);
+
+    // The level already chosen changes nothing and says nothing.
+    Announcer::shared().clearRecent();
+    emit pane->levelPicker()->currentIndexChanged(4);
+    emit pane->fileLevelPicker()->currentIndexChanged(0);
+    EXPECT_EQ(minimum.count(), 1);
+    EXPECT_EQ(file.count(), 1);
+    EXPECT_TRUE(spoken().isEmpty());
+}
+
+TEST_F(LoggingPaneTest, TheFileSwitchHidesTheFileCardsStopsWritingAndLastsOnlyThisRun) {
+    {
+        auto pane = openPane();
+        EXPECT_TRUE(pane->fileLoggingCard()->isOn());
+        EXPECT_TRUE(pane->fileLevelCard()->isVisible());
+        EXPECT_TRUE(pane->logFileCard()->isVisible());
+        pane->fileLevelPicker()->setCurrentIndex(4);
+
+        QTest::mouseClick(pane->fileLoggingCard()->toggle(), Qt::LeftButton);
+        EXPECT_FALSE(LogManager::shared().isFileLoggingEnabled());
+        EXPECT_EQ(UserDefaults::standard().boolValue(LogManager::fileLoggingEnabledKey), false);
+        EXPECT_EQ(spoken().last(), "File logging disabled");
+        EXPECT_FALSE(pane->fileLevelCard()->isVisible());
+        EXPECT_FALSE(pane->logFileCard()->isVisible());
+
+        // Nothing reaches the file while the switch is off.
+        FileLogger::waitUntilIdle();
+        const QString path = *FileLogger::fileURL();
+        QFile::remove(path);
+        Log::error(QStringLiteral("must not reach the file"));
+        FileLogger::waitUntilIdle();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    {
+        // A pane made later in the same run shows the switch off; the file level is kept.
+        auto pane = openPane();
+        EXPECT_FALSE(pane->fileLoggingCard()->isOn());
+        QTest::mouseClick(pane->fileLoggingCard()->toggle(), Qt::LeftButton);
+        EXPECT_EQ(spoken().last(), "File logging enabled");
+        EXPECT_TRUE(pane->fileLevelCard()->isVisible());
+        EXPECT_EQ(pane->fileLevelPicker()->currentText(), "Debug (All)");
+        QTest::mouseClick(pane->fileLoggingCard()->toggle(), Qt::LeftButton);
+    }
+    // At the next start file logging is on again, whatever was stored.
+    LogManager::resetShared();
+    auto pane = openPane();
+    EXPECT_TRUE(pane->fileLoggingCard()->isOn());
+    EXPECT_TRUE(LogManager::shared().isFileLoggingEnabled());
+}
+
+TEST_F(LoggingPaneTest, RevealOpenViewerVersionLevelsAndTheAppearanceAnnouncement) {
+    auto pane = openPane();
+    ASSERT_TRUE(pane->showInFileManagerButton());
+    EXPECT_EQ(pane->showInFileManagerButton()->text(), "Show in File Manager");
+    QTest::mouseClick(pane->showInFileManagerButton(), Qt::LeftButton);
+    ASSERT_EQ(Workspace::shared().recordedUrls().size(), 1);
+    EXPECT_EQ(Workspace::shared().recordedUrls().first().toLocalFile(), QFileInfo(*FileLogger::fileURL()).absolutePath());
+
+    EXPECT_EQ(pane->versionLabel()->text(), "Version " + Bundle::main().releaseVersionNumber());
+    EXPECT_EQ(LoggingSettingsPane::rowTitle(LogLevel::fault), QString::fromUtf8("\xF0\x9F\x94\xA5 Critical Errors"));
+    EXPECT_EQ(LoggingSettingsPane::rowTitle(LogLevel::notice), QString::fromUtf8("\xE2\x9A\xA0\xEF\xB8\x8F Notice & Above"));
+    EXPECT_EQ(LoggingSettingsPane::levelDescription(LogLevel::debug), "All messages including detailed debug information");
+
+    // Each showing schedules its own announcement half a second later.
+    const QString appearance = "Logging settings page. Use the log level picker to set the minimum logging level.";
+    EXPECT_FALSE(spoken().contains(appearance));
+    pane->hide();
+    pane->show();
+    m_clock->advance(499);
+    EXPECT_FALSE(spoken().contains(appearance));
+    m_clock->advance(1);
+    EXPECT_EQ(spoken().count(appearance), 2);
+
+    QTest::mouseClick(pane->openLogViewerButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->logViewer());
+    EXPECT_TRUE(pane->logViewer()->isVisible());
+    pump([&] { return !pane->logViewer()->isLoading(); });
+    pane->logViewer()->close();
+}
+
+class LogViewerTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        // Only the test writes the file.
+        LogManager::shared().setFileLoggingEnabled(false);
+        FileLogger::waitUntilIdle();
+        path = *FileLogger::fileURL();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::remove(path);
+    }
+    void TearDown() override {
+        viewer.reset();
+        SettingsTest::TearDown();
+    }
+    void writeLog(const QByteArray& text, const QString& file = {}) {
+        QFile out(file.isEmpty() ? path : file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text);
+    }
+    void open() {
+        viewer = std::make_unique<LogViewer>();
+        QSignalSpy loading(viewer.get(), &LogViewer::loadingChanged);
+        viewer->show();
+        waitLoaded();
+        // The read runs off the main thread: the progress indicator shows until it arrives.
+        ASSERT_GE(loading.count(), 2);
+        EXPECT_TRUE(loading.first().first().toBool());
+        EXPECT_FALSE(loading.last().first().toBool());
+    }
+    void waitLoaded() { pump([&] { return !viewer->isLoading(); }); }
+
+    QString path;
+    std::unique_ptr<LogViewer> viewer;
+};
+
+TEST_F(LogViewerTest, ShowsTheFileTheMissingFileTextOrTheEmptyView) {
+    open();
+    EXPECT_EQ(viewer->currentView(), "text");
+    EXPECT_EQ(viewer->textView()->toPlainText(), "Log file does not exist yet.");
+    viewer.reset();
+
+    writeLog("");
+    open();
+    EXPECT_EQ(viewer->currentView(), "empty");
+    EXPECT_EQ(viewer->logContent(), QString());
+    viewer.reset();
+
+    writeLog("[2025-01-01 09:00:00.000] [INFO] [General] [A.cpp:1 f] <b>not bold</b>\nsecond line\n");
+    open();
+    EXPECT_EQ(viewer->currentView(), "text");
+    EXPECT_EQ(viewer->textView()->toPlainText(),
+              "[2025-01-01 09:00:00.000] [INFO] [General] [A.cpp:1 f] <b>not bold</b>\nsecond line\n");
+    EXPECT_TRUE(viewer->textView()->isReadOnly());
+    EXPECT_TRUE(viewer->textView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(QFontInfo(viewer->textView()->font()).fixedPitch());
+    EXPECT_EQ(viewer->size(), QSize(800, 600));
+}
+
+TEST_F(LogViewerTest, RefreshClearCopyRevealAndCloseFromButtonsAndKeys) {
+    writeLog("first\n");
+    const QString previous = QFileInfo(path).absolutePath() + "/brevant.previous.log";
+    writeLog("older\n", previous);
+    open();
+    EXPECT_EQ(viewer->logContent(), "first\n");
+
+    // Copy replaces whatever the clipboard held.
+    Pasteboard::shared().setText("something else");
+    QTest::mouseClick(viewer->button("copy"), Qt::LeftButton);
+    EXPECT_EQ(Pasteboard::shared().text(), "first\n");
+
+    writeLog("first\nsecond\n");
+    QTest::keyClick(viewer.get(), Qt::Key_R, Qt::ControlModifier);
+    waitLoaded();
+    EXPECT_EQ(viewer->logContent(), "first\nsecond\n");
+    writeLog("third\n");
+    QTest::mouseClick(viewer->button("refresh"), Qt::LeftButton);
+    waitLoaded();
+    EXPECT_EQ(viewer->textView()->toPlainText(), "third\n");
+
+    // Clear empties the log file only, and the reload shows the emptied log, every time.
+    for (int round = 0; round < 3; ++round) {
+        writeLog("line to clear\n");
+        QSignalSpy loading(viewer.get(), &LogViewer::loadingChanged);
+        if (round == 0) QTest::keyClick(viewer.get(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        else QTest::mouseClick(viewer->button("clearLogs"), Qt::LeftButton);
+        ASSERT_FALSE(loading.isEmpty());
+        EXPECT_TRUE(loading.first().first().toBool());
+        pump([&] { return !viewer->isLoading() && viewer->currentView() == "empty"; });
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+    }
+    QFile older(previous);
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "older\n");
+
+    // Copy while the empty view shows puts an empty text.
+    QTest::mouseClick(viewer->button("copy"), Qt::LeftButton);
+    EXPECT_EQ(Pasteboard::shared().text().value_or("absent"), QString());
+
+    QTest::mouseClick(viewer->button("showInFileManager"), Qt::LeftButton);
+    ASSERT_EQ(Workspace::shared().recordedUrls().size(), 1);
+    EXPECT_EQ(Workspace::shared().recordedUrls().first().toLocalFile(), QFileInfo(path).absolutePath());
+
+    EXPECT_TRUE(viewer->isVisible());
+    QTest::keyClick(viewer.get(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+    viewer->show();
+    waitLoaded();
+    QTest::mouseClick(viewer->button("close"), Qt::LeftButton);
+    EXPECT_FALSE(viewer->isVisible());
+}
+
+}  // namespace

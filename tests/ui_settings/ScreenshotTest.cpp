@@ -1,0 +1,131 @@
+#include "SettingsTestSupport.h"
+
+#include "core/services/FileLogger.h"
+#include "ui/app/SettingsWindow.h"
+#include "ui/settings/LogViewer.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+
+// Pictures of every settings pane and the log viewer under the Fusion style
+// with a light and a dark palette, for a person to look at. Runs only when
+// BREVANT_SCREENSHOT_DIR names a folder to write them to.
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+class SettingsScreenshots : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+        QDir().mkpath(m_dir);
+        m_style = QApplication::style()->name();
+        m_palette = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    void TearDown() override {
+        if (!m_dir.isEmpty()) {
+            QApplication::setStyle(QStyleFactory::create(m_style));
+            QApplication::setPalette(m_palette);
+        }
+        SettingsTest::TearDown();
+    }
+    void save(QWidget* widget, const QString& name, bool dark) {
+        QCoreApplication::processEvents();
+        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
+        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+
+    QString m_dir;
+    QString m_style;
+    QPalette m_palette;
+};
+
+TEST_F(SettingsScreenshots, EveryPaneAndTheLogViewerInLightAndDark) {
+    FileLogger::waitUntilIdle();
+    const QString log = *FileLogger::fileURL();
+    QDir().mkpath(QFileInfo(log).absolutePath());
+    const QByteArray lines(
+        "[2025-01-01 09:00:00.000] [INFO] [General] [BrevantApp.cpp:42 init] Brevant 1.0 starting\n"
+        "[2025-01-01 09:00:00.120] [DEBUG] [Columns] [ColumnManager.cpp:88 loadColumns] Loaded 3 columns\n"
+        "[2025-01-01 09:00:01.004] [WARNING] [General] [TaskManagerFactory.cpp:51 make] No sources enabled - "
+        "re-enabling Plain Text\n");
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        LogManager::shared().setFileLoggingEnabled(true);
+        for (const SettingsView::Pane& pane : SettingsView::settingsPanes()) {
+            SettingsWindow window;
+            window.resize(960, 860);
+            window.show();
+            auto* view = window.findChild<SettingsView*>();
+            view->setSelectedPane(pane.id);
+            save(&window, "settings-" + pane.id, dark);
+            if (pane.id == "general" || pane.id == "logging") {
+                auto* scroll = qobject_cast<QScrollArea*>(view->currentPaneWidget());
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                save(&window, "settings-" + pane.id + "-end", dark);
+            }
+        }
+        {
+            SettingsWindow window;
+            window.resize(960, 860);
+            window.show();
+            auto* view = window.findChild<SettingsView*>();
+            view->setSelectedPane(std::nullopt);
+            save(&window, "settings-no-selection", dark);
+        }
+        // Only the pictured lines in the file.
+        LogManager::shared().setFileLoggingEnabled(false);
+        FileLogger::waitUntilIdle();
+        {
+            QFile out(log);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(lines);
+        }
+        LogViewer viewer;
+        viewer.show();
+        pump([&] { return !viewer.isLoading(); });
+        save(&viewer, "log-viewer", dark);
+        {
+            QFile out(log);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        viewer.refreshLogContent();
+        pump([&] { return !viewer.isLoading(); });
+        save(&viewer, "log-viewer-empty", dark);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "SettingsTestSupport.h"
+
+#include "core/board/BoardState.h"
+#include "core/services/NotificationNames.h"
+#include "ui/app/PlaceholderPanel.h"
+#include "ui/app/SettingsWindow.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+class SettingsViewTest : public SettingsTest {
+protected:
+    std::unique_ptr<SettingsView> openView(BoardState* board = nullptr) {
+        auto view = std::make_unique<SettingsView>(board);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+    static QString shown(SettingsView& view) { return view.currentPaneWidget()->objectName(); }
+    static void runAction(QWidget* widget, const QString& name) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(iface);
+        ASSERT_TRUE(iface->actionInterface());
+        ASSERT_TRUE(iface->actionInterface()->actionNames().contains(name)) << name.toStdString();
+        iface->actionInterface()->doAction(name);
+    }
+};
+
+TEST_F(SettingsViewTest, ANewWindowShowsGeneralWithTheRowsInTableOrder) {
+    auto view = openView();
+    EXPECT_EQ(view->selectedPane(), QStringLiteral("general"));
+    EXPECT_EQ(shown(*view), QStringLiteral("GeneralSettingsPaneView"));
+    EXPECT_EQ(view->currentPaneWidget()->accessibleName(), QStringLiteral("General settings tab"));
+    const QStringList names{"General", "Columns", "Swimlanes", "Task Managers", "WIP Gauge", "Logging"};
+    ASSERT_EQ(view->sidebar()->count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QListWidgetItem* row = view->sidebar()->item(i);
+        EXPECT_EQ(row->text(), names[i]);
+        EXPECT_EQ(row->data(Qt::AccessibleTextRole).toString(), names[i] + QStringLiteral(" category"));
+        EXPECT_EQ(row->data(Qt::AccessibleDescriptionRole).toString(), i == 0 ? QStringLiteral("selected") : QString());
+        EXPECT_EQ(row->isSelected(), i == 0);
+    }
+    // Showing the window writes nothing.
+    EXPECT_TRUE(UserDefaults::standard().keys().isEmpty()) << UserDefaults::standard().keys().join(",").toStdString();
+}
+
+TEST_F(SettingsViewTest, PendingPaneIsOneShotAndOnlyAValidIdIsTaken) {
+    struct Case {
+        QVariant stored;
+        QString expectedPane;
+        bool keyRemains;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("taskmanager"), QStringLiteral("TaskManagerSettingsPaneView"), false},
+        {QStringLiteral("columns"), QStringLiteral("ColumnSettingsPaneView"), false},
+        {QStringLiteral("swimlanes"), QStringLiteral("SwimlanesSettingsPaneView"), false},
+        {QStringLiteral("logging"), QStringLiteral("LoggingSettingsPaneView"), false},
+        {QStringLiteral("bogus"), QStringLiteral("GeneralSettingsPaneView"), true},
+        {QStringLiteral("Logging"), QStringLiteral("GeneralSettingsPaneView"), true},
+        {QVariant::fromValue(qint64(3)), QStringLiteral("GeneralSettingsPaneView"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        UserDefaults::standard().setValue(SettingsView::pendingSettingsTabKey, c.stored);
+        auto view = openView();
+        EXPECT_EQ(shown(*view), c.expectedPane);
+        EXPECT_EQ(UserDefaults::standard().contains(SettingsView::pendingSettingsTabKey), c.keyRemains);
+        UserDefaults::standard().removeObject(SettingsView::pendingSettingsTabKey);
+    }
+}
+
+TEST_F(SettingsViewTest, APendingPaneWrittenWhileShownActsTheNextTimeTheWindowComesOnScreen) {
+    SettingsWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    auto* view = window.findChild<SettingsView*>();
+    ASSERT_TRUE(view);
+    UserDefaults::standard().setString(SettingsView::pendingSettingsTabKey, QStringLiteral("logging"));
+    EXPECT_EQ(view->selectedPane(), QStringLiteral("general"));
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->selectedPane(), QStringLiteral("logging"));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsView::pendingSettingsTabKey));
+}
+
+TEST_F(SettingsViewTest, TabChangedNotificationTakesOnlyAPaneIdText) {
+    auto view = openView();
+    struct Case {
+        QVariant object;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("wipgauge"), QStringLiteral("wipgauge")},
+        {QStringLiteral("Logging"), QStringLiteral("wipgauge")},
+        {QVariant(), QStringLiteral("wipgauge")},
+        {QVariant::fromValue(5), QStringLiteral("wipgauge")},
+        {QStringLiteral("general"), QStringLiteral("general")},
+    };
+    for (const Case& c : cases) {
+        NotificationCenter::defaultCenter().post(NotificationNames::settingsTabChanged, c.object);
+        EXPECT_EQ(view->selectedPane(), c.expected) << c.object.toString().toStdString();
+    }
+    // The preference is not touched by the notification.
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsView::pendingSettingsTabKey));
+}
+
+TEST_F(SettingsViewTest, NextAndPreviousWrapAndAnnounceThroughBothActionSets) {
+    auto view = openView();
+    view->setSelectedPane(QStringLiteral("logging"));
+    runAction(view.get(), QStringLiteral("Next Category"));
+    EXPECT_EQ(view->selectedPane(), QStringLiteral("general"));
+    EXPECT_EQ(spoken().last(), QStringLiteral("Now viewing General settings"));
+    runAction(view->sidebarContainer(), QStringLiteral("Previous Item"));
+    EXPECT_EQ(view->selectedPane(), QStringLiteral("logging"));
+    EXPECT_EQ(spoken().last(), QStringLiteral("Now viewing Logging settings"));
+    runAction(view.get(), QStringLiteral("Previous Category"));
+    runAction(view->sidebarContainer(), QStringLiteral("Next Item"));
+    runAction(view->sidebarContainer(), QStringLiteral("Next Item"));
+    EXPECT_EQ(view->selectedPane(), QStringLiteral("general"));
+    EXPECT_EQ(spoken().last(), QStringLiteral("Now viewing General settings"));
+    // A click on a row selects without an announcement.
+    Announcer::shared().clearRecent();
+    QListWidget* list = view->sidebar();
+    const QRect wip = list->visualItemRect(list->item(4));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, wip.center());
+    EXPECT_EQ(view->selectedPane(), QStringLiteral("wipgauge"));
+    EXPECT_EQ(shown(*view), QStringLiteral("WIPGaugePreferencesView"));
+    EXPECT_EQ(list->item(4)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("selected"));
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QString());
+    EXPECT_TRUE(spoken().isEmpty());
+}
+
+TEST_F(SettingsViewTest, AClearedSelectionShowsThePlaceholderAndStopsNextAndPrevious) {
+    auto view = openView();
+    QListWidget* list = view->sidebar();
+    // Ctrl-click on the selected row clears the list's selection.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(view->selectedPane(), std::nullopt);
+    auto* placeholder = qobject_cast<QLabel*>(view->currentPaneWidget());
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->text(), QStringLiteral("Select a category"));
+    runAction(view.get(), QStringLiteral("Next Category"));
+    runAction(view->sidebarContainer(), QStringLiteral("Previous Item"));
+    EXPECT_EQ(view->selectedPane(), std::nullopt);
+    EXPECT_TRUE(spoken().isEmpty());
+}
+
+TEST_F(SettingsViewTest, MinimumSizesHold) {
+    SettingsWindow window;
+    window.show();
+    window.resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.width(), 800);
+    EXPECT_GE(window.height(), 800);
+    QWidget* detail = window.findChild<QWidget*>(QStringLiteral("settingsDetail"));
+    ASSERT_TRUE(detail);
+    EXPECT_GE(detail->width(), 400);
+    EXPECT_GE(detail->height(), 300);
+}
+
+TEST_F(SettingsViewTest, TheBoardPanesUseTheGivenBoardOrALateOwnOneWithEditingOff) {
+    BoardState main;
+    auto withBoard = openView(&main);
+    EXPECT_EQ(withBoard->boardForPanes(), &main);
+    EXPECT_TRUE(withBoard->editingEnabled());
+    EXPECT_FALSE(withBoard->hasLocalBoard());
+    withBoard->setSelectedPane(QStringLiteral("columns"));
+    EXPECT_TRUE(withBoard->currentPaneWidget()->property("boardEditingEnabled").toBool());
+
+    auto alone = openView();
+    // No board of its own until a board pane asks for one.
+    EXPECT_FALSE(alone->hasLocalBoard());
+    alone->setSelectedPane(QStringLiteral("swimlanes"));
+    EXPECT_FALSE(alone->currentPaneWidget()->property("boardEditingEnabled").toBool());
+    BoardState* own = alone->boardForPanes();
+    ASSERT_TRUE(own);
+    EXPECT_NE(own, &main);
+    EXPECT_FALSE(alone->editingEnabled());
+    EXPECT_FALSE(own->holdsUserTasks());
+    EXPECT_EQ(alone->boardForPanes(), own);
+}
+
+}  // namespace
+
+#include "core/app/BoardStateShellBoard.h"
+#include "core/app/BrevantApp.h"
+#include "core/sources/TaskRepository.h"
+#include "ui/app/AppScenes.h"
+#include "ui/settings/AppSettingsView.h"
+
+namespace {
+
+// The application's own settings window works on the main window's board.
+TEST_F(SettingsViewTest, TheApplicationsSettingsWindowMirrorsTheMainBoard) {
+    TaskRepository repository;
+    auto app = std::make_unique<BrevantApp>(
+        [&](QObject* parent) { return new BoardStateShellBoard(&repository, parent); });
+    {
+        AppScenes scenes(*app, repository);
+        scenes.showSettings();
+        QCoreApplication::processEvents();
+        auto* root = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = top->findChild<AppSettingsView*>()) return found;
+            return static_cast<AppSettingsView*>(nullptr);
+        }();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->settingsView()->boardForPanes(), app->boardState()->boardObject());
+        EXPECT_TRUE(root->settingsView()->editingEnabled());
+        EXPECT_FALSE(root->settingsView()->hasLocalBoard());
+    }
+    settle();
+    m_clock->runAll();
+    app.reset();
+    settle();
+}
+
+}  // namespace
+
+#include "ui/settings/SettingsStyle.h"
+
+namespace {
+
+// A theme change while the window is open recolours the receding texts.
+TEST_F(SettingsViewTest, RecedingTextsFollowAPaletteChange) {
+    const QPalette original = QApplication::palette();
+    auto view = openView();
+    QLabel* subtitle = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Configure how completed tasks are retrieved and displayed")) subtitle = label;
+    ASSERT_TRUE(subtitle);
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(subtitle->palette().color(QPalette::WindowText), SettingsStyle::secondaryText(dark));
+    EXPECT_GT(subtitle->palette().color(QPalette::WindowText).lightness(), 128);
+    QApplication::setPalette(original);
+}
+
+}  // namespace
