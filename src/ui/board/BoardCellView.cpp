@@ -26,6 +26,10 @@ BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setUniformItemSizes(false);
+    // Long lists are laid out in batches, so the first frame needs only the
+    // cards at the top; the rest follow on the next turns of the event loop.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(64);
     setResizeMode(QListView::Adjust);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
