@@ -75,11 +75,9 @@ void BoardCellModels::setFocusedTaskId(const std::optional<QString>& taskId) {
 }
 
 void BoardCellModels::setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus) {
-    const auto previous = m_partFocus;
     m_partFocus = focus;
     for (BoardCellModel* model : std::as_const(m_models))
         model->setPartFocus(focus);
-    Q_UNUSED(previous);
 }
 
 void BoardCellModels::markDirty(const Key& key) {

@@ -244,5 +244,3 @@ void BoardStatusBars::refresh() {
     }
     setVisible(m_filterBar->isVisibleTo(this) || m_searchBar->isVisibleTo(this) || m_focusBar->isVisibleTo(this));
 }
-
-void BoardStatusBars::paintEvent(QPaintEvent*) {}

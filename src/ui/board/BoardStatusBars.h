@@ -37,9 +37,6 @@ public:
 
     void refresh();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void rebuildChips();
 

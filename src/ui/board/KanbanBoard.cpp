@@ -214,10 +214,8 @@ void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
 void KanbanBoard::setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus) {
     if (focus == m_partFocus)
         return;
-    const auto previous = m_partFocus;
     m_partFocus = focus;
     m_models->setPartFocus(focus);
-    Q_UNUSED(previous);
 }
 
 QList<BoardLaneRow*> KanbanBoard::laneRows() const {
@@ -509,8 +507,4 @@ void KanbanBoard::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QWidget::keyPressEvent(event);
-}
-
-bool KanbanBoard::eventFilter(QObject* watched, QEvent* event) {
-    return QWidget::eventFilter(watched, event);
 }
