@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -237,4 +238,25 @@ TEST_F(BoardKeyboardTest, AFocusedCardHiddenByAFilterStopsTheWalkWithAnError) {
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(focused(), QStringLiteral("plaintext-a1"));
     EXPECT_TRUE(m_log->contains(QStringLiteral("Failed to find task index for task ID: plaintext-a1")));
+}
+
+TEST_F(BoardKeyboardTest, TabIsNotTakenByTheBoardWhenNoCardIsSelected) {
+    buildWalkBoard();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* host = new KanbanBoard(*board);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(host);
+    layout->addWidget(after);
+    window.resize(1200, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    host->setFocus();
+    QTRY_VERIFY(host->hasFocus());
+    const int version = board->selectionVersion();
+    QTest::keyClick(host, Qt::Key_Tab);
+    EXPECT_FALSE(host->hasFocus());
+    EXPECT_TRUE(board->selectionManager().selectedTaskIds().isEmpty());
+    EXPECT_EQ(board->selectionVersion(), version);
 }
