@@ -109,7 +109,10 @@ TEST_F(BoardKeyboardTest, TheBoardComingOnScreenFocusesAFirstCardWithoutSelectin
     buildWalkBoard();
     const int version = board->selectionVersion();
     showBoard();
+    QApplication::setActiveWindow(view.get());
     QTRY_COMPARE(focused(), QStringLiteral("plaintext-a1"));
+    // The board has the keyboard, so the arrows work at once.
+    QTRY_VERIFY(view->hasFocus());
     EXPECT_TRUE(selected().isEmpty());
     EXPECT_EQ(board->selectionVersion(), version);
 }

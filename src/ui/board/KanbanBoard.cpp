@@ -23,6 +23,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -432,6 +435,15 @@ void KanbanBoard::resizeEvent(QResizeEvent* event) {
 
 void KanbanBoard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Coming on screen, the board takes the keyboard so the arrows walk its
+    // cards at once; a field being typed into keeps it.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* current = QApplication::focusWidget();
+        const bool typing = qobject_cast<QLineEdit*>(current) || qobject_cast<QTextEdit*>(current) ||
+                            qobject_cast<QPlainTextEdit*>(current);
+        if (isVisible() && !typing && !isAncestorOf(current))
+            setFocus(Qt::OtherFocusReason);
+    });
     if (!m_navigator->focusedTaskId() && m_board.selectionManager().selectedTaskIds().isEmpty())
         QTimer::singleShot(0, m_navigator, [navigator = m_navigator, this] {
             if (!navigator->focusedTaskId() && m_board.selectionManager().selectedTaskIds().isEmpty())
