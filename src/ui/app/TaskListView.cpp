@@ -11,6 +11,8 @@
 #include "ui/analytics/AnalyzeView.h"
 #include "ui/app/LoadingView.h"
 #include "ui/app/PlaceholderPanel.h"
+#include "ui/board/KanbanBoard.h"
+#include "core/board/BoardState.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -48,6 +50,10 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
         m_modeScreens.insert(mode, panel);
         m_stack->addWidget(panel);
     }
+    // The board screen, over the application's board.
+    if (ShellBoard* shell = m_viewModel.boardState())
+        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
+            setModeScreen(ViewMode::visualize, new KanbanBoard(*board, m_stack));
     // The Analyze screen starts afresh each time its mode is shown.
     if (m_viewModel.currentViewMode() == ViewMode::analyze) setModeScreen(ViewMode::analyze, new AnalyzeView);
 
