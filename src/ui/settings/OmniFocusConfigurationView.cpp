@@ -27,9 +27,16 @@ QWidget* centred(const QList<QWidget*>& parts, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->addStretch(1);
+    layout->setContentsMargins(32, 16, 32, 16);
     for (QWidget* part : parts) {
         part->setParent(box);
-        layout->addWidget(part, 0, Qt::AlignHCenter);
+        // Wrapped texts take the full width (centred lines); a narrow column would clip them.
+        if (auto* text = qobject_cast<QLabel*>(part); text && text->wordWrap()) {
+            text->setAlignment(Qt::AlignCenter);
+            layout->addWidget(text);
+        } else {
+            layout->addWidget(part, 0, Qt::AlignHCenter);
+        }
     }
     layout->addStretch(1);
     return box;
@@ -82,7 +89,6 @@ OmniFocusConfigurationView::OmniFocusConfigurationView(FolderLoader loader, QWid
     m_errorLabel = SettingsStyle::label({}, SettingsStyle::bodyFont(), true);
     m_errorLabel->setObjectName(QStringLiteral("errorMessage"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setMaximumWidth(420);
     m_errorView = centred({symbol(QStringLiteral("exclamationmark.triangle"), 40, palette().color(QPalette::WindowText), this),
                            m_errorLabel},
                           m_stack);
@@ -143,6 +149,11 @@ void OmniFocusConfigurationView::loadFolders() {
     fetch.then(this, [self](QFuture<QList<FolderInfo>> done) {
         if (!self) return;
         try {
+            // A fetch that ended without an answer (cancelled at quit) is a failure, not an empty list.
+            if (done.resultCount() == 0) {
+                done.waitForFinished();  // rethrows the fetch's own failure, if any
+                throw AppError(QStringLiteral("Brevant"), 1, QStringLiteral("The folder list did not arrive."));
+            }
             self->showFolders(done.result());
         } catch (...) {
             self->showFailure(AppError::fromException(std::current_exception())->message());

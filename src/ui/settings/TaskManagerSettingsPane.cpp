@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace {
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -346,7 +348,7 @@ void TaskManagerSettingsPane::startProbe(TaskManagerType type) {
         Scheduler::shared().cancel(self->m_probeTimeouts.value(type));
         bool connected = false;
         try {
-            connected = done.result();
+            connected = done.resultCount() > 0 && done.result();
         } catch (...) {
             connected = false;
         }
@@ -524,6 +526,8 @@ void TaskManagerSettingsPane::performPositionReset() {
     }
     m_board->resetTaskPositionsForTaskSource(source).then(this, [finish](QFuture<BoardState::SourceResetResult> done) {
         try {
+            if (done.resultCount() == 0) done.waitForFinished();
+            if (done.resultCount() == 0) throw std::runtime_error("no result");
             finish(done.result());
         } catch (...) {
             finish({false, 0, std::nullopt});
@@ -721,7 +725,7 @@ void TaskManagerSettingsPane::performRemoval() {
     m_board->removeAllPlainTextTasks().then(this, [finish](QFuture<bool> done) {
         bool removed = false;
         try {
-            removed = done.result();
+            removed = done.resultCount() > 0 && done.result();
         } catch (...) {
             removed = false;
         }

@@ -90,6 +90,7 @@ WIPGaugePreferencesPane::WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWi
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Plain);
     rule->setObjectName(QStringLiteral("previewDivider"));
+    rule->setStyleSheet(QStringLiteral("color: %1").arg(separator(palette()).name()));
     previewCard->contentLayout()->addWidget(rule);
     auto* countRow = new QHBoxLayout;
     auto* countTexts = new QVBoxLayout;
@@ -163,7 +164,10 @@ WIPGaugePreferencesPane::WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWi
     for (const auto& [emoji, text] : states) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        QLabel* symbol = label(emoji, bodyFont(), false, legend);
+        QFont emojiFont = bodyFont();
+        // The colour emoji face first, so the four marks look as they do on the gauge.
+        emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), emojiFont.family()});
+        QLabel* symbol = label(emoji, emojiFont, false, legend);
         symbol->setFixedWidth(24);
         symbol->setAlignment(Qt::AlignCenter);
         symbol->setWordWrap(false);

@@ -50,7 +50,8 @@ void WIPGaugePreview::refreshAccessibleText() {
 
 QSize WIPGaugePreview::sizeHint() const {
     const QFontMetrics metrics(SettingsStyle::captionMediumFont());
-    return {80 + 8 + metrics.horizontalAdvance(countText()) + 8 + 22, 24};
+    const QFontMetrics small(SettingsStyle::captionFont());
+    return {80 + 8 + metrics.horizontalAdvance(countText()) + 2 + 32 + small.horizontalAdvance(status().description) + 4, 24};
 }
 
 void WIPGaugePreview::paintEvent(QPaintEvent*) {
@@ -73,5 +74,12 @@ void WIPGaugePreview::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(painter.font());
     const QRectF text(track.right() + 8, 0, metrics.horizontalAdvance(countText()) + 2, height());
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, countText());
-    painter.drawText(QRectF(text.right() + 6, 0, 24, height()), Qt::AlignCenter, status().emoji);
+    QFont emojiFont = painter.font();
+    emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), emojiFont.family()});
+    painter.setFont(emojiFont);
+    painter.drawText(QRectF(text.right() + 6, 0, 22, height()), Qt::AlignCenter, status().emoji);
+    painter.setFont(SettingsStyle::captionFont());
+    painter.setPen(SettingsStyle::secondaryText(palette()));
+    painter.drawText(QRectF(text.right() + 32, 0, width() - text.right() - 32, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     status().description);
 }
