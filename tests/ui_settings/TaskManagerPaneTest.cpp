@@ -11,6 +11,7 @@
 #include "ui/settings/TaskSourceCard.h"
 #include "ui/settings/ToggleSwitch.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -126,6 +127,13 @@ TEST_F(TaskManagerPaneTest, ATapOnTheCardsTextTogglesAndSavesLikeTheSwitch) {
     EXPECT_FALSE(saved().isRemindersEnabled);
     EXPECT_EQ(card->toggle()->accessibleName(), QStringLiteral("Apple Reminders toggle"));
     EXPECT_EQ(card->toggle()->accessibleDescription(), QStringLiteral("Double tap to enable Apple Reminders task source"));
+    QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(card->toggle());
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(QAccessible::Value), QStringLiteral("disabled"));
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(saved().isRemindersEnabled);
+    EXPECT_EQ(toggle->text(QAccessible::Value), QStringLiteral("enabled"));
+    EXPECT_TRUE(toggle->state().checked);
 }
 
 TEST_F(TaskManagerPaneTest, AllSourcesStoredOffShowsTheWarningAndWritesNothingUntilAChange) {
@@ -260,6 +268,7 @@ TEST_F(TaskManagerPaneTest, QuickEntryPickerListsEnabledSourcesAndNamesTheStored
         EXPECT_EQ(entries, c.entries);
         EXPECT_EQ(picker->currentIndex() < 0 ? QString() : picker->currentText(), c.chosen);
         EXPECT_EQ(picker->property("accessibleValue").toString(), c.accessibleValue);
+        if (c.chosen.isEmpty()) EXPECT_EQ(picker->placeholderText(), c.accessibleValue);
         EXPECT_EQ(pane->quickEntryNote()->text(),
                   QStringLiteral("New tasks created with Ctrl+N will be added to ") + c.noteEnd);
         // Showing the pane never corrects the stored value.

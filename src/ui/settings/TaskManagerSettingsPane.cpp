@@ -614,6 +614,8 @@ void TaskManagerSettingsPane::refreshQuickEntry() {
     m_fillingPicker = false;
     m_picker->setAccessibleDescription(QStringLiteral("Select which task manager new tasks will be created in by default"));
     m_picker->setProperty("accessibleValue", storedDefaultName(QStringLiteral("None selected")));
+    // With no entry chosen the picker shows, greyed, the source stored for quick entry.
+    m_picker->setPlaceholderText(storedDefaultName(QStringLiteral("None selected")));
     m_quickEntryWarning->setVisible(enabled.isEmpty());
     m_quickEntryNoteBox->setVisible(!enabled.isEmpty());
     m_quickEntryNote->setText(QStringLiteral("New tasks created with Ctrl+N will be added to ") +

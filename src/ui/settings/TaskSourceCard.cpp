@@ -5,6 +5,8 @@
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ToggleSwitch.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +15,37 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The source switch reads "enabled"/"disabled" as its value to a screen
+// reader, keeps its check state and can be pressed or toggled.
+class SourceSwitchAccessible : public QAccessibleWidget {
+public:
+    explicit SourceSwitchAccessible(ToggleSwitch* toggle) : QAccessibleWidget(toggle, QAccessible::CheckBox) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return widget()->property("accessibleValue").toString();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<ToggleSwitch*>(widget())->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() || name == toggleAction()) static_cast<ToggleSwitch*>(widget())->click();
+    }
+};
+
+QAccessibleInterface* sourceSwitchFactory(const QString&, QObject* object) {
+    auto* toggle = qobject_cast<ToggleSwitch*>(object);
+    if (toggle && toggle->property("sourceSwitch").toBool()) return new SourceSwitchAccessible(toggle);
+    return nullptr;
+}
+
+}  // namespace
 
 QString TaskSourceCard::iconFor(const QString& title) {
     if (title == QLatin1String("OmniFocus")) return QStringLiteral("checkmark.circle");
@@ -85,6 +118,12 @@ TaskSourceCard::TaskSourceCard(const QString& title, const QString& description,
         connect(m_configure, &QPushButton::clicked, this, &TaskSourceCard::configureRequested);
     }
 
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&sourceSwitchFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    m_switch->setProperty("sourceSwitch", true);
     m_switch->setAccessibleName(title + QStringLiteral(" toggle"));
     connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) {
         m_enabled = on;
