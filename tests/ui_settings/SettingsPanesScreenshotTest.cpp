@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTreeWidget>
@@ -88,6 +90,20 @@ TEST_F(SettingsPanesScreenshots, TaskManagerWipGaugeAndImportFilter) {
             save(&pane, "taskmanager-all-on", dark);
             scrollTo(pane, 0.55);
             save(&pane, "taskmanager-middle", dark);
+            // A reset waiting for the OmniFocus folder list: every reset button is a spinner.
+            auto folders = std::make_shared<QPromise<QList<FolderInfo>>>();
+            folders->start();
+            BoardState::setFolderFetcher([folders] { return folders->future(); });
+            pane.resetButton("omnifocus")->click();
+            for (QAbstractButton* button : pane.currentAlert()->buttons())
+                if (button->text() == "Reset Positions") button->click();
+            pump([&] { return pane.isResetting(); });
+            save(&pane, "taskmanager-resetting", dark);
+            folders->addResult(QList<FolderInfo>{});
+            folders->finish();
+            pump([&] { return !pane.isResetting(); });
+            BoardState::setFolderFetcher({});
+            pane.currentAlert()->close();
             scrollTo(pane, 1.0);
             save(&pane, "taskmanager-end", dark);
         }

@@ -413,11 +413,18 @@ QWidget* TaskManagerSettingsPane::buildResetSection(QWidget* page) {
         button->setAccessibleName(QStringLiteral("Reset ") + info.title + QStringLiteral(" positions"));
         button->setAccessibleDescription(QStringLiteral("Clear saved positions for ") + info.title +
                                          QStringLiteral(" tasks and reapply routing rules"));
-        auto* spinner = new BusySpinner(20, card);
+        // The spinner takes the button's place, so nothing moves while a reset runs.
+        auto* slot = new QWidget(card);
+        slot->setFixedSize(40, 28);
+        auto* slotLayout = new QHBoxLayout(slot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        auto* spinner = new BusySpinner(20, slot);
         spinner->setAccessibleName(QStringLiteral("Resetting"));
         spinner->hide();
-        row->addWidget(spinner);
-        row->addWidget(button);
+        button->setParent(slot);
+        slotLayout->addWidget(spinner, 0, Qt::AlignCenter);
+        slotLayout->addWidget(button, 0, Qt::AlignCenter);
+        row->addWidget(slot);
         const QString source = info.source;
         connect(button, &QPushButton::clicked, this, [this, source] { confirmReset(source); });
         m_resetCards.insert(info.source, card);
