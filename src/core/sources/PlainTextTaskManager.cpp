@@ -473,15 +473,22 @@ bool PlainTextTaskManager::removeAllPlainTextTasks() {
 
     const auto rows = persistence.taskService().loadAllTasks();
     if (rows.failed()) complete = false;
+    QSet<QString> kept;
     for (const auto& row : rows.value()) {
-        if (!persistence.taskService().deleteTask(row->id())) complete = false;
+        if (!persistence.taskService().deleteTask(row->id())) {
+            complete = false;
+            kept.insert(row->id());
+        }
     }
-    // The places go too, or they would come back as imported tasks.
-    const auto positions = persistence.positionService().loadAllPositions();
-    if (positions.failed()) complete = false;
-    for (const PersistentTaskPosition& position : positions.value()) {
-        if (!position.id.startsWith(QLatin1String(taskIdPrefix))) continue;
-        if (!persistence.positionService().deletePosition(position.id)) complete = false;
+    // The places go too, or they would come back as imported tasks; a task
+    // whose row stayed (or an unreadable task table) keeps its place.
+    if (!rows.failed()) {
+        const auto positions = persistence.positionService().loadAllPositions();
+        if (positions.failed()) complete = false;
+        for (const PersistentTaskPosition& position : positions.value()) {
+            if (!position.id.startsWith(QLatin1String(taskIdPrefix)) || kept.contains(position.id)) continue;
+            if (!persistence.positionService().deletePosition(position.id)) complete = false;
+        }
     }
     if (complete) {
         info(QStringLiteral("✅ Successfully removed %1 plain text tasks").arg(cached));
