@@ -5,7 +5,6 @@
 #include "ui/onboarding/WelcomeScreen.h"
 
 #include <QKeyEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 FirstRunView::FirstRunView(std::function<void()> openSettings, FirstRunFlow::Fetch fetch, QWidget* parent)
@@ -16,7 +15,10 @@ FirstRunView::FirstRunView(std::function<void()> openSettings, FirstRunFlow::Fet
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_stack = new QStackedWidget(this);
+    // Only the shown screen is in the layout's count, so the sheet takes its size.
+    m_stack = new QWidget(this);
+    auto* screens = new QVBoxLayout(m_stack);
+    screens->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
     FirstRunFlow* flow = &m_flow;
@@ -24,9 +26,11 @@ FirstRunView::FirstRunView(std::function<void()> openSettings, FirstRunFlow::Fet
     m_taskSources = new TaskSourceScreen(
         m_flow.viewModel(), [flow] { flow->continueFromTaskSources(); }, [flow] { flow->skip(); }, m_stack);
     m_customization = new CustomizationScreen([flow] { flow->completeOnboarding(false); }, std::move(openSettings), m_stack);
-    m_stack->addWidget(m_welcome);
-    m_stack->addWidget(m_taskSources);
-    m_stack->addWidget(m_customization);
+    for (QWidget* screen : {static_cast<QWidget*>(m_welcome), static_cast<QWidget*>(m_taskSources),
+                            static_cast<QWidget*>(m_customization)}) {
+        screens->addWidget(screen);
+        screen->hide();
+    }
 
     connect(&m_flow, &FirstRunFlow::currentScreenChanged, this, &FirstRunView::showScreen);
     connect(&m_flow, &FirstRunFlow::finished, this, &QDialog::accept);
@@ -35,25 +39,22 @@ FirstRunView::FirstRunView(std::function<void()> openSettings, FirstRunFlow::Fet
 
 FirstRunView::~FirstRunView() = default;
 
-QWidget* FirstRunView::currentScreenWidget() const { return m_stack->currentWidget(); }
+QWidget* FirstRunView::currentScreenWidget() const { return m_current; }
 
 void FirstRunView::showScreen(int screen) {
     QWidget* target = screen == FirstRunFlow::welcome         ? static_cast<QWidget*>(m_welcome)
                       : screen == FirstRunFlow::taskSources   ? static_cast<QWidget*>(m_taskSources)
                                                               : static_cast<QWidget*>(m_customization);
-    // Only the shown screen decides the sheet's size.
-    for (int i = 0; i < m_stack->count(); ++i) {
-        QWidget* page = m_stack->widget(i);
-        page->setSizePolicy(QSizePolicy::Preferred, page == target ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    }
-    m_stack->setCurrentWidget(target);
+    if (m_current && m_current != target) m_current->hide();
+    m_current = target;
+    target->show();
     if (screen == FirstRunFlow::customization) m_customization->setFocus();
     adjustSize();
 }
 
 void FirstRunView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        if (m_stack->currentWidget() == m_customization) m_flow.completeOnboarding(false);
+        if (m_current == m_customization) m_flow.completeOnboarding(false);
         event->accept();
         return;
     }

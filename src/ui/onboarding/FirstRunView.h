@@ -7,7 +7,6 @@
 #include <functional>
 
 class CustomizationScreen;
-class QStackedWidget;
 class TaskSourceScreen;
 class WelcomeScreen;
 
@@ -36,7 +35,8 @@ private:
     void showScreen(int screen);
 
     FirstRunFlow m_flow;
-    QStackedWidget* m_stack;
+    QWidget* m_stack;
+    QWidget* m_current = nullptr;
     WelcomeScreen* m_welcome;
     TaskSourceScreen* m_taskSources;
     CustomizationScreen* m_customization;

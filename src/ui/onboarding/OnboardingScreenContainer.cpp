@@ -3,6 +3,7 @@
 #include "ui/onboarding/OnboardingStyle.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -34,7 +35,9 @@ OnboardingScreenContainer::OnboardingScreenContainer(const QString& title, const
     icon->setObjectName(QStringLiteral("onboardingIcon"));
     icon->setFixedSize(64, 64);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(QApplication::windowIcon().pixmap(QSize(64, 64), devicePixelRatioF()));
+    QIcon appIcon = QApplication::windowIcon();
+    if (appIcon.isNull()) appIcon = QIcon(QStringLiteral(":/icons/brevant.svg"));
+    icon->setPixmap(appIcon.pixmap(QSize(64, 64), devicePixelRatioF()));
     icon->setAccessibleName(QStringLiteral("Brevant"));
     header->addWidget(icon, 0, Qt::AlignHCenter);
     m_title = textLabel(title, TextStyle::title, this);

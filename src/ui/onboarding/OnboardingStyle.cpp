@@ -71,7 +71,7 @@ void makeProminent(QPushButton* button) {
         " border-radius: 6px; padding: 6px 16px; font-weight: 600; }"
         "QPushButton:hover { background: palette(highlight); }"
         "QPushButton:pressed { background: palette(dark); }"
-        "QPushButton:focus { outline: none; border: 2px solid palette(text); }"));
+        "QPushButton:focus { outline: none; border: 2px solid rgba(255, 255, 255, 0.75); }"));
 }
 
 void makePlain(QPushButton* button, const QColor& colour) {

@@ -27,6 +27,7 @@ QLabel* badge(const QString& text, const QColor& colour, QWidget* parent) {
     label->setFont(font(TextStyle::caption, parent->font()));
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 2px 6px; }")
                              .arg(css(colour), css(colour, 0.15)));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
 
@@ -144,13 +145,15 @@ CardButton* TaskSourceScreen::makeCard(const QString& symbol, const QString& tit
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(textLabel(title, TextStyle::headline, card));
-    if (isDefault) titleRow->addWidget(badge(QStringLiteral("Default"), blue(), card));
-    if (isPremium) titleRow->addWidget(badge(QStringLiteral("Pro"), orange(), card));
+    QLabel* titleLabel = textLabel(title, TextStyle::headline, card);
+    titleLabel->setWordWrap(false);
+    titleRow->addWidget(titleLabel);
+    if (isDefault) titleRow->addWidget(badge(QStringLiteral("Default"), blue(), card), 0, Qt::AlignVCenter);
+    if (isPremium) titleRow->addWidget(badge(QStringLiteral("Pro"), orange(), card), 0, Qt::AlignVCenter);
     QLabel* unavailable = badge(QStringLiteral("Unavailable"), grey(), card);
     unavailable->setObjectName(QStringLiteral("unavailableBadge"));
     unavailable->hide();
-    titleRow->addWidget(unavailable);
+    titleRow->addWidget(unavailable, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     texts->addWidget(textLabel(description, TextStyle::subheadline, card, true));
