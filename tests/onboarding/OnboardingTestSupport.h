@@ -64,7 +64,8 @@ protected:
         OnboardingPermissionHandler::setAutomationAccess(automation);
     }
     void TearDown() override {
-        for (auto& promise : automation->pending) promise->finish();
+        // Unanswered probes end cancelled, so no continuation reads a missing answer.
+        automation->pending.clear();
         OnboardingPermissionHandler::setRemindersAccess(nullptr);
         OnboardingPermissionHandler::setAutomationAccess(nullptr);
         ShellTest::TearDown();
