@@ -6,6 +6,7 @@
 #include "core/app/ShellBoard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/ToastManager.h"
+#include "core/sources/TaskRepository.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTables.h"
@@ -17,10 +18,10 @@
 #include "ui/common/SavingBadge.h"
 #include "ui/common/ToastOverlay.h"
 #include "ui/menus/AppMenus.h"
+#include "ui/onboarding/FirstRunView.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -39,7 +40,7 @@ QWidget* spacer(QWidget* parent) {
 }  // namespace
 
 MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* parent)
-    : QMainWindow(parent), m_app(app) {
+    : QMainWindow(parent), m_app(app), m_repository(repository) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Brevant"));
     m_content = new ContentView(app.taskListViewModel(), repository, this);
@@ -171,19 +172,12 @@ void MainWindow::syncFirstRun(bool show) {
         return;
     }
     if (m_firstRun) return;
-    // The first-run guide's own screens come with onboarding; closing the
-    // sheet ends the guide.
-    auto* sheet = new QDialog(this);
+    // The guide closes itself when it is done; closing it any other way
+    // leaves the first run to be offered again.
+    TaskRepository* repository = &m_repository;
+    auto* sheet = new FirstRunView([this] { emit showSettingsRequested(); },
+                                   [repository] { return repository->fetchTasks(); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(QStringLiteral("Welcome to Brevant"));
-    sheet->setObjectName(QStringLiteral("FirstRunViewSheet"));
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(new PlaceholderPanel(QStringLiteral("FirstRunView"), sheet), 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    sheet->resize(560, 420);
     connect(sheet, &QDialog::finished, this, [this] { m_app.setShowFirstRun(false); });
     m_firstRun = sheet;
     sheet->show();
