@@ -81,9 +81,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         runAll();
         ASSERT_EQ(app->boardState()->loadingCase(), ShellBoard::LoadingCase::loaded);
-        // A new user first meets the welcome sheet; Escape puts it away.
+        // A new user first meets the guide, which Escape does not dismiss on its
+        // first screen; put it away as its window's close button would.
         if (auto* welcome = window->findChild<QDialog*>(QStringLiteral("FirstRunViewSheet")); welcome && welcome->isVisible()) {
-            QTest::keyClick(welcome, Qt::Key_Escape);
+            welcome->reject();
             runAll();
         }
         QApplication::setActiveWindow(window.get());
