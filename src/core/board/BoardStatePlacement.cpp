@@ -37,6 +37,7 @@ struct BoardState::OrganizeRun {
     QStringList order;
     QList<const TaskManagerProtocol*> failedSources;
     QSet<QString> sparedIds;
+    LoadedSources loadedSources;
     // What the board showed before, given back when the run is abandoned.
     TaskMap previousTasks;
     PositionMap previousPositions;
@@ -55,6 +56,16 @@ struct BoardState::OrganizeRun {
             if (source && source->canHandle(taskId)) return true;
         return false;
     }
+    // Whether what is stored for a task missing from the run stays: the run
+    // knows nothing of a task whose source failed or was not asked.
+    bool keepsStoredDataOf(const QString& taskId) const {
+        if (claimedByFailedSource(taskId)) return true;
+        if (!loadedSources) return false;
+        for (const TaskManagerProtocol* source : *loadedSources)
+            if (source && source->canHandle(taskId)) return false;
+        return true;
+    }
+    bool sparesAny() const { return !failedSources.isEmpty() || !sparedIds.isEmpty() || loadedSources; }
 };
 
 namespace {
@@ -119,12 +130,13 @@ QUuid BoardState::determineSwimlaneForTask(const WorkItem& task, const FolderHie
 
 // ---- entry points
 
-void BoardState::updateTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources) {
+void BoardState::updateTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources,
+                             const LoadedSources& loadedSources) {
     info(QStringLiteral("BOARD STATE TASK UPDATE START - BoardState.updateTasks()"));
     info(QStringLiteral("Received %1 tasks to organize").arg(tasks.size()));
     m_holdsUserTasks = true;
     clearSelectionOnReload();
-    organizeTasks(tasks, failedSources);
+    organizeTasks(tasks, failedSources, loadedSources);
     Scheduler::shared().schedule(200, this, [this] {
         info(QStringLiteral("Sending notification to update SwimLane WIP counts after updateTasks"));
         NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
@@ -133,15 +145,23 @@ void BoardState::updateTasks(const QList<WorkItemPtr>& tasks, const QList<const 
 }
 
 void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
-                               const QList<const TaskManagerProtocol*>& failedSources) {
-    organizeTasks(tasks, failedSources, {});
+                               const QList<const TaskManagerProtocol*>& failedSources,
+                               const LoadedSources& loadedSources) {
+    organizeTasks(tasks, failedSources, {}, loadedSources);
 }
 
 void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                                const QList<const TaskManagerProtocol*>& failedSources,
-                               const QSet<QString>& sparedIds) {
+                               const QSet<QString>& sparedIds, const LoadedSources& loadedSources) {
     if (m_isOrganizing) {
         info(QStringLiteral("SKIPPING ORGANIZE TASKS: Organization already in progress"));
+        return;
+    }
+    if (m_resetsRunning > 0) {
+        info(QStringLiteral("Source reset in progress; organizing once it ends"));
+        m_organizeAfterReset = [this, tasks, failedSources, sparedIds, loadedSources] {
+            organizeTasks(tasks, failedSources, sparedIds, loadedSources);
+        };
         return;
     }
     m_isOrganizing = true;
@@ -151,9 +171,9 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
     {
         StageTimer timer(ns);
         run->givenCount = tasks.size();
-        if (!tasks.isEmpty()) m_holdsUserTasks = true;
         run->failedSources = failedSources;
         run->sparedIds = sparedIds;
+        run->loadedSources = loadedSources;
         run->previousTasks = m_tasks;
         run->previousPositions = m_taskPositions;
 
@@ -215,7 +235,13 @@ void BoardState::abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, con
     error(QStringLiteral("Organization abandoned: %1; the board keeps its previous tasks and places").arg(reason));
     setTasks(run->previousTasks);
     setTaskPositions(run->previousPositions);
+    finishOrganizing();
+}
+
+void BoardState::finishOrganizing() {
     m_isOrganizing = false;
+    const QList<std::function<void()>> waiting = std::exchange(m_afterOrganizing, {});
+    for (const std::function<void()>& start : waiting) start();
 }
 
 void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) {
@@ -330,7 +356,7 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
     if (!m_holdsUserTasks || run.tasks.isEmpty()) return;
     const StaleTaskIds stale = TaskPlacement::findStaleTaskIds(
         run.allSavedPositions, run.analysis.availableTaskIds, run.lookupMaps.columnTypeById,
-        [&run](const QString& taskId) { return run.claimedByFailedSource(taskId); });
+        [&run](const QString& taskId) { return run.keepsStoredDataOf(taskId); });
     if (stale.ids.isEmpty()) return;
     debug(QStringLiteral("Removing %1 stale task positions from database (%2 completed, %3 other)")
               .arg(stale.ids.size())
@@ -452,19 +478,20 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
         QSet<QString> keep;
         keep.reserve(tasks.size());
         for (const WorkItemPtr& task : tasks) keep.insert(task->id());
-        if (!run.failedSources.isEmpty() || !run.sparedIds.isEmpty())
+        if (run.sparesAny())
             for (const QString& id : priorityManager().priorityAssignments().keys())
-                if (run.claimedByFailedSource(id)) keep.insert(id);
+                if (run.keepsStoredDataOf(id)) keep.insert(id);
         priorityManager().cleanupOrphanedAssignments(keep);
     }
-    // What the sources that failed still own, for re-placements until the next load.
+    // What the sources that failed or were not asked still own, for
+    // re-placements until the next load.
     if (m_holdsUserTasks) {
         QSet<QString> spared;
-        if (!run.failedSources.isEmpty() || !run.sparedIds.isEmpty()) {
+        if (run.sparesAny()) {
             for (const PersistentTaskPosition& row : run.allSavedPositions)
-                if (!m_tasks.contains(row.id) && run.claimedByFailedSource(row.id)) spared.insert(row.id);
+                if (!m_tasks.contains(row.id) && run.keepsStoredDataOf(row.id)) spared.insert(row.id);
             for (const QString& id : priorityManager().priorityAssignments().keys())
-                if (!m_tasks.contains(id) && run.claimedByFailedSource(id)) spared.insert(id);
+                if (!m_tasks.contains(id) && run.keepsStoredDataOf(id)) spared.insert(id);
         }
         m_idsOfFailedSources = std::move(spared);
     }
@@ -472,12 +499,12 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
     Scheduler::shared().schedule(100, this, [this] {
         debug(QStringLiteral("Sending notification to update SwimLane WIP counts after task organization"));
         NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
-        m_isOrganizing = false;
         // Only a board that holds the user's tasks is handed to the blocking service.
         if (m_holdsUserTasks) {
             TaskBlockingManager::shared().setBoardState(this);
             debug(QStringLiteral("Updated TaskBlockingManager with populated BoardState containing %1 tasks")
                       .arg(m_tasks.size()));
         }
+        finishOrganizing();
     });
 }
