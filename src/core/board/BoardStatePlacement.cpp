@@ -35,6 +35,12 @@ struct BoardState::OrganizeRun {
     qsizetype givenCount = 0;
     // The input order; the run places new cards in it.
     QStringList order;
+    // The map the run handed to the board, and its tasks in the input order:
+    // while the board still shares that map, nothing came or went meanwhile
+    // and the list stands as it is.
+    TaskMap givenMap;
+    QList<WorkItemPtr> givenTasks;
+    bool unchangedSinceStart = false;
     QList<const TaskManagerProtocol*> failedSources;
     QSet<QString> sparedIds;
     LoadedSources loadedSources;
@@ -180,11 +186,19 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         TaskMap map;
         map.reserve(tasks.size());
         run->order.reserve(tasks.size());
+        bool repeated = false;
         for (const WorkItemPtr& task : tasks) {
             if (!task) continue;
             // A repeated id keeps its last task and its first place in the order.
-            if (!map.contains(task->id())) run->order.append(task->id());
-            map.insert(task->id(), task);
+            const QString id = task->id();
+            auto held = map.find(id);
+            if (held == map.end()) {
+                run->order.append(id);
+                map.emplace(id, task);
+            } else {
+                *held = task;
+                repeated = true;
+            }
         }
         // The cards of a source that failed to load stay on the board, as
         // they were, until the source answers again.
@@ -193,8 +207,15 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 if (map.contains(it.key()) || !run->claimedByFailedSource(it.key())) continue;
                 map.insert(it.key(), it.value());
                 run->order.append(it.key());
+                repeated = true;  // the list no longer matches the order
             }
         }
+        if (!repeated) {
+            run->givenTasks.reserve(tasks.size());
+            for (const WorkItemPtr& task : tasks)
+                if (task) run->givenTasks.append(task);
+        }
+        run->givenMap = map;
         setTasks(map);
         setTaskPositions({});
     }
@@ -249,15 +270,21 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
         StageTimer timer(run->mainThreadNs);
         // The list is taken from `tasks` now, in the input order; a task
         // added while the database was read comes last.
-        run->tasks.reserve(m_tasks.size());
-        for (const QString& id : std::as_const(run->order)) {
-            const auto task = m_tasks.constFind(id);
-            if (task != m_tasks.cend()) run->tasks.append(*task);
-        }
-        if (run->tasks.size() != m_tasks.size()) {
-            const QSet<QString> listed(run->order.cbegin(), run->order.cend());
-            for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
-                if (!listed.contains(it.key())) run->tasks.append(it.value());
+        run->unchangedSinceStart = !run->givenTasks.isEmpty() && m_tasks.isSharedWith(run->givenMap);
+        if (run->unchangedSinceStart) {
+            run->tasks = std::exchange(run->givenTasks, {});
+        } else {
+            run->givenTasks.clear();
+            run->tasks.reserve(m_tasks.size());
+            for (const QString& id : std::as_const(run->order)) {
+                const auto task = m_tasks.constFind(id);
+                if (task != m_tasks.cend()) run->tasks.append(*task);
+            }
+            if (run->tasks.size() != m_tasks.size()) {
+                const QSet<QString> listed(run->order.cbegin(), run->order.cend());
+                for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+                    if (!listed.contains(it.key())) run->tasks.append(it.value());
+            }
         }
 
         debug(QStringLiteral("↕️ Preparing task position lookups and analyzing placement"));
@@ -296,9 +323,14 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         // Steps 2 and 3: stored blocks and priorities onto the task objects.
         TaskPlacement::applyTaskProperties(tasks, run->blockedTaskIds, run->blockReasons);
         syncEisenhowerPriorities(tasks);
-        for (const WorkItemPtr& task : tasks) {
-            const auto held = m_tasks.constFind(task->id());
-            if (held == m_tasks.cend() || *held != task) insertTask(task);
+        // The board holds exactly these tasks unless it changed meanwhile.
+        const bool unchanged = run->unchangedSinceStart && m_tasks.isSharedWith(run->givenMap);
+        run->givenMap = {};
+        if (!unchanged) {
+            for (const WorkItemPtr& task : tasks) {
+                const auto held = m_tasks.constFind(task->id());
+                if (held == m_tasks.cend() || *held != task) insertTask(task);
+            }
         }
 
         TaskPlacement placement(columns(), swimLanes());
@@ -332,7 +364,9 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         placement.sortTasksWithinColumns();                                                           // 9
         setTaskPositions(placement.takePositions());
         saveAllTaskPositions();  // 10
-        finalizeOrganization(m_tasks.values(), *run);  // 11
+        // Every task of the run is held; only a task that came in while the
+        // folders were fetched would make the board hold more.
+        finalizeOrganization(m_tasks.size() == tasks.size() ? tasks : m_tasks.values(), *run);  // 11
     }
     m_lastOrganizeMainThreadNs = run->mainThreadNs;
 
@@ -354,8 +388,10 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
     // A board that holds no tasks of the user (or a run over nothing) knows
     // nothing of what is stale: every row would look so.
     if (!m_holdsUserTasks || run.tasks.isEmpty()) return;
+    // The board holds exactly the run's tasks now.
     const StaleTaskIds stale = TaskPlacement::findStaleTaskIds(
-        run.allSavedPositions, run.analysis.availableTaskIds, run.lookupMaps.columnTypeById,
+        run.allSavedPositions, [this](const QString& taskId) { return m_tasks.contains(taskId); },
+        run.lookupMaps.columnTypeById,
         [&run](const QString& taskId) { return run.keepsStoredDataOf(taskId); });
     if (stale.ids.isEmpty()) return;
     debug(QStringLiteral("Removing %1 stale task positions from database (%2 completed, %3 other)")
@@ -456,32 +492,32 @@ void BoardState::saveAllTaskPositions() {
 void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run) {
     rebuildDerivedCollections();
 
-    QSet<QUuid> boardColumns;
-    for (const Column& column : columns()) boardColumns.insert(column.id);
-    qsizetype placedCount = 0;
-    for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it)
-        if (boardColumns.contains(it->columnId) && m_tasks.contains(it.key())) ++placedCount;
-    debug(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized %1 tasks, placed %2 tasks across %3 columns")
-              .arg(tasks.size())
-              .arg(placedCount)
-              .arg(columns().size()));
+    if (isDebugLogEnabled()) {
+        QSet<QUuid> boardColumns;
+        for (const Column& column : columns()) boardColumns.insert(column.id);
+        qsizetype placedCount = 0;
+        for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it)
+            if (boardColumns.contains(it->columnId) && m_tasks.contains(it.key())) ++placedCount;
+        debug(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized %1 tasks, placed %2 tasks across %3 columns")
+                  .arg(tasks.size())
+                  .arg(placedCount)
+                  .arg(columns().size()));
+    }
 
     rebuildSearchableTextCache(tasks);
     // The tag list counts every task, completed ones too; the matrix groups
     // the open ones and drops stale priorities of completed ones.
-    filterManager().updateAvailableTags(m_tasks.values());
+    filterManager().updateAvailableTags(tasks);
     updateEisenhowerTaskCategorization();
 
     // Assignments of vanished tasks go, but never on a board that holds no
     // tasks of the user, and never those of a source that failed to load.
     if (m_holdsUserTasks && !tasks.isEmpty()) {
-        QSet<QString> keep;
-        keep.reserve(tasks.size());
-        for (const WorkItemPtr& task : tasks) keep.insert(task->id());
-        if (run.sparesAny())
-            for (const QString& id : priorityManager().priorityAssignments().keys())
-                if (run.keepsStoredDataOf(id)) keep.insert(id);
-        priorityManager().cleanupOrphanedAssignments(keep);
+        // Asked per assignment: the board holds exactly the run's tasks.
+        std::function<bool(const QString&)> mayRemove;
+        if (run.sparesAny()) mayRemove = [&run](const QString& id) { return !run.keepsStoredDataOf(id); };
+        priorityManager().cleanupOrphanedAssignments([this](const QString& id) { return m_tasks.contains(id); },
+                                                     mayRemove);
     }
     // What the sources that failed or were not asked still own, for
     // re-placements until the next load.

@@ -143,13 +143,10 @@ LookupMaps TaskPlacement::prepareLookupMaps(const QList<PersistentTaskPosition>&
 
 TaskAnalysis TaskPlacement::analyzeTaskPlacement(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps) {
     TaskAnalysis analysis;
-    analysis.availableTaskIds.reserve(tasks.size());
+    if (!debugEnabled()) return analysis;
     // The run's tasks have distinct ids (they come from the board's map).
-    for (const WorkItemPtr& task : tasks) {
-        const QString id = task->id();
-        analysis.availableTaskIds.insert(id);
-        if (lookupMaps.rowByTaskId.contains(id)) ++analysis.matchingCount;
-    }
+    for (const WorkItemPtr& task : tasks)
+        if (lookupMaps.rowByTaskId.contains(task->id())) ++analysis.matchingCount;
     analysis.savedCount = lookupMaps.rowByTaskId.size();
     analysis.missingCount = analysis.savedCount - analysis.matchingCount;
 
@@ -377,10 +374,19 @@ StaleTaskIds TaskPlacement::findStaleTaskIds(const QList<PersistentTaskPosition>
                                              const QSet<QString>& availableTaskIds,
                                              const QHash<QUuid, ColumnType>& columnTypeById,
                                              const std::function<bool(const QString&)>& spare) {
+    return findStaleTaskIds(
+        allSavedPositions, [&availableTaskIds](const QString& id) { return availableTaskIds.contains(id); },
+        columnTypeById, spare);
+}
+
+StaleTaskIds TaskPlacement::findStaleTaskIds(const QList<PersistentTaskPosition>& allSavedPositions,
+                                             const std::function<bool(const QString&)>& isAvailable,
+                                             const QHash<QUuid, ColumnType>& columnTypeById,
+                                             const std::function<bool(const QString&)>& spare) {
     StaleTaskIds stale;
     QSet<QString> seen;
     for (const PersistentTaskPosition& row : allSavedPositions) {
-        if (availableTaskIds.contains(row.id) || seen.contains(row.id)) continue;
+        if (isAvailable(row.id) || seen.contains(row.id)) continue;
         if (spare && spare(row.id)) continue;
         seen.insert(row.id);
         stale.ids.append(row.id);

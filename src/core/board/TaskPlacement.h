@@ -35,9 +35,9 @@ struct LookupMaps {
     }
 };
 
-// The run's task ids against the ids that have a stored row.
+// The run's task ids against the ids that have a stored row; counted only
+// while debug lines are written, the only place they show.
 struct TaskAnalysis {
-    QSet<QString> availableTaskIds;  // the ids of the run's tasks
     qsizetype savedCount = 0;        // ids with a stored row
     qsizetype matchingCount = 0;     // run tasks with a stored row
     qsizetype missingCount = 0;      // stored rows whose task is not in the run
@@ -95,6 +95,11 @@ public:
                                          const QSet<QString>& availableTaskIds,
                                          const QHash<QUuid, ColumnType>& columnTypeById,
                                          const std::function<bool(const QString& taskId)>& spare = {});
+    // The same, asking whether a task is part of the run.
+    static StaleTaskIds findStaleTaskIds(const QList<PersistentTaskPosition>& allSavedPositions,
+                                         const std::function<bool(const QString& taskId)>& isAvailable,
+                                         const QHash<QUuid, ColumnType>& columnTypeById,
+                                         const std::function<bool(const QString& taskId)>& spare);
 
     // The lane that rule-based placement falls back to: the lane whose stable
     // id is "default_swimlane", else the board's first lane.
