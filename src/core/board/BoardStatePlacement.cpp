@@ -33,7 +33,8 @@
 // What one run carries from step to step.
 struct BoardState::OrganizeRun {
     qsizetype givenCount = 0;
-    // The input order; the run places new cards in it.
+    // The input order, each id once, when the given list had repeated ids
+    // (else the order of givenTasks); the run places new cards in it.
     QStringList order;
     // The map the run handed to the board, and its tasks in the input order:
     // while the board still shares that map, nothing came or went meanwhile
@@ -54,6 +55,7 @@ struct BoardState::OrganizeRun {
     QHash<QString, QString> blockReasons;
     LookupMaps lookupMaps;
     TaskAnalysis analysis;
+    qsizetype tasksWithStoredRow = -1;
     qint64 mainThreadNs = 0;
 
     bool claimedByFailedSource(const QString& taskId) const {
@@ -185,18 +187,18 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
 
         TaskMap map;
         map.reserve(tasks.size());
-        run->order.reserve(tasks.size());
+        QList<WorkItemPtr>& list = run->givenTasks;
+        list.reserve(tasks.size());
         bool repeated = false;
         for (const WorkItemPtr& task : tasks) {
             if (!task) continue;
-            // A repeated id keeps its last task and its first place in the order.
+            list.append(task);
             const QString id = task->id();
             auto held = map.find(id);
             if (held == map.end()) {
-                run->order.append(id);
                 map.emplace(id, task);
             } else {
-                *held = task;
+                *held = task;  // a repeated id keeps its last task
                 repeated = true;
             }
         }
@@ -206,14 +208,20 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
                 if (map.contains(it.key()) || !run->claimedByFailedSource(it.key())) continue;
                 map.insert(it.key(), it.value());
-                run->order.append(it.key());
-                repeated = true;  // the list no longer matches the order
+                list.append(it.value());
             }
         }
-        if (!repeated) {
-            run->givenTasks.reserve(tasks.size());
-            for (const WorkItemPtr& task : tasks)
-                if (task) run->givenTasks.append(task);
+        // A repeated id keeps its first place in the order; the list of
+        // tasks then no longer matches the map and is rebuilt later.
+        if (repeated) {
+            QSet<QString> listed;
+            for (const WorkItemPtr& task : std::as_const(list)) {
+                const QString id = task->id();
+                if (listed.contains(id)) continue;
+                listed.insert(id);
+                run->order.append(id);
+            }
+            list.clear();
         }
         run->givenMap = map;
         setTasks(map);
@@ -274,6 +282,8 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
         if (run->unchangedSinceStart) {
             run->tasks = std::exchange(run->givenTasks, {});
         } else {
+            if (run->order.isEmpty())
+                for (const WorkItemPtr& task : std::as_const(run->givenTasks)) run->order.append(task->id());
             run->givenTasks.clear();
             run->tasks.reserve(m_tasks.size());
             for (const QString& id : std::as_const(run->order)) {
@@ -356,10 +366,15 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
             return router.determineSwimlaneForTask(task, defaultLaneId);
         };
 
-        QSet<QString> placedTaskIds = placement.placeSavedTasks(tasks, run->lookupMaps).placedTaskIds;  // 4
-        placement.placeUnplacedCompletedTasks(tasks, placedTaskIds, chooseLane);                      // 5
-        placement.placeRemainingTasksWithSavedPositions(tasks, placedTaskIds, run->lookupMaps);      // 6
-        placement.placeNewTasksInQueue(tasks, placedTaskIds, chooseLane);                             // 7
+        // The later steps look only at what step 4 left, usually little, and
+        // keep a set of what they place themselves.
+        const TaskPlacementResult saved = placement.placeSavedTasks(tasks, run->lookupMaps, false);  // 4
+        run->tasksWithStoredRow = saved.withStoredRow;
+        const QList<WorkItemPtr>& unplaced = saved.unplacedTasks;
+        QSet<QString> placedTaskIds;
+        placement.placeUnplacedCompletedTasks(unplaced, placedTaskIds, chooseLane);                 // 5
+        placement.placeRemainingTasksWithSavedPositions(unplaced, placedTaskIds, run->lookupMaps);  // 6
+        placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane);                        // 7
         removeStaleCompletedTasks(*run);                                                              // 8
         placement.sortTasksWithinColumns();                                                           // 9
         setTaskPositions(placement.takePositions());
@@ -388,6 +403,9 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
     // A board that holds no tasks of the user (or a run over nothing) knows
     // nothing of what is stale: every row would look so.
     if (!m_holdsUserTasks || run.tasks.isEmpty()) return;
+    // Every stored row is a distinct task of the run: nothing is stale.
+    const qsizetype rows = run.allSavedPositions.size();
+    if (run.tasksWithStoredRow == rows && run.lookupMaps.rowByTaskId.size() == rows) return;
     // The board holds exactly the run's tasks now.
     const StaleTaskIds stale = TaskPlacement::findStaleTaskIds(
         run.allSavedPositions, [this](const QString& taskId) { return m_tasks.contains(taskId); },

@@ -96,28 +96,34 @@ std::optional<QString> BoardState::sourceIdentifier(const WorkItem& task) {
 }
 
 QString BoardState::buildSearchableText(const WorkItem& task) const {
-    QStringList parts{task.name()};
+    // Built in one string: this runs for every task of every placement.
+    QString text = task.name();
+    auto add = [&text](const QString& part) {
+        text.reserve(text.size() + part.size() + 1);
+        text.append(QLatin1Char(' '));
+        text.append(part);
+    };
     auto addPresent = [&](const std::optional<QString>& value) {
-        if (value && !value->isEmpty()) parts.append(*value);
+        if (value && !value->isEmpty()) add(*value);
     };
     addPresent(task.note());
     addPresent(task.projectName());
     addPresent(task.tagName());
     addPresent(task.blockReason());
-    if (const auto place = taskPosition(task.id())) {
+    if (const auto place = m_taskPositions.constFind(task.id()); place != m_taskPositions.cend()) {
         for (const Column& column : columns())
             if (column.id == place->columnId) {
-                parts.append(column.name);
+                add(column.name);
                 break;
             }
         for (const SwimLane& lane : swimLanes())
             if (lane.id == place->swimLaneId) {
-                parts.append(lane.name);
+                add(lane.name);
                 break;
             }
     }
-    if (const auto source = sourceIdentifier(task)) parts.append(*source);
-    return parts.join(QLatin1Char(' '));
+    if (const auto source = sourceIdentifier(task)) add(*source);
+    return text;
 }
 
 // ---- published fields

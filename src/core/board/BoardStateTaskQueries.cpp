@@ -84,6 +84,8 @@ QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool r
     // Each card is filed in one cell, so a task was listed exactly when its
     // cell lies in a listed column. The rest by id, so the list reads the
     // same every time.
+    // Every task listed (ids are distinct): nothing is left over.
+    if (result.size() == m_tasks.size()) return result;
     QStringList rest;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
         if (!*it || (restOpenOnly && (*it)->isComplete())) continue;

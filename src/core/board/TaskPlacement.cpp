@@ -170,18 +170,24 @@ void TaskPlacement::applyTaskProperties(const QList<WorkItemPtr>& tasks, const Q
 
 // ---- step 4: tasks with a usable stored row
 
-TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps) {
+TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
+                                                   bool listPlacedIds) {
     const bool verbose = debugEnabled();
     const Column* firstCompleted = firstColumnOfType(ColumnType::completed);
     TaskPlacementResult result;
-    result.placedTaskIds.reserve(tasks.size());
+    if (listPlacedIds) result.placedTaskIds.reserve(tasks.size());
     m_positions.reserve(tasks.size());
     int folderRouted = 0;
+    qsizetype placedCount = 0;
 
     for (const WorkItemPtr& task : tasks) {
         const QString id = task->id();
         const PersistentTaskPosition* found = lookupMaps.positionFor(id);
-        if (!found) continue;
+        if (!found) {
+            result.unplacedTasks.append(task);
+            continue;
+        }
+        ++result.withStoredRow;
         const PersistentTaskPosition& saved = *found;
 
         const Column* column = columnById(saved.columnId);
@@ -189,12 +195,14 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
             if (verbose)
                 BoardState::debug(QStringLiteral("Skipping task %1: column %2 no longer exists")
                                       .arg(id, uuidText(saved.columnId)));
+            result.unplacedTasks.append(task);
             continue;
         }
         if (!saved.swimLaneId) {
             if (verbose)
                 BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (nil swimLaneId)").arg(task->name()));
             ++folderRouted;
+            result.unplacedTasks.append(task);
             continue;
         }
         if (!hasLane(*saved.swimLaneId)) {
@@ -203,17 +211,19 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
                 BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (swimlane %2 is not on the board)")
                                       .arg(task->name(), uuidText(*saved.swimLaneId)));
             ++folderRouted;
+            result.unplacedTasks.append(task);
             continue;
         }
 
         const Column* target = column;
         if (task->isComplete() && column->type != ColumnType::completed && firstCompleted) target = firstCompleted;
         place({id, target->id, *saved.swimLaneId, saved.position});
-        result.placedTaskIds.insert(id);
+        if (listPlacedIds) result.placedTaskIds.insert(id);
+        ++placedCount;
     }
 
     BoardState::info(QStringLiteral("%1 tasks placed from saved positions / %2 tasks ready for folder routing")
-                         .arg(result.placedTaskIds.size())
+                         .arg(placedCount)
                          .arg(folderRouted));
     return result;
 }

@@ -44,7 +44,9 @@ struct TaskAnalysis {
 };
 
 struct TaskPlacementResult {
-    QSet<QString> placedTaskIds;
+    QSet<QString> placedTaskIds;  // left empty when the caller asks for the rest only
+    QList<WorkItemPtr> unplacedTasks;  // the tasks the step did not place, in order
+    qsizetype withStoredRow = 0;  // tasks that have a stored row, placed from it or not
 };
 
 // Stored rows of tasks that are not part of a run.
@@ -79,7 +81,11 @@ public:
     static void applyTaskProperties(const QList<WorkItemPtr>& tasks, const QStringList& blockedTaskIds,
                                     const QHash<QString, QString>& blockReasons);
 
-    TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps);
+    // `listPlacedIds` false leaves placedTaskIds empty: the later steps then
+    // get the unplaced tasks and a set of their own, which saves a set of
+    // every id on a large board.
+    TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
+                                        bool listPlacedIds = true);
     void placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
                                      const LaneChooser& chooseLane);
     void placeRemainingTasksWithSavedPositions(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
