@@ -246,6 +246,8 @@ public:
     void refreshSearchableText(const QString& taskId);
     void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks);
     QString buildSearchableText(const WorkItem& task) const;
+    // Whether buildSearchableText(task) would give exactly `text`.
+    bool searchTextMatches(const WorkItem& task, const QString& text) const;
     // Case and diacritic folded, cut at every non-alphanumeric character.
     static QString normalizeSearchableText(const QString& text);
     // Folded runs of letters and digits, in order, duplicates kept.
@@ -591,6 +593,8 @@ private:
     void markPlaceChanged(const QString& taskId);
     void rebuildAllCells();
     void applyDirtyCells();
+    // Fills m_cellOf from the cells when a full rebuild left it empty.
+    void ensureCellIndex();
     bool cellLess(const QString& a, const QString& b) const;
     void reindexTaskPositions(const QUuid& columnId, const QUuid& swimLaneId);
     std::optional<QUuid> defaultSwimLaneId() const;
@@ -716,6 +720,7 @@ private:
     // without a full rebuild.
     QHash<CellKey, QStringList> m_cells;
     QHash<QString, CellKey> m_cellOf;
+    bool m_cellOfValid = false;
     QSet<QString> m_dirtyTaskIds;
     bool m_cellsValid = false;
 

@@ -82,6 +82,9 @@ struct SavedRecords {
     DbResult<QList<PersistentTaskPosition>> positions;
     DbResult<QStringList> blockedTaskIds;
     DbResult<QHash<QString, QString>> blockReasons;
+    // The rows indexed where they were read, off the main thread; the
+    // column types are added on the main thread.
+    LookupMaps lookupMaps;
 };
 
 BoardState::FolderFetcher& folderFetcher() {
@@ -236,6 +239,8 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             records.positions = persistence->positionService().loadAllPositions();
             records.blockedTaskIds = persistence->blockService().loadBlockedTaskIds();
             records.blockReasons = persistence->blockService().loadBlockReasons();
+            if (records.positions.ok())
+                records.lookupMaps = TaskPlacement::prepareLookupMaps(records.positions.value(), {});
             return records;
         })
         .then(this, [this, run](QFuture<SavedRecords> read) {
@@ -253,6 +258,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             run->allSavedPositions = std::move(records.positions).value();
             run->blockedTaskIds = std::move(records.blockedTaskIds).value();
             run->blockReasons = std::move(records.blockReasons).value();
+            run->lookupMaps = std::move(records.lookupMaps);
             debug(QStringLiteral("Starting main task organization with loaded data"));
             continueOrganizeTasks(run);
         });
@@ -298,7 +304,7 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
         }
 
         debug(QStringLiteral("↕️ Preparing task position lookups and analyzing placement"));
-        run->lookupMaps = TaskPlacement::prepareLookupMaps(run->allSavedPositions, columns());
+        for (const Column& column : columns()) run->lookupMaps.columnTypeById.insert(column.id, column.type);
         run->analysis = TaskPlacement::analyzeTaskPlacement(run->tasks, run->lookupMaps);
     }
 

@@ -86,6 +86,7 @@ QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool r
     // same every time.
     // Every task listed (ids are distinct): nothing is left over.
     if (result.size() == m_tasks.size()) return result;
+    ensureCellIndex();
     QStringList rest;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
         if (!*it || (restOpenOnly && (*it)->isComplete())) continue;

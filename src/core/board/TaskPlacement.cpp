@@ -424,13 +424,14 @@ bool TaskPlacement::isProperlyGapped(const QList<qint64>& sortedPositions) {
 void TaskPlacement::sortTasksWithinColumns() {
     BoardState::debug(QStringLiteral("Verifying and maintaining gapped positions within columns..."));
 
-    // Every card filed once under its cell, instead of filtering all cards per cell.
-    using Entry = std::pair<qint64, QString>;  // (position, task id)
+    // Every card filed once under its cell, instead of filtering all cards
+    // per cell; the ids are pointed at in the map, not copied.
+    using Entry = std::pair<qint64, const QString*>;  // (position, task id)
     QHash<CellKey, QList<Entry>> cells;
     for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
         const Column* column = columnById(it->columnId);
         if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
-        cells[{it->columnId, it->swimLaneId}].append({it->position, it.key()});
+        cells[{it->columnId, it->swimLaneId}].append({it->position, &it.key()});
     }
 
     QSet<QUuid> visitedColumns;
@@ -445,7 +446,9 @@ void TaskPlacement::sortTasksWithinColumns() {
             if (cell == cells.end() || cell->isEmpty()) continue;
             QList<Entry>& entries = *cell;
             // Equal numbers have no order of their own; the id keeps it the same every run.
-            std::sort(entries.begin(), entries.end());
+            std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+            });
             QList<qint64> numbers;
             numbers.reserve(entries.size());
             for (const Entry& entry : std::as_const(entries)) numbers.append(entry.first);
@@ -457,8 +460,12 @@ void TaskPlacement::sortTasksWithinColumns() {
             BoardState::debug(QStringLiteral("Reindexing %1 tasks in column '%2' and swimlane '%3' to maintain gaps")
                                   .arg(entries.size())
                                   .arg(column.name, lane.name));
-            for (qsizetype i = 0; i < entries.size(); ++i)
-                m_positions.insert(entries.at(i).second, {entries.at(i).second, column.id, lane.id, qint64(i) * gap});
+            // Copied first: the pointers stay valid only while the map is left alone.
+            QStringList ids;
+            ids.reserve(entries.size());
+            for (const Entry& entry : std::as_const(entries)) ids.append(*entry.second);
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                m_positions.insert(ids.at(i), {ids.at(i), column.id, lane.id, qint64(i) * gap});
             if (m_cellMaxKnown) m_cellMax.insert({column.id, lane.id}, qint64(entries.size() - 1) * gap);
         }
     }
