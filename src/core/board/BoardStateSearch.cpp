@@ -293,6 +293,22 @@ void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
         bool known = false;
         const std::pair<QString, QString>* memo = nullptr;  // the unchanged text and its folded form
     };
+    // The same tasks with the same texts as the cache holds: it stands. (The
+    // memo follows every change of the cache, so as many tasks as entries,
+    // each with its text unchanged, mean equal contents.) Checked first
+    // without copying anything, as most reloads change no text.
+    if (tasks.size() == m_foldedSearchTexts.size() && m_searchableTextCache.size() == m_foldedSearchTexts.size()) {
+        const bool unchanged = std::all_of(tasks.cbegin(), tasks.cend(), [this](const WorkItemPtr& task) {
+            if (!task) return false;
+            const auto memo = m_foldedSearchTexts.constFind(task->id());
+            return memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first);
+        });
+        if (unchanged) {
+            reevaluateSearchIfNeeded();
+            return;
+        }
+    }
+
     QList<Entry> entries;
     entries.reserve(tasks.size());
     qsizetype unknown = 0;
@@ -301,7 +317,7 @@ void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
         Entry entry{task->id(), {}, {}, false, nullptr};
         if (const auto memo = m_foldedSearchTexts.constFind(entry.id);
             memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first)) {
-            // Copied only if the cache is rebuilt below.
+            // Copied only when the cache is rebuilt below.
             entry.memo = &*memo;
             entry.known = true;
         } else {
@@ -309,14 +325,6 @@ void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
             ++unknown;
         }
         entries.append(std::move(entry));
-    }
-    // The same tasks with the same texts as the cache holds: it stands. (The
-    // memo follows every change of the cache, so equal sizes with every text
-    // known mean equal contents.)
-    if (unknown == 0 && entries.size() == m_foldedSearchTexts.size() &&
-        m_searchableTextCache.size() == m_foldedSearchTexts.size()) {
-        reevaluateSearchIfNeeded();
-        return;
     }
     const auto fold = [](Entry& entry) {
         if (!entry.known) entry.folded = normalizeSearchableText(entry.raw);
