@@ -170,7 +170,8 @@ TEST_F(SourceResetPlacementTest, AResetAskedDuringAReloadTakesEffectAfterIt) {
     board->updateTasks(tasks());
     flushDatabase();
     ASSERT_TRUE(board->isOrganizing());
-    QFuture<BoardState::SourceResetResult> resetting = board->resetTaskPositionsForTaskSource(QStringLiteral("omnifocus"));
+    QFuture<BoardState::SourceResetResult> resetting =
+        board->resetTaskPositionsForTaskSource(QStringLiteral("omnifocus"));
     pump([&] { return resetting.isFinished() && !board->isOrganizing(); });
     board->persistenceQueue().waitUntilIdle();
     flushDatabase();

@@ -132,9 +132,9 @@ TEST_F(StoredDataOwnershipTest, ASourceSwitchedOffKeepsItsStoredPlacesAndBlocksU
     const QUuid doing = columnOfType(*board, ColumnType::active);
     const QUuid main = defaultLaneId(*board);
     const QUuid work = addLane(*board, QStringLiteral("Work"));
-    storeRows({row(QStringLiteral("plaintext-1"), doing, 0, work), row(QStringLiteral("plaintext-2"), doing, 1024, work),
-               row(QStringLiteral("plaintext-3"), todo, 0, main), row(QStringLiteral("of-1"), todo, 1024, main),
-               row(QStringLiteral("of-gone"), doing, 0, main)});
+    storeRows({row(QStringLiteral("plaintext-1"), doing, 0, work),
+               row(QStringLiteral("plaintext-2"), doing, 1024, work), row(QStringLiteral("plaintext-3"), todo, 0, main),
+               row(QStringLiteral("of-1"), todo, 1024, main), row(QStringLiteral("of-gone"), doing, 0, main)});
     ASSERT_TRUE(PersistenceManager::shared().blockService().setTaskBlocked(QStringLiteral("plaintext-2"), true,
                                                                            QStringLiteral("waiting on Sam")));
     ASSERT_TRUE(PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("plaintext-1"), P::schedule));
@@ -149,8 +149,8 @@ TEST_F(StoredDataOwnershipTest, ASourceSwitchedOffKeepsItsStoredPlacesAndBlocksU
     load(*board);
     EXPECT_FALSE(board->task(QStringLiteral("plaintext-1")));
     EXPECT_FALSE(stored(QStringLiteral("of-gone")));  // a vanished task of a source that answered
-    for (const QString& id : {QStringLiteral("plaintext-1"), QStringLiteral("plaintext-2"), QStringLiteral("plaintext-3")})
-        EXPECT_TRUE(stored(id)) << id.toStdString();
+    for (const char* id : {"plaintext-1", "plaintext-2", "plaintext-3"})
+        EXPECT_TRUE(stored(QString::fromLatin1(id))) << id;
     EXPECT_EQ(PersistenceManager::shared().loadEisenhowerPriorities().value().value(QStringLiteral("plaintext-1")),
               P::schedule);
 
@@ -166,7 +166,8 @@ TEST_F(StoredDataOwnershipTest, ASourceSwitchedOffKeepsItsStoredPlacesAndBlocksU
     plainText.tasks = plainTasks();
     TaskRepository::shared().setTaskManagersForTesting({&omniFocus, &plainText});
     load(*board);
-    EXPECT_EQ(board->cellTaskIds(doing, work), (QStringList{QStringLiteral("plaintext-1"), QStringLiteral("plaintext-2")}));
+    EXPECT_EQ(board->cellTaskIds(doing, work),
+              (QStringList{QStringLiteral("plaintext-1"), QStringLiteral("plaintext-2")}));
     EXPECT_EQ(board->cellTaskIds(todo, main), (QStringList{QStringLiteral("plaintext-3"), QStringLiteral("of-1")}));
     const WorkItemPtr blocked = board->task(QStringLiteral("plaintext-2"));
     ASSERT_TRUE(blocked);

@@ -241,19 +241,23 @@ INSTANTIATE_TEST_SUITE_P(
         // again, over the maximum of 2.
         SilentChangeCase{"completionInPlace", 1, 2, false,
                          [](BoardState& b, const QUuid& todo, const QUuid& doing, const QUuid&) {
-                             for (const char* id : {"d1", "d2", "d3"}) WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
+                             for (const char* id : {"d1", "d2", "d3"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
                              WipSilentChangeTest::card(b, QStringLiteral("q1"), todo);
                          },
                          [](BoardState& b, const QUuid&, const QUuid&, const QUuid&) {
-                             ASSERT_TRUE(b.updateTaskCompletionStatus(QStringLiteral("d1"), true, std::nullopt).success);
+                             const auto done = b.updateTaskCompletionStatus(QStringLiteral("d1"), true, std::nullopt);
+                             ASSERT_TRUE(done.success);
                          },
                          3, QStringLiteral("q1"), 3, true, true},
         // 2 remembered; the queue column of two cards turns active (4, over
         // 3); a card leaving for the backlog makes 3: back under the maximum.
         SilentChangeCase{"columnTypeChange", 2, 3, false,
                          [](BoardState& b, const QUuid& todo, const QUuid& doing, const QUuid&) {
-                             for (const char* id : {"t1", "t2"}) WipSilentChangeTest::card(b, QString::fromLatin1(id), todo);
-                             for (const char* id : {"d1", "d2"}) WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
+                             for (const char* id : {"t1", "t2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), todo);
+                             for (const char* id : {"d1", "d2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
                          },
                          [](BoardState& b, const QUuid& todo, const QUuid&, const QUuid&) {
                              Column column = *b.columnManager().findColumn(todo);
@@ -265,8 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         // (2); a card moving from the queue to doing makes 3, over 2.
         SilentChangeCase{"queueColumnsSwitchedOff", 1, 2, true,
                          [](BoardState& b, const QUuid& todo, const QUuid& doing, const QUuid&) {
-                             for (const char* id : {"q1", "q2"}) WipSilentChangeTest::card(b, QString::fromLatin1(id), todo);
-                             for (const char* id : {"d1", "d2"}) WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
+                             for (const char* id : {"q1", "q2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), todo);
+                             for (const char* id : {"d1", "d2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
                          },
                          [](BoardState& b, const QUuid&, const QUuid&, const QUuid&) {
                              b.wipGaugeSettings().setIncludeQueueColumns(false);
@@ -275,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 2 remembered; the maximum drops from 5 to 2; a move in makes 3, over it.
         SilentChangeCase{"thresholdChange", 1, 5, false,
                          [](BoardState& b, const QUuid& todo, const QUuid& doing, const QUuid&) {
-                             for (const char* id : {"d1", "d2"}) WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
+                             for (const char* id : {"d1", "d2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
                              WipSilentChangeTest::card(b, QStringLiteral("q1"), todo);
                          },
                          [](BoardState& b, const QUuid&, const QUuid&, const QUuid&) {

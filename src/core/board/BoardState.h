@@ -660,6 +660,8 @@ private:
     // A column's ids across its lanes: the board's lanes in order, then lanes
     // it does not know, by id. Derived lists must be current.
     QStringList columnTaskIds(const QUuid& columnId) const;
+    // The same cells in the same order, handed over one by one, uncopied.
+    void forEachColumnCell(const QUuid& columnId, const std::function<void(const QStringList&)>& visit) const;
     // The tasks of the ids that the filters and the search let through.
     QList<WorkItemPtr> visibleTasksOf(const QStringList& ids) const;
     // The placed tasks column by column (completed columns too, or not), then

@@ -190,12 +190,17 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
 
         TaskMap map;
         map.reserve(tasks.size());
+        // The run's list is the given one, shared rather than copied; gaps
+        // are dropped and the cards of failed sources appended.
         QList<WorkItemPtr>& list = run->givenTasks;
-        list.reserve(tasks.size());
+        list = tasks;
         bool repeated = false;
+        bool gaps = false;
         for (const WorkItemPtr& task : tasks) {
-            if (!task) continue;
-            list.append(task);
+            if (!task) {
+                gaps = true;
+                continue;
+            }
             const QString id = task->id();
             auto held = map.find(id);
             if (held == map.end()) {
@@ -214,6 +219,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 list.append(it.value());
             }
         }
+        if (gaps) list.removeIf([](const WorkItemPtr& task) { return !task; });
         // A repeated id keeps its first place in the order; the list of
         // tasks then no longer matches the map and is rebuilt later.
         if (repeated) {

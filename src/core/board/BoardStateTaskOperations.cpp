@@ -46,7 +46,8 @@ void BoardState::handlePriorityFilterChangedNotification(const Notification& /*n
     // On a later turn, with the tasks as they stand then; dropped with the board.
     // No load result comes with it: what a failed or unasked source still
     // owns stays spared.
-    Scheduler::shared().schedule(0, this, [this] { organizeTasks(m_tasks.values(), {}, m_idsOfFailedSources, std::nullopt); });
+    Scheduler::shared().schedule(0, this,
+                                 [this] { organizeTasks(m_tasks.values(), {}, m_idsOfFailedSources, std::nullopt); });
 }
 
 void BoardState::handleToggleTaskFocusModeNotification(const Notification& /*notification*/) {
