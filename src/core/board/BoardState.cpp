@@ -44,7 +44,11 @@ BoardState::BoardState(const QList<WorkItemPtr>& tasks, QObject* parent) : QObje
     // Views that watch only the board redraw when the columns change.
     connect(m_columnManager, &ColumnManager::willChange, this, &BoardState::willChange);
 
-    if (!tasks.isEmpty()) organizeTasks(tasks);
+    // A board made with the user's tasks holds them as after a load.
+    if (!tasks.isEmpty()) {
+        m_holdsUserTasks = true;
+        organizeTasks(tasks);
+    }
 
     configureBoardSearchPipeline();
 

@@ -96,6 +96,8 @@ void BoardState::updateColumn(const Column& column) {
     }
 
     m_columnManager->refreshColumns();
+    // A type change moves the column into or out of the counted work.
+    scheduleWIPRecount();
     emit willChange();
     info(QStringLiteral("Successfully updated column: ") + column.debugDescription());
 }

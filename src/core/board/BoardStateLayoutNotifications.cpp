@@ -115,6 +115,12 @@ void BoardState::handleDirectTaskMoveNotification(const Notification& notificati
     }
     const WorkItemPtr& task = request->task;
     const QString taskId = task->id();
+    // Every board receives the request; only a board holding the card moves
+    // it. Another board would take the task in and store its cell.
+    if (!m_tasks.contains(taskId)) {
+        debug(QStringLiteral("Ignoring direct task move of a task this board does not hold: ") + taskId);
+        return;
+    }
     const QString columnText = uuidText(request->columnId);
     info(QStringLiteral("======= DIRECT TASK MOVE OPERATION START ======="));
     info(QStringLiteral("Directly moving task '%1' (%2) to position %3 in column %4")

@@ -47,6 +47,9 @@ void BoardState::moveTask(const WorkItemPtr& task, const QUuid& columnId, const 
         error(QStringLiteral("Target column not found: ") + uuidText(columnId));
         return;
     }
+    // The count before the move, whatever changed it since it was last
+    // taken: the threshold check after "TaskMoved" compares against it.
+    recordWIPCount();
     if (!m_tasks.contains(taskId)) insertTask(task);
 
     // A lane id that names no lane would leave the card in no visible lane;

@@ -42,6 +42,25 @@ QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsForTaskSour
         error(message);
         return readyFuture(SourceResetResult{false, 0, message});
     }
+    if (!m_isOrganizing) return resetTaskPositionsNow(taskSource);
+
+    // A placement run under way read the stored rows before the reset and
+    // would save its places over it; the reset takes effect after the run,
+    // on the tasks it brought.
+    info(QStringLiteral("Placement in progress; resetting task positions for source %1 once it ends").arg(taskSource));
+    auto promise = std::make_shared<QPromise<SourceResetResult>>();
+    promise->start();
+    m_afterOrganizing.append([this, taskSource, promise] {
+        resetTaskPositionsNow(taskSource).then([promise](const SourceResetResult& result) {
+            promise->addResult(result);
+            promise->finish();
+        });
+    });
+    return promise->future();
+}
+
+QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsNow(const QString& taskSource) {
+    ++m_resetsRunning;
 
     QStringList openIds;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
@@ -86,6 +105,8 @@ QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsForTaskSour
         setNeedsRecalculation(true);
         emit willChange();
         info(QStringLiteral("UI update triggered after reprocessing"));
+        scheduleWIPRecount();
+        if (--m_resetsRunning == 0 && m_organizeAfterReset) std::exchange(m_organizeAfterReset, {})();
         if (state->failure) return SourceResetResult{false, count, state->failure};
         return SourceResetResult{true, count, std::nullopt};
     });

@@ -116,9 +116,15 @@ void PriorityManager::cleanupOrphanedAssignments(const QSet<QString>& currentTas
         debug(QStringLiteral("Skipping orphaned priority clean-up: the board holds no tasks"));
         return;
     }
+    cleanupOrphanedAssignments([&currentTaskIds](const QString& id) { return currentTaskIds.contains(id); },
+                               mayRemove);
+}
+
+void PriorityManager::cleanupOrphanedAssignments(const std::function<bool(const QString&)>& isCurrent,
+                                                 const std::function<bool(const QString&)>& mayRemove) {
     QStringList orphans;
     for (auto it = m_priorityAssignments.cbegin(); it != m_priorityAssignments.cend(); ++it) {
-        if (currentTaskIds.contains(it.key())) continue;
+        if (isCurrent(it.key())) continue;
         if (mayRemove && !mayRemove(it.key())) continue;
         orphans.append(it.key());
     }
