@@ -13,6 +13,9 @@
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/app/ViewModeButton.h"
 #include "ui/app/ViewModeSidebar.h"
+#include "ui/common/SavingBadge.h"
+#include "core/persistence/BackgroundSaveIndicator.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "ui/menus/AppMenus.h"
 #include "core/updates/UpdateService.h"
 
@@ -26,6 +29,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
+
+#include <mutex>
 
 namespace {
 class NoUpdates : public UpdateService {
@@ -335,6 +340,38 @@ TEST_F(WindowTest, SpaceAndReturnReachATextFieldNotTheWindowsShortcuts) {
     ASSERT_TRUE(space);
     EXPECT_EQ(space->shortcut(), QKeySequence(Qt::Key_Space));
     qApp->removeEventFilter(&guard);
+}
+
+// A save held up on the database queue keeps the badge up; once written, it
+// goes at the indicator's settling pause (fake time).
+TEST_F(WindowTest, TheSavingBadgeShowsWhileAQueuedSaveRuns) {
+    load();
+    runAll();
+    SavingBadge* badge = window->savingBadge();
+    ASSERT_FALSE(badge->isVisible());
+
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    PersistenceManager::shared().dbQueue().async([&gate] { std::lock_guard wait(gate); });
+    PersistenceQueue queue;
+    queue.enqueue({{{QStringLiteral("plaintext-1"), QUuid::createUuid(), 0, std::nullopt}}});
+    QCoreApplication::processEvents();
+    m_clock->runDue();
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_TRUE(queue.isProcessing());
+
+    hold.unlock();
+    queue.waitUntilIdle();
+    settle();
+    m_clock->runDue();
+    settle();
+    m_clock->runDue();
+    EXPECT_FALSE(BackgroundSaveIndicator::shared().isSaving());
+    EXPECT_FALSE(badge->isVisible());
+    m_clock->advance(BackgroundSaveIndicator::clearDelayMs);
+    settle();
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(BackgroundSaveIndicator::shared().hasPendingClear());
 }
 
 TEST_F(WindowTest, TheDatabaseStaysOpenThroughFocusLossAndHiding) {

@@ -6,6 +6,7 @@
 #include "core/app/ShellBoard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/ToastManager.h"
+#include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTables.h"
@@ -52,6 +53,12 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
     }
     m_toast = new ToastOverlay(m_content, ToastManager::shared());
     m_savingBadge = new SavingBadge(m_content);
+    // The badge follows the indicator's published state as it changes, with
+    // the indicator's own timing (shown a turn after a save starts, cleared
+    // after the settling pause).
+    BackgroundSaveIndicator& saves = BackgroundSaveIndicator::shared();
+    connect(&saves, &BackgroundSaveIndicator::isSavingChanged, m_savingBadge, &SavingBadge::setSaving);
+    m_savingBadge->setSaving(saves.isSaving());
 
     AppMenus::Actions actions;
     actions.showAbout = [] { AboutWindow::open(); };
