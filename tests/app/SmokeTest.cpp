@@ -1,14 +1,30 @@
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
-// Starts the real executable on the offscreen platform and lets it quit by itself.
-TEST(AppSmoke, StartsShowsWindowAndQuitsCleanly) {
+#include <iostream>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct AppRun {
+    bool finished = false;
+    int exitCode = -1;
+    qint64 afterQuitMs = 0;  // from the requested quit to the end of the process
+    QString errors;
+};
+
+// Starts the real executable on the offscreen platform with its own XDG
+// folders and lets it quit by itself after `quitAfterMs`.
+AppRun runApp(const TestEnvironment& env, int quitAfterMs) {
     const QString binary = qEnvironmentVariable("BREVANT_BINARY", QStringLiteral(BREVANT_BINARY_DIR "/src/brevant"));
-    TestEnvironment env;
     QProcess process;
     QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
     pe.insert("QT_QPA_PLATFORM", "offscreen");
@@ -16,9 +32,46 @@ TEST(AppSmoke, StartsShowsWindowAndQuitsCleanly) {
     pe.insert("XDG_CACHE_HOME", env.cacheHome());
     pe.insert("XDG_CONFIG_HOME", env.configHome());
     process.setProcessEnvironment(pe);
-    process.start(binary, {QStringLiteral("--quit-after"), QStringLiteral("300")});
-    ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    process.start(binary, {QStringLiteral("--quit-after"), QString::number(quitAfterMs)});
+    AppRun run;
+    if (!process.waitForStarted(10000)) {
+        run.errors = process.errorString();
+        return run;
+    }
+    run.finished = process.waitForFinished(60000);
+    run.afterQuitMs = timer.elapsed() - quitAfterMs;
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+}  // namespace
+
+TEST(AppSmoke, StartsShowsWindowAndQuitsCleanly) {
+    TestEnvironment env;
+    const AppRun run = runApp(env, 300);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+}
+
+// A log file that never takes its lines (a FIFO nobody reads) must not keep
+// the app from quitting: the lines are given up after a bounded wait.
+TEST(AppSmoke, QuitsWhenTheLogFileStalls) {
+    TestEnvironment env;
+    const QString logs = env.dataHome() + QStringLiteral("/net.maelbrook.apps.Brevant/logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logs + QStringLiteral("/brevant.log")).constData(), 0600), 0);
+    const AppRun run = runApp(env, 300);
+    std::cout << "Quit with a stalled log took " << run.afterQuitMs << " ms after the quit request\n";
+    ASSERT_TRUE(run.finished) << "the app did not quit within 60 s";
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    // Generous: start-up is part of the figure; the bounded wait is 1.5 s.
+    EXPECT_LT(run.afterQuitMs, 30000);
+    EXPECT_TRUE(run.errors.contains("pending writes given up")) << run.errors.toStdString();
 }

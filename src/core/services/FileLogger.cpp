@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -22,6 +24,10 @@ const QString loggerName = QStringLiteral("FileLogger");
 
 void reportInfo(const QString& text) { logging::systemRecord(QtInfoMsg, loggerName, text); }
 void reportError(const QString& text) { logging::systemRecord(QtCriticalMsg, loggerName, text); }
+void reportGiveUp(std::size_t items) {
+    reportError(QStringLiteral("The log file did not take its lines within %1 ms; %2 pending writes given up")
+                    .arg(QString::number(FileLogger::shutdownWaitMs), QString::number(items)));
+}
 
 // One worker thread running work items one at a time in submission order.
 // At exit it is drained and joined, so lines handed over just before the end
@@ -41,14 +47,30 @@ public:
         return true;
     }
 
-    void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return;
-            m_stopping = true;
-        }
+    // Lets the worker finish what was handed over, for at most `limitMs`
+    // (negative: without limit); work still queued after that is dropped and
+    // the worker left behind, so a file that blocks (a FIFO without reader, a
+    // hung network mount) cannot hold up the end of the process. Answers the
+    // number of items given up (the one running included).
+    std::size_t stop(qint64 limitMs) {
+        std::unique_lock lock(m_mutex);
+        if (m_stopping) return 0;
+        m_stopping = true;
         m_wake.notify_one();
-        if (!isCurrentThread()) m_thread.join();
+        if (isCurrentThread()) return 0;
+        const auto drained = [this] { return m_finished; };
+        if (limitMs < 0)
+            m_done.wait(lock, drained);
+        else if (!m_done.wait_for(lock, std::chrono::milliseconds(limitMs), drained)) {
+            const std::size_t dropped = m_items.size() + 1;
+            m_items.clear();
+            lock.unlock();
+            m_thread.detach();
+            return dropped;
+        }
+        lock.unlock();
+        m_thread.join();
+        return 0;
     }
 
     bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
@@ -60,7 +82,11 @@ private:
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stopping || !m_items.empty(); });
-                if (m_items.empty()) return;  // stopping and drained
+                if (m_items.empty()) {  // stopping and drained
+                    m_finished = true;
+                    m_done.notify_all();
+                    return;
+                }
                 work = std::move(m_items.front());
                 m_items.pop_front();
             }
@@ -70,8 +96,10 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_done;
     std::deque<std::function<void()>> m_items;
     bool m_stopping = false;
+    bool m_finished = false;
     std::thread m_thread;  // last, so the members above exist when it starts
 };
 
@@ -81,7 +109,10 @@ SerialQueue& queue() {
     // The queue itself is never freed: a late log call finds it stopped, not gone.
     static SerialQueue* const instance = new SerialQueue;
     struct StopAtExit {
-        ~StopAtExit() { instance->stop(); }
+        ~StopAtExit() {
+            if (const std::size_t dropped = instance->stop(FileLogger::shutdownWaitMs))
+                reportGiveUp(dropped);
+        }
     };
     static StopAtExit stopAtExit;
     return *instance;
@@ -228,18 +259,38 @@ void FileLogger::clearLogFile() {
     });
 }
 
-void FileLogger::waitUntilIdle() {
+bool FileLogger::waitUntilIdle(qint64 limitMs) {
     SerialQueue& q = queue();
-    if (q.isCurrentThread()) return;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool done = false;
-    if (!q.async([&] {
-            std::lock_guard lock(mutex);
-            done = true;
-            wake.notify_one();
+    if (q.isCurrentThread()) return true;
+    // Shared with the work item, which may run after a bounded wait has ended.
+    struct Signal {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool done = false;
+    };
+    const auto signal = std::make_shared<Signal>();
+    if (!q.async([signal] {
+            std::lock_guard lock(signal->mutex);
+            signal->done = true;
+            signal->wake.notify_one();
         }))
-        return;
-    std::unique_lock lock(mutex);
-    wake.wait(lock, [&] { return done; });
+        return true;
+    std::unique_lock lock(signal->mutex);
+    const auto done = [&] { return signal->done; };
+    if (limitMs < 0) {
+        signal->wake.wait(lock, done);
+        return true;
+    }
+    if (signal->wake.wait_for(lock, std::chrono::milliseconds(limitMs), done)) return true;
+    reportError(QStringLiteral("The log file did not take its lines within %1 ms; going on without them")
+                    .arg(limitMs));
+    return false;
+}
+
+bool FileLogger::finishForQuit() {
+    if (!waitUntilIdle(shutdownWaitMs)) {
+        if (const std::size_t dropped = queue().stop(0)) reportGiveUp(dropped);
+        return false;
+    }
+    return true;
 }

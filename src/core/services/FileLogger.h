@@ -37,7 +37,15 @@ public:
     // Queues the emptying of the file; the previous file is left alone.
     static void clearLogFile();
 
-    // Blocks until the work queued so far has run (tests, and at quit so no
-    // line is lost). Does nothing when called from the worker itself.
-    static void waitUntilIdle();
+    // How long quitting and feedback wait for the file to take its lines.
+    static constexpr qint64 shutdownWaitMs = 1500;
+
+    // Blocks until the work queued so far has run, for at most `limitMs`
+    // (negative: without limit); answers whether it did, and tells the system
+    // log when it gave up. Does nothing when called from the worker itself.
+    static bool waitUntilIdle(qint64 limitMs = -1);
+    // At quit: waits a bounded time for the lines handed over so far; what
+    // the file has not taken by then is given up (a line in the system log
+    // says so) and the worker is left behind. Answers whether all was written.
+    static bool finishForQuit();
 };
