@@ -95,8 +95,20 @@ protected:
 };
 }  // namespace
 
+// At its smallest the window still gives the content 800 × 600, with the
+// menu bar and toolbar around it.
+TEST_F(WindowTest, TheSmallestWindowKeepsTheContentAt800By600) {
+    load();
+    ASSERT_TRUE(window->toolbar()->isVisible());
+    window->resize(1, 1);
+    settle();
+    EXPECT_GE(window->width(), 800);
+    EXPECT_GT(window->height(), 600);
+    EXPECT_GE(content().width(), 800);
+    EXPECT_GE(content().height(), 600);
+}
+
 TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
-    EXPECT_EQ(window->minimumSize(), QSize(800, 600));
     EXPECT_EQ(window->size(), QSize(1000, 700));
     EXPECT_EQ(content().currentScreen(), ContentView::Screen::loading);
     EXPECT_FALSE(window->toolbar()->isVisible());

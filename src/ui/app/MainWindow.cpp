@@ -45,7 +45,9 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
     setWindowTitle(QStringLiteral("Brevant"));
     m_content = new ContentView(app.taskListViewModel(), repository, this);
     setCentralWidget(m_content);
-    setMinimumSize(800, 600);
+    // The content keeps 800 × 600; the window's minimum adds the menu bar
+    // and toolbar around it.
+    m_content->setMinimumSize(800, 600);
     resize(defaultWidth, defaultHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
