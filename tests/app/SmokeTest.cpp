@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -21,13 +22,27 @@ struct AppRun {
     QString errors;
 };
 
+// Preferences of a new user, except that the automatic update check is off:
+// a test never reaches the real update host.
+void writeOfflinePreferences(const TestEnvironment& env) {
+    const QString folder = env.configHome() + QStringLiteral("/Brevant");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/Brevant.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"brevant_check_updates_on_startup": {"t": "bool", "v": false},
+                        "brevant.fileLogLevel": {"t": "int", "v": "4"}})");
+}
+
 // Starts the real executable on the offscreen platform with its own XDG
-// folders and lets it quit by itself after `quitAfterMs`.
+// folders and home folder and lets it quit by itself after `quitAfterMs`.
 AppRun runApp(const TestEnvironment& env, int quitAfterMs) {
     const QString binary = qEnvironmentVariable("BREVANT_BINARY", QStringLiteral(BREVANT_BINARY_DIR "/src/brevant"));
+    writeOfflinePreferences(env);
+    QDir().mkpath(env.root() + QStringLiteral("/home"));
     QProcess process;
     QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
     pe.insert("QT_QPA_PLATFORM", "offscreen");
+    pe.insert("HOME", env.root() + QStringLiteral("/home"));
     pe.insert("XDG_DATA_HOME", env.dataHome());
     pe.insert("XDG_CACHE_HOME", env.cacheHome());
     pe.insert("XDG_CONFIG_HOME", env.configHome());
@@ -58,6 +73,17 @@ TEST(AppSmoke, StartsShowsWindowAndQuitsCleanly) {
     const AppRun run = runApp(env, 300);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    // Everything went to the XDG folders: the home folder stays empty.
+    EXPECT_TRUE(QDir(env.root() + QStringLiteral("/home"))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(env.dataHome() + QStringLiteral("/Brevant/taskPositions.sqlite")));
+    // The file log, at debug level, shows the automatic check skipped.
+    QFile log(env.dataHome() + QStringLiteral("/net.maelbrook.apps.Brevant/logs/brevant.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    EXPECT_TRUE(lines.contains("Skipping automatic update check")) << lines.toStdString();
+    EXPECT_FALSE(lines.contains("Performing automatic update check"));
 }
 
 // A log file that never takes its lines (a FIFO nobody reads) must not keep
