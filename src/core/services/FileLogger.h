@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // The application's own log file: UTF-8, one line per accepted log call,
@@ -29,6 +30,8 @@ public:
     static void initialize();
     // Queues the append of one line (the line end is added) and the rotation check.
     static void writeToFile(const QString& line);
+    // The same for a line that the worker puts together when its turn comes.
+    static void writeLine(std::function<QString()> makeLine);
     // Moves the file aside when it is larger than the limit; runs on the caller's thread.
     static void rotateLogFileIfNeeded(quint64 maxSizeInBytes);
     // The whole file, read on the caller's thread; "Log file does not exist

@@ -7,6 +7,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/IsoDateText.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskCreationError.h"
 #include "platform/Clock.h"
@@ -163,7 +164,7 @@ WorkItemList PlainTextTaskManager::load() {
         if (!row) {
             // A place whose task row is gone: a placeholder that keeps the card.
             const QDateTime created = position.lastUpdated.addSecs(-86400);
-            info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, created.toString(Qt::ISODate)));
+            info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(created)));
             result.append(std::make_shared<PlainTextWorkItem>(
                 position.id, name, std::nullopt, std::nullopt, std::nullopt, created, position.lastUpdated, false,
                 ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason, std::nullopt, std::nullopt,
@@ -177,7 +178,7 @@ WorkItemList PlainTextTaskManager::load() {
             const QString first = row->hashtags().first();
             tag = std::make_shared<Tag>(QStringLiteral("tag-") + first.toLower(), first);
         }
-        info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, row->creationDate().toString(Qt::ISODate)));
+        info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(row->creationDate())));
         // A completed row without a completion date counts as completed when it was last changed.
         const OptionalDate completion =
             row->isComplete() ? (row->completionDate() ? row->completionDate() : row->modificationDate()) : std::nullopt;
@@ -214,7 +215,7 @@ WorkItemList PlainTextTaskManager::load() {
             if (!withoutPosition.contains(row->id())) continue;
             const QString& id = row->id();
             info(QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row->name()));
-            info(QStringLiteral("🔍 Task without position %1 has creation date: %2").arg(id, row->creationDate().toString(Qt::ISODate)));
+            info(QStringLiteral("🔍 Task without position %1 has creation date: %2").arg(id, isoDateText(row->creationDate())));
             info(QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row->creationDate(), now)));
             result.append(std::make_shared<PlainTextWorkItem>(
                 id, row->name(), row->note(), row->dueDate(), row->completionDate(), row->creationDate(),
