@@ -75,7 +75,7 @@ qint64 PositionService::insertionPosition(const QUuid& columnId, const std::opti
 void PositionService::reindexColumn(const QUuid& columnId, const std::optional<QUuid>& swimLaneId) {
     m_manager->onQueue([&] {
         const QList<PersistentTaskPosition> cell = m_repository.findAll(columnId, swimLaneId).value();
-        info(QStringLiteral("Reindexing %1 tasks in column %2").arg(cell.size()).arg(uuidText(columnId)));
+        info(QStringLiteral("Reindexing %1 tasks in column %2").arg(logging::argText(cell.size()), uuidText(columnId)));
         for (qsizetype i = 0; i < cell.size(); ++i) {
             const qint64 target = qint64(i) * gap;
             if (cell.at(i).position == target) continue;

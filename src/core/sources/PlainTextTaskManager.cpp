@@ -111,7 +111,8 @@ WorkItemList PlainTextTaskManager::load() {
     const QList<std::shared_ptr<PlainTextWorkItem>>& rows = rowsRead.value();
     info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(5, rows.size()); ++i) {
-        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(i).arg(rows[i]->id(), rows[i]->name()));
+        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(logging::argText(i), logging::argText(rows[i]->id()),
+                                                                rows[i]->name()));
     }
     QHash<QString, std::shared_ptr<PlainTextWorkItem>> rowById;
     for (const auto& row : rows) rowById.insert(row->id(), row);
@@ -236,8 +237,7 @@ WorkItemList PlainTextTaskManager::load() {
     info(QStringLiteral("Created total of %1 plain text tasks from persistence data").arg(result.size()));
     m_loadedTasks = result;
     info(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - %1 for %2 tasks")
-             .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6))
-             .arg(result.size()));
+             .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6), logging::argText(result.size())));
     WorkItemList items;
     items.reserve(result.size());
     for (const auto& task : result) items.append(task);
@@ -264,7 +264,8 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     info(QStringLiteral("📊 SQLite database contains %1 plain text tasks:").arg(rows.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(10, rows.size()); ++i) {
         const auto& row = rows[i];
-        info(QStringLiteral("  [%1] ID: %2, Name: %3").arg(i).arg(row->id(), row->name()));
+        info(QStringLiteral("  [%1] ID: %2, Name: %3").arg(logging::argText(i), logging::argText(row->id()),
+                                                           row->name()));
         info(QStringLiteral("      Creation: %1, Modified: %2, Age: %3d")
                  .arg(localTimestamp(row->creationDate()),
                       row->modificationDate() ? localTimestamp(*row->modificationDate()) : QStringLiteral("nil"),
@@ -281,8 +282,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
         if (position.id.startsWith(QLatin1String(taskIdPrefix))) positions.append(position);
     }
     info(QStringLiteral("📊 Found %1 plain text positions out of %2 total positions")
-             .arg(positions.size())
-             .arg(positionsRead.value().size()));
+             .arg(logging::argText(positions.size()), logging::argText(positionsRead.value().size())));
 
     if (rows.isEmpty() && !positions.isEmpty()) {
         warning(QStringLiteral("INCONSISTENT STATE: No tasks in SQLite database but found %1 positions").arg(positions.size()));
@@ -295,8 +295,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     for (qsizetype i = 0; i < std::min<qsizetype>(10, positions.size()); ++i) {
         const PersistentTaskPosition& position = positions[i];
         info(QStringLiteral("  [%1] Position ID: %2, Column: %3, %4")
-                 .arg(i)
-                 .arg(position.id, uuidText(position.columnId),
+                 .arg(logging::argText(i), position.id, uuidText(position.columnId),
                       rowIds.contains(position.id) ? QStringLiteral("has SQLite data")
                                                    : QStringLiteral("NO SQLite DATA FOUND")));
     }
@@ -418,8 +417,8 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
     info(QStringLiteral("📌 Board has %1 columns").arg(columns.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(5, columns.size()); ++i) {
         info(QStringLiteral("  [%1] Column: %2, ID: %3, Type: %4")
-                 .arg(i)
-                 .arg(columns[i].name, uuidText(columns[i].id), caseName(columns[i].type)));
+                 .arg(logging::argText(i), columns[i].name, uuidText(columns[i].id),
+                      logging::argText(caseName(columns[i].type))));
     }
     const Column* column = targetColumn(columns);
     if (!column) {
@@ -442,7 +441,7 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
             TaskCreationError::storeUnreadable, QStringLiteral("The board could not be read, so the task was not created.")));
     }
     const qsizetype index = cell.value().size();
-    info(QStringLiteral("📌 Adding task at position %1 in column %2").arg(index).arg(uuidText(column->id)));
+    info(QStringLiteral("📌 Adding task at position %1 in column %2").arg(logging::argText(index), uuidText(column->id)));
 
     // The new row carries the stable ids so the cell counts it at once: a
     // second task created right after goes behind it, not onto it.
@@ -456,7 +455,9 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
     }
     info(QStringLiteral("📝 Task and position successfully saved in single transaction: ") + id);
     m_loadedTasks.append(task);
-    info(QStringLiteral("Added new plain text task %1 to column %2 at position %3").arg(id, uuidText(column->id)).arg(index));
+    info(QStringLiteral("Added new plain text task %1 to column %2 at position %3").arg(logging::argText(id),
+                                                                                        uuidText(column->id),
+                                                                                        logging::argText(index)));
     info(QStringLiteral("🔔🔔🔔 SENDING NOTIFICATIONS for new task: ") + id + QStringLiteral(" 🔔🔔🔔"));
     Scheduler::shared().schedule(0, this, [this, id] {
         info(QStringLiteral("🔔 Posting taskAddedToBoardState notification with task ID: ") + id);
