@@ -103,7 +103,7 @@ void BoardState::updateColumn(const Column& column) {
 }
 
 bool BoardState::moveColumn(int from, int to) {
-    info(QStringLiteral("Moving column from position %1 to %2").arg(from).arg(to));
+    info(QStringLiteral("Moving column from position %1 to %2").arg(logging::argText(from), logging::argText(to)));
     const DragDropManager::MoveResult result =
         m_dragDropManager->moveColumn(from, to, columns(), [](const QList<ColumnType>& types) {
             return ColumnManager::validateColumnTypeOrder(types);
@@ -125,7 +125,8 @@ bool BoardState::moveColumn(int from, int to) {
     PersistenceManager::shared().saveBoardConfiguration(list);
     m_columnManager->refreshColumns();
     emit willChange();
-    info(QStringLiteral("Successfully moved column from position %1 to %2").arg(from).arg(to));
+    info(QStringLiteral("Successfully moved column from position %1 to %2").arg(logging::argText(from),
+                                                                                logging::argText(to)));
     return true;
 }
 

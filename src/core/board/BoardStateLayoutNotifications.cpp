@@ -124,9 +124,8 @@ void BoardState::handleDirectTaskMoveNotification(const Notification& notificati
     const QString columnText = uuidText(request->columnId);
     info(QStringLiteral("======= DIRECT TASK MOVE OPERATION START ======="));
     info(QStringLiteral("Directly moving task '%1' (%2) to position %3 in column %4")
-             .arg(task->name(), taskId)
-             .arg(request->position)
-             .arg(columnText));
+             .arg(task->name(), logging::argText(taskId), logging::argText(request->position),
+                  logging::argText(columnText)));
     m_isUpdating = true;
 
     // The card's index in the lane's list, for the last message; 0 when the
@@ -145,10 +144,8 @@ void BoardState::handleDirectTaskMoveNotification(const Notification& notificati
     markTaskOperationSuccessful(taskId, directMoveStatusSeconds);
 
     info(QStringLiteral("Directly moved task '%1' from position %2 to %3 in column %4")
-             .arg(task->name())
-             .arg(oldIndex)
-             .arg(request->position)
-             .arg(columnText));
+             .arg(task->name(), logging::argText(oldIndex), logging::argText(request->position),
+                  logging::argText(columnText)));
     info(QStringLiteral("======= DIRECT TASK MOVE OPERATION COMPLETE ======="));
     Scheduler::shared().schedule(0, this, [this] { emit willChange(); });
     Scheduler::shared().schedule(handlerGuardMs, this, [this] { m_isUpdating = false; });

@@ -326,8 +326,7 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
             const QList<FolderInfo> folders = fetched.result();
             hierarchy = buildFolderHierarchy(folders);
             debug(QStringLiteral("↕️ Fetched %1 folders, built hierarchy with %2 entries for routing")
-                      .arg(folders.size())
-                      .arg(hierarchy.size()));
+                      .arg(logging::argText(folders.size()), logging::argText(hierarchy.size())));
         } catch (...) {
             const AppErrorPtr failure = AppError::fromException(std::current_exception());
             errorAsync(QStringLiteral("Failed to fetch folders for routing: ") + failure->message());
@@ -426,9 +425,8 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
         [&run](const QString& taskId) { return run.keepsStoredDataOf(taskId); });
     if (stale.ids.isEmpty()) return;
     debug(QStringLiteral("Removing %1 stale task positions from database (%2 completed, %3 other)")
-              .arg(stale.ids.size())
-              .arg(stale.completed)
-              .arg(stale.other));
+              .arg(logging::argText(stale.ids.size()), logging::argText(stale.completed),
+                   logging::argText(stale.other)));
     PersistenceManager* persistence = &PersistenceManager::shared();
     persistence->dbQueue().async([persistence, ids = stale.ids] {
         for (const QString& id : ids) persistence->positionService().deletePosition(id);
@@ -531,9 +529,8 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
         for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it)
             if (boardColumns.contains(it->columnId) && m_tasks.contains(it.key())) ++placedCount;
         debug(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized %1 tasks, placed %2 tasks across %3 columns")
-                  .arg(tasks.size())
-                  .arg(placedCount)
-                  .arg(columns().size()));
+                  .arg(logging::argText(tasks.size()), logging::argText(placedCount),
+                       logging::argText(columns().size())));
     }
 
     rebuildSearchableTextCache(tasks);

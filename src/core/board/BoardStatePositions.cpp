@@ -321,8 +321,7 @@ void BoardState::reindexTaskPositions(const QUuid& columnId, const QUuid& swimLa
     for (qsizetype i = 0; i < ids.size(); ++i)
         operation.taskPositionUpdates.append({ids.at(i), columnId, qint64(i) * positionGap, swimLaneId});
     info(QStringLiteral("Reindexing %1 tasks with gapped positions in '%2'/'%3'")
-             .arg(ids.size())
-             .arg(column->name, lane->name));
+             .arg(logging::argText(ids.size()), logging::argText(column->name), logging::argText(lane->name)));
     enqueueBatch(operation);
 }
 

@@ -102,8 +102,8 @@ void BoardState::notifyWIPThresholdChanges(int previousWIPCount) {
                                               {QStringLiteral("isWarning"), status.isWarning},
                                               {QStringLiteral("isOverLimit"), status.isOverLimit}});
     info(QStringLiteral("WIP threshold crossed: count=%1, warning=%2, overLimit=%3")
-             .arg(count)
-             .arg(flag(status.isWarning), flag(status.isOverLimit)));
+             .arg(logging::argText(count), logging::argText(flag(status.isWarning)),
+                  logging::argText(flag(status.isOverLimit))));
 }
 
 void BoardState::trackWIPCounts() {

@@ -223,8 +223,7 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
     }
 
     BoardState::info(QStringLiteral("%1 tasks placed from saved positions / %2 tasks ready for folder routing")
-                         .arg(placedCount)
-                         .arg(folderRouted));
+                         .arg(logging::argText(placedCount), logging::argText(folderRouted)));
     return result;
 }
 
@@ -257,7 +256,8 @@ void TaskPlacement::placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks,
         placedTaskIds.insert(task->id());
     }
     for (const QString& name : keysInScalarOrder(countByLane))
-        BoardState::debug(QStringLiteral("  → %1: %2 completed tasks").arg(name).arg(countByLane.value(name)));
+        BoardState::debug(QStringLiteral("  → %1: %2 completed tasks").arg(logging::argText(name),
+                                                                           logging::argText(countByLane.value(name))));
 }
 
 // ---- step 6: a second pass over stored rows, column by column
@@ -320,8 +320,9 @@ void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPt
                                                : QString();
                 BoardState::debug(QStringLiteral("PLACED FROM MEMORY: Task '%1' (%2) → Column '%3'%4, SwimLane '%5' at "
                                                  "position %6")
-                                      .arg(task->name(), id, column.name, stablePart, laneName)
-                                      .arg(saved->position));
+                                      .arg(task->name(), logging::argText(id), column.name,
+                                           logging::argText(stablePart), logging::argText(laneName),
+                                           logging::argText(saved->position)));
             }
             break;
         }
@@ -329,8 +330,7 @@ void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPt
     }
     BoardState::debug(QStringLiteral("%1 tasks placed using stable column identifiers / %2 tasks skipped for folder "
                                      "routing")
-                          .arg(placedCount)
-                          .arg(folderRouted));
+                          .arg(logging::argText(placedCount), logging::argText(folderRouted)));
 }
 
 // ---- step 7: open tasks without a place
@@ -367,8 +367,7 @@ void TaskPlacement::placeNewTasksInQueue(const QList<WorkItemPtr>& tasks, QSet<Q
         idsByLane[lane->name].append(id);
         if (verbose)
             BoardState::debug(QStringLiteral("Created position for task %1: Task(%1, Column: %2, Position: %3)")
-                                  .arg(id, uuidText(queue->id))
-                                  .arg(position));
+                                  .arg(logging::argText(id), uuidText(queue->id), logging::argText(position)));
     }
 
     BoardState::info(
@@ -458,8 +457,7 @@ void TaskPlacement::sortTasksWithinColumns() {
                 continue;
             }
             BoardState::debug(QStringLiteral("Reindexing %1 tasks in column '%2' and swimlane '%3' to maintain gaps")
-                                  .arg(entries.size())
-                                  .arg(column.name, lane.name));
+                                  .arg(logging::argText(entries.size()), column.name, lane.name));
             // Copied first: the pointers stay valid only while the map is left alone.
             QStringList ids;
             ids.reserve(entries.size());
