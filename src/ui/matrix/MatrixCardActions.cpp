@@ -118,7 +118,22 @@ void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task)
         if (place->columnId == *completedColumn)
             return;
         // The board's move writes the completion to the source once and
-        // tells the user when the source refuses it.
+        // tells the user when the source refuses it. Once the source has
+        // applied it, the completed task gives up its priority.
+        auto watch = std::make_shared<QMetaObject::Connection>();
+        *watch = QObject::connect(&board, &BoardState::taskOperationStatusChanged, &board,
+                                  [&board, id, watch](const QString& changed) {
+                                      if (changed != id)
+                                          return;
+                                      const auto kind = board.taskOperationStatus(id).kind();
+                                      if (kind != TaskMoveStatus::Case::success &&
+                                          kind != TaskMoveStatus::Case::failure)
+                                          return;
+                                      QObject::disconnect(*watch);
+                                      const WorkItemPtr done = board.task(id);
+                                      if (kind == TaskMoveStatus::Case::success && done && done->isComplete())
+                                          board.updateEisenhowerTaskCategorization();
+                                  });
         board.moveTask(board.task(id), *completedColumn, place->swimLaneId, 0);
         speak(QStringLiteral("Marked %1 as complete").arg(name));
         return;

@@ -90,6 +90,7 @@ PrioritizeView::PrioritizeView(BoardState& board, QWidget* parent) : QWidget(par
                         &FilterManager::selectedSourceIDsChanged})
         connect(&filters, signal, this, &PrioritizeView::syncLists);
     connect(&filters, &FilterManager::isFlaggedFilterActiveChanged, this, &PrioritizeView::syncLists);
+    connect(&filters, &FilterManager::isFilterActiveChanged, this, &PrioritizeView::syncLists);
     connect(m_header, &PrioritizeHeaderView::filterChanged, this, &PrioritizeView::syncLists);
 
     // "EisenhowerPriorityUpdated": from the Organize menu's priority
