@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -296,8 +297,21 @@ void PrioritizeHeaderView::refreshPopover() {
         const bool on = m_filter.contains(priority);
         const QColor ink = MatrixPriorityStyle::color(priority, pal);
         row->setChecked(on);
-        row->setIcon(IconMap::shared().icon(on ? QStringLiteral("checkmark.square") : QStringLiteral("square"),
-                                            on ? ink : secondary));
+        // The check box and the priority's symbol side by side.
+        const qreal dpr = devicePixelRatioF();
+        QPixmap both(QSize(40, 16) * dpr);
+        both.setDevicePixelRatio(dpr);
+        both.fill(Qt::transparent);
+        {
+            QPainter painter(&both);
+            painter.drawPixmap(QRect(0, 0, 16, 16),
+                               IconMap::shared().pixmap(on ? QStringLiteral("checkmark.square") : QStringLiteral("square"),
+                                                        QSize(16, 16), on ? ink : secondary, dpr));
+            painter.drawPixmap(QRect(24, 0, 16, 16),
+                               IconMap::shared().pixmap(MatrixPriorityStyle::symbol(priority), QSize(16, 16), ink, dpr));
+        }
+        row->setIconSize(QSize(40, 16));
+        row->setIcon(QIcon(both));
         row->setText(QStringLiteral("%1  (%2)").arg(MatrixPriorityStyle::title(priority),
                                                   QString::number(m_board.getTaskCount(priority))));
         row->setAccessibleName(filterButtonAccessibilityLabel(priority));

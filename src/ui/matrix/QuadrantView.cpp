@@ -33,6 +33,9 @@ std::function<void()>& hapticPerformer() {
 
 void speak(const QString& text) { Announcer::shared().announce(text); }
 
+// White on the badge's fill, or near-black when the fill is too light for it.
+QString badgeInk(const QColor& fill) { return fill.lightnessF() > 0.6 ? QStringLiteral("#1c1c1e") : QStringLiteral("white"); }
+
 QString rgba(const QColor& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
@@ -193,7 +196,7 @@ void QuadrantView::refresh() {
     const qsizetype n = m_model.rowCount();
     m_badge->setText(QString::number(n));
     m_badge->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: %1; border-radius: 11px; padding: 0 5px; }").arg(rgba(ink)));
+        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 11px; padding: 0 5px; }").arg(rgba(ink), badgeInk(ink)));
     const QColor headerFill = m_priority == EisenhowerPriority::unsorted
                                   ? CardStyle::withAlpha(CardStyle::secondary(pal), 0.1)
                                   : CardStyle::withAlpha(ink, 0.1);

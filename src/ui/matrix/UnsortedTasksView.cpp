@@ -25,6 +25,9 @@ namespace {
 
 void speak(const QString& text) { Announcer::shared().announce(text); }
 
+// White on the badge's fill, or near-black when the fill is too light for it.
+QString badgeInk(const QColor& fill) { return fill.lightnessF() > 0.6 ? QStringLiteral("#1c1c1e") : QStringLiteral("white"); }
+
 QString rgba(const QColor& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
@@ -232,7 +235,7 @@ void UnsortedTasksView::refresh() {
     const int c = m_model->rowCount();
     m_badge->setText(QString::number(n));
     m_badge->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; padding: 0 6px; }").arg(rgba(secondary)));
+        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 10px; padding: 0 6px; }").arg(rgba(secondary), badgeInk(secondary)));
     m_header->setStyleSheet(QStringLiteral("#unsortedHeader { background: %1; border-top-left-radius: 11px; "
                                            "border-top-right-radius: 11px; }")
                                 .arg(rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.06))));
