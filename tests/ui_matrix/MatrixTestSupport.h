@@ -10,6 +10,7 @@
 #include "core/services/NotificationNames.h"
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"
+#include "ui/card/CardPopover.h"
 #include "ui/matrix/MatrixCardActions.h"
 #include "ui/matrix/MatrixCardList.h"
 #include "ui/matrix/MatrixTaskModel.h"
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 

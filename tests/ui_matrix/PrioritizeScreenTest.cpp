@@ -363,3 +363,51 @@ TEST_F(MatrixTest, SectionsSplitTheWidth) {
     EXPECT_EQ(view->unsortedSection()->width(), 300);
     EXPECT_EQ(view->matrixSection()->width(), 600);
 }
+
+// Resting on a card's info symbol opens the task's information after 0.8 s;
+// leaving the symbol closes it.
+TEST_F(MatrixTest, InfoSymbolHoverOpensTheInformationAfterAPause) {
+    placePlain(2);
+    showScreen();
+    MatrixCardList* list = view->unsortedView()->cardList();
+    const QRect icon = list->infoIconRect(list->taskModel().rowOf(pid(1)));
+    ASSERT_TRUE(icon.isValid());
+    QTest::mouseMove(list->viewport(), icon.center());
+    m_clock->advance(700);
+    QApplication::processEvents();
+    EXPECT_EQ(CardPopover::current(), nullptr);
+    m_clock->advance(200);
+    QApplication::processEvents();
+    ASSERT_NE(CardPopover::current(), nullptr);
+    EXPECT_EQ(CardPopover::current()->taskId(), pid(1));
+    QTest::mouseMove(list->viewport(), icon.center() - QPoint(60, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(CardPopover::current(), nullptr);
+
+    // A flagged task shows its flag, not the info symbol.
+    board->updateTaskFlagStatus(pid(2), true);
+    EXPECT_FALSE(list->infoIconRect(list->taskModel().rowOf(pid(2))).isValid());
+}
+
+// A priority change closes the filter popup and empties the search, as a
+// fresh screen would, while the lists change row by row and never reset.
+TEST_F(MatrixTest, PriorityChangesResetViewStateButNotTheModels) {
+    placePlain(5);
+    showScreen();
+    view->unsortedView()->setSearchText(QStringLiteral("Task"));
+    view->header()->setFilter({P::doNow, P::unsorted});
+    view->header()->setPopoverShown(true);
+    ASSERT_TRUE(view->header()->isPopoverShown());
+    QSignalSpy resets(&view->unsortedView()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&view->unsortedView()->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&quadrant(P::doNow)->cardList()->taskModel(), &QAbstractItemModel::rowsInserted);
+    board->assignEisenhowerPriority(pid(3), P::doNow);
+    flush();
+    EXPECT_FALSE(view->header()->isPopoverShown());
+    EXPECT_TRUE(view->unsortedView()->searchText().isEmpty());
+    EXPECT_EQ(view->header()->filter(), (QSet<P>{P::doNow, P::unsorted})) << "the filter belongs to the screen";
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(shown(P::doNow), QStringList{pid(3)});
+}

@@ -2,12 +2,15 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
+#include "platform/Scheduler.h"
+#include "ui/card/CardPopover.h"
 #include "ui/matrix/MatrixCardActions.h"
 #include "ui/matrix/MatrixCardDelegate.h"
 #include "ui/matrix/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixTaskModel.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -37,6 +40,69 @@ MatrixCardList::MatrixCardList(BoardState& board, MatrixTaskModel& model, QWidge
 
 QRect MatrixCardList::cardRect(int row) const { return visualRect(m_model.index(row)); }
 
+QRect MatrixCardList::infoIconRect(int row) const {
+    const WorkItemPtr task = m_model.taskAt(row);
+    if (!task)
+        return {};
+    const QRect item = cardRect(row);
+    const MatrixCardDelegate::Layout layout = MatrixCardDelegate::layout(*task, item.width(), font());
+    if (layout.statusSymbol != QLatin1String("info.circle"))
+        return {};
+    return layout.status.translated(item.topLeft());
+}
+
+void MatrixCardList::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    QString over;
+    if (index.isValid() && infoIconRect(index.row()).contains(pos))
+        over = m_model.taskAt(index.row())->id();
+    hoverInfoIcon(over);
+    QListView::mouseMoveEvent(event);
+}
+
+void MatrixCardList::leaveEvent(QEvent* event) {
+    hoverInfoIcon({});
+    QListView::leaveEvent(event);
+}
+
+void MatrixCardList::hoverInfoIcon(const QString& taskId) {
+    if (taskId == m_hoveredInfo)
+        return;
+    // Leaving the symbol closes its popover at once.
+    if (CardPopover* open = CardPopover::current())
+        if (open->openedByHover() && open->taskId() == m_hoveredInfo)
+            CardPopover::closeCurrent();
+    if (m_pendingPopover) {
+        Scheduler::shared().cancel(m_pendingPopover);
+        m_pendingPopover = 0;
+    }
+    m_hoveredInfo = taskId;
+    if (taskId.isEmpty())
+        return;
+    m_pendingPopover = Scheduler::shared().schedule(800, this, [this, taskId] {
+        m_pendingPopover = 0;
+        const int row = m_model.rowOf(taskId);
+        const WorkItemPtr task = m_model.taskAt(row);
+        if (!task || m_hoveredInfo != taskId)
+            return;
+        const QRect icon = infoIconRect(row);
+        auto* popover = new CardPopover(CardPopover::Kind::info, *task, true, window());
+        popover->showAt(QRect(viewport()->mapToGlobal(icon.topLeft()), icon.size()));
+    });
+}
+
+void MatrixCardList::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    // Tabbing onto a card selects it alone, as moving to it with the arrows does.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        if (!currentIndex().isValid() && m_model.rowCount() > 0)
+            setCurrentIndex(m_model.index(0));
+        if (const WorkItemPtr task = m_model.taskAt(currentIndex().row()))
+            MatrixCardActions::selectAlone(m_board, task->id());
+    }
+}
+
 void MatrixCardList::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     // Card heights follow the width (the name wraps).
@@ -62,7 +128,13 @@ void MatrixCardList::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    // Moving the keyboard focus to another card selects that card alone;
+    // a card that merely leaves the list (a new priority) selects nothing.
+    const QModelIndex before = currentIndex();
     QListView::keyPressEvent(event);
+    if (currentIndex().isValid() && currentIndex() != before)
+        if (const WorkItemPtr task = m_model.taskAt(currentIndex().row()))
+            MatrixCardActions::selectAlone(m_board, task->id());
 }
 
 void MatrixCardList::contextMenuEvent(QContextMenuEvent* event) {
