@@ -21,6 +21,8 @@ TEST_F(MatrixTest, DraggingIntoEachQuadrantStoresThePriorityAndSurvivesARestart)
     const QList<P> quadrants{P::doNow, P::schedule, P::delegate, P::eliminate};
     for (int i = 0; i < quadrants.size(); ++i) {
         const auto payload = dragPayload(view->unsortedView()->cardList(), pid(i + 1));
+        EXPECT_TRUE(payload->hasFormat(TaskTransferable::mimeType()));
+        EXPECT_EQ(payload->text(), pid(i + 1)) << "the bare id beside the record";
         ASSERT_TRUE(drop(quadrant(quadrants[i]), *payload));
         EXPECT_EQ(priorityOf(pid(i + 1)), quadrants[i]);
         EXPECT_EQ(shown(quadrants[i]), QStringList{pid(i + 1)});

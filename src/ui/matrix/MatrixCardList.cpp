@@ -10,6 +10,9 @@
 #include "ui/matrix/MatrixTaskModel.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QMimeData>
+#include <QPainter>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -101,6 +104,36 @@ void MatrixCardList::focusInEvent(QFocusEvent* event) {
         if (const WorkItemPtr task = m_model.taskAt(currentIndex().row()))
             MatrixCardActions::selectAlone(m_board, task->id());
     }
+}
+
+void MatrixCardList::startDrag(Qt::DropActions supportedActions) {
+    const QModelIndex index = currentIndex();
+    QMimeData* mime = m_model.mimeData({index});
+    if (!mime)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    // The preview is the card itself, slightly smaller and see-through.
+    const QRect item = visualRect(index);
+    const MatrixCardDelegate::Layout layout = MatrixCardDelegate::layout(*m_model.taskAt(index.row()), item.width(), font());
+    const qreal dpr = devicePixelRatioF();
+    QPixmap card(item.size() * dpr);
+    card.setDevicePixelRatio(dpr);
+    card.fill(Qt::transparent);
+    {
+        QPainter painter(&card);
+        painter.setOpacity(0.8);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = QRect(QPoint(0, 0), item.size());
+        itemDelegate()->paint(&painter, option, index);
+    }
+    const QPixmap cropped = card.copy(QRect(layout.frame.topLeft() * dpr, layout.frame.size() * dpr));
+    QPixmap preview = cropped.scaled(cropped.size() * 0.95, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    preview.setDevicePixelRatio(dpr);
+    drag->setPixmap(preview);
+    drag->setHotSpot(QPoint(preview.width() / dpr / 2, preview.height() / dpr / 2));
+    drag->exec(supportedActions & Qt::MoveAction ? Qt::MoveAction : supportedActions, Qt::MoveAction);
 }
 
 void MatrixCardList::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/Scheduler.h"
+#include "ui/card/CardRoles.h"
 #include "ui/card/CardStyle.h"
 #include "ui/matrix/MatrixCardList.h"
 #include "ui/matrix/MatrixPriorityStyle.h"
@@ -179,8 +180,13 @@ QuadrantView::QuadrantView(EisenhowerPriority priority, MatrixTaskModel& model, 
 
     // The quadrant's accessibility actions, also on its context menu.
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(&model, &MatrixTaskModel::tasksChanged, this, &QuadrantView::refresh);
-    connect(&model, &QAbstractItemModel::dataChanged, this, &QuadrantView::refresh);
+    connect(&model, &MatrixTaskModel::tasksChanged, this, &QuadrantView::refreshContent);
+    // A renamed or flagged card changes the spoken texts.
+    connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex&, const QModelIndex&,
+                                                                   const QList<int>& roles) {
+        if (!roles.contains(CardRoles::selected))
+            refreshContent();
+    });
     refresh();
 }
 
@@ -193,8 +199,6 @@ void QuadrantView::changeEvent(QEvent* event) {
 void QuadrantView::refresh() {
     const QPalette& pal = palette();
     const QColor ink = MatrixPriorityStyle::color(m_priority, pal);
-    const qsizetype n = m_model.rowCount();
-    m_badge->setText(QString::number(n));
     m_badge->setStyleSheet(
         QStringLiteral("QLabel { color: %2; background: %1; border-radius: 11px; padding: 0 5px; }").arg(rgba(ink), badgeInk(ink)));
     const QColor headerFill = m_priority == EisenhowerPriority::unsorted
@@ -210,6 +214,12 @@ void QuadrantView::refresh() {
                                                       CardStyle::withAlpha(ink, 0.3), devicePixelRatioF()));
     m_empty->setStyleSheet(QStringLiteral("#secondaryText { color: %1; } #tertiaryText { color: %2; }")
                                .arg(rgba(CardStyle::secondary(pal)), rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45))));
+    refreshContent();
+}
+
+void QuadrantView::refreshContent() {
+    const qsizetype n = m_model.rowCount();
+    m_badge->setText(QString::number(n));
     m_stack->setCurrentWidget(n == 0 ? m_empty : static_cast<QWidget*>(m_list));
 
     setAccessibleName(accessibilityLabel());

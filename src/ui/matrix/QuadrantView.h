@@ -68,7 +68,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Colours and symbols (made, and on a palette change), then the content.
     void refresh();
+    // Count, empty state, spoken texts and actions.
+    void refreshContent();
     void setTargeted(bool targeted);
     bool isValidDrop(const class WorkItem& task) const;
     void confirm(const QString& taskId, std::optional<EisenhowerPriority> previous);
