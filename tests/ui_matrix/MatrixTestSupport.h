@@ -20,6 +20,7 @@
 #include "ui/matrix/UnsortedTasksView.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLineEdit>
@@ -109,6 +110,26 @@ protected:
         const int row = list->taskModel().rowOf(id);
         EXPECT_GE(row, 0) << id.toStdString();
         return std::unique_ptr<QMimeData>(list->taskModel().mimeData({list->taskModel().index(row)}));
+    }
+
+    // Presses on a card and moves the pointer as a user starting a drag
+    // does; answers the payload of the drag the list started (none if none).
+    std::unique_ptr<QMimeData> dragCard(MatrixCardList* list, const QString& id) {
+        std::unique_ptr<QMimeData> carried;
+        MatrixCardList::setDragRunner([&](QDrag* drag) {
+            carried = std::make_unique<QMimeData>();
+            for (const QString& format : drag->mimeData()->formats())
+                carried->setData(format, drag->mimeData()->data(format));
+            EXPECT_FALSE(drag->pixmap().isNull());
+        });
+        const QPoint start = list->cardRect(list->taskModel().rowOf(id)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 30)), list->viewport()->mapToGlobal(start + QPoint(30, 30)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 30));
+        MatrixCardList::setDragRunner({});
+        return carried;
     }
 
     // A synthesized drag enter, move and drop of `mime` at the middle of `target`.

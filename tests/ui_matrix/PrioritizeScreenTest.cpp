@@ -20,7 +20,8 @@ TEST_F(MatrixTest, DraggingIntoEachQuadrantStoresThePriorityAndSurvivesARestart)
 
     const QList<P> quadrants{P::doNow, P::schedule, P::delegate, P::eliminate};
     for (int i = 0; i < quadrants.size(); ++i) {
-        const auto payload = dragPayload(view->unsortedView()->cardList(), pid(i + 1));
+        const auto payload = dragCard(view->unsortedView()->cardList(), pid(i + 1));
+        ASSERT_TRUE(payload) << "pressing and moving on a card drags it";
         EXPECT_TRUE(payload->hasFormat(TaskTransferable::mimeType()));
         EXPECT_EQ(payload->text(), pid(i + 1)) << "the bare id beside the record";
         ASSERT_TRUE(drop(quadrant(quadrants[i]), *payload));
@@ -35,7 +36,8 @@ TEST_F(MatrixTest, DraggingIntoEachQuadrantStoresThePriorityAndSurvivesARestart)
     EXPECT_FALSE(stored.contains(pid(5)));
 
     // A card dragged from one quadrant to another moves.
-    const auto fromDoNow = dragPayload(quadrant(P::doNow)->cardList(), pid(1));
+    const auto fromDoNow = dragCard(quadrant(P::doNow)->cardList(), pid(1));
+    ASSERT_TRUE(fromDoNow);
     ASSERT_TRUE(drop(quadrant(P::eliminate), *fromDoNow));
     EXPECT_EQ(shown(P::eliminate).size(), 2);
     EXPECT_TRUE(shown(P::eliminate).contains(pid(1)));

@@ -9,6 +9,7 @@
 #include "ui/matrix/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixTaskModel.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
@@ -17,6 +18,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+
+namespace {
+MatrixCardList::DragRunner& dragRunner() {
+    static MatrixCardList::DragRunner runner;
+    return runner;
+}
+}  // namespace
 
 MatrixCardList::MatrixCardList(BoardState& board, MatrixTaskModel& model, QWidget* parent)
     : QListView(parent), m_board(board), m_model(model) {
@@ -56,6 +64,16 @@ QRect MatrixCardList::infoIconRect(int row) const {
 
 void MatrixCardList::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
+    // The list keeps no item selection of its own (the board's selection is
+    // drawn on the cards), so it starts its drags itself.
+    if (m_pressed.isValid() && (event->buttons() & Qt::LeftButton) &&
+        (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        setCurrentIndex(m_pressed);
+        m_pressed = QPersistentModelIndex();
+        hoverInfoIcon({});
+        startDrag(Qt::MoveAction);
+        return;
+    }
     const QModelIndex index = indexAt(pos);
     QString over;
     if (index.isValid() && infoIconRect(index.row()).contains(pos))
@@ -133,6 +151,11 @@ void MatrixCardList::startDrag(Qt::DropActions supportedActions) {
     preview.setDevicePixelRatio(dpr);
     drag->setPixmap(preview);
     drag->setHotSpot(QPoint(preview.width() / dpr / 2, preview.height() / dpr / 2));
+    if (dragRunner()) {
+        dragRunner()(drag);
+        drag->deleteLater();
+        return;
+    }
     drag->exec(supportedActions & Qt::MoveAction ? Qt::MoveAction : supportedActions, Qt::MoveAction);
 }
 
@@ -142,8 +165,17 @@ void MatrixCardList::resizeEvent(QResizeEvent* event) {
     scheduleDelayedItemsLayout();
 }
 
+void MatrixCardList::setDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
+
+void MatrixCardList::mouseReleaseEvent(QMouseEvent* event) {
+    m_pressed = QPersistentModelIndex();
+    QListView::mouseReleaseEvent(event);
+}
+
 void MatrixCardList::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressed = event->button() == Qt::LeftButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    m_pressPos = event->position().toPoint();
     if (index.isValid() && event->button() == Qt::LeftButton) {
         setCurrentIndex(index);
         if (const WorkItemPtr task = m_model.taskAt(index.row()))

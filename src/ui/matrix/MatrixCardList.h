@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QListView>
+#include <QPersistentModelIndex>
+#include <QPoint>
+
+#include <functional>
+
+class QDrag;
 
 class BoardState;
 class MatrixTaskModel;
@@ -21,12 +27,18 @@ public:
     // when the card shows another status symbol.
     QRect infoIconRect(int row) const;
 
+    // Runs a drag the list has started; unset: QDrag::exec. Tests look at
+    // the drag instead of running the platform's drag loop.
+    using DragRunner = std::function<void(QDrag* drag)>;
+    static void setDragRunner(DragRunner runner);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -38,6 +50,9 @@ private:
     // The card whose info symbol the pointer rests on; its popover opens
     // after 0.8 s.
     QString m_hoveredInfo;
+    // Where a press on a card began; a move past the drag distance drags it.
+    QPersistentModelIndex m_pressed;
+    QPoint m_pressPos;
     quint64 m_pendingPopover = 0;
     MatrixTaskModel& m_model;
 };
