@@ -13,6 +13,7 @@
 #include "ui/app/MainWindow.h"
 #include "ui/app/PlaceholderPanel.h"
 #include "ui/board/KanbanBoard.h"
+#include "ui/matrix/PrioritizeView.h"
 #include "core/board/BoardState.h"
 #include "ui/onboarding/PermissionsHelpView.h"
 
@@ -58,6 +59,8 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
             setModeScreen(ViewMode::visualize, new KanbanBoard(*board, m_stack));
     // The Analyze screen starts afresh each time its mode is shown.
     if (m_viewModel.currentViewMode() == ViewMode::analyze) setModeScreen(ViewMode::analyze, new AnalyzeView);
+    // So does the Prioritize screen, with an empty filter.
+    if (m_viewModel.currentViewMode() == ViewMode::prioritize) showNewPrioritizeScreen();
 
     connect(&m_repository, &TaskRepository::loadingStateChanged, this, &TaskListView::update);
     connect(&m_repository, &TaskRepository::loadingProgressChanged, this, &TaskListView::update);
@@ -162,6 +165,12 @@ void TaskListView::setModeScreen(ViewMode mode, QWidget* screen) {
     update();
 }
 
+void TaskListView::showNewPrioritizeScreen() {
+    if (ShellBoard* shell = m_viewModel.boardState())
+        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
+            setModeScreen(ViewMode::prioritize, new PrioritizeView(*board, m_stack));
+}
+
 QWidget* TaskListView::currentWidget() const { return m_stack->currentWidget(); }
 
 void TaskListView::update() {
@@ -190,6 +199,7 @@ void TaskListView::viewModeChanged(ViewMode mode) {
         if (ShellBoard* board = m_viewModel.boardState()) board->dismissBoardSearchOverlay(false);
     }
     if (mode == ViewMode::analyze && mode != m_lastMode) setModeScreen(mode, new AnalyzeView);
+    if (mode == ViewMode::prioritize && mode != m_lastMode) showNewPrioritizeScreen();
     m_lastMode = mode;
     update();
 }

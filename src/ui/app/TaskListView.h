@@ -47,6 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A fresh Prioritize screen over the application's board.
+    void showNewPrioritizeScreen();
     void buildErrorView();
     void buildPermissionsView();
     void update();

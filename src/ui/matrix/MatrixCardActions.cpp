@@ -1,0 +1,155 @@
+#include "ui/matrix/MatrixCardActions.h"
+
+#include "core/app/ToastManager.h"
+#include "core/board/BoardState.h"
+#include "core/board/ColumnManager.h"
+#include "core/board/SelectionManager.h"
+#include "core/services/AppError.h"
+#include "core/sources/TaskFutures.h"
+#include "core/sources/TaskManagerProtocol.h"
+#include "platform/Announcer.h"
+#include "platform/Clock.h"
+#include "ui/matrix/MatrixPriorityStyle.h"
+
+#include <QPointer>
+
+namespace {
+
+MatrixCardActions::FailureReporter& failureReporter() {
+    static MatrixCardActions::FailureReporter reporter;
+    return reporter;
+}
+
+void speak(const QString& text) { Announcer::shared().announce(text); }
+
+// Runs `write` against the task's source and calls `applied` on the main
+// thread when the source answered true; any other outcome is reported as
+// "Could not <verb> “name” in <source>: <why>".
+void throughSource(BoardState& board, const WorkItemPtr& task, const QString& verb,
+                   const std::function<QFuture<bool>(TaskManagerProtocol&)>& write,
+                   const std::function<void()>& applied) {
+    const QString name = task->name();
+    QString source = QStringLiteral("its source");
+    QFuture<bool> answer;
+    try {
+        TaskManagerProtocol* manager = BoardState::getTaskManager(*task);
+        source = manager->taskManagerName();
+        answer = write(*manager);
+    } catch (...) {
+        answer = failedFuture<bool>(std::current_exception());
+    }
+    const QPointer<BoardState> alive(&board);
+    answer.then(&board, [alive, name, verb, source, applied](QFuture<bool> done) {
+        QString why;
+        try {
+            if (done.result()) {
+                if (alive)
+                    applied();
+                return;
+            }
+            why = QStringLiteral("%1 did not apply the change").arg(source);
+        } catch (...) {
+            why = AppError::fromException(std::current_exception())->message();
+        }
+        MatrixCardActions::reportFailure(
+            QStringLiteral("Could not %1 \u201C%2\u201D in %3: %4").arg(verb, name, source, why));
+    });
+}
+
+}  // namespace
+
+void MatrixCardActions::setFailureReporter(FailureReporter reporter) { failureReporter() = std::move(reporter); }
+
+void MatrixCardActions::reportFailure(const QString& message) {
+    if (failureReporter()) {
+        failureReporter()(message);
+        return;
+    }
+    ToastManager::shared().show(message, ToastManager::ToastStyle::error);
+}
+
+void MatrixCardActions::selectAlone(BoardState& board, const QString& taskId) {
+    board.selectionManager().selectTask(taskId, false);
+    board.setSelectionVersion(board.selectionVersion() + 1);
+}
+
+void MatrixCardActions::toggleSelection(BoardState& board, const WorkItem& task) {
+    const bool wasSelected = board.selectionManager().isTaskSelected(task.id());
+    if (wasSelected)
+        board.selectionManager().deselectTask(task.id());
+    else
+        board.selectionManager().selectTask(task.id(), false);
+    board.setSelectionVersion(board.selectionVersion() + 1);
+    speak((wasSelected ? QStringLiteral("Deselected ") : QStringLiteral("Selected ")) + task.name());
+}
+
+void MatrixCardActions::toggleFlag(BoardState& board, const WorkItemPtr& task) {
+    if (!task)
+        return;
+    const QString id = task->id();
+    const bool flag = !task->isFlagged();
+    const QString name = task->name();
+    throughSource(
+        board, task, flag ? QStringLiteral("flag") : QStringLiteral("unflag"),
+        [id, flag](TaskManagerProtocol& manager) { return manager.flagTask(id, flag); },
+        [&board, id, flag, name] {
+            board.updateTaskFlagStatus(id, flag);
+            speak((flag ? QStringLiteral("Flagged ") : QStringLiteral("Unflagged ")) + name);
+        });
+}
+
+void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task) {
+    if (!task)
+        return;
+    const QString id = task->id();
+    const QString name = task->name();
+    if (!board.task(id)) {
+        reportFailure(QStringLiteral("Could not complete \u201C%1\u201D: the task is no longer on the board").arg(name));
+        return;
+    }
+    std::optional<QUuid> completedColumn;
+    for (const Column& column : board.columns())
+        if (column.type == ColumnType::completed) {
+            completedColumn = column.id;
+            break;
+        }
+    const auto place = board.taskPosition(id);
+    if (completedColumn && place) {
+        if (place->columnId == *completedColumn)
+            return;
+        // The board's move writes the completion to the source once and
+        // tells the user when the source refuses it. Once the source has
+        // applied it, the completed task gives up its priority.
+        auto watch = std::make_shared<QMetaObject::Connection>();
+        *watch = QObject::connect(&board, &BoardState::taskOperationStatusChanged, &board,
+                                  [&board, id, watch](const QString& changed) {
+                                      if (changed != id)
+                                          return;
+                                      const auto kind = board.taskOperationStatus(id).kind();
+                                      if (kind != TaskMoveStatus::Case::success &&
+                                          kind != TaskMoveStatus::Case::failure)
+                                          return;
+                                      QObject::disconnect(*watch);
+                                      const WorkItemPtr done = board.task(id);
+                                      if (kind == TaskMoveStatus::Case::success && done && done->isComplete())
+                                          board.updateEisenhowerTaskCategorization();
+                                  });
+        board.moveTask(board.task(id), *completedColumn, place->swimLaneId, 0);
+        speak(QStringLiteral("Marked %1 as complete").arg(name));
+        return;
+    }
+    throughSource(
+        board, task, QStringLiteral("complete"),
+        [id](TaskManagerProtocol& manager) { return manager.markTaskComplete(id); },
+        [&board, id, name] {
+            board.updateTaskCompletionStatus(id, true, Clock::shared().now());
+            board.updateEisenhowerTaskCategorization();
+            speak(QStringLiteral("Marked %1 as complete").arg(name));
+        });
+}
+
+void MatrixCardActions::moveTo(BoardState& board, const WorkItem& task, EisenhowerPriority priority) {
+    const QString name = task.name();
+    board.assignEisenhowerPriority(task.id(), priority);
+    speak(QStringLiteral("Moved %1 to %2").arg(name, MatrixPriorityStyle::title(priority)));
+}

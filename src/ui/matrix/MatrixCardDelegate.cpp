@@ -1,0 +1,260 @@
+#include "ui/matrix/MatrixCardDelegate.h"
+
+#include "core/board/BoardState.h"
+#include "core/model/BaseWorkItem.h"
+#include "core/model/Project.h"
+#include "platform/IconMap.h"
+#include "ui/card/CardRoles.h"
+#include "ui/card/CardStyle.h"
+#include "ui/matrix/MatrixPriorityStyle.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace {
+
+constexpr int iconSize = 14;
+constexpr int badgePad = 2;
+
+WorkItemPtr taskOf(const QModelIndex& index) { return index.data(CardRoles::task).value<WorkItemPtr>(); }
+
+// Wraps `text` to at most `maxLines` lines of `width`, eliding the last.
+QStringList wrap(const QString& text, const QFont& font, int width, int maxLines) {
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QFontMetrics metrics(font);
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        QString part = text.mid(line.textStart(), line.textLength());
+        if (lines.size() == maxLines - 1 && line.textStart() + line.textLength() < text.size())
+            part = metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+        lines.append(part.trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+}  // namespace
+
+MatrixCardDelegate::MatrixCardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QString MatrixCardDelegate::statusSymbolFor(const WorkItem& task) {
+    if (task.isOverdue())
+        return QStringLiteral("exclamationmark.triangle.fill");
+    if (!task.isFlagged())
+        return QStringLiteral("info.circle");
+    return QStringLiteral("flag.fill");
+}
+
+int MatrixCardDelegate::stripWidth(const WorkItem& task) {
+    if (task.isBlocked())
+        return 4;
+    return task.isFlagged() && !task.isComplete() ? 4 : 0;
+}
+
+QColor MatrixCardDelegate::sourceColor(const WorkItem& task) {
+    const std::optional<QString> source = BoardState::sourceIdentifier(task);
+    if (source == QLatin1String("omnifocus"))
+        return CardStyle::orange();
+    if (source == QLatin1String("reminders"))
+        return QColor(175, 82, 222);
+    if (source == QLatin1String("plaintext") || dynamic_cast<const BaseWorkItem*>(&task))
+        return CardStyle::blue();
+    return QColor(142, 142, 147);
+}
+
+MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int rowWidth, const QFont& baseFont) {
+    Layout l;
+    const int cardWidth = std::max(120, std::min(contentWidth + 2 * margin, rowWidth - 2 * listInset));
+    const int left = std::max(0, (rowWidth - cardWidth) / 2);
+    l.nameFont = baseFont;
+    l.nameFont.setWeight(QFont::Medium);
+    l.badgeFont = baseFont;
+    l.badgeFont.setPointSizeF(std::max(6.0, baseFont.pointSizeF() * 0.85));
+    const QFontMetrics nameMetrics(l.nameFont);
+    const QFontMetrics badgeMetrics(l.badgeFont);
+
+    const int inner = cardWidth - 2 * margin;
+    const int nameWidth = inner - iconSize - 6;
+    l.nameLines = wrap(task.name(), l.nameFont, nameWidth, 2);
+    const int nameHeight = int(l.nameLines.size()) * nameMetrics.lineSpacing();
+    const int headerHeight = std::max(nameHeight, iconSize);
+    int y = listInset / 2 + margin;
+    const int x = left + margin;
+    l.name = QRect(x, y + (headerHeight - nameHeight) / 2, nameWidth, nameHeight);
+    l.status = QRect(x + inner - iconSize, y + (headerHeight - iconSize) / 2, iconSize, iconSize);
+    l.statusSymbol = statusSymbolFor(task);
+    y += headerHeight + rowSpacing;
+
+    // The metadata row is there also when it holds nothing.
+    const int badgeHeight = badgeMetrics.height() + 2 * badgePad;
+    int bx = x;
+    if (const auto due = task.dueDate()) {
+        l.dueText = QLocale().toString(due->date(), QLocale::ShortFormat);
+        const int w = badgeMetrics.horizontalAdvance(l.dueText) + 4 * badgePad + badgeHeight - 2 * badgePad;
+        l.due = QRect(bx, y, w, badgeHeight);
+        bx += w + 8;
+    }
+    if (task.isRepeating()) {
+        l.recurring = QRect(bx, y, badgeHeight + 2 * badgePad, badgeHeight);
+    }
+    y += badgeHeight + margin;
+    l.frame = QRect(left, listInset / 2, cardWidth, y - listInset / 2);
+    l.sourceDot = QRect(l.frame.right() - 4 - 8, l.frame.bottom() - 4 - 8, 8, 8);
+    return l;
+}
+
+QString MatrixCardDelegate::accessibleLabel(const WorkItem& task) {
+    QString label = QStringLiteral("Task: ") + task.name();
+    if (const auto priority = task.eisenhowerPriority())
+        label += QStringLiteral(", Priority: ") + MatrixPriorityStyle::title(*priority);
+    return label;
+}
+
+QString MatrixCardDelegate::accessibleValue(const WorkItem& task, const QLocale& locale) {
+    QStringList parts;
+    if (task.isComplete())
+        parts << QStringLiteral("Completed");
+    else if (task.isBlocked())
+        parts << QStringLiteral("Blocked");
+    if (task.isFlagged())
+        parts << QStringLiteral("Flagged");
+    if (task.isOverdue())
+        parts << QStringLiteral("Overdue");
+    if (task.isRepeating())
+        parts << (task.repeatPattern() ? QStringLiteral("Recurring: ") + *task.repeatPattern()
+                                       : QStringLiteral("Recurring task"));
+    if (const auto due = task.dueDate())
+        parts << QStringLiteral("Due: ") + locale.toString(due->date(), QLocale::ShortFormat);
+    else
+        parts << QStringLiteral("No due date");
+    if (const ProjectPtr project = task.project())
+        parts << QStringLiteral("Project: ") + project->name();
+    return parts.join(QStringLiteral(", "));
+}
+
+QString MatrixCardDelegate::accessibleHint(const WorkItem& task, bool selected) {
+    if (task.isComplete())
+        return QStringLiteral("Double tap to view details. Task is completed.");
+    return QString(selected ? QStringLiteral("Currently selected. ") : QString()) +
+           QStringLiteral("Double tap to toggle selection. Use priority assignment shortcuts Ctrl+Shift+D/S/L/E/U, "
+                          "or drag to move between quadrants.");
+}
+
+QSize MatrixCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const WorkItemPtr task = taskOf(index);
+    if (!task)
+        return {};
+    const int width = option.rect.width() > 0 ? option.rect.width() : contentWidth + 2 * margin + 2 * listInset;
+    const Layout l = layout(*task, width, option.font);
+    return {width, l.frame.height() + listInset};
+}
+
+void MatrixCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const WorkItemPtr task = taskOf(index);
+    if (!task)
+        return;
+    const WorkItem& t = *task;
+    const QPalette& palette = option.palette;
+    const bool selected = index.data(CardRoles::selected).toBool();
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool focused = option.state & QStyle::State_HasFocus;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(option.rect.topLeft());
+    const Layout l = layout(t, option.rect.width(), option.font);
+    const QRectF frame = QRectF(l.frame).adjusted(0.5, 0.5, -0.5, -0.5);
+
+    // Shadows: the flag's offset shadow and the hover lift.
+    if (t.isFlagged())
+        painter->fillRect(frame.translated(4, 4), QColor(0, 0, 0, 50));
+    painter->fillRect(frame.translated(0, 1), QColor(0, 0, 0, hovered ? 64 : 38));
+
+    // Square-cornered card on the base colour, faded when complete.
+    QColor background = palette.color(QPalette::Base);
+    if (t.isComplete())
+        background.setAlphaF(0.6);
+    painter->fillRect(frame, background);
+    painter->setPen(QPen(palette.color(QPalette::Mid), 1));
+    painter->drawRect(frame);
+
+    if (const int strip = stripWidth(t)) {
+        const QColor stripColor = !t.isComplete() && t.isFlagged() ? CardStyle::withAlpha(CardStyle::orange(), 0.8)
+                                                                   : palette.color(QPalette::Mid);
+        painter->fillRect(QRectF(frame.left(), frame.top(), strip, frame.height()), stripColor);
+    }
+
+    // Name.
+    painter->setFont(l.nameFont);
+    painter->setPen(palette.color(QPalette::Text));
+    const int lineHeight = QFontMetrics(l.nameFont).lineSpacing();
+    for (int i = 0; i < l.nameLines.size(); ++i)
+        painter->drawText(QRect(l.name.left(), l.name.top() + i * lineHeight, l.name.width(), lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, l.nameLines.at(i));
+
+    // Status symbol.
+    QColor statusColor = palette.color(QPalette::Text);
+    if (l.statusSymbol == QLatin1String("exclamationmark.triangle.fill"))
+        statusColor = CardStyle::red();
+    else if (l.statusSymbol == QLatin1String("flag.fill"))
+        statusColor = CardStyle::orange();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(l.status, IconMap::shared().pixmap(l.statusSymbol, l.status.size(), statusColor, dpr));
+
+    // Metadata badges.
+    painter->setFont(l.badgeFont);
+    const QColor secondary = CardStyle::secondary(palette);
+    if (!l.due.isEmpty()) {
+        const bool overdue = t.isOverdue();
+        QPainterPath path;
+        path.addRoundedRect(QRectF(l.due), 4, 4);
+        painter->fillPath(path, overdue ? CardStyle::withAlpha(CardStyle::red(), 0.2)
+                                        : CardStyle::withAlpha(palette.color(QPalette::Text), 0.08));
+        const int icon = l.due.height() - 2 * badgePad;
+        const QRect iconRect(l.due.left() + badgePad, l.due.top() + badgePad, icon, icon);
+        const QColor ink = overdue ? CardStyle::red() : secondary;
+        painter->drawPixmap(iconRect, IconMap::shared().pixmap(QStringLiteral("calendar"), iconRect.size(), ink, dpr));
+        painter->setPen(ink);
+        painter->drawText(l.due.adjusted(icon + 2 * badgePad, 0, -badgePad, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          l.dueText);
+    }
+    if (!l.recurring.isEmpty()) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(l.recurring), 4, 4);
+        painter->fillPath(path, CardStyle::withAlpha(CardStyle::blue(), 0.15));
+        const QRect iconRect = l.recurring.adjusted(badgePad * 2, badgePad, -badgePad * 2, -badgePad);
+        painter->drawPixmap(iconRect, IconMap::shared().pixmap(CardStyle::recurringSymbol(t), iconRect.size(),
+                                                               CardStyle::blue(), dpr));
+    }
+
+    // Source dot.
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(sourceColor(t));
+    painter->drawEllipse(l.sourceDot);
+
+    // Selection overlay, then the keyboard focus ring.
+    const QColor accent = palette.color(QPalette::Highlight);
+    if (selected) {
+        QPainterPath path;
+        path.addRoundedRect(frame.adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+        painter->fillPath(path, CardStyle::withAlpha(accent, 0.1));
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(accent, 3));
+        painter->drawPath(path);
+    } else if (focused) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(accent, 1.5, Qt::DashLine));
+        painter->drawRect(frame.adjusted(2, 2, -2, -2));
+    }
+    painter->restore();
+}

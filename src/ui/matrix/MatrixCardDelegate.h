@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/model/WorkItem.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QRect>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+// Paints the compact card of the priority matrix: the name (two lines at
+// most) with one status symbol, a metadata row with the due and recurrence
+// badges, a source dot in the bottom-right corner, a left strip for blocked
+// and flagged tasks and the selection overlay. One layout function gives the
+// rectangles that painting, hit-testing and the size hint share.
+class MatrixCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int contentWidth = 250;  // the card's content, without its 8-point margin
+    static constexpr int margin = 8;
+    static constexpr int rowSpacing = 4;
+    static constexpr int listInset = 8;  // around the cards in a list
+
+    struct Layout {
+        QRect frame;       // the whole card
+        QRect name;        // the name's text box
+        QStringList nameLines;
+        QRect status;      // the status symbol
+        QString statusSymbol;
+        QRect due;         // due badge (empty without a due date)
+        QString dueText;
+        QRect recurring;   // recurrence badge (empty for a task that does not repeat)
+        QRect sourceDot;
+        QFont nameFont;
+        QFont badgeFont;
+    };
+    // The card for `task` in a row `rowWidth` wide (the card is centred and
+    // at most 266 wide); rectangles in row coordinates.
+    static Layout layout(const WorkItem& task, int rowWidth, const QFont& baseFont);
+
+    // "exclamationmark.triangle.fill" when overdue, else "info.circle" when
+    // not flagged, else "flag.fill".
+    static QString statusSymbolFor(const WorkItem& task);
+    // The strip along the left edge: 4 for a blocked task or an open flagged
+    // one, else 0.
+    static int stripWidth(const WorkItem& task);
+
+    // The card's spoken texts.
+    static QString accessibleLabel(const WorkItem& task);
+    static QString accessibleValue(const WorkItem& task, const QLocale& locale = QLocale());
+    static QString accessibleHint(const WorkItem& task, bool selected);
+    // The source dot's colour: OmniFocus orange, Reminders purple, plain
+    // text and the board's own tasks blue, anything else gray.
+    static QColor sourceColor(const WorkItem& task);
+
+    explicit MatrixCardDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

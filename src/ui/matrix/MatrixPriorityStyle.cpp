@@ -1,0 +1,101 @@
+#include "ui/matrix/MatrixPriorityStyle.h"
+
+#include "ui/card/CardStyle.h"
+
+namespace MatrixPriorityStyle {
+
+QList<EisenhowerPriority> quadrants() {
+    return {EisenhowerPriority::doNow, EisenhowerPriority::schedule, EisenhowerPriority::delegate,
+            EisenhowerPriority::eliminate};
+}
+
+QList<EisenhowerPriority> allPriorities() {
+    QList<EisenhowerPriority> all = quadrants();
+    all.append(EisenhowerPriority::unsorted);
+    return all;
+}
+
+QString title(EisenhowerPriority priority) {
+    switch (priority) {
+    case EisenhowerPriority::doNow: return QStringLiteral("Do Now");
+    case EisenhowerPriority::schedule: return QStringLiteral("Schedule");
+    case EisenhowerPriority::delegate: return QStringLiteral("Delegate");
+    case EisenhowerPriority::eliminate: return QStringLiteral("Eliminate");
+    case EisenhowerPriority::unsorted: return QStringLiteral("Unsorted");
+    }
+    return {};
+}
+
+QString description(EisenhowerPriority priority) {
+    switch (priority) {
+    case EisenhowerPriority::doNow: return QStringLiteral("Urgent & Important");
+    case EisenhowerPriority::schedule: return QStringLiteral("Not Urgent & Important");
+    case EisenhowerPriority::delegate: return QStringLiteral("Urgent & Not Important");
+    case EisenhowerPriority::eliminate: return QStringLiteral("Not Urgent & Not Important");
+    case EisenhowerPriority::unsorted: return QStringLiteral("Tasks awaiting prioritization");
+    }
+    return {};
+}
+
+QString symbol(EisenhowerPriority priority) {
+    switch (priority) {
+    case EisenhowerPriority::doNow: return QStringLiteral("exclamationmark.circle.fill");
+    case EisenhowerPriority::schedule: return QStringLiteral("calendar.circle.fill");
+    case EisenhowerPriority::delegate: return QStringLiteral("person.2.circle.fill");
+    case EisenhowerPriority::eliminate: return QStringLiteral("chevron.down.circle.fill");
+    case EisenhowerPriority::unsorted: return QStringLiteral("infinity");
+    }
+    return {};
+}
+
+QColor color(EisenhowerPriority priority, const QPalette& palette) {
+    switch (priority) {
+    case EisenhowerPriority::doNow: return CardStyle::red();
+    case EisenhowerPriority::schedule: return CardStyle::blue();
+    case EisenhowerPriority::delegate: return CardStyle::orange();
+    case EisenhowerPriority::eliminate: return QColor(142, 142, 147);
+    case EisenhowerPriority::unsorted: return CardStyle::secondary(palette);
+    }
+    return {};
+}
+
+QString spokenPhrase(EisenhowerPriority priority) {
+    switch (priority) {
+    case EisenhowerPriority::doNow: return QStringLiteral("High priority and urgent");
+    case EisenhowerPriority::schedule: return QStringLiteral("High priority but not urgent");
+    case EisenhowerPriority::delegate: return QStringLiteral("Low priority but urgent");
+    case EisenhowerPriority::eliminate: return QStringLiteral("Low priority and not urgent");
+    case EisenhowerPriority::unsorted: return QStringLiteral("Unsorted tasks");
+    }
+    return {};
+}
+
+QString keyText(EisenhowerPriority priority) {
+    switch (priority) {
+    case EisenhowerPriority::doNow: return QStringLiteral("Ctrl+Shift+D");
+    case EisenhowerPriority::schedule: return QStringLiteral("Ctrl+Shift+S");
+    case EisenhowerPriority::delegate: return QStringLiteral("Ctrl+Shift+L");
+    case EisenhowerPriority::eliminate: return QStringLiteral("Ctrl+Shift+E");
+    case EisenhowerPriority::unsorted: return QStringLiteral("Ctrl+Shift+U");
+    }
+    return {};
+}
+
+QString shortcutHint(EisenhowerPriority priority) {
+    if (priority == EisenhowerPriority::unsorted)
+        return QStringLiteral("Use %1 to move selected tasks to unsorted").arg(keyText(priority));
+    return QStringLiteral("Use %1 to assign selected tasks here").arg(keyText(priority));
+}
+
+QString commandTitle(EisenhowerPriority priority) {
+    if (priority == EisenhowerPriority::unsorted)
+        return QStringLiteral("Move to Unsorted");
+    return QStringLiteral("Assign to ") + title(priority);
+}
+
+QString countedTasks(qsizetype count) {
+    return QStringLiteral("%1 %2").arg(QString::number(count),
+                                       count == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
+}
+
+}  // namespace MatrixPriorityStyle

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/model/EisenhowerPriority.h"
+#include "core/model/WorkItem.h"
+
+#include <QHash>
+#include <QSet>
+#include <QWidget>
+
+class BoardState;
+class MatrixTaskModel;
+class PrioritizeHeaderView;
+class QLabel;
+class QuadrantView;
+class UnsortedTasksView;
+
+// The Prioritize screen: the header above the unsorted list (0.3 of the
+// width) and the two-by-two matrix of quadrants (0.6). The lists follow the
+// board's priorities row by row, narrowed by the screen's own priority
+// filter and the board's filters. Drops and the priority commands of the
+// Organize menu (Ctrl+Shift+D/S/L/E/U, bound there once) all end in the
+// board's assign or remove.
+class PrioritizeView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PrioritizeView(BoardState& board, QWidget* parent = nullptr);
+    ~PrioritizeView() override;
+
+    PrioritizeHeaderView* header() const { return m_header; }
+    UnsortedTasksView* unsortedView() const { return m_unsorted; }
+    QuadrantView* quadrant(EisenhowerPriority priority) const { return m_quadrants.value(priority); }
+    QWidget* unsortedSection() const { return m_unsortedSection; }
+    QWidget* matrixSection() const { return m_matrixSection; }
+
+    QSet<EisenhowerPriority> selectedPriorityFilter() const;
+    // The tasks a list shows: the priority's open tasks, narrowed by both filters.
+    QList<WorkItemPtr> filteredTasks(EisenhowerPriority priority) const;
+
+    // Assigns (or for unsorted removes) the priority of a board task; false
+    // when the board has no such task.
+    bool handleTaskDrop(const QString& taskId, EisenhowerPriority priority);
+    // The menu command: the selected tasks get the priority; speaks the result.
+    void assignSelectedTasksToPriority(EisenhowerPriority priority);
+
+    // Brings every list in line with the board now.
+    void syncLists();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QList<WorkItemPtr> applyFilters(const QList<WorkItemPtr>& tasks) const;
+    // What the original's fresh view identity did: popover closed, search
+    // emptied, lists back at the top.
+    void resetViewState();
+
+    BoardState& m_board;
+    PrioritizeHeaderView* m_header = nullptr;
+    UnsortedTasksView* m_unsorted = nullptr;
+    QWidget* m_unsortedSection = nullptr;
+    QWidget* m_matrixSection = nullptr;
+    QHash<EisenhowerPriority, MatrixTaskModel*> m_models;
+    QHash<EisenhowerPriority, QuadrantView*> m_quadrants;
+};
