@@ -1,0 +1,191 @@
+#include "ui/editors/ColumnRow.h"
+
+#include "core/app/Announce.h"
+#include "core/board/BoardState.h"
+#include "core/board/ColumnManager.h"
+#include "core/model/ColorHex.h"
+#include "platform/IconMap.h"
+#include "ui/editors/EditorAccessibility.h"
+#include "ui/editors/EditorStyle.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolButton>
+
+ColumnRow::ColumnRow(const Column& column, BoardState& board, bool editingEnabled, std::optional<QUuid>& draggedItem,
+                     QWidget* parent)
+    : QFrame(parent), m_column(column), m_board(board), m_editingEnabled(editingEnabled) {
+    setObjectName(QStringLiteral("columnRow:") + column.name);
+    EditorAccessibility::install(this, QAccessible::ListItem);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+
+    m_handle = new QLabel(this);
+    m_handle->setObjectName(QStringLiteral("dragHandle"));
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("columnIcon"));
+    m_title = EditorStyle::label(column.name, this);
+    m_title->setObjectName(QStringLiteral("columnTitle"));
+    m_title->setMinimumWidth(40);
+    layout->addWidget(m_handle);
+    layout->addSpacing(4);
+    layout->addWidget(m_icon);
+    layout->addWidget(m_title, 1);
+    if (column.type != ColumnType::completed && column.wipLimit) {
+        m_badge = EditorStyle::label(QStringLiteral("WIP: ") + QString::number(*column.wipLimit), this);
+        m_badge->setObjectName(QStringLiteral("wipBadge"));
+        m_badge->setFont(EditorStyle::caption(font()));
+        m_badge->setAccessibleName(QStringLiteral("Work in progress limit"));
+        m_badge->setAccessibleDescription(QString::number(*column.wipLimit));
+        layout->addWidget(m_badge);
+    }
+    if (editingEnabled) {
+        m_modifier = std::make_unique<DraggableColumnModifier>(column, draggedItem, board,
+                                                               [](const QString& text) { announce(text); });
+        auto makeButton = [&](const QString& name, const QString& label, const QString& hint) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(name);
+            b->setAutoRaise(true);
+            b->setIconSize(QSize(16, 16));
+            b->setCursor(Qt::PointingHandCursor);
+            b->setAccessibleName(label);
+            b->setAccessibleDescription(hint);
+            layout->addWidget(b);
+            return b;
+        };
+        m_edit = makeButton(QStringLiteral("editColumn"), QStringLiteral("Edit column"),
+                            QStringLiteral("Double-tap to edit this column"));
+        m_delete = makeButton(QStringLiteral("deleteColumn"), QStringLiteral("Delete column"),
+                              QStringLiteral("Double-tap to delete this column"));
+        const bool removable = board.canRemoveColumn(column);
+        m_delete->setEnabled(removable);
+        if (!removable) {
+            m_delete->setAccessibleDescription(QStringLiteral("Cannot delete this column because it contains tasks"));
+            auto* faded = new QGraphicsOpacityEffect(m_delete);
+            faded->setOpacity(0.3);
+            m_delete->setGraphicsEffect(faded);
+        }
+        connect(m_edit, &QToolButton::clicked, this, [this] { emit editRequested(m_column); });
+        connect(m_delete, &QToolButton::clicked, this, [this] { emit deleteRequested(m_column); });
+        setAcceptDrops(true);
+        EditorAccessibility::addAction(this, QStringLiteral("Move Up"), [this] { m_modifier->moveColumnUp(); });
+        EditorAccessibility::addAction(this, QStringLiteral("Move Down"), [this] { m_modifier->moveColumnDown(); });
+    }
+    setAccessibleName(QStringLiteral("Column ") + column.name);
+    setAccessibleDescription(QStringLiteral("Double tap to select, then use actions menu to edit or delete this column"));
+    EditorAccessibility::setValue(this, accessibilityValue(column, board.columnManager().columns()));
+    applyColours();
+}
+
+QString ColumnRow::typeSymbol(ColumnType type) {
+    switch (type) {
+    case ColumnType::queue: return QStringLiteral("pause.circle.fill");
+    case ColumnType::active: return QStringLiteral("play.circle.fill");
+    case ColumnType::completed: return QStringLiteral("checkmark.circle");
+    }
+    return {};
+}
+
+QColor ColumnRow::iconColour(const Column& column, const QPalette& palette) {
+    if (column.colorHex) return colorFromHex(*column.colorHex);
+    return EditorStyle::typeColour(int(column.type), palette);
+}
+
+QString ColumnRow::accessibilityValue(const Column& column, const QList<Column>& columns) {
+    QString text = QStringLiteral("Type: ") + caseName(column.type);
+    if (column.type != ColumnType::completed && column.wipLimit)
+        text += QStringLiteral(", WIP limit: ") + QString::number(*column.wipLimit);
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).id != column.id) continue;
+        text += QStringLiteral(", Position %1 of %2").arg(QString::number(i + 1), QString::number(columns.size()));
+        break;
+    }
+    return text;
+}
+
+void ColumnRow::applyColours() {
+    const qreal dpr = devicePixelRatioF();
+    m_handle->setPixmap(IconMap::shared().pixmap(QStringLiteral("line.3.horizontal"), QSize(16, 16), QColor(0x8e, 0x8e, 0x93), dpr));
+    m_icon->setPixmap(IconMap::shared().pixmap(typeSymbol(m_column.type), QSize(18, 18), iconColour(m_column, palette()), dpr));
+    if (m_badge) {
+        QPalette secondary = palette();
+        secondary.setColor(QPalette::WindowText, EditorStyle::secondaryText(palette()));
+        m_badge->setPalette(secondary);
+    }
+    if (m_edit) m_edit->setIcon(IconMap::shared().icon(QStringLiteral("pencil"), palette().color(QPalette::Highlight)));
+    if (m_delete) m_delete->setIcon(IconMap::shared().icon(QStringLiteral("trash"), EditorStyle::errorRed(palette())));
+}
+
+void ColumnRow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && m_handle) applyColours();
+    QFrame::changeEvent(event);
+}
+
+void ColumnRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_pressAt = event->position().toPoint();
+    QFrame::mousePressEvent(event);
+}
+
+void ColumnRow::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_modifier || !(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance()) {
+        QFrame::mouseMoveEvent(event);
+        return;
+    }
+    auto* mime = new QMimeData;
+    mime->setText(m_modifier->startDrag());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(grab());
+    drag->setHotSpot(event->position().toPoint());
+    drag->exec(Qt::MoveAction);
+}
+
+bool ColumnRow::acceptsDrop(const QDropEvent* event) const {
+    // Only rows of this same list: a text or a card dragged in from elsewhere
+    // must not move the column of an earlier, abandoned drag.
+    auto* source = qobject_cast<ColumnRow*>(event->source());
+    return m_modifier && event->mimeData()->hasText() && source && source->parentWidget() == parentWidget();
+}
+
+void ColumnRow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!acceptsDrop(event)) return event->ignore();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_dropHover = true;
+    setFrameShape(QFrame::Box);
+}
+
+void ColumnRow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!acceptsDrop(event)) return event->ignore();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ColumnRow::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_dropHover = false;
+    setFrameShape(QFrame::NoFrame);
+    QFrame::dragLeaveEvent(event);
+}
+
+void ColumnRow::dropEvent(QDropEvent* event) {
+    m_dropHover = false;
+    setFrameShape(QFrame::NoFrame);
+    if (!acceptsDrop(event)) return event->ignore();
+    ColumnDropDelegate delegate = m_modifier->makeDelegate();
+    if (delegate.performDrop()) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Screen-reader details the editors need beyond a widget's name and
+// description: a role, a value text, and named actions ("Move Up", "Move to
+// Save") that assistive technology can run. Buttons keep their press action.
+namespace EditorAccessibility {
+
+// Call before anything asks for the widget's accessible element.
+void install(QWidget* widget, QAccessible::Role role);
+void addAction(QWidget* widget, const QString& name, std::function<void()> action);
+QStringList actionNames(const QWidget* widget);
+// Runs the named action; false when the widget has none of that name.
+bool trigger(QWidget* widget, const QString& name);
+void setValue(QWidget* widget, const QString& value);
+QString value(const QWidget* widget);
+
+}  // namespace EditorAccessibility
