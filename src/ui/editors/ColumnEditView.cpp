@@ -228,9 +228,9 @@ void ColumnEditView::buildForm() {
     // Buttons: Return in a field must move focus, never press one of them.
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new EditorButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save = new EditorButton(QStringLiteral("Save"), this);
     m_save->setObjectName(QStringLiteral("save"));
     for (QPushButton* b : {m_cancel, m_save}) {
         b->setAutoDefault(false);

@@ -141,8 +141,7 @@ void ColumnRow::mouseMoveEvent(QMouseEvent* event) {
         QFrame::mouseMoveEvent(event);
         return;
     }
-    auto* mime = new QMimeData;
-    mime->setText(m_modifier->startDrag());
+    QMimeData* mime = startDragData();
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(grab());
@@ -150,11 +149,22 @@ void ColumnRow::mouseMoveEvent(QMouseEvent* event) {
     drag->exec(Qt::MoveAction);
 }
 
+namespace {
+constexpr const char* listProperty = "brevantColumnList";
+}
+
+QMimeData* ColumnRow::startDragData() {
+    auto* mime = new QMimeData;
+    mime->setText(m_modifier ? m_modifier->startDrag() : QString());
+    mime->setProperty(listProperty, quintptr(parentWidget()));
+    return mime;
+}
+
 bool ColumnRow::acceptsDrop(const QDropEvent* event) const {
     // Only rows of this same list: a text or a card dragged in from elsewhere
     // must not move the column of an earlier, abandoned drag.
-    auto* source = qobject_cast<ColumnRow*>(event->source());
-    return m_modifier && event->mimeData()->hasText() && source && source->parentWidget() == parentWidget();
+    const QMimeData* mime = event->mimeData();
+    return m_modifier && mime && mime->hasText() && mime->property(listProperty).value<quintptr>() == quintptr(parentWidget());
 }
 
 void ColumnRow::dragEnterEvent(QDragEnterEvent* event) {

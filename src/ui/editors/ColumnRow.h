@@ -11,6 +11,7 @@
 
 class BoardState;
 class QLabel;
+class QMimeData;
 class QToolButton;
 
 // One column of the Columns pane: drag handle, type symbol, name, WIP badge
@@ -27,6 +28,9 @@ public:
     QToolButton* deleteButton() const { return m_delete; }
     QLabel* wipBadge() const { return m_badge; }
     DraggableColumnModifier* modifier() const { return m_modifier.get(); }
+    // Starts a drag of this row: records the dragged id and answers the drag's
+    // data, the column id as text, marked as coming from this list.
+    QMimeData* startDragData();
     // "Type: active, WIP limit: 5, Position 2 of 3".
     static QString accessibilityValue(const Column& column, const QList<Column>& columns);
     // The symbol of a column type and the tint of a column's symbol.

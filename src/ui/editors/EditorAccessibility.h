@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,14 @@ class QWidget;
 // Screen-reader details the editors need beyond a widget's name and
 // description: a role, a value text, and named actions ("Move Up", "Move to
 // Save") that assistive technology can run. Buttons keep their press action.
+// A push button of its own class, so the accessible element with named
+// actions is ours rather than Qt's built-in one for QPushButton.
+class EditorButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+};
+
 namespace EditorAccessibility {
 
 // Call before anything asks for the widget's accessible element.
