@@ -91,7 +91,7 @@ ColumnEditView::ColumnEditView(BoardState& board, const Column& column, bool isN
 
 void ColumnEditView::buildForm() {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 12);
+    outer->setContentsMargins(12, 14, 12, 12);
     outer->setSpacing(12);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -124,7 +124,7 @@ void ColumnEditView::buildForm() {
     m_nameField = new QLineEdit(m_name, nameCell);
     m_nameField->setObjectName(QStringLiteral("name"));
     m_nameField->setPlaceholderText(QStringLiteral("Column Name"));
-    m_nameField->setMinimumWidth(200);
+    m_nameField->setMinimumWidth(180);
     m_nameField->setAccessibleName(QStringLiteral("Column Name"));
     m_nameMessage = message(QStringLiteral("Column name must be unique and not empty"), QStringLiteral("nameMessage"));
     nameBox->addWidget(m_nameField);
