@@ -1,5 +1,10 @@
 #include "EditorsTestSupport.h"
 
+#include "core/board/SwimLaneManager.h"
+#include "ui/board/BoardCellModels.h"
+#include "ui/board/BoardColumnCell.h"
+#include "ui/board/ColumnHeaderView.h"
+#include "ui/board/KanbanBoard.h"
 #include "ui/editors/ColumnDropDelegate.h"
 #include "ui/editors/ColumnEditView.h"
 #include "ui/editors/ColumnRow.h"
@@ -244,4 +249,43 @@ TEST_F(ColumnSettingsPaneTest, TheSettingsWindowShowsThePaneOnItsBoard) {
     ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->editingEnabled());
     EXPECT_EQ(pane->rows().size(), 3);
+}
+
+TEST_F(ColumnSettingsPaneTest, TheBoardViewFollowsThePanesChanges) {
+    KanbanBoard boardView(*board);
+    boardView.resize(1200, 700);
+    boardView.show();
+    auto flush = [&] {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            boardView.cellModels().flush();
+        }
+    };
+    flush();
+    const QUuid lane = board->swimLaneManager().defaultLane()->id;
+    auto pane = openPane();
+
+    pane->addButton()->click();
+    ColumnEditView* sheet = pane->openSheet();
+    ASSERT_TRUE(sheet);
+    type(sheet->control(Field::name), QStringLiteral("Review"));
+    chooseType(*sheet, ColumnType::active);
+    save(sheet);
+    flush();
+    const QUuid review = column(QStringLiteral("Review"))->id;
+    ASSERT_TRUE(boardView.cell(review, lane));
+    EXPECT_EQ(boardView.cell(review, lane)->header()->nameLabel()->text(), QStringLiteral("Review"));
+
+    pane->rowFor(QStringLiteral("Review"))->editButton()->click();
+    sheet = pane->openSheet();
+    ASSERT_TRUE(sheet);
+    type(sheet->control(Field::name), QStringLiteral("Checking"));
+    save(sheet);
+    flush();
+    ASSERT_TRUE(boardView.cell(review, lane));
+    EXPECT_EQ(boardView.cell(review, lane)->header()->nameLabel()->text(), QStringLiteral("Checking"));
+
+    pane->rowFor(QStringLiteral("Checking"))->deleteButton()->click();
+    flush();
+    EXPECT_FALSE(boardView.cell(review, lane));
 }
