@@ -216,4 +216,13 @@ TEST_F(FolderAssociationsTest, FailedAndEmptyFetchesShowTheirStates) {
     answer({});
     auto empty = openView();
     EXPECT_EQ(empty->currentState(), QStringLiteral("empty"));
+
+    // A stored lane that the board no longer has: no option shows as chosen,
+    // and choosing a lane replaces the row.
+    answer({folder("x")});
+    ASSERT_TRUE(PersistenceManager::shared().saveFolderAssociation("x", "Folder x", QUuid::createUuid()));
+    auto stray = openView();
+    EXPECT_EQ(stray->pickerFor("x")->currentIndex(), -1);
+    choose(*stray, "x", QStringLiteral("Work"));
+    EXPECT_EQ(stored(), (FolderAssociationTree::Associations{{"x", work}}));
 }

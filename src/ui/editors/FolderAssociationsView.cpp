@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 const QString inheritedMarker = QStringLiteral(" (\u2193)");
@@ -178,9 +179,13 @@ void FolderAssociationsView::failLoad(const QString& message) {
 void FolderAssociationsView::finishLoad(const QList<FolderInfo>& folders) {
     m_folders = folders;
     // The board's own lanes, so a lane added or renamed in this run is offered.
-    if (m_board) m_swimlanes = m_board->swimLaneManager().swimLanes();
-    std::stable_sort(m_swimlanes.begin(), m_swimlanes.end(),
-                     [](const SwimLane& a, const SwimLane& b) { return a.position < b.position; });
+    // Lanes of equal position keep their stored order.
+    const QList<SwimLane> lanes = m_board ? m_board->swimLaneManager().swimLanes() : QList<SwimLane>();
+    QList<int> order(lanes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lanes[a].position < lanes[b].position; });
+    m_swimlanes.clear();
+    for (int index : order) m_swimlanes.append(lanes[index]);
     m_associations = PersistenceManager::shared().getAllFolderAssociations().value();
     m_isLoading = false;
     rebuildTree();
