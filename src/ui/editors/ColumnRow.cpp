@@ -146,7 +146,17 @@ void ColumnRow::mouseMoveEvent(QMouseEvent* event) {
     drag->setMimeData(mime);
     drag->setPixmap(grab());
     drag->setHotSpot(event->position().toPoint());
+    // The drop rebuilds the list while the drag still runs from this row.
+    m_dragging = true;
     drag->exec(Qt::MoveAction);
+    m_dragging = false;
+    if (m_retired) deleteLater();
+}
+
+void ColumnRow::retire() {
+    hide();
+    m_retired = true;
+    if (!m_dragging) deleteLater();
 }
 
 namespace {

@@ -36,6 +36,9 @@ public:
     // The symbol of a column type and the tint of a column's symbol.
     static QString typeSymbol(ColumnType type);
     static QColor iconColour(const Column& column, const QPalette& palette);
+    // Takes the row off the list; a row whose drag is still running goes
+    // once its drag has ended.
+    void retire();
 
 signals:
     void editRequested(const Column& column);
@@ -66,4 +69,6 @@ private:
     QToolButton* m_delete = nullptr;
     QPoint m_pressAt;
     bool m_dropHover = false;
+    bool m_dragging = false;
+    bool m_retired = false;
 };

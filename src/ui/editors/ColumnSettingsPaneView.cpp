@@ -97,9 +97,8 @@ ColumnRow* ColumnSettingsPaneView::rowFor(const QString& name) const {
 void ColumnSettingsPaneView::rebuildRows() {
     // The row that started this change may still be on the stack: old rows go later.
     for (ColumnRow* row : m_rows) {
-        row->hide();
         m_rowsLayout->removeWidget(row);
-        row->deleteLater();
+        row->retire();
     }
     m_rows.clear();
     if (!m_board) return;
