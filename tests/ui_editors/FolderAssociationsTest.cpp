@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <sqlite3.h>
+
 namespace {
 FolderInfo folder(const QString& id, std::optional<QString> parent = std::nullopt) {
     return FolderInfo{id, QStringLiteral("Folder ") + id, std::move(parent)};
@@ -225,4 +227,25 @@ TEST_F(FolderAssociationsTest, FailedAndEmptyFetchesShowTheirStates) {
     EXPECT_EQ(stray->pickerFor("x")->currentIndex(), -1);
     choose(*stray, "x", QStringLiteral("Work"));
     EXPECT_EQ(stored(), (FolderAssociationTree::Associations{{"x", work}}));
+}
+
+TEST_F(FolderAssociationsTest, AStoreThatRefusesTheWriteChangesNothingOnScreen) {
+    answer(folders);
+    auto view = openView();
+    // A second connection makes the database refuse new associations.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON folderAssociations "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const QUuid refresh = view->refreshID();
+    choose(*view, "p", QStringLiteral("Work"));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(view->refreshID(), refresh);
+    EXPECT_EQ(shape(view->folderItems()), QStringLiteral("p(c(g)) o l1(l2)"));
+    EXPECT_TRUE(view->associations().isEmpty());
+    EXPECT_EQ(view->pickerFor("p")->currentText(), QStringLiteral("(None)"));
 }

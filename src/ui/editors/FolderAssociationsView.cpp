@@ -270,8 +270,13 @@ void FolderAssociationsView::updateAssociation(const QString& folderId, const st
     PersistenceManager& persistence = PersistenceManager::shared();
     const FolderAssociationItem* item = FolderAssociationTree::find(m_folderItems, folderId);
     if (!item) return;
+    // A refused write leaves the row's menu showing what is stored.
+    auto keepShown = [this, folderId, shown = item->associatedSwimlaneId] {
+        if (QComboBox* picker = pickerFor(folderId))
+            picker->setCurrentIndex(picker->findData(shown ? uuidText(*shown) : QString()));
+    };
     if (swimlaneId) {
-        if (!persistence.saveFolderAssociation(item->id, item->name, *swimlaneId)) return;
+        if (!persistence.saveFolderAssociation(item->id, item->name, *swimlaneId)) return keepShown();
         m_associations.insert(item->id, *swimlaneId);
         // The whole subtree follows the folder's new lane.
         for (const QString& descendant : FolderAssociationTree::descendantsWithAssociations(*item, m_associations)) {
@@ -279,7 +284,7 @@ void FolderAssociationsView::updateAssociation(const QString& folderId, const st
             m_associations.remove(descendant);
         }
     } else {
-        if (!persistence.deleteFolderAssociation(item->id)) return;
+        if (!persistence.deleteFolderAssociation(item->id)) return keepShown();
         m_associations.remove(item->id);
     }
     rebuildTree();
