@@ -212,6 +212,14 @@ TEST_F(ColumnSettingsPaneTest, RowsTellTheirStateAndTheReadOnlyPaneOffersNoChang
     EXPECT_EQ(doing->accessibleName(), QStringLiteral("Column Doing"));
     EXPECT_EQ(EditorAccessibility::value(doing), QStringLiteral("Type: active, WIP limit: 5, Position 2 of 3"));
     EXPECT_EQ(EditorAccessibility::value(pane->rowFor(QStringLiteral("Done"))), QStringLiteral("Type: completed, Position 3 of 3"));
+    QAccessibleInterface* badge = QAccessible::queryAccessibleInterface(doing->wipBadge());
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->text(QAccessible::Name), QStringLiteral("Work in progress limit"));
+    EXPECT_EQ(badge->text(QAccessible::Value), QStringLiteral("5"));
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(doing);
+    EXPECT_EQ(row->text(QAccessible::Value), QStringLiteral("Type: active, WIP limit: 5, Position 2 of 3"));
+    EXPECT_EQ(row->text(QAccessible::Description),
+              QStringLiteral("Double tap to select, then use actions menu to edit or delete this column"));
     // The only column of its type cannot go.
     for (ColumnRow* row : pane->rows()) {
         EXPECT_FALSE(row->deleteButton()->isEnabled());

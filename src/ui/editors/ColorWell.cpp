@@ -1,6 +1,7 @@
 #include "ui/editors/ColorWell.h"
 
 #include "core/model/ColorHex.h"
+#include "ui/editors/EditorAccessibility.h"
 
 #include <QColorDialog>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <QStylePainter>
 
 ColorWell::ColorWell(QWidget* parent) : QToolButton(parent) {
+    EditorAccessibility::install(this, QAccessible::Button);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(44, 24);
     setCursor(Qt::PointingHandCursor);

@@ -215,7 +215,6 @@ void ColumnEditView::buildForm() {
     // Row 6: colour.
     m_colorWell = new ColorWell(this);
     m_colorWell->setObjectName(QStringLiteral("color"));
-    EditorAccessibility::install(m_colorWell, QAccessible::Button);
     EditorAccessibility::addAction(m_colorWell, QStringLiteral("Move to buttons"), [this] { focusField(Field::cancel); });
     m_colorWell->setAccessibleName(QStringLiteral("Color"));
     m_colorWell->setColorHex(m_colorHex);
@@ -228,16 +227,19 @@ void ColumnEditView::buildForm() {
     // Buttons: Return in a field must move focus, never press one of them.
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = new EditorButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_save = new EditorButton(QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("save"));
+    // Roles go on before the texts: setting a text may already build Qt's own element.
+    m_cancel = new EditorButton(this);
+    m_save = new EditorButton(this);
     for (QPushButton* b : {m_cancel, m_save}) {
+        EditorAccessibility::install(b, QAccessible::Button);
         b->setAutoDefault(false);
         b->setDefault(false);
-        EditorAccessibility::install(b, QAccessible::Button);
         buttons->addWidget(b);
     }
+    m_cancel->setText(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_save->setText(QStringLiteral("Save"));
+    m_save->setObjectName(QStringLiteral("save"));
     EditorAccessibility::addAction(m_cancel, QStringLiteral("Move to Save"), [this] { focusField(Field::save); });
     EditorAccessibility::addAction(m_save, QStringLiteral("Move to Name"), [this] { focusField(Field::name); });
     outer->addLayout(buttons);

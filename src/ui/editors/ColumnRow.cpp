@@ -41,11 +41,14 @@ ColumnRow::ColumnRow(const Column& column, BoardState& board, bool editingEnable
     layout->addWidget(m_icon);
     layout->addWidget(m_title, 1);
     if (column.type != ColumnType::completed && column.wipLimit) {
-        m_badge = EditorStyle::label(QStringLiteral("WIP: ") + QString::number(*column.wipLimit), this);
+        // The role goes on before the text: setting text may already build Qt's own element.
+        m_badge = EditorStyle::label({}, this);
+        EditorAccessibility::install(m_badge, QAccessible::StaticText);
+        m_badge->setText(QStringLiteral("WIP: ") + QString::number(*column.wipLimit));
         m_badge->setObjectName(QStringLiteral("wipBadge"));
         m_badge->setFont(EditorStyle::caption(font()));
         m_badge->setAccessibleName(QStringLiteral("Work in progress limit"));
-        m_badge->setAccessibleDescription(QString::number(*column.wipLimit));
+        EditorAccessibility::setValue(m_badge, QString::number(*column.wipLimit));
         layout->addWidget(m_badge);
     }
     if (editingEnabled) {

@@ -6,6 +6,7 @@
 #include "ui/editors/ColumnEditView.h"
 #include "ui/editors/ColumnRow.h"
 #include "ui/editors/DraggableColumnModifier.h"
+#include "ui/editors/EditorAccessibility.h"
 #include "ui/editors/EditorStyle.h"
 
 #include <QFrame>
@@ -38,11 +39,12 @@ ColumnSettingsPaneView::ColumnSettingsPaneView(BoardState& board, bool editingEn
     auto* listLayout = new QVBoxLayout(m_list);
     listLayout->setContentsMargins(20, 20, 20, 20);
     listLayout->setSpacing(0);
-    QLabel* header = EditorStyle::label(QStringLiteral("Columns"), m_list);
+    QLabel* header = EditorStyle::label({}, m_list);
+    EditorAccessibility::install(header, QAccessible::Heading);
+    header->setText(QStringLiteral("Columns"));
     header->setObjectName(QStringLiteral("sectionHeader"));
     header->setFont(EditorStyle::semibold(font()));
     header->setAccessibleName(QStringLiteral("Columns"));
-    header->setAccessibleDescription(QStringLiteral("heading"));
     listLayout->addWidget(header);
     listLayout->addSpacing(6);
     auto* rowsFrame = new QFrame(m_list);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,14 @@ class EditorButton : public QPushButton {
     Q_OBJECT
 public:
     using QPushButton::QPushButton;
+};
+
+// A label of its own class for the same reason; without a role it reads as
+// any label does.
+class EditorLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
 };
 
 namespace EditorAccessibility {

@@ -1,5 +1,7 @@
 #include "ui/editors/EditorStyle.h"
 
+#include "ui/editors/EditorAccessibility.h"
+
 #include <QLabel>
 #include <QPalette>
 
@@ -44,7 +46,7 @@ QColor typeColour(int columnType, const QPalette& palette) {
 }
 
 QLabel* label(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new EditorLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
