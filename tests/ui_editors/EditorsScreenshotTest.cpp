@@ -3,6 +3,7 @@
 #include "core/board/SwimLaneManager.h"
 #include "core/sources/TaskFutures.h"
 #include "ui/editors/ColumnEditView.h"
+#include "ui/editors/ColumnRow.h"
 #include "ui/editors/ColumnSettingsPaneView.h"
 #include "ui/editors/FolderAssociationsView.h"
 #include "ui/settings/SettingsView.h"
@@ -106,6 +107,12 @@ TEST_F(EditorsScreenshots, ColumnEditorColumnsPaneAndFolderAssociations) {
             view.setSelectedPane(QStringLiteral("columns"));
             view.show();
             save(&view, "columns-pane", dark);
+            // A row with keyboard focus.
+            auto* pane = qobject_cast<ColumnSettingsPaneView*>(view.currentPaneWidget());
+            ASSERT_TRUE(pane);
+            view.activateWindow();
+            pane->rows().value(1)->setFocus(Qt::TabFocusReason);
+            save(&view, "columns-pane-focused-row", dark);
         }
         {
             const QList<FolderInfo> folders{{"p", "Projects", std::nullopt}, {"c", "Clients", QStringLiteral("p")},

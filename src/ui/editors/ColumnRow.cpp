@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 
 ColumnRow::ColumnRow(const Column& column, BoardState& board, bool editingEnabled, std::optional<QUuid>& draggedItem,
@@ -185,7 +186,7 @@ void ColumnRow::dragEnterEvent(QDragEnterEvent* event) {
     event->setDropAction(Qt::MoveAction);
     event->accept();
     m_dropHover = true;
-    setFrameShape(QFrame::Box);
+    update();
 }
 
 void ColumnRow::dragMoveEvent(QDragMoveEvent* event) {
@@ -196,13 +197,13 @@ void ColumnRow::dragMoveEvent(QDragMoveEvent* event) {
 
 void ColumnRow::dragLeaveEvent(QDragLeaveEvent* event) {
     m_dropHover = false;
-    setFrameShape(QFrame::NoFrame);
+    update();
     QFrame::dragLeaveEvent(event);
 }
 
 void ColumnRow::dropEvent(QDropEvent* event) {
     m_dropHover = false;
-    setFrameShape(QFrame::NoFrame);
+    update();
     if (!acceptsDrop(event)) return event->ignore();
     ColumnDropDelegate delegate = m_modifier->makeDelegate();
     if (delegate.performDrop()) {
@@ -211,4 +212,24 @@ void ColumnRow::dropEvent(QDropEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+void ColumnRow::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    // Keyboard focus and a drop target both show as an outline in the accent colour.
+    if (!hasFocus() && !m_dropHover) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), m_dropHover ? 2 : 1.5));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+}
+
+void ColumnRow::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void ColumnRow::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    update();
 }
