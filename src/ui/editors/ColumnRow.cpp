@@ -122,7 +122,9 @@ void ColumnRow::applyColours() {
     m_icon->setPixmap(IconMap::shared().pixmap(typeSymbol(m_column.type), QSize(18, 18), iconColour(m_column, palette()), dpr));
     if (m_badge) {
         QPalette secondary = palette();
+        // On the list's base background labels draw with the Text role.
         secondary.setColor(QPalette::WindowText, EditorStyle::secondaryText(palette()));
+        secondary.setColor(QPalette::Text, EditorStyle::secondaryText(palette()));
         m_badge->setPalette(secondary);
     }
     if (m_edit) m_edit->setIcon(IconMap::shared().icon(QStringLiteral("pencil"), palette().color(QPalette::Highlight)));
