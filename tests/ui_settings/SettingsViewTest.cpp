@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "ui/editors/ColumnSettingsPaneView.h"
 
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
@@ -173,7 +174,9 @@ TEST_F(SettingsViewTest, TheBoardPanesUseTheGivenBoardOrALateOwnOneWithEditingOf
     EXPECT_TRUE(withBoard->editingEnabled());
     EXPECT_FALSE(withBoard->hasLocalBoard());
     withBoard->setSelectedPane(QStringLiteral("columns"));
-    EXPECT_TRUE(withBoard->currentPaneWidget()->property("boardEditingEnabled").toBool());
+    auto* columnsPane = qobject_cast<ColumnSettingsPaneView*>(withBoard->currentPaneWidget());
+    ASSERT_TRUE(columnsPane);
+    EXPECT_TRUE(columnsPane->editingEnabled());
 
     auto alone = openView();
     // No board of its own until a board pane asks for one.

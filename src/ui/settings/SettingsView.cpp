@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/app/PlaceholderPanel.h"
+#include "ui/editors/ColumnSettingsPaneView.h"
 #include "ui/settings/GeneralSettingsPane.h"
 #include "ui/settings/LoggingSettingsPane.h"
 #include "ui/settings/SettingsStyle.h"
@@ -255,8 +256,8 @@ QWidget* SettingsView::makePane(const Pane& pane) {
     if (pane.id == QLatin1String("logging")) return new LoggingSettingsPane;
     if (pane.id == QLatin1String("taskmanager")) return new TaskManagerSettingsPane(boardForPanes());
     if (pane.id == QLatin1String("wipgauge")) return new WIPGaugePreferencesPane(boardForPanes()->wipGaugeSettings());
+    if (pane.id == QLatin1String("columns")) return new ColumnSettingsPaneView(*boardForPanes(), editingEnabled());
     static const QHash<QString, QString> boardPanes{
-        {QStringLiteral("columns"), QStringLiteral("ColumnSettingsPaneView")},
         {QStringLiteral("swimlanes"), QStringLiteral("SwimlanesSettingsPaneView")},
     };
     // The board panes get their board and editing flag when they are built; until then the

@@ -1,0 +1,435 @@
+#include "ui/editors/ColumnEditView.h"
+
+#include "core/app/Announce.h"
+#include "core/board/BoardState.h"
+#include "core/board/ColumnManager.h"
+#include "core/model/ColorHex.h"
+#include "platform/IconMap.h"
+#include "platform/Scheduler.h"
+#include "ui/analytics/SegmentedPicker.h"
+#include "ui/common/FocusTrap.h"
+#include "ui/editors/ColorWell.h"
+#include "ui/editors/EditorAccessibility.h"
+#include "ui/editors/EditorStyle.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+const QString columnModeCaption = QStringLiteral("Set WIP limit for entire column (across all swimlanes)");
+const QString swimlaneModeCaption = QStringLiteral("Set individual WIP limits for each swimlane");
+
+QString typeSymbol(ColumnType type) {
+    switch (type) {
+    case ColumnType::queue: return QStringLiteral("pause.circle.fill");
+    case ColumnType::active: return QStringLiteral("play.circle.fill");
+    case ColumnType::completed: return QStringLiteral("checkmark.circle");
+    }
+    return {};
+}
+
+bool isReturn(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+}  // namespace
+
+std::optional<qint64> ColumnEditView::parseWholeNumber(const QString& text) {
+    // toLongLong alone would accept surrounding blanks.
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+bool ColumnEditView::isValidWipLimitText(const QString& text) {
+    if (text.isEmpty()) return true;
+    const std::optional<qint64> value = parseWholeNumber(text);
+    return value && *value >= 1;
+}
+
+ColumnEditView::ColumnEditView(BoardState& board, const Column& column, bool isNewColumn, SaveCallback onSave,
+                               QWidget* parent)
+    : QDialog(parent),
+      m_board(board),
+      m_columnId(column.id),
+      m_name(column.name),
+      m_type(column.type),
+      m_wipLimit(column.wipLimit ? QString::number(*column.wipLimit) : QString()),
+      m_wipLimitType(column.wipLimitType),
+      m_position(column.position),
+      m_colorHex(column.colorHex),
+      m_stableId(column.stableId),
+      m_isNewColumn(isNewColumn),
+      m_onSave(std::move(onSave)) {
+    setObjectName(QStringLiteral("ColumnEditView"));
+    setWindowTitle(isNewColumn ? tr("Add Column") : tr("Edit Column"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(350, 300);
+    buildForm();
+    validateWIPLimit(m_wipLimit);
+    updateVisibility();
+    updateSaveEnabled();
+    installEventFilter(this);
+    new FocusTrap(this, FocusTarget::button(QStringLiteral("Column settings")), {}, [this] { cancel(); });
+}
+
+void ColumnEditView::buildForm() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 14, 12, 12);
+    outer->setSpacing(12);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->setColumnMinimumWidth(0, 100);
+    grid->setColumnStretch(1, 1);
+    outer->addLayout(grid);
+
+    const QFont labelFont = EditorStyle::semibold(font());
+    auto rowLabel = [&](const QString& text) {
+        QLabel* l = EditorStyle::label(text, this);
+        l->setFont(labelFont);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setMinimumWidth(100);
+        return l;
+    };
+    auto message = [&](const QString& text, const QString& objectName) {
+        QLabel* l = EditorStyle::label(text, this);
+        l->setObjectName(objectName);
+        l->setFont(EditorStyle::caption(font()));
+        l->setWordWrap(true);
+        return l;
+    };
+
+    // Row 1: name, with its message below.
+    auto* nameCell = new QWidget(this);
+    auto* nameBox = new QVBoxLayout(nameCell);
+    nameBox->setContentsMargins(0, 0, 0, 0);
+    nameBox->setSpacing(2);
+    m_nameField = new QLineEdit(m_name, nameCell);
+    m_nameField->setObjectName(QStringLiteral("name"));
+    m_nameField->setPlaceholderText(QStringLiteral("Column Name"));
+    m_nameField->setMinimumWidth(180);
+    m_nameField->setAccessibleName(QStringLiteral("Column Name"));
+    m_nameMessage = message(QStringLiteral("Column name must be unique and not empty"), QStringLiteral("nameMessage"));
+    nameBox->addWidget(m_nameField);
+    nameBox->addWidget(m_nameMessage);
+    QLabel* nameLabel = rowLabel(QStringLiteral("Name:"));
+    nameLabel->setBuddy(m_nameField);
+    grid->addWidget(nameLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(nameCell, 0, 1);
+
+    // Row 2: type.
+    m_typePicker = new QComboBox(this);
+    m_typePicker->setObjectName(QStringLiteral("type"));
+    m_typePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_typePicker->setAccessibleName(QStringLiteral("Column Type"));
+    for (ColumnType type : allCases<ColumnType>())
+        m_typePicker->addItem(IconMap::shared().icon(typeSymbol(type), palette().color(QPalette::WindowText)),
+                              rawValue(type), int(type));
+    m_typePicker->setCurrentIndex(m_typePicker->findData(int(m_type)));
+    QLabel* typeLabel = rowLabel(QStringLiteral("Column Type:"));
+    typeLabel->setBuddy(m_typePicker);
+    grid->addWidget(typeLabel, 1, 0);
+    grid->addWidget(m_typePicker, 1, 1, Qt::AlignLeft);
+
+    // Row 3: WIP limit text and stepper.
+    auto* wipCell = new QWidget(this);
+    auto* wipBox = new QHBoxLayout(wipCell);
+    wipBox->setContentsMargins(0, 0, 0, 0);
+    wipBox->setSpacing(4);
+    m_wipField = new QLineEdit(m_wipLimit, wipCell);
+    m_wipField->setObjectName(QStringLiteral("wipLimit"));
+    m_wipField->setAlignment(Qt::AlignRight);
+    m_wipField->setFixedWidth(50);
+    m_wipField->setAccessibleName(QStringLiteral("WIP Limit"));
+    m_wipField->setAccessibleDescription(QStringLiteral("Up and Down arrows step the limit"));
+    auto stepButton = [&](Qt::ArrowType arrow, const QString& name, int delta) {
+        auto* b = new QToolButton(wipCell);
+        b->setArrowType(arrow);
+        b->setObjectName(name);
+        b->setFixedSize(22, 13);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+        b->setAccessibleName(delta > 0 ? QStringLiteral("Increase WIP limit") : QStringLiteral("Decrease WIP limit"));
+        connect(b, &QToolButton::clicked, this, [this, delta] { stepWipLimit(delta); });
+        return b;
+    };
+    auto* stepper = new QWidget(wipCell);
+    auto* stepperBox = new QVBoxLayout(stepper);
+    stepperBox->setContentsMargins(0, 0, 0, 0);
+    stepperBox->setSpacing(0);
+    m_stepUp = stepButton(Qt::UpArrow, QStringLiteral("stepUp"), 1);
+    m_stepDown = stepButton(Qt::DownArrow, QStringLiteral("stepDown"), -1);
+    stepperBox->addWidget(m_stepUp);
+    stepperBox->addWidget(m_stepDown);
+    wipBox->addWidget(m_wipField);
+    wipBox->addWidget(stepper);
+    wipBox->addStretch();
+    QLabel* wipLabel = rowLabel(QStringLiteral("WIP Limit:"));
+    wipLabel->setBuddy(m_wipField);
+    grid->addWidget(wipLabel, 2, 0);
+    grid->addWidget(wipCell, 2, 1);
+    m_wipRow = {wipLabel, wipCell};
+
+    // Row 4: the WIP message.
+    m_wipMessage = message(QStringLiteral("WIP Limit must be a positive whole number."), QStringLiteral("wipMessage"));
+    grid->addWidget(m_wipMessage, 3, 1);
+
+    // Row 5: the limit's scope with its caption.
+    auto* modeCell = new QWidget(this);
+    auto* modeBox = new QVBoxLayout(modeCell);
+    modeBox->setContentsMargins(0, 0, 0, 0);
+    modeBox->setSpacing(8);
+    QStringList modes;
+    for (WIPLimitType mode : allCases<WIPLimitType>()) modes.append(rawValue(mode));
+    m_modePicker = new SegmentedPicker(modes, int(m_wipLimitType), modeCell);
+    m_modePicker->setObjectName(QStringLiteral("wipLimitType"));
+    m_modePicker->setAccessibleName(QStringLiteral("WIP Limit Mode"));
+    m_modeCaption = EditorStyle::label({}, modeCell);
+    m_modeCaption->setObjectName(QStringLiteral("modeCaption"));
+    m_modeCaption->setFont(EditorStyle::caption(font()));
+    m_modeCaption->setWordWrap(true);
+    modeBox->addWidget(m_modePicker, 0, Qt::AlignLeft);
+    modeBox->addWidget(m_modeCaption);
+    QLabel* modeLabel = rowLabel(QStringLiteral("WIP Limit Mode:"));
+    grid->addWidget(modeLabel, 4, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(modeCell, 4, 1);
+    m_modeRow = {modeLabel, modeCell};
+
+    // Row 6: colour.
+    m_colorWell = new ColorWell(this);
+    m_colorWell->setObjectName(QStringLiteral("color"));
+    EditorAccessibility::addAction(m_colorWell, QStringLiteral("Move to buttons"), [this] { focusField(Field::cancel); });
+    m_colorWell->setAccessibleName(QStringLiteral("Color"));
+    m_colorWell->setColorHex(m_colorHex);
+    QLabel* colorLabel = rowLabel(QStringLiteral("Color:"));
+    grid->addWidget(colorLabel, 5, 0);
+    grid->addWidget(m_colorWell, 5, 1, Qt::AlignLeft);
+
+    outer->addStretch(1);
+
+    // Buttons: Return in a field must move focus, never press one of them.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    // Roles go on before the texts: setting a text may already build Qt's own element.
+    m_cancel = new EditorButton(this);
+    m_save = new EditorButton(this);
+    for (QPushButton* b : {m_cancel, m_save}) {
+        EditorAccessibility::install(b, QAccessible::Button);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        buttons->addWidget(b);
+    }
+    m_cancel->setText(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_save->setText(QStringLiteral("Save"));
+    m_save->setObjectName(QStringLiteral("save"));
+    EditorAccessibility::addAction(m_cancel, QStringLiteral("Move to Save"), [this] { focusField(Field::save); });
+    EditorAccessibility::addAction(m_save, QStringLiteral("Move to Name"), [this] { focusField(Field::name); });
+    outer->addLayout(buttons);
+
+    setTabOrder(m_nameField, m_typePicker);
+    setTabOrder(m_typePicker, m_wipField);
+    setTabOrder(m_wipField, m_modePicker);
+    setTabOrder(m_modePicker, m_colorWell);
+    setTabOrder(m_colorWell, m_cancel);
+    setTabOrder(m_cancel, m_save);
+
+    applyColours();
+
+    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_name = text;
+        validateName();
+    });
+    connect(m_nameField, &QLineEdit::returnPressed, this, [this] { focusField(Field::type); });
+    connect(m_typePicker, &QComboBox::activated, this, [this](int index) {
+        setType(ColumnType(m_typePicker->itemData(index).toInt()));
+    });
+    connect(m_wipField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_wipLimit = text;
+        validateWIPLimit(text);
+    });
+    connect(m_wipField, &QLineEdit::returnPressed, this, [this] {
+        validateWIPLimit(m_wipLimit);
+        focusField(Field::wipLimitType);
+    });
+    connect(m_modePicker, &SegmentedPicker::currentIndexChanged, this, [this](int index) {
+        m_wipLimitType = allCases<WIPLimitType>().value(index, WIPLimitType::swimlane);
+        updateVisibility();
+    });
+    connect(m_colorWell, &ColorWell::colorChosen, this, &ColumnEditView::chooseColor);
+    connect(m_cancel, &QPushButton::clicked, this, &ColumnEditView::cancel);
+    connect(m_save, &QPushButton::clicked, this, &ColumnEditView::saveColumn);
+    m_wipField->installEventFilter(this);
+    m_modePicker->installEventFilter(this);
+}
+
+void ColumnEditView::applyColours() {
+    QPalette red = palette();
+    red.setColor(QPalette::WindowText, EditorStyle::errorRed(palette()));
+    m_nameMessage->setPalette(red);
+    m_wipMessage->setPalette(red);
+    QPalette secondary = palette();
+    secondary.setColor(QPalette::WindowText, EditorStyle::secondaryText(palette()));
+    m_modeCaption->setPalette(secondary);
+}
+
+void ColumnEditView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && m_nameMessage) applyColours();
+    QDialog::changeEvent(event);
+}
+
+bool ColumnEditView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Show) {
+        QPointer<ColumnEditView> self(this);
+        Scheduler::shared().schedule(100, this, [self] {
+            if (self && self->isVisible()) self->focusField(Field::name);
+        });
+    } else if (watched == m_wipField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            stepWipLimit(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    } else if (watched == m_modePicker && isReturn(event)) {
+        focusField(Field::color);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ColumnEditView::validateName() {
+    if (m_name.isEmpty()) {
+        m_isNameValid = false;
+    } else {
+        m_isNameValid = true;
+        for (const Column& other : m_board.columnManager().columns()) {
+            if (other.name == m_name && other.id != m_columnId) {
+                m_isNameValid = false;
+                break;
+            }
+        }
+    }
+    updateVisibility();
+    updateSaveEnabled();
+}
+
+void ColumnEditView::validateWIPLimit(const QString& newValue) {
+    m_isWIPLimitValid = isValidWipLimitText(newValue);
+    if (m_wipMessage) {
+        updateVisibility();
+        updateSaveEnabled();
+    }
+}
+
+bool ColumnEditView::canSave() const {
+    return m_isNameValid && !m_name.isEmpty() && (m_type == ColumnType::completed || m_isWIPLimitValid);
+}
+
+void ColumnEditView::updateSaveEnabled() {
+    if (m_save) m_save->setEnabled(canSave());
+}
+
+void ColumnEditView::updateVisibility() {
+    const bool limited = m_type != ColumnType::completed;
+    m_nameMessage->setVisible(!m_isNameValid);
+    for (QWidget* w : m_wipRow) w->setVisible(limited);
+    for (QWidget* w : m_modeRow) w->setVisible(limited);
+    m_wipMessage->setVisible(limited && !m_isWIPLimitValid);
+    m_modeCaption->setText(m_wipLimitType == WIPLimitType::column ? columnModeCaption : swimlaneModeCaption);
+}
+
+void ColumnEditView::setType(ColumnType type) {
+    if (type == m_type) return;
+    m_type = type;
+    m_typePicker->setCurrentIndex(m_typePicker->findData(int(type)));
+    updateVisibility();
+    updateSaveEnabled();
+    focusField(type == ColumnType::completed ? Field::color : Field::wipLimit);
+}
+
+qint64 ColumnEditView::stepperValue() const {
+    const std::optional<qint64> value = parseWholeNumber(m_wipLimit);
+    return value ? *value : 1;
+}
+
+void ColumnEditView::stepWipLimit(int delta) {
+    // The stepper's range is 1 to 100; only a step writes the text.
+    const qint64 value = stepperValue();
+    const qint64 next = std::clamp<qint64>(std::clamp<qint64>(value, 1, 100) + delta, 1, 100);
+    m_wipLimit = QString::number(next);
+    m_wipField->setText(m_wipLimit);
+    validateWIPLimit(m_wipLimit);
+}
+
+void ColumnEditView::chooseColor(const QColor& color) {
+    if (!color.isValid()) return;
+    m_colorHex = colorToHex(color);
+    m_colorWell->setColorHex(m_colorHex);
+}
+
+QWidget* ColumnEditView::control(Field field) const {
+    switch (field) {
+    case Field::name: return m_nameField;
+    case Field::type: return m_typePicker;
+    case Field::wipLimit: return m_wipField;
+    case Field::wipLimitType: return m_modePicker;
+    case Field::color: return m_colorWell;
+    case Field::cancel: return m_cancel;
+    case Field::save: return m_save;
+    }
+    return nullptr;
+}
+
+void ColumnEditView::focusField(Field field) {
+    if (QWidget* w = control(field)) w->setFocus(Qt::OtherFocusReason);
+}
+
+Column ColumnEditView::createColumn() const {
+    Column column;
+    column.id = m_columnId;
+    column.name = m_name;
+    column.type = m_type;
+    column.position = m_position;
+    if (m_type != ColumnType::completed && !m_wipLimit.isEmpty() && m_isWIPLimitValid)
+        column.wipLimit = parseWholeNumber(m_wipLimit);
+    column.wipLimitType = m_wipLimitType;
+    column.colorHex = m_colorHex;
+    // The stable id lets stored places find the column after an edit; a new
+    // column has none.
+    column.stableId = m_isNewColumn ? std::nullopt : m_stableId;
+    return column;
+}
+
+void ColumnEditView::saveColumn() {
+    if (m_saved) return;
+    validateName();
+    if (m_type != ColumnType::completed) validateWIPLimit(m_wipLimit);
+    if (!m_isNameValid || !(m_type == ColumnType::completed || m_isWIPLimitValid)) return;
+    m_saved = true;
+    announce(QStringLiteral("Column saved"));
+    const Column column = createColumn();
+    if (m_onSave) m_onSave(column);
+    accept();
+}
+
+void ColumnEditView::cancel() {
+    announce(QStringLiteral("Column edit dialog canceled"));
+    reject();
+}

@@ -1,0 +1,128 @@
+#include "EditorsTestSupport.h"
+
+#include "core/board/SwimLaneManager.h"
+#include "core/sources/TaskFutures.h"
+#include "ui/editors/ColumnEditView.h"
+#include "ui/editors/ColumnRow.h"
+#include "ui/editors/ColumnSettingsPaneView.h"
+#include "ui/editors/FolderAssociationsView.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTreeWidget>
+
+// Pictures of the column editor, the Columns pane and the folder association
+// sheet, Fusion style, light and dark. Runs only when BREVANT_SCREENSHOT_DIR
+// names a folder to write them to.
+namespace {
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+}  // namespace
+
+class EditorsScreenshots : public EditorsTest {
+protected:
+    void SetUp() override {
+        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+        EditorsTest::SetUp();
+        QDir().mkpath(m_dir);
+        m_style = QApplication::style()->name();
+        m_palette = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    void TearDown() override {
+        if (m_dir.isEmpty()) return;
+        QApplication::setStyle(QStyleFactory::create(m_style));
+        QApplication::setPalette(m_palette);
+        EditorsTest::TearDown();
+    }
+    void save(QWidget* widget, const QString& name, bool dark) {
+        QCoreApplication::processEvents();
+        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
+        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+    QString m_dir;
+    QString m_style;
+    QPalette m_palette;
+};
+
+TEST_F(EditorsScreenshots, ColumnEditorColumnsPaneAndFolderAssociations) {
+    Column review = ColumnSettingsPaneView::makeTemplate();
+    review.name = QStringLiteral("Review <b>now</b>");
+    review.type = ColumnType::active;
+    review.wipLimit = 3;
+    review.colorHex = QStringLiteral("#8E44AD");
+    board->addColumn(review);
+    SwimLane work = SwimLaneManager::makeDefaultLane();
+    work.id = QUuid::createUuid();
+    work.name = QStringLiteral("Work");
+    work.icon = QStringLiteral("briefcase");
+    work.stableId = QStringLiteral("work");
+    work.position = 1;
+    board->swimLaneManager().addSwimLane(work);
+    ASSERT_TRUE(PersistenceManager::shared().saveFolderAssociation("p", "Projects", work.id));
+
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        {
+            ColumnEditView editor(*board, *column(QStringLiteral("Doing")), false, {});
+            editor.show();
+            save(&editor, "column-editor", dark);
+            auto* wip = qobject_cast<QLineEdit*>(editor.control(ColumnEditView::Field::wipLimit));
+            wip->selectAll();
+            QTest::keyClicks(wip, QStringLiteral("0"));
+            auto* name = qobject_cast<QLineEdit*>(editor.control(ColumnEditView::Field::name));
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("To Do"));
+            save(&editor, "column-editor-invalid", dark);
+        }
+        {
+            SettingsView view(board.get());
+            view.resize(760, 520);
+            view.setSelectedPane(QStringLiteral("columns"));
+            view.show();
+            save(&view, "columns-pane", dark);
+            // A row with keyboard focus.
+            auto* pane = qobject_cast<ColumnSettingsPaneView*>(view.currentPaneWidget());
+            ASSERT_TRUE(pane);
+            view.activateWindow();
+            pane->rows().value(1)->setFocus(Qt::TabFocusReason);
+            save(&view, "columns-pane-focused-row", dark);
+        }
+        {
+            const QList<FolderInfo> folders{{"p", "Projects", std::nullopt}, {"c", "Clients", QStringLiteral("p")},
+                                            {"g", "Gamma", QStringLiteral("c")}, {"o", "Other", std::nullopt},
+                                            {"l1", "Loop A", QStringLiteral("l2")}, {"l2", "Loop B", QStringLiteral("l1")}};
+            FolderAssociationsView view(*board, [folders] { return readyFuture(folders); });
+            view.show();
+            pump([&] { return !view.isLoading(); });
+            view.tree()->expandAll();
+            save(&view, "folder-associations", dark);
+        }
+    }
+}
