@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/IconMap.h"
 #include "platform/UserDefaults.h"
+#include "core/board/BoardState.h"
+#include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/CardStyle.h"
 
@@ -88,7 +90,9 @@ void drawTexts(QPainter* painter, const QList<CardLayout::Text>& texts, const QC
 TaskCardDelegate::TaskCardDelegate(QObject* parent)
     : QStyledItemDelegate(parent),
       m_showProjectInfo(showProjectInfoPreference()),
-      m_helper(std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>())) {
+      m_helper(std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>())),
+      m_animator(new CardAnimator(this)) {
+    connect(m_animator, &CardAnimator::frameRequested, this, &TaskCardDelegate::repaintTask);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (watchedPreferences.contains(key))
             preferencesChanged();
@@ -310,11 +314,210 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     std::optional<CardPart> focusedPart;
     if (partFocus.isValid())
         focusedPart = CardPart(partFocus.toInt());
+    if (option.widget) {
+        QWidget* widget = const_cast<QWidget*>(option.widget);
+        m_painted.insert(task->id(), {widget, option.rect});
+        if (m_painted.size() > 20000)
+            m_painted.clear();
+        if (!m_viewports.contains(widget)) {
+            m_viewports.removeAll(nullptr);
+            m_viewports.append(widget);
+        }
+    }
+    paintEffectsAndCard(painter, option, *task, layout, card, index.data(CardRoles::selected).toBool(),
+                        index.data(CardRoles::focused).toBool(), focusedPart, hoveredPart(index));
+}
+
+bool TaskCardDelegate::showFlaggedEffects() {
+    return UserDefaults::standard().boolValue(QStringLiteral("showFlaggedEffects")).value_or(true);
+}
+
+void TaskCardDelegate::setBoardState(BoardState* board) {
+    if (m_board)
+        disconnect(m_board, nullptr, this, nullptr);
+    m_board = board;
+    if (board) {
+        connect(board, &BoardState::isTaskFocusActiveChanged, this, &TaskCardDelegate::focusModeChanged);
+        connect(board, &BoardState::focusedTaskIdChanged, this, &TaskCardDelegate::focusModeChanged);
+    }
+    focusModeChanged();
+}
+
+void TaskCardDelegate::focusModeChanged() {
+    const bool active = m_board && m_board->isTaskFocusActive();
+    m_animator->setBreathingTask(active ? m_board->focusedTaskId() : std::nullopt);
+    for (const QPointer<QWidget>& widget : std::as_const(m_viewports))
+        if (widget)
+            widget->update();
+    emit effectsChanged();
+}
+
+void TaskCardDelegate::setDraggingTask(const std::optional<QString>& taskId) {
+    const std::optional<QString> previous = m_dragging;
+    m_dragging = taskId;
+    if (previous)
+        repaintTask(*previous);
+    if (taskId)
+        repaintTask(*taskId);
+}
+
+void TaskCardDelegate::repaintTask(const QString& taskId) {
+    auto it = m_painted.constFind(taskId);
+    if (it == m_painted.cend() || !it->widget)
+        return;
+    // Room for the glow, the particles and a scaled or turned card.
+    const int room = int(std::ceil(70 * std::max(1.0, m_zoom)));
+    it->widget->update(it->rect.adjusted(-room, -room, room, room));
+}
+
+TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) const {
+    Effects fx;
+    const QString& id = task.id();
+    const bool focusMode = m_board && m_board->isTaskFocusActive();
+    const bool isFocused = m_board && m_board->isTaskFocused(id);
+    const bool flagged = task.isFlagged();
+    fx.dimmed = focusMode && !isFocused;
+    fx.blur = fx.dimmed ? CardEffects::focusBlurRadius : 0.0;
+    fx.breathing = focusMode && isFocused && m_animator->breathingTask() == id;
+    fx.flagShadow = flagged;
+    fx.dragging = m_dragging == id;
+    fx.animation = m_animator->values(id);
+    const double stateScale = fx.animation.stateScale;
+    fx.scale = CardEffects::focusScale(focusMode, isFocused, flagged) *
+               (fx.breathing ? m_animator->breathingScale(id) : 1.0) * fx.animation.pulseScale * stateScale;
+    fx.rotation = (flagged && showFlaggedEffects() ? CardEffects::flagTiltDegrees : 0.0) + fx.animation.rotation;
+    return fx;
+}
+
+QPixmap TaskCardDelegate::shadowPixmap(const QSize& size, double cornerRadius, double radius, const QColor& color,
+                                       qreal dpr) const {
+    const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6")
+                            .arg(QString::number(size.width()), QString::number(size.height()),
+                                 QString::number(cornerRadius), QString::number(radius), QString::number(color.rgba()),
+                                 QString::number(dpr));
+    auto it = m_shadows.constFind(key);
+    if (it != m_shadows.cend())
+        return *it;
+    const int pad = int(std::ceil(radius)) + 2;
+    QImage image((size + QSize(2 * pad, 2 * pad)) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(pad, pad, size.width(), size.height()), cornerRadius, cornerRadius);
+        p.fillPath(path, color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(radius > 0 ? CardEffects::blurred(image, radius) : image);
+    pixmap.setDevicePixelRatio(dpr);
+    if (m_shadows.size() > 512)
+        m_shadows.clear();
+    m_shadows.insert(key, pixmap);
+    return pixmap;
+}
+
+void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
+                                           const CardLayout& layout, const QRect& card, bool selected, bool focused,
+                                           std::optional<CardPart> focusedPart,
+                                           std::optional<CardPart> hovered) const {
+    const Effects fx = effectsFor(task);
+    const double zoom = m_zoom;
+    const double corner = CardLayout::cornerRadius * zoom;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->save();
-    painter->translate(card.topLeft());
-    paintCard(painter, option, *task, layout, index.data(CardRoles::selected).toBool(),
-              index.data(CardRoles::focused).toBool(), focusedPart, hoveredPart(index));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    // The animation's tint fills the card's place, untouched by its transforms.
+    if (fx.animation.background.alpha() > 0)
+        fillRounded(painter, card, corner, fx.animation.background);
+
+    const auto drawShadow = [&](QPainter* p, const QPointF& at, const CardEffects::Shadow& shadow) {
+        const QPixmap pix = shadowPixmap(card.size(), corner, shadow.radius, QColor(0, 0, 0, int(255 * shadow.opacity)), dpr);
+        const int pad = int(std::ceil(shadow.radius)) + 2;
+        p->drawPixmap(at + shadow.offset - QPointF(pad, pad), pix);
+    };
+    const auto drawCardAt = [&](QPainter* p, const QPointF& at) {
+        drawShadow(p, at, CardEffects::restingShadow(zoom, fx.dragging));
+        if (fx.flagShadow)
+            drawShadow(p, at, CardEffects::flagShadow(zoom));
+        p->save();
+        p->translate(at);
+        paintCard(p, option, task, layout, selected, focused, focusedPart, hovered);
+        p->restore();
+    };
+
+    if (fx.plain()) {
+        drawCardAt(painter, card.topLeft());
+    } else {
+        // Drawn into a layer, then blurred, scaled and turned about the centre.
+        const int margin = int(std::ceil(20 * zoom)) + int(CardEffects::focusBlurRadius);
+        QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            drawCardAt(&p, QPointF(margin, margin));
+        }
+        if (fx.blur > 0)
+            layer = CardEffects::blurred(layer, fx.blur);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->translate(QRectF(card).center());
+        if (fx.animation.glowIntensity > 0) {
+            // The glow: a blue blurred silhouette behind the card, turned with it.
+            const double r = std::round(fx.animation.glowIntensity);
+            const QPixmap glow = shadowPixmap(card.size(), corner, r, QColor(0, 122, 255), dpr);
+            const int pad = int(std::ceil(r)) + 2;
+            painter->save();
+            painter->rotate(fx.rotation);
+            painter->scale(fx.scale, fx.scale);
+            painter->drawPixmap(QPointF(-card.width() / 2.0 - pad, -card.height() / 2.0 - pad), glow);
+            painter->restore();
+        }
+        painter->rotate(fx.rotation);
+        painter->scale(fx.scale, fx.scale);
+        painter->drawImage(QPointF(-card.width() / 2.0 - margin, -card.height() / 2.0 - margin), layer);
+        painter->resetTransform();
+        painter->setWorldTransform(QTransform());
+    }
     painter->restore();
+    painter->save();
+    paintOverlays(painter, task, card, fx, hovered);
+    painter->restore();
+}
+
+void TaskCardDelegate::paintOverlays(QPainter* painter, const WorkItem& task, const QRect& card, const Effects& fx,
+                                     std::optional<CardPart> hovered) const {
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    const QPointF centre = QRectF(card).center();
+    const CardAnimation::Values& v = fx.animation;
+    // Particles fly from the centre, shrinking to 0.7 and fading out.
+    if (v.showParticles && v.particleLayerOpacity > 0) {
+        const double p = v.particleProgress;
+        const double size = CardAnimation::particleSize * (1.0 - 0.3 * p);
+        painter->setOpacity(v.particleLayerOpacity * (1.0 - p));
+        for (const CardAnimation::Particle& particle : m_animator->particles(task.id())) {
+            painter->setBrush(QColor::fromHsvF(float(particle.hue), 0.8f, 1.0f));
+            painter->drawEllipse(centre + particle.target * p, size / 2, size / 2);
+        }
+        painter->setOpacity(1.0);
+    }
+    // The checkmark grows in over the centre and fades.
+    if (v.showCheckmark && v.checkmarkOpacity > 0 && v.checkmarkScale > 0) {
+        const double side = 40.0 * m_zoom * v.checkmarkScale;
+        painter->setOpacity(v.checkmarkOpacity);
+        const QRect box(QPoint(int(centre.x() - side / 2), int(centre.y() - side / 2)), QSize(int(side), int(side)));
+        paintSymbol(painter, box, QStringLiteral("checkmark.circle.fill"), QColor(52, 199, 89));
+        painter->setOpacity(1.0);
+    }
+    // The source dot in the bottom-trailing corner, a little larger under the pointer.
+    const QRectF dot = CardEffects::sourceDotRect(card);
+    const double d = dot.width() * (hovered == CardPart::sourceDot ? 1.2 : 1.0);
+    painter->setBrush(CardEffects::sourceColor(task));
+    painter->drawEllipse(dot.center(), d / 2, d / 2);
+    painter->setBrush(Qt::NoBrush);
 }
 
 void TaskCardDelegate::paintSymbol(QPainter* painter, const QRect& rect, const QString& symbol,
