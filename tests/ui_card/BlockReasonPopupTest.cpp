@@ -210,3 +210,29 @@ TEST_F(BlockReasonPopupTest, ARefusedChangeIsToldAndNothingIsAnnouncedAsDone) {
     EXPECT_EQ(ToastManager::shared().message(), BlockReasonPopup::unblockFailedMessage());
     EXPECT_TRUE(said().isEmpty());
 }
+
+TEST_F(BlockReasonPopupTest, KeyboardOrderInsideThePanel) {
+    ASSERT_TRUE(TaskBlockingManager::shared().setBlockReason(*task, QStringLiteral("stored")));
+    QPointer<BlockReasonPopup> popup = open(task);
+    popup->startEditing();
+    m_clock->advance(BlockReasonPopup::focusDelayMs);
+    ASSERT_EQ(QApplication::focusWidget(), popup->textField());
+    // Editing: field, close, cancel, save, and round again; Tab never leaves the panel.
+    QList<QWidget*> order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(order, (QList<QWidget*>{popup->closeButton(), popup->cancelButton(), popup->saveButton(),
+                                      popup->textField()}));
+    // Escape outside the field cancels the edit; in viewing mode it closes the panel.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(popup->isEditing());
+    m_clock->advance(BlockReasonPopup::focusDelayMs);
+    EXPECT_EQ(QApplication::focusWidget(), popup->editButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(popup);
+    EXPECT_EQ(QApplication::focusWidget(), opener.get());
+}

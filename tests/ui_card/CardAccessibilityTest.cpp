@@ -213,6 +213,7 @@ TEST_F(CardAccessibilityTest, EveryCardOfAViewIsOneAccessibleChildWithItsLabel) 
     model.removeRow(0);
     ASSERT_EQ(list->childCount(), 3);
     EXPECT_TRUE(list->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("Flagged one, ")));
+
 }
 
 TEST_F(CardAccessibilityTest, SelectionAnnouncementsWithTheirPriorityAndDelayedAnnouncements) {

@@ -184,7 +184,33 @@ private:
                       << QObject::connect(m_model, &QAbstractItemModel::rowsRemoved, view(), drop)
                       << QObject::connect(m_model, &QAbstractItemModel::rowsMoved, view(), drop)
                       << QObject::connect(m_model, &QAbstractItemModel::modelReset, view(), drop)
-                      << QObject::connect(m_model, &QAbstractItemModel::layoutChanged, view(), drop);
+                      << QObject::connect(m_model, &QAbstractItemModel::layoutChanged, view(), drop)
+                      << QObject::connect(m_model, &QAbstractItemModel::dataChanged, view(),
+                                          [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                                              tellChanges(from.row(), to.row(), roles);
+                                          });
+    }
+    // A card's selection or board focus changed: the screen reader hears of it.
+    void tellChanges(int first, int last, const QList<int>& roles) {
+        if (!QAccessible::isActive())
+            return;
+        const bool selection = roles.isEmpty() || roles.contains(CardRoles::selected);
+        const bool focus = roles.isEmpty() || roles.contains(CardRoles::focused);
+        for (int row = first; row <= last && row >= 0; ++row) {
+            const QModelIndex index = view()->model()->index(row, 0, view()->rootIndex());
+            if (selection) {
+                QAccessible::State changed;
+                changed.selected = true;
+                QAccessibleStateChangeEvent event(view(), changed);
+                event.setChild(row);
+                QAccessible::updateAccessibility(&event);
+            }
+            if (focus && index.data(CardRoles::focused).toBool() && view()->hasFocus()) {
+                QAccessibleEvent event(view(), QAccessible::Focus);
+                event.setChild(row);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
     }
     void dropChildren() const {
         for (QAccessible::Id id : std::as_const(m_children))
