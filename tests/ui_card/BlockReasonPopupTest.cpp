@@ -3,14 +3,20 @@
 // and tells a refused change as an error without announcing success.
 #include "board/TaskOperationsTestSupport.h"
 
+#include "CardTestSupport.h"
+
 #include "core/app/ToastManager.h"
 #include "core/board/TaskBlockingManager.h"
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/NotificationNames.h"
 #include "ui/card/BlockReasonPopup.h"
+#include "ui/card/CardInteraction.h"
+#include "ui/card/TaskCardDelegate.h"
+#include "ui/common/EditableTaskName.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -235,4 +241,31 @@ TEST_F(BlockReasonPopupTest, KeyboardOrderInsideThePanel) {
     QApplication::processEvents();
     EXPECT_FALSE(popup);
     EXPECT_EQ(QApplication::focusWidget(), opener.get());
+}
+
+TEST_F(BlockReasonPopupTest, TheCardsBlockedRowOpensThePanelForItsTask) {
+    QStandardItemModel model;
+    cardtest::appendCard(model, task, true);
+    TaskCardDelegate delegate;
+    QListView view;
+    view.resize(360, 300);
+    view.setItemDelegate(&delegate);
+    view.setModel(&model);
+    auto* interaction = new CardInteraction(&view, &delegate, board.get());
+    interaction->setOpensBlockReasonPanel(true);
+    view.show();
+    view.doItemsLayout();
+    QApplication::processEvents();
+    const QPoint row = interaction->partRect(model.index(0, 0), CardPart::blocked).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row);
+    QPointer<BlockReasonPopup> popup = BlockReasonPopup::current();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(popup->isEditing()) << "blocked without a reason";
+    popup->closePanel();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), &view);
+    // Return on the blocked part asks for it the same way.
+    EXPECT_TRUE(interaction->activatePart(model.index(0, 0), CardPart::blocked));
+    EXPECT_TRUE(BlockReasonPopup::current());
 }
