@@ -51,10 +51,23 @@ void boxPass(QImage& img, int r) {
 namespace CardEffects {
 
 QImage blurred(const QImage& image, double radius) {
+    const qreal dpr = image.devicePixelRatio();
+    const double pixels = radius * dpr;
+    // Wide blurs run on a smaller copy: a quarter of the pixels per halving,
+    // and the smooth scale back up adds to the softness anyway.
+    int shrink = 1;
+    while (pixels / (shrink * 2) >= 3.0 && shrink < 8)
+        shrink *= 2;
     QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int r = int(std::lround(radius * out.devicePixelRatio() / 3.0));
+    if (shrink > 1)
+        out = out.scaled(qMax(1, out.width() / shrink), qMax(1, out.height() / shrink), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+    const int r = qMax(1, int(std::lround(pixels / shrink / 3.0)));
     for (int i = 0; i < 3; ++i)
         boxPass(out, r);
+    if (shrink > 1)
+        out = out.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.setDevicePixelRatio(dpr);
     return out;
 }
 

@@ -50,6 +50,8 @@ struct TaskCardDelegate::Signature {
 struct TaskCardDelegate::CachedLayout {
     Signature signature;
     CardLayout layout;
+    // Tells layouts apart for the caches of painted layers.
+    quint64 generation = 0;
 };
 
 namespace {
@@ -190,6 +192,8 @@ const CardLayout& TaskCardDelegate::cachedLayout(const QModelIndex&, const WorkI
     options.helper = m_helper.get();
     auto entry = std::make_shared<CachedLayout>(CachedLayout{std::move(signature),
                                                              CardLayout::compute(*task, width, m_zoom, font, options)});
+    static quint64 generations = 0;
+    entry->generation = ++generations;
     m_layouts.insert(task.get(), entry);
     return entry->layout;
 }
@@ -447,39 +451,61 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
         p->restore();
     };
 
+    const QPointF centre = QRectF(card).center();
+    const auto turnAndScale = [&] {
+        painter->translate(centre);
+        painter->rotate(fx.rotation);
+        painter->scale(fx.scale, fx.scale);
+        painter->translate(-centre);
+    };
+    if (fx.animation.glowIntensity > 0) {
+        // The glow: a blue blurred silhouette behind the card, turned with it.
+        const double r = std::round(fx.animation.glowIntensity);
+        const QPixmap glow = shadowPixmap(card.size(), corner, r, QColor(0, 122, 255), dpr);
+        const int pad = int(std::ceil(r)) + 2;
+        painter->save();
+        turnAndScale();
+        painter->drawPixmap(QPointF(card.topLeft()) - QPointF(pad, pad), glow);
+        painter->restore();
+    }
     if (fx.plain()) {
         drawCardAt(painter, card.topLeft());
     } else {
-        // Drawn into a layer, then blurred, scaled and turned about the centre.
+        // A card that is turned, scaled or blurred is drawn once per look into
+        // a layer (blurred when dimmed by focus mode), which each frame then
+        // places with the painter's transform.
         const int margin = int(std::ceil(20 * zoom)) + int(CardEffects::focusBlurRadius);
-        QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
-        layer.setDevicePixelRatio(dpr);
-        layer.fill(Qt::transparent);
-        {
-            QPainter p(&layer);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            drawCardAt(&p, QPointF(margin, margin));
+        const auto cached = m_layouts.value(&task);
+        const QPalette& pal = option.palette;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                                .arg(task.id(), QString::number(cached ? cached->generation : 0),
+                                     QString::number(int(selected) | int(focused) << 1 | int(fx.dragging) << 2 |
+                                                     int(fx.flagShadow) << 3 | int(fx.blur > 0) << 4),
+                                     QString::number(focusedPart ? int(*focusedPart) : -1),
+                                     QString::number(hovered ? int(*hovered) : -1),
+                                     QString::number(pal.color(QPalette::Base).rgba()) + QLatin1Char('/') +
+                                         QString::number(pal.color(QPalette::Text).rgba()) + QLatin1Char('/') +
+                                         QString::number(pal.color(QPalette::Highlight).rgba()),
+                                     QString::number(dpr) + QLatin1Char('/') + QString::number(card.width()));
+        auto it = m_layers.constFind(key);
+        if (it == m_layers.cend()) {
+            QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(dpr);
+            layer.fill(Qt::transparent);
+            {
+                QPainter p(&layer);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                drawCardAt(&p, QPointF(margin, margin));
+            }
+            if (fx.blur > 0)
+                layer = CardEffects::blurred(layer, fx.blur);
+            if (m_layers.size() > 256)
+                m_layers.clear();
+            it = m_layers.insert(key, layer);
         }
-        if (fx.blur > 0)
-            layer = CardEffects::blurred(layer, fx.blur);
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter->translate(QRectF(card).center());
-        if (fx.animation.glowIntensity > 0) {
-            // The glow: a blue blurred silhouette behind the card, turned with it.
-            const double r = std::round(fx.animation.glowIntensity);
-            const QPixmap glow = shadowPixmap(card.size(), corner, r, QColor(0, 122, 255), dpr);
-            const int pad = int(std::ceil(r)) + 2;
-            painter->save();
-            painter->rotate(fx.rotation);
-            painter->scale(fx.scale, fx.scale);
-            painter->drawPixmap(QPointF(-card.width() / 2.0 - pad, -card.height() / 2.0 - pad), glow);
-            painter->restore();
-        }
-        painter->rotate(fx.rotation);
-        painter->scale(fx.scale, fx.scale);
-        painter->drawImage(QPointF(-card.width() / 2.0 - margin, -card.height() / 2.0 - margin), layer);
-        painter->resetTransform();
-        painter->setWorldTransform(QTransform());
+        turnAndScale();
+        painter->drawImage(QPointF(card.topLeft()) - QPointF(margin, margin), *it);
     }
     painter->restore();
     painter->save();

@@ -172,6 +172,7 @@ private:
     mutable QHash<QString, Painted> m_painted;
     mutable QList<QPointer<QWidget>> m_viewports;
     mutable QHash<QString, QPixmap> m_shadows;
+    mutable QHash<QString, QImage> m_layers;
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };
