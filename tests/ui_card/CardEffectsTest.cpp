@@ -6,6 +6,8 @@
 #include "CardTestSupport.h"
 
 #include "board/TaskOperationsTestSupport.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
 #include "ui/card/CardAnimation.h"
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardFocus.h"
@@ -379,4 +381,29 @@ TEST_F(CardEffectsTest, FramesOfEachCompletionAnimation) {
         if (!folder.isEmpty())
             EXPECT_TRUE(sheet.save(QDir(folder).filePath(QStringLiteral("completion-%1.png").arg(CardAnimation::typeName(type)))));
     }
+}
+
+TEST_F(CardEffectsTest, CompletionNotificationsPlayOnTheNamedCardOnly) {
+    animator().setTypeChooser([] { return CompletionAnimationType::spinAndPulse; });
+    NotificationCenter::defaultCenter().post(NotificationNames::taskCompletionAnimation, QStringLiteral("not-on-screen"));
+    NotificationCenter::defaultCenter().post(NotificationNames::taskCompletionAnimation, QVariant(42));
+    EXPECT_FALSE(animator().isPlaying(QStringLiteral("not-on-screen")));
+    NotificationCenter::defaultCenter().post(NotificationNames::taskCompletionAnimation, middle->id());
+    EXPECT_TRUE(animator().isPlaying(middle->id()));
+    EXPECT_FALSE(animator().isPlaying(first->id()));
+    m_clock->advance(2000);
+    EXPECT_EQ(Announcer::shared().recentTexts(), (QStringList{"Task spins", "Task completed"}));
+
+    Announcer::shared().clearRecent();
+    const auto preview = [](const QVariant& id, const QVariant& type) {
+        NotificationCenter::defaultCenter().post(NotificationNames::previewAnimationTrigger,
+                                                 QVariantMap{{QStringLiteral("taskId"), id}, {QStringLiteral("type"), type}});
+    };
+    preview(first->id(), QStringLiteral("noSuchAnimation"));
+    preview(first->id(), 9);
+    EXPECT_FALSE(animator().isPlaying(first->id()));
+    preview(first->id(), QStringLiteral("glowPulse"));
+    EXPECT_TRUE(animator().isPlaying(first->id()));
+    m_clock->advance(2000);
+    EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{"Task glows"}) << "a preview says no completion";
 }

@@ -6,7 +6,9 @@
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
 #include "platform/Clock.h"
+#include "core/services/NotificationNames.h"
 #include "platform/IconMap.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "core/board/BoardState.h"
 #include "ui/card/CardEffects.h"
@@ -95,13 +97,29 @@ TaskCardDelegate::TaskCardDelegate(QObject* parent)
       m_helper(std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>())),
       m_animator(new CardAnimator(this)) {
     connect(m_animator, &CardAnimator::frameRequested, this, &TaskCardDelegate::repaintTask);
+    // A completed task's card celebrates; so does a card asked for a preview.
+    // Only cards this delegate has painted take part.
+    NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::taskCompletionAnimation, this, [this](const Notification& n) {
+            if (n.object.typeId() == QMetaType::QString && m_painted.contains(n.object.toString()))
+                m_animator->playCompletion(n.object.toString());
+        });
+    NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::previewAnimationTrigger, this, [this](const Notification& n) {
+            const QVariantMap request = n.object.toMap();
+            const QVariant id = request.value(QStringLiteral("taskId"));
+            if (id.typeId() != QMetaType::QString || !m_painted.contains(id.toString()))
+                return;
+            if (const auto type = CardAnimation::typeFromVariant(request.value(QStringLiteral("type"))))
+                m_animator->play(id.toString(), *type);
+        });
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (watchedPreferences.contains(key))
             preferencesChanged();
     });
 }
 
-TaskCardDelegate::~TaskCardDelegate() = default;
+TaskCardDelegate::~TaskCardDelegate() { NotificationCenter::defaultCenter().removeObservers(this); }
 
 void TaskCardDelegate::preferencesChanged() {
     m_showProjectInfo = showProjectInfoPreference();
