@@ -1,5 +1,6 @@
 #include "ui/card/CardAccessibility.h"
 
+#include "core/board/SelectionManager.h"
 #include "core/model/OmniFocusTask.h"
 #include "core/model/WorkItem.h"
 #include "core/services/TaskHelper.h"
@@ -332,6 +333,10 @@ QString selectionAnnouncement(bool selected, int selectedCount) {
 
 void announceSelectionChange(bool selected, int selectedCount) {
     announce(selectionAnnouncement(selected, selectedCount));
+}
+
+void announceSelectionChange(const SelectionManager& selection, const QString& taskId) {
+    announceSelectionChange(selection.isTaskSelected(taskId), selection.selectedTaskCount());
 }
 
 void announce(const QString& text, double delaySeconds) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class SelectionManager;
 class TaskHelper;
 class WorkItem;
 
@@ -37,6 +38,8 @@ bool performDefaultAction(const WorkItem& task);
 QString selectionAnnouncement(bool selected, int selectedCount);
 // Speaks it at once, with high priority.
 void announceSelectionChange(bool selected, int selectedCount);
+// The same for `taskId`'s card after the board's selection changed.
+void announceSelectionChange(const SelectionManager& selection, const QString& taskId);
 // Speaks `text` with high priority after `delaySeconds` on the shared
 // scheduler; at once for no delay (zero, negative or not a number).
 void announce(const QString& text, double delaySeconds = 0.0);
