@@ -158,10 +158,13 @@ public:
         return iface;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (!child || child->role() != QAccessible::ListItem)
-            return -1;
-        const auto* card = static_cast<const CardItemAccessible*>(child);
-        return card->index().isValid() ? card->index().row() : -1;
+        // Only the cards this list made are its children.
+        for (auto it = m_children.cbegin(); it != m_children.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child) {
+                const auto* card = static_cast<const CardItemAccessible*>(child);
+                return card->index().isValid() ? card->index().row() : -1;
+            }
+        return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint pos = view()->viewport()->mapFromGlobal(QPoint(x, y));
