@@ -16,6 +16,7 @@
 #include "ui/common/EditableTaskName.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -268,4 +269,21 @@ TEST_F(BlockReasonPopupTest, TheCardsBlockedRowOpensThePanelForItsTask) {
     // Return on the blocked part asks for it the same way.
     EXPECT_TRUE(interaction->activatePart(model.index(0, 0), CardPart::blocked));
     EXPECT_TRUE(BlockReasonPopup::current());
+}
+
+TEST_F(BlockReasonPopupTest, ScreenshotsOfBothModes) {
+    const QString folder = qEnvironmentVariable("BREVANT_CARD_SCREENSHOTS");
+    QPointer<BlockReasonPopup> popup = open(task);
+    QTest::keyClicks(popup->textField(), QStringLiteral("Waiting for the design review"));
+    const QImage editing = popup->grab().toImage();
+    QTest::keyClick(popup->textField(), Qt::Key_Return);
+    ASSERT_FALSE(popup->isEditing());
+    const QImage viewing = popup->grab().toImage();
+    EXPECT_NE(editing, viewing);
+    EXPECT_EQ(popup->size(), QSize(350, 220));
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(editing.save(QDir(folder).filePath(QStringLiteral("block-reason-editing.png"))));
+        EXPECT_TRUE(viewing.save(QDir(folder).filePath(QStringLiteral("block-reason-viewing.png"))));
+    }
 }
