@@ -3,7 +3,9 @@
 // focused part is announced; Escape leaves part focus first.
 #include "CardTestSupport.h"
 
+#include "core/services/NotificationNames.h"
 #include "platform/Announcer.h"
+#include "platform/NotificationCenter.h"
 #include "platform/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "ui/card/CardFocus.h"
@@ -199,6 +201,23 @@ TEST_F(CardFocusTest, TabWithoutASelectedCardMovesAlongTheWindow) {
     EXPECT_EQ(QApplication::focusWidget(), field);
     EXPECT_FALSE(focus.part());
     EXPECT_TRUE(Announcer::shared().recent().isEmpty());
+}
+
+TEST_F(CardFocusTest, LeavingTheNameCommitsAnOpenRename) {
+    appendCard(model, fullTask(), true);
+    showAndFocus(0);
+    QStringList commits;
+    NotificationCenter::defaultCenter().addObserver(NotificationNames::commitTaskNameEditing, &focus,
+                                                    [&](const Notification& n) { commits << n.object.toString(); });
+    tabs(1);
+    EXPECT_TRUE(commits.isEmpty());
+    tabs(1);
+    EXPECT_EQ(commits, QStringList{QStringLiteral("of-1")});
+    tabs(7);  // round to the name again
+    ASSERT_EQ(focus.part(), CardPart::name);
+    focus.escape();
+    EXPECT_EQ(commits.size(), 2);
+    NotificationCenter::defaultCenter().removeObservers(&focus);
 }
 
 TEST_F(CardFocusTest, OnlyTheFocusCardOfSeveralSelectedCyclesItsParts) {

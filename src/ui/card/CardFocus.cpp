@@ -1,6 +1,8 @@
 #include "ui/card/CardFocus.h"
 
 #include "core/model/WorkItem.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Announcer.h"
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
@@ -114,9 +116,16 @@ bool CardPartFocusController::tab(const WorkItem* task, bool selected, bool reve
     return true;
 }
 
+void CardPartFocusController::leaving(const QString& taskId, std::optional<CardPart> next) {
+    // An open rename commits when part focus leaves the name.
+    if (m_part == CardPart::name && (taskId != m_taskId || next != CardPart::name))
+        NotificationCenter::defaultCenter().post(NotificationNames::commitTaskNameEditing, m_taskId);
+}
+
 bool CardPartFocusController::escape() {
     if (!m_part)
         return false;
+    leaving(m_taskId, std::nullopt);
     const QString id = m_taskId;
     m_part.reset();
     m_backup.reset();
@@ -126,6 +135,7 @@ bool CardPartFocusController::escape() {
 }
 
 void CardPartFocusController::clear() {
+    leaving(m_taskId, std::nullopt);
     const bool had = m_part.has_value();
     const QString id = m_taskId;
     m_part.reset();
@@ -137,6 +147,7 @@ void CardPartFocusController::clear() {
 void CardPartFocusController::suspend() {
     if (!m_part)
         return;
+    leaving(m_taskId, std::nullopt);
     m_part.reset();
     emit partFocusChanged(m_taskId, std::nullopt);
 }
@@ -160,6 +171,7 @@ void CardPartFocusController::taskChanged(const std::shared_ptr<WorkItem>& chang
 }
 
 void CardPartFocusController::setPart(const QString& taskId, std::optional<CardPart> part, bool keepBackup) {
+    leaving(taskId, part);
     m_taskId = taskId;
     m_part = part;
     if (!keepBackup)

@@ -73,6 +73,8 @@ signals:
 private:
     void setPart(const QString& taskId, std::optional<CardPart> part, bool keepBackup);
     void announcePart(const WorkItem& task, CardPart part);
+    // Part focus is about to move from the current part to `next` of `taskId`.
+    void leaving(const QString& taskId, std::optional<CardPart> next);
 
     QString m_taskId;
     std::optional<CardPart> m_part;
