@@ -197,12 +197,18 @@ TEST_F(CardAccessibilityTest, EveryCardOfAViewIsOneAccessibleChildWithItsLabel) 
     // without any link does nothing.
     auto* press = list->child(2)->actionInterface();
     ASSERT_TRUE(press);
-    EXPECT_EQ(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_EQ(press->actionNames(),
+              (QStringList{QAccessibleActionInterface::pressAction(), CardAccessibility::sourceActionName()}));
     press->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(Workspace::shared().recordedUrls(), QList<QUrl>{QUrl(QStringLiteral("omnifocus:///task/of-9"))});
     EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{QStringLiteral("Opening task in OmniFocus")});
     list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(Workspace::shared().recordedUrls().size(), 1);
+    // The source, spoken on request.
+    Announcer::shared().clearRecent();
+    press->doAction(CardAccessibility::sourceActionName());
+    EXPECT_EQ(Announcer::shared().recentTexts(),
+              QStringList{QStringLiteral("OmniFocus Task. This task is managed by OmniFocus")});
 
     // Rows that come and go are followed: a new card is a new child.
     appendCard(model, base(QStringLiteral("n"), QStringLiteral("Newcomer")));

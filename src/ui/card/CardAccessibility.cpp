@@ -10,6 +10,7 @@
 #include "platform/StringTables.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/TaskCardDelegate.h"
 
@@ -110,12 +111,23 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override { return {pressAction(), CardAccessibility::sourceActionName()}; }
+    QString localizedActionDescription(const QString& name) const override {
+        return name == CardAccessibility::sourceActionName() ? CardEffects::sourceHint()
+                                                             : QAccessibleActionInterface::localizedActionDescription(name);
+    }
     void doAction(const QString& name) override {
-        if (name != pressAction() || !isValid())
+        if (!isValid())
             return;
-        if (const WorkItemPtr task = TaskCardDelegate::taskAt(m_index))
+        const WorkItemPtr task = TaskCardDelegate::taskAt(m_index);
+        if (!task)
+            return;
+        if (name == pressAction())
             CardAccessibility::performDefaultAction(*task);
+        else if (name == CardAccessibility::sourceActionName())
+            // The source dot's popover, spoken: its label and description.
+            CardAccessibility::announce(CardEffects::sourceLabel(*task) + QStringLiteral(". ") +
+                                        CardEffects::sourceDescription(*task));
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -298,6 +310,8 @@ QString label(const WorkItem& task, const QString& columnName, const QString& co
     pieces << kanban("accessibility.label.in.column", {columnName, columnTypeName(columnType)});
     return pieces.join(QStringLiteral(", "));
 }
+
+QString sourceActionName() { return QStringLiteral("Show task source"); }
 
 QString identifier(const WorkItem& task) { return QStringLiteral("kanbanCard-") + task.id(); }
 

@@ -22,6 +22,9 @@ QString label(const WorkItem& task, const QString& columnName, const QString& co
 // "kanbanCard-<id>": the card's identifier for tools that find it (Qt 6.8
 // and later hand it to the screen reader).
 QString identifier(const WorkItem& task);
+// The card's second action: speaks which source the task comes from, as
+// the source dot's popover shows it.
+QString sourceActionName();
 // The card's hint: how to move between cards and through a card's parts.
 QString hint();
 // The column type's spoken name ("Queue", "Active", "Completed" raw values).
