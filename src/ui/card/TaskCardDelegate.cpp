@@ -505,8 +505,9 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
                                          QString::number(pal.color(QPalette::Text).rgba()) + QLatin1Char('/') +
                                          QString::number(pal.color(QPalette::Highlight).rgba()),
                                      QString::number(dpr) + QLatin1Char('/') + QString::number(card.width()));
-        auto it = m_layers.constFind(key);
-        if (it == m_layers.cend()) {
+        const QImage* cachedLayer = m_layers.object(key);
+        QImage fresh;
+        if (!cachedLayer) {
             QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
             layer.setDevicePixelRatio(dpr);
             layer.fill(Qt::transparent);
@@ -517,13 +518,14 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             }
             if (fx.blur > 0)
                 layer = CardEffects::blurred(layer, fx.blur);
-            if (m_layers.size() > 256)
-                m_layers.clear();
-            it = m_layers.insert(key, layer);
+            fresh = layer;
+            const qsizetype bytes = layer.sizeInBytes();
+            if (m_layers.insert(key, new QImage(std::move(layer)), bytes))
+                cachedLayer = m_layers.object(key);
         }
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
         turnAndScale();
-        painter->drawImage(QPointF(card.topLeft()) - QPointF(margin, margin), *it);
+        painter->drawImage(QPointF(card.topLeft()) - QPointF(margin, margin), cachedLayer ? *cachedLayer : fresh);
     }
     painter->restore();
     painter->save();

@@ -4,6 +4,7 @@
 #include "ui/card/CardLayout.h"
 
 #include <QDateTime>
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QHashFunctions>
@@ -172,7 +173,8 @@ private:
     mutable QHash<QString, Painted> m_painted;
     mutable QList<QPointer<QWidget>> m_viewports;
     mutable QHash<QString, QPixmap> m_shadows;
-    mutable QHash<QString, QImage> m_layers;
+    // Layers of turned, scaled or dimmed cards, bounded by their bytes.
+    mutable QCache<QString, QImage> m_layers{48 * 1024 * 1024};
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };
