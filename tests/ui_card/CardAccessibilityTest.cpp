@@ -222,6 +222,18 @@ TEST_F(CardAccessibilityTest, EveryCardOfAViewIsOneAccessibleChildWithItsLabel) 
 
 }
 
+TEST_F(CardAccessibilityTest, DefaultActionFallsBackToTheTasksOwnLink) {
+    auto omniTask = omni(QStringLiteral("a b"), QStringLiteral("Spaced id"));
+    auto reminderTask = reminder(QStringLiteral("r-1"), QStringLiteral("Reminder"));
+    auto plainTask = plain(QStringLiteral("plaintext-1"), QStringLiteral("Plain"));
+    EXPECT_TRUE(CardAccessibility::performDefaultAction(*reminderTask));
+    EXPECT_FALSE(CardAccessibility::performDefaultAction(*plainTask));
+    EXPECT_EQ(Workspace::shared().recordedUrls(), QList<QUrl>{*reminderTask->appSpecificLink()});
+    EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{QStringLiteral("Opening task in source application")});
+    EXPECT_TRUE(CardAccessibility::performDefaultAction(*omniTask));
+    EXPECT_EQ(Workspace::shared().recordedUrls().size(), 2);
+}
+
 TEST_F(CardAccessibilityTest, SelectionAnnouncementsWithTheirPriorityAndDelayedAnnouncements) {
     struct Case {
         bool selected;
