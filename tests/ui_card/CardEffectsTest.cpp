@@ -180,31 +180,45 @@ TEST_F(CardEffectsTest, StaticEffectsAndTaskFocusMode) {
     const auto dragged = CardEffects::restingShadow(2, true);
     EXPECT_EQ(std::make_tuple(dragged.opacity, dragged.radius, dragged.offset), std::make_tuple(0.2, 8.0, QPointF(0, 4)));
 
-    // Task focus mode on the middle card: the others blurred at 0.95, it breathes.
+    // Task focus mode on the middle card: the others ease to blurred and 0.95
+    // over 0.4 s, and it breathes.
     board->focusTask(middle->id());
     ASSERT_TRUE(board->isTaskFocusActive());
+    m_clock->advance(TaskCardDelegate::focusModeTransitionMs / 2);
+    fx = delegate.effectsFor(*first);
+    EXPECT_GT(fx.dimming, 0.0);
+    EXPECT_LT(fx.dimming, 1.0);
+    EXPECT_GT(fx.scale, 0.95);
+    EXPECT_LT(fx.scale, 1.0);
+    const QImage midway = view->grab().toImage();
+    m_clock->advance(TaskCardDelegate::focusModeTransitionMs / 2);
     for (const WorkItemPtr& other : {WorkItemPtr(first), WorkItemPtr(last)}) {
         fx = delegate.effectsFor(*other);
         EXPECT_TRUE(fx.dimmed);
+        EXPECT_DOUBLE_EQ(fx.dimming, 1.0);
         EXPECT_DOUBLE_EQ(fx.blur, 8.0);
         EXPECT_NEAR(fx.scale, 0.95, 1e-9) << "flagged or not";
         EXPECT_FALSE(fx.breathing);
     }
     fx = delegate.effectsFor(*middle);
     EXPECT_FALSE(fx.dimmed);
+    EXPECT_EQ(fx.dimming, 0.0);
     EXPECT_TRUE(fx.breathing);
-    EXPECT_DOUBLE_EQ(fx.scale, 1.0);
-    m_clock->advance(2000);
+    EXPECT_NEAR(fx.scale, CardAnimation::breathingScale(TaskCardDelegate::focusModeTransitionMs), 1e-9);
+    m_clock->advance(2000 - TaskCardDelegate::focusModeTransitionMs);
     EXPECT_NEAR(delegate.effectsFor(*middle).scale, 1.03, 1e-9);
     const QImage focusMode = view->grab().toImage();
+    EXPECT_NE(midway, focusMode);
 
-    // Off again: no blur, no breathing.
+    // Off again: no blur, no breathing once the cards have eased back.
     board->clearTaskFocus();
+    m_clock->advance(TaskCardDelegate::focusModeTransitionMs);
     for (const WorkItemPtr& t : {WorkItemPtr(first), WorkItemPtr(middle)}) {
         fx = delegate.effectsFor(*t);
         EXPECT_EQ(fx.blur, 0.0);
         EXPECT_FALSE(fx.breathing);
         EXPECT_DOUBLE_EQ(fx.scale, 1.0);
+        EXPECT_TRUE(fx.plain());
     }
     EXPECT_NE(view->grab().toImage(), focusMode);
 
@@ -212,6 +226,7 @@ TEST_F(CardEffectsTest, StaticEffectsAndTaskFocusMode) {
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         EXPECT_TRUE(focusMode.save(QDir(folder).filePath(QStringLiteral("focus-mode.png"))));
+        EXPECT_TRUE(midway.save(QDir(folder).filePath(QStringLiteral("focus-mode-midway.png"))));
         EXPECT_TRUE(view->grab().save(QDir(folder).filePath(QStringLiteral("at-rest.png"))));
     }
 

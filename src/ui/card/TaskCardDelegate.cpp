@@ -1,22 +1,24 @@
 #include "ui/card/TaskCardDelegate.h"
 
 #include "core/app/TimeManager.h"
+#include "core/board/BoardState.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/model/WorkItem.h"
+#include "core/services/NotificationNames.h"
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
 #include "platform/Clock.h"
-#include "core/services/NotificationNames.h"
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "core/board/BoardState.h"
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/CardStyle.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEasingCurve>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -362,16 +364,42 @@ void TaskCardDelegate::setBoardState(BoardState* board) {
         connect(board, &BoardState::isTaskFocusActiveChanged, this, &TaskCardDelegate::focusModeChanged);
         connect(board, &BoardState::focusedTaskIdChanged, this, &TaskCardDelegate::focusModeChanged);
     }
+    // The board's state as it is now, without a transition.
+    m_focusNow = {board && board->isTaskFocusActive(), board ? board->focusedTaskId() : std::nullopt};
+    m_focusBefore = m_focusNow;
+    m_focusChangedAt = QDateTime();
     focusModeChanged();
 }
 
 void TaskCardDelegate::focusModeChanged() {
-    const bool active = m_board && m_board->isTaskFocusActive();
-    m_animator->setBreathingTask(active ? m_board->focusedTaskId() : std::nullopt);
+    const FocusState now{m_board && m_board->isTaskFocusActive(), m_board ? m_board->focusedTaskId() : std::nullopt};
+    if (now.active != m_focusNow.active || now.taskId != m_focusNow.taskId) {
+        // The cards move from how they look now. The board tells a change in
+        // two signals; the second one continues the same move.
+        const QDateTime at = Clock::shared().now();
+        if (!m_focusChangedAt.isValid() || m_focusChangedAt.msecsTo(at) > 5)
+            m_focusBefore = m_focusNow;
+        m_focusChangedAt = at;
+        m_focusNow = now;
+        if (!m_focusFrames)
+            focusFrame();
+    }
+    m_animator->setBreathingTask(now.active ? now.taskId : std::nullopt);
     for (const QPointer<QWidget>& widget : std::as_const(m_viewports))
         if (widget)
             widget->update();
     emit effectsChanged();
+}
+
+void TaskCardDelegate::focusFrame() {
+    m_focusFrames = Scheduler::shared().schedule(CardAnimator::frameIntervalMs, this, [this] {
+        m_focusFrames = 0;
+        for (const QPointer<QWidget>& widget : std::as_const(m_viewports))
+            if (widget)
+                widget->update();
+        if (m_focusChangedAt.isValid() && m_focusChangedAt.msecsTo(Clock::shared().now()) < focusModeTransitionMs)
+            focusFrame();
+    });
 }
 
 void TaskCardDelegate::setDraggingTask(const std::optional<QString>& taskId) {
@@ -395,17 +423,31 @@ void TaskCardDelegate::repaintTask(const QString& taskId) {
 TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) const {
     Effects fx;
     const QString& id = task.id();
-    const bool focusMode = m_board && m_board->isTaskFocusActive();
-    const bool isFocused = m_board && m_board->isTaskFocused(id);
+    const bool focusMode = m_focusNow.active;
+    const bool isFocused = focusMode && m_focusNow.taskId == id;
     const bool flagged = task.isFlagged();
     fx.dimmed = focusMode && !isFocused;
-    fx.blur = fx.dimmed ? CardEffects::focusBlurRadius : 0.0;
-    fx.breathing = focusMode && isFocused && m_animator->breathingTask() == id;
+    // Focus mode turning on or off, or moving to another card, eases the
+    // cards from their old dimming and scale to the new over 0.4 s.
+    const bool wasFocused = m_focusBefore.active && m_focusBefore.taskId == id;
+    const bool wasDimmed = m_focusBefore.active && !wasFocused;
+    double progress = 1.0;
+    if (m_focusChangedAt.isValid())
+        progress = QEasingCurve(QEasingCurve::InOutQuad)
+                       .valueForProgress(std::clamp(double(m_focusChangedAt.msecsTo(Clock::shared().now())) /
+                                                        double(focusModeTransitionMs),
+                                                    0.0, 1.0));
+    fx.dimming = double(wasDimmed) + (double(fx.dimmed) - double(wasDimmed)) * progress;
+    fx.blur = fx.dimming > 0 ? CardEffects::focusBlurRadius : 0.0;
+    fx.breathing = isFocused && m_animator->breathingTask() == id;
+    const double scaleBefore = CardEffects::focusScale(m_focusBefore.active, wasFocused, flagged);
+    const double scaleNow = CardEffects::focusScale(focusMode, isFocused, flagged);
+    const double focusScale = scaleBefore + (scaleNow - scaleBefore) * progress;
     fx.flagShadow = flagged;
     fx.dragging = m_dragging == id;
     fx.animation = m_animator->values(id);
     const double stateScale = fx.animation.stateScale;
-    fx.scale = CardEffects::focusScale(focusMode, isFocused, flagged) *
+    fx.scale = focusScale *
                (fx.breathing ? m_animator->breathingScale(id) : 1.0) * fx.animation.pulseScale * stateScale;
     fx.rotation = (flagged && showFlaggedEffects() ? CardEffects::flagTiltDegrees : 0.0) + fx.animation.rotation;
     return fx;
@@ -498,16 +540,17 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
         const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                                 .arg(task.id(), QString::number(cached ? cached->generation : 0),
                                      QString::number(int(selected) | int(focused) << 1 | int(fx.dragging) << 2 |
-                                                     int(fx.flagShadow) << 3 | int(fx.blur > 0) << 4),
+                                                     int(fx.flagShadow) << 3),
                                      QString::number(focusedPart ? int(*focusedPart) : -1),
                                      QString::number(hovered ? int(*hovered) : -1),
                                      QString::number(pal.color(QPalette::Base).rgba()) + QLatin1Char('/') +
                                          QString::number(pal.color(QPalette::Text).rgba()) + QLatin1Char('/') +
                                          QString::number(pal.color(QPalette::Highlight).rgba()),
                                      QString::number(dpr) + QLatin1Char('/') + QString::number(card.width()));
-        const QImage* cachedLayer = m_layers.object(key);
-        QImage fresh;
-        if (!cachedLayer) {
+        const auto layerFor = [&](bool blurred) {
+            const QString layerKey = key + (blurred ? QStringLiteral("|b") : QStringLiteral("|s"));
+            if (const QImage* cachedLayer = m_layers.object(layerKey))
+                return *cachedLayer;
             QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
             layer.setDevicePixelRatio(dpr);
             layer.fill(Qt::transparent);
@@ -516,16 +559,27 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
                 p.setRenderHint(QPainter::Antialiasing, true);
                 drawCardAt(&p, QPointF(margin, margin));
             }
-            if (fx.blur > 0)
-                layer = CardEffects::blurred(layer, fx.blur);
-            fresh = layer;
+            if (blurred)
+                layer = CardEffects::blurred(layer, CardEffects::focusBlurRadius);
             const qsizetype bytes = layer.sizeInBytes();
-            if (m_layers.insert(key, new QImage(std::move(layer)), bytes))
-                cachedLayer = m_layers.object(key);
-        }
+            m_layers.insert(layerKey, new QImage(layer), bytes);
+            return layer;
+        };
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
         turnAndScale();
-        painter->drawImage(QPointF(card.topLeft()) - QPointF(margin, margin), cachedLayer ? *cachedLayer : fresh);
+        const QPointF at = QPointF(card.topLeft()) - QPointF(margin, margin);
+        if (fx.dimming <= 0.0) {
+            painter->drawImage(at, layerFor(false));
+        } else if (fx.dimming >= 1.0) {
+            painter->drawImage(at, layerFor(true));
+        } else {
+            // Mid-way: the blurred card fades in under the sharp one fading out.
+            painter->setOpacity(std::min(1.0, 2.0 * fx.dimming));
+            painter->drawImage(at, layerFor(true));
+            painter->setOpacity(1.0 - fx.dimming);
+            painter->drawImage(at, layerFor(false));
+            painter->setOpacity(1.0);
+        }
     }
     painter->restore();
     painter->save();

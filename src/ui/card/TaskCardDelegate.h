@@ -87,6 +87,8 @@ public:
     void setDraggingTask(const std::optional<QString>& taskId);
     // The "showFlaggedEffects" preference: without it no tilt (default on).
     static bool showFlaggedEffects();
+    // How long the cards take to follow a change of task focus mode.
+    static constexpr qint64 focusModeTransitionMs = 400;
 
     // What is painted around a card's content now.
     struct Effects {
@@ -95,10 +97,11 @@ public:
         double blur = 0.0;      // focus-mode blur radius
         bool breathing = false;
         bool dimmed = false;    // another card holds task focus mode
+        double dimming = 0.0;   // 0 sharp to 1 blurred, eased as focus mode changes
         bool flagShadow = false;
         bool dragging = false;
         CardAnimation::Values animation;
-        bool plain() const { return scale == 1.0 && rotation == 0.0 && blur == 0.0 && animation.glowIntensity == 0.0; }
+        bool plain() const { return scale == 1.0 && rotation == 0.0 && dimming == 0.0 && animation.glowIntensity == 0.0; }
     };
     Effects effectsFor(const WorkItem& task) const;
 
@@ -128,6 +131,7 @@ private:
     QPixmap shadowPixmap(const QSize& size, double cornerRadius, double radius, const QColor& color, qreal dpr) const;
     void repaintTask(const QString& taskId);
     void focusModeChanged();
+    void focusFrame();
 
     struct Signature;
     struct CachedLayout;
@@ -165,6 +169,14 @@ private:
     CardAnimator* m_animator = nullptr;
     QPointer<BoardState> m_board;
     std::optional<QString> m_dragging;
+    // Task focus mode as the cards show it: before and after the last change.
+    struct FocusState {
+        bool active = false;
+        std::optional<QString> taskId;
+    };
+    FocusState m_focusNow, m_focusBefore;
+    QDateTime m_focusChangedAt;
+    quint64 m_focusFrames = 0;
     // Where each task's card was painted last, so a moving card is repainted.
     struct Painted {
         QPointer<QWidget> widget;
