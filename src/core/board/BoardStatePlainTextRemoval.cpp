@@ -1,5 +1,5 @@
-// Removal of plain-text tasks: off the board first, then out of the
-// plain-text store.
+// Removal of plain-text tasks: out of the plain-text store, then off the
+// board.
 
 #include "core/board/BoardState.h"
 
@@ -20,16 +20,20 @@ QFuture<bool> BoardState::removeAllPlainTextTasks() {
         info(QStringLiteral("No plain text tasks to remove"));
         return readyFuture(true);
     }
+    // The store first: when it refuses, the tasks stay on the board, where
+    // they would come back from at the next start anyway.
+    const bool removed = PlainTextTaskManager::shared().removeAllPlainTextTasks();
+    if (!removed) {
+        error(QStringLiteral("Failed to remove all plain text tasks from persistence"));
+        return readyFuture(false);
+    }
+    info(QStringLiteral("Successfully removed all plain text tasks from persistence"));
     for (const QString& id : std::as_const(ids)) {
         removeTask(id);
         removeTaskPosition(id);
     }
-    const bool removed = PlainTextTaskManager::shared().removeAllPlainTextTasks();
-    if (removed)
-        info(QStringLiteral("Successfully removed all plain text tasks from persistence"));
-    else
-        error(QStringLiteral("Failed to remove all plain text tasks from persistence"));
     setNeedsRecalculation(true);
+    emit willChange();
     return readyFuture(removed);
 }
 

@@ -13,6 +13,7 @@
 #include "ui/app/PlaceholderPanel.h"
 #include "ui/app/TaskListView.h"
 #include "ui/app/ViewModeSidebar.h"
+#include "ui/quickentry/QuickTaskEntryView.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -142,8 +143,17 @@ QDialog* ContentView::sheet(Sheet sheet) const { return m_sheets[int(sheet)]; }
 
 void ContentView::showSheet(Sheet which) {
     if (isSheetShowing(which)) return;
-    // A sheet is built anew each time it opens; its own content comes with
-    // quick entry and the import and export screens.
+    // A sheet is built anew each time it opens, so every presentation starts empty.
+    if (which == Sheet::quickTaskEntry) {
+        auto* sheet = new QuickTaskEntryView(window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->setObjectName(QStringLiteral("QuickTaskEntryViewSheet"));
+        m_sheets[int(which)] = sheet;
+        sheet->show();
+        return;
+    }
+    // The import and export screens' own content comes with those screens.
     const SheetInfo& info = sheetInfo[int(which)];
     auto* dialog = new QDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,30 +1,91 @@
 #include "ui/app/LoadingView.h"
 
+#include "platform/IconMap.h"
+#include "platform/StringTables.h"
+
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+namespace {
+
+QString brevantText(const char* key) {
+    return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant"));
+}
+
+// The rounded card the view's content lies on.
+class LoadingCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(path, palette().color(QPalette::Window));
+    }
+};
+
+}  // namespace
+
 LoadingView::LoadingView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadingView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(8);
-    layout->addStretch(1);
-    m_bar = new QProgressBar(this);
-    m_bar->setFixedWidth(200);
-    m_bar->setTextVisible(false);
-    m_bar->setAccessibleName(QStringLiteral("Loading progress"));
-    m_percent = new QLabel(this);
-    m_percent->setAlignment(Qt::AlignCenter);
-    m_message = new QLabel(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+
+    auto* card = new LoadingCard(this);
+    card->setObjectName(QStringLiteral("loadingCard"));
+    card->setFixedWidth(300);
+    card->setAccessibleName(brevantText("taskLoadingHint"));
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setColor(QColor(0, 0, 0, 84));
+    shadow->setBlurRadius(6);
+    shadow->setOffset(0, 0);
+    card->setGraphicsEffect(shadow);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+
+    auto* icon = new QLabel(card);
+    icon->setPixmap(IconMap::shared().pixmap(QStringLiteral("square.and.arrow.down"), QSize(32, 32),
+                                             QColor(0x1E, 0x88, 0xE5), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    auto* title = new QLabel(brevantText("loadingTasks"), card);
+    QFont headline = font();
+    headline.setBold(true);
+    title->setFont(headline);
+    title->setAlignment(Qt::AlignCenter);
+    texts->addWidget(title);
+    m_message = new QLabel(card);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(m_bar, 0, Qt::AlignHCenter);
-    layout->addWidget(m_percent, 0, Qt::AlignHCenter);
-    layout->addWidget(m_message, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    texts->addWidget(m_message);
+    column->addLayout(texts);
+
+    m_bar = new QProgressBar(card);
+    m_bar->setFixedWidth(200);
+    m_bar->setTextVisible(false);
+    m_bar->setAccessibleName(brevantText("loadingTasks"));
+    column->addSpacing(8);
+    column->addWidget(m_bar, 0, Qt::AlignHCenter);
+    // The spoken value of the indicator ("45%" or "Loading").
+    m_percent = new QLabel(card);
+    m_percent->hide();
+
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
     setProgress(0, QString());
 }
 
@@ -33,15 +94,21 @@ QString LoadingView::percentText(double progress) {
 }
 
 void LoadingView::setProgress(double progress, const QString& message) {
-    if (progress > 0) {
+    // A bar only strictly between 0 and 1; 0, 1, out of range and NaN spin.
+    const bool determinate = progress > 0.0 && progress < 1.0;
+    if (determinate) {
         m_bar->setRange(0, 1000);
-        m_bar->setValue(int(std::lround(qBound(0.0, progress, 1.0) * 1000)));
+        m_bar->setValue(int(std::lround(progress * 1000)));
         m_percent->setText(percentText(progress));
-        m_percent->setVisible(true);
     } else {
         m_bar->setRange(0, 0);  // busy indicator
-        m_percent->setVisible(false);
+        m_percent->setText(StringTables::shared().string(QStringLiteral("Loading")));
     }
+    m_bar->setAccessibleDescription(m_percent->text());
     m_message->setText(message);
+    m_message->setAccessibleName(brevantText("loadingTasks"));
+    m_message->setAccessibleDescription(message);
     m_message->setVisible(!message.isEmpty());
+    // A long message wraps and the card grows in height, never in width.
+    m_message->setFixedHeight(m_message->heightForWidth(300 - 32));
 }

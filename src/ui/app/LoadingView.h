@@ -5,8 +5,10 @@
 class QLabel;
 class QProgressBar;
 
-// Progress of a load: a bar with its percentage when the progress is known
-// (above 0), else a busy indicator, and a message below.
+// The card that says tasks are loading: a symbol, the title and the status
+// message, and a bar while the progress lies strictly between 0 and 1, else a
+// busy indicator. The indicator's spoken value is the whole percentage
+// ("45%") or "Loading" (percentLabel() holds it).
 class LoadingView : public QWidget {
     Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 #include "core/app/ShellBoard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/ToastManager.h"
+#include "core/persistence/BackgroundSaveIndicator.h"
+#include "core/sources/TaskRepository.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StringTables.h"
@@ -17,10 +19,10 @@
 #include "ui/common/SavingBadge.h"
 #include "ui/common/ToastOverlay.h"
 #include "ui/menus/AppMenus.h"
+#include "ui/onboarding/FirstRunView.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -39,12 +41,14 @@ QWidget* spacer(QWidget* parent) {
 }  // namespace
 
 MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* parent)
-    : QMainWindow(parent), m_app(app) {
+    : QMainWindow(parent), m_app(app), m_repository(repository) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Brevant"));
     m_content = new ContentView(app.taskListViewModel(), repository, this);
     setCentralWidget(m_content);
-    setMinimumSize(800, 600);
+    // The content keeps 800 × 600; the window's minimum adds the menu bar
+    // and toolbar around it.
+    m_content->setMinimumSize(800, 600);
     resize(defaultWidth, defaultHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -52,6 +56,12 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
     }
     m_toast = new ToastOverlay(m_content, ToastManager::shared());
     m_savingBadge = new SavingBadge(m_content);
+    // The badge follows the indicator's published state as it changes, with
+    // the indicator's own timing (shown a turn after a save starts, cleared
+    // after the settling pause).
+    BackgroundSaveIndicator& saves = BackgroundSaveIndicator::shared();
+    connect(&saves, &BackgroundSaveIndicator::isSavingChanged, m_savingBadge, &SavingBadge::setSaving);
+    m_savingBadge->setSaving(saves.isSaving());
 
     AppMenus::Actions actions;
     actions.showAbout = [] { AboutWindow::open(); };
@@ -171,19 +181,12 @@ void MainWindow::syncFirstRun(bool show) {
         return;
     }
     if (m_firstRun) return;
-    // The first-run guide's own screens come with onboarding; closing the
-    // sheet ends the guide.
-    auto* sheet = new QDialog(this);
+    // The guide closes itself when it is done; closing it any other way
+    // leaves the first run to be offered again.
+    TaskRepository* repository = &m_repository;
+    auto* sheet = new FirstRunView([this] { emit showSettingsRequested(); },
+                                   [repository] { return repository->fetchTasks(); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(QStringLiteral("Welcome to Brevant"));
-    sheet->setObjectName(QStringLiteral("FirstRunViewSheet"));
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(new PlaceholderPanel(QStringLiteral("FirstRunView"), sheet), 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    sheet->resize(560, 420);
     connect(sheet, &QDialog::finished, this, [this] { m_app.setShowFirstRun(false); });
     m_firstRun = sheet;
     sheet->show();

@@ -55,6 +55,7 @@ private:
     void syncFirstRun(bool show);
 
     BrevantApp& m_app;
+    TaskRepository& m_repository;
     ContentView* m_content;
     AppMenus* m_menus;
     QToolBar* m_toolbar = nullptr;

@@ -10,7 +10,11 @@
 #include "platform/StringTables.h"
 #include "ui/analytics/AnalyzeView.h"
 #include "ui/app/LoadingView.h"
+#include "ui/app/MainWindow.h"
 #include "ui/app/PlaceholderPanel.h"
+#include "ui/board/KanbanBoard.h"
+#include "core/board/BoardState.h"
+#include "ui/onboarding/PermissionsHelpView.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -48,6 +52,10 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
         m_modeScreens.insert(mode, panel);
         m_stack->addWidget(panel);
     }
+    // The board screen, over the application's board.
+    if (ShellBoard* shell = m_viewModel.boardState())
+        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
+            setModeScreen(ViewMode::visualize, new KanbanBoard(*board, m_stack));
     // The Analyze screen starts afresh each time its mode is shown.
     if (m_viewModel.currentViewMode() == ViewMode::analyze) setModeScreen(ViewMode::analyze, new AnalyzeView);
 
@@ -74,16 +82,19 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
 TaskListView::~TaskListView() { NotificationCenter::defaultCenter().removeObservers(this); }
 
 void TaskListView::buildPermissionsView() {
-    // The permission help's own content comes with the onboarding screens;
-    // its Close button already reloads.
-    m_permissions = new PlaceholderPanel(QStringLiteral("PermissionsHelpView"), m_stack);
+    m_permissions = new QWidget(m_stack);
+    m_permissions->setObjectName(QStringLiteral("permissionsHelpPage"));
     auto* layout = new QVBoxLayout(m_permissions);
+    auto* help = new PermissionsHelpView([this] { closePermissionsHelp(); },
+                                         [this] {
+                                             if (auto* main = qobject_cast<MainWindow*>(window()))
+                                                 emit main->showSettingsRequested();
+                                         },
+                                         m_permissions);
     layout->addStretch(1);
-    m_permissionsClose = new QPushButton(QStringLiteral("Close"), m_permissions);
-    m_permissionsClose->setObjectName(QStringLiteral("permissionsCloseButton"));
-    layout->addWidget(m_permissionsClose, 0, Qt::AlignHCenter);
+    layout->addWidget(help, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    connect(m_permissionsClose, &QPushButton::clicked, this, &TaskListView::closePermissionsHelp);
+    m_permissionsClose = help->closeButton();
     m_stack->addWidget(m_permissions);
 }
 

@@ -11,6 +11,8 @@
 #include "ui/settings/GeneralSettingsPane.h"
 #include "ui/settings/LoggingSettingsPane.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/TaskManagerSettingsPane.h"
+#include "ui/settings/WIPGaugePreferencesPane.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -251,11 +253,11 @@ QWidget* SettingsView::makePane(const Pane& pane) {
     // Each showing makes a fresh pane, so a pane's own copies start from the stored values.
     if (pane.id == QLatin1String("general")) return new GeneralSettingsPane;
     if (pane.id == QLatin1String("logging")) return new LoggingSettingsPane;
-    if (pane.id == QLatin1String("taskmanager")) return new PlaceholderPanel(QStringLiteral("TaskManagerSettingsPaneView"));
+    if (pane.id == QLatin1String("taskmanager")) return new TaskManagerSettingsPane(boardForPanes());
+    if (pane.id == QLatin1String("wipgauge")) return new WIPGaugePreferencesPane(boardForPanes()->wipGaugeSettings());
     static const QHash<QString, QString> boardPanes{
         {QStringLiteral("columns"), QStringLiteral("ColumnSettingsPaneView")},
         {QStringLiteral("swimlanes"), QStringLiteral("SwimlanesSettingsPaneView")},
-        {QStringLiteral("wipgauge"), QStringLiteral("WIPGaugePreferencesView")},
     };
     // The board panes get their board and editing flag when they are built; until then the
     // placeholder carries them for the pane that replaces it.

@@ -1,0 +1,143 @@
+#include "ui/board/BoardCellModels.h"
+
+#include "core/board/BoardState.h"
+#include "core/board/FilterManager.h"
+#include "core/board/SelectionManager.h"
+#include "ui/board/BoardCellModel.h"
+#include "ui/card/CardRoles.h"
+
+BoardCellModels::BoardCellModels(BoardState& board, QObject* parent) : QObject(parent), m_board(board) {
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    connect(&m_flushTimer, &QTimer::timeout, this, &BoardCellModels::flush);
+
+    connect(&board, &BoardState::taskPlaceChanged, this, &BoardCellModels::placeChanged);
+    connect(&board, &BoardState::taskPositionsReset, this, &BoardCellModels::markAllDirty);
+    connect(&board, &BoardState::taskUpdated, this, [this](const QString& taskId) {
+        if (const auto place = m_board.findTaskLocation(taskId))
+            markDirty({place->first, place->second});
+    });
+    connect(&board, &BoardState::normalizedSearchTokensChanged, this, &BoardCellModels::markAllDirty);
+    connect(&board, &BoardState::searchResultTaskIdsChanged, this, [this] {
+        if (m_board.isBoardSearchActive())
+            markAllDirty();
+    });
+    FilterManager& filters = board.filterManager();
+    for (auto signal : {&FilterManager::selectedTagIDsChanged, &FilterManager::selectedPrioritiesChanged,
+                        &FilterManager::selectedSourceIDsChanged})
+        connect(&filters, signal, this, &BoardCellModels::markAllDirty);
+    connect(&filters, &FilterManager::isFlaggedFilterActiveChanged, this, &BoardCellModels::markAllDirty);
+    connect(&filters, &FilterManager::isFilterActiveChanged, this, &BoardCellModels::markAllDirty);
+    connect(&board.selectionManager(), &SelectionManager::selectedTaskIdsChanged, this,
+            &BoardCellModels::selectionChanged);
+    connect(&board, &BoardState::selectionVersionChanged, this, &BoardCellModels::selectionChanged);
+    m_shownSelection = board.selectionManager().selectedTaskIds();
+}
+
+BoardCellModels::~BoardCellModels() = default;
+
+BoardCellModel* BoardCellModels::model(const QUuid& columnId, const QUuid& swimLaneId) {
+    const Key key{columnId, swimLaneId};
+    if (BoardCellModel* existing = m_models.value(key))
+        return existing;
+    auto* created = new BoardCellModel(m_board, columnId, swimLaneId, this);
+    created->setFocusedTaskId(m_focusedTaskId);
+    created->setPartFocus(m_partFocus);
+    // An edited field can change whether a filtered or searched card shows.
+    connect(created, &BoardCellModel::taskFieldChanged, this, [this, key] {
+        if (m_board.filterManager().isFilterActive() || m_board.isBoardSearchActive())
+            markDirty(key);
+    });
+    m_models.insert(key, created);
+    return created;
+}
+
+BoardCellModel* BoardCellModels::existingModel(const QUuid& columnId, const QUuid& swimLaneId) const {
+    return m_models.value({columnId, swimLaneId});
+}
+
+void BoardCellModels::pruneTo(const QSet<QUuid>& columnIds, const QSet<QUuid>& swimLaneIds) {
+    for (auto it = m_models.begin(); it != m_models.end();) {
+        if (!columnIds.contains(it.key().first) || !swimLaneIds.contains(it.key().second)) {
+            m_dirty.remove(it.key());
+            it.value()->deleteLater();
+            it = m_models.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void BoardCellModels::setFocusedTaskId(const std::optional<QString>& taskId) {
+    m_focusedTaskId = taskId;
+    for (BoardCellModel* model : std::as_const(m_models))
+        model->setFocusedTaskId(taskId);
+}
+
+void BoardCellModels::setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus) {
+    m_partFocus = focus;
+    for (BoardCellModel* model : std::as_const(m_models))
+        model->setPartFocus(focus);
+}
+
+void BoardCellModels::markDirty(const Key& key) {
+    if (!m_models.contains(key))
+        return;
+    m_dirty.insert(key);
+    schedule();
+}
+
+void BoardCellModels::markAllDirty() {
+    m_allDirty = true;
+    schedule();
+}
+
+void BoardCellModels::schedule() {
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void BoardCellModels::placeChanged(const TaskPlaceChange& change) {
+    if (change.from)
+        markDirty({change.from->columnId, change.from->swimLaneId});
+    if (change.to)
+        markDirty({change.to->columnId, change.to->swimLaneId});
+}
+
+void BoardCellModels::flush() {
+    m_flushTimer.stop();
+    if (!hasPendingChanges())
+        return;
+    QList<BoardCellModel*> targets;
+    if (m_allDirty)
+        targets = m_models.values();
+    else
+        for (const Key& key : std::as_const(m_dirty))
+            if (BoardCellModel* model = m_models.value(key))
+                targets.append(model);
+    m_allDirty = false;
+    m_dirty.clear();
+    QSet<QUuid> lanes;
+    for (BoardCellModel* model : std::as_const(targets)) {
+        model->sync();
+        lanes.insert(model->swimLaneId());
+    }
+    emit cellsSynced(lanes);
+}
+
+void BoardCellModels::selectionChanged() {
+    const QSet<QString> now = m_board.selectionManager().selectedTaskIds();
+    if (now == m_shownSelection)
+        return;
+    QSet<QString> changed = now;
+    changed.unite(m_shownSelection);
+    changed.subtract(QSet<QString>(now).intersect(m_shownSelection));
+    m_shownSelection = now;
+    for (const QString& id : std::as_const(changed)) {
+        const auto place = m_board.findTaskLocation(id);
+        if (!place)
+            continue;
+        if (BoardCellModel* model = m_models.value({place->first, place->second}))
+            model->refreshRow(id, {CardRoles::selected});
+    }
+}

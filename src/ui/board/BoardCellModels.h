@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include "ui/card/CardPart.h"
+
+#include <optional>
+#include <utility>
+
+class BoardCellModel;
+class BoardState;
+struct TaskPlaceChange;
+
+// The card models of every board cell, kept in step with the board's change
+// signals. A place change marks the cell it left and the cell it entered; a
+// replaced place map, a filter or a search marks every cell; the marked cells
+// are synced together once control returns to the event loop (or at flush()),
+// so a re-gapped cell of hundreds of cards costs one pass. Selection and
+// focus changes repaint only the rows whose state changed.
+class BoardCellModels : public QObject {
+    Q_OBJECT
+public:
+    explicit BoardCellModels(BoardState& board, QObject* parent = nullptr);
+    ~BoardCellModels() override;
+
+    BoardState& board() const { return m_board; }
+    // The model of a cell, made on first use.
+    BoardCellModel* model(const QUuid& columnId, const QUuid& swimLaneId);
+    // The model of a cell if one exists.
+    BoardCellModel* existingModel(const QUuid& columnId, const QUuid& swimLaneId) const;
+    QList<BoardCellModel*> models() const { return m_models.values(); }
+    // Drops the models of cells whose column or lane is gone.
+    void pruneTo(const QSet<QUuid>& columnIds, const QSet<QUuid>& swimLaneIds);
+
+    // The card that holds the board's keyboard focus (drawn by its cell).
+    void setFocusedTaskId(const std::optional<QString>& taskId);
+    // The card part that holds part focus (drawn by its card), or none.
+    void setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus);
+
+    // Syncs the marked cells now.
+    void flush();
+    bool hasPendingChanges() const { return m_allDirty || !m_dirty.isEmpty(); }
+
+signals:
+    // After a flush that synced at least one cell; the lanes of the synced
+    // cells.
+    void cellsSynced(const QSet<QUuid>& swimLaneIds);
+
+private:
+    using Key = std::pair<QUuid, QUuid>;  // (column id, lane id)
+    void markDirty(const Key& key);
+    void markAllDirty();
+    void schedule();
+    void placeChanged(const TaskPlaceChange& change);
+    void selectionChanged();
+
+    BoardState& m_board;
+    QHash<Key, BoardCellModel*> m_models;
+    QSet<Key> m_dirty;
+    bool m_allDirty = false;
+    QTimer m_flushTimer;
+    QSet<QString> m_shownSelection;
+    std::optional<QString> m_focusedTaskId;
+    std::optional<std::pair<QString, CardPart>> m_partFocus;
+};

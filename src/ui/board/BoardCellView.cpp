@@ -1,0 +1,186 @@
+#include "ui/board/BoardCellView.h"
+
+#include "ui/board/BoardCellModel.h"
+#include "ui/card/CardRoles.h"
+#include "ui/card/TaskCardDelegate.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+
+BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, QWidget* parent)
+    : QListView(parent), m_model(model), m_delegate(delegate) {
+    setModel(model);
+    setItemDelegate(delegate);
+    setProperty("brevantShortcutSurface", true);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setUniformItemSizes(false);
+    // Long lists are laid out in batches, so the first frame needs only the
+    // cards at the top; the rest follow on the next turns of the event loop.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(64);
+    setResizeMode(QListView::Adjust);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(QStringLiteral("Tasks"));
+    verticalScrollBar()->setSingleStep(24);
+    setZoomLevel(delegate->zoomLevel());
+    connect(delegate, &TaskCardDelegate::zoomLevelChanged, this, [this](double zoom) {
+        setZoomLevel(zoom);
+        scheduleDelayedItemsLayout();
+    });
+}
+
+void BoardCellView::setZoomLevel(double zoom) {
+    m_zoom = zoom;
+    const int inset = int(std::lround(2.0 * zoom));
+    setViewportMargins(0, topInset(), 0, inset);
+}
+
+int BoardCellView::topInset() const {
+    return int(std::lround(2.0 * m_zoom)) + (m_isolationGap ? 8 : 0);
+}
+
+void BoardCellView::setIsolationGap(bool gap) {
+    if (gap == m_isolationGap)
+        return;
+    m_isolationGap = gap;
+    setZoomLevel(m_zoom);
+}
+
+int BoardCellView::slotAt(const QPoint& viewportPos) const {
+    const int rows = m_model->rowCount();
+    // Rows are laid out top to bottom; the first whose midpoint is below wins.
+    int lo = 0, hi = rows;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const QRect r = visualRect(m_model->index(mid));
+        if (r.center().y() > viewportPos.y())
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+void BoardCellView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (event->modifiers() & ~Qt::KeypadModifier) {
+            event->ignore();
+            return;
+        }
+        emit navigate(event->key() == Qt::Key_Down || event->key() == Qt::Key_Right);
+        event->accept();
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        QListView::keyPressEvent(event);
+        return;
+    default:
+        // Return, Space, Escape, Tab and the rest belong to the board.
+        event->ignore();
+        return;
+    }
+}
+
+void BoardCellView::mousePressEvent(QMouseEvent* event) {
+    m_pressed = indexAt(event->position().toPoint());
+    m_pressPos = event->position().toPoint();
+    m_pressSelected = false;
+    if (event->button() == Qt::LeftButton && m_pressed.isValid()) {
+        const QString id = m_model->taskAt(m_pressed.row()) ? m_model->taskAt(m_pressed.row())->id() : QString();
+        // A click on a card of the current selection keeps the selection for
+        // a drag of the whole group; a plain click elsewhere selects one card.
+        const bool extend = event->modifiers() & Qt::ControlModifier;
+        if (!id.isEmpty() && (extend || !m_pressed.data(CardRoles::selected).toBool())) {
+            m_pressSelected = true;
+            emit cardClicked(id, extend);
+        }
+    }
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void BoardCellView::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) && m_pressed.isValid() &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        startDrag(Qt::MoveAction);
+        m_pressed = QPersistentModelIndex();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void BoardCellView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_pressed.isValid() && !m_pressSelected &&
+        m_pressed.data(CardRoles::selected).toBool() && !(event->modifiers() & Qt::ControlModifier) &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
+        // A click without a drag on an already selected card selects it alone.
+        if (const auto task = m_model->taskAt(m_pressed.row()))
+            emit cardClicked(task->id(), false);
+    }
+    m_pressed = QPersistentModelIndex();
+    event->accept();
+}
+
+void BoardCellView::startDrag(Qt::DropActions supportedActions) {
+    const QModelIndex index = m_pressed.isValid() ? QModelIndex(m_pressed) : currentIndex();
+    if (!index.isValid())
+        return;
+    QMimeData* mime = m_model->mimeData({index});
+    if (!mime)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    const QRect row = visualRect(index);
+    const QRect card = m_delegate->cardRect(row);
+    QPixmap pixmap(card.size() * devicePixelRatioF());
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = QRect(QPoint(-card.left() + row.left(), -card.top() + row.top()), row.size());
+        m_delegate->paint(&painter, option, index);
+    }
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(m_pressPos - card.topLeft());
+    drag->exec(supportedActions, Qt::MoveAction);
+}
+
+void BoardCellView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    // A new name can change the card's height; selection and focus cannot.
+    const bool heightMayChange = roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(CardRoles::task);
+    if (heightMayChange)
+        scheduleDelayedItemsLayout();
+}
+
+void BoardCellView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    scheduleDelayedItemsLayout();
+}

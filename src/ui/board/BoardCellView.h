@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QListView>
+
+class BoardCellModel;
+class TaskCardDelegate;
+
+// The scrolling list of painted cards of one cell. Rows come from the cell's
+// model and are painted by the shared card delegate; the view itself draws
+// nothing else. Keys it does not use (arrows, Return, Space, Escape, Tab) go
+// up to the board; the arrows without modifiers become navigation steps.
+// Drops are taken by the enclosing column cell.
+class BoardCellView : public QListView {
+    Q_OBJECT
+public:
+    BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, QWidget* parent = nullptr);
+
+    BoardCellModel* cellModel() const { return m_model; }
+    // The visible slot a drop at `viewportPos` lands in: before the first card
+    // whose vertical midpoint lies below the point, else after the last.
+    int slotAt(const QPoint& viewportPos) const;
+    // The zoom's insets above the first card and below the last.
+    void setZoomLevel(double zoom);
+    // While a lane is isolated every list starts 8 px lower.
+    void setIsolationGap(bool gap);
+    int topInset() const;
+
+signals:
+    // An arrow key without modifiers: forward for Down and Right.
+    void navigate(bool forward);
+    // A click on a card; `extend` when Ctrl was held.
+    void cardClicked(const QString& taskId, bool extend);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    BoardCellModel* m_model;
+    TaskCardDelegate* m_delegate;
+    double m_zoom = 1.0;
+    bool m_isolationGap = false;
+    QPersistentModelIndex m_pressed;
+    QPoint m_pressPos;
+    // The press already chose the selection (so the release leaves it).
+    bool m_pressSelected = false;
+};

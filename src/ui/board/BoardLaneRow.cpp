@@ -1,0 +1,222 @@
+#include "ui/board/BoardLaneRow.h"
+
+#include "core/board/BoardState.h"
+#include "core/board/SwimLaneManager.h"
+#include "core/model/ColorHex.h"
+#include "core/model/WIPLimitType.h"
+#include "platform/IconMap.h"
+#include "ui/board/BoardCellModels.h"
+#include "ui/board/BoardCellView.h"
+#include "ui/board/BoardColors.h"
+#include "ui/board/SwimLaneResizer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardDelegate* delegate,
+                           const SwimLane& lane, BoardColumnCell::MoveHandler moveTask, QWidget* parent)
+    : QWidget(parent), m_board(board), m_models(models), m_delegate(delegate), m_lane(lane),
+      m_moveTask(std::move(moveTask)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+
+    // A plain lane header: symbol, name, open task count and the expand toggle.
+    m_header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(8, 6, 8, 6);
+    headerRow->setSpacing(8);
+    m_expand = new QToolButton(m_header);
+    m_expand->setAutoRaise(true);
+    m_expand->setFocusPolicy(Qt::TabFocus);
+    connect(m_expand, &QToolButton::clicked, this,
+            [this] { m_board.swimLaneManager().toggleSwimLaneExpanded(m_lane.id); });
+    m_icon = new QLabel(m_header);
+    m_title = new QLabel(m_header);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(font().pointSizeF() * 1.1);
+    m_title->setFont(titleFont);
+    m_title->setTextFormat(Qt::PlainText);
+    m_count = new QLabel(m_header);
+    m_count->setForegroundRole(QPalette::PlaceholderText);
+    headerRow->addWidget(m_expand);
+    headerRow->addWidget(m_icon);
+    headerRow->addWidget(m_title);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_count);
+    layout->addWidget(m_header);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_columnsHost = new QWidget(m_scroll);
+    m_columnsHost->setAutoFillBackground(false);
+    m_columnsHost->setProperty("brevantShortcutSurface", true);
+    m_columnsLayout = new QHBoxLayout(m_columnsHost);
+    m_columnsLayout->addStretch(1);
+    m_scroll->setWidget(m_columnsHost);
+    layout->addWidget(m_scroll);
+
+    m_resizer = new SwimLaneResizer(board, lane.id, this);
+    layout->addWidget(m_resizer);
+
+    setZoomLevel(board.zoomLevel());
+    setColumns(board.columns());
+    setLane(lane);
+}
+
+QList<BoardColumnCell*> BoardLaneRow::cells() const {
+    QList<BoardColumnCell*> out;
+    for (const QUuid& id : m_order)
+        out.append(m_cells.value(id));
+    return out;
+}
+
+QWidget* BoardLaneRow::columnsArea() const {
+    return m_scroll;
+}
+
+void BoardLaneRow::setLane(const SwimLane& lane) {
+    m_lane = lane;
+    setObjectName(QStringLiteral("lane-") + lane.id.toString(QUuid::WithoutBraces).toUpper());
+    m_scroll->setVisible(lane.isExpanded);
+    m_resizer->setVisible(lane.isExpanded);
+    updateHeader();
+    refreshGeometry();
+}
+
+void BoardLaneRow::updateHeader() {
+    m_title->setText(m_lane.name);
+    const int iconSize = fontMetrics().height();
+    const QColor tint = m_lane.colorHex ? colorFromHex(*m_lane.colorHex) : palette().color(QPalette::WindowText);
+    m_icon->setPixmap(IconMap::shared().pixmap(m_lane.icon.value_or(QStringLiteral("rectangle.3.group")),
+                                               QSize(iconSize, iconSize), tint, devicePixelRatioF()));
+    m_expand->setIcon(IconMap::shared().icon(m_lane.isExpanded ? QStringLiteral("chevron.down")
+                                                               : QStringLiteral("chevron.right")));
+    m_expand->setAccessibleName(m_lane.isExpanded ? QStringLiteral("Collapse %1").arg(m_lane.name)
+                                                  : QStringLiteral("Expand %1").arg(m_lane.name));
+    updateCount();
+}
+
+void BoardLaneRow::updateCount() {
+    const int open = m_board.calculateSwimLaneIncompleteWorkItems(m_lane.id);
+    const QString text = open == 1 ? QStringLiteral("1 task") : QStringLiteral("%1 tasks").arg(open);
+    if (text == m_count->text())
+        return;
+    m_count->setText(text);
+    m_header->setAccessibleName(QStringLiteral("%1, %2").arg(m_lane.name, text));
+}
+
+void BoardLaneRow::setColumns(const QList<Column>& columns) {
+    QList<QUuid> order;
+    for (const Column& column : columns) {
+        order.append(column.id);
+        BoardColumnCell* cell = m_cells.value(column.id);
+        if (!cell) {
+            cell = new BoardColumnCell(m_board, column, m_lane.id, m_models.model(column.id, m_lane.id), m_delegate,
+                                       m_moveTask, m_columnsHost);
+            cell->setZoomLevel(m_zoom);
+            m_cells.insert(column.id, cell);
+        } else {
+            cell->setColumn(column);
+        }
+    }
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (!order.contains(it.key())) {
+            it.value()->deleteLater();
+            it = m_cells.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Re-insert in board order ahead of the closing stretch.
+    for (int i = 0; i < order.size(); ++i) {
+        BoardColumnCell* cell = m_cells.value(order.at(i));
+        m_columnsLayout->removeWidget(cell);
+        m_columnsLayout->insertWidget(i, cell);
+    }
+    m_order = order;
+}
+
+void BoardLaneRow::setZoomLevel(double zoom) {
+    m_zoom = zoom;
+    const int spacing = int(std::lround(16.0 * zoom));
+    const int padding = int(std::lround(8.0 * zoom));
+    m_columnsLayout->setSpacing(spacing);
+    m_columnsLayout->setContentsMargins(padding, padding, padding, padding);
+    layout()->setContentsMargins(padding, 0, padding, 0);
+    static_cast<QVBoxLayout*>(layout())->setSpacing(int(std::lround(18.0 * zoom)));
+    for (BoardColumnCell* cell : std::as_const(m_cells))
+        cell->setZoomLevel(zoom);
+    m_resizer->setZoomLevel(zoom);
+    refreshGeometry();
+}
+
+int BoardLaneRow::columnsHeight() const {
+    const double stored = m_lane.height > 0 ? m_lane.height : 300.0;
+    const double base = stored * m_zoom;
+    if (m_board.isSwimLaneIsolated(m_lane.id))
+        return int(std::lround(std::max(base, m_board.heightForSwimLane(m_lane.id) - 100.0)));
+    return int(std::lround(base));
+}
+
+void BoardLaneRow::refreshGeometry() {
+    const bool isolated = m_board.isSwimLaneIsolated(m_lane.id);
+    for (BoardColumnCell* cell : std::as_const(m_cells))
+        cell->cellView()->setIsolationGap(m_board.isSwimLaneIsolationActive());
+    const int scrollBar = m_scroll->horizontalScrollBar()->sizeHint().height();
+    m_scroll->setFixedHeight(columnsHeight() + scrollBar);
+    layout()->setContentsMargins(layout()->contentsMargins().left(), isolated ? int(std::lround(8.0 * m_zoom)) : 0,
+                                 layout()->contentsMargins().right(), 0);
+    update();
+}
+
+void BoardLaneRow::refreshCells() {
+    for (BoardColumnCell* cell : std::as_const(m_cells))
+        cell->refresh();
+    updateCount();
+}
+
+void BoardLaneRow::refreshColumnWideCells() {
+    for (BoardColumnCell* cell : std::as_const(m_cells))
+        if (cell->column().wipLimit && cell->column().wipLimitType == WIPLimitType::column)
+            cell->refresh();
+}
+
+void BoardLaneRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = 8.0 * m_zoom;
+    const bool isolated = m_board.isSwimLaneIsolated(m_lane.id);
+    const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (isolated) {
+        QPainterPath tint;
+        tint.addRoundedRect(outer, radius, radius);
+        painter.fillPath(tint, BoardColors::withAlpha(palette().color(QPalette::Highlight), 0.05));
+    }
+    const int pad = int(std::lround(8.0 * m_zoom));
+    QPainterPath card;
+    card.addRoundedRect(outer.adjusted(pad, 0, -pad, 0), radius, radius);
+    const QColor under = isolated ? BoardColors::over(palette().color(QPalette::Window),
+                                                      palette().color(QPalette::Highlight), 0.05)
+                                  : palette().color(QPalette::Window);
+    painter.fillPath(card, BoardColors::over(under, palette().color(QPalette::WindowText), 0.05));
+    if (isolated) {
+        QPainterPath outline;
+        outline.addRoundedRect(outer, radius, radius);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2.0 * m_zoom));
+        painter.drawPath(outline);
+    }
+}

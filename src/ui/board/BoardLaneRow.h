@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/model/Column.h"
+#include "core/model/SwimLane.h"
+#include "ui/board/BoardColumnCell.h"
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class BoardCellModels;
+class BoardState;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class SwimLaneResizer;
+class TaskCardDelegate;
+
+// One swim lane of the board: its header, and while expanded its columns in a
+// horizontally scrolling row with the height resizer under them. The
+// isolated lane (focus mode) is outlined and tinted in the accent colour.
+// Columns and lane values are updated in place.
+class BoardLaneRow : public QWidget {
+    Q_OBJECT
+public:
+    BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardDelegate* delegate, const SwimLane& lane,
+                 BoardColumnCell::MoveHandler moveTask, QWidget* parent = nullptr);
+
+    const SwimLane& lane() const { return m_lane; }
+    QUuid laneId() const { return m_lane.id; }
+    void setLane(const SwimLane& lane);
+    // Adds, removes, reorders and updates the column cells to follow `columns`.
+    void setColumns(const QList<Column>& columns);
+    void setZoomLevel(double zoom);
+    // Re-reads the height and the isolation state.
+    void refreshGeometry();
+    // Recounts headers and banners (a move may change a column-wide count).
+    void refreshCells();
+    // Recounts only the cells of columns with a column-wide limit.
+    void refreshColumnWideCells();
+
+    BoardColumnCell* cell(const QUuid& columnId) const { return m_cells.value(columnId); }
+    QList<BoardColumnCell*> cells() const;
+    QWidget* columnsArea() const;
+    SwimLaneResizer* resizer() const { return m_resizer; }
+    QLabel* titleLabel() const { return m_title; }
+    QToolButton* expandButton() const { return m_expand; }
+    // The columns area's height: L × z, or for the isolated lane H − 100 and
+    // at least L × z.
+    int columnsHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateHeader();
+    void updateCount();
+
+    BoardState& m_board;
+    BoardCellModels& m_models;
+    TaskCardDelegate* m_delegate;
+    SwimLane m_lane;
+    BoardColumnCell::MoveHandler m_moveTask;
+    double m_zoom = 1.0;
+    QHash<QUuid, BoardColumnCell*> m_cells;
+    QList<QUuid> m_order;
+    QWidget* m_header;
+    QLabel* m_icon;
+    QLabel* m_title;
+    QLabel* m_count;
+    QToolButton* m_expand;
+    QScrollArea* m_scroll;
+    QWidget* m_columnsHost;
+    QHBoxLayout* m_columnsLayout;
+    SwimLaneResizer* m_resizer;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class BoardState;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// The floating search panel of the board: a field bound to the board's
+// search query, a clear and a close button, and a summary of the result.
+// Escape clears a typed query first and closes the panel when the query is
+// empty; closing keeps the query. The board shows it while the board's
+// search is visible.
+class BoardSearchOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardSearchOverlay(BoardState& board, QWidget* parent = nullptr);
+
+    // "All tasks (n)", "No matches", "1 match", "n matches".
+    QString resultSummary() const;
+    static QString resultSummary(int tokenCount, int matches);
+
+    QLineEdit* field() const { return m_field; }
+    QToolButton* clearButton() const { return m_clear; }
+    QToolButton* closeButton() const { return m_close; }
+    QLabel* summaryLabel() const { return m_summary; }
+
+    // Takes the keyboard focus and announces "Board search ready".
+    void activate();
+    void clearQuery();
+    void close();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void sync();
+
+    BoardState& m_board;
+    QWidget* m_fieldRow;
+    QLineEdit* m_field;
+    QToolButton* m_clear;
+    QToolButton* m_close;
+    QLabel* m_summary;
+};

@@ -1,0 +1,522 @@
+#include "ui/board/KanbanBoard.h"
+
+#include "core/board/BoardState.h"
+#include "core/board/ColumnManager.h"
+#include "core/board/FilterManager.h"
+#include "core/board/SelectionManager.h"
+#include "core/board/SwimLaneManager.h"
+#include "platform/Announcer.h"
+#include "platform/IconMap.h"
+#include "platform/StringTables.h"
+#include "ui/board/BoardCellModel.h"
+#include "ui/board/BoardCellModels.h"
+#include "ui/board/BoardCellView.h"
+#include "ui/board/BoardColumnCell.h"
+#include "ui/board/BoardLaneRow.h"
+#include "ui/board/BoardNavigator.h"
+#include "ui/board/BoardSearchOverlay.h"
+#include "ui/board/BoardStatusBars.h"
+#include "ui/board/SwimLaneResizer.h"
+#include "ui/card/TaskCardDelegate.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The dimming layer behind the search panel: black at 35 %; a click closes
+// the panel and keeps the query.
+class DimmingLayer : public QWidget {
+public:
+    DimmingLayer(BoardState& board, QWidget* parent) : QWidget(parent), m_board(board) {
+        setObjectName(QStringLiteral("boardSearchDimming"));
+        setAccessibleName(QStringLiteral("Close board search"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 89));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        m_board.setIsBoardSearchVisible(false);
+    }
+
+private:
+    BoardState& m_board;
+};
+
+QString directionName(Qt::Key key) {
+    switch (key) {
+    case Qt::Key_Up: return QStringLiteral("up");
+    case Qt::Key_Down: return QStringLiteral("down");
+    case Qt::Key_Left: return QStringLiteral("left");
+    case Qt::Key_Right: return QStringLiteral("right");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+}  // namespace
+
+KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), m_board(board) {
+    setObjectName(QStringLiteral("kanbanBoard"));
+    setAccessibleName(QStringLiteral("Kanban board"));
+    setProperty("brevantShortcutSurface", true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_models = new BoardCellModels(board, this);
+    m_navigator = new BoardNavigator(board, this);
+    m_delegate = new TaskCardDelegate(this);
+    m_delegate->setZoomLevel(board.zoomLevel());
+
+    // The sidebar slot on the left; the bars above the lanes on the right.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebarSlot = new QWidget(this);
+    auto* slotLayout = new QHBoxLayout(m_sidebarSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setSpacing(0);
+    auto* divider = new QFrame(m_sidebarSlot);
+    divider->setFrameShape(QFrame::VLine);
+    slotLayout->addWidget(divider);
+    m_sidebarSlot->hide();
+    row->addWidget(m_sidebarSlot);
+    auto* main = new QWidget(this);
+    row->addWidget(main, 1);
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bars = new BoardStatusBars(board, main);
+    column->addWidget(m_bars);
+
+    auto* body = new QWidget(main);
+    m_bodyStack = new QStackedLayout(body);
+    column->addWidget(body, 1);
+
+    m_lanesScroll = new QScrollArea(body);
+    m_lanesScroll->setObjectName(QStringLiteral("boardLanes"));
+    m_lanesScroll->setFrameShape(QFrame::NoFrame);
+    m_lanesScroll->setWidgetResizable(true);
+    m_lanesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lanesScroll->setFocusPolicy(Qt::NoFocus);
+    m_lanesHost = new QWidget(m_lanesScroll);
+    m_lanesHost->setProperty("brevantShortcutSurface", true);
+    m_lanesLayout = new QVBoxLayout(m_lanesHost);
+    m_lanesLayout->addStretch(1);
+    m_lanesScroll->setWidget(m_lanesHost);
+    m_bodyStack->addWidget(m_lanesScroll);
+
+    m_placeholder = new QWidget(body);
+    m_placeholder->setObjectName(QStringLiteral("emptyBoardPlaceholder"));
+    auto* empty = new QVBoxLayout(m_placeholder);
+    empty->setContentsMargins(32, 40, 32, 40);
+    empty->setSpacing(16);
+    empty->addStretch(1);
+    m_placeholderIcon = new QLabel(m_placeholder);
+    m_placeholderIcon->setAlignment(Qt::AlignCenter);
+    empty->addWidget(m_placeholderIcon);
+    m_placeholderMessage = new QLabel(m_placeholder);
+    m_placeholderMessage->setAlignment(Qt::AlignCenter);
+    m_placeholderMessage->setWordWrap(true);
+    m_placeholderMessage->setTextFormat(Qt::PlainText);
+    QFont title = font();
+    title.setPointSizeF(font().pointSizeF() * 1.4);
+    m_placeholderMessage->setFont(title);
+    empty->addWidget(m_placeholderMessage);
+    m_placeholderHint = new QLabel(
+        QStringLiteral("Try adjusting filters or clearing the search query to see more tasks."), m_placeholder);
+    m_placeholderHint->setAlignment(Qt::AlignCenter);
+    m_placeholderHint->setWordWrap(true);
+    m_placeholderHint->setForegroundRole(QPalette::PlaceholderText);
+    m_placeholderHint->setContentsMargins(8, 0, 8, 0);
+    empty->addWidget(m_placeholderHint);
+    empty->addStretch(1);
+    m_bodyStack->addWidget(m_placeholder);
+
+    m_dim = new DimmingLayer(board, this);
+    m_dim->hide();
+
+    connect(&board.swimLaneManager(), &SwimLaneManager::swimLanesChanged, this, &KanbanBoard::syncLanes);
+    connect(&board.columnManager(), &ColumnManager::columnsChanged, this, &KanbanBoard::syncColumns);
+    connect(&board, &BoardState::zoomLevelChanged, this, &KanbanBoard::syncZoom);
+    connect(&board, &BoardState::isBoardSearchVisibleChanged, this, &KanbanBoard::syncSearchOverlay);
+    connect(&board, &BoardState::isSwimLaneIsolationActiveChanged, this, [this] {
+        for (BoardLaneRow* row : std::as_const(m_rows))
+            row->refreshGeometry();
+    });
+    connect(&board, &BoardState::isolatedSwimLaneIdChanged, this, [this] {
+        for (BoardLaneRow* row : std::as_const(m_rows))
+            row->refreshGeometry();
+    });
+    connect(m_models, &BoardCellModels::cellsSynced, this, [this](const QSet<QUuid>& lanes) {
+        // Lanes with a synced cell recount; elsewhere only column-wide limits
+        // can have changed.
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            if (lanes.contains(it.key()))
+                it.value()->refreshCells();
+            else
+                it.value()->refreshColumnWideCells();
+        }
+        syncBody();
+    });
+    connect(&board, &BoardState::searchQueryChanged, this, &KanbanBoard::syncBody);
+    connect(&board.filterManager(), &FilterManager::isFilterActiveChanged, this, &KanbanBoard::syncBody);
+    connect(&board.selectionManager(), &SelectionManager::selectedTaskIdsChanged, this, [this] {
+        // Part focus lives only on a selected card.
+        if (m_partFocus && !m_board.selectionManager().isTaskSelected(m_partFocus->first))
+            setPartFocus(std::nullopt);
+    });
+    connect(m_navigator, &BoardNavigator::focusedTaskIdChanged, this, &KanbanBoard::focusedTaskChanged);
+    connect(&board, &BoardState::tagSidebarVisibleChanged, this, &KanbanBoard::syncSidebar);
+
+    syncLanes();
+    syncBody();
+    syncSearchOverlay();
+}
+
+KanbanBoard::~KanbanBoard() = default;
+
+std::optional<QString> KanbanBoard::focusedTaskId() const {
+    return m_navigator->focusedTaskId();
+}
+
+void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
+    m_models->setFocusedTaskId(taskId);
+    if (m_partFocus && (!taskId || *taskId != m_partFocus->first))
+        setPartFocus(std::nullopt);
+    if (!taskId)
+        return;
+    // Bring the focused card into view.
+    if (const auto place = m_board.findTaskLocation(*taskId))
+        if (BoardColumnCell* c = cell(place->first, place->second)) {
+            const int row = c->cellModel()->rowOf(*taskId);
+            if (row >= 0) {
+                c->cellView()->scrollTo(c->cellModel()->index(row));
+                m_lanesScroll->ensureWidgetVisible(c, 0, 0);
+            }
+        }
+}
+
+void KanbanBoard::setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus) {
+    if (focus == m_partFocus)
+        return;
+    m_partFocus = focus;
+    m_models->setPartFocus(focus);
+}
+
+QList<BoardLaneRow*> KanbanBoard::laneRows() const {
+    QList<BoardLaneRow*> rows;
+    for (const QUuid& id : m_laneOrder)
+        rows.append(m_rows.value(id));
+    return rows;
+}
+
+BoardColumnCell* KanbanBoard::cell(const QUuid& columnId, const QUuid& laneId) const {
+    BoardLaneRow* row = m_rows.value(laneId);
+    return row ? row->cell(columnId) : nullptr;
+}
+
+void KanbanBoard::connectCell(BoardColumnCell* cell) {
+    BoardCellView* view = cell->cellView();
+    if (view->property("brevantBoardConnected").toBool())
+        return;
+    view->setProperty("brevantBoardConnected", true);
+    connect(view, &BoardCellView::navigate, this,
+            [this](bool forward) { handleArrowKey(forward ? Qt::Key_Down : Qt::Key_Up); });
+    connect(view, &BoardCellView::cardClicked, this, &KanbanBoard::cardClicked);
+}
+
+void KanbanBoard::syncLanes() {
+    const QList<SwimLane>& lanes = m_board.swimLanes();
+    QList<QUuid> order;
+    QSet<QUuid> laneIds;
+    for (const SwimLane& lane : lanes) {
+        order.append(lane.id);
+        laneIds.insert(lane.id);
+        BoardLaneRow* row = m_rows.value(lane.id);
+        if (!row) {
+            row = new BoardLaneRow(m_board, *m_models, m_delegate, lane,
+                                   [this](const TaskDropPayload& payload, const QUuid& columnId,
+                                          const std::optional<QUuid>& laneId) { moveTask(payload, columnId, laneId); },
+                                   m_lanesHost);
+            m_rows.insert(lane.id, row);
+        } else if (!(row->lane() == lane)) {
+            row->setLane(lane);
+        }
+        for (BoardColumnCell* c : row->cells())
+            connectCell(c);
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (!laneIds.contains(it.key())) {
+            it.value()->deleteLater();
+            it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != m_laneOrder) {
+        for (int i = 0; i < order.size(); ++i) {
+            BoardLaneRow* row = m_rows.value(order.at(i));
+            m_lanesLayout->removeWidget(row);
+            m_lanesLayout->insertWidget(i, row);
+        }
+        m_laneOrder = order;
+    }
+    QSet<QUuid> columnIds;
+    for (const Column& c : m_board.columns())
+        columnIds.insert(c.id);
+    m_models->pruneTo(columnIds, laneIds);
+    syncZoom();
+    syncBody();
+}
+
+void KanbanBoard::syncColumns() {
+    const QList<Column>& columns = m_board.columns();
+    QSet<QUuid> columnIds;
+    for (const Column& c : columns)
+        columnIds.insert(c.id);
+    for (BoardLaneRow* row : std::as_const(m_rows)) {
+        row->setColumns(columns);
+        for (BoardColumnCell* c : row->cells())
+            connectCell(c);
+    }
+    m_models->pruneTo(columnIds, QSet<QUuid>(m_laneOrder.begin(), m_laneOrder.end()));
+    syncBody();
+}
+
+void KanbanBoard::syncZoom() {
+    const double zoom = m_board.zoomLevel();
+    m_delegate->setZoomLevel(zoom);
+    const int spacing = int(std::lround(16.0 * zoom));
+    const int padding = int(std::lround(8.0 * zoom));
+    m_lanesLayout->setSpacing(spacing);
+    m_lanesLayout->setContentsMargins(0, padding, 0, padding);
+    for (BoardLaneRow* row : std::as_const(m_rows))
+        row->setZoomLevel(zoom);
+}
+
+bool KanbanBoard::hasVisibleTasks() const {
+    for (const Column& column : m_board.columns())
+        if (!m_board.tasksForColumn(column.id).isEmpty())
+            return true;
+    return false;
+}
+
+QString KanbanBoard::emptyBoardMessage() const {
+    const bool searching = !m_board.normalizedSearchTokens().isEmpty();
+    if (searching && !m_board.searchQuery().isEmpty())
+        return QStringLiteral("No tasks match \u201C%1\u201D.").arg(m_board.searchQuery());
+    if (searching)
+        return QStringLiteral("All tasks are hidden by search.");
+    if (m_board.filterManager().isFilterActive())
+        return QStringLiteral("No tasks match the current filters.");
+    return QStringLiteral("Your board is empty.");
+}
+
+QString KanbanBoard::placeholderSymbol() const {
+    return m_board.normalizedSearchTokens().isEmpty() ? QStringLiteral("square.grid.3x3")
+                                                      : QStringLiteral("doc.text.magnifyingglass");
+}
+
+bool KanbanBoard::isShowingPlaceholder() const {
+    return m_bodyStack->currentWidget() == m_placeholder;
+}
+
+void KanbanBoard::syncBody() {
+    // Visibility is read from the cell models, which already follow filters
+    // and search; a cell without a model is asked of the board.
+    bool visible = false;
+    for (const Column& column : m_board.columns()) {
+        for (const QUuid& laneId : std::as_const(m_laneOrder)) {
+            if (BoardCellModel* model = m_models->existingModel(column.id, laneId)) {
+                if (model->rowCount() > 0) {
+                    visible = true;
+                    break;
+                }
+            } else if (!m_board.tasksForColumnAndSwimLane(column.id, laneId).isEmpty()) {
+                visible = true;
+                break;
+            }
+        }
+        if (visible)
+            break;
+    }
+    if (!visible && !m_models->hasPendingChanges())
+        visible = hasVisibleTasks();
+    m_bodyStack->setCurrentWidget(visible ? static_cast<QWidget*>(m_lanesScroll) : m_placeholder);
+    if (!visible) {
+        const QString message = emptyBoardMessage();
+        m_placeholderMessage->setText(message);
+        m_placeholder->setAccessibleName(message);
+        m_placeholderHint->setVisible(!m_board.normalizedSearchTokens().isEmpty() ||
+                                      m_board.filterManager().isFilterActive());
+        QColor secondary = palette().color(QPalette::WindowText);
+        secondary.setAlphaF(0.5f);
+        m_placeholderIcon->setPixmap(
+            IconMap::shared().pixmap(placeholderSymbol(), QSize(48, 48), secondary, devicePixelRatioF()));
+    }
+}
+
+void KanbanBoard::syncSearchOverlay() {
+    const bool visible = m_board.isBoardSearchVisible();
+    // While the search is open the dimming layer lies over the whole board,
+    // so the board takes no clicks or drags.
+    if (visible) {
+        if (!m_overlay) {
+            m_overlay = new BoardSearchOverlay(m_board, this);
+            m_dim->show();
+            m_dim->raise();
+            m_overlay->show();
+            m_overlay->raise();
+            placeOverlay();
+            m_overlay->activate();
+        }
+    } else {
+        m_dim->hide();
+        if (m_overlay) {
+            const bool hadFocus = m_overlay->isAncestorOf(QApplication::focusWidget());
+            m_overlay->hide();
+            m_overlay->deleteLater();
+            m_overlay = nullptr;
+            if (hadFocus)
+                setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+void KanbanBoard::setFilterSidebar(QWidget* sidebar) {
+    if (m_sidebar)
+        m_sidebar->deleteLater();
+    m_sidebar = sidebar;
+    if (sidebar)
+        static_cast<QHBoxLayout*>(m_sidebarSlot->layout())->insertWidget(0, sidebar);
+    syncSidebar();
+}
+
+bool KanbanBoard::isFilterSidebarShown() const {
+    return m_sidebarSlot->isVisibleTo(this);
+}
+
+void KanbanBoard::syncSidebar() {
+    m_sidebarSlot->setVisible(m_sidebar && m_board.tagSidebarVisible());
+}
+
+void KanbanBoard::placeOverlay() {
+    m_dim->setGeometry(rect());
+    if (!m_overlay)
+        return;
+    const int width = std::min(440, std::max(200, this->width() - 32));
+    m_overlay->setFixedWidth(width);
+    m_overlay->adjustSize();
+    m_overlay->move((this->width() - width) / 2, std::min(80, std::max(8, height() / 8)));
+}
+
+void KanbanBoard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlay();
+}
+
+void KanbanBoard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Coming on screen, the board takes the keyboard so the arrows walk its
+    // cards at once; a field being typed into keeps it.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* current = QApplication::focusWidget();
+        const bool typing = qobject_cast<QLineEdit*>(current) || qobject_cast<QTextEdit*>(current) ||
+                            qobject_cast<QPlainTextEdit*>(current);
+        if (isVisible() && !typing && !isAncestorOf(current))
+            setFocus(Qt::OtherFocusReason);
+    });
+    if (!m_navigator->focusedTaskId() && m_board.selectionManager().selectedTaskIds().isEmpty())
+        QTimer::singleShot(0, m_navigator, [navigator = m_navigator, this] {
+            if (!navigator->focusedTaskId() && m_board.selectionManager().selectedTaskIds().isEmpty())
+                navigator->checkForInitialFocusableTask();
+        });
+}
+
+void KanbanBoard::moveTask(const TaskDropPayload& payload, const QUuid& columnId,
+                           const std::optional<QUuid>& swimLaneId) {
+    TaskDrop::land(m_board, payload, columnId, swimLaneId);
+}
+
+void KanbanBoard::cardClicked(const QString& taskId, bool extend) {
+    if (extend)
+        m_board.selectionManager().toggleTaskSelection(taskId);
+    else
+        m_board.selectionManager().selectTask(taskId, false);
+    m_board.setSelectionVersion(m_board.selectionVersion() + 1);
+    m_navigator->setFocusedTaskId(taskId);
+    setPartFocus(std::nullopt);
+}
+
+void KanbanBoard::handleArrowKey(Qt::Key key) {
+    debug(QStringLiteral("ArrowKeyHandler received direction: ") + directionName(key), LogCategory::navigation);
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        m_navigator->handleTabNavigation(false);
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        m_navigator->handleTabNavigation(true);
+        break;
+    default:
+        debug(QStringLiteral("Ignoring unknown default case"), LogCategory::navigation);
+        break;
+    }
+}
+
+void KanbanBoard::handleEscape() {
+    if (m_partFocus) {
+        setPartFocus(std::nullopt);
+        Announcer::shared().announce(
+            StringTables::shared().string(QStringLiteral("task.component.focus.cleared"), QStringLiteral("KanbanCard")));
+        return;
+    }
+    m_board.selectionManager().deselectAllTasks();
+    m_board.setSelectionVersion(m_board.selectionVersion() + 1);
+    m_navigator->setFocusedTaskId(std::nullopt);
+}
+
+void KanbanBoard::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (modifiers == Qt::NoModifier) {
+            handleArrowKey(Qt::Key(event->key()));
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (modifiers == Qt::NoModifier) {
+            handleEscape();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}

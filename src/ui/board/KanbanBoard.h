@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/services/Loggable.h"
+#include "ui/board/BoardSearchOverlay.h"
+#include "ui/board/TaskDrop.h"
+#include "ui/card/CardPart.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+class BoardCellModels;
+class BoardColumnCell;
+class BoardLaneRow;
+class BoardNavigator;
+class BoardState;
+class BoardStatusBars;
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+class TaskCardDelegate;
+
+// The board screen of the Visualize mode: the status bars over either the
+// lanes (one row per swim lane, each with its column cells of painted cards)
+// or the empty-board placeholder; the search panel over a dimming layer while
+// the board search is visible. It keeps the board's keyboard focus (one
+// card) and lands every card drop on the board's move. All content is read
+// from the board state and follows its change signals in place.
+//
+// Keys while the board or one of its cells has focus: the arrows (without
+// modifiers) walk the cards; Escape leaves a card's part focus, then clears
+// the selection and the focus. Other keys pass on to the window.
+class KanbanBoard : public QWidget, public Loggable<KanbanBoard> {
+    Q_OBJECT
+public:
+    explicit KanbanBoard(BoardState& board, QWidget* parent = nullptr);
+    ~KanbanBoard() override;
+
+    BoardState& board() const { return m_board; }
+    BoardCellModels& cellModels() const { return *m_models; }
+    BoardNavigator& navigator() const { return *m_navigator; }
+    TaskCardDelegate* cardDelegate() const { return m_delegate; }
+
+    std::optional<QString> focusedTaskId() const;
+    // The card part that holds part focus within the focused card, if any.
+    std::optional<std::pair<QString, CardPart>> partFocus() const { return m_partFocus; }
+    void setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus);
+
+    // True when some column shows a card in some lane.
+    bool hasVisibleTasks() const;
+    QString emptyBoardMessage() const;
+    bool isShowingPlaceholder() const;
+
+    QList<BoardLaneRow*> laneRows() const;
+    BoardLaneRow* laneRow(const QUuid& laneId) const { return m_rows.value(laneId); }
+    BoardColumnCell* cell(const QUuid& columnId, const QUuid& laneId) const;
+    BoardStatusBars* statusBars() const { return m_bars; }
+    BoardSearchOverlay* searchOverlay() const { return m_overlay; }
+    QWidget* dimmingLayer() const { return m_dim; }
+    QWidget* placeholder() const { return m_placeholder; }
+    QLabel* placeholderMessage() const { return m_placeholderMessage; }
+    QLabel* placeholderHint() const { return m_placeholderHint; }
+    QString placeholderSymbol() const;
+    QScrollArea* lanesScrollArea() const { return m_lanesScroll; }
+    // The filter sidebar shown left of the bars and lanes, with a divider,
+    // while the board's tag sidebar is visible. The board owns it.
+    void setFilterSidebar(QWidget* sidebar);
+    QWidget* filterSidebar() const { return m_sidebar; }
+    bool isFilterSidebarShown() const;
+
+    // The landing of every card drop.
+    void moveTask(const TaskDropPayload& payload, const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+    // One arrow key: up and left step backward, down and right forward.
+    void handleArrowKey(Qt::Key key);
+    // Escape on the board: part focus first, then selection and focus.
+    void handleEscape();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void syncLanes();
+    void syncColumns();
+    void syncZoom();
+    void syncBody();
+    void syncSearchOverlay();
+    void syncSidebar();
+    void placeOverlay();
+    void cardClicked(const QString& taskId, bool extend);
+    void connectCell(BoardColumnCell* cell);
+    void focusedTaskChanged(const std::optional<QString>& taskId);
+
+    BoardState& m_board;
+    BoardCellModels* m_models;
+    BoardNavigator* m_navigator;
+    TaskCardDelegate* m_delegate;
+    BoardStatusBars* m_bars;
+    QStackedLayout* m_bodyStack;
+    QScrollArea* m_lanesScroll;
+    QWidget* m_lanesHost;
+    QVBoxLayout* m_lanesLayout;
+    QWidget* m_placeholder;
+    QLabel* m_placeholderIcon;
+    QLabel* m_placeholderMessage;
+    QLabel* m_placeholderHint;
+    QWidget* m_dim;
+    QWidget* m_sidebarSlot;
+    QWidget* m_sidebar = nullptr;
+    QPointer<BoardSearchOverlay> m_overlay;
+    QHash<QUuid, BoardLaneRow*> m_rows;
+    QList<QUuid> m_laneOrder;
+    std::optional<std::pair<QString, CardPart>> m_partFocus;
+    bool m_initialFocusChecked = false;
+};

@@ -1,0 +1,128 @@
+#include "ui/board/TaskDrop.h"
+
+#include "core/board/BoardState.h"
+#include "core/board/ColumnManager.h"
+#include "core/board/SelectionManager.h"
+#include "core/model/BaseWorkItem.h"
+#include "core/model/TaskTransferable.h"
+
+#include <QMimeData>
+
+#include <algorithm>
+
+std::optional<QString> TaskDrop::draggedTaskId(const QMimeData& mime) {
+    const std::optional<TaskTransferable> payload = TaskTransferable::readFrom(mime);
+    if (!payload || payload->id().isEmpty())
+        return std::nullopt;
+    return payload->id();
+}
+
+qint64 TaskDrop::fullIndexForVisibleSlot(const QStringList& visibleIds, const QStringList& fullIds, int slot) {
+    if (visibleIds.isEmpty() || slot <= 0) {
+        if (visibleIds.isEmpty())
+            return 0;
+        const qsizetype first = fullIds.indexOf(visibleIds.first());
+        return first < 0 ? 0 : first;
+    }
+    if (slot < visibleIds.size()) {
+        const qsizetype at = fullIds.indexOf(visibleIds.at(slot));
+        if (at >= 0)
+            return at;
+    }
+    const qsizetype last = fullIds.indexOf(visibleIds.last());
+    return last < 0 ? fullIds.size() : last + 1;
+}
+
+bool TaskDrop::perform(BoardState& board, const QString& taskId, qint64 targetIndex, const QUuid& columnId,
+                       const FindTask& findTask, const Handler& onTaskDropped) {
+    if (taskId.isEmpty())
+        return false;
+    debug(QStringLiteral("Received drop with task ID: ") + taskId);
+
+    const QSet<QString>& selected = board.selectionManager().selectedTaskIds();
+    if (selected.contains(taskId) && selected.size() >= 2) {
+        debug(QStringLiteral("Multi-selection drag detected with %1 tasks").arg(selected.size()));
+        // Board order, so the group lands in the order it had.
+        const QSet<QString> ids = selected;
+        QStringList ordered;
+        for (const WorkItemPtr& task : board.tasksInBoardOrder())
+            if (task && ids.contains(task->id()))
+                ordered.append(task->id());
+        for (const QString& id : ids)
+            if (!ordered.contains(id))
+                ordered.append(id);
+        int handed = 0;
+        for (const QString& id : std::as_const(ordered)) {
+            const WorkItemPtr task = board.task(id);
+            if (!task)
+                continue;
+            onTaskDropped(TaskDropWrapper{task, targetIndex + handed}, columnId);
+            ++handed;
+        }
+        debug(QStringLiteral("Successfully processed %1 tasks in multi-selection").arg(handed));
+        return handed > 0;
+    }
+    if (const WorkItemPtr task = findTask ? findTask(taskId) : nullptr) {
+        debug(QStringLiteral("Found task in this column, performing drop"));
+        onTaskDropped(TaskDropWrapper{task, targetIndex}, columnId);
+        return true;
+    }
+    if (const WorkItemPtr task = board.task(taskId)) {
+        debug(QStringLiteral("Found task in board state, performing drop"));
+        onTaskDropped(TaskDropWrapper{task, targetIndex}, columnId);
+        return true;
+    }
+    debug(QStringLiteral("Creating temporary task as fallback"));
+    auto stand_in = std::make_shared<BaseWorkItem>(
+        taskId, QStringLiteral("Task ") + taskId, std::nullopt, std::nullopt, std::nullopt,
+        WorkItem::currentTime(), std::nullopt, false, nullptr, nullptr, false, false, std::nullopt, std::nullopt,
+        std::nullopt, QStringList{}, std::nullopt);
+    onTaskDropped(TaskDropWrapper{stand_in, targetIndex}, columnId);
+    return true;
+}
+
+WorkItemPtr TaskDrop::findRealTask(BoardState& board, const WorkItem& task) {
+    if (task.name() == QStringLiteral("Task ") + task.id())
+        return board.task(task.id());
+    return nullptr;
+}
+
+void TaskDrop::land(BoardState& board, const TaskDropPayload& payload, const QUuid& columnId,
+                    const std::optional<QUuid>& swimLaneId) {
+    WorkItemPtr task;
+    std::optional<qint64> position;
+    if (const auto* wrapper = std::get_if<TaskDropWrapper>(&payload)) {
+        task = wrapper->task;
+        position = wrapper->targetPosition;
+    } else if (const auto* bare = std::get_if<WorkItemPtr>(&payload)) {
+        task = *bare;
+    }
+    if (!task)
+        return;
+    if (WorkItemPtr real = findRealTask(board, *task))
+        task = real;
+    const std::optional<Column> column = board.columnManager().findColumn(columnId);
+    if (column && column->type == ColumnType::completed) {
+        board.moveTask(task, columnId, swimLaneId, 0);
+        return;
+    }
+    // Within its own cell the board reads the last index as "after the last
+    // card", so a card dropped just above the last card would land below it.
+    // It goes to the end, and the card that was last follows it.
+    if (position && swimLaneId) {
+        const auto place = board.findTaskLocation(task->id());
+        if (place && place->first == columnId && place->second == *swimLaneId) {
+            const QStringList cell = board.cellTaskIds(columnId, *swimLaneId);
+            const qsizetype n = cell.size();
+            const qsizetype from = cell.indexOf(task->id());
+            if (n >= 3 && *position == n - 1 && from >= 0 && from < n - 2) {
+                const WorkItemPtr last = board.task(cell.last());
+                board.moveTask(task, columnId, swimLaneId, n - 1);
+                if (last)
+                    board.moveTask(last, columnId, swimLaneId, n - 1);
+                return;
+            }
+        }
+    }
+    board.moveTask(task, columnId, swimLaneId, position);
+}

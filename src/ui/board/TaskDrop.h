@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/model/WorkItem.h"
+#include "core/services/Loggable.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+class BoardState;
+class QMimeData;
+
+// What a column hands to the board's move: a task with the index of the
+// target cell at which it is to appear (0: before the first card; the cell's
+// count: after the last).
+struct TaskDropWrapper {
+    WorkItemPtr task;
+    qint64 targetPosition = 0;
+};
+
+// A dropped item as the board's move receives it: a wrapper, a bare task, or
+// something else (ignored).
+using TaskDropPayload = std::variant<std::monostate, TaskDropWrapper, WorkItemPtr>;
+
+// The drop handling of one board cell and the board's landing of a drop.
+class TaskDrop : public Loggable<TaskDrop> {
+public:
+    // The dragged task id from either payload form (the board's JSON format or
+    // plain text); none when the data carries neither or the text is empty.
+    static std::optional<QString> draggedTaskId(const QMimeData& mime);
+
+    // Turns a visible slot of a filtered cell (0 ... visible count) into the
+    // index in the cell's full list: the full index of the visible card it
+    // precedes, or just after the last visible card.
+    static qint64 fullIndexForVisibleSlot(const QStringList& visibleIds, const QStringList& fullIds, int slot);
+
+    using Handler = std::function<void(const TaskDropPayload& payload, const QUuid& columnId)>;
+    using FindTask = std::function<WorkItemPtr(const QString& taskId)>;
+
+    // The drop action of a cell: hands every task the drop means to
+    // `onTaskDropped`, wrapped with `targetIndex`. A dropped card of a
+    // multiple selection brings every selected task on the board, in board
+    // order with consecutive indexes; otherwise the one task found in the
+    // column, or on the board, or a stand-in task "Task <id>". Returns whether
+    // the drop was taken (an empty id is refused).
+    static bool perform(BoardState& board, const QString& taskId, qint64 targetIndex, const QUuid& columnId,
+                        const FindTask& findTask, const Handler& onTaskDropped);
+
+    // The board's landing of a dropped item: the board's own task for a
+    // stand-in, index 0 in a completed column, else the given index (none for
+    // a bare task).
+    static void land(BoardState& board, const TaskDropPayload& payload, const QUuid& columnId,
+                     const std::optional<QUuid>& swimLaneId);
+    // The board's task for a stand-in "Task <id>"; none for any other task.
+    static WorkItemPtr findRealTask(BoardState& board, const WorkItem& task);
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/quickentry/NaturalLanguageParser.h"
+#include "core/quickentry/ParsedTask.h"
+#include "core/services/Loggable.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <optional>
+
+class GrowingTextEdit;
+class QPushButton;
+#include "ui/quickentry/TaskConfirmationView.h"
+
+// The quick-add sheet: one line of natural language ("Call the dentist
+// tomorrow #health [Errands]") and Continue, which reads it and opens the
+// confirmation form over the sheet. The sheet closes once the form has
+// created the task; closing the form without one leaves the text as typed.
+class QuickTaskEntryView : public QDialog, public Loggable<QuickTaskEntryView> {
+    Q_OBJECT
+public:
+    explicit QuickTaskEntryView(QWidget* parent = nullptr);
+    ~QuickTaskEntryView() override;
+
+    GrowingTextEdit* inputField() const { return m_input; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* continueButton() const { return m_continue; }
+    TaskConfirmationView* confirmationView() const { return m_confirmation; }
+    const std::optional<ParsedTask>& parsedTask() const { return m_parsedTask; }
+    bool isShowingConfirmation() const;
+
+    void parseAndContinue();
+
+    static constexpr int baseHeight = 150;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString trimmedInput() const;
+
+    NaturalLanguageParser m_parser;
+    GrowingTextEdit* m_input;
+    QPushButton* m_cancel;
+    QPushButton* m_continue;
+    std::optional<ParsedTask> m_parsedTask;
+    QPointer<TaskConfirmationView> m_confirmation;
+    bool m_appeared = false;
+    int m_baseFieldHeight = 0;
+};

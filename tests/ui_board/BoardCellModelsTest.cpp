@@ -1,0 +1,175 @@
+// The cell models follow the board row by row: moves, removals and
+// insertions, repaints of changed rows, and never a reset.
+
+#include "BoardViewTestSupport.h"
+
+#include "ui/card/CardRoles.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+// Counts every structural signal of a set of models.
+struct ModelSignals {
+    explicit ModelSignals(const QList<BoardCellModel*>& models) {
+        for (BoardCellModel* m : models) {
+            QObject::connect(m, &QAbstractItemModel::modelReset, [this] { ++resets; });
+            QObject::connect(m, &QAbstractItemModel::layoutChanged, [this] { ++layouts; });
+            QObject::connect(m, &QAbstractItemModel::rowsMoved, [this, m] { ++moves; touched.insert(m); });
+            QObject::connect(m, &QAbstractItemModel::rowsInserted, [this, m] { ++inserts; touched.insert(m); });
+            QObject::connect(m, &QAbstractItemModel::rowsRemoved, [this, m] { ++removes; touched.insert(m); });
+            QObject::connect(m, &QAbstractItemModel::dataChanged,
+                             [this, m](const QModelIndex& a, const QModelIndex& b, const QList<int>& roles) {
+                                 changedRows += b.row() - a.row() + 1;
+                                 lastRoles = roles;
+                                 touched.insert(m);
+                             });
+        }
+    }
+    int resets = 0, layouts = 0, moves = 0, inserts = 0, removes = 0, changedRows = 0;
+    QList<int> lastRoles;
+    QSet<BoardCellModel*> touched;
+};
+
+class BoardCellModelsTest : public BoardViewTest {};
+
+}  // namespace
+
+TEST_F(BoardCellModelsTest, MovesAreRowMovesOrRemoveAndInsertAndSelectionRepaintsOneRow) {
+    placePlain(4);
+    showBoard();
+    BoardCellModel* queue = cellOf(todo, lane)->cellModel();
+    BoardCellModel* active = cellOf(doing, lane)->cellModel();
+    ModelSignals spy({queue, active});
+
+    board->moveTask(board->task(QStringLiteral("plaintext-p4")), todo, lane, 0);
+    flushView();
+    EXPECT_EQ(queue->taskIds().first(), QStringLiteral("plaintext-p4"));
+    EXPECT_EQ(spy.moves, 1);
+    EXPECT_EQ(spy.inserts + spy.removes, 0);
+
+    board->moveTask(board->task(QStringLiteral("plaintext-p1")), doing, lane);
+    flushView();
+    EXPECT_EQ(spy.removes, 1);
+    EXPECT_EQ(spy.inserts, 1);
+    EXPECT_EQ(active->taskIds(), QStringList{QStringLiteral("plaintext-p1")});
+
+    spy.changedRows = 0;
+    board->selectionManager().selectTask(QStringLiteral("plaintext-p2"), false);
+    board->setSelectionVersion(board->selectionVersion() + 1);
+    flushView();
+    EXPECT_EQ(spy.changedRows, 1);
+    EXPECT_EQ(spy.lastRoles, QList<int>{CardRoles::selected});
+    EXPECT_TRUE(queue->index(queue->rowOf(QStringLiteral("plaintext-p2"))).data(CardRoles::selected).toBool());
+
+    // A field written anywhere repaints its row.
+    spy.changedRows = 0;
+    board->updateTaskFlagStatus(QStringLiteral("plaintext-p3"), true);
+    EXPECT_GE(spy.changedRows, 1);
+    EXPECT_EQ(spy.resets + spy.layouts, 0);
+}
+
+TEST_F(BoardCellModelsTest, FiltersAndSearchRemoveAndInsertRowsAndTheRowsAlwaysMatchTheBoard) {
+    const QList<WorkItemPtr> tasks = placePlain(12);
+    const QUuid second = addLane(*board, QStringLiteral("Second"));
+    showBoard();
+    const QList<QUuid> columns = {todo, doing, done};
+    const QList<QUuid> lanes = {lane, second};
+    QList<BoardCellModel*> models;
+    for (const QUuid& c : columns)
+        for (const QUuid& l : lanes)
+            models.append(cellOf(c, l)->cellModel());
+    ModelSignals spy(models);
+
+    auto check = [&](const char* step) {
+        flushView();
+        for (const QUuid& c : columns)
+            for (const QUuid& l : lanes) {
+                QStringList expected;
+                for (const WorkItemPtr& t : board->tasksForColumnAndSwimLane(c, l))
+                    expected.append(t->id());
+                EXPECT_EQ(cellOf(c, l)->cellModel()->taskIds(), expected) << step;
+            }
+    };
+    // Random moves between and within cells (not into the completed column).
+    QRandomGenerator random(27);
+    for (int i = 0; i < 40; ++i) {
+        const WorkItemPtr& task = tasks.at(random.bounded(int(tasks.size())));
+        const QUuid column = random.bounded(2) ? todo : doing;
+        const QUuid target = random.bounded(2) ? lane : second;
+        board->moveTask(task, column, target, random.bounded(6));
+        if (i % 5 == 4)
+            check("moves");
+    }
+    check("moves");
+    for (const char* id : {"plaintext-p2", "plaintext-p5", "plaintext-p9"})
+        board->updateTaskFlagStatus(QString::fromLatin1(id), true);
+    board->filterManager().toggleFlaggedFilter();
+    check("flagged filter on");
+    board->moveTask(board->task(QStringLiteral("plaintext-p5")), doing, second, 0);
+    check("move while filtered");
+    board->filterManager().toggleFlaggedFilter();
+    check("flagged filter off");
+
+    board->setSearchQuery(QStringLiteral("p1"));
+    m_clock->advance(BoardState::searchDebounceMs + 10);
+    pump([&] { return board->isBoardSearchActive() && !board->searchResultTaskIds().isEmpty(); });
+    check("search");
+    board->setSearchQuery(QString());
+    m_clock->advance(BoardState::searchDebounceMs + 10);
+    pump([&] { return !board->isBoardSearchActive(); });
+    check("search cleared");
+    EXPECT_EQ(spy.resets, 0);
+    EXPECT_EQ(spy.layouts, 0);
+}
+
+TEST_F(BoardCellModelsTest, MovingOneCardOnATenThousandCardBoardTouchesOnlyItsTwoCells) {
+    // 5 columns by 4 lanes; the cards spread over every cell.
+    for (const char* name : {"Review", "Waiting", "Later"}) {
+        if (board->columns().size() >= 5)
+            break;
+        Column extra;
+        extra.id = QUuid::createUuid();
+        extra.name = QString::fromLatin1(name);
+        extra.type = ColumnType::active;
+        board->addColumn(extra);
+    }
+    QList<QUuid> lanes = {lane};
+    for (const char* name : {"Work", "Home", "Errands"})
+        lanes.append(addLane(*board, QString::fromLatin1(name)));
+    QList<QUuid> open;
+    for (const Column& c : board->columns())
+        if (c.type != ColumnType::completed)
+            open.append(c.id);
+    ASSERT_EQ(board->columns().size(), 5);
+    QList<WorkItemPtr> tasks;
+    for (int i = 0; i < 10000; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i)));
+    place(tasks);
+    // Spread the cards into the open cells directly (the board's own writes).
+    for (int i = 0; i < tasks.size(); ++i) {
+        TaskPosition p{tasks.at(i)->id(), open.at(i % open.size()), lanes.at((i / open.size()) % lanes.size()),
+                       qint64(i) * BoardState::positionGap};
+        board->setTaskPosition(p);
+    }
+    showBoard();
+    QList<BoardCellModel*> models = view->cellModels().models();
+    ASSERT_EQ(models.size(), 20);
+    int total = 0;
+    for (BoardCellModel* m : models)
+        total += m->rowCount();
+    EXPECT_EQ(total, 10000);
+    ModelSignals spy(models);
+
+    const QString moved = tasks.at(0)->id();
+    const auto from = board->findTaskLocation(moved);
+    board->moveTask(board->task(moved), open.at(1), lanes.at(2), 3);
+    flushView();
+    EXPECT_EQ(spy.resets, 0);
+    EXPECT_EQ(spy.layouts, 0);
+    EXPECT_EQ(spy.removes, 1);
+    EXPECT_EQ(spy.inserts, 1);
+    EXPECT_EQ(spy.touched, (QSet<BoardCellModel*>{view->cellModels().existingModel(from->first, from->second),
+                                                   view->cellModels().existingModel(open.at(1), lanes.at(2))}));
+    EXPECT_EQ(view->cellModels().existingModel(open.at(1), lanes.at(2))->taskIds().indexOf(moved), 3);
+}

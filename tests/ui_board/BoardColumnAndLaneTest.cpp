@@ -1,0 +1,185 @@
+// Column header, WIP banner, empty cell, lane rows and the lane resizer.
+
+#include "BoardViewTestSupport.h"
+
+#include "core/board/SwimLaneManager.h"
+#include "core/model/WIPLimitType.h"
+#include "ui/board/ColumnHeaderView.h"
+#include "ui/board/SwimLaneResizer.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QScrollArea>
+
+namespace {
+
+class BoardColumnTest : public BoardViewTest {
+protected:
+    Column withLimit(const QUuid& id, std::optional<qint64> limit, WIPLimitType type) {
+        Column c = *board->columnManager().findColumn(id);
+        c.wipLimit = limit;
+        c.wipLimitType = type;
+        board->updateColumn(c);
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(BoardColumnTest, HeaderBadgeAndWipBannerFollowLaneAndColumnWideLimits) {
+    placePlain(7);
+    const QUuid second = addLane(*board, QStringLiteral("Second"));
+    for (int i = 1; i <= 4; ++i)
+        put(QStringLiteral("plaintext-p%1").arg(i), doing, lane);
+    for (int i = 5; i <= 6; ++i)
+        put(QStringLiteral("plaintext-p%1").arg(i), doing, second);
+    showBoard();
+    struct Case {
+        const char* name;
+        std::optional<qint64> limit;
+        WIPLimitType type;
+        bool bannerLane1, bannerLane2;
+        const char* badgeLane1;
+        const char* labelLane2;
+    };
+    const QList<Case> cases = {
+        {"lane limit 4", 4, WIPLimitType::swimlane, false, false, "4/4",
+         "column header for Doing [type active] - 2 tasks with swimlane wip limit 4"},
+        {"lane limit 3", 3, WIPLimitType::swimlane, true, false, "4/3",
+         "column header for Doing [type active] - 2 tasks with swimlane wip limit 3"},
+        {"column-wide limit 5", 5, WIPLimitType::column, true, true, "6/5",
+         "column header for Doing [type active] - 2 tasks with column-wide wip limit 5 (wip exceeded, current count "
+         "is 6)"},
+        {"no limit", std::nullopt, WIPLimitType::swimlane, false, false, nullptr,
+         "column header for Doing [type active] - 2 tasks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        withLimit(doing, c.limit, c.type);
+        flushView();
+        BoardColumnCell* one = cellOf(doing, lane);
+        BoardColumnCell* two = cellOf(doing, second);
+        one->refresh();
+        two->refresh();
+        EXPECT_EQ(one->wipBanner()->isVisibleTo(one), c.bannerLane1);
+        EXPECT_EQ(two->wipBanner()->isVisibleTo(two), c.bannerLane2);
+        if (c.bannerLane2)
+            EXPECT_TRUE(two->wipBanner()->text().contains(QStringLiteral("(Column-wide)")));
+        EXPECT_EQ(one->header()->badge()->isVisibleTo(one->header()), c.badgeLane1 != nullptr);
+        if (c.badgeLane1) {
+            EXPECT_EQ(one->header()->badgeLabel()->text(), QString::fromLatin1(c.badgeLane1));
+            EXPECT_EQ(one->header()->isExceeded(), c.bannerLane1);
+            EXPECT_EQ(one->header()->warningIcon()->isVisibleTo(one->header()), c.bannerLane1);
+        } else {
+            EXPECT_EQ(one->header()->countLabel()->text(), QStringLiteral("4"));
+        }
+        EXPECT_EQ(two->header()->accessibilityLabel(), QString::fromLatin1(c.labelLane2));
+        EXPECT_EQ(two->header()->accessibleName(), QString::fromLatin1(c.labelLane2));
+    }
+    // A completed column never shows a badge or a banner.
+    Column doneColumn = withLimit(done, 0, WIPLimitType::swimlane);
+    flushView();
+    EXPECT_FALSE(cellOf(done, lane)->isWIPLimitExceeded());
+    EXPECT_EQ(cellOf(done, lane)->header()->accessibilityLabel(),
+              QStringLiteral("column header for Done [type completed] - 0 tasks"));
+    EXPECT_EQ(cellOf(done, lane)->header()->objectName(),
+              QStringLiteral("column-header-") + done.toString(QUuid::WithoutBraces).toUpper());
+}
+
+TEST_F(BoardColumnTest, ColumnsAreUpdatedInPlaceAndEmptyCellsSayWhy) {
+    placePlain(2);
+    showBoard();
+    BoardColumnCell* cell = cellOf(doing, lane);
+    EXPECT_EQ(cell->emptyView()->accessibleName(), QStringLiteral("Empty column"));
+    Column renamed = *board->columnManager().findColumn(doing);
+    renamed.name = QStringLiteral("In Progress");
+    renamed.colorHex = QStringLiteral("FF0000");
+    board->updateColumn(renamed);
+    flushView();
+    EXPECT_EQ(cellOf(doing, lane), cell);
+    EXPECT_EQ(cell->header()->column().name, QStringLiteral("In Progress"));
+    EXPECT_EQ(cell->header()->nameLabel()->toolTip(), QStringLiteral("In Progress"));
+
+    board->filterManager().toggleFlaggedFilter();
+    flushView();
+    cell->refresh();
+    EXPECT_EQ(cell->emptyView()->accessibleName(), QStringLiteral("No tasks match current filters"));
+    EXPECT_EQ(cell->width(), 320);
+    board->setZoomLevel(0.5);
+    flushView();
+    EXPECT_EQ(cell->width(), 160);
+}
+
+TEST_F(BoardColumnTest, LanesCollapseIsolateAndTakeTheirHeightFromTheStore) {
+    placePlain(1);
+    const QUuid second = addLane(*board, QStringLiteral("Second"));
+    board->swimLaneManager().updateSwimLaneHeight(second, 300);
+    showBoard();
+    BoardLaneRow* row = view->laneRow(second);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->columnsHeight(), 300);
+    board->setZoomLevel(1.5);
+    flushView();
+    EXPECT_EQ(row->columnsHeight(), 450);
+    board->swimLaneManager().toggleSwimLaneExpanded(second);
+    flushView();
+    EXPECT_FALSE(row->columnsArea()->isVisibleTo(row));
+    EXPECT_FALSE(row->resizer()->isVisibleTo(row));
+    EXPECT_TRUE(row->titleLabel()->isVisibleTo(row));
+    board->swimLaneManager().toggleSwimLaneExpanded(second);
+    board->setZoomLevel(1.0);
+    const int inset = row->cells().first()->cellView()->topInset();
+    board->isolateSwimLane(second);
+    flushView();
+    EXPECT_GE(row->columnsHeight(), 300);
+    // While a lane is isolated every list starts with an 8 px gap.
+    EXPECT_EQ(row->cells().first()->cellView()->topInset(), inset + 8);
+    board->clearSwimLaneIsolation();
+    flushView();
+    EXPECT_EQ(row->cells().first()->cellView()->topInset(), inset);
+}
+
+TEST_F(BoardColumnTest, TheResizerDragsFromTheStoredHeightWithinItsBounds) {
+    placePlain(1);
+    const QUuid second = addLane(*board, QStringLiteral("Second"));
+    showBoard();
+    SwimLaneResizer* resizer = view->laneRow(second)->resizer();
+    auto height = [&] {
+        for (const SwimLane& l : board->swimLanes())
+            if (l.id == second)
+                return l.height;
+        return -1.0;
+    };
+    struct Case {
+        double start;
+        int dy;
+        double result;
+    };
+    const QList<Case> cases = {{300, 5, 300}, {300, 50, 350}, {780, 100, 800}, {160, -100, 150}};
+    for (const Case& c : cases) {
+        // Set elsewhere (as the lane editor would): the drag starts from it.
+        board->swimLaneManager().updateSwimLaneHeight(second, c.start);
+        const QPoint start(resizer->width() / 2, resizer->height() / 2);
+        QTest::mousePress(resizer, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, c.dy)),
+                         QPointF(resizer->mapToGlobal(start + QPoint(0, c.dy))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(resizer, &move);
+        QTest::mouseRelease(resizer, Qt::LeftButton, {}, start + QPoint(0, c.dy));
+        EXPECT_EQ(height(), c.result) << c.start << " + " << c.dy;
+    }
+    board->swimLaneManager().updateSwimLaneHeight(second, 790);
+    resizer->increment();
+    EXPECT_EQ(height(), 800);
+    board->swimLaneManager().updateSwimLaneHeight(second, 174);
+    resizer->decrement();
+    EXPECT_EQ(height(), 150);
+    board->swimLaneManager().updateSwimLaneHeight(second, 312);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(resizer);
+    ASSERT_TRUE(accessible);
+    ASSERT_TRUE(accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(height(), 337);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Current height: 337 pixels"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Swimlane height resizer"));
+}

@@ -1,0 +1,292 @@
+// Card drops on the board screen: the target index from the cards under the
+// pointer (also with a filter), storage and restart, completion through the
+// source, payload forms, selections and stand-in tasks.
+
+#include "BoardViewTestSupport.h"
+
+#include "core/persistence/PersistenceQueue.h"
+#include "ui/board/TaskDrop.h"
+
+namespace {
+
+class BoardDropTest : public BoardViewTest {
+protected:
+    // Closes the database and opens the board afresh over the same file.
+    void restart(const QList<WorkItemPtr>& tasks) {
+        view.reset();
+        board.reset();
+        flushDatabase();
+        PersistenceManager::resetShared();
+        PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
+        board = storingBoard();
+        place(tasks);
+    }
+};
+
+}  // namespace
+
+TEST_F(BoardDropTest, ADropLandsAtTheSlotUnderThePointerIsStoredAndSurvivesARestart) {
+    struct Case {
+        const char* name;
+        bool flaggedOnly;  // a filter hides p2 and p4
+        int visibleRow;    // the pointer is just above the middle of this visible card
+    };
+    const QList<Case> cases = {
+        {"all cards shown, before the third", false, 2},
+        {"flagged only, before the second visible card (p3)", true, 1},
+    };
+    const QStringList expected = {QStringLiteral("plaintext-p1"), QStringLiteral("plaintext-p2"),
+                                  QStringLiteral("plaintext-p5"), QStringLiteral("plaintext-p3"),
+                                  QStringLiteral("plaintext-p4")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        board.reset();
+        resetDatabase();
+        board = storingBoard();
+        todo = columnOfType(*board, ColumnType::queue);
+        doing = columnOfType(*board, ColumnType::active);
+        lane = defaultLaneId(*board);
+        const QUuid work = addLane(*board, QStringLiteral("Work"));
+        const QList<WorkItemPtr> tasks = placePlain(5);
+        for (int i = 1; i <= 4; ++i)
+            put(QStringLiteral("plaintext-p%1").arg(i), doing, work);
+        if (c.flaggedOnly) {
+            for (const char* id : {"plaintext-p1", "plaintext-p3", "plaintext-p5"})
+                board->updateTaskFlagStatus(QString::fromLatin1(id), true);
+            board->filterManager().toggleFlaggedFilter();
+        }
+        showBoard();
+        BoardColumnCell* target = cellOf(doing, work);
+        ASSERT_TRUE(target);
+        if (c.flaggedOnly)
+            ASSERT_EQ(shown(doing, work), (QStringList{QStringLiteral("plaintext-p1"), QStringLiteral("plaintext-p3")}));
+
+        auto mime = cardPayload(QStringLiteral("plaintext-p5"));
+        ASSERT_TRUE(drop(target, *mime, dropPointBefore(target, c.visibleRow)));
+        pump([&] { return board->taskOperationStatus(QStringLiteral("plaintext-p5")).kind() !=
+                          TaskMoveStatus::Case::doing; });
+        flushView();
+
+        EXPECT_EQ(stored(doing, work), expected);
+        EXPECT_EQ(shown(doing, work).size(), c.flaggedOnly ? 3 : 5);
+        EXPECT_EQ(shown(doing, work).indexOf(QStringLiteral("plaintext-p5")), c.flaggedOnly ? 1 : 2);
+        EXPECT_TRUE(shown(todo, lane).isEmpty());
+        m_clock->runAll();
+        QApplication::processEvents();
+        board->persistenceQueue().waitUntilIdle();
+        flushDatabase();
+        const auto row = PlacementTest::stored(QStringLiteral("plaintext-p5"));
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->columnId, doing);
+        EXPECT_EQ(row->swimLaneId, work);
+
+        if (c.flaggedOnly)
+            board->filterManager().toggleFlaggedFilter();
+        restart(tasks);
+        EXPECT_EQ(board->cellTaskIds(doing, work), expected);
+    }
+}
+
+TEST_F(BoardDropTest, ADropOnTheHeaderLandsOnTopAndAfterTheLastCardAtTheEnd) {
+    placePlain(4);
+    for (int i = 1; i <= 3; ++i)
+        put(QStringLiteral("plaintext-p%1").arg(i), doing, lane);
+    showBoard();
+    BoardColumnCell* target = cellOf(doing, lane);
+    const QPoint onHeader = target->header()->mapTo(target, target->header()->rect().center());
+    EXPECT_EQ(target->targetIndexAt(onHeader), 0);
+    EXPECT_EQ(target->targetIndexAt(dropPointBefore(target, 3)), 3);
+    // Every visible slot of a cell of three is reachable, the last one too.
+    for (int row = 0; row <= 3; ++row)
+        EXPECT_EQ(target->targetIndexAt(dropPointBefore(target, row)), row) << row;
+}
+
+TEST_F(BoardDropTest, ADropIntoTheCompletedColumnCompletesTheTaskThroughItsSourceOnceAndLandsOnTop) {
+    ScriptedTaskSource source;
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&source] { return &source; });
+    auto first = omniTask(QStringLiteral("of-1"));
+    auto second = omniTask(QStringLiteral("of-2"));
+    first->setIsComplete(true);
+    place({first, second});
+    ASSERT_EQ(placeOf(*board, QStringLiteral("of-1"))->columnId, done);
+    showBoard();
+    BoardColumnCell* target = cellOf(done, lane);
+    auto mime = cardPayload(QStringLiteral("of-2"));
+    // Dropped below the existing card, it still lands at the top.
+    ASSERT_TRUE(drop(target, *mime, dropPointBefore(target, 1)));
+    pump([&] { return board->taskOperationStatus(QStringLiteral("of-2")).kind() != TaskMoveStatus::Case::doing; });
+    flushView();
+    EXPECT_EQ(source.completed, QStringList{QStringLiteral("of-2")});
+    EXPECT_TRUE(second->isComplete());
+    EXPECT_EQ(shown(done, lane).value(0), QStringLiteral("of-2"));
+}
+
+TEST_F(BoardDropTest, BothPayloadFormsAreTakenAnEmptyOneIsRefusedAndHoverFollowsTheDrag) {
+    placePlain(3);
+    showBoard();
+    BoardColumnCell* target = cellOf(doing, lane);
+    QSignalSpy targeted(target, &BoardColumnCell::targetedChanged);
+
+    QMimeData empty;
+    QDragEnterEvent enterEmpty(QPoint(10, 10), Qt::MoveAction, &empty, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enterEmpty);
+    EXPECT_FALSE(enterEmpty.isAccepted());
+    EXPECT_FALSE(target->isTargeted());
+
+    QMimeData json;
+    json.setData(TaskTransferable::mimeType(), TaskTransferable(QStringLiteral("plaintext-p1")).encoded());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &json, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(target->isTargeted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    EXPECT_FALSE(target->isTargeted());
+    EXPECT_EQ(targeted.count(), 2);
+
+    ASSERT_TRUE(drop(target, json, QPoint(10, 10)));
+    flushView();
+    QMimeData text;
+    text.setText(QStringLiteral("plaintext-p2"));
+    ASSERT_TRUE(drop(target, text, dropPointBefore(target, 1)));
+    flushView();
+    EXPECT_EQ(stored(doing, lane), (QStringList{QStringLiteral("plaintext-p1"), QStringLiteral("plaintext-p2")}));
+    EXPECT_FALSE(target->isTargeted());
+}
+
+TEST_F(BoardDropTest, ADraggedCardOfASelectionBringsTheWholeSelectionInBoardOrder) {
+    placePlain(5);
+    showBoard();
+    SelectionManager& selection = board->selectionManager();
+    for (const char* id : {"plaintext-p4", "plaintext-p2", "plaintext-p1"})
+        selection.selectTask(QString::fromLatin1(id), true);
+    BoardColumnCell* target = cellOf(doing, lane);
+    auto mime = cardPayload(QStringLiteral("plaintext-p4"));
+    ASSERT_TRUE(drop(target, *mime, QPoint(10, 10)));
+    flushView();
+    EXPECT_EQ(stored(doing, lane), (QStringList{QStringLiteral("plaintext-p1"), QStringLiteral("plaintext-p2"),
+                                                QStringLiteral("plaintext-p4")}));
+    EXPECT_EQ(stored(todo, lane), (QStringList{QStringLiteral("plaintext-p3"), QStringLiteral("plaintext-p5")}));
+
+    // An unselected card moves alone.
+    auto alone = cardPayload(QStringLiteral("plaintext-p3"));
+    ASSERT_TRUE(drop(target, *alone, QPoint(10, 10)));
+    flushView();
+    EXPECT_EQ(stored(doing, lane).first(), QStringLiteral("plaintext-p3"));
+    EXPECT_EQ(stored(todo, lane), QStringList{QStringLiteral("plaintext-p5")});
+}
+
+TEST_F(BoardDropTest, StandInTasksAreReplacedByTheBoardsOwnAndUnknownTextBecomesATask) {
+    placePlain(2);
+    // A payload rebuilt from the drag carries "Task <id>" as its name.
+    auto standIn = std::make_shared<BaseWorkItem>(
+        QStringLiteral("plaintext-p1"), QStringLiteral("Task plaintext-p1"), std::nullopt, std::nullopt,
+        std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt, false, nullptr, nullptr, false, false,
+        std::nullopt, std::nullopt, std::nullopt, QStringList{}, std::nullopt);
+    TaskDrop::land(*board, TaskDropWrapper{standIn, 0}, doing, lane);
+    EXPECT_EQ(board->task(QStringLiteral("plaintext-p1")).get(),
+              board->tasks().value(QStringLiteral("plaintext-p1")).get());
+    EXPECT_NE(board->task(QStringLiteral("plaintext-p1")).get(), standIn.get());
+    EXPECT_EQ(stored(doing, lane), QStringList{QStringLiteral("plaintext-p1")});
+
+    // Anything else than a wrapper or a task is ignored.
+    TaskDrop::land(*board, std::monostate{}, doing, lane);
+
+    showBoard();
+    QMimeData text;
+    text.setText(QStringLiteral("buy milk"));
+    ASSERT_TRUE(drop(cellOf(doing, lane), text, QPoint(10, 10)));
+    flushView();
+    ASSERT_TRUE(board->task(QStringLiteral("buy milk")));
+    EXPECT_EQ(board->task(QStringLiteral("buy milk"))->name(), QStringLiteral("Task buy milk"));
+    EXPECT_TRUE(stored(doing, lane).contains(QStringLiteral("buy milk")));
+}
+
+TEST(TaskDropIndex, AVisibleSlotMapsToTheIndexOfTheCardItPrecedes) {
+    const QStringList full = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                              QStringLiteral("e")};
+    const QStringList visible = {QStringLiteral("b"), QStringLiteral("d")};
+    struct Case {
+        QStringList visible;
+        int slot;
+        qint64 index;
+    };
+    const QList<Case> cases = {
+        {visible, 0, 1}, {visible, 1, 3}, {visible, 2, 4}, {full, 0, 0}, {full, 5, 5}, {{}, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TaskDrop::fullIndexForVisibleSlot(c.visible, full, c.slot), c.index)
+            << c.visible.join(',').toStdString() << " slot " << c.slot;
+}
+
+TEST_F(BoardDropTest, ACardDragCarriesBothPayloadFormsAndAClickSelects) {
+    placePlain(3);
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    put(QStringLiteral("plaintext-p2"), doing, work);
+    showBoard();
+    BoardCellModel* model = cellOf(doing, work)->cellModel();
+    std::unique_ptr<QMimeData> mime(model->mimeData({model->index(0)}));
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->text(), QStringLiteral("plaintext-p2"));
+    const auto payload = TaskTransferable::decode(mime->data(TaskTransferable::mimeType()));
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->id(), QStringLiteral("plaintext-p2"));
+    EXPECT_EQ(payload->sourceColumnId(), doing);
+    EXPECT_EQ(payload->sourceSwimLaneId(), work);
+    // The drag of a card lands like any drop.
+    ASSERT_TRUE(drop(cellOf(todo, lane), *mime, QPoint(10, 10)));
+    flushView();
+    EXPECT_EQ(stored(todo, lane).first(), QStringLiteral("plaintext-p2"));
+
+    // A click selects one card (Ctrl adds), focuses it and counts the version up.
+    BoardCellView* list = cellOf(todo, lane)->cellView();
+    const int version = board->selectionVersion();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{QStringLiteral("plaintext-p1")});
+    EXPECT_EQ(view->focusedTaskId(), QStringLiteral("plaintext-p1"));
+    EXPECT_EQ(board->selectionVersion(), version + 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(),
+              (QSet<QString>{QStringLiteral("plaintext-p1"), QStringLiteral("plaintext-p2")}));
+    // A plain click on a card of the selection keeps the group until release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{QStringLiteral("plaintext-p2")});
+}
+
+TEST_F(BoardDropTest, WithinItsOwnCellACardLandsInEverySlotTheDropPointsAt) {
+    // Cell a b c d e; the dragged card and the slot under the pointer.
+    struct Case {
+        const char* card;
+        int slot;
+        const char* order;
+    };
+    const QList<Case> cases = {
+        {"a", 0, "abcde"}, {"a", 2, "bacde"}, {"a", 3, "bcade"}, {"a", 4, "bcdae"}, {"a", 5, "bcdea"},
+        {"e", 0, "eabcd"}, {"e", 4, "abcde"}, {"c", 1, "acbde"}, {"b", 4, "acdbe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " to slot " + std::to_string(c.slot));
+        view.reset();
+        board.reset();
+        resetDatabase();
+        board = storingBoard();
+        todo = columnOfType(*board, ColumnType::queue);
+        lane = defaultLaneId(*board);
+        QList<WorkItemPtr> tasks;
+        for (const char* id : {"a", "b", "c", "d", "e"})
+            tasks.append(plainTask(QStringLiteral("plaintext-") + QString::fromLatin1(id)));
+        place(tasks);
+        showBoard();
+        BoardColumnCell* target = cellOf(todo, lane);
+        auto mime = cardPayload(QStringLiteral("plaintext-") + QString::fromLatin1(c.card));
+        ASSERT_TRUE(drop(target, *mime, dropPointBefore(target, c.slot)));
+        flushView();
+        QString order;
+        for (const QString& id : stored(todo, lane))
+            order += id.mid(10);
+        EXPECT_EQ(order, QString::fromLatin1(c.order));
+        EXPECT_EQ(shown(todo, lane), stored(todo, lane));
+        m_clock->runAll();
+    }
+}

@@ -1,0 +1,212 @@
+// The search panel, the status bars and the empty-board placeholder.
+
+#include "BoardViewTestSupport.h"
+
+#include "core/board/SwimLaneManager.h"
+#include "core/model/Tag.h"
+#include "platform/Announcer.h"
+#include "ui/board/BoardSearchOverlay.h"
+#include "ui/board/BoardStatusBars.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace {
+
+class BoardSearchTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        Announcer::shared().clearRecent();
+    }
+    void placeNamed() {
+        place({plainTask(QStringLiteral("plaintext-1"), QStringLiteral("Write report")),
+               plainTask(QStringLiteral("plaintext-2"), QStringLiteral("Weekly report draft")),
+               plainTask(QStringLiteral("plaintext-3"), QStringLiteral("Buy milk"))});
+    }
+    // Lets the search debounce run out and its evaluation finish.
+    void settleSearch() {
+        m_clock->advance(BoardState::searchDebounceMs + 10);
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            m_clock->advance(10);
+        }
+        flushView();
+    }
+};
+
+}  // namespace
+
+TEST_F(BoardSearchTest, TypingFiltersTheBoardAfterTheDebounceAndTheSummaryFollows) {
+    placeNamed();
+    showBoard();
+    board->presentBoardSearchOverlay();
+    QApplication::processEvents();
+    BoardSearchOverlay* overlay = view->searchOverlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(view->dimmingLayer()->isVisible());
+    EXPECT_EQ(view->dimmingLayer()->geometry(), view->rect());
+    // A click on the board lands on the dimming layer.
+    EXPECT_EQ(view->childAt(view->lanesScrollArea()->geometry().center()), view->dimmingLayer());
+    QTRY_VERIFY(overlay->field()->hasFocus());
+    EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Board search ready")));
+    EXPECT_EQ(overlay->summaryLabel()->text(), QStringLiteral("All tasks (3)"));
+
+    QTest::keyClicks(overlay->field(), QStringLiteral("report"));
+    EXPECT_EQ(board->searchQuery(), QStringLiteral("report"));
+    // Before the debounce the board is unchanged.
+    EXPECT_EQ(shown(todo, lane).size(), 3);
+    settleSearch();
+    EXPECT_EQ(shown(todo, lane), (QStringList{QStringLiteral("plaintext-1"), QStringLiteral("plaintext-2")}));
+    EXPECT_EQ(overlay->summaryLabel()->text(), QStringLiteral("2 matches"));
+    EXPECT_TRUE(view->statusBars()->searchBar()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->statusBars()->searchStatusLabel()->text(), QStringLiteral("\u201Creport\u201D \u2022 2 matches"));
+
+    Announcer::shared().clearRecent();
+    QTest::keyClick(overlay->field(), Qt::Key_Return);
+    EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{QStringLiteral("2 matches")});
+
+    // Escape: first clears the query, then closes; closing keeps the query.
+    QTest::keyClick(overlay->field(), Qt::Key_Escape);
+    EXPECT_TRUE(board->searchQuery().isEmpty());
+    EXPECT_TRUE(board->isBoardSearchVisible());
+    EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Cleared board search query")));
+    QTest::keyClick(overlay->field(), Qt::Key_Escape);
+    EXPECT_FALSE(board->isBoardSearchVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(view->searchOverlay());
+    EXPECT_FALSE(view->dimmingLayer()->isVisible());
+
+    // The close button keeps the query, and the board stays narrowed.
+    board->presentBoardSearchOverlay();
+    QApplication::processEvents();
+    overlay = view->searchOverlay();
+    QTRY_VERIFY(overlay->field()->hasFocus());
+    QTest::keyClicks(overlay->field(), QStringLiteral("milk"));
+    settleSearch();
+    EXPECT_EQ(overlay->summaryLabel()->text(), QStringLiteral("1 match"));
+    overlay->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->searchOverlay());
+    EXPECT_EQ(board->searchQuery(), QStringLiteral("milk"));
+    EXPECT_EQ(shown(todo, lane), QStringList{QStringLiteral("plaintext-3")});
+    EXPECT_EQ(view->statusBars()->searchStatusLabel()->text(), QStringLiteral("\u201Cmilk\u201D \u2022 1 match"));
+}
+
+TEST_F(BoardSearchTest, SummaryAndStatusTexts) {
+    struct Case {
+        int tokens, matches;
+        const char* summary;
+    };
+    for (const Case& c : QList<Case>{{0, 42, "All tasks (42)"}, {1, 0, "No matches"}, {2, 1, "1 match"},
+                                     {1, 2, "2 matches"}})
+        EXPECT_EQ(BoardSearchOverlay::resultSummary(c.tokens, c.matches), QString::fromUtf8(c.summary));
+    EXPECT_EQ(BoardStatusBars::searchStatusText(QStringLiteral("weekly report"), 12),
+              QStringLiteral("\u201Cweekly report\u201D \u2022 12 matches"));
+    EXPECT_EQ(BoardStatusBars::searchStatusText(QStringLiteral("report"), 0),
+              QStringLiteral("\u201Creport\u201D \u2022 0 matches"));
+    EXPECT_EQ(BoardStatusBars::searchStatusText(QString(), 1), QStringLiteral("Board search active (1 tasks visible)"));
+}
+
+TEST_F(BoardSearchTest, ABlankQueryKeepsAllTasksAndAClickOnTheDimmingClosesKeepingTheQuery) {
+    placeNamed();
+    showBoard();
+    board->presentBoardSearchOverlay();
+    QApplication::processEvents();
+    BoardSearchOverlay* overlay = view->searchOverlay();
+    QTest::keyClicks(overlay->field(), QStringLiteral("   "));
+    settleSearch();
+    EXPECT_TRUE(overlay->clearButton()->isVisibleTo(overlay));
+    EXPECT_EQ(overlay->summaryLabel()->text(), QStringLiteral("All tasks (3)"));
+    QTest::mouseClick(view->dimmingLayer(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(board->isBoardSearchVisible());
+    EXPECT_EQ(board->searchQuery(), QStringLiteral("   "));
+}
+
+TEST_F(BoardSearchTest, PlaceholderMessagesIconsAndHint) {
+    showBoard();
+    EXPECT_TRUE(view->isShowingPlaceholder());
+    EXPECT_EQ(view->placeholderMessage()->text(), QStringLiteral("Your board is empty."));
+    EXPECT_EQ(view->placeholderSymbol(), QStringLiteral("square.grid.3x3"));
+    EXPECT_FALSE(view->placeholderHint()->isVisibleTo(view.get()));
+
+    placeNamed();
+    flushView();
+    EXPECT_FALSE(view->isShowingPlaceholder());
+
+    board->filterManager().toggleFlaggedFilter();
+    flushView();
+    EXPECT_TRUE(view->isShowingPlaceholder());
+    EXPECT_EQ(view->placeholderMessage()->text(), QStringLiteral("No tasks match the current filters."));
+    EXPECT_TRUE(view->placeholderHint()->isVisibleTo(view.get()));
+    // The filter bar offers the way back even while nothing is shown.
+    EXPECT_TRUE(view->statusBars()->filterBar()->isVisibleTo(view.get()));
+    board->filterManager().toggleFlaggedFilter();
+
+    board->setSearchQuery(QStringLiteral("abc"));
+    settleSearch();
+    EXPECT_TRUE(view->isShowingPlaceholder());
+    EXPECT_EQ(view->placeholderMessage()->text(), QStringLiteral("No tasks match \u201Cabc\u201D."));
+    EXPECT_EQ(view->placeholderSymbol(), QStringLiteral("doc.text.magnifyingglass"));
+    board->setSearchQuery(QString());
+    EXPECT_EQ(view->emptyBoardMessage(), QStringLiteral("All tasks are hidden by search."));
+    settleSearch();
+    EXPECT_FALSE(view->isShowingPlaceholder());
+}
+
+TEST_F(BoardSearchTest, FilterChipsFollowTheTagOrderAndFocusModeBarNamesTheLane) {
+    auto tagged = [](const QString& id, const QString& tagId, const QString& tagName) {
+        auto t = plainTask(id);
+        t->setTag(std::make_shared<Tag>(tagId, tagName));
+        return t;
+    };
+    place({tagged(QStringLiteral("plaintext-1"), QStringLiteral("t-b"), QStringLiteral("B")),
+           tagged(QStringLiteral("plaintext-2"), QStringLiteral("t-a"), QStringLiteral("A"))});
+    showBoard();
+    FilterManager& filters = board->filterManager();
+    const auto tags = filters.availableTags();
+    ASSERT_GE(tags.size(), 2);
+    filters.toggleTagFilter(QStringLiteral("t-a"));
+    filters.toggleTagFilter(QStringLiteral("t-b"));
+    BoardStatusBars* bars = view->statusBars();
+    QStringList order;
+    for (const auto& tag : tags)
+        if (tag.tagID == QStringLiteral("t-a") || tag.tagID == QStringLiteral("t-b"))
+            order.append(tag.tagName);
+    EXPECT_EQ(bars->chipNames(), order);
+    bars->removeChip(QStringLiteral("t-a"));
+    EXPECT_EQ(bars->chipNames(), QStringList{QStringLiteral("B")});
+    bars->filterClearButton()->click();
+    EXPECT_FALSE(bars->filterBar()->isVisibleTo(view.get()));
+
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    board->isolateSwimLane(work);
+    QApplication::processEvents();
+    EXPECT_TRUE(bars->focusBar()->isVisibleTo(view.get()));
+    EXPECT_EQ(bars->focusTitleLabel()->text(), QStringLiteral("Focus Mode: Work"));
+    bars->exitFocusButton()->click();
+    EXPECT_FALSE(board->isSwimLaneIsolationActive());
+    EXPECT_FALSE(bars->focusBar()->isVisibleTo(view.get()));
+}
+
+TEST_F(BoardSearchTest, TheFilterSidebarSitsLeftOfTheBarsWhileTheTagSidebarIsVisible) {
+    placeNamed();
+    showBoard();
+    auto* sidebar = new QWidget;
+    view->setFilterSidebar(sidebar);
+    EXPECT_FALSE(view->isFilterSidebarShown());
+    board->setTagSidebarVisible(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->isFilterSidebarShown());
+    board->filterManager().toggleFlaggedFilter();
+    flushView();
+    const QPoint sidebarAt = sidebar->mapTo(view.get(), QPoint(0, 0));
+    const QPoint barAt = view->statusBars()->mapTo(view.get(), QPoint(0, 0));
+    EXPECT_LT(sidebarAt.x(), barAt.x());
+    EXPECT_EQ(barAt.y(), 0);
+    board->setTagSidebarVisible(false);
+    EXPECT_FALSE(view->isFilterSidebarShown());
+}

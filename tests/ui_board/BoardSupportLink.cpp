@@ -1,0 +1,2 @@
+// The board fixtures of the core tests, shared with the board view's tests.
+#include "board/BoardTestSupport.cpp"

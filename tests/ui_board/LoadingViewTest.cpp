@@ -1,0 +1,37 @@
+// The loading card: a bar only strictly between 0 and 1, the spoken value.
+
+#include "ui/app/LoadingView.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+TEST(LoadingView, ABarOnlyStrictlyBetweenZeroAndOneElseABusyIndicator) {
+    LoadingView view;
+    struct Case {
+        double progress;
+        bool bar;
+        const char* value;
+    };
+    const QList<Case> cases = {{0.5, true, "50%"},           {0.999, true, "99%"},
+                               {0.456, true, "45%"},         {0.0, false, "Loading"},
+                               {1.0, false, "Loading"},      {-1.0, false, "Loading"},
+                               {std::numeric_limits<double>::quiet_NaN(), false, "Loading"}};
+    for (const Case& c : cases) {
+        view.setProgress(c.progress, QStringLiteral("Fetching tasks"));
+        const bool busy = view.progressBar()->minimum() == 0 && view.progressBar()->maximum() == 0;
+        EXPECT_EQ(!busy, c.bar) << c.progress;
+        EXPECT_EQ(view.percentLabel()->text(), QString::fromLatin1(c.value)) << c.progress;
+        EXPECT_EQ(view.progressBar()->accessibleDescription(), QString::fromLatin1(c.value)) << c.progress;
+    }
+    EXPECT_EQ(view.messageLabel()->text(), QStringLiteral("Fetching tasks"));
+    // A long message wraps; the card keeps its width.
+    view.setProgress(0.2, QString(QStringLiteral("a long status message ")).repeated(10));
+    view.resize(800, 600);
+    view.show();
+    EXPECT_TRUE(view.messageLabel()->wordWrap());
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("loadingCard"))->width(), 300);
+}

@@ -1,0 +1,274 @@
+#include "app/ShellTestSupport.h"
+
+#include "core/app/BoardStateShellBoard.h"
+#include "core/app/BrevantApp.h"
+#include "core/app/TaskListViewModel.h"
+#include "core/omnifocus/AppleScriptManager.h"
+#include "core/omnifocus/OmniFocusTaskManager.h"
+#include "core/quickentry/TaskConfirmationState.h"
+#include "core/sources/PlainTextTaskManager.h"
+#include "core/sources/reminders/InMemoryReminderStore.h"
+#include "core/sources/reminders/RemindersTaskManager.h"
+#include "core/sources/reminders/VdirReminderStore.h"
+#include "core/updates/UpdateService.h"
+#include "ui/app/ContentView.h"
+#include "ui/app/MainWindow.h"
+#include "ui/app/TextInputShortcutGuard.h"
+#include "ui/quickentry/AutocompleteTextField.h"
+#include "ui/quickentry/ErrorBox.h"
+#include "ui/quickentry/GrowingTextEdit.h"
+#include "ui/quickentry/QuickTaskEntryView.h"
+#include "ui/quickentry/TaskConfirmationView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+// Quick entry as a new user meets it: the real main window over the real
+// board, a board database in a temporary folder, the plain-text source and a
+// reminders folder; Ctrl+N, a typed line, the form, and the board afterwards
+// and after a restart.
+namespace {
+
+class NoUpdates : public UpdateService {
+public:
+    bool shouldCheckAutomatically() const override { return false; }
+};
+
+const QString typed = QStringLiteral("Call the dentist tomorrow #health [Errands]");
+
+class QuickEntryEndToEnd : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        UpdateService::setShared(&updates);
+        guard = new TextInputShortcutGuard(qApp);
+        qApp->installEventFilter(guard);
+        remindersRoot = m_env->root() + QStringLiteral("/Reminders");
+        QDir().mkpath(remindersRoot);
+        UserDefaults::standard().setString(QStringLiteral("remindersStorePath"), remindersRoot);
+        UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
+        UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), true);
+        UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
+    }
+    void TearDown() override {
+        stop();
+        omniFocus.reset();
+        bridge.reset();
+        UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
+        delete guard;
+        UpdateService::setShared(nullptr);
+        ShellTest::TearDown();
+    }
+
+    // One run of the app: fresh sources, repository, application and window.
+    void start(std::shared_ptr<ReminderStore> store = nullptr) {
+        plainText = std::make_unique<PlainTextTaskManager>();
+        reminders = std::make_unique<RemindersTaskManager>(store ? store : std::make_shared<VdirReminderStore>());
+        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return plainText.get(); });
+        TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [this] { return reminders.get(); });
+        repository = std::make_unique<TaskRepository>();
+        app = std::make_unique<BrevantApp>(
+            [this](QObject* parent) { return new BoardStateShellBoard(repository.get(), parent); });
+        window = std::make_unique<MainWindow>(*app, *repository);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        runAll();
+        ASSERT_EQ(app->boardState()->loadingCase(), ShellBoard::LoadingCase::loaded);
+        // A new user first meets the guide, which Escape does not dismiss on its
+        // first screen; put it away as its window's close button would.
+        if (auto* welcome = window->findChild<QDialog*>(QStringLiteral("FirstRunViewSheet")); welcome && welcome->isVisible()) {
+            welcome->reject();
+            runAll();
+        }
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Quits: windows, application and database go, as at the end of main.
+    void stop() {
+        // A reload the creation asked for finishes first, as it would before a quit.
+        if (repository)
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    runAll();
+                    return repository->loadingState().kind != TaskRepositoryLoadingState::Kind::loading &&
+                           app->boardState()->loadingCase() != ShellBoard::LoadingCase::loading;
+                },
+                30000));
+        window.reset();
+        app.reset();
+        repository.reset();
+        settle();
+        reminders.reset();
+        plainText.reset();
+        PersistenceManager::resetShared();
+    }
+
+    QuickTaskEntryView* pressCtrlN() {
+        QApplication::setActiveWindow(window.get());
+        if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+        QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+        auto* sheet = qobject_cast<QuickTaskEntryView*>(
+            window->contentView()->sheet(ContentView::Sheet::quickTaskEntry));
+        if (!sheet || !sheet->isVisible()) return nullptr;
+        QApplication::setActiveWindow(sheet);
+        m_clock->advance(100);  // the field takes the keyboard
+        return sheet;
+    }
+    // Types the line, continues and, when given, picks a source in the form.
+    TaskConfirmationView* typeAndContinue(QuickTaskEntryView* sheet, const QString& source = {}) {
+        EXPECT_TRUE(sheet->inputField()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
+        TaskConfirmationView* form = sheet->confirmationView();
+        if (!form) return nullptr;
+        QApplication::setActiveWindow(form);
+        runAll();
+        if (!source.isEmpty()) {
+            QComboBox* picker = form->taskManagerPicker();
+            picker->setFocus();
+            while (picker->currentText() != source && picker->currentIndex() + 1 < picker->count())
+                QTest::keyClick(picker, Qt::Key_Down);
+            runAll();
+        }
+        return form;
+    }
+    WorkItemPtr boardTask(const QString& idPrefix) const {
+        for (const WorkItemPtr& task : app->boardState()->taskList())
+            if (task->id().startsWith(idPrefix) && task->name() == QStringLiteral("Call the dentist")) return task;
+        return nullptr;
+    }
+    void expectOnTheBoard(const QString& idPrefix, QDate due, bool tagAsField) {
+        WorkItemPtr task = boardTask(idPrefix);
+        ASSERT_TRUE(task) << idPrefix.toStdString();
+        ASSERT_TRUE(task->dueDate());
+        EXPECT_EQ(task->dueDate()->toLocalTime().date(), due);
+        EXPECT_EQ(task->projectName(), QStringLiteral("Errands"));
+        if (tagAsField)
+            EXPECT_EQ(task->tagName(), QStringLiteral("health"));
+        else
+            EXPECT_TRUE(task->note().value_or(QString()).contains(QStringLiteral("#health")));
+    }
+
+    NoUpdates updates;
+    TextInputShortcutGuard* guard = nullptr;
+    QString remindersRoot;
+    std::unique_ptr<AppleScriptManager> bridge;
+    std::unique_ptr<OmniFocusTaskManager> omniFocus;
+    std::unique_ptr<PlainTextTaskManager> plainText;
+    std::unique_ptr<RemindersTaskManager> reminders;
+    std::unique_ptr<TaskRepository> repository;
+    std::unique_ptr<BrevantApp> app;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(QuickEntryEndToEnd, CtrlNTypedLineConfirmedLandsOnTheBoardAndSurvivesARestart) {
+    start();
+    const QDate tomorrow = m_clock->now().toLocalTime().date().addDays(1);
+
+    // Reminders: the first enabled source, shown as the form opens.
+    QuickTaskEntryView* sheet = pressCtrlN();
+    ASSERT_TRUE(sheet);
+    TaskConfirmationView* form = typeAndContinue(sheet);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->state().selectedTaskManager(), TaskManagerType::reminders);
+    EXPECT_EQ(form->nameField()->toPlainText(), "Call the dentist");
+    EXPECT_EQ(form->projectField()->text(), "Errands");
+    EXPECT_EQ(form->tagField()->text(), "health");
+    form->nameField()->setFocus();
+    QTest::keyClick(form->nameField(), Qt::Key_Return, Qt::ControlModifier);
+    runAll();
+    EXPECT_FALSE(window->contentView()->isSheetShowing(ContentView::Sheet::quickTaskEntry));
+    expectOnTheBoard(QStringLiteral("reminder_"), tomorrow, false);
+    EXPECT_TRUE(spoken().contains("Task 'Call the dentist' created successfully"));
+
+    // Plain Text, chosen in the form; its project now offers "Errands".
+    sheet = pressCtrlN();
+    ASSERT_TRUE(sheet);
+    form = typeAndContinue(sheet, QStringLiteral("Plain Text"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->state().selectedTaskManager(), TaskManagerType::plainText);
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    runAll();
+    expectOnTheBoard(QStringLiteral("plaintext-"), tomorrow, true);
+    const int onBoard = int(app->boardState()->taskList().size());
+
+    // Quit and start again over the same folders.
+    stop();
+    start();
+    expectOnTheBoard(QStringLiteral("reminder_"), tomorrow, false);
+    expectOnTheBoard(QStringLiteral("plaintext-"), tomorrow, true);
+    EXPECT_EQ(int(app->boardState()->taskList().size()), onBoard);
+    // The reminder is one iCalendar file in the "Errands" list folder.
+    int files = 0;
+    for (const QString& list : QDir(remindersRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        files += int(QDir(remindersRoot + QLatin1Char('/') + list).entryList({QStringLiteral("*.ics")}).size());
+    EXPECT_EQ(files, 1);
+}
+
+// A store that refuses the reminder and a script runner that fails: each is
+// told in the form, the edits stay, and the task is made once, where chosen.
+TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedTwice) {
+    auto store = std::make_shared<InMemoryReminderStore>();
+    store->addList(QStringLiteral("Errands"));
+    store->setSaveError(ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("The reminders folder could not be written.")));
+    start(store);
+    // OmniFocus is switched on once the board is up; its runner fails every script.
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
+    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey,
+                                       fixturePath(QStringLiteral("quickentry/failing-osascript.sh")));
+    bridge = std::make_unique<AppleScriptManager>();
+    omniFocus = std::make_unique<OmniFocusTaskManager>(bridge.get());
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [this] { return omniFocus.get(); });
+
+    QuickTaskEntryView* sheet = pressCtrlN();
+    ASSERT_TRUE(sheet);
+    TaskConfirmationView* form = typeAndContinue(sheet, QStringLiteral("Reminders"));
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    runAll();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->errorBox()->isVisible());
+    EXPECT_EQ(form->errorBox()->message(), "Failed to create task: The reminders folder could not be written.");
+    EXPECT_EQ(spoken().last(), "Error creating task: The reminders folder could not be written.");
+    EXPECT_EQ(form->nameField()->toPlainText(), "Call the dentist");
+    EXPECT_EQ(form->tagField()->text(), "health");
+    EXPECT_TRUE(form->createButton()->isEnabled());
+
+    // OmniFocus: the runner fails; the form says so (its suggestions came out empty).
+    QComboBox* picker = form->taskManagerPicker();
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Home);
+    QTest::keyClick(picker, Qt::Key_Down);
+    ASSERT_EQ(picker->currentText(), "OmniFocus");
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return !form->state().isCreating(); }, 30000));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->errorBox()->message(),
+              "Failed to create task: Status 1: execution error: Error: The task could not be saved. (-2700)");
+    EXPECT_TRUE(form->projectField()->suggestions().isEmpty());
+
+    // Plain Text works; pressing Create twice makes one task. (OmniFocus goes
+    // off first, quietly, so the board's reload after the creation does not
+    // run the failing scripts too.)
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_End);
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    runAll();
+    EXPECT_FALSE(sheet->isVisible() && form->isVisible());
+    int plain = 0;
+    for (const WorkItemPtr& task : app->boardState()->taskList())
+        if (task->id().startsWith("plaintext-")) ++plain;
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(store->savedReminderCount(), 0);
+}

@@ -1,0 +1,135 @@
+#include "ui_quickentry/QuickEntryUiTestSupport.h"
+
+#include "core/quickentry/TaskConfirmationState.h"
+#include "ui/quickentry/AutocompleteTextField.h"
+#include "ui/quickentry/GrowingTextEdit.h"
+#include "ui/quickentry/QuickTaskEntryView.h"
+#include "ui/quickentry/TaskConfirmationView.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+// Pictures of the quick-add sheet and the confirmation form under the Fusion
+// style with a light and a dark palette, for a person to look at. Runs only
+// when BREVANT_SCREENSHOT_DIR names a folder to write them to.
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+class QuickEntryScreenshots : public QuickEntryUiTest {
+protected:
+    void SetUp() override {
+        QuickEntryUiTest::SetUp();
+        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+        QDir().mkpath(m_dir);
+        m_style = QApplication::style()->name();
+        m_palette = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    void TearDown() override {
+        if (!m_dir.isEmpty()) {
+            QApplication::setStyle(QStyleFactory::create(m_style));
+            QApplication::setPalette(m_palette);
+        }
+        QuickEntryUiTest::TearDown();
+    }
+    void usePalette(bool dark) { QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette()); }
+    // The window, with an open suggestion list drawn where it stands.
+    void save(QWidget* window, const QString& name, bool dark, QWidget* popup = nullptr) {
+        settle();
+        QPixmap shot = window->grab();
+        if (popup && popup->isVisible()) {
+            const QPoint at = popup->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
+            QRect canvas = QRect(QPoint(), shot.size()).united(QRect(at, popup->size()));
+            QPixmap combined(canvas.size());
+            combined.fill(Qt::transparent);
+            QPainter painter(&combined);
+            painter.drawPixmap(0, 0, shot);
+            painter.drawPixmap(at, popup->grab());
+            painter.end();
+            shot = combined;
+        }
+        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    }
+
+    QString m_dir;
+    QString m_style;
+    QPalette m_palette;
+};
+
+}  // namespace
+
+TEST_F(QuickEntryScreenshots, SheetAndFormInBothPalettes) {
+    enable(true, true, true);
+    omniFocus.projects = {{"p1", "Errands", true}, {"p2", "Home Renovation", true}, {"p3", "Health & Fitness", true},
+                          {"p4", "Work", true}, {"p5", "Garden errands", true}};
+    omniFocus.tags = {{"t1", "health", true}, {"t2", "phone", true}, {"t3", "errand", true}};
+    for (bool dark : {false, true}) {
+        usePalette(dark);
+        {
+            QuickTaskEntryView sheet;
+            ASSERT_TRUE(activate(&sheet));
+            m_clock->advance(100);
+            save(&sheet, QStringLiteral("quick-add-empty"), dark);
+            QTest::keyClicks(sheet.inputField(), QStringLiteral("Call the dentist tomorrow #health [Errands]"));
+            save(&sheet, QStringLiteral("quick-add-typed"), dark);
+
+            QTest::mouseClick(sheet.continueButton(), Qt::LeftButton);
+            TaskConfirmationView* form = sheet.confirmationView();
+            ASSERT_TRUE(form);
+            ASSERT_TRUE(activate(form));
+            settle();
+            save(form, QStringLiteral("confirmation-form"), dark);
+
+            // The project field with "err" typed and the second row taken by keyboard.
+            AutocompleteTextField* project = form->projectField();
+            project->lineEdit()->setFocus();
+            project->lineEdit()->selectAll();
+            QTest::keyClicks(project->lineEdit(), QStringLiteral("err"));
+            QTest::keyClick(project->lineEdit(), Qt::Key_Down);
+            QTest::keyClick(project->lineEdit(), Qt::Key_Down);
+            save(form, QStringLiteral("confirmation-autocomplete"), dark, project->suggestionPanel());
+            QTest::keyClick(project->lineEdit(), Qt::Key_Escape);
+
+            // A failed creation, shown in the form.
+            omniFocus.createError = AppError(QStringLiteral("AppleScriptError"), 4,
+                                             QStringLiteral("Status 1: execution error: The task could not be saved. (-2700)"));
+            QTest::mouseClick(form->createButton(), Qt::LeftButton);
+            settle();
+            save(form, QStringLiteral("confirmation-error"), dark);
+            omniFocus.createError.reset();
+            form->reject();
+            settle();
+        }
+    }
+}

@@ -1,0 +1,179 @@
+#include "TaskSourceTestSupport.h"
+
+#include "core/board/BoardState.h"
+#include "core/board/WIPGaugeSettings.h"
+#include "core/services/AppError.h"
+#include "ui/settings/OmniFocusConfigurationView.h"
+#include "ui/settings/TaskManagerSettingsPane.h"
+#include "ui/settings/WIPGaugePreferencesPane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTreeWidget>
+
+// Pictures of the Task Manager and WIP Gauge panes and the OmniFocus import
+// filter in their main states, Fusion style, light and dark. Runs only when
+// BREVANT_SCREENSHOT_DIR names a folder to write them to.
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+class SettingsPanesScreenshots : public TaskSourceSettingsTest {
+protected:
+    void SetUp() override {
+        TaskSourceSettingsTest::SetUp();
+        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+        QDir().mkpath(m_dir);
+        m_style = QApplication::style()->name();
+        m_palette = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    void TearDown() override {
+        if (!m_dir.isEmpty()) {
+            QApplication::setStyle(QStyleFactory::create(m_style));
+            QApplication::setPalette(m_palette);
+        }
+        TaskSourceSettingsTest::TearDown();
+    }
+    void save(QWidget* widget, const QString& name, bool dark) {
+        QCoreApplication::processEvents();
+        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
+        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+    static void scrollTo(QScrollArea& pane, double fraction) {
+        QCoreApplication::processEvents();
+        pane.verticalScrollBar()->setValue(int(pane.verticalScrollBar()->maximum() * fraction));
+    }
+
+    QString m_dir;
+    QString m_style;
+    QPalette m_palette;
+};
+
+TEST_F(SettingsPanesScreenshots, TaskManagerWipGaugeAndImportFilter) {
+    BoardState board;
+    settle();
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        storeSources(true, true, true);
+        {
+            TaskManagerSettingsPane pane(&board);
+            pane.resize(720, 860);
+            pane.show();
+            pump([&] { return pane.remindersConnected(); });
+            save(&pane, "taskmanager-all-on", dark);
+            scrollTo(pane, 0.55);
+            save(&pane, "taskmanager-middle", dark);
+            // A reset waiting for the OmniFocus folder list: every reset button is a spinner.
+            auto folders = std::make_shared<QPromise<QList<FolderInfo>>>();
+            folders->start();
+            BoardState::setFolderFetcher([folders] { return folders->future(); });
+            pane.resetButton("omnifocus")->click();
+            for (QAbstractButton* button : pane.currentAlert()->buttons())
+                if (button->text() == "Reset Positions") button->click();
+            pump([&] { return pane.isResetting(); });
+            save(&pane, "taskmanager-resetting", dark);
+            folders->addResult(QList<FolderInfo>{});
+            folders->finish();
+            pump([&] { return !pane.isResetting(); });
+            BoardState::setFolderFetcher({});
+            pane.currentAlert()->close();
+            scrollTo(pane, 1.0);
+            save(&pane, "taskmanager-end", dark);
+        }
+        storeSources(false, false, false);
+        UserDefaults::standard().setString(TaskManagerSettingsPane::defaultTaskManagerKey, QStringLiteral("Reminders"));
+        {
+            TaskManagerSettingsPane pane(&board);
+            pane.resize(720, 860);
+            pane.show();
+            save(&pane, "taskmanager-none-on", dark);
+            scrollTo(pane, 1.0);
+            save(&pane, "taskmanager-none-on-end", dark);
+        }
+        UserDefaults::standard().removeObject(TaskManagerSettingsPane::defaultTaskManagerKey);
+
+        WIPGaugeSettings settings;
+        settings.setIsEnabled(false);
+        {
+            WIPGaugePreferencesPane pane(settings);
+            pane.resize(720, 860);
+            pane.show();
+            save(&pane, "wipgauge-off", dark);
+        }
+        settings.setIsEnabled(true);
+        {
+            WIPGaugePreferencesPane pane(settings);
+            pane.resize(720, 860);
+            pane.show();
+            save(&pane, "wipgauge-on", dark);
+            scrollTo(pane, 1.0);
+            save(&pane, "wipgauge-on-end", dark);
+        }
+
+        const QList<FolderInfo> folders{
+            {"w", "Work", std::nullopt},       {"c", "Clients <b>A</b>", QString("w")},
+            {"i", "Internal", QString("w")},   {"h", "Home", std::nullopt},
+            {"g", "Garden", QString("h")},     {"x", "Someday", std::nullopt},
+        };
+        UserDefaults::standard().removeObject(OmniFocusConfiguration::preferenceKey);
+        {
+            OmniFocusConfigurationView sheet([folders] { return readyFuture(folders); });
+            sheet.show();
+            pump([&] { return !sheet.isLoading(); });
+            sheet.tree()->expandAll();
+            sheet.toggleFolder("i", false);
+            save(&sheet, "import-filter-tree", dark);
+        }
+        {
+            OmniFocusConfigurationView sheet([] { return readyFuture(QList<FolderInfo>{}); });
+            sheet.show();
+            pump([&] { return !sheet.isLoading(); });
+            save(&sheet, "import-filter-empty", dark);
+        }
+        {
+            OmniFocusConfigurationView sheet(
+                [] { return failedFuture<QList<FolderInfo>>(AppError("test", 1, "OmniFocus is not running")); });
+            sheet.show();
+            pump([&] { return !sheet.isLoading(); });
+            save(&sheet, "import-filter-error", dark);
+        }
+        {
+            auto promise = std::make_shared<QPromise<QList<FolderInfo>>>();
+            promise->start();
+            OmniFocusConfigurationView sheet([promise] { return promise->future(); });
+            sheet.show();
+            save(&sheet, "import-filter-loading", dark);
+            promise->addResult(QList<FolderInfo>{});
+            promise->finish();
+        }
+    }
+}
+
+}  // namespace
