@@ -393,8 +393,10 @@ TEST_F(CardEffectsTest, FramesOfEachCompletionAnimation) {
         EXPECT_GE(moved, 5) << "the card is seen moving";
         m_clock->advance(CardAnimation::settledMs(type) + CardAnimator::frameIntervalMs - clock);
         EXPECT_EQ(view->grab(band).toImage(), rest) << "and at rest again at the end";
-        if (!folder.isEmpty())
-            EXPECT_TRUE(sheet.save(QDir(folder).filePath(QStringLiteral("completion-%1.png").arg(CardAnimation::typeName(type)))));
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(sheet.save(
+                QDir(folder).filePath(QStringLiteral("completion-%1.png").arg(CardAnimation::typeName(type)))));
+        }
     }
 }
 
