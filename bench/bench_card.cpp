@@ -1,13 +1,17 @@
 // Painting one task card with the card delegate, as a board view does for
 // every visible row: a plain card, and a card showing every part (note,
 // blocked row with reason, project and tag chips, recurring indicator, due
-// date, age). The layout is cached per task, as in the board; a repaint
-// costs the painting alone.
+// date, age; it is flagged, so it is tilted and scaled through a layer). The
+// layout is cached per task, as in the board; a repaint costs the painting
+// alone. Also a card in the middle of a particle burst, and the focus-mode
+// blur of one card-sized layer.
 #include "BenchMain.h"
 
 #include "core/model/OmniFocusTask.h"
 #include "core/model/Project.h"
 #include "core/model/Tag.h"
+#include "platform/FakeClock.h"
+#include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/TaskCardDelegate.h"
 
@@ -61,6 +65,44 @@ void BM_PaintCard(benchmark::State& state) {
     state.SetLabel(full ? "every part" : "plain");
 }
 BENCHMARK(BM_PaintCard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintBurstingCard(benchmark::State& state) {
+    FakeClock clock(QDateTime::currentDateTimeUtc());
+    clock.install();
+    TaskCardDelegate delegate;
+    QStandardItemModel model;
+    const WorkItemPtr task = makeTask(false);
+    auto* item = new QStandardItem(task->name());
+    item->setData(QVariant::fromValue(task), CardRoles::task);
+    model.appendRow(item);
+    const QModelIndex index = model.index(0, 0);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 320, 0);
+    option.palette = QApplication::palette();
+    option.rect.setHeight(delegate.sizeHint(option, index).height());
+    QImage image(option.rect.size() + QSize(0, 120), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(0, 60);
+    delegate.animator()->play(task->id(), CompletionAnimationType::particleBurst);
+    clock.advance(300);  // mid-flight: 200 dots over a tinted card
+    delegate.paint(&painter, option, index);
+    for (auto _ : state) {
+        delegate.paint(&painter, option, index);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PaintBurstingCard)->Unit(benchmark::kMicrosecond);
+
+void BM_FocusModeBlur(benchmark::State& state) {
+    QImage layer(QSize(360, 120), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::white);
+    for (auto _ : state) {
+        QImage out = CardEffects::blurred(layer, CardEffects::focusBlurRadius);
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+BENCHMARK(BM_FocusModeBlur)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
+#include "ui/card/BlockReasonPopup.h"
+#include "ui/card/CardEffects.h"
 #include "ui/card/CardLayout.h"
 #include "ui/card/CardPopover.h"
 #include "ui/card/CardStyle.h"
@@ -26,6 +28,18 @@ CardInteraction::CardInteraction(QAbstractItemView* view, TaskCardDelegate* dele
         connect(delegate, &QAbstractItemDelegate::sizeHintChanged, this, [this] {
             Scheduler::shared().schedule(0, this, [this] { placeEditor(); });
         });
+    connect(this, &CardInteraction::blockReasonRequested, this, [this](const QString& taskId, const QRect& anchor) {
+        if (!m_opensBlockPanel || !m_view || !m_view->model())
+            return;
+        QAbstractItemModel* model = m_view->model();
+        for (int row = 0; row < model->rowCount(m_view->rootIndex()); ++row) {
+            const auto task = TaskCardDelegate::taskAt(model->index(row, 0, m_view->rootIndex()));
+            if (task && task->id() == taskId) {
+                BlockReasonPopup::open(task, anchor, m_view);
+                return;
+            }
+        }
+    });
     // Return on the name (or any other caller) starts the rename of a card
     // this view shows.
     NotificationCenter::defaultCenter().addObserver(
@@ -64,7 +78,11 @@ CardInteraction::Hit CardInteraction::hitTest(const QPoint& viewportPos) const {
     const QRect row = m_view->visualRect(hit.index);
     const QRect card = m_delegate->cardRect(row);
     const CardLayout layout = m_delegate->layoutFor(hit.index, row.width());
-    hit.part = layout.partAt(viewportPos - card.topLeft());
+    // The source dot lies over the card's corner, above whatever is under it.
+    if (CardEffects::sourceDotRect(card).adjusted(-2, -2, 2, 2).contains(viewportPos))
+        hit.part = CardPart::sourceDot;
+    else
+        hit.part = layout.partAt(viewportPos - card.topLeft());
     return hit;
 }
 
@@ -72,6 +90,8 @@ QRect CardInteraction::partRect(const QModelIndex& index, CardPart part) const {
     if (!m_view || !m_delegate || !index.isValid())
         return {};
     const QRect row = m_view->visualRect(index);
+    if (part == CardPart::sourceDot)
+        return CardEffects::sourceDotRect(m_delegate->cardRect(row));
     const CardLayout layout = m_delegate->layoutFor(index, row.width());
     if (!layout.has(part))
         return {};
@@ -122,10 +142,11 @@ void CardInteraction::setHover(const QModelIndex& index, std::optional<CardPart>
         else
             m_view->viewport()->unsetCursor();
     }
-    if (part && (*part == CardPart::noteIcon || *part == CardPart::statusIcon)) {
+    if (part && (*part == CardPart::noteIcon || *part == CardPart::statusIcon || *part == CardPart::sourceDot)) {
         const QPersistentModelIndex target(index);
         const CardPart which = *part;
-        m_hoverTimer = Scheduler::shared().schedule(hoverDelayMs, this, [this, target, which] {
+        const qint64 delay = which == CardPart::sourceDot ? sourceHoverDelayMs : hoverDelayMs;
+        m_hoverTimer = Scheduler::shared().schedule(delay, this, [this, target, which] {
             m_hoverTimer = 0;
             if (target.isValid() && m_hoverIndex == target && m_hoverPart == which)
                 m_hoverPopover = openPopover(target, which, true);
@@ -151,13 +172,15 @@ CardPopover* CardInteraction::openPopover(const QModelIndex& index, CardPart par
         return nullptr;
     if (part == CardPart::noteIcon && !task->note())
         return nullptr;
-    if (part != CardPart::noteIcon && part != CardPart::statusIcon)
+    if (part != CardPart::noteIcon && part != CardPart::statusIcon && part != CardPart::sourceDot)
         return nullptr;
     const QRect local = partRect(index, part);
     if (local.isEmpty())
         return nullptr;
-    auto* popover = new CardPopover(part == CardPart::noteIcon ? CardPopover::Kind::note : CardPopover::Kind::info,
-                                    *task, byHover, m_view->window());
+    const CardPopover::Kind kind = part == CardPart::noteIcon   ? CardPopover::Kind::note
+                                   : part == CardPart::sourceDot ? CardPopover::Kind::source
+                                                                 : CardPopover::Kind::info;
+    auto* popover = new CardPopover(kind, *task, byHover, m_view->window());
     popover->showAt(QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size()));
     return popover;
 }
@@ -170,6 +193,20 @@ bool CardInteraction::handlePress(const QPoint& viewportPos) {
     if (!task)
         return false;
     switch (*hit.part) {
+    case CardPart::sourceDot: {
+        // A click toggles the source popover.
+        if (m_hoverTimer) {
+            Scheduler::shared().cancel(m_hoverTimer);
+            m_hoverTimer = 0;
+        }
+        CardPopover* open = CardPopover::current();
+        m_hoverPopover = nullptr;
+        if (open && open->kind() == CardPopover::Kind::source && open->taskId() == task->id())
+            open->close();
+        else
+            openPopover(hit.index, CardPart::sourceDot, false);
+        return true;
+    }
     case CardPart::noteIcon:
         if (m_hoverTimer) {
             Scheduler::shared().cancel(m_hoverTimer);

@@ -34,6 +34,8 @@ class CardInteraction : public QObject {
 public:
     // The hover delay of the note and status icons, in milliseconds.
     static constexpr qint64 hoverDelayMs = 1200;
+    // The hover delay of the source dot.
+    static constexpr qint64 sourceHoverDelayMs = 500;
 
     // `board` receives renames; without one a committed name is only
     // signalled (renameRequested).
@@ -60,7 +62,13 @@ public:
     // key was taken (other parts leave it to the board).
     bool activatePart(const QModelIndex& index, CardPart part);
 
-    // Opens a part's popover (note or status icon) now, as a click would.
+    // With it on, a request for the block reason (click on the blocked symbol
+    // or row, Return on the blocked part) opens the block-reason panel at
+    // the part, giving focus back to the view when it closes. Off by default:
+    // the request is only signalled.
+    void setOpensBlockReasonPanel(bool on) { m_opensBlockPanel = on; }
+
+    // Opens a part's popover (note or status icon, source dot) now, as a click would.
     CardPopover* openPopover(const QModelIndex& index, CardPart part, bool byHover = false);
 
 signals:
@@ -97,4 +105,5 @@ private:
     QPointer<CardPopover> m_hoverPopover;
     QPointer<EditableTaskName> m_editor;
     QPersistentModelIndex m_editorIndex;
+    bool m_opensBlockPanel = false;
 };

@@ -1,12 +1,19 @@
 #include "ui/card/CardPopover.h"
 
+#include "core/model/BaseWorkItem.h"
+#include "core/model/OmniFocusTask.h"
+#include "core/model/ReminderWorkItem.h"
 #include "core/model/WorkItem.h"
 #include "core/services/TaskHelper.h"
+#include "platform/IconMap.h"
 #include "platform/StringTables.h"
+#include "ui/card/CardEffects.h"
 #include "ui/card/CardStyle.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
@@ -20,15 +27,8 @@ QPointer<CardPopover>& openPopover() {
     return popover;
 }
 
-QString statusText(Status status) {
-    switch (status) {
-    case Status::blocked: return QStringLiteral("Blocked");
-    case Status::completed: return QStringLiteral("Completed");
-    case Status::active: return QStringLiteral("Active");
-    case Status::overdue: return QStringLiteral("Overdue");
-    case Status::deferred: return QStringLiteral("Deferred");
-    }
-    return {};
+QString kanban(const char* key) {
+    return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("KanbanCard"));
 }
 
 QString dateText(const OptionalDate& date) {
@@ -46,11 +46,15 @@ CardPopover::CardPopover(Kind kind, const WorkItem& task, bool byHover, QWidget*
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    setObjectName(kind == Kind::note ? QStringLiteral("cardNotePopover") : QStringLiteral("cardInfoPopover"));
+    setObjectName(kind == Kind::note   ? QStringLiteral("cardNotePopover")
+                  : kind == Kind::info ? QStringLiteral("cardInfoPopover")
+                                       : QStringLiteral("cardSourcePopover"));
     if (kind == Kind::note)
         buildNote(task);
-    else
+    else if (kind == Kind::info)
         buildInfo(task);
+    else
+        buildSource(task);
 }
 
 CardPopover::~CardPopover() = default;
@@ -87,32 +91,140 @@ void CardPopover::buildNote(const WorkItem& task) {
     setFixedSize(width, std::clamp(natural, 200, 400));
 }
 
+QString CardPopover::infoSourceType(const WorkItem& task) {
+    if (dynamic_cast<const OmniFocusTask*>(&task))
+        return QStringLiteral("OmniFocus");
+    if (dynamic_cast<const ReminderWorkItem*>(&task))
+        return QStringLiteral("Reminders");
+    if (const auto* base = dynamic_cast<const BaseWorkItem*>(&task)) {
+        const QString source = base->sourceIdentifier();
+        return source == QLatin1String("generic") ? QStringLiteral("Task") : source;
+    }
+    return QStringLiteral("Task");
+}
+
+QString CardPopover::infoStatusSymbol(const WorkItem& task) {
+    switch (task.status()) {
+    case Status::blocked: return QStringLiteral("xmark.circle");
+    case Status::completed: return QStringLiteral("checkmark.circle");
+    case Status::active: return QStringLiteral("play.circle");
+    case Status::overdue: return QStringLiteral("exclamationmark.triangle.fill");
+    case Status::deferred: return QStringLiteral("pause.circle");
+    }
+    return QStringLiteral("play.circle");
+}
+
+qint64 CardPopover::infoAgeDays(const WorkItem& task) { return qint64(task.age() / 86400.0); }
+
 void CardPopover::buildInfo(const WorkItem& task) {
     setAccessibleName(QStringLiteral("Task information"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 10, 12, 10);
     grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(4);
+    grid->setVerticalSpacing(8);
+    const QColor secondary = CardStyle::secondary(palette());
     int row = 0;
-    auto add = [&](const QString& label, const QString& value, bool selectable = false) {
-        auto* key = new QLabel(label, this);
-        key->setForegroundRole(QPalette::PlaceholderText);
-        auto* text = new QLabel(value, this);
-        text->setTextFormat(Qt::PlainText);
-        if (selectable)
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setAccessibleName(label + QStringLiteral(" ") + value);
-        grid->addWidget(key, row, 0, Qt::AlignRight | Qt::AlignTop);
-        grid->addWidget(text, row, 1, Qt::AlignLeft | Qt::AlignTop);
+    auto label = [&](const QString& text) {
+        auto* key = new QLabel(text, this);
+        QFont semibold = key->font();
+        semibold.setWeight(QFont::DemiBold);
+        key->setFont(semibold);
+        grid->addWidget(key, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    auto value = [&](QWidget* widget, const QString& spoken) {
+        widget->setAccessibleName(spoken);
+        grid->addWidget(widget, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         ++row;
     };
-    add(QStringLiteral("Task ID"), task.id(), true);
-    add(QStringLiteral("Status"), statusText(task.status()));
-    add(QStringLiteral("Created"), dateText(task.creationDate()));
-    add(QStringLiteral("Deferred"), dateText(task.deferDate()));
-    add(QStringLiteral("Age"), humanReadableAge(task.age()));
-    if (task.isRepeating())
-        add(QStringLiteral("Recurring"), CardStyle::recurringTooltip(task));
+    auto plain = [&](const QString& text, const QString& name) {
+        auto* l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);
+        l->setObjectName(name);
+        return l;
+    };
+    auto divider = [&] {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        grid->addWidget(line, row++, 0, 1, 3);
+    };
+    auto symbolAndText = [&](const QString& symbol, const QString& text, const QString& name, bool caption) {
+        auto* box = new QWidget(this);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(6);
+        auto* icon = new QLabel(box);
+        icon->setObjectName(name + QStringLiteral("Symbol"));
+        icon->setProperty("symbol", symbol);
+        icon->setPixmap(IconMap::shared().pixmap(symbol, QSize(16, 16), caption ? palette().color(QPalette::Text) : secondary,
+                                                 devicePixelRatioF()));
+        auto* words = new QLabel(text, box);
+        words->setObjectName(name);
+        if (caption) {
+            QFont small = words->font();
+            small.setPointSizeF(small.pointSizeF() * 0.85);
+            words->setFont(small);
+        }
+        QPalette pal = words->palette();
+        pal.setColor(QPalette::WindowText, secondary);
+        words->setPalette(pal);
+        h->addWidget(icon);
+        h->addWidget(words);
+        return box;
+    };
+
+    label(kanban("accessibility.component.id"));
+    QLabel* id = plain(task.id(), QStringLiteral("infoTaskId"));
+    id->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    value(id, kanban("accessibility.component.id") + QLatin1Char(' ') + task.id());
+    label(kanban("accessibility.component.status"));
+    value(symbolAndText(infoStatusSymbol(task), infoSourceType(task), QStringLiteral("infoSource"), true),
+          kanban("accessibility.component.status") + QLatin1Char(' ') + infoSourceType(task));
+    divider();
+    label(kanban("accessibility.component.created"));
+    value(plain(dateText(task.creationDate()), QStringLiteral("infoCreated")),
+          kanban("accessibility.component.created") + QLatin1Char(' ') + dateText(task.creationDate()));
+    label(kanban("accessibility.component.deferred"));
+    value(plain(dateText(task.deferDate()), QStringLiteral("infoDeferred")),
+          kanban("accessibility.component.deferred") + QLatin1Char(' ') + dateText(task.deferDate()));
+    divider();
+    label(kanban("accessibility.component.age.days"));
+    const QString days = QString::number(infoAgeDays(task));
+    value(plain(days, QStringLiteral("infoAge")), kanban("accessibility.component.age.days") + QLatin1Char(' ') + days);
+    grid->setColumnStretch(2, 1);
+    if (task.isRepeating()) {
+        divider();
+        label(kanban("accessibility.component.recurring"));
+        const QString pattern = task.repeatPattern().value_or(QStringLiteral("Repeating task"));
+        value(symbolAndText(QStringLiteral("arrow.clockwise"), pattern, QStringLiteral("infoRecurring"), false),
+              kanban("accessibility.component.recurring") + QLatin1Char(' ') + pattern);
+    }
+    adjustSize();
+}
+
+void CardPopover::buildSource(const WorkItem& task) {
+    setAccessibleName(CardEffects::sourceLabel(task));
+    setAccessibleDescription(CardEffects::sourceDescription(task));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(8, 8, 8, 8);
+    stack->setSpacing(4);
+    auto* title = new QLabel(CardEffects::sourceLabel(task), this);
+    title->setObjectName(QStringLiteral("sourceLabel"));
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    auto* description = new QLabel(CardEffects::sourceDescription(task), this);
+    description->setObjectName(QStringLiteral("sourceDescription"));
+    description->setWordWrap(true);
+    QFont caption = description->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    description->setFont(caption);
+    QPalette pal = description->palette();
+    pal.setColor(QPalette::WindowText, CardStyle::secondary(palette()));
+    description->setPalette(pal);
+    stack->addWidget(title);
+    stack->addWidget(description);
+    setMaximumWidth(200);
     adjustSize();
 }
 

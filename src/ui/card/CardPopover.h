@@ -5,15 +5,15 @@
 
 class WorkItem;
 
-// A small panel anchored to a part of a painted card: the note of a task or
-// its information. Only one is open at a time in the whole application:
+// A small panel anchored to a part of a painted card: the note of a task, its
+// information, or the source it comes from. Only one is open at a time in the whole application:
 // opening one closes the other. One opened by hovering does not take the
 // pointer or the keyboard (the pointer leaving its part closes it); one
 // opened by a click is a popup that closes on a click outside it.
 class CardPopover : public QFrame {
     Q_OBJECT
 public:
-    enum class Kind { note, info };
+    enum class Kind { note, info, source };
 
     CardPopover(Kind kind, const WorkItem& task, bool byHover, QWidget* parent = nullptr);
     ~CardPopover() override;
@@ -30,9 +30,17 @@ public:
     static CardPopover* current();
     static void closeCurrent();
 
+    // The information panel's values: the source kind in words ("OmniFocus",
+    // "Reminders", "Task", or a generic task's source identifier), the status
+    // symbol, and the age in whole days.
+    static QString infoSourceType(const WorkItem& task);
+    static QString infoStatusSymbol(const WorkItem& task);
+    static qint64 infoAgeDays(const WorkItem& task);
+
 private:
     void buildNote(const WorkItem& task);
     void buildInfo(const WorkItem& task);
+    void buildSource(const WorkItem& task);
 
     Kind m_kind;
     QString m_taskId;

@@ -1,18 +1,24 @@
 #include "ui/card/TaskCardDelegate.h"
 
 #include "core/app/TimeManager.h"
+#include "core/board/BoardState.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/model/WorkItem.h"
+#include "core/services/NotificationNames.h"
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
 #include "platform/Clock.h"
 #include "platform/IconMap.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/CardStyle.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEasingCurve>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +54,8 @@ struct TaskCardDelegate::Signature {
 struct TaskCardDelegate::CachedLayout {
     Signature signature;
     CardLayout layout;
+    // Tells layouts apart for the caches of painted layers.
+    quint64 generation = 0;
 };
 
 namespace {
@@ -88,14 +96,32 @@ void drawTexts(QPainter* painter, const QList<CardLayout::Text>& texts, const QC
 TaskCardDelegate::TaskCardDelegate(QObject* parent)
     : QStyledItemDelegate(parent),
       m_showProjectInfo(showProjectInfoPreference()),
-      m_helper(std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>())) {
+      m_helper(std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>())),
+      m_animator(new CardAnimator(this)) {
+    connect(m_animator, &CardAnimator::frameRequested, this, &TaskCardDelegate::repaintTask);
+    // A completed task's card celebrates; so does a card asked for a preview.
+    // Only cards this delegate has painted take part.
+    NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::taskCompletionAnimation, this, [this](const Notification& n) {
+            if (n.object.typeId() == QMetaType::QString && m_painted.contains(n.object.toString()))
+                m_animator->playCompletion(n.object.toString());
+        });
+    NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::previewAnimationTrigger, this, [this](const Notification& n) {
+            const QVariantMap request = n.object.toMap();
+            const QVariant id = request.value(QStringLiteral("taskId"));
+            if (id.typeId() != QMetaType::QString || !m_painted.contains(id.toString()))
+                return;
+            if (const auto type = CardAnimation::typeFromVariant(request.value(QStringLiteral("type"))))
+                m_animator->play(id.toString(), *type);
+        });
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (watchedPreferences.contains(key))
             preferencesChanged();
     });
 }
 
-TaskCardDelegate::~TaskCardDelegate() = default;
+TaskCardDelegate::~TaskCardDelegate() { NotificationCenter::defaultCenter().removeObservers(this); }
 
 void TaskCardDelegate::preferencesChanged() {
     m_showProjectInfo = showProjectInfoPreference();
@@ -186,6 +212,8 @@ const CardLayout& TaskCardDelegate::cachedLayout(const QModelIndex&, const WorkI
     options.helper = m_helper.get();
     auto entry = std::make_shared<CachedLayout>(CachedLayout{std::move(signature),
                                                              CardLayout::compute(*task, width, m_zoom, font, options)});
+    static quint64 generations = 0;
+    entry->generation = ++generations;
     m_layouts.insert(task.get(), entry);
     return entry->layout;
 }
@@ -310,11 +338,286 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     std::optional<CardPart> focusedPart;
     if (partFocus.isValid())
         focusedPart = CardPart(partFocus.toInt());
+    if (option.widget) {
+        QWidget* widget = const_cast<QWidget*>(option.widget);
+        m_painted.insert(task->id(), {widget, option.rect});
+        if (m_painted.size() > 20000)
+            m_painted.clear();
+        if (!m_viewports.contains(widget)) {
+            m_viewports.removeAll(nullptr);
+            m_viewports.append(widget);
+        }
+    }
+    paintEffectsAndCard(painter, option, *task, layout, card, index.data(CardRoles::selected).toBool(),
+                        index.data(CardRoles::focused).toBool(), focusedPart, hoveredPart(index));
+}
+
+bool TaskCardDelegate::showFlaggedEffects() {
+    return UserDefaults::standard().boolValue(QStringLiteral("showFlaggedEffects")).value_or(true);
+}
+
+void TaskCardDelegate::setBoardState(BoardState* board) {
+    if (m_board)
+        disconnect(m_board, nullptr, this, nullptr);
+    m_board = board;
+    if (board) {
+        connect(board, &BoardState::isTaskFocusActiveChanged, this, &TaskCardDelegate::focusModeChanged);
+        connect(board, &BoardState::focusedTaskIdChanged, this, &TaskCardDelegate::focusModeChanged);
+    }
+    // The board's state as it is now, without a transition.
+    m_focusNow = {board && board->isTaskFocusActive(), board ? board->focusedTaskId() : std::nullopt};
+    m_focusBefore = m_focusNow;
+    m_focusChangedAt = QDateTime();
+    focusModeChanged();
+}
+
+void TaskCardDelegate::focusModeChanged() {
+    const FocusState now{m_board && m_board->isTaskFocusActive(), m_board ? m_board->focusedTaskId() : std::nullopt};
+    if (now.active != m_focusNow.active || now.taskId != m_focusNow.taskId) {
+        // The cards move from how they look now. The board tells a change in
+        // two signals; the second one continues the same move.
+        const QDateTime at = Clock::shared().now();
+        if (!m_focusChangedAt.isValid() || m_focusChangedAt.msecsTo(at) > 5)
+            m_focusBefore = m_focusNow;
+        m_focusChangedAt = at;
+        m_focusNow = now;
+        if (!m_focusFrames)
+            focusFrame();
+    }
+    m_animator->setBreathingTask(now.active ? now.taskId : std::nullopt);
+    for (const QPointer<QWidget>& widget : std::as_const(m_viewports))
+        if (widget)
+            widget->update();
+    emit effectsChanged();
+}
+
+void TaskCardDelegate::focusFrame() {
+    m_focusFrames = Scheduler::shared().schedule(CardAnimator::frameIntervalMs, this, [this] {
+        m_focusFrames = 0;
+        for (const QPointer<QWidget>& widget : std::as_const(m_viewports))
+            if (widget)
+                widget->update();
+        if (m_focusChangedAt.isValid() && m_focusChangedAt.msecsTo(Clock::shared().now()) < focusModeTransitionMs)
+            focusFrame();
+    });
+}
+
+void TaskCardDelegate::setDraggingTask(const std::optional<QString>& taskId) {
+    const std::optional<QString> previous = m_dragging;
+    m_dragging = taskId;
+    if (previous)
+        repaintTask(*previous);
+    if (taskId)
+        repaintTask(*taskId);
+}
+
+void TaskCardDelegate::repaintTask(const QString& taskId) {
+    auto it = m_painted.constFind(taskId);
+    if (it == m_painted.cend() || !it->widget)
+        return;
+    // Room for the glow, the particles and a scaled or turned card.
+    const int room = int(std::ceil(70 * std::max(1.0, m_zoom)));
+    it->widget->update(it->rect.adjusted(-room, -room, room, room));
+}
+
+TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) const {
+    Effects fx;
+    const QString& id = task.id();
+    const bool focusMode = m_focusNow.active;
+    const bool isFocused = focusMode && m_focusNow.taskId == id;
+    const bool flagged = task.isFlagged();
+    fx.dimmed = focusMode && !isFocused;
+    // Focus mode turning on or off, or moving to another card, eases the
+    // cards from their old dimming and scale to the new over 0.4 s.
+    const bool wasFocused = m_focusBefore.active && m_focusBefore.taskId == id;
+    const bool wasDimmed = m_focusBefore.active && !wasFocused;
+    double progress = 1.0;
+    if (m_focusChangedAt.isValid())
+        progress = QEasingCurve(QEasingCurve::InOutQuad)
+                       .valueForProgress(std::clamp(double(m_focusChangedAt.msecsTo(Clock::shared().now())) /
+                                                        double(focusModeTransitionMs),
+                                                    0.0, 1.0));
+    fx.dimming = double(wasDimmed) + (double(fx.dimmed) - double(wasDimmed)) * progress;
+    fx.blur = fx.dimming > 0 ? CardEffects::focusBlurRadius : 0.0;
+    fx.breathing = isFocused && m_animator->breathingTask() == id;
+    const double scaleBefore = CardEffects::focusScale(m_focusBefore.active, wasFocused, flagged);
+    const double scaleNow = CardEffects::focusScale(focusMode, isFocused, flagged);
+    const double focusScale = scaleBefore + (scaleNow - scaleBefore) * progress;
+    fx.flagShadow = flagged;
+    fx.dragging = m_dragging == id;
+    fx.animation = m_animator->values(id);
+    const double stateScale = fx.animation.stateScale;
+    fx.scale = focusScale *
+               (fx.breathing ? m_animator->breathingScale(id) : 1.0) * fx.animation.pulseScale * stateScale;
+    fx.rotation = (flagged && showFlaggedEffects() ? CardEffects::flagTiltDegrees : 0.0) + fx.animation.rotation;
+    return fx;
+}
+
+QPixmap TaskCardDelegate::shadowPixmap(const QSize& size, double cornerRadius, double radius, const QColor& color,
+                                       qreal dpr) const {
+    const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6")
+                            .arg(QString::number(size.width()), QString::number(size.height()),
+                                 QString::number(cornerRadius), QString::number(radius), QString::number(color.rgba()),
+                                 QString::number(dpr));
+    auto it = m_shadows.constFind(key);
+    if (it != m_shadows.cend())
+        return *it;
+    const int pad = int(std::ceil(radius)) + 2;
+    QImage image((size + QSize(2 * pad, 2 * pad)) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(pad, pad, size.width(), size.height()), cornerRadius, cornerRadius);
+        p.fillPath(path, color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(radius > 0 ? CardEffects::blurred(image, radius) : image);
+    pixmap.setDevicePixelRatio(dpr);
+    if (m_shadows.size() > 512)
+        m_shadows.clear();
+    m_shadows.insert(key, pixmap);
+    return pixmap;
+}
+
+void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
+                                           const CardLayout& layout, const QRect& card, bool selected, bool focused,
+                                           std::optional<CardPart> focusedPart,
+                                           std::optional<CardPart> hovered) const {
+    const Effects fx = effectsFor(task);
+    const double zoom = m_zoom;
+    const double corner = CardLayout::cornerRadius * zoom;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->save();
-    painter->translate(card.topLeft());
-    paintCard(painter, option, *task, layout, index.data(CardRoles::selected).toBool(),
-              index.data(CardRoles::focused).toBool(), focusedPart, hoveredPart(index));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    // The animation's tint fills the card's place, untouched by its transforms.
+    if (fx.animation.background.alpha() > 0)
+        fillRounded(painter, card, corner, fx.animation.background);
+
+    const auto drawShadow = [&](QPainter* p, const QPointF& at, const CardEffects::Shadow& shadow) {
+        const QPixmap pix = shadowPixmap(card.size(), corner, shadow.radius, QColor(0, 0, 0, int(255 * shadow.opacity)), dpr);
+        const int pad = int(std::ceil(shadow.radius)) + 2;
+        p->drawPixmap(at + shadow.offset - QPointF(pad, pad), pix);
+    };
+    const auto drawCardAt = [&](QPainter* p, const QPointF& at) {
+        drawShadow(p, at, CardEffects::restingShadow(zoom, fx.dragging));
+        if (fx.flagShadow)
+            drawShadow(p, at, CardEffects::flagShadow(zoom));
+        p->save();
+        p->translate(at);
+        paintCard(p, option, task, layout, selected, focused, focusedPart, hovered);
+        p->restore();
+    };
+
+    const QPointF centre = QRectF(card).center();
+    const auto turnAndScale = [&] {
+        painter->translate(centre);
+        painter->rotate(fx.rotation);
+        painter->scale(fx.scale, fx.scale);
+        painter->translate(-centre);
+    };
+    if (fx.animation.glowIntensity > 0) {
+        // The glow: a blue blurred silhouette behind the card, turned with it.
+        const double r = std::round(fx.animation.glowIntensity);
+        const QPixmap glow = shadowPixmap(card.size(), corner, r, QColor(0, 122, 255), dpr);
+        const int pad = int(std::ceil(r)) + 2;
+        painter->save();
+        turnAndScale();
+        painter->drawPixmap(QPointF(card.topLeft()) - QPointF(pad, pad), glow);
+        painter->restore();
+    }
+    if (fx.plain()) {
+        drawCardAt(painter, card.topLeft());
+    } else {
+        // A card that is turned, scaled or blurred is drawn once per look into
+        // a layer (blurred when dimmed by focus mode), which each frame then
+        // places with the painter's transform.
+        const int margin = int(std::ceil(20 * zoom)) + int(CardEffects::focusBlurRadius);
+        const auto cached = m_layouts.value(&task);
+        const QPalette& pal = option.palette;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                                .arg(task.id(), QString::number(cached ? cached->generation : 0),
+                                     QString::number(int(selected) | int(focused) << 1 | int(fx.dragging) << 2 |
+                                                     int(fx.flagShadow) << 3),
+                                     QString::number(focusedPart ? int(*focusedPart) : -1),
+                                     QString::number(hovered ? int(*hovered) : -1),
+                                     QString::number(pal.color(QPalette::Base).rgba()) + QLatin1Char('/') +
+                                         QString::number(pal.color(QPalette::Text).rgba()) + QLatin1Char('/') +
+                                         QString::number(pal.color(QPalette::Highlight).rgba()),
+                                     QString::number(dpr) + QLatin1Char('/') + QString::number(card.width()));
+        const auto layerFor = [&](bool blurred) {
+            const QString layerKey = key + (blurred ? QStringLiteral("|b") : QStringLiteral("|s"));
+            if (const QImage* cachedLayer = m_layers.object(layerKey))
+                return *cachedLayer;
+            QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(dpr);
+            layer.fill(Qt::transparent);
+            {
+                QPainter p(&layer);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                drawCardAt(&p, QPointF(margin, margin));
+            }
+            if (blurred)
+                layer = CardEffects::blurred(layer, CardEffects::focusBlurRadius);
+            const qsizetype bytes = layer.sizeInBytes();
+            m_layers.insert(layerKey, new QImage(layer), bytes);
+            return layer;
+        };
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        turnAndScale();
+        const QPointF at = QPointF(card.topLeft()) - QPointF(margin, margin);
+        if (fx.dimming <= 0.0) {
+            painter->drawImage(at, layerFor(false));
+        } else if (fx.dimming >= 1.0) {
+            painter->drawImage(at, layerFor(true));
+        } else {
+            // Mid-way: the blurred card fades in under the sharp one fading out.
+            painter->setOpacity(std::min(1.0, 2.0 * fx.dimming));
+            painter->drawImage(at, layerFor(true));
+            painter->setOpacity(1.0 - fx.dimming);
+            painter->drawImage(at, layerFor(false));
+            painter->setOpacity(1.0);
+        }
+    }
     painter->restore();
+    painter->save();
+    paintOverlays(painter, task, card, fx, hovered);
+    painter->restore();
+}
+
+void TaskCardDelegate::paintOverlays(QPainter* painter, const WorkItem& task, const QRect& card, const Effects& fx,
+                                     std::optional<CardPart> hovered) const {
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    const QPointF centre = QRectF(card).center();
+    const CardAnimation::Values& v = fx.animation;
+    // Particles fly from the centre, shrinking to 0.7 and fading out.
+    if (v.showParticles && v.particleLayerOpacity > 0) {
+        const double p = v.particleProgress;
+        const double size = CardAnimation::particleSize * (1.0 - 0.3 * p);
+        painter->setOpacity(v.particleLayerOpacity * (1.0 - p));
+        for (const CardAnimation::Particle& particle : m_animator->particles(task.id())) {
+            painter->setBrush(QColor::fromHsvF(float(particle.hue), 0.8f, 1.0f));
+            painter->drawEllipse(centre + particle.target * p, size / 2, size / 2);
+        }
+        painter->setOpacity(1.0);
+    }
+    // The checkmark grows in over the centre and fades.
+    if (v.showCheckmark && v.checkmarkOpacity > 0 && v.checkmarkScale > 0) {
+        const double side = 40.0 * m_zoom * v.checkmarkScale;
+        painter->setOpacity(v.checkmarkOpacity);
+        const QRect box(QPoint(int(centre.x() - side / 2), int(centre.y() - side / 2)), QSize(int(side), int(side)));
+        paintSymbol(painter, box, QStringLiteral("checkmark.circle.fill"), QColor(52, 199, 89));
+        painter->setOpacity(1.0);
+    }
+    // The source dot in the bottom-trailing corner, a little larger under the pointer.
+    const QRectF dot = CardEffects::sourceDotRect(card);
+    const double d = dot.width() * (hovered == CardPart::sourceDot ? 1.2 : 1.0);
+    painter->setBrush(CardEffects::sourceColor(task));
+    painter->drawEllipse(dot.center(), d / 2, d / 2);
+    painter->setBrush(Qt::NoBrush);
 }
 
 void TaskCardDelegate::paintSymbol(QPainter* painter, const QRect& rect, const QString& symbol,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/card/CardAnimation.h"
 #include "ui/card/CardLayout.h"
 
 #include <QDateTime>
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QHashFunctions>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class BoardState;
 class TaskHelper;
 class TimeManager;
 class WorkItem;
@@ -73,6 +76,35 @@ public:
     // The tooltip of a part of a task's card; empty for a part without one.
     static QString toolTipFor(const WorkItem& task, CardPart part, const QString& dueText = {});
 
+    // The completion animations and the breathing of this delegate's cards.
+    // Cards it paints are repainted while they move, in whichever view
+    // painted them last; nothing of it takes input.
+    CardAnimator* animator() const { return m_animator; }
+    // Task focus mode: with a board, every card but the focused one is
+    // painted blurred and smaller, and the focused one breathes.
+    void setBoardState(BoardState* board);
+    // The card being dragged casts the deeper shadow.
+    void setDraggingTask(const std::optional<QString>& taskId);
+    // The "showFlaggedEffects" preference: without it no tilt (default on).
+    static bool showFlaggedEffects();
+    // How long the cards take to follow a change of task focus mode.
+    static constexpr qint64 focusModeTransitionMs = 400;
+
+    // What is painted around a card's content now.
+    struct Effects {
+        double scale = 1.0;     // focus mode, flag, breathing and the animation
+        double rotation = 0.0;  // degrees, clockwise: flag tilt plus spin
+        double blur = 0.0;      // focus-mode blur radius
+        bool breathing = false;
+        bool dimmed = false;    // another card holds task focus mode
+        double dimming = 0.0;   // 0 sharp to 1 blurred, eased as focus mode changes
+        bool flagShadow = false;
+        bool dragging = false;
+        CardAnimation::Values animation;
+        bool plain() const { return scale == 1.0 && rotation == 0.0 && dimming == 0.0 && animation.glowIntensity == 0.0; }
+    };
+    Effects effectsFor(const WorkItem& task) const;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -80,6 +112,8 @@ public:
 
 signals:
     void zoomLevelChanged(double zoom);
+    // Task focus mode changed: every card looks different.
+    void effectsChanged();
 
 private:
     int rowWidthFor(const QStyleOptionViewItem& option) const;
@@ -88,6 +122,16 @@ private:
                    std::optional<CardPart> hovered) const;
     void paintSymbol(QPainter* painter, const QRect& rect, const QString& symbol, const QColor& color) const;
     void preferencesChanged();
+    void paintEffectsAndCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
+                             const CardLayout& layout, const QRect& card, bool selected, bool focused,
+                             std::optional<CardPart> focusedPart, std::optional<CardPart> hovered) const;
+    void paintOverlays(QPainter* painter, const WorkItem& task, const QRect& card, const Effects& fx,
+                       std::optional<CardPart> hovered) const;
+    // A soft rounded shape of `size` in `color`, blurred by `radius`.
+    QPixmap shadowPixmap(const QSize& size, double cornerRadius, double radius, const QColor& color, qreal dpr) const;
+    void repaintTask(const QString& taskId);
+    void focusModeChanged();
+    void focusFrame();
 
     struct Signature;
     struct CachedLayout;
@@ -122,6 +166,27 @@ private:
     mutable QHash<const WorkItem*, std::shared_ptr<CachedLayout>> m_layouts;
     mutable QHash<SymbolKey, QPixmap> m_symbols;
     mutable QHash<FrameKey, QPixmap> m_frames;
+    CardAnimator* m_animator = nullptr;
+    QPointer<BoardState> m_board;
+    std::optional<QString> m_dragging;
+    // Task focus mode as the cards show it: before and after the last change.
+    struct FocusState {
+        bool active = false;
+        std::optional<QString> taskId;
+    };
+    FocusState m_focusNow, m_focusBefore;
+    QDateTime m_focusChangedAt;
+    quint64 m_focusFrames = 0;
+    // Where each task's card was painted last, so a moving card is repainted.
+    struct Painted {
+        QPointer<QWidget> widget;
+        QRect rect;
+    };
+    mutable QHash<QString, Painted> m_painted;
+    mutable QList<QPointer<QWidget>> m_viewports;
+    mutable QHash<QString, QPixmap> m_shadows;
+    // Layers of turned, scaled or dimmed cards, bounded by their bytes.
+    mutable QCache<QString, QImage> m_layers{48 * 1024 * 1024};
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };
