@@ -12,6 +12,8 @@
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColumnCell.h"
+#include "ui/board/BoardCommandHandlers.h"
+#include "ui/board/ColumnManagementSheet.h"
 #include "ui/board/BoardLaneRow.h"
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/BoardSearchOverlay.h"
@@ -21,6 +23,9 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGestureEvent>
+#include <QNativeGestureEvent>
+#include <QPinchGesture>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,6 +40,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -189,6 +195,9 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     syncLanes();
     syncBody();
     syncSearchOverlay();
+
+    grabGesture(Qt::PinchGesture);
+    m_handlers = new BoardCommandHandlers(*this);
 }
 
 KanbanBoard::~KanbanBoard() = default;
@@ -493,6 +502,84 @@ void KanbanBoard::handleEscape() {
     m_board.selectionManager().deselectAllTasks();
     m_board.setSelectionVersion(m_board.selectionVersion() + 1);
     m_navigator->setFocusedTaskId(std::nullopt);
+}
+
+void KanbanBoard::refresh() {
+    ++m_refreshCount;
+    syncLanes();
+    syncColumns();
+    syncSidebar();
+}
+
+ColumnManagementSheet* KanbanBoard::columnManagementSheet() const { return m_columnSheet.data(); }
+
+void KanbanBoard::showColumnManagement() {
+    if (m_columnSheet) {
+        m_columnSheet->raise();
+        m_columnSheet->activateWindow();
+        return;
+    }
+    m_columnSheet = new ColumnManagementSheet(m_board, this);
+    m_columnSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_columnSheet->open();
+}
+
+void KanbanBoard::beginPinch() {
+    m_pinchStartZoom = m_board.zoomLevel();
+}
+
+void KanbanBoard::updatePinch(double totalScale) {
+    if (!m_pinchStartZoom)
+        beginPinch();
+    const double level = *m_pinchStartZoom * totalScale;
+    m_board.setZoomLevel(std::isnan(level) ? BoardState::minimumZoom
+                                           : std::clamp(level, BoardState::minimumZoom, BoardState::maximumZoom));
+}
+
+void KanbanBoard::endPinch() {
+    if (!m_pinchStartZoom)
+        return;
+    m_pinchStartZoom.reset();
+    // Stores the level the pinch ended at.
+    m_board.setZoom(m_board.zoomLevel());
+}
+
+bool KanbanBoard::event(QEvent* event) {
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) {
+                if (pinch->state() == Qt::GestureStarted)
+                    beginPinch();
+                updatePinch(pinch->totalScaleFactor());
+            }
+            if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled)
+                endPinch();
+            gestures->accept(pinch);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::NativeGesture) {
+        auto* native = static_cast<QNativeGestureEvent*>(event);
+        switch (native->gestureType()) {
+        case Qt::BeginNativeGesture:
+            m_nativePinchScale = 1.0;
+            beginPinch();
+            return true;
+        case Qt::ZoomNativeGesture:
+            // Each event carries the change since the previous one.
+            m_nativePinchScale *= 1.0 + native->value();
+            updatePinch(m_nativePinchScale);
+            return true;
+        case Qt::EndNativeGesture:
+            endPinch();
+            m_nativePinchScale = 1.0;
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void KanbanBoard::keyPressEvent(QKeyEvent* event) {
