@@ -173,6 +173,13 @@ Column ColumnManagementSheet::freshColumn() {
 
 void ColumnManagementSheet::syncRows() {
     const QList<Column>& columns = m_board.columnManager().columns();
+    // The old rows go later (one of their buttons may be emitting now); until
+    // then they are nameless, so no lookup finds them.
+    for (int i = 0; i < m_list->count(); ++i)
+        if (QWidget* old = m_list->itemWidget(m_list->item(i))) {
+            old->setObjectName(QString());
+            old->hide();
+        }
     m_list->clear();
     for (const Column& column : columns) {
         auto* item = new QListWidgetItem(m_list);
