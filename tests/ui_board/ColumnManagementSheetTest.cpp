@@ -7,6 +7,9 @@
 #include "ui/board/ColumnSheetEditor.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -215,4 +218,40 @@ TEST_F(ColumnManagementSheetTest, TheBoardOpensOneSheetFromItsCommand) {
     NotificationCenter::defaultCenter().post(BoardCommandHandlers::showColumnManagementRequested());
     EXPECT_EQ(view->findChildren<ColumnManagementSheet*>().size(), 1);
     opened->close();
+}
+
+TEST_F(ColumnManagementSheetTest, Screenshots) {
+    const QString folder = qEnvironmentVariable("BREVANT_BOARD_SCREENSHOTS");
+    Column colored = *board->columnManager().findColumn(doing);
+    colored.colorHex = QStringLiteral("8E44AD");
+    board->updateColumn(colored);
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+    dark.setColor(QPalette::Base, QColor(0x3a, 0x3a, 0x3e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    dark.setColor(QPalette::Text, QColor(0xec, 0xec, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    dark.setColor(QPalette::ButtonText, QColor(0xec, 0xec, 0xee));
+    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa6));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xe0));
+    for (const auto& [name, palette] :
+         QList<std::pair<QString, QPalette>>{{QStringLiteral("light"), fusion->standardPalette()},
+                                             {QStringLiteral("dark"), dark}}) {
+        openSheet();
+        addThroughSheet(QStringLiteral("Review ") + name, ColumnType::active);
+        sheet->setStyle(fusion);
+        for (QWidget* w : sheet->findChildren<QWidget*>()) w->setStyle(fusion);
+        sheet->setPalette(palette);
+        sheet->resize(520, 420);
+        QApplication::processEvents();
+        const QImage image = sheet->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("column-sheet-%1.png").arg(name))));
+        }
+        sheet.reset();
+    }
 }
