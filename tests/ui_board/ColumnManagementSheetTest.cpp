@@ -7,6 +7,8 @@
 #include "ui/board/ColumnSheetEditor.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QStyle>
 #include <QStyleFactory>
@@ -218,6 +220,26 @@ TEST_F(ColumnManagementSheetTest, TheBoardOpensOneSheetFromItsCommand) {
     NotificationCenter::defaultCenter().post(BoardCommandHandlers::showColumnManagementRequested());
     EXPECT_EQ(view->findChildren<ColumnManagementSheet*>().size(), 1);
     opened->close();
+}
+
+TEST_F(ColumnManagementSheetTest, ARightClickOnAColumnHeaderOffersTheSheet) {
+    place({baseTask(QStringLiteral("t1"))});
+    showBoard();
+    ColumnHeaderView* header = cellOf(doing, lane)->findChild<ColumnHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    const QPoint at = header->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
+    QApplication::sendEvent(header, &click);
+    QMenu* menu = view->columnHeaderMenu();
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Manage Columns\u2026"));
+    menu->actions().first()->trigger();
+    menu->close();
+    QApplication::processEvents();
+    ASSERT_NE(view->columnManagementSheet(), nullptr);
+    EXPECT_TRUE(view->columnManagementSheet()->isVisible());
+    view->columnManagementSheet()->close();
 }
 
 TEST_F(ColumnManagementSheetTest, Screenshots) {

@@ -13,6 +13,7 @@
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/BoardCommandHandlers.h"
+#include "ui/board/ColumnHeaderView.h"
 #include "ui/board/ColumnManagementSheet.h"
 #include "ui/board/BoardLaneRow.h"
 #include "ui/board/BoardNavigator.h"
@@ -28,7 +29,9 @@
 #include <QPinchGesture>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QLabel>
@@ -522,6 +525,27 @@ void KanbanBoard::showColumnManagement() {
     m_columnSheet = new ColumnManagementSheet(m_board, this);
     m_columnSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_columnSheet->open();
+}
+
+QMenu* KanbanBoard::columnHeaderMenu() {
+    if (!m_headerMenu) {
+        m_headerMenu = new QMenu(this);
+        m_headerMenu->setObjectName(QStringLiteral("columnHeaderMenu"));
+        m_headerMenu->addAction(QStringLiteral("Manage Columns\u2026"), this, &KanbanBoard::showColumnManagement);
+    }
+    return m_headerMenu;
+}
+
+void KanbanBoard::contextMenuEvent(QContextMenuEvent* event) {
+    // Only a column header offers the board's column management here; cards
+    // and the rest of the board keep their own menus.
+    for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget())
+        if (qobject_cast<ColumnHeaderView*>(w)) {
+            columnHeaderMenu()->popup(event->globalPos());
+            event->accept();
+            return;
+        }
+    QWidget::contextMenuEvent(event);
 }
 
 void KanbanBoard::beginPinch() {

@@ -23,6 +23,7 @@ class BoardNavigator;
 class BoardState;
 class BoardStatusBars;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -91,6 +92,8 @@ public:
 
     // The "Manage Columns" sheet, window-modal over the board; one at a time.
     void showColumnManagement();
+    // The menu a right click on a column header opens ("Manage Columns…").
+    QMenu* columnHeaderMenu();
     ColumnManagementSheet* columnManagementSheet() const;
 
     // A pinch: the zoom at its start times the scale since its start; the
@@ -101,6 +104,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -141,6 +145,7 @@ private:
     int m_refreshCount = 0;
     BoardCommandHandlers* m_handlers = nullptr;
     QPointer<ColumnManagementSheet> m_columnSheet;
+    QPointer<QMenu> m_headerMenu;
     std::optional<double> m_pinchStartZoom;
     double m_nativePinchScale = 1.0;
 };
