@@ -190,6 +190,12 @@ std::vector<CommandCase> commandCases() {
              EXPECT_EQ(Announcer::shared().recentTexts().count(QStringLiteral("Task moved to Later swimlane")), 1);
              EXPECT_FALSE(Announcer::shared().recentTexts().contains(QStringLiteral("Moved task to Later swimlane")));
          }},
+        {"next lane into a collapsed lane", QString(NotificationNames::moveTaskToNextSwimLaneRequested), none, {},
+         [](T& t) {
+             t.board->swimLaneManager().toggleSwimLaneExpanded(t.later);
+             t.select(QStringLiteral("t1"));
+         },
+         [](T& t) { EXPECT_EQ(t.stored(t.todo, t.later), QStringList{QStringLiteral("t1")}); }},
         {"previous lane in the first lane", QString(NotificationNames::moveTaskToPreviousSwimLaneRequested), none, {},
          [](T& t) { t.select(QStringLiteral("t2")); }, [](T& t) { EXPECT_EQ(t.stored(t.todo, t.lane), t123); }},
         {"previous lane", QString(NotificationNames::moveTaskToPreviousSwimLaneRequested), none, {},
@@ -278,6 +284,11 @@ TEST_F(BoardCommandsTest, CommandsWaitForTheBoardScreenAndTaskCommandsForItsLane
     post(NotificationNames::zoomInRequested);
     EXPECT_EQ(stored(todo, lane), t123);
     EXPECT_NEAR(board->zoomLevel(), 1.1, 1e-9);
+    // Escape still clears the selection and raises the version.
+    const int version = board->selectionVersion();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(board->selectionManager().selectedTaskIds().isEmpty());
+    EXPECT_EQ(board->selectionVersion(), version + 1);
     post(NotificationNames::toggleFlaggedFilterRequested);
     flushView();
     EXPECT_FALSE(board->filterManager().isFlaggedFilterActive());
@@ -386,4 +397,20 @@ TEST_F(BoardCommandsTest, SecondWipAlertReplacesTheToastAndRestartsItsTimer) {
     m_clock->advance(200);
     EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Warning: ") +
                                                            BoardCommandHandlers::wipAlertMessage()));
+}
+
+TEST_F(BoardCommandsTest, NextColumnIntoTheCompletedColumnCompletesAtTheSource) {
+    ScriptedTaskSource source;
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&] { return &source; });
+    place({omniTask(QStringLiteral("of1"), QStringLiteral("Ship it"))});
+    put(QStringLiteral("of1"), doing, lane);
+    showBoard();
+    m_clock->advance(1000);
+    select(QStringLiteral("of1"));
+    post(NotificationNames::moveTaskToNextColumnRequested);
+    settleMoves();
+    EXPECT_EQ(stored(done, lane), QStringList{QStringLiteral("of1")});
+    EXPECT_EQ(source.completed, QStringList{QStringLiteral("of1")});
+    EXPECT_EQ(Announcer::shared().recentTexts().count(QStringLiteral("Task marked complete")), 1);
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, {});
 }

@@ -54,11 +54,13 @@ protected:
     void flagSelected(const QString& id) {
         board->selectionManager().selectTask(id, false);
         NotificationCenter::defaultCenter().post(NotificationNames::toggleTaskFlagRequested);
-        // The source answers on a later turn of the loop.
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents();
-            m_clock->advance(10);
-        }
+        // The source answers on a later turn of the loop; the command ends
+        // with a toast or with its announcement.
+        pump([] {
+            const QStringList said = Announcer::shared().recentTexts();
+            return ToastManager::shared().isShowing() || said.contains(QStringLiteral("Task flagged")) ||
+                   said.contains(QStringLiteral("Task unflagged"));
+        });
         flushDatabase();
     }
     std::unique_ptr<TaskManagerProtocol> m_source;
