@@ -128,6 +128,7 @@ TEST_F(BoardFlagCommandTest, ARefusalOrFailureOfTheSourceIsToldAndNothingChanges
         EXPECT_EQ(raw->calls, QStringList{QStringLiteral("plaintext-a=on")});
         EXPECT_FALSE(board->task(QStringLiteral("plaintext-a"))->isFlagged());
         EXPECT_EQ(ToastManager::shared().message(), c.toast);
+        m_clock->advance(200);  // the toast is spoken 0.1 s after it shows
         EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Alert: ") + c.toast));
         EXPECT_FALSE(Announcer::shared().recentTexts().contains(QStringLiteral("Task flagged")));
     }
