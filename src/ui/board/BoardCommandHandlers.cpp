@@ -165,9 +165,14 @@ void BoardCommandHandlers::handleToggleTaskFlag() {
     QPointer<KanbanBoard> view(&m_view);
     TaskFlagAction::toggle(m_board, task, &m_board).then(&m_board, [view, taskId](TaskFlagAction::Outcome outcome) {
         using O = TaskFlagAction::Outcome;
-        if (outcome != O::flagged && outcome != O::unflagged) {
-            error(QStringLiteral("Failed to toggle flag for task ") + taskId);
-            return;
+        switch (outcome) {
+        case O::flagged:
+        case O::unflagged: break;
+        case O::unsupported: warning(QStringLiteral("Task type does not support flagging: ") + taskId); return;
+        case O::noSource: error(QStringLiteral("No task manager available for task ") + taskId); return;
+        case O::failed: error(QStringLiteral("Error toggling flag for task ") + taskId); return;
+        case O::refused:
+        case O::boardFailed: error(QStringLiteral("Failed to toggle flag for task ") + taskId); return;
         }
         const QString word = outcome == O::flagged ? QStringLiteral("flagged") : QStringLiteral("unflagged");
         if (view)
