@@ -63,6 +63,7 @@ BENCHMARK(BM_AgeAnalysis)->Arg(50000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    TemporaryXdgFolders folders;
     QCoreApplication app(argc, argv);
     // The analysers' debug lines are not part of what is measured.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));

@@ -167,6 +167,7 @@ BENCHMARK(BM_FilteredColumnQueries)->Arg(10000)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    TemporaryXdgFolders folders;
     QCoreApplication app(argc, argv);
     silenceLog();
     return runBenchmarks(argc, argv);

@@ -124,6 +124,7 @@ BENCHMARK(BM_UpdateTasks)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->U
 }  // namespace
 
 int main(int argc, char** argv) {
+    TemporaryXdgFolders folders;
     QCoreApplication app(argc, argv);
     silenceLog();
     return runBenchmarks(argc, argv);

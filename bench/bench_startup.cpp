@@ -1,19 +1,27 @@
-// Start-up to the first painted main window: the application objects are
-// built (database opened and migrated, board made, view model), the main
-// window is shown on the offscreen platform, the board's first load brings
-// in the plain-text tasks, and the loaded window paints once.
+// Start-up to the first painted main window, as a user with a stored board
+// waits for it: the application objects are built (database opened and
+// migrated, board made, view model), the main window is shown on the
+// offscreen platform, the board's first load reads the plain-text tasks and
+// their stored places from the board database, the placement ends, and the
+// loaded window paints once.
+//
+// The board load holds two fixed pauses (0.5 s and 0.3 s) before it reports
+// itself loaded; the counter "outside_pauses_ms" is the time beyond them.
 #include "BenchMain.h"
 
-#include "core/app/BrevantApp.h"
 #include "core/app/BoardStateShellBoard.h"
-#include "core/model/BaseWorkItem.h"
+#include "core/app/BrevantApp.h"
+#include "core/board/BoardState.h"
+#include "core/model/Column.h"
+#include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+#include "core/persistence/TaskService.h"
 #include "core/services/FileLogger.h"
 #include "core/services/LogManager.h"
-#include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
-#include "core/sources/TaskManagerProtocol.h"
 #include "core/sources/TaskRepository.h"
+#include "core/updates/UpdateService.h"
 #include "platform/AppPaths.h"
 #include "platform/PlatformResources.h"
 #include "platform/UserDefaults.h"
@@ -22,46 +30,19 @@
 #include "ui/app/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 namespace {
-// The plain-text source's answer: a fixed list of tasks.
-class PlainTextTasks : public TaskManagerProtocol {
-public:
-    explicit PlainTextTasks(int count) {
-        for (int i = 0; i < count; ++i) {
-            const QString id = QStringLiteral("plaintext-%1").arg(i);
-            m_tasks.append(std::make_shared<BaseWorkItem>(
-                id, QStringLiteral("Task %1").arg(i), std::nullopt, std::nullopt, std::nullopt,
-                QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, false, ProjectPtr(), TagPtr(), false,
-                false, std::nullopt, std::nullopt, std::nullopt, QStringList(), std::nullopt));
-        }
-    }
-    QFuture<WorkItemList> fetchTasks() override { return readyFuture(m_tasks); }
-    QFuture<WorkItemList> fetchCompletedTasks(int) override { return readyFuture(WorkItemList{}); }
-    QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
-    QFuture<bool> setTaskName(const QString&, const QString&) override { return readyFuture(false); }
-    QFuture<bool> flagTask(const QString&, bool) override { return readyFuture(false); }
-    QFuture<bool> markTaskComplete(const QString&) override { return readyFuture(false); }
-    QFuture<bool> markTaskIncomplete(const QString&) override { return readyFuture(false); }
-    QFuture<QString> createTask(const QString&, const std::optional<QString>&, const std::optional<QDateTime>&,
-                                const std::optional<QDateTime>&, const std::optional<QString>&,
-                                const QStringList&) override {
-        return readyFuture(QString());
-    }
-    bool canHandle(const QString& id) const override { return id.startsWith(QStringLiteral("plaintext-")); }
-    QString taskManagerName() const override { return QStringLiteral("Plain Text"); }
-    bool checkPermissions() override { return true; }
-    QString getPermissionsGuidance() const override { return {}; }
 
-private:
-    WorkItemList m_tasks;
-};
+constexpr qint64 fixedPausesMs = 500 + 300;
 
 // Counts paints of the loaded content.
 class PaintWatch : public QObject {
@@ -73,60 +54,137 @@ public:
     }
 };
 
-void BM_StartupToFirstPaint(benchmark::State& state) {
-    PlainTextTasks source(int(state.range(0)));
-    TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [&source] { return &source; });
-    for (auto _ : state) {
-        auto dir = std::make_unique<QTemporaryDir>();
-        AppPaths::overrideRoots(dir->path() + "/data", dir->path() + "/cache", dir->path() + "/config");
+// One start of the app over the XDG folders under `root`, until the board is
+// loaded and placed (or 60 s have gone). Answers the board's task count, or
+// -1 when it did not load.
+struct Start {
+    std::unique_ptr<TaskRepository> repository;
+    std::unique_ptr<BrevantApp> app;
+    std::unique_ptr<AppScenes> scenes;
+
+    BoardState* board() const { return qobject_cast<BoardState*>(app->boardState()->boardObject()); }
+
+    int run(const QString& root) {
+        AppPaths::overrideRoots(root + "/data", root + "/cache", root + "/config");
         UserDefaults::resetStandard(AppPaths::preferencesFile());
+        // A returning user who turned the automatic update check off: a
+        // benchmark never reaches the real update host.
+        UserDefaults::standard().setBool(QString::fromLatin1(UpdateService::checkOnStartupKey), false);
         PersistenceManager::resetShared();
         LogManager::resetShared();
-        auto repositoryOwner = std::make_unique<TaskRepository>();
-        TaskRepository& repository = *repositoryOwner;
+        TaskManagerFactory::resetForTesting();
+        repository = std::make_unique<TaskRepository>();
+        TaskRepository* source = repository.get();
+        app = std::make_unique<BrevantApp>([source](QObject* parent) { return new BoardStateShellBoard(source, parent); });
+        scenes = std::make_unique<AppScenes>(*app, *repository);
+        scenes->showMainWindow();
+        ContentView* content = scenes->mainWindow()->contentView();
+        QElapsedTimer guard;
+        guard.start();
+        const auto ready = [&] { return content->isLoaded() && !board()->isOrganizing(); };
+        while (!ready() && guard.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return ready() ? int(app->boardState()->taskList().size()) : -1;
+    }
+
+    void stop() {
+        scenes.reset();
+        app.reset();
+        PersistenceManager::resetShared();
+        FileLogger::waitUntilIdle();
+        repository.reset();
+        TaskManagerFactory::resetForTesting();
+    }
+};
+
+// A board database of a returning user: the board a first start makes, then
+// `count` plain-text tasks, each with its stored place in one of the board's
+// columns and lanes. Made once per size and copied for every start.
+QString storedBoard(int count) {
+    static QTemporaryDir templates;
+    static std::map<int, QString> made;
+    if (auto it = made.find(count); it != made.end()) return it->second;
+
+    const QString root = templates.path() + QStringLiteral("/%1").arg(count);
+    Start first;
+    first.run(root);
+    first.stop();
+
+    PersistenceManager& db = PersistenceManager::shared();
+    const QList<Column> columns = db.loadBoardConfiguration().value().value_or(Column::defaultColumns());
+    const QList<SwimLane> lanes = db.loadSwimLaneConfiguration().value().value_or(QList<SwimLane>());
+    const QDateTime created(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC);
+    QList<PersistentTaskPosition> positions;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("plaintext-%1").arg(i, 8, 10, QLatin1Char('0'));
+        const QStringList tags = i % 3 == 0 ? QStringList{QStringLiteral("work")} : QStringList();
+        const QString name = QStringLiteral("Task %1").arg(i);
+        PlainTextWorkItem task(id, name, std::nullopt, std::nullopt, std::nullopt, created.addSecs(i), created.addSecs(i),
+                               i % 5 == 0, ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
+                               std::nullopt, tags, QStringLiteral("- [ ] ") + name);
+        db.taskService().saveTask(task);
+        PersistentTaskPosition position;
+        position.id = id;
+        position.columnId = columns[i % columns.size()].id;
+        if (!lanes.isEmpty()) position.swimLaneId = lanes[(i / columns.size()) % lanes.size()].id;
+        position.position = qint64(i) * 1024;
+        positions.append(position);
+    }
+    db.positionService().batchSavePositions(positions);
+    const QString file = db.databasePath();
+    PersistenceManager::resetShared();
+    made[count] = file;
+    return file;
+}
+
+void BM_StartupToFirstPaint(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QString stored = storedBoard(count);
+    double outsidePausesMs = 0;
+    for (auto _ : state) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString target = dir->path() + QStringLiteral("/data/Brevant/taskPositions.sqlite");
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (QFileInfo::exists(stored + suffix)) QFile::copy(stored + suffix, target + suffix);
 
         // Timed by hand: from building the application objects to the first paint.
         QElapsedTimer phase;
         phase.start();
-        auto app = std::make_unique<BrevantApp>([&repository](QObject* parent) {
-            return new BoardStateShellBoard(&repository, parent);
-        });
-        auto scenes = std::make_unique<AppScenes>(*app, repository);
-        scenes->showMainWindow();
-        ContentView* content = scenes->mainWindow()->contentView();
-        PaintWatch watch;
-        QElapsedTimer guard;
-        guard.start();
-        while (!content->isLoaded() && guard.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!content->isLoaded()) {
+        Start start;
+        const int placed = start.run(dir->path());
+        if (placed < 0) {
             state.SkipWithError("the board did not load");
             break;
         }
+        ContentView* content = start.scenes->mainWindow()->contentView();
+        PaintWatch watch;
         content->window()->installEventFilter(&watch);
         for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(&watch);
         // The loaded window painted now (offscreen windows are not always
         // re-exposed on their own).
         content->window()->repaint();
+        const qint64 elapsedNs = phase.nsecsElapsed();
         if (!watch.painted) state.SkipWithError("the window did not paint");
-        state.SetIterationTime(double(phase.nsecsElapsed()) / 1e9);
-        if (qEnvironmentVariableIsSet("BENCH_TRACE")) fprintf(stderr, "iteration %lld ms\n", (long long)phase.elapsed());
-        if (int(app->boardState()->taskList().size()) != state.range(0)) state.SkipWithError("tasks missing");
-        scenes.reset();
-        app.reset();
-        PersistenceManager::resetShared();
-        FileLogger::waitUntilIdle();
-        repositoryOwner.reset();
+        if (placed != count) state.SkipWithError("tasks missing");
+        state.SetIterationTime(double(elapsedNs) / 1e9);
+        outsidePausesMs += double(elapsedNs) / 1e6 - double(fixedPausesMs);
+
+        start.stop();
         dir.reset();
     }
-    TaskManagerFactory::resetForTesting();
+    state.counters["outside_pauses_ms"] = benchmark::Counter(outsidePausesMs / double(state.iterations()));
+    state.counters["tasks"] = count;
 }
-BENCHMARK(BM_StartupToFirstPaint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_StartupToFirstPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    TemporaryXdgFolders folders;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevant"));
     PlatformResources::ensureLoaded();
+    silenceLog();
     return runBenchmarks(argc, argv);
 }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -21,13 +23,19 @@ void check(bool condition) {
 }  // namespace
 
 // The reader logs a warning for long lists; keep the log away from the
-// user's own folders.
+// user's own folders, in a temporary folder removed when the run ends (after
+// the file log has drained: its exit step was registered later, so runs first).
+char xdgFolder[] = "/tmp/brevant-fuzz-XXXXXX";
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/brevant-fuzz-XXXXXX";
-    if (mkdtemp(folder)) {
-        setenv("XDG_DATA_HOME", folder, 1);
-        setenv("XDG_CACHE_HOME", folder, 1);
-        setenv("XDG_CONFIG_HOME", folder, 1);
+    if (mkdtemp(xdgFolder)) {
+        setenv("XDG_DATA_HOME", xdgFolder, 1);
+        setenv("XDG_CACHE_HOME", xdgFolder, 1);
+        setenv("XDG_CONFIG_HOME", xdgFolder, 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(xdgFolder, ignored);
+        });
     }
     return 0;
 }

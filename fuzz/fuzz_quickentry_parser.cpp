@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(parsed.taskManager != TaskManagerType::plainText);
     check(!parsed.dueDate || parsed.dueDate->isValid());
     check(!parsed.deferDate || parsed.deferDate->isValid());
+    // Every date the parser sets can be written out.
+    check(!parsed.dueDate || !parsed.dueDate->toString(Qt::ISODate).isEmpty());
+    check(!parsed.deferDate || !parsed.deferDate->toString(Qt::ISODate).isEmpty());
     QSet<QString> seen;
     for (const QString& tag : parsed.tags) {
         check(!tag.isEmpty());

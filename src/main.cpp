@@ -71,8 +71,8 @@ int main(int argc, char* argv[]) {
     const int result = app.exec();
     // The database closes here, on its own queue behind the work already
     // queued, while the application still exists; then every line handed to
-    // the file log reaches the file.
+    // the file log reaches the file, unless the file stalls.
     PersistenceManager::resetShared();
-    FileLogger::waitUntilIdle();
+    FileLogger::finishForQuit();
     return result;
 }

@@ -20,15 +20,23 @@ std::optional<QString> Pasteboard::text() const {
     return data->text();
 }
 
-void Pasteboard::setText(const QString& text) {
+bool Pasteboard::setText(const QString& text) {
     {
         QMutexLocker lock(&m_mutex);
         if (m_testStore) {
+            if (m_refuseWrites) return false;
             m_testText = text;
-            return;
+            return true;
         }
     }
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text, QClipboard::Clipboard);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->setText(text, QClipboard::Clipboard);
+    // Qt reports nothing about the write; the clipboard holding the text
+    // afterwards is the answer (it fails when the window system refuses us
+    // the selection).
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    return data && data->hasText() && data->text() == text;
 }
 
 void Pasteboard::clear() {
@@ -45,7 +53,13 @@ void Pasteboard::clear() {
 void Pasteboard::useTestStore(bool on) {
     QMutexLocker lock(&m_mutex);
     m_testStore = on;
+    m_refuseWrites = false;
     m_testText.reset();
+}
+
+void Pasteboard::setTestStoreRefusesWrites(bool refuse) {
+    QMutexLocker lock(&m_mutex);
+    m_refuseWrites = refuse;
 }
 
 bool Pasteboard::isUsingTestStore() const {

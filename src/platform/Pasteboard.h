@@ -14,16 +14,21 @@ public:
 
     // The clipboard's text, or nothing when it holds no text.
     std::optional<QString> text() const;
-    void setText(const QString& text);
+    // Whether the clipboard took the text.
+    bool setText(const QString& text);
     void clear();
 
     void useTestStore(bool on);
     bool isUsingTestStore() const;
+    // The test store refuses every write while on (as a clipboard owned by
+    // another program may); switching the test store on or off resets it.
+    void setTestStoreRefusesWrites(bool refuse);
 
 private:
     Pasteboard() = default;
 
     mutable QMutex m_mutex;
     bool m_testStore = false;
+    bool m_refuseWrites = false;
     std::optional<QString> m_testText;
 };

@@ -1,4 +1,7 @@
 #include "app/ShellTestSupport.h"
+#include "ui/common/SoundEffectPlayer.h"
+
+#include <QTest>
 
 #include "core/app/Announce.h"
 #include "core/app/BoardStateShellBoard.h"
@@ -161,6 +164,24 @@ TEST_F(SoundTest, AMissingSoundIsReportedOnceAndTheOthersStillPlay) {
     EXPECT_EQ(played, QStringList{"swimlane-move"});
     EXPECT_EQ(spoken(), QStringList{"Task focus mode exited"});
     EXPECT_EQ(log.count("Failed to find sound file: whoosh.wav"), 1);
+}
+
+// A file that is there but cannot be played shows only once loaded.
+TEST_F(SoundTest, ASoundThatCannotBePlayedIsReported) {
+    QTemporaryDir dir;
+    for (const char* name : {"column-move", "swimlane-move", "completion", "whoosh", "error"}) {
+        QFile file(dir.path() + QStringLiteral("/%1.wav").arg(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (QLatin1String(name) == QLatin1String("completion")) file.write("this is not a sound");
+        else ASSERT_TRUE(file.write([&] { QFile wav(QStringLiteral(":/sounds/%1.wav").arg(QLatin1String(name))); wav.open(QIODevice::ReadOnly); return wav.readAll(); }()) > 0);
+    }
+    SoundResources::setSearchPath(dir.path());
+    MessageCapture log;
+    SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
+    const QString failure = QStringLiteral("Failed to create audio player for completion: the sound could not be loaded");
+    for (int i = 0; i < 500 && log.count(failure) == 0; ++i) QTest::qWait(20);
+    EXPECT_EQ(log.count(failure), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Failed to create audio player for column-move: the sound could not be loaded")), 0);
 }
 
 TEST_F(SoundTest, ASoundStillPlayingIsNotRestarted) {

@@ -3,12 +3,17 @@
 #include "core/app/FeedbackService.h"
 #include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"
+#include "core/services/FileLogger.h"
+#include "support/StalledLogFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QSysInfo>
 #include <QUrlQuery>
+
+#include <iostream>
 
 namespace {
 class FeedbackTest : public ShellTest {
@@ -197,4 +202,28 @@ TEST_F(FeedbackTest, ARunKeepsItsOwnFolderAmongTheFiveNewest) {
     EXPECT_TRUE(left.contains(FeedbackService::folderName(m_clock->now())));
     EXPECT_FALSE(left.contains("brevant-logs-2024-12-01-100000"));
     EXPECT_FALSE(left.contains("brevant-logs-2024-12-02-100000"));
+}
+
+// A log file that never takes its lines (a FIFO nobody reads) must not freeze
+// the window: the wait for the file log is bounded and the copy is refused.
+TEST_F(FeedbackTest, AStalledLogFileDoesNotHoldUpSendFeedback) {
+    const std::optional<QString> fifo = FileLogger::fileURL();
+    ASSERT_TRUE(fifo);
+    StalledLogFile stalled(*fifo);
+    ASSERT_TRUE(stalled.isReady());
+    FeedbackService::setLogFileLocator([&] { return fifo; });
+
+    QElapsedTimer timer;
+    timer.start();
+    FeedbackService::sendFeedbackEmail();
+    const qint64 elapsed = timer.elapsed();
+    std::cout << "Send Feedback with a stalled log returned after " << elapsed << " ms\n";
+    RecordProperty("elapsed_ms", int(elapsed));
+    // Generous: the bounded wait is 1.5 s; without a bound this never returns.
+    EXPECT_LT(elapsed, 20000);
+    EXPECT_TRUE(ToastManager::shared().message().startsWith("Could not prepare logs: Could not copy the log file"))
+        << ToastManager::shared().message().toStdString();
+    // The fallback mail still opens.
+    ASSERT_EQ(Workspace::shared().recordedUrls().size(), 1);
+    EXPECT_EQ(Workspace::shared().recordedUrls()[0].scheme(), "mailto");
 }

@@ -194,6 +194,19 @@ TEST_F(ClipboardExportTest, QuickExportOfPlainTextTasks) {
     EXPECT_TRUE(announced().isEmpty());
 }
 
+// The exports write through the clipboard service: a clipboard that refuses
+// the text is reported as a failure and announced as nothing.
+TEST_F(ClipboardExportTest, ARefusedWriteIsReportedAndNotAnnounced) {
+    Announcer::shared().clearRecent();
+    Pasteboard::shared().setTestStoreRefusesWrites(true);
+    const ExportResult column = board->exportTasksToClipboard(ExportScope::selectedColumn, ExportFormat::plainCheckbox, todo);
+    const ExportResult quick = board->quickExportPlainTextTasks();
+    Pasteboard::shared().setTestStoreRefusesWrites(false);
+    EXPECT_EQ(column, (ExportResult{2, false}));
+    EXPECT_EQ(quick, (ExportResult{2, false}));
+    EXPECT_TRUE(announced().isEmpty());
+}
+
 // The real clipboard of the offscreen platform takes the text (no test store).
 TEST_F(ClipboardExportTest, WritesTheSystemClipboard) {
     Pasteboard::shared().useTestStore(false);

@@ -226,9 +226,11 @@ TEST_F(BoardPriorityTest, APriorityChangeReplacesTheTasksOnALaterTurn) {
     EXPECT_EQ(m_clock->pendingCount(), before);  // no task: nothing scheduled
     EXPECT_TRUE(m_log->contains("Received priority filter change notification - refreshing task organization"));
 
-    other->insertTask(plainTask("a"));
+    other->updateTasks({plainTask("a")});
+    settle(*other);
+    const int loaded = m_clock->pendingCount();
     NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
-    EXPECT_EQ(m_clock->pendingCount(), before + 1);
+    EXPECT_EQ(m_clock->pendingCount(), loaded + 1);
     EXPECT_FALSE(other->isOrganizing());
     // The placement takes the tasks as they are when it runs.
     other->insertTask(plainTask("b"));

@@ -138,3 +138,60 @@ TEST_F(SourceResetPlacementTest, ASourceWithoutOpenTasksResetsNothing) {
     EXPECT_TRUE(m_log->contains(QStringLiteral("Reprocessing complete for source: plaintext - repositioned: 0, "
                                                "skipped completed: 0")));
 }
+
+// A reset asked while a reload runs: the reload read the stored rows before
+// the reset deleted them, and its full save must not put the old places
+// back. After both, the source's open cards stand where the reset puts them
+// (first queue column, the lane their folder routes to), with their blocks.
+TEST_F(SourceResetPlacementTest, AResetAskedDuringAReloadTakesEffectAfterIt) {
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
+    ASSERT_TRUE(PersistenceManager::shared().saveFolderAssociation(QStringLiteral("top"), QStringLiteral("Top"), work));
+    BoardState::setFolderFetcher([] {
+        return readyFuture(QList<FolderInfo>{{QStringLiteral("top"), QStringLiteral("Top"), std::nullopt},
+                                             {QStringLiteral("sub"), QStringLiteral("Sub"), QStringLiteral("top")}});
+    });
+    auto tasks = [] {
+        auto finished = omniTask(QStringLiteral("of-done"));
+        finished->setIsComplete(true);
+        return QList<WorkItemPtr>{taskInFolder(QStringLiteral("of-routed"), QStringLiteral("sub")),
+                                  omniTask(QStringLiteral("of-plain")), finished,
+                                  reminderTask(QStringLiteral("reminder_1"))};
+    };
+    storeRows({row(QStringLiteral("of-routed"), doing, 0, main), row(QStringLiteral("of-plain"), doing, 1024, work),
+               row(QStringLiteral("of-done"), done, 0, main), row(QStringLiteral("reminder_1"), doing, 2048, main)});
+    PersistenceManager::shared().blockService().setTaskBlocked(QStringLiteral("of-plain"), true, QStringLiteral("why"));
+    board->updateTasks(tasks());
+    settle(*board);
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    ASSERT_EQ(placeOf(*board, QStringLiteral("of-plain"))->columnId, doing);
+
+    // The reload has read the stored rows and waits for the main loop.
+    board->updateTasks(tasks());
+    flushDatabase();
+    ASSERT_TRUE(board->isOrganizing());
+    QFuture<BoardState::SourceResetResult> resetting =
+        board->resetTaskPositionsForTaskSource(QStringLiteral("omnifocus"));
+    pump([&] { return resetting.isFinished() && !board->isOrganizing(); });
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    const BoardState::SourceResetResult result = resetting.result();
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.count, 2);
+
+    EXPECT_EQ(placeOf(*board, QStringLiteral("of-routed"))->columnId, todo);
+    EXPECT_EQ(placeOf(*board, QStringLiteral("of-routed"))->swimLaneId, work);
+    EXPECT_EQ(placeOf(*board, QStringLiteral("of-plain"))->columnId, todo);
+    EXPECT_EQ(placeOf(*board, QStringLiteral("of-plain"))->swimLaneId, main);
+    for (const QString& id : {QStringLiteral("of-routed"), QStringLiteral("of-plain")}) {
+        EXPECT_EQ(stored(id)->columnId, todo) << id.toStdString();
+        EXPECT_EQ(stored(id)->swimLaneId, placeOf(*board, id)->swimLaneId) << id.toStdString();
+    }
+    EXPECT_TRUE(board->task(QStringLiteral("of-plain"))->isBlocked());
+    EXPECT_TRUE(stored(QStringLiteral("of-plain"))->isBlocked);
+    EXPECT_EQ(stored(QStringLiteral("of-plain"))->blockReason, QStringLiteral("why"));
+    // Completed cards and other sources keep their places.
+    EXPECT_EQ(stored(QStringLiteral("of-done"))->columnId, done);
+    EXPECT_EQ(stored(QStringLiteral("reminder_1"))->columnId, doing);
+    EXPECT_EQ(placeOf(*board, QStringLiteral("reminder_1"))->columnId, doing);
+}

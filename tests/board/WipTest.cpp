@@ -3,9 +3,13 @@
 
 #include "BoardTestSupport.h"
 
+#include "core/board/ColumnManager.h"
 #include "core/board/WIPGaugeSettings.h"
 #include "core/model/UuidText.h"
 #include "core/services/NotificationNames.h"
+
+#include <functional>
+#include <ostream>
 
 class WipTest : public BoardTest {
 protected:
@@ -161,3 +165,128 @@ TEST_F(WipTest, RealMoveAcrossAThresholdPostsOnce) {
     EXPECT_FALSE(alerts.posts.at(1).userInfo.value(QStringLiteral("isWarning")).toBool());
     NotificationCenter::defaultCenter().removeObserver(token);
 }
+
+// The count changes without a move (a task completed where it stands, a
+// column changing type, the gauge's settings); the next move across a
+// threshold must be compared with the count just before it, not with the
+// count remembered from the last load.
+namespace {
+struct SilentChangeCase {
+    const char* name;
+    int warnThreshold, maxThreshold;
+    bool includeQueueColumns;
+    // Places the cards (todo, doing, backlog: an extra queue column), then
+    // changes the count without moving a card.
+    std::function<void(BoardState&, const QUuid& todo, const QUuid& doing, const QUuid& backlog)> arrange, change;
+    int before;      // the count the last load left
+    QString moved;   // the card then moved: "q…" into doing, "d…" into backlog
+    int wipCount;
+    bool isWarning, isOverLimit;
+};
+
+void PrintTo(const SilentChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class WipSilentChangeTest : public WipTest, public ::testing::WithParamInterface<SilentChangeCase> {
+public:
+    // An open card at the end of a cell of the board's first lane.
+    static void card(BoardState& board, const QString& id, const QUuid& column) {
+        board.addTaskToColumn(plainTask(id), column, board.swimLanes().at(0).id);
+    }
+};
+}  // namespace
+
+TEST_P(WipSilentChangeTest, TheNextMoveIsComparedWithTheCountJustBeforeIt) {
+    const SilentChangeCase& c = GetParam();
+    Column backlogColumn;
+    backlogColumn.id = QUuid::createUuid();
+    backlogColumn.name = QStringLiteral("Backlog");
+    backlogColumn.type = ColumnType::queue;
+    board->addColumn(backlogColumn);
+    const QUuid backlog = backlogColumn.id;
+    board->wipGaugeSettings().setIncludeQueueColumns(c.includeQueueColumns);
+    board->wipGaugeSettings().setWarnThreshold(c.warnThreshold);
+    board->wipGaugeSettings().setMaxThreshold(c.maxThreshold);
+    c.arrange(*board, todo, doing, backlog);
+    // As after a load: the board tells its lane counters to recount.
+    NotificationCenter::defaultCenter().post(BoardState::swimLaneWIPCountsChanged(),
+                                             QVariant::fromValue<QObject*>(board.get()));
+    m_clock->runAll();
+    ASSERT_EQ(board->lastWIPCount(), c.before);
+
+    // The main window's check after every move.
+    NotificationRecorder alerts({NotificationNames::wipThresholdChanged});
+    QObject listener;
+    NotificationCenter::defaultCenter().addObserver(NotificationNames::taskMoved, &listener, [&](const Notification&) {
+        board->setNeedsRecalculation(true);
+        board->notifyWIPThresholdChanges(board->lastWIPCount());
+    });
+
+    c.change(*board, todo, doing, backlog);
+    const QUuid target = c.moved.startsWith(QLatin1Char('q')) ? doing : backlog;
+    board->moveTask(board->task(c.moved), target, lane);
+    m_clock->runAll();
+
+    ASSERT_EQ(alerts.posts.size(), 1);
+    const QVariantMap info = alerts.posts.at(0).userInfo;
+    EXPECT_EQ(info.value(QStringLiteral("wipCount")).toInt(), c.wipCount);
+    EXPECT_EQ(info.value(QStringLiteral("isWarning")).toBool(), c.isWarning);
+    EXPECT_EQ(info.value(QStringLiteral("isOverLimit")).toBool(), c.isOverLimit);
+    EXPECT_EQ(board->lastWIPCount(), c.wipCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WipSilentChangeTest,
+    ::testing::Values(
+        // 3 remembered; one completed where it stands (2); a move in makes 3
+        // again, over the maximum of 2.
+        SilentChangeCase{"completionInPlace", 1, 2, false,
+                         [](BoardState& b, const QUuid& todo, const QUuid& doing, const QUuid&) {
+                             for (const char* id : {"d1", "d2", "d3"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
+                             WipSilentChangeTest::card(b, QStringLiteral("q1"), todo);
+                         },
+                         [](BoardState& b, const QUuid&, const QUuid&, const QUuid&) {
+                             const auto done = b.updateTaskCompletionStatus(QStringLiteral("d1"), true, std::nullopt);
+                             ASSERT_TRUE(done.success);
+                         },
+                         3, QStringLiteral("q1"), 3, true, true},
+        // 2 remembered; the queue column of two cards turns active (4, over
+        // 3); a card leaving for the backlog makes 3: back under the maximum.
+        SilentChangeCase{"columnTypeChange", 2, 3, false,
+                         [](BoardState& b, const QUuid& todo, const QUuid& doing, const QUuid&) {
+                             for (const char* id : {"t1", "t2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), todo);
+                             for (const char* id : {"d1", "d2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
+                         },
+                         [](BoardState& b, const QUuid& todo, const QUuid&, const QUuid&) {
+                             Column column = *b.columnManager().findColumn(todo);
+                             column.type = ColumnType::active;
+                             b.updateColumn(column);
+                         },
+                         2, QStringLiteral("d1"), 3, true, false},
+        // 4 remembered with the queue counted; the gauge stops counting it
+        // (2); a card moving from the queue to doing makes 3, over 2.
+        SilentChangeCase{"queueColumnsSwitchedOff", 1, 2, true,
+                         [](BoardState& b, const QUuid& todo, const QUuid& doing, const QUuid&) {
+                             for (const char* id : {"q1", "q2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), todo);
+                             for (const char* id : {"d1", "d2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
+                         },
+                         [](BoardState& b, const QUuid&, const QUuid&, const QUuid&) {
+                             b.wipGaugeSettings().setIncludeQueueColumns(false);
+                         },
+                         4, QStringLiteral("q1"), 3, true, true},
+        // 2 remembered; the maximum drops from 5 to 2; a move in makes 3, over it.
+        SilentChangeCase{"thresholdChange", 1, 5, false,
+                         [](BoardState& b, const QUuid& todo, const QUuid& doing, const QUuid&) {
+                             for (const char* id : {"d1", "d2"})
+                                 WipSilentChangeTest::card(b, QString::fromLatin1(id), doing);
+                             WipSilentChangeTest::card(b, QStringLiteral("q1"), todo);
+                         },
+                         [](BoardState& b, const QUuid&, const QUuid&, const QUuid&) {
+                             b.wipGaugeSettings().setMaxThreshold(2);
+                         },
+                         2, QStringLiteral("q1"), 3, true, true}),
+    [](const ::testing::TestParamInfo<SilentChangeCase>& info) { return std::string(info.param.name); });

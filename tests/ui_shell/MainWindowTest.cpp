@@ -13,6 +13,9 @@
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/app/ViewModeButton.h"
 #include "ui/app/ViewModeSidebar.h"
+#include "ui/common/SavingBadge.h"
+#include "core/persistence/BackgroundSaveIndicator.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "ui/menus/AppMenus.h"
 #include "core/updates/UpdateService.h"
 
@@ -26,6 +29,18 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QListView>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStringListModel>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QItemSelectionModel>
+
+#include <mutex>
 
 namespace {
 class NoUpdates : public UpdateService {
@@ -80,8 +95,20 @@ protected:
 };
 }  // namespace
 
+// At its smallest the window still gives the content 800 × 600, with the
+// menu bar and toolbar around it.
+TEST_F(WindowTest, TheSmallestWindowKeepsTheContentAt800By600) {
+    load();
+    ASSERT_TRUE(window->toolbar()->isVisible());
+    window->resize(1, 1);
+    settle();
+    EXPECT_GE(window->width(), 800);
+    EXPECT_GT(window->height(), 600);
+    EXPECT_GE(content().width(), 800);
+    EXPECT_GE(content().height(), 600);
+}
+
 TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
-    EXPECT_EQ(window->minimumSize(), QSize(800, 600));
     EXPECT_EQ(window->size(), QSize(1000, 700));
     EXPECT_EQ(content().currentScreen(), ContentView::Screen::loading);
     EXPECT_FALSE(window->toolbar()->isVisible());
@@ -328,13 +355,140 @@ TEST_F(WindowTest, SpaceAndReturnReachATextFieldNotTheWindowsShortcuts) {
     });
     EXPECT_TRUE(posts.isEmpty());
     EXPECT_EQ(field->text(), " a");
-    // Elsewhere Space is the menu item's key.
-    field->hide();
-    window->setFocus();
+    // A text field keeps its keys on a shortcut surface too.
+    window->centralWidget()->setProperty(TextInputShortcutGuard::surfaceProperty, true);
+    EXPECT_TRUE(postsOf(NotificationNames::moveTaskToNextColumnRequested, [&] { QTest::keyClick(field, Qt::Key_Space); })
+                    .isEmpty());
+    EXPECT_EQ(field->text(), " a ");
+    window->centralWidget()->setProperty(TextInputShortcutGuard::surfaceProperty, QVariant());
     QAction* space = AppMenus::actionNamed(window->menus()->organizeMenu(), "Move Task to Next Column (Space)");
     ASSERT_TRUE(space);
     EXPECT_EQ(space->shortcut(), QKeySequence(Qt::Key_Space));
     qApp->removeEventFilter(&guard);
+}
+
+// Space presses a focused rail button and moves no card; with focus on the
+// board area, which has no use for Space, it is the menu item's key. A list
+// keeps Space unless it (or a widget around it) is a shortcut surface.
+TEST_F(WindowTest, SpaceGoesToTheFocusedControlThatUsesIt) {
+    load();
+    TextInputShortcutGuard guard;
+    qApp->installEventFilter(&guard);
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    const QString move = NotificationNames::moveTaskToNextColumnRequested;
+
+    ViewModeButton* railButton = content().viewModeSidebar()->button(ViewMode::prioritize);
+    railButton->setFocus();
+    settle();
+    ASSERT_TRUE(railButton->hasFocus());
+    QSignalSpy clicked(railButton, &QAbstractButton::clicked);
+    EXPECT_TRUE(postsOf(move, [&] { QTest::keyClick(railButton, Qt::Key_Space); }).isEmpty());
+    EXPECT_EQ(clicked.count(), 1);
+    settle();
+    EXPECT_EQ(app->taskListViewModel().currentViewMode(), ViewMode::prioritize);
+    QTest::mouseClick(content().viewModeSidebar()->button(ViewMode::visualize), Qt::LeftButton);
+    settle();
+
+    QWidget* boardArea = content().taskListView()->modeScreen(ViewMode::visualize);
+    ASSERT_TRUE(boardArea);
+    boardArea->setFocusPolicy(Qt::StrongFocus);
+    boardArea->setFocus();
+    settle();
+    ASSERT_TRUE(boardArea->hasFocus());
+    EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(boardArea, Qt::Key_Space); }), QList<QString>{move});
+
+    auto* cells = new QListView(boardArea);
+    auto* model = new QStringListModel({QStringLiteral("one"), QStringLiteral("two")}, cells);
+    cells->setModel(model);
+    cells->setSelectionMode(QAbstractItemView::MultiSelection);
+    cells->setCurrentIndex(model->index(0));
+    cells->selectionModel()->clearSelection();
+    cells->show();
+    cells->setFocus();
+    settle();
+    ASSERT_TRUE(cells->hasFocus());
+    EXPECT_TRUE(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }).isEmpty());
+    EXPECT_TRUE(cells->selectionModel()->isSelected(model->index(0)));  // the list's own Space
+    cells->selectionModel()->clearSelection();
+    boardArea->setProperty(TextInputShortcutGuard::surfaceProperty, true);
+    EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }), QList<QString>{move});
+    EXPECT_FALSE(cells->selectionModel()->isSelected(model->index(0)));
+    boardArea->setProperty(TextInputShortcutGuard::surfaceProperty, QVariant());
+    cells->setProperty(TextInputShortcutGuard::surfaceProperty, true);
+    EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }), QList<QString>{move});
+    qApp->removeEventFilter(&guard);
+}
+
+// Which control keeps which key without a modifier; a modifier always leaves
+// the key to the window's shortcuts.
+TEST(ShortcutGuard, ControlsKeepTheKeysTheyUse) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::vector<std::pair<int, bool>> keys;  // key, kept by the control
+    };
+    const std::vector<Case> cases{
+        {"line edit", [] { return new QLineEdit; },
+         {{Qt::Key_Space, true}, {Qt::Key_A, true}, {Qt::Key_Delete, true}, {Qt::Key_Return, true}, {Qt::Key_Escape, false}}},
+        {"read-only text", [] { auto* e = new QTextEdit; e->setReadOnly(true); return e; },
+         {{Qt::Key_Space, false}, {Qt::Key_Down, true}, {Qt::Key_A, false}}},
+        {"push button", [] { return new QPushButton("OK"); },
+         {{Qt::Key_Space, true}, {Qt::Key_Return, false}, {Qt::Key_Delete, false}, {Qt::Key_A, false}}},
+        {"check box", [] { return new QCheckBox("On"); }, {{Qt::Key_Space, true}, {Qt::Key_Up, false}}},
+        {"radio button", [] { return new QRadioButton("One"); }, {{Qt::Key_Space, true}, {Qt::Key_Down, true}}},
+        {"list", [] { return new QListView; },
+         {{Qt::Key_Space, true}, {Qt::Key_Down, true}, {Qt::Key_Return, true}, {Qt::Key_A, true}, {Qt::Key_Delete, false}}},
+        {"tree", [] { return new QTreeView; }, {{Qt::Key_Space, true}, {Qt::Key_Right, true}}},
+        {"slider", [] { return new QSlider; }, {{Qt::Key_Left, true}, {Qt::Key_Space, false}}},
+        {"combo box", [] { return new QComboBox; }, {{Qt::Key_Space, true}, {Qt::Key_Delete, false}}},
+        {"plain widget", [] { return new QWidget; }, {{Qt::Key_Space, false}, {Qt::Key_A, false}}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> widget(c.make());
+        for (const auto& [key, kept] : c.keys) {
+            const QString text = key == Qt::Key_Space ? QStringLiteral(" ")
+                                 : key == Qt::Key_A   ? QStringLiteral("a")
+                                                      : QString();
+            const QKeyEvent plain(QEvent::ShortcutOverride, key, Qt::NoModifier, text);
+            EXPECT_EQ(TextInputShortcutGuard::focusedWidgetKeepsKey(widget.get(), plain), kept)
+                << c.name << " key " << key;
+            const QKeyEvent withControl(QEvent::ShortcutOverride, key, Qt::ControlModifier, text);
+            EXPECT_FALSE(TextInputShortcutGuard::focusedWidgetKeepsKey(widget.get(), withControl)) << c.name;
+        }
+    }
+}
+
+// A save held up on the database queue keeps the badge up; once written, it
+// goes at the indicator's settling pause (fake time).
+TEST_F(WindowTest, TheSavingBadgeShowsWhileAQueuedSaveRuns) {
+    load();
+    runAll();
+    SavingBadge* badge = window->savingBadge();
+    ASSERT_FALSE(badge->isVisible());
+
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    PersistenceManager::shared().dbQueue().async([&gate] { std::lock_guard wait(gate); });
+    PersistenceQueue queue;
+    queue.enqueue({{{QStringLiteral("plaintext-1"), QUuid::createUuid(), 0, std::nullopt}}});
+    QCoreApplication::processEvents();
+    m_clock->runDue();
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_TRUE(queue.isProcessing());
+
+    hold.unlock();
+    queue.waitUntilIdle();
+    settle();
+    m_clock->runDue();
+    settle();
+    m_clock->runDue();
+    EXPECT_FALSE(BackgroundSaveIndicator::shared().isSaving());
+    EXPECT_FALSE(badge->isVisible());
+    m_clock->advance(BackgroundSaveIndicator::clearDelayMs);
+    settle();
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(BackgroundSaveIndicator::shared().hasPendingClear());
 }
 
 TEST_F(WindowTest, TheDatabaseStaysOpenThroughFocusLossAndHiding) {

@@ -94,7 +94,8 @@ void CompletedTasksManager::askSource(const std::shared_ptr<Run>& run, qsizetype
             }
             const WorkItemList tasks = result.result();
             run->gathered.append(tasks);
-            debug(QStringLiteral("Fetched %1 completed tasks from %2").arg(tasks.size()).arg(source->taskManagerName()));
+            debug(QStringLiteral("Fetched %1 completed tasks from %2").arg(logging::argText(tasks.size()),
+                                                                           source->taskManagerName()));
         } catch (...) {
             const auto error = AppError::fromException(std::current_exception());
             warning(QStringLiteral("Failed to fetch completed tasks from %1: %2")

@@ -74,7 +74,8 @@ QList<QDateTime> ThroughputAnalyzer::generateTimePeriods(const QDateTime& from, 
 QList<ThroughputDataPoint> ThroughputAnalyzer::generateThroughputData(const QList<CompletedTaskSample>& tasks,
                                                                       ThroughputPeriod period, qint64 lookbackDays,
                                                                       const AnalyticsCalendar& calendar) {
-    debug(QStringLiteral("Generating throughput data for %1 tasks, period: %2").arg(tasks.size()).arg(rawValue(period)));
+    debug(QStringLiteral("Generating throughput data for %1 tasks, period: %2").arg(logging::argText(tasks.size()),
+                                                                                    logging::argText(rawValue(period))));
     debug(QStringLiteral("Found %1 tasks with valid completion dates").arg(countWithDates(tasks)));
     const PointFrame frame = pointFrame(period, lookbackDays, calendar);
     debug(QStringLiteral("Generated %1 time periods").arg(frame.dates.size()));
@@ -97,8 +98,7 @@ QList<StackedThroughputDataPoint> ThroughputAnalyzer::generateStackedThroughputD
     const QList<CompletedTaskSample>& tasks, ThroughputPeriod period, qint64 lookbackDays,
     const AnalyticsCalendar& calendar) {
     debug(QStringLiteral("Generating stacked throughput data for %1 tasks, period: %2")
-              .arg(tasks.size())
-              .arg(rawValue(period)));
+              .arg(logging::argText(tasks.size()), logging::argText(rawValue(period))));
     debug(QStringLiteral("Found %1 tasks with valid completion dates").arg(countWithDates(tasks)));
     const PointFrame frame = pointFrame(period, lookbackDays, calendar);
     debug(QStringLiteral("Generated %1 time periods").arg(frame.dates.size()));

@@ -53,10 +53,14 @@ void BoardStateShellBoard::loadDataAsync() {
 }
 
 void BoardStateShellBoard::updateTasks(const QList<WorkItemPtr>& tasks) {
-    // Sources whose load failed keep their cards and what is stored for them.
-    QList<const TaskManagerProtocol*> failed;
+    // Sources whose load failed keep their cards and what is stored for them;
+    // so does a source the load did not ask (switched off).
+    BoardState::SourceList failed;
     for (TaskManagerProtocol* source : m_repository->lastFailedManagers()) failed.append(source);
-    m_board->updateTasks(tasks, failed);
+    BoardState::SourceList loaded;
+    for (TaskManagerProtocol* source : m_repository->taskManagers())
+        if (!failed.contains(source)) loaded.append(source);
+    m_board->updateTasks(tasks, failed, loaded);
 }
 
 QString BoardStateShellBoard::debugDescription() const { return m_board->debugDescription(); }

@@ -162,8 +162,15 @@ std::optional<QString> FeedbackService::prepareFolder(QString* errorText) {
         *errorText = QStringLiteral("Could not create the folder ") + folder;
         return std::nullopt;
     }
-    // Lines handed to the file log a moment ago belong in the copy.
-    FileLogger::waitUntilIdle();
+    // Lines handed to the file log a moment ago belong in the copy, unless
+    // the file stalls.
+    FileLogger::waitUntilIdle(FileLogger::shutdownWaitMs);
+    // Reading a FIFO or a device would block; only a plain file is copied.
+    const QFileInfo logInfo(*logFile);
+    if (logInfo.exists() && !logInfo.isFile()) {
+        *errorText = QStringLiteral("Could not copy the log file: it is not a regular file");
+        return std::nullopt;
+    }
     QFile source(*logFile);
     if (!source.copy(QDir(folder).filePath(QStringLiteral("brevant.log")))) {
         *errorText = QStringLiteral("Could not copy the log file: ") + source.errorString();

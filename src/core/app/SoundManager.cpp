@@ -48,8 +48,13 @@ std::unique_ptr<SoundPlayer> SoundManager::createAudioPlayer(const QString& name
         warning(QStringLiteral("Failed to find sound file: ") + SoundResources::fileName(name));
         return nullptr;
     }
+    const QString failure = QStringLiteral("Failed to create audio player for ") + name +
+                            QStringLiteral(": the sound could not be loaded");
     std::unique_ptr<SoundPlayer> player = m_factory(url);
-    if (!player) warning(QStringLiteral("Failed to create audio player for ") + name + QStringLiteral(": the sound could not be loaded"));
+    if (!player)
+        warning(failure);
+    else
+        player->setLoadFailureHandler([this, failure] { warning(failure); });
     return player;
 }
 

@@ -38,13 +38,17 @@ BoardState::BoardState(const QList<WorkItemPtr>& tasks, QObject* parent) : QObje
     m_zoomLevel = clampedZoom(persistence.loadAppConfiguration().zoomLevel);
     m_tagSidebarVisible = m_filterManager->isTagSidebarVisible();
     debug(QStringLiteral("Board initialized: %1 columns, %2 swimlanes")
-              .arg(m_columnManager->columns().size())
-              .arg(m_swimLaneManager->swimLanes().size()));
+              .arg(logging::argText(m_columnManager->columns().size()),
+                   logging::argText(m_swimLaneManager->swimLanes().size())));
 
     // Views that watch only the board redraw when the columns change.
     connect(m_columnManager, &ColumnManager::willChange, this, &BoardState::willChange);
 
-    if (!tasks.isEmpty()) organizeTasks(tasks);
+    // A board made with the user's tasks holds them as after a load.
+    if (!tasks.isEmpty()) {
+        m_holdsUserTasks = true;
+        organizeTasks(tasks);
+    }
 
     configureBoardSearchPipeline();
 

@@ -246,6 +246,8 @@ public:
     void refreshSearchableText(const QString& taskId);
     void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks);
     QString buildSearchableText(const WorkItem& task) const;
+    // Whether buildSearchableText(task) would give exactly `text`.
+    bool searchTextMatches(const WorkItem& task, const QString& text) const;
     // Case and diacritic folded, cut at every non-alphanumeric character.
     static QString normalizeSearchableText(const QString& text);
     // Folded runs of letters and digits, in order, duplicates kept.
@@ -266,17 +268,27 @@ public:
     // ======================================================================
     using FolderHierarchy = QHash<QString, std::optional<QString>>;
 
+    // The sources a load asked, when the caller knows them: a stored place
+    // or priority is removed only for a task that one of them answers for
+    // and that the load no longer brought. Absent: every source.
+    using SourceList = QList<const TaskManagerProtocol*>;
+    using LoadedSources = std::optional<SourceList>;
+
     // The reload entry: clears the selection, organises the list and posts
     // the lane WIP refresh 0.2 s later. `failedSources` are the sources whose
     // load failed: their cards stay on the board as they were, and their
-    // stored places, blocks and priorities are kept.
-    void updateTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources = {});
+    // stored places, blocks and priorities are kept. `loadedSources` are the
+    // sources that answered; what is stored for any other source (switched
+    // off, say) is kept too.
+    void updateTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources = {},
+                     const LoadedSources& loadedSources = std::nullopt);
     // Replaces the tasks and places every one of them: the database is read
     // in the background, the folders are fetched (only while OmniFocus is
     // enabled), then every task is placed on the main thread, the places are
     // saved and the lists rebuilt. Refused while a run is under way. Returns
     // once the run is set up.
-    void organizeTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources = {});
+    void organizeTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources = {},
+                       const LoadedSources& loadedSources = std::nullopt);
     // Whether this board was given the user's tasks (by a load or a reload).
     // Only such a board deletes stored places or priorities of vanished
     // tasks, or hands itself to the blocking service.
@@ -423,11 +435,11 @@ public:
     // Posts "WIPThresholdChanged" when the count moved across a threshold
     // since `previousWIPCount`; remembers the current count as lastWIPCount().
     void notifyWIPThresholdChanges(int previousWIPCount);
-    // The work in progress when it was last checked or the board last told
-    // its lane counters to recount (after loading, placement and moves; the
-    // count is taken on the next turn of the event loop).
-    // Callers reacting to "TaskMoved" pass it as the previous count: it is
-    // the count from before the move.
+    // The work in progress just before the last move: taken when a move
+    // starts, and kept up with every other change of the count (loading,
+    // placement, completion in place, column types, the gauge's settings;
+    // taken on the next turn of the event loop).
+    // Callers reacting to "TaskMoved" pass it as the previous count.
     int lastWIPCount() const { return m_lastWIPCount; }
     void recordWIPCount() { m_lastWIPCount = calculateTotalWIP(); }
 
@@ -447,6 +459,7 @@ private:
     // Counts the ids of a list whose task is on the board and open.
     int countOpen(const QStringList& ids) const;
     void trackWIPCounts();
+    void scheduleWIPRecount();
 
     int m_lastWIPCount = 0;
     bool m_wipRecountPending = false;
@@ -580,6 +593,8 @@ private:
     void markPlaceChanged(const QString& taskId);
     void rebuildAllCells();
     void applyDirtyCells();
+    // Fills m_cellOf from the cells when a full rebuild left it empty.
+    void ensureCellIndex();
     bool cellLess(const QString& a, const QString& b) const;
     void reindexTaskPositions(const QUuid& columnId, const QUuid& swimLaneId);
     std::optional<QUuid> defaultSwimLaneId() const;
@@ -616,10 +631,10 @@ private:
         std::optional<QString> failure;                 // the first database write that failed
     };
     static QFuture<QList<FolderInfo>> fetchFoldersForRouting();
-    // The run behind organizeTasks(); `sparedIds` are ids to treat as claimed
-    // by a source that failed, besides those `failedSources` can handle.
+    // The run behind organizeTasks(); `sparedIds` are ids whose stored data
+    // stays, besides those of `failedSources` and of sources not loaded.
     void organizeTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources,
-                       const QSet<QString>& sparedIds);
+                       const QSet<QString>& sparedIds, const LoadedSources& loadedSources);
     void abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, const QString& reason);
     void continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run);
     void continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<OrganizeRun>& run,
@@ -629,6 +644,10 @@ private:
     void saveAllTaskPositions();
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run);
     void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);
+    // Ends a placement run, then starts what waited for it (source resets).
+    void finishOrganizing();
+    // The reset itself, once no placement run is under way.
+    QFuture<SourceResetResult> resetTaskPositionsNow(const QString& taskSource);
     void finishWriteBack(const WorkItemPtr& task, bool completed);
     void reportWriteBackFailure(const WorkItem& task, bool completing, const QString& managerName,
                                 const QString& description);
@@ -641,6 +660,8 @@ private:
     // A column's ids across its lanes: the board's lanes in order, then lanes
     // it does not know, by id. Derived lists must be current.
     QStringList columnTaskIds(const QUuid& columnId) const;
+    // The same cells in the same order, handed over one by one, uncopied.
+    void forEachColumnCell(const QUuid& columnId, const std::function<void(const QStringList&)>& visit) const;
     // The tasks of the ids that the filters and the search let through.
     QList<WorkItemPtr> visibleTasksOf(const QStringList& ids) const;
     // The placed tasks column by column (completed columns too, or not), then
@@ -683,9 +704,17 @@ private:
     bool m_tagSidebarVisible = false;
     bool m_holdsUserTasks = false;
     // Stored rows and priority assignments that belong to a source whose last
-    // load failed. A re-placement of the board's own tasks (after a priority
-    // change) has no load result of its own and keeps sparing them.
+    // load failed or that the last load did not ask. A re-placement of the
+    // board's own tasks (after a priority change) has no load result of its
+    // own and keeps sparing them.
     QSet<QString> m_idsOfFailedSources;
+    // A source reset and a placement run never overlap: the run would place
+    // the cards at the rows it read before the reset and save them back.
+    // Resets asked during a run wait for its end; a run asked during a reset
+    // waits for the reset (the latest run asked is the one that runs).
+    QList<std::function<void()>> m_afterOrganizing;
+    int m_resetsRunning = 0;
+    std::function<void()> m_organizeAfterReset;
     qint64 m_lastOrganizeMainThreadNs = 0;
 
     // Derived lists: one ordered id list per (lane, column) group, kept with
@@ -693,6 +722,7 @@ private:
     // without a full rebuild.
     QHash<CellKey, QStringList> m_cells;
     QHash<QString, CellKey> m_cellOf;
+    bool m_cellOfValid = false;
     QSet<QString> m_dirtyTaskIds;
     bool m_cellsValid = false;
 

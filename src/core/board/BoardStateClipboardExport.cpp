@@ -4,17 +4,10 @@
 #include "core/board/SelectionManager.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/plaintext/PlainTextTaskExporter.h"
+#include "core/services/ClipboardManager.h"
 #include "platform/Announcer.h"
-#include "platform/Pasteboard.h"
 
-bool BoardState::writeToClipboard(const QString& text) {
-    Pasteboard& pasteboard = Pasteboard::shared();
-    pasteboard.clear();
-    pasteboard.setText(text);
-    // The clipboard layer reports nothing; reading the text back tells
-    // whether it took.
-    return pasteboard.text() == text;
-}
+bool BoardState::writeToClipboard(const QString& text) { return ClipboardManager::shared().writeToClipboard(text); }
 
 ExportResult BoardState::exportTasksToClipboard(ExportScope scope, ExportFormat format,
                                                 const std::optional<QUuid>& columnId,

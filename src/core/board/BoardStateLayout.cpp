@@ -96,12 +96,14 @@ void BoardState::updateColumn(const Column& column) {
     }
 
     m_columnManager->refreshColumns();
+    // A type change moves the column into or out of the counted work.
+    scheduleWIPRecount();
     emit willChange();
     info(QStringLiteral("Successfully updated column: ") + column.debugDescription());
 }
 
 bool BoardState::moveColumn(int from, int to) {
-    info(QStringLiteral("Moving column from position %1 to %2").arg(from).arg(to));
+    info(QStringLiteral("Moving column from position %1 to %2").arg(logging::argText(from), logging::argText(to)));
     const DragDropManager::MoveResult result =
         m_dragDropManager->moveColumn(from, to, columns(), [](const QList<ColumnType>& types) {
             return ColumnManager::validateColumnTypeOrder(types);
@@ -123,7 +125,8 @@ bool BoardState::moveColumn(int from, int to) {
     PersistenceManager::shared().saveBoardConfiguration(list);
     m_columnManager->refreshColumns();
     emit willChange();
-    info(QStringLiteral("Successfully moved column from position %1 to %2").arg(from).arg(to));
+    info(QStringLiteral("Successfully moved column from position %1 to %2").arg(logging::argText(from),
+                                                                                logging::argText(to)));
     return true;
 }
 

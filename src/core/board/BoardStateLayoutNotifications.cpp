@@ -115,12 +115,17 @@ void BoardState::handleDirectTaskMoveNotification(const Notification& notificati
     }
     const WorkItemPtr& task = request->task;
     const QString taskId = task->id();
+    // Every board receives the request; only a board holding the card moves
+    // it. Another board would take the task in and store its cell.
+    if (!m_tasks.contains(taskId)) {
+        debug(QStringLiteral("Ignoring direct task move of a task this board does not hold: ") + taskId);
+        return;
+    }
     const QString columnText = uuidText(request->columnId);
     info(QStringLiteral("======= DIRECT TASK MOVE OPERATION START ======="));
     info(QStringLiteral("Directly moving task '%1' (%2) to position %3 in column %4")
-             .arg(task->name(), taskId)
-             .arg(request->position)
-             .arg(columnText));
+             .arg(task->name(), logging::argText(taskId), logging::argText(request->position),
+                  logging::argText(columnText)));
     m_isUpdating = true;
 
     // The card's index in the lane's list, for the last message; 0 when the
@@ -139,10 +144,8 @@ void BoardState::handleDirectTaskMoveNotification(const Notification& notificati
     markTaskOperationSuccessful(taskId, directMoveStatusSeconds);
 
     info(QStringLiteral("Directly moved task '%1' from position %2 to %3 in column %4")
-             .arg(task->name())
-             .arg(oldIndex)
-             .arg(request->position)
-             .arg(columnText));
+             .arg(task->name(), logging::argText(oldIndex), logging::argText(request->position),
+                  logging::argText(columnText)));
     info(QStringLiteral("======= DIRECT TASK MOVE OPERATION COMPLETE ======="));
     Scheduler::shared().schedule(0, this, [this] { emit willChange(); });
     Scheduler::shared().schedule(handlerGuardMs, this, [this] { m_isUpdating = false; });

@@ -43,9 +43,12 @@ QFuture<void> BoardState::loadDataAsync(TaskRepository* source) {
         setLoadingStatusMessage(QStringLiteral("Organizing %1 tasks...").arg(tasks.size()));
         setLoadingProgress(0.7);
         m_holdsUserTasks = true;
-        QList<const TaskManagerProtocol*> failed;
+        SourceList failed;
         for (TaskManagerProtocol* source : repository->lastFailedManagers()) failed.append(source);
-        organizeTasks(tasks, failed);
+        SourceList loaded;
+        for (TaskManagerProtocol* source : repository->taskManagers())
+            if (!failed.contains(source)) loaded.append(source);
+        organizeTasks(tasks, failed, loaded);
         setLoadingProgress(0.9);
         setLoadingStatusMessage(QStringLiteral("Finalizing..."));
 

@@ -47,6 +47,9 @@ void BoardState::moveTask(const WorkItemPtr& task, const QUuid& columnId, const 
         error(QStringLiteral("Target column not found: ") + uuidText(columnId));
         return;
     }
+    // The count before the move, whatever changed it since it was last
+    // taken: the threshold check after "TaskMoved" compares against it.
+    recordWIPCount();
     if (!m_tasks.contains(taskId)) insertTask(task);
 
     // A lane id that names no lane would leave the card in no visible lane;
@@ -130,7 +133,8 @@ void BoardState::handleReorderWithinLocation(const WorkItemPtr& task, const QUui
         error(QStringLiteral("Task not found in position tracking: ") + taskId);
         return;
     }
-    info(QStringLiteral("REORDERING: Task %1 is at index %2 of %3 tasks").arg(taskId).arg(i).arg(n));
+    info(QStringLiteral("REORDERING: Task %1 is at index %2 of %3 tasks").arg(logging::argText(taskId),
+                                                                              logging::argText(i), logging::argText(n)));
     if (n == 1) {
         info(QStringLiteral("Single card in location - no movement possible"));
         return;
@@ -199,14 +203,13 @@ void BoardState::handleReorderWithinLocation(const WorkItemPtr& task, const QUui
         break;
     }
 
-    info(QStringLiteral("REORDERING: Setting new gapped position to %1 for index %2").arg(newPosition).arg(t));
+    info(QStringLiteral("REORDERING: Setting new gapped position to %1 for index %2").arg(logging::argText(newPosition),
+                                                                                          logging::argText(t)));
     setTaskPosition({taskId, columnId, swimLaneId, newPosition});
     updateTaskPositions(columnId, swimLaneId);
     markTaskOperationSuccessful(taskId);
     info(QStringLiteral("Reordered task '%1' to position %2 in column '%3' and swimlane '%4'")
-             .arg(task->name())
-             .arg(newPosition)
-             .arg(uuidText(columnId), uuidText(swimLaneId)));
+             .arg(task->name(), logging::argText(newPosition), uuidText(columnId), uuidText(swimLaneId)));
 }
 
 void BoardState::handleMoveBetweenLocations(const WorkItemPtr& task, const Column& sourceColumn,
@@ -226,8 +229,8 @@ void BoardState::handleMoveBetweenLocations(const WorkItemPtr& task, const Colum
     setTaskPosition({taskId, targetColumnId, targetSwimLaneId, newPosition});
 
     info(QStringLiteral("MOVE COMPLETED: Task '%1' (%2) moved from '%3'/'%4' to '%5'/'%6' in position %7")
-             .arg(task->name(), taskId, sourceColumn.name, sourceLaneName, targetColumn.name, targetLaneName)
-             .arg(newPosition));
+             .arg(task->name(), logging::argText(taskId), sourceColumn.name, logging::argText(sourceLaneName),
+                  targetColumn.name, logging::argText(targetLaneName), logging::argText(newPosition)));
 
     updatePositionsAfterMove(sourceColumn, sourceColumnId, sourceSwimLaneId, targetColumnId, targetSwimLaneId,
                              sourceColumnId == targetColumnId, sourceSwimLaneId == targetSwimLaneId);
@@ -276,10 +279,10 @@ void BoardState::updatePositionsAfterMove(const Column& sourceColumn, const QUui
     if (sourceCount != 0 || targetCount != 0) {
         const std::optional<Column> target = m_columnManager->findColumn(targetColumnId);
         info(QStringLiteral("Reindexed positions: source '%1'/'%2' (%3 tasks), target '%4'/'%5' (%6 tasks)")
-                 .arg(sourceColumn.name, m_swimLaneManager->getSwimLaneName(sourceSwimLaneId))
-                 .arg(sourceCount)
-                 .arg(target ? target->name : QStringLiteral("unknown"),
-                      m_swimLaneManager->getSwimLaneName(targetSwimLaneId))
-                 .arg(targetCount));
+                 .arg(sourceColumn.name, logging::argText(m_swimLaneManager->getSwimLaneName(sourceSwimLaneId)),
+                      logging::argText(sourceCount),
+                      logging::argText(target ? target->name : QStringLiteral("unknown")),
+                      logging::argText(m_swimLaneManager->getSwimLaneName(targetSwimLaneId)),
+                      logging::argText(targetCount)));
     }
 }

@@ -34,10 +34,18 @@
 // What one run carries from step to step.
 struct BoardState::OrganizeRun {
     qsizetype givenCount = 0;
-    // The input order; the run places new cards in it.
+    // The input order, each id once, when the given list had repeated ids
+    // (else the order of givenTasks); the run places new cards in it.
     QStringList order;
+    // The map the run handed to the board, and its tasks in the input order:
+    // while the board still shares that map, nothing came or went meanwhile
+    // and the list stands as it is.
+    TaskMap givenMap;
+    QList<WorkItemPtr> givenTasks;
+    bool unchangedSinceStart = false;
     QList<const TaskManagerProtocol*> failedSources;
     QSet<QString> sparedIds;
+    LoadedSources loadedSources;
     // What the board showed before, given back when the run is abandoned.
     TaskMap previousTasks;
     PositionMap previousPositions;
@@ -48,6 +56,7 @@ struct BoardState::OrganizeRun {
     QHash<QString, QString> blockReasons;
     LookupMaps lookupMaps;
     TaskAnalysis analysis;
+    qsizetype tasksWithStoredRow = -1;
     qint64 mainThreadNs = 0;
 
     bool claimedByFailedSource(const QString& taskId) const {
@@ -56,6 +65,16 @@ struct BoardState::OrganizeRun {
             if (source && source->canHandle(taskId)) return true;
         return false;
     }
+    // Whether what is stored for a task missing from the run stays: the run
+    // knows nothing of a task whose source failed or was not asked.
+    bool keepsStoredDataOf(const QString& taskId) const {
+        if (claimedByFailedSource(taskId)) return true;
+        if (!loadedSources) return false;
+        for (const TaskManagerProtocol* source : *loadedSources)
+            if (source && source->canHandle(taskId)) return false;
+        return true;
+    }
+    bool sparesAny() const { return !failedSources.isEmpty() || !sparedIds.isEmpty() || loadedSources; }
 };
 
 namespace {
@@ -64,6 +83,9 @@ struct SavedRecords {
     DbResult<QList<PersistentTaskPosition>> positions;
     DbResult<QStringList> blockedTaskIds;
     DbResult<QHash<QString, QString>> blockReasons;
+    // The rows indexed where they were read, off the main thread; the
+    // column types are added on the main thread.
+    LookupMaps lookupMaps;
 };
 
 BoardState::FolderFetcher& folderFetcher() {
@@ -120,12 +142,13 @@ QUuid BoardState::determineSwimlaneForTask(const WorkItem& task, const FolderHie
 
 // ---- entry points
 
-void BoardState::updateTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources) {
+void BoardState::updateTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources,
+                             const LoadedSources& loadedSources) {
     info(QStringLiteral("BOARD STATE TASK UPDATE START - BoardState.updateTasks()"));
     info(QStringLiteral("Received %1 tasks to organize").arg(tasks.size()));
     m_holdsUserTasks = true;
     clearSelectionOnReload();
-    organizeTasks(tasks, failedSources);
+    organizeTasks(tasks, failedSources, loadedSources);
     Scheduler::shared().schedule(200, this, [this] {
         info(QStringLiteral("Sending notification to update SwimLane WIP counts after updateTasks"));
         NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
@@ -134,15 +157,23 @@ void BoardState::updateTasks(const QList<WorkItemPtr>& tasks, const QList<const 
 }
 
 void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
-                               const QList<const TaskManagerProtocol*>& failedSources) {
-    organizeTasks(tasks, failedSources, {});
+                               const QList<const TaskManagerProtocol*>& failedSources,
+                               const LoadedSources& loadedSources) {
+    organizeTasks(tasks, failedSources, {}, loadedSources);
 }
 
 void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                                const QList<const TaskManagerProtocol*>& failedSources,
-                               const QSet<QString>& sparedIds) {
+                               const QSet<QString>& sparedIds, const LoadedSources& loadedSources) {
     if (m_isOrganizing) {
         info(QStringLiteral("SKIPPING ORGANIZE TASKS: Organization already in progress"));
+        return;
+    }
+    if (m_resetsRunning > 0) {
+        info(QStringLiteral("Source reset in progress; organizing once it ends"));
+        m_organizeAfterReset = [this, tasks, failedSources, sparedIds, loadedSources] {
+            organizeTasks(tasks, failedSources, sparedIds, loadedSources);
+        };
         return;
     }
     m_isOrganizing = true;
@@ -152,20 +183,33 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
     {
         StageTimer timer(ns);
         run->givenCount = tasks.size();
-        if (!tasks.isEmpty()) m_holdsUserTasks = true;
         run->failedSources = failedSources;
         run->sparedIds = sparedIds;
+        run->loadedSources = loadedSources;
         run->previousTasks = m_tasks;
         run->previousPositions = m_taskPositions;
 
         TaskMap map;
         map.reserve(tasks.size());
-        run->order.reserve(tasks.size());
+        // The run's list is the given one, shared rather than copied; gaps
+        // are dropped and the cards of failed sources appended.
+        QList<WorkItemPtr>& list = run->givenTasks;
+        list = tasks;
+        bool repeated = false;
+        bool gaps = false;
         for (const WorkItemPtr& task : tasks) {
-            if (!task) continue;
-            // A repeated id keeps its last task and its first place in the order.
-            if (!map.contains(task->id())) run->order.append(task->id());
-            map.insert(task->id(), task);
+            if (!task) {
+                gaps = true;
+                continue;
+            }
+            const QString id = task->id();
+            auto held = map.find(id);
+            if (held == map.end()) {
+                map.emplace(id, task);
+            } else {
+                *held = task;  // a repeated id keeps its last task
+                repeated = true;
+            }
         }
         // The cards of a source that failed to load stay on the board, as
         // they were, until the source answers again.
@@ -173,9 +217,23 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
                 if (map.contains(it.key()) || !run->claimedByFailedSource(it.key())) continue;
                 map.insert(it.key(), it.value());
-                run->order.append(it.key());
+                list.append(it.value());
             }
         }
+        if (gaps) list.removeIf([](const WorkItemPtr& task) { return !task; });
+        // A repeated id keeps its first place in the order; the list of
+        // tasks then no longer matches the map and is rebuilt later.
+        if (repeated) {
+            QSet<QString> listed;
+            for (const WorkItemPtr& task : std::as_const(list)) {
+                const QString id = task->id();
+                if (listed.contains(id)) continue;
+                listed.insert(id);
+                run->order.append(id);
+            }
+            list.clear();
+        }
+        run->givenMap = map;
         setTasks(map);
         setTaskPositions({});
     }
@@ -188,6 +246,8 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             records.positions = persistence->positionService().loadAllPositions();
             records.blockedTaskIds = persistence->blockService().loadBlockedTaskIds();
             records.blockReasons = persistence->blockService().loadBlockReasons();
+            if (records.positions.ok())
+                records.lookupMaps = TaskPlacement::prepareLookupMaps(records.positions.value(), {});
             return records;
         })
         .then(this, [this, run](QFuture<SavedRecords> read) {
@@ -205,6 +265,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             run->allSavedPositions = std::move(records.positions).value();
             run->blockedTaskIds = std::move(records.blockedTaskIds).value();
             run->blockReasons = std::move(records.blockReasons).value();
+            run->lookupMaps = std::move(records.lookupMaps);
             debug(QStringLiteral("Starting main task organization with loaded data"));
             continueOrganizeTasks(run);
         });
@@ -216,7 +277,13 @@ void BoardState::abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, con
     error(QStringLiteral("Organization abandoned: %1; the board keeps its previous tasks and places").arg(reason));
     setTasks(run->previousTasks);
     setTaskPositions(run->previousPositions);
+    finishOrganizing();
+}
+
+void BoardState::finishOrganizing() {
     m_isOrganizing = false;
+    const QList<std::function<void()>> waiting = std::exchange(m_afterOrganizing, {});
+    for (const std::function<void()>& start : waiting) start();
 }
 
 void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) {
@@ -224,19 +291,27 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
         StageTimer timer(run->mainThreadNs);
         // The list is taken from `tasks` now, in the input order; a task
         // added while the database was read comes last.
-        run->tasks.reserve(m_tasks.size());
-        for (const QString& id : std::as_const(run->order)) {
-            const auto task = m_tasks.constFind(id);
-            if (task != m_tasks.cend()) run->tasks.append(*task);
-        }
-        if (run->tasks.size() != m_tasks.size()) {
-            const QSet<QString> listed(run->order.cbegin(), run->order.cend());
-            for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
-                if (!listed.contains(it.key())) run->tasks.append(it.value());
+        run->unchangedSinceStart = !run->givenTasks.isEmpty() && m_tasks.isSharedWith(run->givenMap);
+        if (run->unchangedSinceStart) {
+            run->tasks = std::exchange(run->givenTasks, {});
+        } else {
+            if (run->order.isEmpty())
+                for (const WorkItemPtr& task : std::as_const(run->givenTasks)) run->order.append(task->id());
+            run->givenTasks.clear();
+            run->tasks.reserve(m_tasks.size());
+            for (const QString& id : std::as_const(run->order)) {
+                const auto task = m_tasks.constFind(id);
+                if (task != m_tasks.cend()) run->tasks.append(*task);
+            }
+            if (run->tasks.size() != m_tasks.size()) {
+                const QSet<QString> listed(run->order.cbegin(), run->order.cend());
+                for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+                    if (!listed.contains(it.key())) run->tasks.append(it.value());
+            }
         }
 
         debug(QStringLiteral("↕️ Preparing task position lookups and analyzing placement"));
-        run->lookupMaps = TaskPlacement::prepareLookupMaps(run->allSavedPositions, columns());
+        for (const Column& column : columns()) run->lookupMaps.columnTypeById.insert(column.id, column.type);
         run->analysis = TaskPlacement::analyzeTaskPlacement(run->tasks, run->lookupMaps);
     }
 
@@ -251,8 +326,7 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
             const QList<FolderInfo> folders = fetched.result();
             hierarchy = buildFolderHierarchy(folders);
             debug(QStringLiteral("↕️ Fetched %1 folders, built hierarchy with %2 entries for routing")
-                      .arg(folders.size())
-                      .arg(hierarchy.size()));
+                      .arg(logging::argText(folders.size()), logging::argText(hierarchy.size())));
         } catch (...) {
             const AppErrorPtr failure = AppError::fromException(std::current_exception());
             errorAsync(QStringLiteral("Failed to fetch folders for routing: ") + failure->message());
@@ -271,9 +345,14 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         // Steps 2 and 3: stored blocks and priorities onto the task objects.
         TaskPlacement::applyTaskProperties(tasks, run->blockedTaskIds, run->blockReasons);
         syncEisenhowerPriorities(tasks);
-        for (const WorkItemPtr& task : tasks) {
-            const auto held = m_tasks.constFind(task->id());
-            if (held == m_tasks.cend() || *held != task) insertTask(task);
+        // The board holds exactly these tasks unless it changed meanwhile.
+        const bool unchanged = run->unchangedSinceStart && m_tasks.isSharedWith(run->givenMap);
+        run->givenMap = {};
+        if (!unchanged) {
+            for (const WorkItemPtr& task : tasks) {
+                const auto held = m_tasks.constFind(task->id());
+                if (held == m_tasks.cend() || *held != task) insertTask(task);
+            }
         }
 
         TaskPlacement placement(columns(), swimLanes());
@@ -299,15 +378,22 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
             return router.determineSwimlaneForTask(task, defaultLaneId);
         };
 
-        QSet<QString> placedTaskIds = placement.placeSavedTasks(tasks, run->lookupMaps).placedTaskIds;  // 4
-        placement.placeUnplacedCompletedTasks(tasks, placedTaskIds, chooseLane);                      // 5
-        placement.placeRemainingTasksWithSavedPositions(tasks, placedTaskIds, run->lookupMaps);      // 6
-        placement.placeNewTasksInQueue(tasks, placedTaskIds, chooseLane);                             // 7
+        // The later steps look only at what step 4 left, usually little, and
+        // keep a set of what they place themselves.
+        const TaskPlacementResult saved = placement.placeSavedTasks(tasks, run->lookupMaps, false);  // 4
+        run->tasksWithStoredRow = saved.withStoredRow;
+        const QList<WorkItemPtr>& unplaced = saved.unplacedTasks;
+        QSet<QString> placedTaskIds;
+        placement.placeUnplacedCompletedTasks(unplaced, placedTaskIds, chooseLane);                 // 5
+        placement.placeRemainingTasksWithSavedPositions(unplaced, placedTaskIds, run->lookupMaps);  // 6
+        placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane);                        // 7
         removeStaleCompletedTasks(*run);                                                              // 8
         placement.sortTasksWithinColumns();                                                           // 9
         setTaskPositions(placement.takePositions());
         saveAllTaskPositions();  // 10
-        finalizeOrganization(m_tasks.values(), *run);  // 11
+        // Every task of the run is held; only a task that came in while the
+        // folders were fetched would make the board hold more.
+        finalizeOrganization(m_tasks.size() == tasks.size() ? tasks : m_tasks.values(), *run);  // 11
     }
     m_lastOrganizeMainThreadNs = run->mainThreadNs;
 
@@ -329,14 +415,18 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
     // A board that holds no tasks of the user (or a run over nothing) knows
     // nothing of what is stale: every row would look so.
     if (!m_holdsUserTasks || run.tasks.isEmpty()) return;
+    // Every stored row is a distinct task of the run: nothing is stale.
+    const qsizetype rows = run.allSavedPositions.size();
+    if (run.tasksWithStoredRow == rows && run.lookupMaps.rowByTaskId.size() == rows) return;
+    // The board holds exactly the run's tasks now.
     const StaleTaskIds stale = TaskPlacement::findStaleTaskIds(
-        run.allSavedPositions, run.analysis.availableTaskIds, run.lookupMaps.columnTypeById,
-        [&run](const QString& taskId) { return run.claimedByFailedSource(taskId); });
+        run.allSavedPositions, [this](const QString& taskId) { return m_tasks.contains(taskId); },
+        run.lookupMaps.columnTypeById,
+        [&run](const QString& taskId) { return run.keepsStoredDataOf(taskId); });
     if (stale.ids.isEmpty()) return;
     debug(QStringLiteral("Removing %1 stale task positions from database (%2 completed, %3 other)")
-              .arg(stale.ids.size())
-              .arg(stale.completed)
-              .arg(stale.other));
+              .arg(logging::argText(stale.ids.size()), logging::argText(stale.completed),
+                   logging::argText(stale.other)));
     PersistenceManager* persistence = &PersistenceManager::shared();
     persistence->dbQueue().async([persistence, ids = stale.ids] {
         for (const QString& id : ids) persistence->positionService().deletePosition(id);
@@ -432,41 +522,41 @@ void BoardState::saveAllTaskPositions() {
 void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run) {
     rebuildDerivedCollections();
 
-    QSet<QUuid> boardColumns;
-    for (const Column& column : columns()) boardColumns.insert(column.id);
-    qsizetype placedCount = 0;
-    for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it)
-        if (boardColumns.contains(it->columnId) && m_tasks.contains(it.key())) ++placedCount;
-    debug(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized %1 tasks, placed %2 tasks across %3 columns")
-              .arg(tasks.size())
-              .arg(placedCount)
-              .arg(columns().size()));
+    if (isDebugLogEnabled()) {
+        QSet<QUuid> boardColumns;
+        for (const Column& column : columns()) boardColumns.insert(column.id);
+        qsizetype placedCount = 0;
+        for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it)
+            if (boardColumns.contains(it->columnId) && m_tasks.contains(it.key())) ++placedCount;
+        debug(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized %1 tasks, placed %2 tasks across %3 columns")
+                  .arg(logging::argText(tasks.size()), logging::argText(placedCount),
+                       logging::argText(columns().size())));
+    }
 
     rebuildSearchableTextCache(tasks);
     // The tag list counts every task, completed ones too; the matrix groups
     // the open ones and drops stale priorities of completed ones.
-    filterManager().updateAvailableTags(m_tasks.values());
+    filterManager().updateAvailableTags(tasks);
     updateEisenhowerTaskCategorization();
 
     // Assignments of vanished tasks go, but never on a board that holds no
     // tasks of the user, and never those of a source that failed to load.
     if (m_holdsUserTasks && !tasks.isEmpty()) {
-        QSet<QString> keep;
-        keep.reserve(tasks.size());
-        for (const WorkItemPtr& task : tasks) keep.insert(task->id());
-        if (!run.failedSources.isEmpty() || !run.sparedIds.isEmpty())
-            for (const QString& id : priorityManager().priorityAssignments().keys())
-                if (run.claimedByFailedSource(id)) keep.insert(id);
-        priorityManager().cleanupOrphanedAssignments(keep);
+        // Asked per assignment: the board holds exactly the run's tasks.
+        std::function<bool(const QString&)> mayRemove;
+        if (run.sparesAny()) mayRemove = [&run](const QString& id) { return !run.keepsStoredDataOf(id); };
+        priorityManager().cleanupOrphanedAssignments([this](const QString& id) { return m_tasks.contains(id); },
+                                                     mayRemove);
     }
-    // What the sources that failed still own, for re-placements until the next load.
+    // What the sources that failed or were not asked still own, for
+    // re-placements until the next load.
     if (m_holdsUserTasks) {
         QSet<QString> spared;
-        if (!run.failedSources.isEmpty() || !run.sparedIds.isEmpty()) {
+        if (run.sparesAny()) {
             for (const PersistentTaskPosition& row : run.allSavedPositions)
-                if (!m_tasks.contains(row.id) && run.claimedByFailedSource(row.id)) spared.insert(row.id);
+                if (!m_tasks.contains(row.id) && run.keepsStoredDataOf(row.id)) spared.insert(row.id);
             for (const QString& id : priorityManager().priorityAssignments().keys())
-                if (!m_tasks.contains(id) && run.claimedByFailedSource(id)) spared.insert(id);
+                if (!m_tasks.contains(id) && run.keepsStoredDataOf(id)) spared.insert(id);
         }
         m_idsOfFailedSources = std::move(spared);
     }
@@ -474,12 +564,12 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
     Scheduler::shared().schedule(100, this, [this] {
         debug(QStringLiteral("Sending notification to update SwimLane WIP counts after task organization"));
         NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
-        m_isOrganizing = false;
         // Only a board that holds the user's tasks is handed to the blocking service.
         if (m_holdsUserTasks) {
             TaskBlockingManager::shared().setBoardState(this);
             debug(QStringLiteral("Updated TaskBlockingManager with populated BoardState containing %1 tasks")
                       .arg(m_tasks.size()));
         }
+        finishOrganizing();
     });
 }

@@ -104,26 +104,38 @@ void BoardState::rebuildDerivedCollections() {
 
 void BoardState::rebuildAllCells() {
     m_cells.clear();
+    // The cell of each id is indexed again only when a few places change
+    // next; a whole reload needs no such index.
     m_cellOf.clear();
-    m_cellOf.reserve(m_taskPositions.size());
+    m_cellOfValid = false;
     // Sorted by (position, id), the order of cellLess, without looking the
-    // places up again for every comparison.
-    QHash<CellKey, QList<std::pair<qint64, QString>>> filed;
+    // places up again for every comparison. The ids are the map's own keys,
+    // pointed at while the map stands still, so no id is copied twice.
+    QHash<CellKey, QList<std::pair<qint64, const QString*>>> filed;
     for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend(); ++it) {
         if (!m_tasks.contains(it.key())) continue;
-        const CellKey key{it->swimLaneId, it->columnId};
-        filed[key].append({it->position, it.key()});
-        m_cellOf.insert(it.key(), key);
+        filed[{it->swimLaneId, it->columnId}].append({it->position, &it.key()});
     }
     for (auto it = filed.begin(); it != filed.end(); ++it) {
-        std::sort(it->begin(), it->end());
+        std::sort(it->begin(), it->end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+        });
         QStringList& ids = m_cells[it.key()];
         ids.reserve(it->size());
-        for (auto& entry : *it) ids.append(std::move(entry.second));
+        for (const auto& entry : std::as_const(*it)) ids.append(*entry.second);
     }
 }
 
+void BoardState::ensureCellIndex() {
+    if (m_cellOfValid) return;
+    m_cellOf.clear();
+    for (auto cell = m_cells.cbegin(); cell != m_cells.cend(); ++cell)
+        for (const QString& id : *cell) m_cellOf.insert(id, cell.key());
+    m_cellOfValid = true;
+}
+
 void BoardState::applyDirtyCells() {
+    ensureCellIndex();
     for (const QString& id : std::as_const(m_dirtyTaskIds)) {
         const auto filed = m_cellOf.constFind(id);
         if (filed == m_cellOf.cend()) continue;
@@ -309,8 +321,7 @@ void BoardState::reindexTaskPositions(const QUuid& columnId, const QUuid& swimLa
     for (qsizetype i = 0; i < ids.size(); ++i)
         operation.taskPositionUpdates.append({ids.at(i), columnId, qint64(i) * positionGap, swimLaneId});
     info(QStringLiteral("Reindexing %1 tasks with gapped positions in '%2'/'%3'")
-             .arg(ids.size())
-             .arg(column->name, lane->name));
+             .arg(logging::argText(ids.size()), logging::argText(column->name), logging::argText(lane->name)));
     enqueueBatch(operation);
 }
 

@@ -95,29 +95,67 @@ std::optional<QString> BoardState::sourceIdentifier(const WorkItem& task) {
     return std::nullopt;
 }
 
-QString BoardState::buildSearchableText(const WorkItem& task) const {
-    QStringList parts{task.name()};
-    auto addPresent = [&](const std::optional<QString>& value) {
-        if (value && !value->isEmpty()) parts.append(*value);
-    };
-    addPresent(task.note());
-    addPresent(task.projectName());
-    addPresent(task.tagName());
-    addPresent(task.blockReason());
-    if (const auto place = taskPosition(task.id())) {
-        for (const Column& column : columns())
+namespace {
+// Hands each piece of a task's search text to `part` in order (name, note,
+// project, tag, block reason, column, lane, source); stops when it answers
+// false. The text is the pieces joined by single spaces.
+template <typename Part>
+void forEachSearchPart(const WorkItem& task, const TaskPosition* place, const QList<Column>& columns,
+                       const QList<SwimLane>& lanes, Part&& part) {
+    if (!part(task.name())) return;
+    for (const std::optional<QString>& value : {task.note(), task.projectName(), task.tagName(), task.blockReason()})
+        if (value && !value->isEmpty() && !part(*value)) return;
+    if (place) {
+        for (const Column& column : columns)
             if (column.id == place->columnId) {
-                parts.append(column.name);
+                if (!part(column.name)) return;
                 break;
             }
-        for (const SwimLane& lane : swimLanes())
+        for (const SwimLane& lane : lanes)
             if (lane.id == place->swimLaneId) {
-                parts.append(lane.name);
+                if (!part(lane.name)) return;
                 break;
             }
     }
-    if (const auto source = sourceIdentifier(task)) parts.append(*source);
-    return parts.join(QLatin1Char(' '));
+    if (const auto source = BoardState::sourceIdentifier(task)) part(*source);
+}
+}  // namespace
+
+QString BoardState::buildSearchableText(const WorkItem& task) const {
+    const auto place = m_taskPositions.constFind(task.id());
+    QString text;
+    bool first = true;
+    forEachSearchPart(task, place == m_taskPositions.cend() ? nullptr : &*place, columns(), swimLanes(),
+                      [&](const QString& part) {
+                          if (!first) text.append(QLatin1Char(' '));
+                          first = false;
+                          text.append(part);
+                          return true;
+                      });
+    return text;
+}
+
+bool BoardState::searchTextMatches(const WorkItem& task, const QString& text) const {
+    // Walks the pieces along the text instead of building a new one: a
+    // reload of an unchanged board builds no text at all.
+    const auto place = m_taskPositions.constFind(task.id());
+    const QStringView view(text);
+    qsizetype at = 0;
+    bool first = true;
+    bool matches = true;
+    forEachSearchPart(task, place == m_taskPositions.cend() ? nullptr : &*place, columns(), swimLanes(),
+                      [&](const QString& part) {
+                          if (!first) {
+                              if (at >= view.size() || view.at(at) != QLatin1Char(' ')) return matches = false;
+                              ++at;
+                          }
+                          first = false;
+                          if (view.size() - at < part.size() || view.sliced(at, part.size()) != QStringView(part))
+                              return matches = false;
+                          at += part.size();
+                          return true;
+                      });
+    return matches && at == view.size();
 }
 
 // ---- published fields
@@ -253,29 +291,40 @@ void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
         QString raw;
         QString folded;
         bool known = false;
+        const std::pair<QString, QString>* memo = nullptr;  // the unchanged text and its folded form
     };
+    // The same tasks with the same texts as the cache holds: it stands. (The
+    // memo follows every change of the cache, so as many tasks as entries,
+    // each with its text unchanged, mean equal contents.) Checked first
+    // without copying anything, as most reloads change no text.
+    if (tasks.size() == m_foldedSearchTexts.size() && m_searchableTextCache.size() == m_foldedSearchTexts.size()) {
+        const bool unchanged = std::all_of(tasks.cbegin(), tasks.cend(), [this](const WorkItemPtr& task) {
+            if (!task) return false;
+            const auto memo = m_foldedSearchTexts.constFind(task->id());
+            return memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first);
+        });
+        if (unchanged) {
+            reevaluateSearchIfNeeded();
+            return;
+        }
+    }
+
     QList<Entry> entries;
     entries.reserve(tasks.size());
     qsizetype unknown = 0;
     for (const WorkItemPtr& task : tasks) {
         if (!task) continue;
-        Entry entry{task->id(), buildSearchableText(*task), {}, false};
+        Entry entry{task->id(), {}, {}, false, nullptr};
         if (const auto memo = m_foldedSearchTexts.constFind(entry.id);
-            memo != m_foldedSearchTexts.cend() && memo->first == entry.raw) {
-            entry.folded = memo->second;
+            memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first)) {
+            // Copied only when the cache is rebuilt below.
+            entry.memo = &*memo;
             entry.known = true;
         } else {
+            entry.raw = buildSearchableText(*task);
             ++unknown;
         }
         entries.append(std::move(entry));
-    }
-    // The same tasks with the same texts as the cache holds: it stands. (The
-    // memo follows every change of the cache, so equal sizes with every text
-    // known mean equal contents.)
-    if (unknown == 0 && entries.size() == m_foldedSearchTexts.size() &&
-        m_searchableTextCache.size() == m_foldedSearchTexts.size()) {
-        reevaluateSearchIfNeeded();
-        return;
     }
     const auto fold = [](Entry& entry) {
         if (!entry.known) entry.folded = normalizeSearchableText(entry.raw);
@@ -290,6 +339,10 @@ void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
     cache.reserve(entries.size());
     memo.reserve(entries.size());
     for (Entry& entry : entries) {
+        if (entry.memo) {
+            entry.raw = entry.memo->first;
+            entry.folded = entry.memo->second;
+        }
         cache.insert(entry.id, entry.folded);
         memo.insert(entry.id, {std::move(entry.raw), std::move(entry.folded)});
     }

@@ -42,12 +42,32 @@ QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsForTaskSour
         error(message);
         return readyFuture(SourceResetResult{false, 0, message});
     }
+    if (!m_isOrganizing) return resetTaskPositionsNow(taskSource);
+
+    // A placement run under way read the stored rows before the reset and
+    // would save its places over it; the reset takes effect after the run,
+    // on the tasks it brought.
+    info(QStringLiteral("Placement in progress; resetting task positions for source %1 once it ends").arg(taskSource));
+    auto promise = std::make_shared<QPromise<SourceResetResult>>();
+    promise->start();
+    m_afterOrganizing.append([this, taskSource, promise] {
+        resetTaskPositionsNow(taskSource).then([promise](const SourceResetResult& result) {
+            promise->addResult(result);
+            promise->finish();
+        });
+    });
+    return promise->future();
+}
+
+QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsNow(const QString& taskSource) {
+    ++m_resetsRunning;
 
     QStringList openIds;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
         if (belongsToSource(it.key(), taskSource) && it.value() && !it.value()->isComplete()) openIds.append(it.key());
     const int count = int(openIds.size());
-    info(QStringLiteral("Found %1 incomplete tasks to reset for source: %2").arg(count).arg(taskSource));
+    info(QStringLiteral("Found %1 incomplete tasks to reset for source: %2").arg(logging::argText(count),
+                                                                                 logging::argText(taskSource)));
 
     // A reset moves cards; it must not unblock them. The stored block of
     // each row is read before the row goes and written back afterwards.
@@ -65,7 +85,8 @@ QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsForTaskSour
         if (!persistence.positionService().deletePosition(id))
             state->failure = QStringLiteral("The stored position of a task could not be deleted");
     }
-    info(QStringLiteral("Deleted %1 incomplete task positions from database for source: %2").arg(count).arg(taskSource));
+    info(QStringLiteral("Deleted %1 incomplete task positions from database for source: %2").arg(logging::argText(count),
+                                                                                                 logging::argText(taskSource)));
 
     int cleared = 0;
     const QStringList placed = m_taskPositions.keys();
@@ -86,6 +107,8 @@ QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsForTaskSour
         setNeedsRecalculation(true);
         emit willChange();
         info(QStringLiteral("UI update triggered after reprocessing"));
+        scheduleWIPRecount();
+        if (--m_resetsRunning == 0 && m_organizeAfterReset) std::exchange(m_organizeAfterReset, {})();
         if (state->failure) return SourceResetResult{false, count, state->failure};
         return SourceResetResult{true, count, std::nullopt};
     });
@@ -132,10 +155,8 @@ void BoardState::replaceTasksOfSource(const QString& taskSource, const FolderHie
         if (it.value()->isComplete()) ++done;
     }
     info(QStringLiteral("Found %1 tasks to reprocess for source: %2 (%3 incomplete, %4 completed)")
-             .arg(selected.size())
-             .arg(taskSource)
-             .arg(selected.size() - done)
-             .arg(done));
+             .arg(logging::argText(selected.size()), logging::argText(taskSource),
+                  logging::argText(selected.size() - done), logging::argText(done)));
 
     PersistenceManager& persistence = PersistenceManager::shared();
     int repositioned = 0;
@@ -173,9 +194,7 @@ void BoardState::replaceTasksOfSource(const QString& taskSource, const FolderHie
                   .arg(id, task->name(), uuidText(*columnId), uuidText(*laneId)));
     }
     info(QStringLiteral("Reprocessing complete for source: %1 - repositioned: %2, skipped completed: %3")
-             .arg(taskSource)
-             .arg(repositioned)
-             .arg(skipped));
+             .arg(logging::argText(taskSource), logging::argText(repositioned), logging::argText(skipped)));
 }
 
 std::optional<QUuid> BoardState::determineColumnForTask(const WorkItem& /*task*/) const {

@@ -37,9 +37,17 @@ void BoardState::setPlainTextSourceProvider(PlainTextSourceProvider provider) {
 void BoardState::handlePriorityFilterChangedNotification(const Notification& /*notification*/) {
     debug(QStringLiteral("Received priority filter change notification - refreshing task organization"));
     if (m_tasks.isEmpty()) return;
+    // Only a board loaded with the user's tasks places them again: a board
+    // that never held them would treat every other stored task as gone.
+    if (!m_holdsUserTasks) {
+        debug(QStringLiteral("Board holds none of the user's tasks; not re-placing"));
+        return;
+    }
     // On a later turn, with the tasks as they stand then; dropped with the board.
-    // No load result comes with it: what a failed source still owns stays spared.
-    Scheduler::shared().schedule(0, this, [this] { organizeTasks(m_tasks.values(), {}, m_idsOfFailedSources); });
+    // No load result comes with it: what a failed or unasked source still
+    // owns stays spared.
+    Scheduler::shared().schedule(0, this,
+                                 [this] { organizeTasks(m_tasks.values(), {}, m_idsOfFailedSources, std::nullopt); });
 }
 
 void BoardState::handleToggleTaskFocusModeNotification(const Notification& /*notification*/) {

@@ -9,10 +9,15 @@
 
 QStringList BoardState::columnTaskIds(const QUuid& columnId) const {
     QStringList ids;
+    forEachColumnCell(columnId, [&ids](const QStringList& cell) { ids += cell; });
+    return ids;
+}
+
+void BoardState::forEachColumnCell(const QUuid& columnId, const std::function<void(const QStringList&)>& visit) const {
     QSet<QUuid> boardLanes;
     for (const SwimLane& lane : swimLanes()) {
         boardLanes.insert(lane.id);
-        ids += m_cells.value({lane.id, columnId});
+        if (const auto cell = m_cells.constFind({lane.id, columnId}); cell != m_cells.cend()) visit(*cell);
     }
     // Cards filed under a lane the board does not show still belong to the column.
     QList<QUuid> otherLanes;
@@ -20,8 +25,7 @@ QStringList BoardState::columnTaskIds(const QUuid& columnId) const {
         if (it.key().second == columnId && !boardLanes.contains(it.key().first)) otherLanes.append(it.key().first);
     std::sort(otherLanes.begin(), otherLanes.end(),
               [](const QUuid& a, const QUuid& b) { return uuidText(a) < uuidText(b); });
-    for (const QUuid& lane : otherLanes) ids += m_cells.value({lane, columnId});
-    return ids;
+    for (const QUuid& lane : otherLanes) visit(m_cells.value({lane, columnId}));
 }
 
 QList<WorkItemPtr> BoardState::visibleTasksOf(const QStringList& ids) const {
@@ -78,12 +82,17 @@ QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool r
     for (const Column& column : columns()) {
         if (!includeCompletedColumns && column.type == ColumnType::completed) continue;
         listed.insert(column.id);
-        for (const QString& id : columnTaskIds(column.id))
-            if (const WorkItemPtr task = m_tasks.value(id)) result.append(task);
+        forEachColumnCell(column.id, [this, &result](const QStringList& cell) {
+            for (const QString& id : cell)
+                if (const auto task = m_tasks.constFind(id); task != m_tasks.cend() && *task) result.append(*task);
+        });
     }
     // Each card is filed in one cell, so a task was listed exactly when its
     // cell lies in a listed column. The rest by id, so the list reads the
     // same every time.
+    // Every task listed (ids are distinct): nothing is left over.
+    if (result.size() == m_tasks.size()) return result;
+    ensureCellIndex();
     QStringList rest;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
         if (!*it || (restOpenOnly && (*it)->isComplete())) continue;

@@ -43,6 +43,7 @@ TaskUpdateResult BoardState::updateTaskCompletionStatus(const QString& taskId, b
             task.setCompletionDate(completionDate);
     });
     if (result.success && isComplete) m_priorityManager->handleTaskCompletion(taskId);
+    if (result.success) scheduleWIPRecount();
     return result;
 }
 

@@ -102,23 +102,33 @@ void BoardState::notifyWIPThresholdChanges(int previousWIPCount) {
                                               {QStringLiteral("isWarning"), status.isWarning},
                                               {QStringLiteral("isOverLimit"), status.isOverLimit}});
     info(QStringLiteral("WIP threshold crossed: count=%1, warning=%2, overLimit=%3")
-             .arg(count)
-             .arg(flag(status.isWarning), flag(status.isOverLimit)));
+             .arg(logging::argText(count), logging::argText(flag(status.isWarning)),
+                  logging::argText(flag(status.isOverLimit))));
 }
 
 void BoardState::trackWIPCounts() {
     // Loading, placement and moves end with this board's lane-recount notice;
-    // the count then is the "before" of the next change. It is taken on the
-    // next turn of the loop, once for any number of notices, and not at all
-    // when a threshold check has counted since (as the listeners of
-    // "TaskMoved" do on every move).
+    // completions in place, column type changes and the gauge's settings
+    // change the count without one. Each takes the count again so it stays
+    // the "before" of the next move.
     NotificationCenter::defaultCenter().addObserver(swimLaneWIPCountsChanged(), this, [this](const Notification& n) {
-        if (n.object.value<QObject*>() != this || m_wipRecountPending) return;
-        m_wipRecountPending = true;
-        const quint64 checksBefore = m_wipChecks;
-        Scheduler::shared().schedule(0, this, [this, checksBefore] {
-            m_wipRecountPending = false;
-            if (m_wipChecks == checksBefore) recordWIPCount();
-        });
+        if (n.object.value<QObject*>() == this) scheduleWIPRecount();
+    });
+    const auto recount = [this] { scheduleWIPRecount(); };
+    connect(m_wipGaugeSettings, &WIPGaugeSettings::includeQueueColumnsChanged, this, recount);
+    connect(m_wipGaugeSettings, &WIPGaugeSettings::warnThresholdChanged, this, recount);
+    connect(m_wipGaugeSettings, &WIPGaugeSettings::maxThresholdChanged, this, recount);
+}
+
+void BoardState::scheduleWIPRecount() {
+    // Taken on the next turn of the loop, once for any number of changes,
+    // and not at all when a threshold check has counted since (as the
+    // listeners of "TaskMoved" do on every move).
+    if (m_wipRecountPending) return;
+    m_wipRecountPending = true;
+    const quint64 checksBefore = m_wipChecks;
+    Scheduler::shared().schedule(0, this, [this, checksBefore] {
+        m_wipRecountPending = false;
+        if (m_wipChecks == checksBefore) recordWIPCount();
     });
 }

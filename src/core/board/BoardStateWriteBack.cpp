@@ -290,6 +290,7 @@ BoardState::CompletionStatusResult BoardState::updateTaskCompletionStatus(const 
               .arg(className, taskId, isComplete ? QStringLiteral("true") : QStringLiteral("false")));
     refreshSearchableText(taskId);
     if (isComplete) NotificationCenter::defaultCenter().post(NotificationNames::taskCompletionAnimation, taskId);
+    scheduleWIPRecount();
     emit willChange();
     return {true, m_tasks.value(taskId)};
 }

@@ -87,7 +87,7 @@ void ColumnManager::loadColumns() {
             for (const QUuid& id : orphaned) {
                 const auto n = std::count_if(rows.value().begin(), rows.value().end(),
                                              [&](const PersistentTaskPosition& r) { return r.columnId == id; });
-                warning(QStringLiteral("     - %1 (%2 tasks)").arg(uuidText(id)).arg(n));
+                warning(QStringLiteral("     - %1 (%2 tasks)").arg(uuidText(id), logging::argText(n)));
             }
             warning(QStringLiteral("   Using columns from database table (source of truth)"));
             warning(QStringLiteral("   Note: Tasks in orphaned columns will need to be repositioned"));
@@ -297,7 +297,7 @@ std::pair<QList<Column>, ColumnManager::TasksByColumn> ColumnManager::removeColu
     if (!tasks.isEmpty()) {
         for (qsizetype i = 0; i < tasks.size(); ++i)
             if (addTaskToColumnHandler) addTaskToColumnHandler(tasks.at(i), target.id, qint64(i));
-        info(QStringLiteral("Moved %1 tasks to column: %2").arg(tasks.size()).arg(target.name));
+        info(QStringLiteral("Moved %1 tasks to column: %2").arg(logging::argText(tasks.size()), target.name));
         debug(QStringLiteral("Task positions will be updated by the addTaskToColumnHandler"));
     }
 

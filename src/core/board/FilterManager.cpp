@@ -109,8 +109,8 @@ void FilterManager::updateAvailableTags(const QList<WorkItemPtr>& tasks) {
     const qsizetype published = entries.size();
     setAvailableTags(std::move(entries));
     info(QStringLiteral("Updated available tags: found %1 unique tags including %2")
-             .arg(published)
-             .arg(untagged > 0 ? QStringLiteral("untagged option") : QStringLiteral("no untagged tasks")));
+             .arg(logging::argText(published),
+                  logging::argText(untagged > 0 ? QStringLiteral("untagged option") : QStringLiteral("no untagged tasks"))));
 }
 
 // ---- toggles and clears
@@ -169,12 +169,10 @@ void FilterManager::togglePriorityFilter(EisenhowerPriority priority) {
     updateFilterActiveState();
     if (removing)
         debug(QStringLiteral("Removed priority %1 from filter. Remaining: %2")
-                  .arg(rawValue(priority))
-                  .arg(m_selectedPriorities.size()));
+                  .arg(logging::argText(rawValue(priority)), logging::argText(m_selectedPriorities.size())));
     else
         debug(QStringLiteral("Added priority %1 to filter. Total: %2")
-                  .arg(rawValue(priority))
-                  .arg(m_selectedPriorities.size()));
+                  .arg(logging::argText(rawValue(priority)), logging::argText(m_selectedPriorities.size())));
     NotificationCenter::defaultCenter().post(NotificationNames::eisenhowerPriorityUpdated);
 }
 

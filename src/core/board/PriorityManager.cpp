@@ -88,7 +88,7 @@ void PriorityManager::updateTaskCategorization(const QList<WorkItemPtr>& tasks) 
 
     QStringList counts;
     for (EisenhowerPriority priority : allCases<EisenhowerPriority>())
-        counts.append(QStringLiteral("%1: %2").arg(caseName(priority)).arg(m_tasksByPriority.value(priority).size()));
+        counts.append(QStringLiteral("%1: %2").arg(caseName(priority), logging::argText(m_tasksByPriority.value(priority).size())));
     debug(QStringLiteral("Updated task categorization: ") + counts.join(QStringLiteral(", ")));
 }
 
@@ -116,9 +116,15 @@ void PriorityManager::cleanupOrphanedAssignments(const QSet<QString>& currentTas
         debug(QStringLiteral("Skipping orphaned priority clean-up: the board holds no tasks"));
         return;
     }
+    cleanupOrphanedAssignments([&currentTaskIds](const QString& id) { return currentTaskIds.contains(id); },
+                               mayRemove);
+}
+
+void PriorityManager::cleanupOrphanedAssignments(const std::function<bool(const QString&)>& isCurrent,
+                                                 const std::function<bool(const QString&)>& mayRemove) {
     QStringList orphans;
     for (auto it = m_priorityAssignments.cbegin(); it != m_priorityAssignments.cend(); ++it) {
-        if (currentTaskIds.contains(it.key())) continue;
+        if (isCurrent(it.key())) continue;
         if (mayRemove && !mayRemove(it.key())) continue;
         orphans.append(it.key());
     }
@@ -129,8 +135,7 @@ void PriorityManager::cleanupOrphanedAssignments(const QSet<QString>& currentTas
     QStringList quoted;
     for (const QString& id : orphans) quoted.append(QLatin1Char('"') + id + QLatin1Char('"'));
     debug(QStringLiteral("Found %1 orphaned priority assignments: [%2]")
-              .arg(orphans.size())
-              .arg(quoted.join(QStringLiteral(", "))));
+              .arg(logging::argText(orphans.size()), logging::argText(quoted.join(QStringLiteral(", ")))));
     Assignments assignments = m_priorityAssignments;
     for (const QString& id : orphans) {
         assignments.remove(id);

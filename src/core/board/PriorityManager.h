@@ -52,6 +52,10 @@ public:
     // removal further (to tasks of the sources that loaded in this run).
     void cleanupOrphanedAssignments(const QSet<QString>& currentTaskIds,
                                     const std::function<bool(const QString& taskId)>& mayRemove = {});
+    // The same for a board that holds tasks, asked per assigned id, so a
+    // large board need not list all of its ids.
+    void cleanupOrphanedAssignments(const std::function<bool(const QString& taskId)>& isCurrent,
+                                    const std::function<bool(const QString& taskId)>& mayRemove);
 
     // Puts a task whose matrix drop did not take back to its earlier priority
     // (absent: no assignment) and posts "PriorityAssignmentFailed".

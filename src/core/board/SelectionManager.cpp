@@ -13,12 +13,14 @@ void SelectionManager::selectTask(const QString& taskId, bool extendSelection) {
         QSet<QString> ids = m_selectedTaskIds;
         ids.insert(taskId);
         writeSelection(std::move(ids));
-        debug(QStringLiteral("Added task %1 to selection. Total selected: %2").arg(taskId).arg(m_selectedTaskIds.size()));
+        debug(QStringLiteral("Added task %1 to selection. Total selected: %2").arg(logging::argText(taskId),
+                                                                                   logging::argText(m_selectedTaskIds.size())));
         return;
     }
     const qsizetype previous = m_selectedTaskIds.size();
     writeSelection({taskId});
-    debug(QStringLiteral("Selected task %1, replacing previous selection of %2 tasks").arg(taskId).arg(previous));
+    debug(QStringLiteral("Selected task %1, replacing previous selection of %2 tasks").arg(logging::argText(taskId),
+                                                                                           logging::argText(previous)));
 }
 
 void SelectionManager::deselectTask(const QString& taskId) {
@@ -27,7 +29,8 @@ void SelectionManager::deselectTask(const QString& taskId) {
     QSet<QString> ids = m_selectedTaskIds;
     ids.remove(taskId);
     writeSelection(std::move(ids));
-    debug(QStringLiteral("Deselected task %1. Remaining selected: %2").arg(taskId).arg(m_selectedTaskIds.size()));
+    debug(QStringLiteral("Deselected task %1. Remaining selected: %2").arg(logging::argText(taskId),
+                                                                           logging::argText(m_selectedTaskIds.size())));
 }
 
 void SelectionManager::deselectAllTasks() {
@@ -42,11 +45,13 @@ void SelectionManager::toggleTaskSelection(const QString& taskId) {
     QSet<QString> ids = m_selectedTaskIds;
     if (ids.remove(taskId)) {
         writeSelection(std::move(ids));
-        debug(QStringLiteral("Toggled OFF task %1. Remaining selected: %2").arg(taskId).arg(m_selectedTaskIds.size()));
+        debug(QStringLiteral("Toggled OFF task %1. Remaining selected: %2").arg(logging::argText(taskId),
+                                                                                logging::argText(m_selectedTaskIds.size())));
     } else {
         ids.insert(taskId);
         writeSelection(std::move(ids));
-        debug(QStringLiteral("Toggled ON task %1. Total selected: %2").arg(taskId).arg(m_selectedTaskIds.size()));
+        debug(QStringLiteral("Toggled ON task %1. Total selected: %2").arg(logging::argText(taskId),
+                                                                           logging::argText(m_selectedTaskIds.size())));
     }
 }
 
@@ -61,5 +66,6 @@ void SelectionManager::removeFromSelection(const QString& taskId) {
     QSet<QString> ids = m_selectedTaskIds;
     ids.remove(taskId);
     writeSelection(std::move(ids));
-    debug(QStringLiteral("Removed task %1 from selection. Remaining: %2").arg(taskId).arg(m_selectedTaskIds.size()));
+    debug(QStringLiteral("Removed task %1 from selection. Remaining: %2").arg(logging::argText(taskId),
+                                                                              logging::argText(m_selectedTaskIds.size())));
 }

@@ -75,9 +75,7 @@ WorkItemPtr TaskBlockingManager::findTask(const QString& taskId) const {
     qsizetype inColumns = 0;
     for (const auto& list : b.tasksByColumn()) inColumns += list.size();
     error(QStringLiteral("🔐 BLOCKING: Current task counts: %1 in tasks collection, %2 in swimlanes, %3 in columns")
-              .arg(b.tasks().size())
-              .arg(inLanes)
-              .arg(inColumns));
+              .arg(logging::argText(b.tasks().size()), logging::argText(inLanes), logging::argText(inColumns)));
     return nullptr;
 }
 
@@ -90,8 +88,7 @@ void TaskBlockingManager::loadBlockedTasksFromPersistence() {
         const QStringList ids = blocks.loadBlockedTaskIds();
         const QHash<QString, QString> reasons = blocks.loadBlockReasons();
         info(QStringLiteral("Loaded %1 blocked tasks from SQLite database (%2 with reasons)")
-                 .arg(ids.size())
-                 .arg(reasons.size()));
+                 .arg(logging::argText(ids.size()), logging::argText(reasons.size())));
     });
 }
 

@@ -143,13 +143,10 @@ LookupMaps TaskPlacement::prepareLookupMaps(const QList<PersistentTaskPosition>&
 
 TaskAnalysis TaskPlacement::analyzeTaskPlacement(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps) {
     TaskAnalysis analysis;
-    analysis.availableTaskIds.reserve(tasks.size());
+    if (!debugEnabled()) return analysis;
     // The run's tasks have distinct ids (they come from the board's map).
-    for (const WorkItemPtr& task : tasks) {
-        const QString id = task->id();
-        analysis.availableTaskIds.insert(id);
-        if (lookupMaps.rowByTaskId.contains(id)) ++analysis.matchingCount;
-    }
+    for (const WorkItemPtr& task : tasks)
+        if (lookupMaps.rowByTaskId.contains(task->id())) ++analysis.matchingCount;
     analysis.savedCount = lookupMaps.rowByTaskId.size();
     analysis.missingCount = analysis.savedCount - analysis.matchingCount;
 
@@ -173,18 +170,24 @@ void TaskPlacement::applyTaskProperties(const QList<WorkItemPtr>& tasks, const Q
 
 // ---- step 4: tasks with a usable stored row
 
-TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps) {
+TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
+                                                   bool listPlacedIds) {
     const bool verbose = debugEnabled();
     const Column* firstCompleted = firstColumnOfType(ColumnType::completed);
     TaskPlacementResult result;
-    result.placedTaskIds.reserve(tasks.size());
+    if (listPlacedIds) result.placedTaskIds.reserve(tasks.size());
     m_positions.reserve(tasks.size());
     int folderRouted = 0;
+    qsizetype placedCount = 0;
 
     for (const WorkItemPtr& task : tasks) {
         const QString id = task->id();
         const PersistentTaskPosition* found = lookupMaps.positionFor(id);
-        if (!found) continue;
+        if (!found) {
+            result.unplacedTasks.append(task);
+            continue;
+        }
+        ++result.withStoredRow;
         const PersistentTaskPosition& saved = *found;
 
         const Column* column = columnById(saved.columnId);
@@ -192,12 +195,14 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
             if (verbose)
                 BoardState::debug(QStringLiteral("Skipping task %1: column %2 no longer exists")
                                       .arg(id, uuidText(saved.columnId)));
+            result.unplacedTasks.append(task);
             continue;
         }
         if (!saved.swimLaneId) {
             if (verbose)
                 BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (nil swimLaneId)").arg(task->name()));
             ++folderRouted;
+            result.unplacedTasks.append(task);
             continue;
         }
         if (!hasLane(*saved.swimLaneId)) {
@@ -206,18 +211,19 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
                 BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (swimlane %2 is not on the board)")
                                       .arg(task->name(), uuidText(*saved.swimLaneId)));
             ++folderRouted;
+            result.unplacedTasks.append(task);
             continue;
         }
 
         const Column* target = column;
         if (task->isComplete() && column->type != ColumnType::completed && firstCompleted) target = firstCompleted;
         place({id, target->id, *saved.swimLaneId, saved.position});
-        result.placedTaskIds.insert(id);
+        if (listPlacedIds) result.placedTaskIds.insert(id);
+        ++placedCount;
     }
 
     BoardState::info(QStringLiteral("%1 tasks placed from saved positions / %2 tasks ready for folder routing")
-                         .arg(result.placedTaskIds.size())
-                         .arg(folderRouted));
+                         .arg(logging::argText(placedCount), logging::argText(folderRouted)));
     return result;
 }
 
@@ -250,7 +256,8 @@ void TaskPlacement::placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks,
         placedTaskIds.insert(task->id());
     }
     for (const QString& name : keysInScalarOrder(countByLane))
-        BoardState::debug(QStringLiteral("  → %1: %2 completed tasks").arg(name).arg(countByLane.value(name)));
+        BoardState::debug(QStringLiteral("  → %1: %2 completed tasks").arg(logging::argText(name),
+                                                                           logging::argText(countByLane.value(name))));
 }
 
 // ---- step 6: a second pass over stored rows, column by column
@@ -313,8 +320,9 @@ void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPt
                                                : QString();
                 BoardState::debug(QStringLiteral("PLACED FROM MEMORY: Task '%1' (%2) → Column '%3'%4, SwimLane '%5' at "
                                                  "position %6")
-                                      .arg(task->name(), id, column.name, stablePart, laneName)
-                                      .arg(saved->position));
+                                      .arg(task->name(), logging::argText(id), column.name,
+                                           logging::argText(stablePart), logging::argText(laneName),
+                                           logging::argText(saved->position)));
             }
             break;
         }
@@ -322,8 +330,7 @@ void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPt
     }
     BoardState::debug(QStringLiteral("%1 tasks placed using stable column identifiers / %2 tasks skipped for folder "
                                      "routing")
-                          .arg(placedCount)
-                          .arg(folderRouted));
+                          .arg(logging::argText(placedCount), logging::argText(folderRouted)));
 }
 
 // ---- step 7: open tasks without a place
@@ -360,8 +367,7 @@ void TaskPlacement::placeNewTasksInQueue(const QList<WorkItemPtr>& tasks, QSet<Q
         idsByLane[lane->name].append(id);
         if (verbose)
             BoardState::debug(QStringLiteral("Created position for task %1: Task(%1, Column: %2, Position: %3)")
-                                  .arg(id, uuidText(queue->id))
-                                  .arg(position));
+                                  .arg(logging::argText(id), uuidText(queue->id), logging::argText(position)));
     }
 
     BoardState::info(
@@ -377,10 +383,19 @@ StaleTaskIds TaskPlacement::findStaleTaskIds(const QList<PersistentTaskPosition>
                                              const QSet<QString>& availableTaskIds,
                                              const QHash<QUuid, ColumnType>& columnTypeById,
                                              const std::function<bool(const QString&)>& spare) {
+    return findStaleTaskIds(
+        allSavedPositions, [&availableTaskIds](const QString& id) { return availableTaskIds.contains(id); },
+        columnTypeById, spare);
+}
+
+StaleTaskIds TaskPlacement::findStaleTaskIds(const QList<PersistentTaskPosition>& allSavedPositions,
+                                             const std::function<bool(const QString&)>& isAvailable,
+                                             const QHash<QUuid, ColumnType>& columnTypeById,
+                                             const std::function<bool(const QString&)>& spare) {
     StaleTaskIds stale;
     QSet<QString> seen;
     for (const PersistentTaskPosition& row : allSavedPositions) {
-        if (availableTaskIds.contains(row.id) || seen.contains(row.id)) continue;
+        if (isAvailable(row.id) || seen.contains(row.id)) continue;
         if (spare && spare(row.id)) continue;
         seen.insert(row.id);
         stale.ids.append(row.id);
@@ -408,13 +423,14 @@ bool TaskPlacement::isProperlyGapped(const QList<qint64>& sortedPositions) {
 void TaskPlacement::sortTasksWithinColumns() {
     BoardState::debug(QStringLiteral("Verifying and maintaining gapped positions within columns..."));
 
-    // Every card filed once under its cell, instead of filtering all cards per cell.
-    using Entry = std::pair<qint64, QString>;  // (position, task id)
+    // Every card filed once under its cell, instead of filtering all cards
+    // per cell; the ids are pointed at in the map, not copied.
+    using Entry = std::pair<qint64, const QString*>;  // (position, task id)
     QHash<CellKey, QList<Entry>> cells;
     for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
         const Column* column = columnById(it->columnId);
         if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
-        cells[{it->columnId, it->swimLaneId}].append({it->position, it.key()});
+        cells[{it->columnId, it->swimLaneId}].append({it->position, &it.key()});
     }
 
     QSet<QUuid> visitedColumns;
@@ -429,7 +445,9 @@ void TaskPlacement::sortTasksWithinColumns() {
             if (cell == cells.end() || cell->isEmpty()) continue;
             QList<Entry>& entries = *cell;
             // Equal numbers have no order of their own; the id keeps it the same every run.
-            std::sort(entries.begin(), entries.end());
+            std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+            });
             QList<qint64> numbers;
             numbers.reserve(entries.size());
             for (const Entry& entry : std::as_const(entries)) numbers.append(entry.first);
@@ -439,10 +457,13 @@ void TaskPlacement::sortTasksWithinColumns() {
                 continue;
             }
             BoardState::debug(QStringLiteral("Reindexing %1 tasks in column '%2' and swimlane '%3' to maintain gaps")
-                                  .arg(entries.size())
-                                  .arg(column.name, lane.name));
-            for (qsizetype i = 0; i < entries.size(); ++i)
-                m_positions.insert(entries.at(i).second, {entries.at(i).second, column.id, lane.id, qint64(i) * gap});
+                                  .arg(logging::argText(entries.size()), column.name, lane.name));
+            // Copied first: the pointers stay valid only while the map is left alone.
+            QStringList ids;
+            ids.reserve(entries.size());
+            for (const Entry& entry : std::as_const(entries)) ids.append(*entry.second);
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                m_positions.insert(ids.at(i), {ids.at(i), column.id, lane.id, qint64(i) * gap});
             if (m_cellMaxKnown) m_cellMax.insert({column.id, lane.id}, qint64(entries.size() - 1) * gap);
         }
     }

@@ -35,16 +35,18 @@ struct LookupMaps {
     }
 };
 
-// The run's task ids against the ids that have a stored row.
+// The run's task ids against the ids that have a stored row; counted only
+// while debug lines are written, the only place they show.
 struct TaskAnalysis {
-    QSet<QString> availableTaskIds;  // the ids of the run's tasks
     qsizetype savedCount = 0;        // ids with a stored row
     qsizetype matchingCount = 0;     // run tasks with a stored row
     qsizetype missingCount = 0;      // stored rows whose task is not in the run
 };
 
 struct TaskPlacementResult {
-    QSet<QString> placedTaskIds;
+    QSet<QString> placedTaskIds;  // left empty when the caller asks for the rest only
+    QList<WorkItemPtr> unplacedTasks;  // the tasks the step did not place, in order
+    qsizetype withStoredRow = 0;  // tasks that have a stored row, placed from it or not
 };
 
 // Stored rows of tasks that are not part of a run.
@@ -79,7 +81,11 @@ public:
     static void applyTaskProperties(const QList<WorkItemPtr>& tasks, const QStringList& blockedTaskIds,
                                     const QHash<QString, QString>& blockReasons);
 
-    TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps);
+    // `listPlacedIds` false leaves placedTaskIds empty: the later steps then
+    // get the unplaced tasks and a set of their own, which saves a set of
+    // every id on a large board.
+    TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
+                                        bool listPlacedIds = true);
     void placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
                                      const LaneChooser& chooseLane);
     void placeRemainingTasksWithSavedPositions(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
@@ -95,6 +101,11 @@ public:
                                          const QSet<QString>& availableTaskIds,
                                          const QHash<QUuid, ColumnType>& columnTypeById,
                                          const std::function<bool(const QString& taskId)>& spare = {});
+    // The same, asking whether a task is part of the run.
+    static StaleTaskIds findStaleTaskIds(const QList<PersistentTaskPosition>& allSavedPositions,
+                                         const std::function<bool(const QString& taskId)>& isAvailable,
+                                         const QHash<QUuid, ColumnType>& columnTypeById,
+                                         const std::function<bool(const QString& taskId)>& spare);
 
     // The lane that rule-based placement falls back to: the lane whose stable
     // id is "default_swimlane", else the board's first lane.

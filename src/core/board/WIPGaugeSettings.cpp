@@ -66,9 +66,8 @@ void WIPGaugeSettings::saveSettings() {
     };
     UserDefaults::standard().setData(wipGaugeSettingsKey(), QJsonDocument(record).toJson(QJsonDocument::Compact));
     debug(QStringLiteral("Saved WIP gauge settings: enabled=%1, warn=%2, max=%3")
-              .arg(boolText(m_isEnabled))
-              .arg(m_warnThreshold)
-              .arg(m_maxThreshold));
+              .arg(logging::argText(boolText(m_isEnabled)), logging::argText(m_warnThreshold),
+                   logging::argText(m_maxThreshold)));
 }
 
 void WIPGaugeSettings::setIsEnabled(bool value) {

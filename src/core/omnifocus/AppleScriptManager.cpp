@@ -166,9 +166,8 @@ void AppleScriptManager::startAttempt(std::shared_ptr<Attempt> attempt) {
                        !m_terminating.load()) {
                 const double pause = attempt->number * 0.5;
                 info(QStringLiteral("🔄 Retrying JXA execution in %1 seconds (attempt %2 of %3)")
-                         .arg(QString::number(pause, 'f', 1))
-                         .arg(attempt->number + 1)
-                         .arg(total));
+                         .arg(QString::number(pause, 'f', 1), logging::argText(attempt->number + 1),
+                              logging::argText(total)));
                 auto next = std::make_shared<Attempt>(*attempt);
                 next->number = attempt->number + 1;
                 // The pause is timed by the scheduler on the main thread; no
@@ -198,7 +197,7 @@ void AppleScriptManager::startAttempt(std::shared_ptr<Attempt> attempt) {
 
 AppleScriptManager::Outcome AppleScriptManager::runAttempt(const Attempt& attempt) const {
     const int total = attempt.maxRetries + 1;
-    debug(QStringLiteral("📝 JXA Attempt %1 of %2").arg(attempt.number).arg(total));
+    debug(QStringLiteral("📝 JXA Attempt %1 of %2").arg(logging::argText(attempt.number), logging::argText(total)));
 
     Outcome outcome;
     if (m_terminating.load()) {
@@ -252,8 +251,7 @@ AppleScriptManager::Outcome AppleScriptManager::runAttempt(const Attempt& attemp
     if (!errorText.isEmpty() && status == 0)
         debug(QStringLiteral("📋 JXA console output:\n%1").arg(errorText));
     debug(QStringLiteral("📊 JXA output size: %1 chars, stderr size: %2 chars")
-              .arg(characterCount(output))
-              .arg(characterCount(errorText)));
+              .arg(logging::argText(characterCount(output)), logging::argText(characterCount(errorText))));
 
     outcome.errorText = errorText;
     outcome.status = status;
@@ -349,7 +347,8 @@ std::optional<QString> AppleScriptManager::loadScript(const QString& name, const
     }
     if (!script->contains(QLatin1String("getTaskData(")) &&
         !script->contains(QLatin1String("eval(Application('OmniFocus')"))) {
-        debug(QStringLiteral("📄 Loaded script: %1 (%2 characters)").arg(fileName).arg(characterCount(*script)));
+        debug(QStringLiteral("📄 Loaded script: %1 (%2 characters)").arg(logging::argText(fileName),
+                                                                        logging::argText(characterCount(*script))));
         return script;
     }
 
@@ -376,8 +375,7 @@ std::optional<QString> AppleScriptManager::loadScript(const QString& name, const
     }
     const QString combined = *helpers + QStringLiteral("\n\n") + body;
     debug(QStringLiteral("📄 Loaded script with jxaHelpers: %1 (%2 characters total)")
-              .arg(fileName)
-              .arg(characterCount(combined)));
+              .arg(logging::argText(fileName), logging::argText(characterCount(combined))));
     return combined;
 }
 
@@ -435,10 +433,10 @@ void AppleScriptManager::logFetchStatistics(const JXATimingMetadata& m) {
     debug(QStringLiteral("   • Get Document: %1").arg(ms(s.getDocument)));
     debug(QStringLiteral("   • Get Flattened Tasks: %1").arg(ms(s.getFlattenedTasks)));
     debug(QStringLiteral("   • Early Filtering: %1 (reduced from %2 to %3 tasks)")
-              .arg(ms(s.earlyFiltering))
-              .arg(m.totalTaskCount)
-              .arg(m.earlyFilteredCount));
-    debug(QStringLiteral("   • Bulk Fetch Properties: %1 (only %2 tasks)").arg(ms(s.bulkFetchProperties)).arg(m.earlyFilteredCount));
+              .arg(logging::argText(ms(s.earlyFiltering)), logging::argText(m.totalTaskCount),
+                   logging::argText(m.earlyFilteredCount)));
+    debug(QStringLiteral("   • Bulk Fetch Properties: %1 (only %2 tasks)").arg(logging::argText(ms(s.bulkFetchProperties)),
+                                                                               logging::argText(m.earlyFilteredCount)));
     debug(QStringLiteral("   • Filter & Process: %1").arg(ms(s.filterAndProcess)));
     debug(QStringLiteral("   • TOTAL: %1").arg(ms(s.total)));
     info(QStringLiteral("📊 Task Counts:"));
@@ -457,7 +455,8 @@ void AppleScriptManager::logFetchStatistics(const JXATimingMetadata& m) {
         {"Effectively Deferred", c.effectivelyDeferred}, {"Excluded Folder", c.excludedFolder},
     };
     for (const auto& [label, count] : counters) {
-        if (count >= 1) info(QStringLiteral("   • %1: %2").arg(QLatin1String(label)).arg(count));
+        if (count >= 1) info(QStringLiteral("   • %1: %2").arg(logging::argText(QLatin1String(label)),
+                                                               logging::argText(count)));
     }
 }
 
@@ -477,7 +476,8 @@ QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks(double retrievalDays) 
             OmniFocusTaskList tasks;
             tasks.reserve(reply.tasks.size());
             for (const JXAOmniFocusTask& task : reply.tasks) tasks.append(mapJXATaskToOmniFocusTask(task));
-            info(QStringLiteral("✅ Fetched %1 tasks using JXA (excluded %2 folders)").arg(tasks.size()).arg(excludedCount));
+            info(QStringLiteral("✅ Fetched %1 tasks using JXA (excluded %2 folders)").arg(logging::argText(tasks.size()),
+                                                                                          logging::argText(excludedCount)));
             return tasks;
         });
 }
@@ -491,8 +491,7 @@ QFuture<OmniFocusTaskList> AppleScriptManager::fetchCompletedTasks(int lookbackD
             tasks.reserve(reply.size());
             for (const JXAOmniFocusTask& task : reply) tasks.append(mapJXATaskToOmniFocusTask(task));
             info(QStringLiteral("✅ Fetched %1 completed tasks using JXA (excluded %2 folders)")
-                     .arg(tasks.size())
-                     .arg(excludedCount));
+                     .arg(logging::argText(tasks.size()), logging::argText(excludedCount)));
             return tasks;
         });
 }

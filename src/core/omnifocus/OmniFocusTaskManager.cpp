@@ -50,8 +50,7 @@ QFuture<WorkItemList> OmniFocusTaskManager::fetchTasks() {
     return m_bridge->fetchTasks().then([timer](const OmniFocusTaskList& tasks) {
         const double ms = double(timer->nsecsElapsed()) / 1e6;
         info(QStringLiteral("📊 BENCHMARK: OmniFocus fetchTasks - %1 ms for %2 tasks")
-                 .arg(QString::number(ms, 'f', 1))
-                 .arg(tasks.size()));
+                 .arg(QString::number(ms, 'f', 1), logging::argText(tasks.size())));
         return asWorkItems(tasks);
     });
 }
@@ -92,8 +91,8 @@ QFuture<QList<ProjectInfo>> OmniFocusTaskManager::fetchAvailableProjects() {
         for (qsizetype i = 0; i < projects.size(); ++i) {
             const ProjectInfo& p = projects.at(i);
             debug(QStringLiteral("  %1. '%2' (id: %3, active: %4)")
-                      .arg(i + 1)
-                      .arg(p.name, p.id, p.isActive ? QStringLiteral("true") : QStringLiteral("false")));
+                      .arg(logging::argText(i + 1), p.name, logging::argText(p.id),
+                           logging::argText(p.isActive ? QStringLiteral("true") : QStringLiteral("false"))));
         }
         return projects;
     });

@@ -97,8 +97,7 @@ DbResult<std::optional<QList<Column>>> ConfigRepository::loadColumns(const QUuid
 
 bool ConfigRepository::saveSwimLanes(const QList<SwimLane>& swimLanes, const QUuid& boardId) {
     info(QStringLiteral("[ConfigRepository] saveSwimLanes: Saving %1 swimlanes for boardId: %2")
-             .arg(swimLanes.size())
-             .arg(uuidText(boardId)));
+             .arg(logging::argText(swimLanes.size()), uuidText(boardId)));
     PersistenceManager* m = manager();
     const bool saved = m->onQueue([&]() -> bool {
         if (!m->beginTransaction()) {

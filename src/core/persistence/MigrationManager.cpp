@@ -257,7 +257,8 @@ bool MigrationManager::migratePositionsToGappedScheme() {
         error(QStringLiteral("Failed to commit position migration"));
         return false;
     }
-    info(QStringLiteral("Migration complete: updated %1 task positions with gaps of %2").arg(updated).arg(positionGap));
+    info(QStringLiteral("Migration complete: updated %1 task positions with gaps of %2").arg(logging::argText(updated),
+                                                                                             logging::argText(positionGap)));
     return true;
 }
 

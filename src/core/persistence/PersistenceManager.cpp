@@ -155,7 +155,8 @@ std::optional<int> PersistenceManager::runStatement(const QString& sql, sqlite3_
     sqlite3_clear_bindings(statement);
     for (int i = 0; i < parameters.size(); ++i) {
         if (!bind(parameters.at(i), i + 1, statement)) {
-            error(QStringLiteral("Bind failed at index %1 value=%2").arg(i).arg(debugValue(parameters.at(i))));
+            error(QStringLiteral("Bind failed at index %1 value=%2").arg(logging::argText(i),
+                                                                         logging::argText(debugValue(parameters.at(i)))));
             return std::nullopt;
         }
     }
@@ -165,7 +166,7 @@ std::optional<int> PersistenceManager::runStatement(const QString& sql, sqlite3_
         sqlite3_reset(statement);
         return changes;
     }
-    error(QStringLiteral("Step failed rc=%1: %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    error(QStringLiteral("Step failed rc=%1: %2").arg(logging::argText(rc), QString::fromUtf8(sqlite3_errmsg(m_db))));
     sqlite3_reset(statement);
     return std::nullopt;
 }
@@ -675,11 +676,13 @@ QFuture<void> PersistenceManager::deleteTaskPositionsForSource(const QString& so
         // An exact, case-sensitive prefix: LIKE would ignore case and read "_" as any character.
         const int found = countRows(m_db, "SELECT COUNT(*) FROM taskPositions WHERE substr(id, 1, length(?)) = ?",
                                     {sourcePrefix, sourcePrefix});
-        info(QStringLiteral("Found %1 task positions to delete for source: %2").arg(found).arg(sourcePrefix));
+        info(QStringLiteral("Found %1 task positions to delete for source: %2").arg(logging::argText(found),
+                                                                                    logging::argText(sourcePrefix)));
         const auto count = executeSQLWithRowCount(
             QStringLiteral("DELETE FROM taskPositions WHERE substr(id, 1, length(?)) = ?"), {sourcePrefix, sourcePrefix});
         if (count && *count >= 1)
-            info(QStringLiteral("Successfully deleted %1 task positions for source: %2").arg(found).arg(sourcePrefix));
+            info(QStringLiteral("Successfully deleted %1 task positions for source: %2").arg(logging::argText(found),
+                                                                                             logging::argText(sourcePrefix)));
         else if (count)
             info(QStringLiteral("No task positions to delete for source: ") + sourcePrefix);
         else

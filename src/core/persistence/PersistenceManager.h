@@ -282,7 +282,8 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
     }
     for (int i = 0; i < binds.size(); ++i) {
         if (!bind(binds.at(i), i + 1, statement)) {
-            error(QStringLiteral("Failed to bind parameter at index %1: %2").arg(i).arg(debugValue(binds.at(i))));
+            error(QStringLiteral("Failed to bind parameter at index %1: %2").arg(logging::argText(i),
+                                                                                 logging::argText(debugValue(binds.at(i)))));
             releaseStatement(sql, statement);
             return DbResult<QList<T>>::failure();
         }
@@ -298,7 +299,7 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
         }
     }
     if (rc != SQLITE_DONE) {
-        logQueryFailure(QStringLiteral("Query step failed rc=%1: %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        logQueryFailure(QStringLiteral("Query step failed rc=%1: %2").arg(logging::argText(rc), QString::fromUtf8(sqlite3_errmsg(m_db))));
         releaseStatement(sql, statement);
         return DbResult<QList<T>>::failure();
     }

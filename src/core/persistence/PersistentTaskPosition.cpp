@@ -5,7 +5,7 @@
 #include "core/model/UuidText.h"
 
 QString PersistentTaskPosition::debugDescription() const {
-    return QStringLiteral("Task(%1, Column: %2, Position: %3)").arg(id, uuidText(columnId)).arg(position);
+    return QStringLiteral("Task(%1, Column: %2, Position: %3)").arg(id, uuidText(columnId), QString::number(position));
 }
 
 QJsonObject PersistentTaskPosition::toJson() const {

@@ -114,7 +114,7 @@ bool PositionService::reindexColumn(const QUuid& columnId, const std::optional<Q
             return false;
         }
         const QList<PersistentTaskPosition>& cell = read.value();
-        info(QStringLiteral("Reindexing %1 tasks in column %2").arg(QString::number(cell.size()), uuidText(columnId)));
+        info(QStringLiteral("Reindexing %1 tasks in column %2").arg(logging::argText(cell.size()), uuidText(columnId)));
         bool complete = true;
         for (qsizetype i = 0; i < cell.size(); ++i) {
             const qint64 target = qint64(i) * gap;

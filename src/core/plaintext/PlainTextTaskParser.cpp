@@ -97,8 +97,7 @@ ParsedPlainTextTaskList PlainTextTaskParser::readTaskList(const QString& pasted)
     }
     if (result.isLimited()) {
         warning(QStringLiteral("Task import limited: Processing %1 out of %2 lines")
-                    .arg(taskLineLimit)
-                    .arg(result.taskLineCount));
+                    .arg(logging::argText(taskLineLimit), logging::argText(result.taskLineCount)));
     }
     return result;
 }

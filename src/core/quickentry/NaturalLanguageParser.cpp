@@ -214,6 +214,10 @@ std::optional<QDateTime> NaturalLanguageParser::daysFromNow(const QDateTime& sta
     // instant moves by 23 or 25 hours.
     const QDateTime result = start.addDays(days);
     if (!result.isValid()) return std::nullopt;
+    // Dates outside years 1 to 9999 have no ISO text and no place in the
+    // sources' date fields.
+    const int year = result.date().year();
+    if (year < 1 || year > 9999) return std::nullopt;
     return result;
 }
 

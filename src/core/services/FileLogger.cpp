@@ -9,12 +9,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,66 +26,135 @@ const QString loggerName = QStringLiteral("FileLogger");
 
 void reportInfo(const QString& text) { logging::systemRecord(QtInfoMsg, loggerName, text); }
 void reportError(const QString& text) { logging::systemRecord(QtCriticalMsg, loggerName, text); }
+void reportGiveUp(std::size_t items) {
+    reportError(QStringLiteral("The log file did not take its lines within %1 ms; %2 pending writes given up")
+                    .arg(QString::number(FileLogger::shutdownWaitMs), QString::number(items)));
+}
 
 // One worker thread running work items one at a time in submission order.
 // At exit it is drained and joined, so lines handed over just before the end
 // are still written; work handed over after that (from other objects' exit
 // code) is dropped.
+//
+// Lines to append are items of their own: the worker takes a run of them in
+// one go and appends them with one opening of the file.
 class SerialQueue {
 public:
-    SerialQueue() : m_thread([this] { run(); }) {}
+    using LineMaker = std::function<QString()>;
+    using LineWriter = std::function<void(const QStringList&)>;
 
-    bool async(std::function<void()> work) {
+    explicit SerialQueue(LineWriter writeLines) : m_writeLines(std::move(writeLines)), m_thread([this] { run(); }) {}
+
+    bool async(std::function<void()> work) { return push({std::move(work), {}}); }
+    bool asyncLine(LineMaker line) { return push({{}, std::move(line)}); }
+
+private:
+    struct Item {
+        std::function<void()> work;
+        LineMaker line;
+    };
+
+public:
+    bool push(Item item) {
+        bool wasEmpty = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping) return false;
-            m_items.push_back(std::move(work));
+            wasEmpty = m_items.empty();
+            m_items.push_back(std::move(item));
         }
-        m_wake.notify_one();
+        // The worker sleeps only on an empty queue: waking it for every line
+        // of a burst would cost a context switch per line.
+        if (wasEmpty) m_wake.notify_one();
         return true;
     }
 
-    void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return;
-            m_stopping = true;
-        }
+    // Lets the worker finish what was handed over, for at most `limitMs`
+    // (negative: without limit); work still queued after that is dropped and
+    // the worker left behind, so a file that blocks (a FIFO without reader, a
+    // hung network mount) cannot hold up the end of the process. Answers the
+    // number of items given up (the one running included).
+    std::size_t stop(qint64 limitMs) {
+        std::unique_lock lock(m_mutex);
+        if (m_stopping) return 0;
+        m_stopping = true;
         m_wake.notify_one();
-        if (!isCurrentThread()) m_thread.join();
+        if (isCurrentThread()) return 0;
+        const auto drained = [this] { return m_finished; };
+        if (limitMs < 0)
+            m_done.wait(lock, drained);
+        else if (!m_done.wait_for(lock, std::chrono::milliseconds(limitMs), drained)) {
+            const std::size_t dropped = m_items.size() + 1;
+            m_items.clear();
+            lock.unlock();
+            m_thread.detach();
+            return dropped;
+        }
+        lock.unlock();
+        m_thread.join();
+        return 0;
     }
 
     bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 private:
     void run() {
+        constexpr qsizetype maxLinesAtOnce = 512;
         for (;;) {
             std::function<void()> work;
+            std::vector<LineMaker> lines;
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stopping || !m_items.empty(); });
-                if (m_items.empty()) return;  // stopping and drained
-                work = std::move(m_items.front());
-                m_items.pop_front();
+                if (m_items.empty()) {  // stopping and drained
+                    m_finished = true;
+                    m_done.notify_all();
+                    return;
+                }
+                if (m_items.front().work) {
+                    work = std::move(m_items.front().work);
+                    m_items.pop_front();
+                } else {
+                    while (!m_items.empty() && !m_items.front().work && qsizetype(lines.size()) < maxLinesAtOnce) {
+                        lines.push_back(std::move(m_items.front().line));
+                        m_items.pop_front();
+                    }
+                }
             }
-            work();
+            if (work) {
+                work();
+            } else {
+                QStringList text;
+                text.reserve(qsizetype(lines.size()));
+                for (const LineMaker& line : lines) text.append(line());
+                m_writeLines(text);
+            }
         }
     }
 
+    LineWriter m_writeLines;
+
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_items;
+    std::condition_variable m_done;
+    std::deque<Item> m_items;
     bool m_stopping = false;
+    bool m_finished = false;
     std::thread m_thread;  // last, so the members above exist when it starts
 };
+
+void appendLines(const QStringList& lines);
 
 SerialQueue& queue() {
     // Statics the work items use are made first, so they outlive the drain at exit.
     (void)AppConfig::logSubsystem();
     // The queue itself is never freed: a late log call finds it stopped, not gone.
-    static SerialQueue* const instance = new SerialQueue;
+    static SerialQueue* const instance = new SerialQueue(appendLines);
     struct StopAtExit {
-        ~StopAtExit() { instance->stop(); }
+        ~StopAtExit() {
+            if (const std::size_t dropped = instance->stop(FileLogger::shutdownWaitMs))
+                reportGiveUp(dropped);
+        }
     };
     static StopAtExit stopAtExit;
     return *instance;
@@ -105,7 +178,8 @@ bool makeFolder(const QString& folder, QString* error) {
     return false;
 }
 
-void appendLine(const QString& line) {
+// Appends the lines in order, each followed by the rotation check.
+void appendLines(const QStringList& lines) {
     const auto url = FileLogger::fileURL();
     if (!url) {
         reportError(QStringLiteral("No valid log file URL available"));
@@ -113,27 +187,36 @@ void appendLine(const QString& line) {
     }
     QString problem;
     const QString folder = folderOf(*url);
-    if (!QFileInfo::exists(folder) && !makeFolder(folder, &problem)) {
-        reportError(QStringLiteral("Error writing to log file: %1").arg(problem));
-        return;
-    }
-    if (!QFileInfo::exists(*url) && !writeEmptyFile(*url, &problem)) {
-        reportError(QStringLiteral("Error writing to log file: %1").arg(problem));
-        return;
-    }
     QFile file(*url);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
-        return;
+    const auto open = [&] {
+        if (!QFileInfo::exists(folder) && !makeFolder(folder, &problem)) {
+            reportError(QStringLiteral("Error writing to log file: %1").arg(problem));
+            return false;
+        }
+        if (!QFileInfo::exists(*url) && !writeEmptyFile(*url, &problem)) {
+            reportError(QStringLiteral("Error writing to log file: %1").arg(problem));
+            return false;
+        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
+            return false;
+        }
+        return true;
+    };
+    if (!open()) return;
+    for (const QString& line : lines) {
+        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+        // A full disk shows only when the buffer is flushed.
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
+            return;
+        }
+        if (quint64(file.size()) > FileLogger::rotationLimit) {
+            file.close();
+            FileLogger::rotateLogFileIfNeeded(FileLogger::rotationLimit);
+            if (&line != &lines.last() && !open()) return;
+        }
     }
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    // A full disk shows only when the buffer is flushed.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
-        return;
-    }
-    file.close();
-    FileLogger::rotateLogFileIfNeeded(FileLogger::rotationLimit);
 }
 
 }  // namespace
@@ -169,8 +252,10 @@ void FileLogger::initialize() {
 }
 
 void FileLogger::writeToFile(const QString& line) {
-    queue().async([line] { appendLine(line); });
+    queue().asyncLine([line] { return line; });
 }
+
+void FileLogger::writeLine(std::function<QString()> makeLine) { queue().asyncLine(std::move(makeLine)); }
 
 void FileLogger::rotateLogFileIfNeeded(quint64 maxSizeInBytes) {
     const auto url = fileURL();
@@ -228,18 +313,38 @@ void FileLogger::clearLogFile() {
     });
 }
 
-void FileLogger::waitUntilIdle() {
+bool FileLogger::waitUntilIdle(qint64 limitMs) {
     SerialQueue& q = queue();
-    if (q.isCurrentThread()) return;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool done = false;
-    if (!q.async([&] {
-            std::lock_guard lock(mutex);
-            done = true;
-            wake.notify_one();
+    if (q.isCurrentThread()) return true;
+    // Shared with the work item, which may run after a bounded wait has ended.
+    struct Signal {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool done = false;
+    };
+    const auto signal = std::make_shared<Signal>();
+    if (!q.async([signal] {
+            std::lock_guard lock(signal->mutex);
+            signal->done = true;
+            signal->wake.notify_one();
         }))
-        return;
-    std::unique_lock lock(mutex);
-    wake.wait(lock, [&] { return done; });
+        return true;
+    std::unique_lock lock(signal->mutex);
+    const auto done = [&] { return signal->done; };
+    if (limitMs < 0) {
+        signal->wake.wait(lock, done);
+        return true;
+    }
+    if (signal->wake.wait_for(lock, std::chrono::milliseconds(limitMs), done)) return true;
+    reportError(QStringLiteral("The log file did not take its lines within %1 ms; going on without them")
+                    .arg(limitMs));
+    return false;
+}
+
+bool FileLogger::finishForQuit() {
+    if (!waitUntilIdle(shutdownWaitMs)) {
+        if (const std::size_t dropped = queue().stop(0)) reportGiveUp(dropped);
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // The application's own log file: UTF-8, one line per accepted log call,
@@ -29,6 +30,8 @@ public:
     static void initialize();
     // Queues the append of one line (the line end is added) and the rotation check.
     static void writeToFile(const QString& line);
+    // The same for a line that the worker puts together when its turn comes.
+    static void writeLine(std::function<QString()> makeLine);
     // Moves the file aside when it is larger than the limit; runs on the caller's thread.
     static void rotateLogFileIfNeeded(quint64 maxSizeInBytes);
     // The whole file, read on the caller's thread; "Log file does not exist
@@ -37,7 +40,15 @@ public:
     // Queues the emptying of the file; the previous file is left alone.
     static void clearLogFile();
 
-    // Blocks until the work queued so far has run (tests, and at quit so no
-    // line is lost). Does nothing when called from the worker itself.
-    static void waitUntilIdle();
+    // How long quitting and feedback wait for the file to take its lines.
+    static constexpr qint64 shutdownWaitMs = 1500;
+
+    // Blocks until the work queued so far has run, for at most `limitMs`
+    // (negative: without limit); answers whether it did, and tells the system
+    // log when it gave up. Does nothing when called from the worker itself.
+    static bool waitUntilIdle(qint64 limitMs = -1);
+    // At quit: waits a bounded time for the lines handed over so far; what
+    // the file has not taken by then is given up (a line in the system log
+    // says so) and the worker is left behind. Answers whether all was written.
+    static bool finishForQuit();
 };

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QStringBuilder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cxxabi.h>
@@ -78,6 +79,23 @@ QLoggingCategory& categoryFor(const QString& typeName) {
     return *category;
 }
 
+// The bare names of the call sites' signatures, worked out once per site:
+// a source location's signature is a string that lives as long as the program.
+QString cachedFunctionNameOf(const char* signature) {
+    if (!signature) return {};
+    struct Cache {
+        QMutex mutex;
+        QHash<const void*, QString> names;
+    };
+    static Cache* const cache = new Cache;
+    QMutexLocker lock(&cache->mutex);
+    auto it = cache->names.constFind(signature);
+    if (it != cache->names.cend()) return *it;
+    const QString name = logging::functionNameOf(signature);
+    cache->names.insert(signature, name);
+    return name;
+}
+
 bool isEnabled(const QLoggingCategory& category, QtMsgType type) {
     switch (type) {
     case QtDebugMsg: return category.isDebugEnabled();
@@ -93,36 +111,53 @@ void writeRecord(QtMsgType type, const QString& typeName, const QString& text, c
                  const char* function, int line) {
     QLoggingCategory& category = categoryFor(typeName);
     if (!isEnabled(category, type)) return;
-    const QByteArray utf8 = text.toUtf8();
-    QMessageLogger logger(file, line, function, category.categoryName());
-    switch (type) {
-    case QtDebugMsg: logger.debug("%s", utf8.constData()); break;
-    case QtInfoMsg: logger.info("%s", utf8.constData()); break;
-    case QtWarningMsg: logger.warning("%s", utf8.constData()); break;
-    case QtCriticalMsg:
-    case QtFatalMsg: logger.critical("%s", utf8.constData()); break;
-    }
+    // Straight to the message handler: the text needs no printf round trip.
+    const QMessageLogContext context(file, line, function, category.categoryName());
+    qt_message_output(type == QtFatalMsg ? QtCriticalMsg : type, context, text);
+}
+
+// The path of a call site's source file as text, worked out once per site.
+QString cachedFilePath(const char* file) {
+    if (!file) return {};
+    struct Cache {
+        QMutex mutex;
+        QHash<const void*, QString> paths;
+    };
+    static Cache* const cache = new Cache;
+    QMutexLocker lock(&cache->mutex);
+    auto it = cache->paths.constFind(file);
+    if (it != cache->paths.cend()) return *it;
+    const QString path = QString::fromUtf8(file);
+    cache->paths.insert(file, path);
+    return path;
 }
 
 void logWith(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
-             const char* file, int line, const std::function<QString()>& function) {
+             const char* file, int line, const std::function<QString()>& filePathOf,
+             const std::function<QString()>& functionOf) {
     LogManager& manager = LogManager::shared();
     const bool toSystem = manager.minimumLogLevel() >= logging::gateOf(operation);
     const bool toFile = manager.shouldLogToFile(logging::gateOf(operation));
     if (!toSystem && !toFile) return;
 
-    const QString filePath = QString::fromUtf8(file ? file : "");
-    const QString functionName = function();
+    const QString filePath = filePathOf();
+    const QString functionName = functionOf();
     if (toSystem) {
         // "[%s] %{public}s [%s:%ld]": category, message, full source path, line.
-        const QString record = QStringLiteral("[%1] %2 [%3:%4]")
-                                   .arg(logCategoryText(category), message, filePath, QString::number(line));
+        // Joined piece by piece, so a "%1" in the message stays as it is.
+        const QString record = u'[' % logCategoryText(category) % u"] " % message % u" [" % filePath % u':' %
+                               QString::number(line) % u']';
         const QByteArray functionBytes = functionName.toUtf8();
         writeRecord(logging::systemTypeOf(operation), typeName, record, file, functionBytes.constData(), line);
     }
     if (toFile) {
-        FileLogger::writeToFile(logging::formatFileLine(QDateTime::currentDateTime(), operation, category,
-                                                        filePath, functionName, line, message));
+        // The line is put together on the file log's worker, so the caller
+        // pays only for the hand-over; the time is taken now.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        FileLogger::writeLine([=] {
+            return logging::formatFileLine(QDateTime::fromMSecsSinceEpoch(now), operation, category, filePath,
+                                           functionName, line, message);
+        });
     }
 }
 
@@ -218,15 +253,18 @@ QString formatFileLine(const QDateTime& time, LogOperation operation, LogCategor
 
 void log(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
          const char* file, const char* function, int line) {
-    logWith(operation, typeName, message, category, file, line,
-            [function] { return QString::fromUtf8(function ? function : ""); });
+    logWith(
+        operation, typeName, message, category, file, line, [file] { return QString::fromUtf8(file ? file : ""); },
+        [function] { return QString::fromUtf8(function ? function : ""); });
 }
 
 void logAt(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
            const std::source_location& location) {
     const char* signature = location.function_name();
-    logWith(operation, typeName, message, category, location.file_name(), int(location.line()),
-            [signature] { return functionNameOf(signature); });
+    const char* file = location.file_name();
+    logWith(
+        operation, typeName, message, category, file, int(location.line()), [file] { return cachedFilePath(file); },
+        [signature] { return cachedFunctionNameOf(signature); });
 }
 
 QFuture<void> logAsync(const QString& typeName, const QString& message, LogCategory category, const char* file,

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <source_location>
+#include <type_traits>
 #include <typeinfo>
 
 // Thresholds of the system log and the log file; a level lets through every
@@ -67,6 +68,16 @@ void logAt(LogOperation operation, const QString& typeName, const QString& messa
 // The same as log(.., error, ..) run on a background thread.
 QFuture<void> logAsync(const QString& typeName, const QString& message, LogCategory category, const char* file,
                        const char* function, int line);
+
+// One value of a log record as the text QString::arg would put in its place,
+// so that a record takes all its values in one step and a value holding "%1"
+// stays as it is: pattern.arg(argText(count), argText(name)).
+inline const QString& argText(const QString& text) { return text; }
+template <typename T>
+    requires std::is_arithmetic_v<T>
+QString argText(T value) {
+    return QStringLiteral("%1").arg(value);
+}
 
 // One record straight to the system log under "<subsystem>.<typeName>", past
 // the level gates (the file log reports its own problems this way).

@@ -7,6 +7,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/IsoDateText.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskCreationError.h"
 #include "platform/Clock.h"
@@ -110,7 +111,8 @@ WorkItemList PlainTextTaskManager::load() {
     const QList<std::shared_ptr<PlainTextWorkItem>>& rows = rowsRead.value();
     info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(5, rows.size()); ++i) {
-        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(i).arg(rows[i]->id(), rows[i]->name()));
+        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(logging::argText(i), logging::argText(rows[i]->id()),
+                                                                rows[i]->name()));
     }
     QHash<QString, std::shared_ptr<PlainTextWorkItem>> rowById;
     for (const auto& row : rows) rowById.insert(row->id(), row);
@@ -163,7 +165,7 @@ WorkItemList PlainTextTaskManager::load() {
         if (!row) {
             // A place whose task row is gone: a placeholder that keeps the card.
             const QDateTime created = position.lastUpdated.addSecs(-86400);
-            info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, created.toString(Qt::ISODate)));
+            info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(created)));
             result.append(std::make_shared<PlainTextWorkItem>(
                 position.id, name, std::nullopt, std::nullopt, std::nullopt, created, position.lastUpdated, false,
                 ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason, std::nullopt, std::nullopt,
@@ -177,7 +179,7 @@ WorkItemList PlainTextTaskManager::load() {
             const QString first = row->hashtags().first();
             tag = std::make_shared<Tag>(QStringLiteral("tag-") + first.toLower(), first);
         }
-        info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, row->creationDate().toString(Qt::ISODate)));
+        info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(row->creationDate())));
         // A completed row without a completion date counts as completed when it was last changed.
         const OptionalDate completion =
             row->isComplete() ? (row->completionDate() ? row->completionDate() : row->modificationDate()) : std::nullopt;
@@ -214,7 +216,7 @@ WorkItemList PlainTextTaskManager::load() {
             if (!withoutPosition.contains(row->id())) continue;
             const QString& id = row->id();
             info(QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row->name()));
-            info(QStringLiteral("🔍 Task without position %1 has creation date: %2").arg(id, row->creationDate().toString(Qt::ISODate)));
+            info(QStringLiteral("🔍 Task without position %1 has creation date: %2").arg(id, isoDateText(row->creationDate())));
             info(QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row->creationDate(), now)));
             result.append(std::make_shared<PlainTextWorkItem>(
                 id, row->name(), row->note(), row->dueDate(), row->completionDate(), row->creationDate(),
@@ -235,8 +237,7 @@ WorkItemList PlainTextTaskManager::load() {
     info(QStringLiteral("Created total of %1 plain text tasks from persistence data").arg(result.size()));
     m_loadedTasks = result;
     info(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - %1 for %2 tasks")
-             .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6))
-             .arg(result.size()));
+             .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6), logging::argText(result.size())));
     WorkItemList items;
     items.reserve(result.size());
     for (const auto& task : result) items.append(task);
@@ -263,7 +264,8 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     info(QStringLiteral("📊 SQLite database contains %1 plain text tasks:").arg(rows.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(10, rows.size()); ++i) {
         const auto& row = rows[i];
-        info(QStringLiteral("  [%1] ID: %2, Name: %3").arg(i).arg(row->id(), row->name()));
+        info(QStringLiteral("  [%1] ID: %2, Name: %3").arg(logging::argText(i), logging::argText(row->id()),
+                                                           row->name()));
         info(QStringLiteral("      Creation: %1, Modified: %2, Age: %3d")
                  .arg(localTimestamp(row->creationDate()),
                       row->modificationDate() ? localTimestamp(*row->modificationDate()) : QStringLiteral("nil"),
@@ -280,8 +282,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
         if (position.id.startsWith(QLatin1String(taskIdPrefix))) positions.append(position);
     }
     info(QStringLiteral("📊 Found %1 plain text positions out of %2 total positions")
-             .arg(positions.size())
-             .arg(positionsRead.value().size()));
+             .arg(logging::argText(positions.size()), logging::argText(positionsRead.value().size())));
 
     if (rows.isEmpty() && !positions.isEmpty()) {
         warning(QStringLiteral("INCONSISTENT STATE: No tasks in SQLite database but found %1 positions").arg(positions.size()));
@@ -294,8 +295,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     for (qsizetype i = 0; i < std::min<qsizetype>(10, positions.size()); ++i) {
         const PersistentTaskPosition& position = positions[i];
         info(QStringLiteral("  [%1] Position ID: %2, Column: %3, %4")
-                 .arg(i)
-                 .arg(position.id, uuidText(position.columnId),
+                 .arg(logging::argText(i), position.id, uuidText(position.columnId),
                       rowIds.contains(position.id) ? QStringLiteral("has SQLite data")
                                                    : QStringLiteral("NO SQLite DATA FOUND")));
     }
@@ -417,8 +417,8 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
     info(QStringLiteral("📌 Board has %1 columns").arg(columns.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(5, columns.size()); ++i) {
         info(QStringLiteral("  [%1] Column: %2, ID: %3, Type: %4")
-                 .arg(i)
-                 .arg(columns[i].name, uuidText(columns[i].id), caseName(columns[i].type)));
+                 .arg(logging::argText(i), columns[i].name, uuidText(columns[i].id),
+                      logging::argText(caseName(columns[i].type))));
     }
     const Column* column = targetColumn(columns);
     if (!column) {
@@ -441,7 +441,7 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
             TaskCreationError::storeUnreadable, QStringLiteral("The board could not be read, so the task was not created.")));
     }
     const qsizetype index = cell.value().size();
-    info(QStringLiteral("📌 Adding task at position %1 in column %2").arg(index).arg(uuidText(column->id)));
+    info(QStringLiteral("📌 Adding task at position %1 in column %2").arg(logging::argText(index), uuidText(column->id)));
 
     // The new row carries the stable ids so the cell counts it at once: a
     // second task created right after goes behind it, not onto it.
@@ -455,7 +455,9 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
     }
     info(QStringLiteral("📝 Task and position successfully saved in single transaction: ") + id);
     m_loadedTasks.append(task);
-    info(QStringLiteral("Added new plain text task %1 to column %2 at position %3").arg(id, uuidText(column->id)).arg(index));
+    info(QStringLiteral("Added new plain text task %1 to column %2 at position %3").arg(logging::argText(id),
+                                                                                        uuidText(column->id),
+                                                                                        logging::argText(index)));
     info(QStringLiteral("🔔🔔🔔 SENDING NOTIFICATIONS for new task: ") + id + QStringLiteral(" 🔔🔔🔔"));
     Scheduler::shared().schedule(0, this, [this, id] {
         info(QStringLiteral("🔔 Posting taskAddedToBoardState notification with task ID: ") + id);

@@ -163,8 +163,7 @@ bool TaskManagerFactory::hasEmptyDatabase() {
     }
     const bool anyPositions = storage().hasAnyTaskPositions();
     debug(QStringLiteral("Database task status: plain text tasks = %1, any task positions = %2")
-              .arg(tasks)
-              .arg(boolText(anyPositions)));
+              .arg(logging::argText(tasks), logging::argText(boolText(anyPositions))));
     return !anyPositions;
 }
 

@@ -89,7 +89,8 @@ QFuture<WorkItemList> TaskRepository::fetchTasks() {
             const AppErrorPtr failure = AppError::fromException(thrown);
             error(QStringLiteral("Error fetching tasks: ") + failure->message());
             error(QStringLiteral("Error type: ") + failure->typeName());
-            error(QStringLiteral("NSError domain: %1, code: %2").arg(failure->domain()).arg(failure->code()));
+            error(QStringLiteral("NSError domain: %1, code: %2").arg(logging::argText(failure->domain()),
+                                                                     logging::argText(failure->code())));
             if (!failure->userInfo().isEmpty()) {
                 QStringList entries;
                 for (auto it = failure->userInfo().cbegin(); it != failure->userInfo().cend(); ++it)
@@ -126,7 +127,8 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
         return readyFuture(WorkItemList{});
     }
     const QList<TaskManagerProtocol*> managers = m_taskManagers;
-    info(QStringLiteral("Fetching tasks from %1 managers: %2").arg(managers.size()).arg(m_taskManagersDescription));
+    info(QStringLiteral("Fetching tasks from %1 managers: %2").arg(logging::argText(managers.size()),
+                                                                   logging::argText(m_taskManagersDescription)));
 
     struct Load {
         QPromise<WorkItemList> promise;
@@ -165,7 +167,8 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
                                               : QStringLiteral("No tasks available"));
             setLoadingProgress(0.95);
             if (total > 0) {
-                info(QStringLiteral("Completed loading %1 total tasks from %2 sources").arg(total).arg(load->total));
+                info(QStringLiteral("Completed loading %1 total tasks from %2 sources").arg(logging::argText(total),
+                                                                                            logging::argText(load->total)));
             } else {
                 info(QStringLiteral("Completed loading with ZERO tasks - confirmed empty database"));
             }
@@ -226,7 +229,8 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(TaskMa
                       });
                   }
                   return manager->fetchTasks().then(this, [this, name](const WorkItemList& tasks) {
-                      info(QStringLiteral("Loaded %1 tasks from %2").arg(tasks.size()).arg(name));
+                      info(QStringLiteral("Loaded %1 tasks from %2").arg(logging::argText(tasks.size()),
+                                                                         logging::argText(name)));
                       return tasks;
                   });
               })

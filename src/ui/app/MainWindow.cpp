@@ -8,6 +8,7 @@
 #include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/board/WIPGaugeSettings.h"
+#include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/sources/TaskRepository.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
@@ -48,7 +49,9 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
     setWindowTitle(QStringLiteral("Brevant"));
     m_content = new ContentView(app.taskListViewModel(), repository, this);
     setCentralWidget(m_content);
-    setMinimumSize(800, 600);
+    // The content keeps 800 × 600; the window's minimum adds the menu bar
+    // and toolbar around it.
+    m_content->setMinimumSize(800, 600);
     resize(defaultWidth, defaultHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -56,6 +59,12 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
     }
     m_toast = new ToastOverlay(m_content, ToastManager::shared());
     m_savingBadge = new SavingBadge(m_content);
+    // The badge follows the indicator's published state as it changes, with
+    // the indicator's own timing (shown a turn after a save starts, cleared
+    // after the settling pause).
+    BackgroundSaveIndicator& saves = BackgroundSaveIndicator::shared();
+    connect(&saves, &BackgroundSaveIndicator::isSavingChanged, m_savingBadge, &SavingBadge::setSaving);
+    m_savingBadge->setSaving(saves.isSaving());
 
     AppMenus::Actions actions;
     actions.showAbout = [] { AboutWindow::open(); };

@@ -2,14 +2,30 @@
 
 #include <QObject>
 
-// Lets Space and Return reach a focused text field instead of a window
-// shortcut bound to them ("Move Task to Next Column (Space)", the done-column
-// command), so typing never moves a card.
+class QKeyEvent;
+class QWidget;
+
+// Keeps a window shortcut without a modifier (Space, Return, Delete, an
+// arrow, a letter) from taking a key that the focused control itself uses:
+// Space on a focused button presses the button, typing goes into a text
+// field, arrows move in a list or slider. Where the focused control has no
+// use for the key, the shortcut fires.
+//
+// A widget whose dynamic property `brevantShortcutSurface` is true (on the
+// focused widget or one of its ancestors within the window) is a surface
+// where such shortcuts always fire, even when it is built from lists, as the
+// board's cells are; only a text field inside it keeps its typing keys.
 class TextInputShortcutGuard : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    static constexpr const char* surfaceProperty = "brevantShortcutSurface";
+
     static bool isTextInput(QObject* widget);
+    // Whether the key (without Ctrl, Alt or Meta) belongs to the focused widget
+    // rather than to a window shortcut.
+    static bool focusedWidgetKeepsKey(QWidget* focused, const QKeyEvent& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

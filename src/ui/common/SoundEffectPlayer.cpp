@@ -1,6 +1,23 @@
 #include "ui/common/SoundEffectPlayer.h"
 
-SoundEffectPlayer::SoundEffectPlayer(const QUrl& url) { m_effect.setSource(url); }
+#include <utility>
+
+SoundEffectPlayer::SoundEffectPlayer(const QUrl& url) {
+    m_effect.setSource(url);
+    // The file loads in the background: an unplayable sound shows only once
+    // the status settles.
+    QObject::connect(&m_effect, &QSoundEffect::statusChanged, &m_effect, [this] {
+        if (m_effect.status() == QSoundEffect::Error && m_onFailure) std::exchange(m_onFailure, {})();
+    });
+}
+
+void SoundEffectPlayer::setLoadFailureHandler(std::function<void()> handler) {
+    if (m_effect.status() == QSoundEffect::Error) {
+        if (handler) handler();
+        return;
+    }
+    m_onFailure = std::move(handler);
+}
 
 SoundPlayer::Factory SoundEffectPlayer::factory() {
     return [](const QUrl& url) -> std::unique_ptr<SoundPlayer> {

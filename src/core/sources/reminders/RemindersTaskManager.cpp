@@ -204,13 +204,10 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
                 std::count_if(tasks.begin(), tasks.end(), [](const WorkItemPtr& task) { return task->isRepeating(); });
             const int percent = total == 0 ? 0 : int(double(recurring) / double(total) * 100.0);
             info(QStringLiteral("📊 Reminders Task Summary: Total tasks: %1, Recurring tasks: %2 (%3%)")
-                     .arg(total)
-                     .arg(recurring)
-                     .arg(percent));
+                     .arg(logging::argText(total), logging::argText(recurring), logging::argText(percent)));
             const double elapsedMs = double(timer->nsecsElapsed()) / 1e6;
             info(QStringLiteral("📊 BENCHMARK: Reminders fetchTasks - %1 for %2 tasks")
-                     .arg(QString::asprintf("%.1f ms", elapsedMs))
-                     .arg(total));
+                     .arg(QString::asprintf("%.1f ms", elapsedMs), logging::argText(total)));
             debug(QStringLiteral("Successfully fetched %1 reminders").arg(total));
             return tasks;
         });
@@ -268,16 +265,16 @@ std::shared_ptr<ReminderWorkItem> RemindersTaskManager::createWorkItem(const Rem
         debug(QStringLiteral("📅 Reminder '") + title + QStringLiteral("' has no recurrence rules."));
         return task;
     }
-    debug(QStringLiteral("📅 Reminder '%1' has recurrence rules: %2").arg(title).arg(reminder.recurrenceRules.size()));
+    debug(QStringLiteral("📅 Reminder '%1' has recurrence rules: %2").arg(logging::argText(title),
+                                                                         logging::argText(reminder.recurrenceRules.size())));
     const Reminder::RecurrenceRule& rule = reminder.recurrenceRules.first();
     const RepeatFrequency frequency = repeatFrequencyOf(rule.frequency);
     const QString pattern = detailedDescription(frequency, rule.interval);
     debug(QStringLiteral("📅 Detected recurring reminder: ") + title + QStringLiteral(" with pattern: ") + pattern);
     debug(QStringLiteral("📅 Setting recurrence info for reminder '%1': isRepeating=true, frequency=%2, interval=%3, "
                          "pattern=%4")
-              .arg(title, rawValue(frequency))
-              .arg(rule.interval)
-              .arg(pattern));
+              .arg(logging::argText(title), logging::argText(rawValue(frequency)), logging::argText(rule.interval),
+                   logging::argText(pattern)));
     task->setRecurrenceInfo(frequency, qint64(rule.interval), pattern);
     return task;
 }

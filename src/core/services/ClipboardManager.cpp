@@ -1,0 +1,28 @@
+#include "core/services/ClipboardManager.h"
+
+#include "core/plaintext/PlainTextTaskExporter.h"
+#include "core/plaintext/PlainTextTaskParser.h"
+#include "platform/Pasteboard.h"
+
+ClipboardManager& ClipboardManager::shared() {
+    static ClipboardManager* const manager = new ClipboardManager;
+    return *manager;
+}
+
+std::optional<QString> ClipboardManager::readFromClipboard() const { return Pasteboard::shared().text(); }
+
+bool ClipboardManager::writeToClipboard(const QString& text) const {
+    Pasteboard& pasteboard = Pasteboard::shared();
+    pasteboard.clear();
+    return pasteboard.setText(text);
+}
+
+std::optional<QList<ParsedPlainTextTask>> ClipboardManager::importTasksFromClipboard() const {
+    const std::optional<QString> text = readFromClipboard();
+    if (!text) return std::nullopt;
+    return PlainTextTaskParser().parseTaskList(*text);
+}
+
+bool ClipboardManager::exportTasksToClipboard(const QList<WorkItemPtr>& tasks) const {
+    return writeToClipboard(PlainTextTaskExporter().exportTasks(tasks));
+}
