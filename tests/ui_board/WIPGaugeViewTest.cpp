@@ -15,7 +15,10 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTest>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -146,6 +149,8 @@ TEST_F(WIPGaugeViewTest, Screenshots) {
         }
         sheet.show();
         QApplication::processEvents();
+        // The over-limit gauge is pictured in the dim half of its pulse.
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(gauges.last()->fillOpacity() - 0.6) < 1e-6, 10000);
         // Every gauge draws its bar: the pixel at its left end is not the window.
         const QImage image = sheet.grab().toImage();
         for (WIPGaugeView* gauge : gauges) {
