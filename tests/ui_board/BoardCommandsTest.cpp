@@ -211,6 +211,14 @@ std::vector<CommandCase> commandCases() {
          [](T& t) {
              for (const SwimLane& l : t.board->swimLaneManager().swimLanes()) EXPECT_TRUE(l.isExpanded);
          }},
+        {"toggle lane -1", QString(NotificationNames::toggleSwimLaneExpansionRequested),
+         [](T&) { return QVariant(-1); }, {}, nullptr,
+         [](T& t) {
+             for (const SwimLane& l : t.board->swimLaneManager().swimLanes()) EXPECT_TRUE(l.isExpanded);
+         }},
+        {"toggle lane with a text object", QString(NotificationNames::toggleSwimLaneExpansionRequested),
+         [](T&) { return QVariant(QStringLiteral("0")); }, {}, nullptr,
+         [](T& t) { EXPECT_TRUE(t.board->swimLaneManager().swimLanes().at(0).isExpanded); }},
         {"complete shortcut", QString(NotificationNames::cmdShiftEnterToCompleteRequested), none, {},
          [](T& t) { t.select(QStringLiteral("t2")); },
          [](T& t) {
