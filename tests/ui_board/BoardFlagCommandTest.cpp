@@ -5,7 +5,10 @@
 
 #include "core/app/ToastManager.h"
 #include "core/services/NotificationNames.h"
+#include "core/omnifocus/AppleScriptManager.h"
+#include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/sources/PlainTextTaskManager.h"
+#include "omnifocus/OmniFocusTestSupport.h"
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"
 #include "ui/board/TaskFlagAction.h"
@@ -132,4 +135,24 @@ TEST_F(BoardFlagCommandTest, ARefusalOrFailureOfTheSourceIsToldAndNothingChanges
         EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Alert: ") + c.toast));
         EXPECT_FALSE(Announcer::shared().recentTexts().contains(QStringLiteral("Task flagged")));
     }
+}
+
+TEST_F(BoardFlagCommandTest, AnOmniFocusFlagRunsTheScriptThroughTheRunner) {
+    FakeRunner runner;
+    AppleScriptManager bridge;
+    OmniFocusTaskManager omniFocus(&bridge);
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&] { return &omniFocus; });
+    place({omniTask(QStringLiteral("abc"), QStringLiteral("Send the invoice"))});
+    showBoard();
+
+    board->selectionManager().selectTask(QStringLiteral("abc"), false);
+    NotificationCenter::defaultCenter().post(NotificationNames::toggleTaskFlagRequested);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->task(QStringLiteral("abc"))->isFlagged(); }, 20000));
+    // The source may ask for permission first; the last run is the flag script.
+    ASSERT_GE(runner.callCount(), 1);
+    EXPECT_EQ(runner.argv(runner.callCount()), QStringList({"-l", "JavaScript", "-", "abc", "true"}));
+    EXPECT_FALSE(ToastManager::shared().isShowing());
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, {});
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
 }
