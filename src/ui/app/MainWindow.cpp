@@ -6,6 +6,8 @@
 #include "core/app/ShellBoard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/ToastManager.h"
+#include "core/board/BoardState.h"
+#include "core/board/WIPGaugeSettings.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/sources/TaskRepository.h"
 #include "core/services/NotificationNames.h"
@@ -16,6 +18,7 @@
 #include "ui/app/ContentView.h"
 #include "ui/app/PlaceholderPanel.h"
 #include "ui/app/ToolbarIconButton.h"
+#include "ui/board/WIPGaugeView.h"
 #include "ui/common/SavingBadge.h"
 #include "ui/common/ToastOverlay.h"
 #include "ui/menus/AppMenus.h"
@@ -134,8 +137,19 @@ void MainWindow::buildToolbar() {
     m_toolbar->addWidget(spacer(m_toolbar));
 
     // Primary actions: the WIP gauge (while enabled) and the donation button.
-    m_wipGauge = new PlaceholderPanel(QStringLiteral("WIPGaugeView"), m_toolbar);
-    m_wipGauge->setFixedSize(120, 28);
+    // The gauge follows the board's count after every move and placement.
+    ShellBoard* shell = m_app.taskListViewModel().boardState();
+    if (auto* board = shell ? qobject_cast<BoardState*>(shell->boardObject()) : nullptr) {
+        auto* gauge = new WIPGaugeView(shell->wipCount(), board->wipGaugeSettings(), m_toolbar);
+        m_wipGauge = gauge;
+        const auto recount = [gauge, shell] { gauge->setWipCount(shell->wipCount()); };
+        for (const QString& name : {BoardState::swimLaneWIPCountsChanged(), QString(NotificationNames::taskMoved)})
+            NotificationCenter::defaultCenter().addObserver(name, gauge, [recount](const Notification&) { recount(); });
+        connect(&board->wipGaugeSettings(), &WIPGaugeSettings::includeQueueColumnsChanged, gauge, recount);
+    } else {
+        m_wipGauge = new PlaceholderPanel(QStringLiteral("WIPGaugeView"), m_toolbar);
+        m_wipGauge->setFixedSize(120, 28);
+    }
     m_wipAction = m_toolbar->addWidget(m_wipGauge);
     m_donateButton = new ToolbarIconButton(QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Donate"),
                                            QStringLiteral("Buy Me a Coffee"), m_toolbar);
@@ -173,6 +187,7 @@ void MainWindow::syncToolbar() {
     m_focusButton->setEnabled(board && board->selectedTaskCount() == 1);
     m_focusAction->setVisible(m_app.taskListViewModel().currentViewMode() == ViewMode::visualize);
     m_wipAction->setVisible(board && board->isWipGaugeEnabled());
+    if (auto* gauge = qobject_cast<WIPGaugeView*>(m_wipGauge); gauge && board) gauge->setWipCount(board->wipCount());
 }
 
 void MainWindow::syncFirstRun(bool show) {

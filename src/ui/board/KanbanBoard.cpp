@@ -12,6 +12,9 @@
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColumnCell.h"
+#include "ui/board/BoardCommandHandlers.h"
+#include "ui/board/ColumnHeaderView.h"
+#include "ui/board/ColumnManagementSheet.h"
 #include "ui/board/BoardLaneRow.h"
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/BoardSearchOverlay.h"
@@ -21,9 +24,14 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGestureEvent>
+#include <QNativeGestureEvent>
+#include <QPinchGesture>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QLabel>
@@ -35,6 +43,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -189,6 +198,9 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     syncLanes();
     syncBody();
     syncSearchOverlay();
+
+    grabGesture(Qt::PinchGesture);
+    m_handlers = new BoardCommandHandlers(*this);
 }
 
 KanbanBoard::~KanbanBoard() = default;
@@ -493,6 +505,105 @@ void KanbanBoard::handleEscape() {
     m_board.selectionManager().deselectAllTasks();
     m_board.setSelectionVersion(m_board.selectionVersion() + 1);
     m_navigator->setFocusedTaskId(std::nullopt);
+}
+
+void KanbanBoard::refresh() {
+    ++m_refreshCount;
+    syncLanes();
+    syncColumns();
+    syncSidebar();
+}
+
+ColumnManagementSheet* KanbanBoard::columnManagementSheet() const { return m_columnSheet.data(); }
+
+void KanbanBoard::showColumnManagement() {
+    if (m_columnSheet) {
+        m_columnSheet->raise();
+        m_columnSheet->activateWindow();
+        return;
+    }
+    m_columnSheet = new ColumnManagementSheet(m_board, this);
+    m_columnSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_columnSheet->open();
+}
+
+QMenu* KanbanBoard::columnHeaderMenu() {
+    if (!m_headerMenu) {
+        m_headerMenu = new QMenu(this);
+        m_headerMenu->setObjectName(QStringLiteral("columnHeaderMenu"));
+        m_headerMenu->addAction(QStringLiteral("Manage Columns\u2026"), this, &KanbanBoard::showColumnManagement);
+    }
+    return m_headerMenu;
+}
+
+void KanbanBoard::contextMenuEvent(QContextMenuEvent* event) {
+    // Only a column header offers the board's column management here; cards
+    // and the rest of the board keep their own menus.
+    for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget())
+        if (qobject_cast<ColumnHeaderView*>(w)) {
+            columnHeaderMenu()->popup(event->globalPos());
+            event->accept();
+            return;
+        }
+    QWidget::contextMenuEvent(event);
+}
+
+void KanbanBoard::beginPinch() {
+    m_pinchStartZoom = m_board.zoomLevel();
+}
+
+void KanbanBoard::updatePinch(double totalScale) {
+    if (!m_pinchStartZoom)
+        beginPinch();
+    const double level = *m_pinchStartZoom * totalScale;
+    m_board.setZoomLevel(std::isnan(level) ? BoardState::minimumZoom
+                                           : std::clamp(level, BoardState::minimumZoom, BoardState::maximumZoom));
+}
+
+void KanbanBoard::endPinch() {
+    if (!m_pinchStartZoom)
+        return;
+    m_pinchStartZoom.reset();
+    // Stores the level the pinch ended at.
+    m_board.setZoom(m_board.zoomLevel());
+}
+
+bool KanbanBoard::event(QEvent* event) {
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) {
+                if (pinch->state() == Qt::GestureStarted)
+                    beginPinch();
+                updatePinch(pinch->totalScaleFactor());
+            }
+            if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled)
+                endPinch();
+            gestures->accept(pinch);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::NativeGesture) {
+        auto* native = static_cast<QNativeGestureEvent*>(event);
+        switch (native->gestureType()) {
+        case Qt::BeginNativeGesture:
+            m_nativePinchScale = 1.0;
+            beginPinch();
+            return true;
+        case Qt::ZoomNativeGesture:
+            // Each event carries the change since the previous one.
+            m_nativePinchScale *= 1.0 + native->value();
+            updatePinch(m_nativePinchScale);
+            return true;
+        case Qt::EndNativeGesture:
+            endPinch();
+            m_nativePinchScale = 1.0;
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void KanbanBoard::keyPressEvent(QKeyEvent* event) {

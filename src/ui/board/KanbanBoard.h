@@ -15,12 +15,15 @@
 #include <utility>
 
 class BoardCellModels;
+class BoardCommandHandlers;
+class ColumnManagementSheet;
 class BoardColumnCell;
 class BoardLaneRow;
 class BoardNavigator;
 class BoardState;
 class BoardStatusBars;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -81,7 +84,27 @@ public:
     // Escape on the board: part focus first, then selection and focus.
     void handleEscape();
 
+    // Draws the board again from the board state (lanes, columns, the body);
+    // counts the redraws asked for.
+    void refresh();
+    int refreshCount() const { return m_refreshCount; }
+    BoardCommandHandlers& commandHandlers() const { return *m_handlers; }
+
+    // The "Manage Columns" sheet, window-modal over the board; one at a time.
+    void showColumnManagement();
+    // The menu a right click on a column header opens ("Manage Columns…").
+    QMenu* columnHeaderMenu();
+    ColumnManagementSheet* columnManagementSheet() const;
+
+    // A pinch: the zoom at its start times the scale since its start; the
+    // zoom is stored once, when it ends.
+    void beginPinch();
+    void updatePinch(double totalScale);
+    void endPinch();
+
 protected:
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -119,4 +142,10 @@ private:
     QList<QUuid> m_laneOrder;
     std::optional<std::pair<QString, CardPart>> m_partFocus;
     bool m_initialFocusChecked = false;
+    int m_refreshCount = 0;
+    BoardCommandHandlers* m_handlers = nullptr;
+    QPointer<ColumnManagementSheet> m_columnSheet;
+    QPointer<QMenu> m_headerMenu;
+    std::optional<double> m_pinchStartZoom;
+    double m_nativePinchScale = 1.0;
 };

@@ -1,0 +1,404 @@
+#include "ui/board/BoardCommandHandlers.h"
+
+#include "core/app/SoundManager.h"
+#include "core/app/ToastManager.h"
+#include "core/board/BoardState.h"
+#include "core/board/ColumnManager.h"
+#include "core/board/FilterManager.h"
+#include "core/board/SelectionManager.h"
+#include "core/board/SwimLaneManager.h"
+#include "core/board/TaskBlockingManager.h"
+#include "core/model/UuidText.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/board/BoardNavigator.h"
+#include "ui/board/KanbanBoard.h"
+#include "ui/board/TaskFlagAction.h"
+
+#include <QPointer>
+
+BoardCommandHandlers::BoardCommandHandlers(KanbanBoard& view)
+    : QObject(&view), m_view(view), m_board(view.board()) {
+    using H = BoardCommandHandlers;
+    // Whole-board commands.
+    listen(NotificationNames::zoomInRequested, false, &H::onZoomIn);
+    listen(NotificationNames::zoomOutRequested, false, &H::onZoomOut);
+    listen(NotificationNames::resetZoomRequested, false, &H::onResetZoom);
+    listen(NotificationNames::columnsUpdated, false, &H::onSettingsChange);
+    listen(NotificationNames::swimlanesUpdated, false, &H::onSettingsChange);
+    listen(NotificationNames::boardStateChanged, false, &H::onSettingsChange);
+    listen(NotificationNames::tagFilterUpdated, false, &H::onTagFilterUpdated);
+    listen(NotificationNames::toggleTagSidebarRequested, false, &H::onToggleTagSidebar);
+    listen(NotificationNames::clearTagFiltersRequested, false, &H::onClearTagFilters);
+    listen(NotificationNames::toggleFlaggedFilterRequested, false, &H::onToggleFlaggedFilter);
+    // Commands about the selected card.
+    listen(NotificationNames::toggleTaskBlockedRequested, true, &H::onToggleBlocked);
+    listen(NotificationNames::taskBlockingStatusChanged, false, &H::onBlockingChanged);
+    listen(NotificationNames::toggleTaskFlagRequested, true, &H::onToggleFlag);
+    listen(NotificationNames::moveTaskUpRequested, true, &H::onMoveUp);
+    listen(NotificationNames::moveTaskDownRequested, true, &H::onMoveDown);
+    listen(NotificationNames::moveTaskToNextColumnRequested, true, &H::onNextColumn);
+    listen(NotificationNames::moveTaskToPreviousColumnRequested, true, &H::onPreviousColumn);
+    listen(NotificationNames::moveTaskToPreviousSwimLaneRequested, true, &H::onPreviousLane);
+    listen(NotificationNames::moveTaskToNextSwimLaneRequested, true, &H::onNextLane);
+    listen(NotificationNames::taskFocusChanged, false, &H::onTaskFocusChanged);
+    listen(NotificationNames::taskTabNavigation, false, &H::onTaskTabNavigation);
+    listen(NotificationNames::toggleSwimLaneExpansionRequested, false, &H::onLaneExpansion);
+    listen(NotificationNames::cmdShiftEnterToCompleteRequested, true, &H::onCompleteShortcut);
+    // The re-check after a move runs once, in the main window's listener,
+    // comparing the count before the move with the count after it; here only
+    // the alert is shown.
+    listen(NotificationNames::wipThresholdChanged, false, &H::onWipThresholdChanged);
+    listen(showColumnManagementRequested(), false, &H::onShowColumnManagement);
+}
+
+BoardCommandHandlers::~BoardCommandHandlers() { NotificationCenter::defaultCenter().removeObservers(this); }
+
+void BoardCommandHandlers::listen(const QString& name, bool perTask,
+                                  void (BoardCommandHandlers::*handler)(const Notification&)) {
+    NotificationCenter::defaultCenter().addObserver(name, this, [this, perTask, handler](const Notification& n) {
+        if (!boardShown() || (perTask && !lanesShown()))
+            return;
+        (this->*handler)(n);
+    });
+}
+
+bool BoardCommandHandlers::boardShown() const { return m_view.isVisible(); }
+
+bool BoardCommandHandlers::lanesShown() const { return !m_view.isShowingPlaceholder(); }
+
+std::optional<QString> BoardCommandHandlers::singleSelection(const QString& prefix, const QString& suffix) const {
+    const QSet<QString>& selected = m_board.selectionManager().selectedTaskIds();
+    if (selected.size() != 1) {
+        warning(prefix + QString::number(selected.size()) + suffix);
+        return std::nullopt;
+    }
+    return *selected.cbegin();
+}
+
+// ---- zoom, refresh, tags and filters
+
+void BoardCommandHandlers::onZoomIn(const Notification&) { m_board.zoomIn(); }
+void BoardCommandHandlers::onZoomOut(const Notification&) { m_board.zoomOut(); }
+void BoardCommandHandlers::onResetZoom(const Notification&) { m_board.resetZoom(); }
+
+void BoardCommandHandlers::onSettingsChange(const Notification& n) {
+    if (n.object.typeId() == QMetaType::QString && n.object.toString() == NotificationNames::fromSettings)
+        m_view.refresh();
+}
+
+void BoardCommandHandlers::onTagFilterUpdated(const Notification&) { m_view.refresh(); }
+
+void BoardCommandHandlers::onToggleTagSidebar(const Notification&) {
+    m_board.filterManager().toggleTagSidebar();
+    m_board.setTagSidebarVisible(m_board.filterManager().isTagSidebarVisible());
+    m_view.refresh();
+}
+
+void BoardCommandHandlers::onClearTagFilters(const Notification&) { m_board.filterManager().clearTagFilters(); }
+
+void BoardCommandHandlers::onToggleFlaggedFilter(const Notification&) {
+    m_board.filterManager().toggleFlaggedFilter();
+    m_view.refresh();
+}
+
+// ---- focus
+
+void BoardCommandHandlers::onTaskFocusChanged(const Notification& n) {
+    if (n.object.typeId() == QMetaType::QString)
+        m_view.navigator().setFocusedTaskId(n.object.toString());
+}
+
+void BoardCommandHandlers::onTaskTabNavigation(const Notification& n) {
+    if (n.object.typeId() == QMetaType::Bool)
+        m_view.navigator().handleTabNavigation(n.object.toBool());
+}
+
+// ---- blocking and flags
+
+void BoardCommandHandlers::handleToggleTaskBlock() {
+    const auto id = singleSelection(QStringLiteral("Cannot toggle task blocked status: "),
+                                    QStringLiteral(" tasks selected, need exactly 1"));
+    if (!id)
+        return;
+    const WorkItemPtr task = m_board.task(*id);
+    if (!task) {
+        error(QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    if (!task->isBlocked() && task->isComplete()) {
+        warning(QStringLiteral("Cannot block a completed task: ") + *id);
+        ToastManager::shared().show(QStringLiteral("Cannot block a completed task"), ToastManager::ToastStyle::error);
+        return;
+    }
+    if (TaskBlockingManager::shared().toggleBlockedStatus(*task)) {
+        // The word follows the flag as the service left it.
+        const WorkItemPtr after = m_board.task(*id);
+        const bool blocked = (after ? after : task)->isBlocked();
+        const QString word = blocked ? QStringLiteral("blocked") : QStringLiteral("unblocked");
+        SoundManager::shared().playSound(SoundManager::SoundType::columnMove, QStringLiteral("Task ") + word);
+        m_view.refresh();
+        info(QStringLiteral("Successfully %1 task %2").arg(word, *id));
+    } else {
+        ToastManager::shared().show(QStringLiteral("Unable to change blocked status on task"),
+                                    ToastManager::ToastStyle::error);
+        error(QStringLiteral("Failed to toggle blocked status for task ") + *id);
+    }
+}
+
+void BoardCommandHandlers::onBlockingChanged(const Notification&) { m_view.refresh(); }
+
+void BoardCommandHandlers::handleToggleTaskFlag() {
+    const auto id =
+        singleSelection(QStringLiteral("Cannot toggle task flag: "), QStringLiteral(" tasks selected, need exactly 1"));
+    if (!id)
+        return;
+    const WorkItemPtr task = m_board.task(*id);
+    if (!task) {
+        error(QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    // The flag goes through the task's own source, as the card's menu does;
+    // the outcome arrives later, also after the board screen has gone.
+    const QString taskId = *id;
+    QPointer<KanbanBoard> view(&m_view);
+    TaskFlagAction::toggle(m_board, task, &m_board).then(&m_board, [view, taskId](TaskFlagAction::Outcome outcome) {
+        using O = TaskFlagAction::Outcome;
+        switch (outcome) {
+        case O::flagged:
+        case O::unflagged: break;
+        case O::unsupported: warning(QStringLiteral("Task type does not support flagging: ") + taskId); return;
+        case O::noSource: error(QStringLiteral("No task manager available for task ") + taskId); return;
+        case O::failed: error(QStringLiteral("Error toggling flag for task ") + taskId); return;
+        case O::refused:
+        case O::boardFailed: error(QStringLiteral("Failed to toggle flag for task ") + taskId); return;
+        }
+        const QString word = outcome == O::flagged ? QStringLiteral("flagged") : QStringLiteral("unflagged");
+        if (view)
+            view->refresh();
+        SoundManager::shared().playSound(SoundManager::SoundType::columnMove, QStringLiteral("Task ") + word);
+        info(QStringLiteral("Successfully %1 task %2").arg(word, taskId));
+    });
+}
+
+// ---- movement
+
+void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
+    const QString prefix = QStringLiteral("handleMoveTaskVertically: ");
+    const auto id = singleSelection(prefix + QStringLiteral("Cannot move task vertically: "),
+                                    QStringLiteral(" tasks selected, need exactly 1"));
+    if (!id)
+        return;
+    const auto place = m_board.findTaskLocation(*id);
+    if (!place) {
+        error(prefix + QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    const auto [columnId, laneId] = *place;
+    const BoardState::TasksBySwimLane lanes = m_board.tasksBySwimLane();
+    const auto lane = lanes.constFind(laneId);
+    if (lane == lanes.cend() || !lane->contains(columnId)) {
+        error(prefix + QStringLiteral("No tasks found in column %1 and swimlane %2")
+                           .arg(uuidText(columnId), uuidText(laneId)));
+        return;
+    }
+    const QList<WorkItemPtr> cell = lane->value(columnId);
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < cell.size(); ++i)
+        if (cell.at(i) && cell.at(i)->id() == *id) {
+            index = i;
+            break;
+        }
+    if (index < 0) {
+        error(prefix + QStringLiteral("Task not found in its expected location"));
+        return;
+    }
+    if (up && index == 0) {
+        info(prefix + QStringLiteral("Task at first position can't move up"));
+        return;
+    }
+    if (!up && index == cell.size() - 1) {
+        info(prefix + QStringLiteral("Task at last position can't move down"));
+        return;
+    }
+    const qsizetype target = up ? index - 1 : index + 1;
+    const WorkItemPtr task = m_board.task(*id);
+    if (!task) {
+        error(prefix + QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    QVariantMap payload;
+    payload.insert(QStringLiteral("task"), QVariant::fromValue(task));
+    payload.insert(QStringLiteral("columnId"), columnId);
+    payload.insert(QStringLiteral("swimLaneId"), laneId);
+    payload.insert(QStringLiteral("position"), qint64(target));
+    NotificationCenter::defaultCenter().post(NotificationNames::taskDirectMoveRequested, payload);
+    // The board drops a direct move while it is still settling an earlier
+    // change; only a move that happened is heard.
+    if (m_board.cellTaskIds(columnId, laneId).indexOf(*id) != target) {
+        info(prefix + QStringLiteral("Board ignored the move of task %1; nothing moved").arg(*id));
+        return;
+    }
+    SoundManager::shared().playSound(SoundManager::SoundType::columnMove,
+                                     QStringLiteral("Moved task ") +
+                                         (up ? QStringLiteral("up") : QStringLiteral("down")) +
+                                         QStringLiteral(" in column"));
+    m_view.refresh();
+    info(prefix + QStringLiteral("Moved task %1 from position %2 to %3 in column %4")
+                      .arg(*id, QString::number(index), QString::number(target), uuidText(columnId)));
+}
+
+void BoardCommandHandlers::handleMoveTaskHorizontally(bool right) {
+    const auto id = singleSelection(QStringLiteral("Cannot move task horizontally: "),
+                                    QStringLiteral(" tasks selected, need exactly 1"));
+    if (!id)
+        return;
+    const auto place = m_board.findTaskLocation(*id);
+    if (!place) {
+        error(QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    const auto [columnId, laneId] = *place;
+    const QList<Column>& columns = m_board.columnManager().columns();
+    qsizetype current = -1;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).id == columnId) {
+            current = i;
+            break;
+        }
+    if (!m_board.columnManager().findColumn(columnId) || current < 0) {
+        error(QStringLiteral("Cannot find column with ID: ") + uuidText(columnId));
+        return;
+    }
+    const qsizetype target =
+        right ? std::min<qsizetype>(current + 1, columns.size() - 1) : std::max<qsizetype>(current - 1, 0);
+    if (target == current) {
+        info(right ? QStringLiteral("Task already in rightmost column, no change")
+                   : QStringLiteral("Task already in leftmost column, no change"));
+        return;
+    }
+    const WorkItemPtr task = m_board.task(*id);
+    if (!task) {
+        error(QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    // The board gives the move's feedback and writes a completion back.
+    m_board.moveTask(task, columns.at(target).id, laneId);
+    m_view.refresh();
+}
+
+void BoardCommandHandlers::handleMoveTaskBetweenSwimLanes(bool down) {
+    const auto id = singleSelection(QStringLiteral("Cannot move task between swimlanes: "),
+                                    QStringLiteral(" tasks selected, need exactly 1"));
+    if (!id)
+        return;
+    const auto place = m_board.findTaskLocation(*id);
+    if (!place) {
+        error(QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    const auto [columnId, laneId] = *place;
+    const QList<SwimLane>& lanes = m_board.swimLaneManager().swimLanes();
+    qsizetype current = -1;
+    for (qsizetype i = 0; i < lanes.size(); ++i)
+        if (lanes.at(i).id == laneId) {
+            current = i;
+            break;
+        }
+    if (current < 0) {
+        error(QStringLiteral("Cannot find swimlane with ID: ") + uuidText(laneId));
+        return;
+    }
+    const qsizetype target =
+        down ? std::min<qsizetype>(current + 1, lanes.size() - 1) : std::max<qsizetype>(current - 1, 0);
+    if (target == current) {
+        info(down ? QStringLiteral("Task already in bottommost swimlane, no change")
+                  : QStringLiteral("Task already in topmost swimlane, no change"));
+        return;
+    }
+    const WorkItemPtr task = m_board.task(*id);
+    if (!task) {
+        error(QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    const QUuid targetLane = lanes.at(target).id;
+    // The board plays the lane sound and speaks the move; one of each per
+    // action, so nothing more here.
+    m_board.moveTask(task, columnId, targetLane);
+    m_view.refresh();
+    info(QStringLiteral("Moved task %1 from swimlane %2 to swimlane %3").arg(*id, uuidText(laneId), uuidText(targetLane)));
+}
+
+// ---- lanes, completion shortcut, WIP alert
+
+void BoardCommandHandlers::handleSwimLaneExpansion(const Notification& notification) {
+    const QVariant object = notification.object;
+    const int type = object.typeId();
+    if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt &&
+        type != QMetaType::ULongLong)
+        return;
+    const qint64 index = object.toLongLong();
+    const QList<SwimLane>& lanes = m_board.swimLaneManager().swimLanes();
+    if (index < 0 || index >= lanes.size()) {
+        warning(QStringLiteral("Invalid swimlane index: %1, valid range is 0-%2")
+                    .arg(QString::number(index), QString::number(lanes.size() - 1)));
+        return;
+    }
+    const QUuid laneId = lanes.at(index).id;
+    m_board.swimLaneManager().toggleSwimLaneExpanded(laneId);
+    debug(QStringLiteral("Toggled swimlane at index %1 (id: %2) via keyboard shortcut")
+              .arg(QString::number(index), uuidText(laneId)));
+}
+
+void BoardCommandHandlers::handleCmdShiftEnterToComplete() {
+    const auto stored = UserDefaults::standard().objectForKey(QStringLiteral("enableCmdShiftEnterToComplete"));
+    if (stored && stored->typeId() == QMetaType::Bool && !stored->toBool()) {
+        debug(QStringLiteral("Ctrl+Shift+Enter to complete is disabled in preferences"));
+        return;
+    }
+    const auto id = singleSelection(QStringLiteral("Cannot complete task with ctrl+shift+enter: "),
+                                    QStringLiteral(" tasks selected, need exactly 1"));
+    if (!id)
+        return;
+    const auto place = m_board.findTaskLocation(*id);
+    if (!place) {
+        error(QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    std::optional<Column> done;
+    for (const Column& column : m_board.columnManager().columns())
+        if (column.type == ColumnType::completed) {
+            done = column;
+            break;
+        }
+    if (!done) {
+        warning(QStringLiteral("No completed column found, cannot move task to done"));
+        return;
+    }
+    const WorkItemPtr task = m_board.task(*id);
+    if (!task) {
+        error(QStringLiteral("Cannot find task with ID: ") + *id);
+        return;
+    }
+    // The board's own completion sound and "Task marked complete" are the
+    // one feedback of this action.
+    m_board.moveTask(task, done->id, place->second, 0);
+    m_view.refresh();
+    info(QStringLiteral("Moved task %1 to Done column %2 via ctrl+shift+enter").arg(*id, uuidText(done->id)));
+}
+
+void BoardCommandHandlers::onWipThresholdChanged(const Notification& n) {
+    const QVariant over = n.userInfo.value(QStringLiteral("isOverLimit"));
+    if (over.typeId() != QMetaType::Bool || !over.toBool())
+        return;
+    playWIPAlertFeedback();
+}
+
+void BoardCommandHandlers::playWIPAlertFeedback() {
+    // The toast service replaces a showing toast and restarts its timer.
+    ToastManager::shared().show(wipAlertMessage(), ToastManager::ToastStyle::warning, 3.0, true, false);
+    warning(QStringLiteral("WIP limit exceeded - notification displayed"));
+}
+
+void BoardCommandHandlers::onShowColumnManagement(const Notification&) { m_view.showColumnManagement(); }
