@@ -63,6 +63,8 @@ protected:
         pump([&] { return shell->loadingCase() == ShellBoard::LoadingCase::loaded; });
         viewModel = std::make_unique<TaskListViewModel>(shell.get(), std::nullopt, repository.get());
         pump([&] { return board().tasks().contains(QStringLiteral("plaintext-1")); });
+        // A load asked while the first placement still runs would be skipped.
+        pump([&] { return !board().isOrganizing(); });
         flush();
     }
     void TearDown() override {
