@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StringTables.h"
 #include "ui/analytics/AnalyzeView.h"
+#include "ui/optimize/OptimizeView.h"
 #include "ui/app/LoadingView.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/PlaceholderPanel.h"
@@ -58,6 +59,7 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
             setModeScreen(ViewMode::visualize, new KanbanBoard(*board, m_stack));
     // The Analyze screen starts afresh each time its mode is shown.
     if (m_viewModel.currentViewMode() == ViewMode::analyze) setModeScreen(ViewMode::analyze, new AnalyzeView);
+    if (m_viewModel.currentViewMode() == ViewMode::optimize) showNewOptimizeScreen();
 
     connect(&m_repository, &TaskRepository::loadingStateChanged, this, &TaskListView::update);
     connect(&m_repository, &TaskRepository::loadingProgressChanged, this, &TaskListView::update);
@@ -162,6 +164,13 @@ void TaskListView::setModeScreen(ViewMode mode, QWidget* screen) {
     update();
 }
 
+void TaskListView::showNewOptimizeScreen() {
+    // The Optimize screen starts afresh each time its mode is shown, over the application's board.
+    if (ShellBoard* shell = m_viewModel.boardState())
+        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
+            setModeScreen(ViewMode::optimize, new OptimizeView(*board, m_stack));
+}
+
 QWidget* TaskListView::currentWidget() const { return m_stack->currentWidget(); }
 
 void TaskListView::update() {
@@ -190,6 +199,7 @@ void TaskListView::viewModeChanged(ViewMode mode) {
         if (ShellBoard* board = m_viewModel.boardState()) board->dismissBoardSearchOverlay(false);
     }
     if (mode == ViewMode::analyze && mode != m_lastMode) setModeScreen(mode, new AnalyzeView);
+    if (mode == ViewMode::optimize && mode != m_lastMode) showNewOptimizeScreen();
     m_lastMode = mode;
     update();
 }
