@@ -68,7 +68,7 @@ AgeCardDelegate::Layout AgeCardDelegate::layout(const QRectF& card, const QFont&
 }
 
 QSize AgeCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    const int s = int(std::ceil(side(index.data(AgeCardModel::SizeFactorRole).toDouble())));
+    const int s = qRound(side(index.data(AgeCardModel::SizeFactorRole).toDouble()));
     return {s, s};
 }
 

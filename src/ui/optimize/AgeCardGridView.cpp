@@ -61,8 +61,8 @@ void AgeCardGridView::relayout() {
         int rowHeight = 0;
         QList<int> sides;
         for (int i = rowStart; i < rowEnd; ++i) {
-            const int side = int(std::ceil(AgeCardDelegate::side(
-                m_model.data(m_model.index(i), AgeCardModel::SizeFactorRole).toDouble())));
+            const int side = qRound(AgeCardDelegate::side(
+                m_model.data(m_model.index(i), AgeCardModel::SizeFactorRole).toDouble()));
             sides.append(side);
             rowHeight = qMax(rowHeight, side);
         }
@@ -265,7 +265,8 @@ bool AgeCardGridView::handleEscape() {
 void AgeCardGridView::keyPressEvent(QKeyEvent* event) {
     const int count = m_model.rowCount();
     bool handled = false;
-    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+    // Only a grid the user has put the keyboard on acts on keys.
+    if (hasFocus() && !(event->modifiers() & ~Qt::KeypadModifier)) {
         const std::optional<int> index = count > 0 ? currentPosition() : std::nullopt;
         switch (event->key()) {
         case Qt::Key_Up:

@@ -192,6 +192,14 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
     applyPalette();
 }
 
+AgeHistogram::~AgeHistogram() {
+    // The plot goes first: losing focus as the window closes must not reach
+    // a histogram whose data is already gone.
+    delete m_plot;
+    m_plot = nullptr;
+    m_annotation = nullptr;
+}
+
 QString AgeHistogram::summary(AgeBucket bucket) const {
     for (const AgeHistogramDataPoint& point : m_points) {
         if (point.ageBucket != bucket) continue;

@@ -19,6 +19,7 @@ class AgeHistogram : public CardFrame {
     Q_OBJECT
 public:
     explicit AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidget* parent = nullptr);
+    ~AgeHistogram() override;
 
     const QList<AgeHistogramDataPoint>& dataPoints() const { return m_points; }
     std::optional<AgeBucket> selectedBucket() const { return m_selectedBucket; }

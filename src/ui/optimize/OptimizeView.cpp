@@ -247,13 +247,14 @@ void OptimizeView::updateContent() {
     const Content next = m_isLoading ? Content::loading : m_histogramData.isEmpty() ? Content::empty : Content::analytics;
 
     if (m_isLoading && m_refreshButton->isEnabled()) {
-        // Disabling the focused button would push focus on to the next
-        // control; it comes back when the analysis ends.
+        // Disabling the focused button would push focus on to the chart,
+        // which would speak; the screen holds it meanwhile and hands it back.
         m_refreshHadFocus = m_refreshButton->hasFocus();
+        if (m_refreshHadFocus) setFocus(Qt::OtherFocusReason);
         m_refreshButton->setEnabled(false);
     } else if (!m_isLoading && !m_refreshButton->isEnabled()) {
         m_refreshButton->setEnabled(true);
-        if (m_refreshHadFocus && isActiveWindow()) m_refreshButton->setFocus(Qt::OtherFocusReason);
+        if (m_refreshHadFocus && hasFocus()) m_refreshButton->setFocus(Qt::OtherFocusReason);
         m_refreshHadFocus = false;
     }
     m_refreshButton->setAccessibleDescription(m_isLoading ? tr("Currently loading data")
