@@ -40,36 +40,47 @@ AgeCardGridView::AgeCardGridView(BoardState& board, AgeCardModel& model, QWidget
     setFocusPolicy(Qt::StrongFocus);
     setUniformItemSizes(false);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &AgeCardGridView::relayout);
-    connect(&m_model, &QAbstractItemModel::dataChanged, this, [this] { viewport()->update(); });
+    // A change of the selection only repaints; anything else (an age that
+    // moved on to the next bucket) may change the cards' sizes.
+    connect(&m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles == QList<int>{AgeCardModel::SelectedRole})
+                    viewport()->update();
+                else
+                    relayout();
+            });
     relayout();
 }
 
 // ---- layout
 
 void AgeCardGridView::relayout() {
+    const int count = m_model.rowCount();
+    QList<int> sides;
+    sides.reserve(count);
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+        sides.append(qRound(AgeCardDelegate::side(m_model.data(m_model.index(i), AgeCardModel::SizeFactorRole).toDouble())));
+        widest = qMax(widest, sides.last());
+    }
+    // Adaptive columns, 160 to 240 wide; a column never narrower than the
+    // largest card, so cards never overlap their neighbours.
+    const int minWidth = qMax(minColumnWidth, widest);
+    const int maxWidth = qMax(maxColumnWidth, widest);
     const int available = qMax(0, viewport()->width() - 2 * padding);
-    m_columns = qMax(1, (available + spacing) / (minColumnWidth + spacing));
-    const int columnWidth =
-        qMax(1, qMin(maxColumnWidth, (available - spacing * (m_columns - 1)) / m_columns));
+    m_columns = qMax(1, (available + spacing) / (minWidth + spacing));
+    const int columnWidth = qMax(minWidth, qMin(maxWidth, (available - spacing * (m_columns - 1)) / m_columns));
     const int gridWidth = m_columns * columnWidth + (m_columns - 1) * spacing;
     const int left = padding + qMax(0, (available - gridWidth) / 2);
     m_rects.clear();
-    const int count = m_model.rowCount();
     int y = padding;
     for (int rowStart = 0; rowStart < count; rowStart += m_columns) {
         const int rowEnd = qMin(count, rowStart + m_columns);
         int rowHeight = 0;
-        QList<int> sides;
+        for (int i = rowStart; i < rowEnd; ++i) rowHeight = qMax(rowHeight, sides[i]);
         for (int i = rowStart; i < rowEnd; ++i) {
-            const int side = qRound(AgeCardDelegate::side(
-                m_model.data(m_model.index(i), AgeCardModel::SizeFactorRole).toDouble()));
-            sides.append(side);
-            rowHeight = qMax(rowHeight, side);
-        }
-        for (int i = rowStart; i < rowEnd; ++i) {
-            const int side = sides[i - rowStart];
-            const int column = i - rowStart;
-            const int cellLeft = left + column * (columnWidth + spacing);
+            const int side = sides[i];
+            const int cellLeft = left + (i - rowStart) * (columnWidth + spacing);
             m_rects.append(QRect(cellLeft + (columnWidth - side) / 2, y + (rowHeight - side) / 2, side, side));
         }
         y += rowHeight + spacing;
@@ -121,12 +132,16 @@ void AgeCardGridView::paintEvent(QPaintEvent* event) {
     const QRect exposed = event->rect();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    for (qsizetype i = 0; i < m_rects.size(); ++i) {
-        const QModelIndex index = m_model.index(int(i));
-        option.rect = visualRect(index);
-        // Room for the selected card's scale and glow.
-        if (!option.rect.adjusted(-8, -8, 8, 8).intersects(exposed)) continue;
-        itemDelegate()->paint(&painter, option, index);
+    // Selected cards last, so their scale and glow lie over their neighbours.
+    for (bool selectedPass : {false, true}) {
+        for (qsizetype i = 0; i < m_rects.size(); ++i) {
+            const QModelIndex index = m_model.index(int(i));
+            if (index.data(AgeCardModel::SelectedRole).toBool() != selectedPass) continue;
+            option.rect = visualRect(index);
+            // Room for the selected card's scale and glow.
+            if (!option.rect.adjusted(-8, -8, 8, 8).intersects(exposed)) continue;
+            itemDelegate()->paint(&painter, option, index);
+        }
     }
     if (hasFocus()) {
         // The grid's keyboard focus ring.
