@@ -47,7 +47,10 @@ TaskAgeOverview::TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& ta
     categorize();
     m_grid = new TaskAgeCardGrid(board, tasksToDisplay(), this);
     m_grid->setMinimumHeight(300);
+    m_grid->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(m_grid);
+    // Extra height goes below the card, not into its header.
+    column->addStretch(1);
     m_filter->setText(tr("All Ages"));
 }
 
