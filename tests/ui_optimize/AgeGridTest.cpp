@@ -6,6 +6,7 @@
 #include "platform/Workspace.h"
 #include "ui/optimize/AgeStyle.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -67,6 +68,13 @@ TEST_F(AgeGridTest, CardsAreSizedAndColouredByWholeDaysOldestFirst) {
     EXPECT_EQ(grid->countLabel()->text(), "7 tasks, sized by age");
     EXPECT_EQ(grid->header()->accessibleName(), "Tasks by Age: 7 tasks");
     EXPECT_EQ(gridView()->accessibleName(), "Tasks by age grid, 7 tasks");
+
+    // The screen reader meets each card by its name and age, in the order shown.
+    EXPECT_EQ(grid->cardModel()->index(0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("d28, age %1").arg(grid->cardModel()->taskAt(0)->formattedAge()));
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(gridView());
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_GE(a11y->childCount(), 7);
 }
 
 TEST_F(AgeGridTest, EqualWholeDaysKeepTheirGivenOrder) {
