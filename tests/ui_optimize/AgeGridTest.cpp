@@ -6,6 +6,7 @@
 #include "platform/Workspace.h"
 #include "ui/optimize/AgeStyle.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QLabel>
 #include <QMenu>
@@ -287,4 +288,26 @@ TEST_F(AgeGridTest, BucketFilterNarrowsTheGridAndFollowsReplacedTasks) {
     EXPECT_EQ(overview.cardGrid()->shownTaskIds().size(), 4);
     EXPECT_EQ(spoken(), (QStringList{"Filtering tasks by age: 3-7 days", "Filtering tasks by age: 1-3 days",
                                       "Filtering tasks by age: 3-7 days", "Showing all tasks"}));
+}
+
+TEST_F(AgeGridTest, TheCardModelFollowsAChangedListRowByRow) {
+    AgeCardModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    auto t = [this](const char* id, double days) { return WorkItemPtr(agedTask(id, days * day)); };
+    const QList<QList<WorkItemPtr>> steps = {
+        {t("a", 4), t("b", 3), t("c", 2), t("d", 1)},
+        {t("d", 1), t("a", 4), t("e", 9)},          // one gone, one new, reordered input
+        {t("e", 9)},                                 // most gone
+        {t("f", 0), t("e", 9), t("g", 20), t("h", 5)},
+        {},
+    };
+    for (const QList<WorkItemPtr>& step : steps) {
+        model.setTasks(step);
+        EXPECT_EQ(model.taskIds(), ids(AgeCardModel::displayOrder(step)));
+        // The model holds the newest objects of the tasks.
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_TRUE(step.contains(model.taskAt(row)));
+    }
+    EXPECT_EQ(resets.count(), 0) << "changed row by row, never rebuilt";
 }

@@ -40,6 +40,9 @@ AgeCardGridView::AgeCardGridView(BoardState& board, AgeCardModel& model, QWidget
     setFocusPolicy(Qt::StrongFocus);
     setUniformItemSizes(false);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &AgeCardGridView::relayout);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &AgeCardGridView::relayout);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &AgeCardGridView::relayout);
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this, &AgeCardGridView::relayout);
     // A change of the selection only repaints; anything else (an age that
     // moved on to the next bucket) may change the cards' sizes.
     connect(&m_model, &QAbstractItemModel::dataChanged, this,

@@ -21,16 +21,40 @@ QList<WorkItemPtr> AgeCardModel::displayOrder(const QList<WorkItemPtr>& tasks) {
 }
 
 void AgeCardModel::setTasks(const QList<WorkItemPtr>& tasks) {
-    QList<WorkItemPtr> sorted = displayOrder(tasks);
-    bool same = sorted.size() == m_tasks.size();
-    for (qsizetype i = 0; same && i < sorted.size(); ++i) same = sorted[i] == m_tasks[i];
-    if (same) {
-        if (!m_tasks.isEmpty()) emit dataChanged(index(0), index(int(m_tasks.size()) - 1));
-        return;
+    const QList<WorkItemPtr> sorted = displayOrder(tasks);
+    // Step by step from the old rows to the new order: cards that stay are
+    // moved (or left), new ones inserted, gone ones removed, so the view
+    // keeps its place and nothing is rebuilt.
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const QString id = sorted[i]->id();
+        if (i < m_tasks.size() && m_tasks[i]->id() == id) {
+            m_tasks[i] = sorted[i];
+            continue;
+        }
+        qsizetype from = -1;
+        for (qsizetype j = i + 1; j < m_tasks.size(); ++j)
+            if (m_tasks[j]->id() == id) {
+                from = j;
+                break;
+            }
+        if (from >= 0) {
+            beginMoveRows({}, int(from), int(from), {}, int(i));
+            m_tasks.move(from, i);
+            m_tasks[i] = sorted[i];
+            endMoveRows();
+        } else {
+            beginInsertRows({}, int(i), int(i));
+            m_tasks.insert(i, sorted[i]);
+            endInsertRows();
+        }
     }
-    beginResetModel();
-    m_tasks = std::move(sorted);
-    endResetModel();
+    if (m_tasks.size() > sorted.size()) {
+        beginRemoveRows({}, int(sorted.size()), int(m_tasks.size()) - 1);
+        m_tasks.resize(sorted.size());
+        endRemoveRows();
+    }
+    // Names, ages and sizes may have changed on cards that stayed.
+    if (!m_tasks.isEmpty()) emit dataChanged(index(0), index(int(m_tasks.size()) - 1));
 }
 
 int AgeCardModel::rowOf(const QString& taskId) const {

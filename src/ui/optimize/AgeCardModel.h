@@ -23,7 +23,7 @@ public:
 
     explicit AgeCardModel(QObject* parent = nullptr);
 
-    // Sorts again; a list of the same ids in the same order only repaints.
+    // Sorts again and changes the rows in place (moves, inserts, removals).
     void setTasks(const QList<WorkItemPtr>& tasks);
     const QList<WorkItemPtr>& tasks() const { return m_tasks; }
     WorkItemPtr taskAt(int row) const { return m_tasks.value(row); }
