@@ -67,7 +67,9 @@ TEST_F(AgeHistogramTest, PressPositionsMapOntoEvenlyDividedBars) {
     for (const Case& c : cases) {
         const R r = AgeHistogram::pressAt(c.x, c.width, c.count);
         EXPECT_EQ(r.kind, c.kind) << c.x << " of " << c.width;
-        if (c.kind == R::select) EXPECT_EQ(r.index, c.index) << c.x;
+        if (c.kind == R::select) {
+            EXPECT_EQ(r.index, c.index) << c.x;
+        }
     }
 }
 

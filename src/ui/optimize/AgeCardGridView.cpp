@@ -10,7 +10,6 @@
 #include "ui/optimize/AgeCardModel.h"
 
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,8 +17,6 @@
 #include <cmath>
 
 namespace {
-Q_LOGGING_CATEGORY(lcAgeGrid, "brevant.optimize.grid")
-
 void raiseSelectionVersion(BoardState& board) { board.setSelectionVersion(board.selectionVersion() + 1); }
 void postCardSelected() { NotificationCenter::defaultCenter().post(NotificationNames::taskCardSelected); }
 }  // namespace
@@ -264,7 +261,7 @@ bool AgeCardGridView::handleReturn() {
     // Many of the sources' links have no handler here: the key was still
     // used for its purpose, so it counts as handled.
     if (!Workspace::shared().openUrl(*link))
-        qCWarning(lcAgeGrid, "%s", qPrintable(QStringLiteral("Could not open the task's link %1").arg(link->toString())));
+        warning(QStringLiteral("Could not open the task's link %1").arg(link->toString()));
     return true;
 }
 
@@ -285,29 +282,30 @@ void AgeCardGridView::keyPressEvent(QKeyEvent* event) {
     bool handled = false;
     // Only a grid the user has put the keyboard on acts on keys.
     if (hasFocus() && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        const std::optional<int> index = count > 0 ? currentPosition() : std::nullopt;
+        // -1: no current card.
+        const int index = count > 0 ? currentPosition().value_or(-1) : -1;
         switch (event->key()) {
         case Qt::Key_Up:
-            if (index && *index >= 1) {
-                selectAt(qMax(0, *index - m_columns));
+            if (index >= 1) {
+                selectAt(qMax(0, index - m_columns));
                 handled = true;
             }
             break;
         case Qt::Key_Down:
-            if (index) {
-                selectAt(qMin(count - 1, *index + m_columns));
+            if (index >= 0) {
+                selectAt(qMin(count - 1, index + m_columns));
                 handled = true;
             }
             break;
         case Qt::Key_Left:
-            if (index && *index >= 1) {
-                selectAt(*index - 1);
+            if (index >= 1) {
+                selectAt(index - 1);
                 handled = true;
             }
             break;
         case Qt::Key_Right:
-            if (index && *index < count - 1) {
-                selectAt(*index + 1);
+            if (index >= 0 && index < count - 1) {
+                selectAt(index + 1);
                 handled = true;
             }
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/Loggable.h"
+
 #include <QListView>
 
 #include <optional>
@@ -12,7 +14,7 @@ class BoardState;
 // board's selection; while the grid has keyboard focus the arrow keys walk the
 // cards as they are shown (Left/Right across row ends, Up/Down by the columns
 // on screen), Space toggles, Return opens the task's link, Escape clears.
-class AgeCardGridView : public QListView {
+class AgeCardGridView : public QListView, public Loggable<AgeCardGridView> {
     Q_OBJECT
 public:
     static constexpr int minColumnWidth = 160;
