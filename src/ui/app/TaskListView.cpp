@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StringTables.h"
 #include "ui/analytics/AnalyzeView.h"
+#include "ui/optimize/OptimizeView.h"
 #include "ui/app/LoadingView.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/PlaceholderPanel.h"
@@ -61,6 +62,7 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
     if (m_viewModel.currentViewMode() == ViewMode::analyze) setModeScreen(ViewMode::analyze, new AnalyzeView);
     // So does the Prioritize screen, with an empty filter.
     if (m_viewModel.currentViewMode() == ViewMode::prioritize) showNewPrioritizeScreen();
+    if (m_viewModel.currentViewMode() == ViewMode::optimize) showNewOptimizeScreen();
 
     connect(&m_repository, &TaskRepository::loadingStateChanged, this, &TaskListView::update);
     connect(&m_repository, &TaskRepository::loadingProgressChanged, this, &TaskListView::update);
@@ -171,6 +173,13 @@ void TaskListView::showNewPrioritizeScreen() {
             setModeScreen(ViewMode::prioritize, new PrioritizeView(*board, m_stack));
 }
 
+void TaskListView::showNewOptimizeScreen() {
+    // The Optimize screen starts afresh each time its mode is shown, over the application's board.
+    if (ShellBoard* shell = m_viewModel.boardState())
+        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
+            setModeScreen(ViewMode::optimize, new OptimizeView(*board, m_stack));
+}
+
 QWidget* TaskListView::currentWidget() const { return m_stack->currentWidget(); }
 
 void TaskListView::update() {
@@ -200,6 +209,7 @@ void TaskListView::viewModeChanged(ViewMode mode) {
     }
     if (mode == ViewMode::analyze && mode != m_lastMode) setModeScreen(mode, new AnalyzeView);
     if (mode == ViewMode::prioritize && mode != m_lastMode) showNewPrioritizeScreen();
+    if (mode == ViewMode::optimize && mode != m_lastMode) showNewOptimizeScreen();
     m_lastMode = mode;
     update();
 }

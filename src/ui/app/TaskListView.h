@@ -53,6 +53,7 @@ private:
     void buildPermissionsView();
     void update();
     void viewModeChanged(ViewMode mode);
+    void showNewOptimizeScreen();
 
     TaskListViewModel& m_viewModel;
     TaskRepository& m_repository;

@@ -1,0 +1,312 @@
+#include "ui/optimize/OptimizeView.h"
+
+#include "core/analytics/TaskAgeAnalyzer.h"
+#include "core/app/Announce.h"
+#include "core/board/BoardState.h"
+#include "core/services/NotificationNames.h"
+#include "platform/IconMap.h"
+#include "platform/NotificationCenter.h"
+#include "ui/analytics/AccessibleElement.h"
+#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/BusySpinner.h"
+#include "ui/analytics/CardFrame.h"
+#include "ui/analytics/ChartPlotView.h"
+#include "ui/optimize/AgeHistogram.h"
+#include "ui/optimize/TaskAgeOverview.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+using AnalyticsStyle::TextStyle;
+
+namespace {
+
+// The header's Refresh: Space or Return while focused refresh once per press,
+// and go on to the screen around it while a refresh cannot start.
+class RefreshButton : public QPushButton {
+public:
+    RefreshButton(const QString& text, std::function<bool()> onKey, QWidget* parent)
+        : QPushButton(text, parent), m_onKey(std::move(onKey)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            !(event->modifiers() & ~Qt::KeypadModifier)) {
+            if (m_onKey())
+                event->accept();
+            else
+                event->ignore();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space && !event->modifiers()) {
+            event->accept();
+            return;
+        }
+        QPushButton::keyReleaseEvent(event);
+    }
+
+private:
+    std::function<bool()> m_onKey;
+};
+
+}  // namespace
+
+OptimizeView::OptimizeView(BoardState& board, QWidget* parent) : QWidget(parent), m_board(board) {
+    setObjectName(QStringLiteral("OptimizeView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("optimizeScrollArea"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    auto* page = new QWidget(m_scroll);
+    page->setObjectName(QStringLiteral("optimizePage"));
+    page->setBackgroundRole(QPalette::Window);
+    page->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(24);
+    column->addWidget(buildHeader());
+    m_loadingView = buildLoadingView();
+    m_emptyView = buildEmptyView();
+    m_analytics = new QWidget(page);
+    m_analytics->setObjectName(QStringLiteral("optimizeSections"));
+    auto* sections = new QVBoxLayout(m_analytics);
+    sections->setContentsMargins(-CardFrame::shadowRoom, 0, -CardFrame::shadowRoom, 0);
+    sections->setSpacing(32 - CardFrame::shadowRoom * 2);
+    for (QWidget* content : {m_loadingView, m_emptyView, m_analytics}) {
+        content->setParent(page);
+        content->hide();
+        column->addWidget(content);
+    }
+    column->addStretch(1);
+    m_scroll->setWidget(page);
+
+    // Only while shown; a hidden screen waits for its next appearance.
+    for (const QString& name : {QString(NotificationNames::refreshTasksRequested), QString(NotificationNames::boardStateChanged)})
+        NotificationCenter::defaultCenter().addObserver(name, this, [this](const Notification&) {
+            if (isVisible()) refreshData();
+        });
+    // The card grid follows every change the board publishes.
+    for (auto signal : {&BoardState::willChange, &BoardState::taskPositionsChanged})
+        connect(&m_board, signal, this, &OptimizeView::scheduleOverviewUpdate);
+    connect(&m_board, &BoardState::taskUpdated, this, &OptimizeView::scheduleOverviewUpdate);
+
+    applyPalette();
+    updateContent();
+}
+
+OptimizeView::~OptimizeView() = default;
+
+QWidget* OptimizeView::buildHeader() {
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("optimizeHeader"));
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    titles->addWidget(AnalyticsStyle::label(tr("Task Age Optimization"), TextStyle::largeTitle, header));
+    auto* subtitle = AnalyticsStyle::label(tr("Identify aging work to keep your workflow healthy"),
+                                           TextStyle::subheadline, header, true);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    column->addLayout(titles);
+
+    auto* status = new QHBoxLayout;
+    status->addWidget(AnalyticsStyle::label(tr("Analyzing active tasks"), TextStyle::caption, header, true));
+    status->addStretch(1);
+    m_refreshButton = new RefreshButton(
+        tr("Refresh"),
+        [this] {
+            if (m_isLoading) return false;
+            refreshData();
+            return true;
+        },
+        header);
+    m_refreshButton->setObjectName(QStringLiteral("optimizeRefreshButton"));
+    m_refreshButton->setAccessibleName(tr("Refresh optimization data"));
+    connect(m_refreshButton, &QPushButton::clicked, this, &OptimizeView::refreshData);
+    status->addWidget(m_refreshButton);
+    column->addLayout(status);
+    return header;
+}
+
+QWidget* OptimizeView::buildLoadingView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("optimizeLoadingView"));
+    view->setFixedHeight(200);
+    auto* column = new QVBoxLayout(view);
+    column->setSpacing(16);
+    column->addStretch(1);
+    auto* spinner = new BusySpinner(29, view);
+    spinner->setAccessibleName(tr("Loading progress indicator"));
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addWidget(AnalyticsStyle::label(tr("Analyzing task age..."), TextStyle::headline, view, true), 0,
+                      Qt::AlignHCenter);
+    column->addStretch(1);
+    AccessibleElement::install(view, QAccessible::StaticText, true);
+    view->setAccessibleName(tr("Loading optimization data"));
+    AccessibleElement::setValue(view, tr("Please wait while tasks are being analyzed"));
+    return view;
+}
+
+QWidget* OptimizeView::buildEmptyView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("optimizeEmptyView"));
+    view->setFixedHeight(300);
+    auto* column = new QVBoxLayout(view);
+    column->setSpacing(20);
+    column->addStretch(1);
+    m_emptySymbol = new QLabel(view);
+    m_emptySymbol->setFixedSize(40, 40);
+    column->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    auto* title = AnalyticsStyle::label(tr("No Active Tasks"), TextStyle::title, view);
+    title->setFont(AnalyticsStyle::font(TextStyle::title, font(), QFont::DemiBold));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* text = AnalyticsStyle::label(
+        tr("Create or import tasks to analyze their age distribution and optimize your workflow."), TextStyle::body,
+        view, true);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setContentsMargins(40, 0, 40, 0);
+    column->addWidget(text);
+    m_emptyRefresh = new QPushButton(tr("Refresh"), view);
+    m_emptyRefresh->setObjectName(QStringLiteral("optimizeEmptyRefreshButton"));
+    connect(m_emptyRefresh, &QPushButton::clicked, this, &OptimizeView::refreshData);
+    column->addWidget(m_emptyRefresh, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+
+void OptimizeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Showing the window again after it was minimised is not a new appearance.
+    if (!event->spontaneous()) generateAnalytics();
+}
+
+void OptimizeView::refreshData() {
+    if (m_isLoading) {
+        // Not lost: one more analysis runs when this one ends.
+        m_pendingRefresh = true;
+        return;
+    }
+    m_histogramData.clear();
+    announce(tr("Refreshing task age analysis..."));
+    generateAnalytics();
+}
+
+void OptimizeView::generateAnalytics() {
+    m_isLoading = true;
+    updateContent();
+    announce(tr("Analyzing task age data..."));
+    // The board is read on this thread on the next turn of the event loop;
+    // only plain ages go to the worker, and its result is dropped with the screen.
+    QTimer::singleShot(0, this, [this] {
+        const QList<WorkItemPtr> tasks = m_board.getAllTasks();
+        const QList<double> ages = TaskAgeAnalyzer::agesOf(tasks);
+        const qsizetype count = tasks.size();
+        QtConcurrent::run([ages] { return TaskAgeAnalyzer::generateAgeHistogramData(ages); })
+            .then(this, [this, count](const QList<AgeHistogramDataPoint>& series) { finishAnalysis(series, count); });
+    });
+}
+
+void OptimizeView::finishAnalysis(const QList<AgeHistogramDataPoint>& series, qsizetype taskCount) {
+    m_histogramData = series;
+    m_isLoading = false;
+    updateContent();
+    if (taskCount > 0)
+        announce(tr("Analysis complete. Found %1 tasks across %2 age categories.")
+                     .arg(QString::number(taskCount), QString::number(m_histogramData.size())));
+    else
+        announce(tr("Analysis complete. No tasks found."));
+    emit analysisFinished();
+    if (m_pendingRefresh) {
+        m_pendingRefresh = false;
+        refreshData();
+    }
+}
+
+void OptimizeView::updateContent() {
+    const Content next = m_isLoading ? Content::loading : m_histogramData.isEmpty() ? Content::empty : Content::analytics;
+
+    if (m_isLoading && m_refreshButton->isEnabled()) {
+        // Disabling the focused button would push focus on to the chart,
+        // which would speak; the screen holds it meanwhile and hands it back.
+        m_refreshHadFocus = m_refreshButton->hasFocus();
+        if (m_refreshHadFocus) setFocus(Qt::OtherFocusReason);
+        m_refreshButton->setEnabled(false);
+    } else if (!m_isLoading && !m_refreshButton->isEnabled()) {
+        m_refreshButton->setEnabled(true);
+        if (m_refreshHadFocus && hasFocus()) m_refreshButton->setFocus(Qt::OtherFocusReason);
+        m_refreshHadFocus = false;
+    }
+    m_refreshButton->setAccessibleDescription(m_isLoading ? tr("Currently loading data")
+                                                          : tr("Reanalyzes tasks and updates charts"));
+
+    if (next == Content::analytics) {
+        // A new histogram for the new series; the overview stays and is
+        // given the board's tasks as they are now.
+        auto* sections = static_cast<QVBoxLayout*>(m_analytics->layout());
+        auto* histogram = new AgeHistogram(m_histogramData, m_analytics);
+        if (m_histogram) {
+            sections->replaceWidget(m_histogram, histogram);
+            delete m_histogram;
+        } else {
+            sections->insertWidget(0, histogram);
+        }
+        m_histogram = histogram;
+        if (!m_overview) {
+            m_overview = new TaskAgeOverview(m_board, m_board.getAllTasks(), m_analytics);
+            m_overview->setMinimumHeight(400);
+            sections->addWidget(m_overview);
+        } else {
+            m_overview->setTasks(m_board.getAllTasks());
+        }
+        // Keyboard order: Refresh, the histogram, then the overview.
+        if (m_histogram->plotView()) setTabOrder(m_refreshButton, m_histogram->plotView());
+    }
+    m_content = next;
+    m_loadingView->setVisible(next == Content::loading);
+    m_emptyView->setVisible(next == Content::empty);
+    m_analytics->setVisible(next == Content::analytics);
+}
+
+void OptimizeView::scheduleOverviewUpdate() {
+    if (m_overviewUpdateQueued || !m_overview) return;
+    m_overviewUpdateQueued = true;
+    // A burst of changes (a reload publishes many) gives one update, after
+    // the board has finished changing.
+    QTimer::singleShot(0, this, [this] {
+        m_overviewUpdateQueued = false;
+        if (m_overview) m_overview->setTasks(m_board.getAllTasks());
+    });
+}
+
+void OptimizeView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyPalette();
+}
+
+void OptimizeView::applyPalette() {
+    const QPalette p = palette();
+    m_refreshButton->setIcon(IconMap::shared().icon(QStringLiteral("arrow.clockwise"), p.color(QPalette::ButtonText)));
+    m_emptySymbol->setPixmap(
+        AnalyticsStyle::symbol(QStringLiteral("chart.bar.xaxis"), 40, AnalyticsStyle::secondaryText(p), this));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/analytics/AgeHistogramDataPoint.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AgeHistogram;
+class BoardState;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class TaskAgeOverview;
+
+// The Optimize mode's screen: how old the board's open tasks are, as a
+// histogram of the age buckets above the filterable grid of age cards. It
+// analyses when shown, on Refresh and on "RefreshTasksRequested" or
+// "BoardStateChanged"; a refresh asked for during an analysis runs once when
+// that analysis ends. The histogram keeps the last analysis's counts while
+// the card grid follows the board at once.
+class OptimizeView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Content { loading, empty, analytics };
+
+    explicit OptimizeView(BoardState& board, QWidget* parent = nullptr);
+    ~OptimizeView() override;
+
+    const QList<AgeHistogramDataPoint>& histogramData() const { return m_histogramData; }
+    bool isLoading() const { return m_isLoading; }
+    Content currentContent() const { return m_content; }
+
+    void refreshData();
+
+    QPushButton* refreshButton() const { return m_refreshButton; }
+    QWidget* loadingView() const { return m_loadingView; }
+    QWidget* emptyStateView() const { return m_emptyView; }
+    QPushButton* emptyStateRefreshButton() const { return m_emptyRefresh; }
+    QWidget* analyticsSections() const { return m_analytics; }
+    AgeHistogram* histogram() const { return m_histogram; }
+    TaskAgeOverview* overview() const { return m_overview; }
+
+signals:
+    // After an analysis has stored its series.
+    void analysisFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildLoadingView();
+    QWidget* buildEmptyView();
+    void generateAnalytics();
+    void finishAnalysis(const QList<AgeHistogramDataPoint>& series, qsizetype taskCount);
+    void updateContent();
+    void scheduleOverviewUpdate();
+    void applyPalette();
+
+    BoardState& m_board;
+    QList<AgeHistogramDataPoint> m_histogramData;
+    bool m_isLoading = false;
+    bool m_pendingRefresh = false;
+    bool m_overviewUpdateQueued = false;
+    Content m_content = Content::empty;
+    bool m_refreshHadFocus = false;
+
+    QScrollArea* m_scroll = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QWidget* m_loadingView = nullptr;
+    QWidget* m_emptyView = nullptr;
+    QLabel* m_emptySymbol = nullptr;
+    QPushButton* m_emptyRefresh = nullptr;
+    QWidget* m_analytics = nullptr;
+    AgeHistogram* m_histogram = nullptr;
+    TaskAgeOverview* m_overview = nullptr;
+};

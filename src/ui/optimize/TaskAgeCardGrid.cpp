@@ -1,0 +1,163 @@
+#include "ui/optimize/TaskAgeCardGrid.h"
+
+#include "core/board/BoardState.h"
+#include "core/board/SelectionManager.h"
+#include "ui/analytics/AccessibleElement.h"
+#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/optimize/AgeCardGridView.h"
+#include "ui/optimize/AgeCardModel.h"
+#include "ui/optimize/AgeStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using AnalyticsStyle::TextStyle;
+
+namespace {
+QPixmap swatch(const QColor& color, int size, qreal ratio) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(0, 0, size, size), 3, 3);
+    return pixmap;
+}
+
+// The grid's scroll area: a lighter well behind the cards.
+class GridWell : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Window);
+        fill.setAlphaF(0.5f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+}  // namespace
+
+TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& tasks, QWidget* parent)
+    : CardFrame(Shadow{0.1, 2, 1}, parent), m_board(board), m_model(new AgeCardModel(this)) {
+    setObjectName(QStringLiteral("taskAgeCardGrid"));
+    m_model->setSelectedPredicate([this](const QString& id) {
+        const auto& own = m_view ? m_view->selectedTaskId() : std::nullopt;
+        return (own && *own == id) || m_board.selectionManager().isTaskSelected(id);
+    });
+
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(16);
+    column->setContentsMargins(16, 16, 16, 16);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("tasksByAgeHeader"));
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 8, 0, 0);
+    header->addWidget(AnalyticsStyle::label(tr("Tasks by Age"), TextStyle::headline, m_header));
+    header->addStretch(1);
+    m_count = AnalyticsStyle::label(QString(), TextStyle::caption, m_header, true);
+    m_count->setObjectName(QStringLiteral("tasksByAgeCount"));
+    header->addWidget(m_count);
+    AccessibleElement::install(m_header, QAccessible::StaticText, true);
+    m_header->setFocusPolicy(Qt::TabFocus);
+    column->addWidget(m_header);
+
+    m_body = new QStackedWidget(this);
+    auto* well = new GridWell(m_body);
+    auto* wellLayout = new QVBoxLayout(well);
+    wellLayout->setContentsMargins(0, 0, 0, 0);
+    m_view = new AgeCardGridView(board, *m_model, well);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setAutoFillBackground(false);
+    m_view->setStyleSheet(QString());
+    wellLayout->addWidget(m_view);
+    well->setFixedHeight(400);
+    m_body->addWidget(well);
+
+    m_empty = new QWidget(m_body);
+    m_empty->setObjectName(QStringLiteral("ageGridEmptyState"));
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(16);
+    empty->addStretch(1);
+    m_emptySymbol = new QLabel(m_empty);
+    m_emptySymbol->setFixedSize(40, 40);
+    empty->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    empty->addWidget(AnalyticsStyle::label(tr("No tasks to display"), TextStyle::headline, m_empty, true), 0,
+                     Qt::AlignHCenter);
+    empty->addStretch(1);
+    m_body->addWidget(m_empty);
+    column->addWidget(m_body);
+
+    m_sizeKey = new QWidget(this);
+    m_sizeKey->setObjectName(QStringLiteral("ageSizeKey"));
+    auto* key = new QHBoxLayout(m_sizeKey);
+    key->setContentsMargins(0, 8, 0, 8);
+    key->setSpacing(16);
+    key->addWidget(AnalyticsStyle::label(tr("Size key:"), TextStyle::caption, m_sizeKey, true));
+    for (AgeZone zone : allAgeZones()) {
+        auto* item = new QHBoxLayout;
+        item->setSpacing(4);
+        auto* sw = new QLabel(m_sizeKey);
+        sw->setFixedSize(12, 12);
+        m_swatches.append({sw, zone});
+        item->addWidget(sw);
+        item->addWidget(AnalyticsStyle::label(displayName(zone), TextStyle::caption, m_sizeKey, true));
+        key->addLayout(item);
+    }
+    key->addStretch(1);
+    column->addWidget(m_sizeKey);
+
+    connect(&m_board, &BoardState::selectionVersionChanged, m_model, &AgeCardModel::selectionChanged);
+    applyPalette();
+    setTasks(tasks);
+}
+
+void TaskAgeCardGrid::setTasks(const QList<WorkItemPtr>& tasks) {
+    m_model->setTasks(tasks);
+    const bool empty = m_model->rowCount() == 0;
+    m_body->setCurrentIndex(empty ? 1 : 0);
+    m_body->setFixedHeight(empty ? 300 : 400);
+    updateCount();
+}
+
+QStringList TaskAgeCardGrid::shownTaskIds() const { return m_model->taskIds(); }
+
+void TaskAgeCardGrid::updateCount() {
+    const int n = m_model->rowCount();
+    const QString count = QString::number(n);
+    const QString noun = n == 1 ? tr("task") : tr("tasks");
+    m_count->setText(tr("%1 %2, sized by age").arg(count, noun));
+    m_header->setAccessibleName(tr("Tasks by Age: %1 %2").arg(count, noun));
+    m_view->setAccessibleName(tr("Tasks by age grid, %1 tasks").arg(count));
+}
+
+void TaskAgeCardGrid::showEvent(QShowEvent* event) {
+    CardFrame::showEvent(event);
+    // Coming on screen with nothing selected anywhere picks the first card;
+    // focus is left where the user has it.
+    if (!event->spontaneous() && m_model->rowCount() > 0) m_view->selectFirstIfNothingSelected();
+}
+
+void TaskAgeCardGrid::changeEvent(QEvent* event) {
+    CardFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyPalette();
+}
+
+void TaskAgeCardGrid::applyPalette() {
+    const QPalette p = palette();
+    m_emptySymbol->setPixmap(AnalyticsStyle::symbol(QStringLiteral("tray"), 40, AnalyticsStyle::secondaryText(p), this));
+    for (const auto& [label, zone] : m_swatches)
+        label->setPixmap(swatch(AgeStyle::zoneColor(zone, p), 12, devicePixelRatioF()));
+}

@@ -1,0 +1,84 @@
+#include "ui/optimize/TaskAgeOverview.h"
+
+#include "core/analytics/TaskAgeAnalyzer.h"
+#include "core/app/Announce.h"
+#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/CardFrame.h"
+#include "ui/optimize/TaskAgeCardGrid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using AnalyticsStyle::TextStyle;
+
+TaskAgeOverview::TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& tasks, QWidget* parent)
+    : QWidget(parent), m_tasks(tasks) {
+    setObjectName(QStringLiteral("taskAgeOverview"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24 - CardFrame::shadowRoom);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 0, 20, 12);
+    header->addWidget(AnalyticsStyle::label(tr("Task Age Overview"), TextStyle::headline, this));
+    header->addStretch(1);
+    m_filter = new QToolButton(this);
+    m_filter->setObjectName(QStringLiteral("ageFilterButton"));
+    m_filter->setPopupMode(QToolButton::InstantPopup);
+    // The style's drop-down arrow follows the text.
+    m_filter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_filter->setFocusPolicy(Qt::StrongFocus);
+    m_filter->setMinimumWidth(120);
+    m_filter->setMaximumWidth(150);
+    m_filter->setAccessibleName(tr("Filter tasks by age"));
+    m_menu = new QMenu(m_filter);
+    m_menu->setObjectName(QStringLiteral("ageFilterMenu"));
+    m_menu->addAction(tr("All Ages"), this, [this] { setSelectedBucket(std::nullopt); });
+    m_menu->addSeparator();
+    for (AgeBucket bucket : allAgeBuckets())
+        m_menu->addAction(label(bucket), this, [this, bucket] { setSelectedBucket(bucket); });
+    m_filter->setMenu(m_menu);
+    header->addWidget(m_filter);
+    column->addLayout(header);
+
+    categorize();
+    m_grid = new TaskAgeCardGrid(board, tasksToDisplay(), this);
+    m_grid->setMinimumHeight(300);
+    m_grid->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(m_grid);
+    // Extra height goes below the card, not into its header.
+    column->addStretch(1);
+    m_filter->setText(tr("All Ages"));
+}
+
+void TaskAgeOverview::setTasks(const QList<WorkItemPtr>& tasks) {
+    m_tasks = tasks;
+    categorize();
+    m_grid->setTasks(tasksToDisplay());
+}
+
+void TaskAgeOverview::categorize() {
+    // Cheap and on the thread that owns the tasks: no stale or out-of-order
+    // results from background runs.
+    m_tasksByAge = TaskAgeAnalyzer::categorizeTasksByAge(m_tasks);
+}
+
+QList<WorkItemPtr> TaskAgeOverview::tasksToDisplay() const {
+    if (!m_selectedBucket) return m_tasks;
+    return m_tasksByAge.value(*m_selectedBucket);
+}
+
+void TaskAgeOverview::setSelectedBucket(std::optional<AgeBucket> bucket) {
+    if (bucket == m_selectedBucket) return;
+    m_selectedBucket = bucket;
+    m_filter->setText(bucket ? label(*bucket) : tr("All Ages"));
+    m_grid->setTasks(tasksToDisplay());
+    if (bucket)
+        announce(tr("Filtering tasks by age: %1").arg(label(*bucket)));
+    else
+        announce(tr("Showing all tasks"));
+}
+
