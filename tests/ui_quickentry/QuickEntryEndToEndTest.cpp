@@ -265,7 +265,8 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_End);
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
-    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    if (form)  // a form already gone cannot be pressed again
+        QTest::mouseClick(form->createButton(), Qt::LeftButton);
     runAll();
     // The form and the sheet close on success and are deleted on close (when
     // depends on the event loop, so it is made to happen here).
