@@ -229,13 +229,15 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     omniFocus = std::make_unique<OmniFocusTaskManager>(bridge.get());
     TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [this] { return omniFocus.get(); });
 
-    QuickTaskEntryView* sheet = pressCtrlN();
+    // Both windows delete themselves once closed, so they are held through
+    // guarded pointers: the success at the end closes them.
+    QPointer<QuickTaskEntryView> sheet = pressCtrlN();
     ASSERT_TRUE(sheet);
-    TaskConfirmationView* form = typeAndContinue(sheet, QStringLiteral("Reminders"));
+    QPointer<TaskConfirmationView> form = typeAndContinue(sheet, QStringLiteral("Reminders"));
     ASSERT_TRUE(form);
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
     runAll();
-    ASSERT_TRUE(form->isVisible());
+    ASSERT_TRUE(form && form->isVisible());
     EXPECT_TRUE(form->errorBox()->isVisible());
     EXPECT_EQ(form->errorBox()->message(), "Failed to create task: The reminders folder could not be written.");
     EXPECT_EQ(spoken().last(), "Error creating task: The reminders folder could not be written.");
@@ -250,8 +252,8 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     QTest::keyClick(picker, Qt::Key_Down);
     ASSERT_EQ(picker->currentText(), "OmniFocus");
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return !form->state().isCreating(); }, 30000));
-    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return !form || !form->state().isCreating(); }, 30000));
+    ASSERT_TRUE(form && form->isVisible());
     EXPECT_EQ(form->errorBox()->message(),
               "Failed to create task: Status 1: execution error: Error: The task could not be saved. (-2700)");
     EXPECT_TRUE(form->projectField()->suggestions().isEmpty());
@@ -263,9 +265,15 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_End);
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
-    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    if (form)  // a form already gone cannot be pressed again
+        QTest::mouseClick(form->createButton(), Qt::LeftButton);
     runAll();
-    EXPECT_FALSE(sheet->isVisible() && form->isVisible());
+    // The form and the sheet close on success and are deleted on close (when
+    // depends on the event loop, so it is made to happen here).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form);
+    EXPECT_FALSE(sheet);
+    EXPECT_FALSE(window->contentView()->isSheetShowing(ContentView::Sheet::quickTaskEntry));
     int plain = 0;
     for (const WorkItemPtr& task : app->boardState()->taskList())
         if (task->id().startsWith("plaintext-")) ++plain;
