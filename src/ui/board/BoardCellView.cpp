@@ -126,9 +126,10 @@ void BoardCellView::mousePressEvent(QMouseEvent* event) {
 }
 
 void BoardCellView::contextMenuEvent(QContextMenuEvent* event) {
-    // The Menu key goes up to the board, which knows the focused card.
+    // The Menu key goes up to the board, which knows the focused card. The
+    // scroll area hands the viewport's event over in viewport coordinates.
     const QModelIndex index =
-        event->reason() == QContextMenuEvent::Keyboard ? QModelIndex() : indexAt(viewport()->mapFrom(this, event->pos()));
+        event->reason() == QContextMenuEvent::Keyboard ? QModelIndex() : indexAt(event->pos());
     const WorkItemPtr task = index.isValid() ? m_model->taskAt(index.row()) : nullptr;
     if (!task) {
         event->ignore();

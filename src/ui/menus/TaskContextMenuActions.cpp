@@ -227,16 +227,9 @@ bool setBlocked(const WorkItemPtr& task, bool blocked, const std::optional<QStri
     auto* plain = dynamic_cast<PlainTextWorkItem*>(task.get());
     const bool wasBlocked = task->isBlocked();
     const std::optional<QString> oldReason = task->blockReason();
-    if (plain) {
+    if (plain)
         A::debug(QStringLiteral("PlainTextWorkItem current blocked status: %1, current block reason: %2")
                      .arg(boolText(wasBlocked), reasonText(oldReason)));
-        plain->setIsBlocked(blocked);
-        if (!blocked)
-            plain->setBlockReason(std::nullopt);
-        else if (reason)
-            plain->setBlockReason(reason);
-        emit board.willChange();
-    }
     if (!board.task(id)) {
         A::debug(QStringLiteral("Task not found in BoardState tasks collection, adding it"));
         board.insertTask(task);
@@ -244,13 +237,17 @@ bool setBlocked(const WorkItemPtr& task, bool blocked, const std::optional<QStri
     }
     const bool result = TaskBlockingManager::shared().setBlockedStatus(*task, blocked, blocked ? reason : std::nullopt);
     A::debug(QStringLiteral("setBlockedStatus result: ") + boolText(result));
-    if (!result) {
-        // The card and the toast must agree: undo the direct change.
-        if (plain) {
-            plain->setIsBlocked(wasBlocked);
-            plain->setBlockReason(oldReason);
-            emit board.willChange();
+    if (result) {
+        // The blocking service changed the board's copy; a task object the
+        // board does not share follows it.
+        if (plain && board.task(id) != task) {
+            plain->setIsBlocked(blocked);
+            plain->setBlockReason(blocked ? (reason ? reason : oldReason) : std::nullopt);
         }
+        emit board.willChange();
+    } else {
+        // The task is not changed before the service agrees, so a refusal
+        // leaves card and store as they were and the toast says so.
         A::error(QStringLiteral("Failed to %1 task %2").arg(verb, id));
         A::showErrorToast(blocked ? QStringLiteral("Unable to block task") : QStringLiteral("Unable to unblock task"));
     }

@@ -16,8 +16,10 @@
 #include "ui/menus/TaskContextMenuActions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace TaskContextMenus {
@@ -56,10 +58,11 @@ void copy(const QString& text) {
 // Where a block-reason popup opens: by the menu that asked for it.
 QRect anchorOf(QMenu* menu) { return QRect(menu->pos(), QSize(1, 1)); }
 
+// Opens once the menu has closed, so the popup takes the focus.
 void openBlockReason(const WorkItemPtr& task, QMenu* menu) {
     const QRect anchor = anchorOf(menu);
     QPointer<QWidget> owner = menu->parentWidget();
-    BlockReasonPopup::open(task, anchor, owner);
+    QTimer::singleShot(0, qApp, [task, anchor, owner] { BlockReasonPopup::open(task, anchor, owner); });
 }
 
 // Lane rows: icon, name and, for the single-task menu, a check on the current lane.
