@@ -3,6 +3,7 @@
 #include "MenuTestSupport.h"
 
 #include "core/persistence/PersistenceManager.h"
+#include "ui/board/BoardNavigator.h"
 
 #include <QContextMenuEvent>
 
@@ -288,5 +289,18 @@ TEST_F(MenuTest, ARightClickOnACardOpensItsMenu) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->objectName(), "PlainTextContextMenu");
+    menu->close();
+}
+
+TEST_F(MenuTest, TheMenuKeyOpensTheFocusedCardsMenu) {
+    place({omniTask(QStringLiteral("of1"), QStringLiteral("Send invoice"))});
+    KanbanBoard& shown = showBoard();
+    shown.navigator().setFocusedTaskId(QStringLiteral("of1"));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(20, 20), shown.mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&shown, &key);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "SingleTaskContextMenu");
+    EXPECT_TRUE(find(menu, "showInOmniFocus"));
     menu->close();
 }
