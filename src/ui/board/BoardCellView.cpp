@@ -5,6 +5,7 @@
 #include "ui/card/TaskCardDelegate.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -121,6 +122,20 @@ void BoardCellView::mousePressEvent(QMouseEvent* event) {
         }
     }
     setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void BoardCellView::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key goes up to the board, which knows the focused card. The
+    // scroll area hands the viewport's event over in viewport coordinates.
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Keyboard ? QModelIndex() : indexAt(event->pos());
+    const WorkItemPtr task = index.isValid() ? m_model->taskAt(index.row()) : nullptr;
+    if (!task) {
+        event->ignore();
+        return;
+    }
+    emit cardMenuRequested(task->id(), event->globalPos());
     event->accept();
 }
 

@@ -30,10 +30,13 @@ signals:
     void navigate(bool forward);
     // A click on a card; `extend` when Ctrl was held.
     void cardClicked(const QString& taskId, bool extend);
+    // A right click on a card asks for its context menu.
+    void cardMenuRequested(const QString& taskId, const QPoint& globalPos);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;

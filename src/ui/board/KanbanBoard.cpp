@@ -21,6 +21,7 @@
 #include "ui/board/BoardStatusBars.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "ui/menus/TaskContextMenus.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -253,6 +254,9 @@ void KanbanBoard::connectCell(BoardColumnCell* cell) {
     connect(view, &BoardCellView::navigate, this,
             [this](bool forward) { handleArrowKey(forward ? Qt::Key_Down : Qt::Key_Up); });
     connect(view, &BoardCellView::cardClicked, this, &KanbanBoard::cardClicked);
+    connect(view, &BoardCellView::cardMenuRequested, this, [this, view](const QString& taskId, const QPoint& at) {
+        TaskContextMenus::popup(m_board, m_board.task(taskId), at, view);
+    });
 }
 
 void KanbanBoard::syncLanes() {
@@ -542,6 +546,13 @@ void KanbanBoard::contextMenuEvent(QContextMenuEvent* event) {
     for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget())
         if (qobject_cast<ColumnHeaderView*>(w)) {
             columnHeaderMenu()->popup(event->globalPos());
+            event->accept();
+            return;
+        }
+    // The Menu key opens the focused card's menu.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        if (const std::optional<QString> id = focusedTaskId(); id && m_board.task(*id)) {
+            TaskContextMenus::popup(m_board, m_board.task(*id), event->globalPos(), this);
             event->accept();
             return;
         }
