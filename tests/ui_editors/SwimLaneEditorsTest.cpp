@@ -653,6 +653,10 @@ TEST_F(SwimLaneEditorsTest, HeaderTogglesIsolatesAndRefreshesOnNotifications) {
     QTest::mouseClick(header.get(), Qt::LeftButton, Qt::ControlModifier, away);
     EXPECT_TRUE(board->isSwimLaneIsolated(work));
     EXPECT_EQ(header->headerTooltip(), QStringLiteral("Ctrl+click to exit isolation mode"));
+    header->repaint();
+    EXPECT_EQ(header->tooltipAt(QPointF(18, header->height() / 2.0 - 4)),
+              QStringLiteral("This swimlane is isolated. Ctrl+click to show all swimlanes."));
+    EXPECT_TRUE(header->tooltipAt(header->barRect().center()).startsWith(QStringLiteral("This swimlane contains 4")));
     QTest::mouseClick(header.get(), Qt::LeftButton, Qt::ControlModifier, away);
     EXPECT_FALSE(board->isSwimLaneIsolated(work));
 

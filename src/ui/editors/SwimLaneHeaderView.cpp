@@ -82,6 +82,13 @@ QString SwimLaneHeaderView::headerTooltip() const {
     return isolated ? tr("Ctrl+click to exit isolation mode") : tr("Ctrl+click to focus on just this swimlane");
 }
 
+QString SwimLaneHeaderView::tooltipAt(const QPointF& pos) const {
+    if (!m_eyeRect.isEmpty() && m_eyeRect.contains(pos))
+        return tr("This swimlane is isolated. Ctrl+click to show all swimlanes.");
+    if (m_barRect.adjusted(-40 * m_zoom, -4, 4, 4).contains(pos)) return wipTooltip(m_incompleteCount, m_percentageString);
+    return headerTooltip();
+}
+
 void SwimLaneHeaderView::refreshAccessibility() {
     setAccessibleName(accessibilityLabel());
 }
@@ -155,10 +162,7 @@ void SwimLaneHeaderView::mouseDoubleClickEvent(QMouseEvent* event) {
 bool SwimLaneHeaderView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = m_barRect.adjusted(-40 * m_zoom, -4, 4, 4).contains(help->pos())
-                                 ? wipTooltip(m_incompleteCount, m_percentageString)
-                                 : headerTooltip();
-        QToolTip::showText(help->globalPos(), text, this);
+        QToolTip::showText(help->globalPos(), tooltipAt(help->pos()), this);
         return true;
     }
     return QWidget::event(event);
@@ -194,7 +198,9 @@ void SwimLaneHeaderView::paintEvent(QPaintEvent*) {
         x += size + 4 * z;
         return r;
     };
-    if (m_board && m_board->isSwimLaneIsolated(m_swimLane.id)) symbol(QStringLiteral("eye.circle.fill"), 12 * z, pal.color(QPalette::Highlight));
+    m_eyeRect = QRectF();
+    if (m_board && m_board->isSwimLaneIsolated(m_swimLane.id))
+        m_eyeRect = symbol(QStringLiteral("eye.circle.fill"), 12 * z, pal.color(QPalette::Highlight));
     m_chevronRect = symbol(m_swimLane.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 13 * z, secondary)
                         .adjusted(-3 * z, -3 * z, 3 * z, 3 * z);
     if (m_swimLane.icon) symbol(*m_swimLane.icon, 14 * z, m_swimLane.colorHex ? colorFromHex(*m_swimLane.colorHex) : primary);

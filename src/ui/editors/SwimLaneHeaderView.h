@@ -41,6 +41,8 @@ public:
 
     QString accessibilityLabel() const;
     QString headerTooltip() const;
+    // The tooltip at a point: the isolation mark's, the share's, or the header's.
+    QString tooltipAt(const QPointF& pos) const;
     QRectF chevronRect() const { return m_chevronRect; }
     QRectF barRect() const { return m_barRect; }
 
@@ -69,4 +71,5 @@ private:
     bool m_observersSetUp = false;
     QRectF m_chevronRect;
     QRectF m_barRect;
+    QRectF m_eyeRect;
 };
