@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 #include "ui/editors/ColumnSettingsPaneView.h"
+#include "ui/editors/SwimlanesSettingsPaneView.h"
 
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
@@ -182,7 +183,9 @@ TEST_F(SettingsViewTest, TheBoardPanesUseTheGivenBoardOrALateOwnOneWithEditingOf
     // No board of its own until a board pane asks for one.
     EXPECT_FALSE(alone->hasLocalBoard());
     alone->setSelectedPane(QStringLiteral("swimlanes"));
-    EXPECT_FALSE(alone->currentPaneWidget()->property("boardEditingEnabled").toBool());
+    auto* lanesPane = qobject_cast<SwimlanesSettingsPaneView*>(alone->currentPaneWidget());
+    ASSERT_TRUE(lanesPane);
+    EXPECT_FALSE(lanesPane->editingEnabled());
     BoardState* own = alone->boardForPanes();
     ASSERT_TRUE(own);
     EXPECT_NE(own, &main);

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/app/PlaceholderPanel.h"
 #include "ui/editors/ColumnSettingsPaneView.h"
+#include "ui/editors/SwimlanesSettingsPaneView.h"
 #include "ui/settings/GeneralSettingsPane.h"
 #include "ui/settings/LoggingSettingsPane.h"
 #include "ui/settings/SettingsStyle.h"
@@ -257,6 +258,7 @@ QWidget* SettingsView::makePane(const Pane& pane) {
     if (pane.id == QLatin1String("taskmanager")) return new TaskManagerSettingsPane(boardForPanes());
     if (pane.id == QLatin1String("wipgauge")) return new WIPGaugePreferencesPane(boardForPanes()->wipGaugeSettings());
     if (pane.id == QLatin1String("columns")) return new ColumnSettingsPaneView(*boardForPanes(), editingEnabled());
+    if (pane.id == QLatin1String("swimlanes")) return new SwimlanesSettingsPaneView(*boardForPanes(), editingEnabled());
     static const QHash<QString, QString> boardPanes{
         {QStringLiteral("swimlanes"), QStringLiteral("SwimlanesSettingsPaneView")},
     };

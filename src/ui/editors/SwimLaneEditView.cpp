@@ -1,0 +1,312 @@
+#include "ui/editors/SwimLaneEditView.h"
+
+#include "core/board/BoardState.h"
+#include "core/board/SwimLaneManager.h"
+#include "core/model/ColorHex.h"
+#include "platform/IconMap.h"
+#include "ui/editors/ColorWell.h"
+#include "ui/editors/EditorAccessibility.h"
+#include "ui/editors/EditorStyle.h"
+#include "ui/editors/IconPickerView.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int heightStep = 50;
+
+QColor accentBlue(const QPalette& palette) {
+    return EditorStyle::isDark(palette) ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff);
+}
+
+// The whole number shown for a height: the fraction dropped.
+QString wholeHeight(double height) { return QString::number(qint64(std::trunc(height))); }
+}  // namespace
+
+SwimLaneEditView::SwimLaneEditView(BoardState& board, const SwimLane& swimLane, bool isNewSwimLane, SaveCallback onSave,
+                                   QWidget* parent)
+    : QDialog(parent),
+      m_board(board),
+      m_swimLaneId(swimLane.id),
+      m_name(swimLane.name),
+      m_icon(swimLane.icon.value_or(defaultIcon())),
+      m_position(swimLane.position),
+      m_colorHex(swimLane.colorHex),
+      m_height(swimLane.height),
+      m_stableId(swimLane.stableId),
+      m_isNewSwimLane(isNewSwimLane),
+      m_onSave(std::move(onSave)) {
+    setObjectName(QStringLiteral("SwimLaneEditView"));
+    setWindowTitle(isNewSwimLane ? tr("Add Swimlane") : tr("Edit Swimlane"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(350, 350);
+    buildForm();
+    updateState();
+}
+
+void SwimLaneEditView::buildForm() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 12);
+    outer->setSpacing(20);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->setColumnMinimumWidth(0, 100);
+    grid->setColumnStretch(1, 1);
+    outer->addLayout(grid);
+
+    const QFont labelFont = EditorStyle::semibold(font());
+    auto rowLabel = [&](const QString& text) {
+        QLabel* l = EditorStyle::label(text, this);
+        l->setFont(labelFont);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setMinimumWidth(100);
+        return l;
+    };
+
+    // Row 1: name with its message.
+    auto* nameCell = new QWidget(this);
+    auto* nameBox = new QVBoxLayout(nameCell);
+    nameBox->setContentsMargins(0, 0, 0, 0);
+    nameBox->setSpacing(2);
+    m_nameField = new QLineEdit(m_name, nameCell);
+    m_nameField->setObjectName(QStringLiteral("name"));
+    m_nameField->setPlaceholderText(QStringLiteral("Swimlane Name"));
+    m_nameField->setMinimumWidth(200);
+    m_nameField->setAccessibleName(QStringLiteral("Swimlane Name"));
+    m_nameField->setAccessibleDescription(QStringLiteral("Enter a unique name for this swimlane"));
+    m_nameMessage = EditorStyle::label(QStringLiteral("Swimlane name must be unique and not empty"), nameCell);
+    m_nameMessage->setObjectName(QStringLiteral("nameMessage"));
+    m_nameMessage->setFont(EditorStyle::caption(font()));
+    m_nameMessage->setWordWrap(true);
+    m_nameMessage->setAccessibleName(QStringLiteral("Validation error"));
+    m_nameMessage->setAccessibleDescription(QStringLiteral("The swimlane name must be unique and not empty"));
+    nameBox->addWidget(m_nameField);
+    nameBox->addWidget(m_nameMessage);
+    QLabel* nameLabel = rowLabel(QStringLiteral("Name:"));
+    nameLabel->setBuddy(m_nameField);
+    grid->addWidget(nameLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(nameCell, 0, 1);
+
+    // Row 2: icon preview and "Change Icon".
+    auto* iconCell = new QWidget(this);
+    auto* iconBox = new QHBoxLayout(iconCell);
+    iconBox->setContentsMargins(0, 0, 0, 0);
+    iconBox->setSpacing(8);
+    m_preview = new QLabel(iconCell);
+    m_preview->setObjectName(QStringLiteral("iconPreview"));
+    m_preview->setFixedSize(44, 44);
+    m_changeIcon = new QToolButton(iconCell);
+    m_changeIcon->setObjectName(QStringLiteral("changeIcon"));
+    m_changeIcon->setText(QStringLiteral("Change Icon"));
+    m_changeIcon->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_changeIcon->setLayoutDirection(Qt::RightToLeft);  // the chevron after the text
+    m_changeIcon->setCursor(Qt::PointingHandCursor);
+    m_changeIcon->setAccessibleName(QStringLiteral("Change swimlane icon"));
+    m_changeIcon->setAccessibleDescription(QStringLiteral("Opens a picker to select a different icon for this swimlane"));
+    iconBox->addWidget(m_preview);
+    iconBox->addWidget(m_changeIcon);
+    iconBox->addStretch(1);
+    grid->addWidget(rowLabel(QStringLiteral("Icon:")), 1, 0);
+    grid->addWidget(iconCell, 1, 1);
+
+    // Row 3: height. The slider works in steps of 50 from 150 to 800; the
+    // height itself changes only when the user moves it.
+    auto* heightCell = new QWidget(this);
+    auto* heightBox = new QHBoxLayout(heightCell);
+    heightBox->setContentsMargins(0, 0, 0, 0);
+    m_slider = new QSlider(Qt::Horizontal, heightCell);
+    EditorAccessibility::install(m_slider, QAccessible::Slider);
+    m_slider->setObjectName(QStringLiteral("height"));
+    m_slider->setRange(int(SwimLaneManager::minimumHeight) / heightStep, int(SwimLaneManager::maximumHeight) / heightStep);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(1);
+    m_slider->setValue(std::clamp(int(std::lround(m_height / heightStep)), m_slider->minimum(), m_slider->maximum()));
+    m_slider->setAccessibleName(QStringLiteral("Swimlane height"));
+    m_slider->setAccessibleDescription(QStringLiteral("Adjust the height of the swimlane from 150 to 800 pixels"));
+    m_heightText = EditorStyle::label({}, heightCell);
+    m_heightText->setObjectName(QStringLiteral("heightText"));
+    m_heightText->setFixedWidth(50);
+    m_heightText->setAccessibleName(QString());
+    heightBox->addWidget(m_slider, 1);
+    heightBox->addWidget(m_heightText);
+    QLabel* heightLabel = rowLabel(QStringLiteral("Height:"));
+    heightLabel->setBuddy(m_slider);
+    grid->addWidget(heightLabel, 2, 0);
+    grid->addWidget(heightCell, 2, 1);
+
+    // Row 4: colour.
+    m_colorWell = new ColorWell(this);
+    m_colorWell->setObjectName(QStringLiteral("color"));
+    m_colorWell->setAccessibleName(QStringLiteral("Swimlane color"));
+    m_colorWell->setAccessibleDescription(QStringLiteral("Select a color for this swimlane"));
+    m_colorWell->setColorHex(m_colorHex);
+    QLabel* colorLabel = rowLabel(QStringLiteral("Color:"));
+    colorLabel->setBuddy(m_colorWell);
+    grid->addWidget(colorLabel, 3, 0);
+    grid->addWidget(m_colorWell, 3, 1, Qt::AlignLeft);
+
+    outer->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setObjectName(QStringLiteral("save"));
+    for (QPushButton* b : {m_cancel, m_save}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    outer->addLayout(buttons);
+
+    applyColours();
+
+    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_name = text;
+        validateName();
+    });
+    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
+        m_height = double(value) * heightStep;
+        updateState();
+    });
+    connect(m_changeIcon, &QToolButton::clicked, this, &SwimLaneEditView::toggleIconPicker);
+    connect(m_colorWell, &ColorWell::colorChosen, this, &SwimLaneEditView::chooseColor);
+    connect(m_cancel, &QPushButton::clicked, this, &SwimLaneEditView::cancel);
+    connect(m_save, &QPushButton::clicked, this, &SwimLaneEditView::save);
+}
+
+void SwimLaneEditView::applyColours() {
+    QPalette red = palette();
+    red.setColor(QPalette::WindowText, EditorStyle::errorRed(palette()));
+    m_nameMessage->setPalette(red);
+    const QColor blue = accentBlue(palette());
+    m_changeIcon->setIcon(IconMap::shared().icon(QStringLiteral("chevron.down"), blue));
+    QColor tint = blue;
+    tint.setAlphaF(0.10);
+    m_changeIcon->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 8px;"
+                                               " padding: 8px 12px; }")
+                                    .arg(blue.name(), tint.name(QColor::HexArgb)));
+    updateIcon();
+}
+
+void SwimLaneEditView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && m_nameMessage) applyColours();
+    QDialog::changeEvent(event);
+}
+
+void SwimLaneEditView::updateIcon() {
+    // A blue symbol in a lightly tinted, outlined 44 x 44 tile.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap tile(QSize(44, 44) * dpr);
+    tile.setDevicePixelRatio(dpr);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue = accentBlue(palette());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(1, 1, 42, 42), 8, 8);
+    QColor fill = blue;
+    fill.setAlphaF(0.10);
+    p.fillPath(shape, fill);
+    p.setPen(QPen(blue, 2));
+    p.drawPath(shape);
+    p.drawPixmap(QRect(11, 11, 22, 22), IconMap::shared().pixmap(m_icon, QSize(22, 22), blue, dpr));
+    p.end();
+    m_preview->setPixmap(tile);
+    m_preview->setAccessibleName(IconPickerView::accessibilityLabel(m_icon));
+}
+
+void SwimLaneEditView::updateState() {
+    m_nameMessage->setVisible(!m_isNameValid);
+    m_save->setEnabled(canSave());
+    const QString whole = wholeHeight(m_height);
+    m_heightText->setText(whole);
+    EditorAccessibility::setValue(m_slider, whole + QStringLiteral(" pixels"));
+}
+
+void SwimLaneEditView::validateName() {
+    // Exact text, blanks included; the lane's own entry does not count.
+    m_isNameValid = !m_name.isEmpty();
+    if (m_isNameValid) {
+        for (const SwimLane& lane : m_board.swimLaneManager().swimLanes()) {
+            if (lane.name == m_name && lane.id != m_swimLaneId) {
+                m_isNameValid = false;
+                break;
+            }
+        }
+    }
+    updateState();
+}
+
+void SwimLaneEditView::chooseColor(const QColor& color) {
+    if (!color.isValid()) return;
+    m_colorHex = colorToHex(color);
+    m_colorWell->setColorHex(m_colorHex);
+}
+
+bool SwimLaneEditView::isIconPickerPresented() const { return m_popup && m_popup->isVisible(); }
+
+void SwimLaneEditView::toggleIconPicker() {
+    if (isIconPickerPresented()) {
+        m_popup->close();
+        return;
+    }
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("iconPickerPopover"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* box = new QVBoxLayout(popup);
+    box->setContentsMargins(8, 8, 8, 8);
+    QPointer<QFrame> guard(popup);
+    auto* picker = new IconPickerView(m_icon, [this, guard] {
+        updateIcon();
+        if (guard) guard->close();
+    }, popup);
+    box->addWidget(picker);
+    popup->resize(320 + 16, 240 + 16);
+    popup->move(m_changeIcon->mapToGlobal(QPoint(0, m_changeIcon->height())));
+    m_popup = popup;
+    m_picker = picker;
+    popup->show();
+}
+
+SwimLane SwimLaneEditView::createSwimLane() const {
+    SwimLane lane;
+    lane.id = m_swimLaneId;
+    lane.name = m_name;
+    lane.icon = m_icon;
+    lane.position = m_position;
+    lane.colorHex = m_colorHex;
+    lane.isExpanded = true;
+    lane.stableId = m_stableId;
+    lane.height = m_height;
+    return lane;
+}
+
+void SwimLaneEditView::save() {
+    if (m_saved) return;
+    validateName();
+    if (!canSave()) return;
+    m_saved = true;
+    if (m_popup) m_popup->close();
+    if (m_onSave) m_onSave(createSwimLane());
+    accept();
+}
+
+void SwimLaneEditView::cancel() {
+    if (m_popup) m_popup->close();
+    reject();
+}

@@ -1,0 +1,247 @@
+#include "ui/editors/SwimLaneHeaderView.h"
+
+#include "core/board/BoardState.h"
+#include "core/board/SwimLaneManager.h"
+#include "core/model/ColorHex.h"
+#include "core/services/NotificationNames.h"
+#include "platform/IconMap.h"
+#include "platform/NotificationCenter.h"
+#include "ui/editors/EditorStyle.h"
+
+#include <QAccessible>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+SwimLaneHeaderView::SwimLaneHeaderView(const SwimLane& swimLane, double zoomLevel, BoardState& board, QWidget* parent)
+    : QWidget(parent), m_swimLane(swimLane), m_zoom(zoomLevel), m_board(&board) {
+    setObjectName(QStringLiteral("SwimLaneHeaderView"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
+    refreshAccessibility();
+}
+
+void SwimLaneHeaderView::setSwimLane(const SwimLane& swimLane, double zoomLevel) {
+    m_swimLane = swimLane;
+    m_zoom = zoomLevel;
+    updateGeometry();
+    refreshAccessibility();
+    update();
+}
+
+int SwimLaneHeaderView::shareOf(const QString& percentageString) {
+    QString text = percentageString;
+    text.remove(QLatin1Char('%'));
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole.match(text).hasMatch()) return 0;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+QColor SwimLaneHeaderView::shareColour(int share) {
+    if (share > 74) return colorFromHex(QStringLiteral("ef4444"));
+    if (share >= 50) return colorFromHex(QStringLiteral("f59e0b"));
+    if (share >= 25) return colorFromHex(QStringLiteral("22c55e"));
+    return {};
+}
+
+QString SwimLaneHeaderView::shareSentence(int share) {
+    if (share > 74) return QStringLiteral("This is a high concentration of work items and may need attention.");
+    if (share >= 50) return QStringLiteral("This is a moderate-to-high concentration of work items.");
+    if (share >= 25) return QStringLiteral("This is a balanced concentration of work items.");
+    if (share >= 1) return QStringLiteral("This is a low concentration of work items.");
+    return QStringLiteral("There are currently no incomplete work items in this swimlane.");
+}
+
+QString SwimLaneHeaderView::wipTooltip(int count, const QString& percentageString) {
+    return QStringLiteral("This swimlane contains ") + QString::number(count) + QStringLiteral(" incomplete work items, which is ") +
+           percentageString + QStringLiteral(" of the total board workload. ") + shareSentence(shareOf(percentageString));
+}
+
+double SwimLaneHeaderView::barFillWidth(int share, double zoom) {
+    // A share above 100 must not paint past the track.
+    const double track = 24.0 * zoom;
+    return std::min(track, std::max(4.0 * zoom, track * double(share) / 100.0));
+}
+
+QString SwimLaneHeaderView::accessibilityLabel() const {
+    return tr("Swimlane: ") + m_swimLane.name + tr(" with ") + QString::number(m_incompleteCount) +
+           tr(" incomplete tasks, ") + m_percentageString + tr(" of total workload");
+}
+
+QString SwimLaneHeaderView::headerTooltip() const {
+    const bool isolated = m_board && m_board->isSwimLaneIsolated(m_swimLane.id);
+    return isolated ? tr("Ctrl+click to exit isolation mode") : tr("Ctrl+click to focus on just this swimlane");
+}
+
+QString SwimLaneHeaderView::tooltipAt(const QPointF& pos) const {
+    if (!m_eyeRect.isEmpty() && m_eyeRect.contains(pos))
+        return tr("This swimlane is isolated. Ctrl+click to show all swimlanes.");
+    if (m_barRect.adjusted(-40 * m_zoom, -4, 4, 4).contains(pos)) return wipTooltip(m_incompleteCount, m_percentageString);
+    return headerTooltip();
+}
+
+void SwimLaneHeaderView::refreshAccessibility() {
+    setAccessibleName(accessibilityLabel());
+}
+
+void SwimLaneHeaderView::updateWIPCounts() {
+    if (!m_board) return;
+    m_incompleteCount = m_board->calculateSwimLaneIncompleteWorkItems(m_swimLane.id);
+    m_percentageString = m_board->calculateSwimLaneIncompletePercentage(m_swimLane.id);
+    refreshAccessibility();
+    update();
+}
+
+void SwimLaneHeaderView::onAppearSetup() {
+    debug(QStringLiteral("SwimLaneHeaderView.onAppearSetup() called for swimlane: ") + m_swimLane.name);
+    updateWIPCounts();
+    if (m_observersSetUp) {
+        debug(QStringLiteral("SwimLaneHeaderView observers already set up for swimlane: %1, skipping").arg(m_swimLane.name));
+        return;
+    }
+    m_observersSetUp = true;
+    // Registered with the header as context, so they end with it.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const QString& name : {BoardState::swimLaneWIPCountsChanged(), QString(NotificationNames::taskMoved),
+                                QString(NotificationNames::taskBlockingStatusChanged),
+                                QString(NotificationNames::taskCompletionAnimation)})
+        center.addObserver(name, this, [this](const Notification&) { updateWIPCounts(); });
+}
+
+void SwimLaneHeaderView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    onAppearSetup();
+}
+
+void SwimLaneHeaderView::toggleExpanded() {
+    if (m_board) m_board->swimLaneManager().toggleSwimLaneExpanded(m_swimLane.id);
+}
+
+void SwimLaneHeaderView::toggleIsolation() {
+    if (m_board) m_board->isolateSwimLane(m_swimLane.id);
+    update();
+}
+
+QSize SwimLaneHeaderView::sizeHint() const {
+    QFont nameFont = font();
+    nameFont.setPointSizeF(15.0 * m_zoom);
+    const double line = std::max(QFontMetricsF(nameFont).height(), 14.0 * m_zoom);
+    return QSize(int(300 * m_zoom), int(std::ceil(line + 8.0 * m_zoom + 16.0 * m_zoom)));
+}
+
+void SwimLaneHeaderView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (event->modifiers() & Qt::ControlModifier) {
+        toggleIsolation();
+        return;
+    }
+    if (m_chevronRect.contains(event->position())) {
+        toggleExpanded();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SwimLaneHeaderView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier)) {
+        toggleExpanded();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+bool SwimLaneHeaderView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), tooltipAt(help->pos()), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void SwimLaneHeaderView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double z = m_zoom;
+    const QPalette& pal = palette();
+    const QColor secondary = EditorStyle::secondaryText(pal);
+    const QColor primary = pal.color(QPalette::WindowText);
+
+    // Background: a rounded, faintly tinted rectangle clear of the bottom
+    // edge, and the lane's colour strip along the whole leading edge.
+    QPainterPath bg;
+    bg.addRoundedRect(QRectF(0, 0, width(), height() - 2 * z), 6 * z, 6 * z);
+    QColor wash = secondary;
+    wash.setAlphaF(0.15);
+    p.fillPath(bg, wash);
+    const QColor strip = m_swimLane.colorHex ? colorFromHex(*m_swimLane.colorHex) : secondary;
+    p.fillRect(QRectF(0, 0, 5 * z, height()), strip);
+
+    const double top = 8 * z;
+    const double rowHeight = height() - 8 * z - 16 * z;
+    const double centreY = top + rowHeight / 2;
+    double x = 12 * z;
+    const qreal dpr = devicePixelRatioF();
+    auto symbol = [&](const QString& name, double size, const QColor& colour) {
+        const QSize s(int(std::ceil(size)), int(std::ceil(size)));
+        const QRectF r(x, centreY - size / 2, size, size);
+        p.drawPixmap(r.toRect(), IconMap::shared().pixmap(name, s, colour, dpr));
+        x += size + 4 * z;
+        return r;
+    };
+    m_eyeRect = QRectF();
+    if (m_board && m_board->isSwimLaneIsolated(m_swimLane.id))
+        m_eyeRect = symbol(QStringLiteral("eye.circle.fill"), 12 * z, pal.color(QPalette::Highlight));
+    m_chevronRect = symbol(m_swimLane.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 13 * z, secondary)
+                        .adjusted(-3 * z, -3 * z, 3 * z, 3 * z);
+    if (m_swimLane.icon) symbol(*m_swimLane.icon, 14 * z, m_swimLane.colorHex ? colorFromHex(*m_swimLane.colorHex) : primary);
+
+    // The name, shown verbatim, shrinking to 0.7 of its size before it is elided.
+    QFont nameFont = font();
+    nameFont.setWeight(QFont::DemiBold);
+    nameFont.setPointSizeF(15.0 * z);
+    QFont countFont = font();
+    countFont.setPointSizeF(12.0 * z);
+    const QString count = QStringLiteral("(") + QString::number(m_incompleteCount) + QStringLiteral(")");
+    const double countWidth = QFontMetricsF(countFont).horizontalAdvance(count);
+    const double wipWidth = countWidth + 4 + 24 * z;
+    const double room = std::max(0.0, width() - 12 * z - x - 4 * z - wipWidth);
+    double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(m_swimLane.name);
+    if (nameWidth > room) {
+        nameFont.setPointSizeF(std::max(15.0 * z * 0.7, 15.0 * z * room / std::max(1.0, nameWidth)));
+        nameWidth = QFontMetricsF(nameFont).horizontalAdvance(m_swimLane.name);
+    }
+    const QString shown = QFontMetricsF(nameFont).elidedText(m_swimLane.name, Qt::ElideRight, room);
+    nameWidth = std::min(nameWidth, room);
+    p.setFont(nameFont);
+    p.setPen(primary);
+    p.drawText(QRectF(x, top, nameWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    x += nameWidth + 4 * z;
+
+    p.setFont(countFont);
+    p.setPen(secondary);
+    p.drawText(QRectF(x, top, countWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, count);
+    x += countWidth + 4;
+
+    // The share bar: a track and a fill in the share's colour.
+    const int share = shareOf(m_percentageString);
+    m_barRect = QRectF(x, centreY - 3 * z, 24 * z, 6 * z);
+    QColor track = secondary;
+    track.setAlphaF(0.2);
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(m_barRect, 3 * z, 3 * z);
+    p.fillPath(trackPath, track);
+    const QColor fill = shareColour(share).isValid() ? shareColour(share) : secondary;
+    QPainterPath fillPath;
+    fillPath.addRoundedRect(QRectF(m_barRect.topLeft(), QSizeF(barFillWidth(share, z), 6 * z)), 3 * z, 3 * z);
+    p.fillPath(fillPath, fill);
+}

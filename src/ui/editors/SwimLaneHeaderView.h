@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/model/SwimLane.h"
+#include "core/services/Loggable.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+class BoardState;
+
+// The title bar above one swim lane on the board: isolation mark, chevron,
+// icon, name, the lane's count of incomplete tasks with a bar of its share
+// of the board's open work, and a colour strip. The chevron and a
+// double-click collapse or expand the lane; Ctrl-click isolates it or ends
+// isolation. The counts refresh when the header appears and on the board's
+// count notifications; the observers go with the header.
+class SwimLaneHeaderView : public QWidget, public Loggable<SwimLaneHeaderView> {
+    Q_OBJECT
+public:
+    SwimLaneHeaderView(const SwimLane& swimLane, double zoomLevel, BoardState& board, QWidget* parent = nullptr);
+
+    // The row passes the lane and zoom again whenever they change.
+    void setSwimLane(const SwimLane& swimLane, double zoomLevel);
+    const SwimLane& swimLane() const { return m_swimLane; }
+    double zoomLevel() const { return m_zoom; }
+
+    int incompleteCount() const { return m_incompleteCount; }
+    QString percentageString() const { return m_percentageString; }
+    bool observersSetUp() const { return m_observersSetUp; }
+
+    // The whole number in a "25%" text; 0 when unreadable.
+    static int shareOf(const QString& percentageString);
+    // The fill colour for a share; invalid means the secondary colour.
+    static QColor shareColour(int share);
+    static QString shareSentence(int share);
+    static QString wipTooltip(int count, const QString& percentageString);
+    // Fill width of the bar for a share at a zoom: never below 4 x zoom, never beyond the track.
+    static double barFillWidth(int share, double zoom);
+
+    QString accessibilityLabel() const;
+    QString headerTooltip() const;
+    // The tooltip at a point: the isolation mark's, the share's, or the header's.
+    QString tooltipAt(const QPointF& pos) const;
+    QRectF chevronRect() const { return m_chevronRect; }
+    QRectF barRect() const { return m_barRect; }
+
+    void updateWIPCounts();
+    void toggleExpanded();
+    void toggleIsolation();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void onAppearSetup();
+    void refreshAccessibility();
+
+    SwimLane m_swimLane;
+    double m_zoom;
+    QPointer<BoardState> m_board;
+    int m_incompleteCount = 0;
+    QString m_percentageString = QStringLiteral("0%");
+    bool m_observersSetUp = false;
+    QRectF m_chevronRect;
+    QRectF m_barRect;
+    QRectF m_eyeRect;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/model/SwimLane.h"
+#include "ui/editors/FolderAssociationsView.h"
+#include "ui/editors/SwimLaneEditView.h"
+#include "ui/settings/SettingsAccessibility.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+
+#include <optional>
+
+class BoardState;
+class QPushButton;
+class QVBoxLayout;
+class SwimLaneRow;
+
+// The settings window's Swimlanes page: the board's lanes in board order
+// and, while editing is allowed, adding, editing, deleting and reordering
+// them and opening the folder associations. Every change goes through the
+// board; after each add, edit or delete the pane posts "SwimlanesUpdated"
+// and then "BoardStateChanged" with the object "fromSettings".
+class SwimlanesSettingsPaneView : public AccessibleActionContainer {
+    Q_OBJECT
+public:
+    SwimlanesSettingsPaneView(BoardState& board, bool editingEnabled, QWidget* parent = nullptr);
+
+    bool editingEnabled() const { return m_editingEnabled; }
+    QList<SwimLaneRow*> rows() const { return m_rows; }
+    SwimLaneRow* rowFor(const QString& name) const;
+    QWidget* list() const { return m_listArea; }
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* folderAssociationsButton() const { return m_folders; }
+    SwimLaneEditView* openSheet() const { return m_sheet; }
+    FolderAssociationsView* folderSheet() const { return m_folderSheet; }
+    const SwimLane& newSwimLaneTemplate() const { return m_newSwimLane; }
+    std::optional<QUuid> draggedItem() const { return m_draggedItem; }
+
+    void prepareForNewSwimLane();
+    void editSwimLane(const SwimLane& lane);
+    void deleteSwimLane(const SwimLane& lane);
+    void showFolderAssociations();
+
+    static SwimLane makeTemplate();
+    static void postChanges();
+
+private:
+    void rebuildRows();
+    void openEditor(const SwimLane& lane, bool isNew);
+
+    QPointer<BoardState> m_board;
+    bool m_editingEnabled;
+    QWidget* m_listArea = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    QList<SwimLaneRow*> m_rows;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_folders = nullptr;
+    QPointer<SwimLaneEditView> m_sheet;
+    QPointer<FolderAssociationsView> m_folderSheet;
+    SwimLane m_newSwimLane;
+    std::optional<QUuid> m_draggedItem;
+};

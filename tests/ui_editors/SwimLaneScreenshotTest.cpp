@@ -1,0 +1,150 @@
+#include "EditorsTestSupport.h"
+
+#include "core/board/SwimLaneManager.h"
+#include "core/model/PlainTextWorkItem.h"
+#include "ui/editors/IconPickerView.h"
+#include "ui/editors/SwimLaneEditView.h"
+#include "ui/editors/SwimLaneHeaderView.h"
+#include "ui/editors/SwimLaneManagementView.h"
+#include "ui/editors/SwimlanesSettingsPaneView.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// Pictures of the lane editor, the icon picker, the Manage Swimlanes sheet,
+// the Swimlanes pane and lane headers, Fusion style, light and dark. Runs
+// only when BREVANT_SCREENSHOT_DIR names a folder to write them to.
+namespace {
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+}  // namespace
+
+class SwimLaneScreenshots : public EditorsTest {
+protected:
+    void SetUp() override {
+        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+        EditorsTest::SetUp();
+        QDir().mkpath(m_dir);
+        m_style = QApplication::style()->name();
+        m_palette = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    void TearDown() override {
+        if (m_dir.isEmpty()) return;
+        QApplication::setStyle(QStyleFactory::create(m_style));
+        QApplication::setPalette(m_palette);
+        EditorsTest::TearDown();
+    }
+    void save(QWidget* widget, const QString& name, bool dark) {
+        QCoreApplication::processEvents();
+        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
+        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+    SwimLane addLane(const QString& name, const QString& icon, std::optional<QString> colour, double height) {
+        SwimLane l = SwimlanesSettingsPaneView::makeTemplate();
+        l.name = name;
+        l.icon = icon;
+        l.colorHex = colour;
+        l.height = height;
+        board->swimLaneManager().addSwimLane(l);
+        board->initializeSwimLaneTaskMap(l.id);
+        return l;
+    }
+    QString m_dir;
+    QString m_style;
+    QPalette m_palette;
+};
+
+TEST_F(SwimLaneScreenshots, LaneEditorPickerSheetPaneAndHeaders) {
+    const SwimLane work = addLane(QStringLiteral("Work <b>bold?</b>"), QStringLiteral("briefcase"), QStringLiteral("#2E86DE"), 400);
+    const SwimLane home = addLane(QStringLiteral("Home"), QStringLiteral("heart"), QStringLiteral("#E67E22"), 312.5);
+    addLane(QStringLiteral("Someday"), QStringLiteral("tray"), std::nullopt, 300);
+    const QUuid todo = board->columns().at(0).id;
+    int n = 0;
+    auto task = [&](const QUuid& lane) {
+        const QString id = QStringLiteral("t%1").arg(n++);
+        board->addTaskToColumn(std::make_shared<PlainTextWorkItem>(id, id, std::nullopt, std::nullopt, std::nullopt,
+                                                                   QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC),
+                                                                   std::nullopt, false, nullptr, nullptr, false, false,
+                                                                   std::nullopt, std::nullopt, std::nullopt,
+                                                                   QStringList{}, std::nullopt),
+                               todo, lane);
+    };
+    for (int i = 0; i < 3; ++i) task(work.id);
+    task(home.id);
+    settle();
+
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        {
+            SwimLaneEditView editor(*board, work, false, {});
+            editor.show();
+            save(&editor, "swimlane-editor", dark);
+            editor.nameField()->selectAll();
+            QTest::keyClicks(editor.nameField(), QStringLiteral("Home"));
+            save(&editor, "swimlane-editor-invalid", dark);
+            editor.changeIconButton()->click();
+            ASSERT_TRUE(editor.iconPickerPopup());
+            save(editor.iconPickerPopup(), "icon-picker", dark);
+        }
+        {
+            SwimLaneManagementView sheet(*board);
+            sheet.resize(520, 420);
+            sheet.show();
+            save(&sheet, "manage-swimlanes-sheet", dark);
+        }
+        {
+            SettingsView view(board.get());
+            view.resize(760, 520);
+            view.setSelectedPane(QStringLiteral("swimlanes"));
+            view.show();
+            save(&view, "swimlanes-pane", dark);
+        }
+        {
+            QWidget holder;
+            auto* box = new QVBoxLayout(&holder);
+            box->setContentsMargins(8, 8, 8, 8);
+            auto* a = new SwimLaneHeaderView(work, 1.0, *board, &holder);
+            SwimLane collapsed = home;
+            collapsed.isExpanded = false;
+            auto* b = new SwimLaneHeaderView(collapsed, 1.0, *board, &holder);
+            auto* c = new SwimLaneHeaderView(board->swimLaneManager().swimLanes().at(0), 1.0, *board, &holder);
+            auto* d = new SwimLaneHeaderView(work, 2.0, *board, &holder);
+            for (QWidget* w : {static_cast<QWidget*>(a), static_cast<QWidget*>(b), static_cast<QWidget*>(c), static_cast<QWidget*>(d)})
+                box->addWidget(w);
+            holder.resize(520, holder.sizeHint().height());
+            holder.show();
+            board->isolateSwimLane(home.id);
+            save(&holder, "swimlane-headers", dark);
+            board->isolateSwimLane(home.id);
+        }
+    }
+}
