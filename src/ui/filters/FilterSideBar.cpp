@@ -5,6 +5,7 @@
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/StringTables.h"
+#include "ui/filters/FilterToggleRow.h"
 #include "ui/filters/PriorityFilterView.h"
 #include "ui/filters/SourceFilterView.h"
 #include "ui/filters/TagFilterView.h"
@@ -246,7 +247,7 @@ void FilterSideBar::applyColors() {
     accentPalette.setColor(QPalette::ButtonText, pal.color(QPalette::Highlight));
     m_clearAll->setPalette(accentPalette);
     QPalette secondaryPalette = pal;
-    secondaryPalette.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
+    secondaryPalette.setColor(QPalette::WindowText, FilterToggleRow::secondaryColor(pal));
     m_shown->setPalette(secondaryPalette);
-    m_close->setIcon(IconMap::shared().icon(QStringLiteral("xmark.circle.fill"), pal.color(QPalette::PlaceholderText)));
+    m_close->setIcon(IconMap::shared().icon(QStringLiteral("xmark.circle.fill"), FilterToggleRow::secondaryColor(pal)));
 }

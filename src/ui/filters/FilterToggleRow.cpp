@@ -38,7 +38,7 @@ QAccessibleInterface* rowFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
-QColor secondary(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
+QColor secondary(const QPalette& palette) { return FilterToggleRow::secondaryColor(palette); }
 
 }  // namespace
 
@@ -58,6 +58,14 @@ FilterToggleRow::FilterToggleRow(QString id, QString title, QString description,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &FilterToggleRow::toggleRequested);
     updateAccessibleTexts();
+}
+
+QColor FilterToggleRow::secondaryColor(const QPalette& palette) {
+    const QColor over = palette.color(QPalette::PlaceholderText);
+    const QColor under = palette.color(QPalette::Window);
+    const qreal a = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)), float(over.greenF() * a + under.greenF() * (1 - a)),
+                            float(over.blueF() * a + under.blueF() * (1 - a)));
 }
 
 void FilterToggleRow::setCount(int count) {

@@ -34,6 +34,10 @@ public:
     void setTitle(const QString& title);
     void setLook(const Look& look);
 
+    // The secondary content colour, made opaque over the window colour (icons
+    // are painted without the palette's translucency).
+    static QColor secondaryColor(const QPalette& palette);
+
     // "3 tasks", or "No tasks" when the row says so for 0.
     QString accessibleValue() const;
 

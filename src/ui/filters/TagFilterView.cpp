@@ -82,8 +82,6 @@ TagFilterView::TagFilterView(BoardState& board, FilterManager& filters, QWidget*
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setMaximumHeight(300);
-    m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget(m_scroll);
     m_list->setObjectName(QStringLiteral("tagList"));
@@ -188,6 +186,10 @@ void TagFilterView::refresh() {
         }
     }
     m_rows = ordered;
+    // As tall as the rows, up to 300; beyond that the list scrolls.
+    int rowsHeight = 0;
+    for (FilterToggleRow* r : ordered) rowsHeight += r->sizeHint().height();
+    m_scroll->setFixedHeight(qMin(300, rowsHeight + 2));
 
     const bool empty = tags.isEmpty();
     m_scroll->setVisible(!empty);
@@ -236,7 +238,7 @@ void TagFilterView::onSearchEdited(const QString& text) {
 }
 
 void TagFilterView::paintSymbols() {
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = FilterToggleRow::secondaryColor(palette());
     m_searchIcon->setPixmap(
         IconMap::shared().pixmap(QStringLiteral("magnifyingglass"), QSize(12, 12), secondary, devicePixelRatioF()));
     m_searchClear->setIcon(IconMap::shared().icon(QStringLiteral("xmark.circle.fill"), secondary));
