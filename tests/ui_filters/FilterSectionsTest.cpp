@@ -231,3 +231,35 @@ TEST_F(FilterSideBarTest, EmptyCountsReadAsNoTasksExceptForTags) {
     EXPECT_EQ(accessible(bar.prioritySection()->row(EisenhowerPriority::schedule))->text(QAccessible::Value), "No tasks");
     EXPECT_EQ(accessible(bar.tagSection()->row("tag-work"))->text(QAccessible::Value), "1 tasks");
 }
+
+// The board lets window shortcuts on plain keys fire over its cards; inside
+// the sidebar Space, Return and the arrows stay with the focused control.
+TEST_F(FilterSideBarTest, WindowShortcutsOnPlainKeysDoNotTakeTheSidebarsKeys) {
+    FilterSideBar& bar = openSidebar();
+    int fired = 0;
+    QList<QAction*> actions;
+    for (QKeySequence key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Down)}) {
+        auto* action = new QAction(view.get());
+        action->setShortcut(key);
+        QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+        view->addAction(action);
+    }
+    QApplication::setActiveWindow(view.get());
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+
+    FilterToggleRow* home = bar.tagSection()->row("tag-home");
+    home->setFocus();
+    QTest::keyClick(home, Qt::Key_Space);
+    EXPECT_TRUE(board->filterManager().selectedTagIDs().contains("tag-home"));
+    QTest::keyClick(home, Qt::Key_Return);
+    EXPECT_FALSE(board->filterManager().selectedTagIDs().contains("tag-home"));
+    QTest::keyClick(home, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), bar.tagSection()->row("tag-work"));
+
+    board->filterManager().toggleSourceFilter("omnifocus");
+    QPushButton* clear = bar.sourceSection()->header()->clearButton();
+    clear->setFocus();
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_TRUE(board->filterManager().selectedSourceIDs().isEmpty());
+    EXPECT_EQ(fired, 0);
+}

@@ -13,6 +13,7 @@
 #include "ui/filters/TagFilterView.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -10,7 +10,9 @@
 #include "ui/filters/SourceFilterView.h"
 #include "ui/filters/TagFilterView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -143,8 +145,25 @@ FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
     connect(&board, &BoardState::searchResultTaskIdsChanged, this, &FilterSideBar::scheduleRefresh);
     connect(&board, &BoardState::normalizedSearchTokensChanged, this, &FilterSideBar::scheduleRefresh);
 
+    // The panel sits on the board, where window shortcuts on plain keys fire
+    // even over buttons; its buttons keep Space (rows keep their own keys).
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (!qobject_cast<FilterToggleRow*>(button)) button->installEventFilter(this);
+
     applyColors();
     refresh();
+}
+
+bool FilterSideBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int FilterSideBar::activeFilterCount() const {

@@ -192,6 +192,30 @@ void FilterToggleRow::paintEvent(QPaintEvent*) {
     }
 }
 
+bool FilterToggleRow::event(QEvent* event) {
+    // The board is a surface where window shortcuts on plain keys fire; the
+    // row keeps the keys it acts on so Space does not reach the board's cards.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        switch (key->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (plain) {
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QAbstractButton::event(event);
+}
+
 void FilterToggleRow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Space:
