@@ -21,6 +21,7 @@
 #include "ui/board/BoardStatusBars.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "ui/filters/FilterSideBar.h"
 #include "ui/menus/TaskContextMenus.h"
 
 #include <QApplication>
@@ -196,6 +197,7 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     connect(m_navigator, &BoardNavigator::focusedTaskIdChanged, this, &KanbanBoard::focusedTaskChanged);
     connect(&board, &BoardState::tagSidebarVisibleChanged, this, &KanbanBoard::syncSidebar);
 
+    setFilterSidebar(new FilterSideBar(board));
     syncLanes();
     syncBody();
     syncSearchOverlay();

@@ -1,0 +1,2 @@
+// The board fixtures of the core tests, shared with the filter sidebar's tests.
+#include "board/BoardTestSupport.cpp"
