@@ -54,6 +54,7 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
     scopeLayout->setContentsMargins(0, 0, 0, 0);
     scopeLayout->setSpacing(0);
     m_scopeRow->setAccessibleName(QStringLiteral("Export Scope"));
+    m_scopeRow->setStyleSheet(sheetchrome::segmentStyle());
     m_scopeGroup = new QButtonGroup(this);
     for (ExportScope scope : allCases<ExportScope>()) {
         QToolButton* button = segment(rawValue(scope), m_scopeRow);
@@ -89,6 +90,7 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
     layout->addWidget(sheetchrome::caption(QStringLiteral("Export format:"), this));
     auto* formatRow = new QWidget(this);
     formatRow->setAccessibleName(QStringLiteral("Export Format"));
+    formatRow->setStyleSheet(sheetchrome::segmentStyle());
     auto* formatLayout = new QHBoxLayout(formatRow);
     formatLayout->setContentsMargins(0, 0, 0, 0);
     formatLayout->setSpacing(0);
@@ -125,7 +127,7 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
     m_error = new QLabel(this);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #d70015;"));
+    m_error->setStyleSheet(sheetchrome::messageStyle(this));
     m_error->hide();
     layout->addWidget(m_error);
 
@@ -137,7 +139,8 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     m_copy = new QPushButton(QStringLiteral("Copy to Clipboard"), this);
-    m_copy->setDefault(true);
+    m_copy->setAutoDefault(false);
+    sheetchrome::makeProminent(m_copy);
     m_copy->setToolTip(QStringLiteral("Ctrl+Return"));
     connect(m_copy, &QPushButton::clicked, this, &TaskExportView::copyToClipboard);
     buttons->addWidget(m_copy);

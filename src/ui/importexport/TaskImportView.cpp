@@ -157,7 +157,7 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     m_inputMessage = plainLabel(QString(), input);
     m_inputMessage->setObjectName(QStringLiteral("inputMessage"));
     m_inputMessage->setWordWrap(true);
-    m_inputMessage->setStyleSheet(QStringLiteral("color: #d70015;"));
+    m_inputMessage->setStyleSheet(sheetchrome::messageStyle(this));
     m_inputMessage->hide();
     in->addWidget(m_inputMessage);
     auto* inButtons = new QHBoxLayout;
@@ -172,6 +172,7 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     m_previewButton = new QPushButton(QStringLiteral("Preview"), input);
     m_previewButton->setAutoDefault(false);
     m_previewButton->setToolTip(QStringLiteral("Ctrl+Return"));
+    sheetchrome::makeProminent(m_previewButton);
     inButtons->addWidget(m_previewButton);
     in->addLayout(inButtons);
     m_pages->addWidget(input);
@@ -196,13 +197,13 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     pl->addLayout(summaryRow);
     m_limitNote = plainLabel(QString(), panel);
     m_limitNote->setFont(scaled(m_limitNote->font(), 0.85));
-    m_limitNote->setStyleSheet(QStringLiteral("color: #c93400; background-color: rgba(255,149,0,26); "
-                                              "border-radius: 4px; padding: 2px 6px;"));
+    m_limitNote->setStyleSheet(sheetchrome::noteStyle(this));
     m_limitNote->hide();
     pl->addWidget(m_limitNote);
     m_list = new QListWidget(panel);
     m_list->setAccessibleName(QStringLiteral("Tasks to import"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     pl->addWidget(m_list, 1);
     pv->addWidget(panel, 1);
@@ -224,7 +225,7 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     m_previewMessage = plainLabel(QString(), preview);
     m_previewMessage->setObjectName(QStringLiteral("previewMessage"));
     m_previewMessage->setWordWrap(true);
-    m_previewMessage->setStyleSheet(QStringLiteral("color: #d70015;"));
+    m_previewMessage->setStyleSheet(sheetchrome::messageStyle(this));
     m_previewMessage->hide();
     pv->addWidget(m_previewMessage);
     auto* pvButtons = new QHBoxLayout;
@@ -239,6 +240,7 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     m_import = new QPushButton(QStringLiteral("Import"), preview);
     m_import->setAutoDefault(false);
     m_import->setToolTip(QStringLiteral("Ctrl+Return"));
+    sheetchrome::makeProminent(m_import);
     pvButtons->addWidget(m_import);
     pv->addLayout(pvButtons);
     m_pages->addWidget(preview);
