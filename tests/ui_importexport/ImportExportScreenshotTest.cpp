@@ -1,5 +1,6 @@
 #include "ui_importexport/ImportExportTestSupport.h"
 
+#include "core/board/SelectionManager.h"
 #include "core/plaintext/PlainTextTaskParser.h"
 #include "ui/importexport/TaskExportView.h"
 #include "ui/importexport/TaskImportView.h"
@@ -101,6 +102,7 @@ TEST_F(ImportExportScreenshots, BothSheetsInLightAndDark) {
             QTest::mouseClick(sheet.previewButton(), Qt::LeftButton);
             save(&sheet, QStringLiteral("import-no-checkbox"), dark);
         }
+        board->selectionManager().selectTask(board->getAllPlainTextTasks().first()->id(), false);
         {
             TaskExportView sheet(*board);
             sheet.show();

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,7 +51,7 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
 
     layout->addWidget(sheetchrome::caption(QStringLiteral("What to export:"), this));
     m_scopeRow = new QWidget(this);
-    auto* scopeLayout = new QHBoxLayout(m_scopeRow);
+    auto* scopeLayout = new QGridLayout(m_scopeRow);
     scopeLayout->setContentsMargins(0, 0, 0, 0);
     scopeLayout->setSpacing(0);
     m_scopeRow->setAccessibleName(QStringLiteral("Export Scope"));
@@ -60,7 +61,6 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
         QToolButton* button = segment(rawValue(scope), m_scopeRow);
         m_scopeGroup->addButton(button, int(scope));
         m_scopeButtons.insert(int(scope), button);
-        scopeLayout->addWidget(button);
     }
     layout->addWidget(m_scopeRow);
     connect(m_scopeGroup, &QButtonGroup::idClicked, this, [this](int id) { setExportScope(ExportScope(id)); });
@@ -198,8 +198,19 @@ QToolButton* TaskExportView::formatButton(ExportFormat format) const { return m_
 
 void TaskExportView::rebuildScopeButtons() {
     const QList<ExportScope> scopes = availableScopes();
-    for (auto it = m_scopeButtons.cbegin(); it != m_scopeButtons.cend(); ++it)
-        it.value()->setVisible(scopes.contains(ExportScope(it.key())));
+    // Six segments do not fit the sheet's width in one row: two rows of three.
+    auto* grid = static_cast<QGridLayout*>(m_scopeRow->layout());
+    for (QToolButton* button : std::as_const(m_scopeButtons)) grid->removeWidget(button);
+    const int perRow = scopes.size() > 5 ? 3 : int(scopes.size());
+    int placed = 0;
+    for (ExportScope scope : allCases<ExportScope>()) {
+        QToolButton* button = scopeButton(scope);
+        const bool shown = scopes.contains(scope);
+        button->setVisible(shown);
+        if (!shown) continue;
+        grid->addWidget(button, placed / perRow, placed % perRow);
+        ++placed;
+    }
     if (QToolButton* current = scopeButton(m_scope)) current->setChecked(true);
 }
 
