@@ -207,4 +207,19 @@ TEST_F(ImportSheet, CancelAndCtrlEscCloseWithoutImportingAndEscapeAloneDoesNot) 
     EXPECT_TRUE(plainTextTasks().isEmpty());
 }
 
+// Ctrl+Return from the editor previews, and from the preview imports.
+TEST_F(ImportSheet, CtrlReturnPreviewsFromTheEditorThenImports) {
+    auto sheet = open();
+    sheet->inputEditor()->setFocus();
+    QTest::keyClicks(sheet->inputEditor(), QStringLiteral("- [ ] Typed task #home"));
+    QTest::keyClick(sheet->inputEditor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(sheet->isPreviewMode());
+    EXPECT_EQ(sheet->inputEditor()->toPlainText(), "- [ ] Typed task #home");
+    QTest::keyClick(sheet.get(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(sheet->importedCount(), 1);
+    ASSERT_EQ(plainTextTasks().size(), 1);
+    EXPECT_EQ(plainTextTasks().first()->name(), "Typed task");
+}
+
 }  // namespace
