@@ -13,6 +13,9 @@
 #include "ui/app/PlaceholderPanel.h"
 #include "ui/app/TaskListView.h"
 #include "ui/app/ViewModeSidebar.h"
+#include "core/board/BoardState.h"
+#include "ui/importexport/TaskExportView.h"
+#include "ui/importexport/TaskImportView.h"
 #include "ui/quickentry/QuickTaskEntryView.h"
 
 #include <QDialog>
@@ -153,7 +156,16 @@ void ContentView::showSheet(Sheet which) {
         sheet->show();
         return;
     }
-    // The import and export screens' own content comes with those screens.
+    if (auto* board = m_board ? qobject_cast<BoardState*>(m_board->boardObject()) : nullptr) {
+        QDialog* sheet = which == Sheet::taskImport ? static_cast<QDialog*>(new TaskImportView(*board, window()))
+                                                    : new TaskExportView(*board, window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        m_sheets[int(which)] = sheet;
+        sheet->show();
+        return;
+    }
+    // A board of another kind (a test's stand-in) gets the named placeholder.
     const SheetInfo& info = sheetInfo[int(which)];
     auto* dialog = new QDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,0 +1,118 @@
+#include "ui_importexport/ImportExportTestSupport.h"
+
+#include "core/board/SelectionManager.h"
+#include "core/plaintext/PlainTextTaskParser.h"
+#include "ui/importexport/TaskExportView.h"
+#include "ui/importexport/TaskImportView.h"
+
+#include <QDir>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
+
+// Pictures of the import sheet (input and preview) and the export sheet under
+// the Fusion style with a light and a dark palette, for a person to look at.
+// Runs only when BREVANT_SCREENSHOT_DIR names a folder to write them to.
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x5a, 0xa9, 0xff));
+    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
+class ImportExportScreenshots : public ImportExportTest {
+protected:
+    void SetUp() override {
+        ImportExportTest::SetUp();
+        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+        QDir().mkpath(m_dir);
+        m_style = QApplication::style()->name();
+        m_palette = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        makeBoard();
+        const QStringList lines{QStringLiteral("- [ ] Draft the budget #work"), QStringLiteral("- [x] Book flights #travel"),
+                                QStringLiteral("- [ ] Water the plants")};
+        const QStringList columns{QStringLiteral("To Do"), QStringLiteral("Done"), QStringLiteral("Doing")};
+        for (int i = 0; i < lines.size(); ++i) {
+            auto task = PlainTextTaskParser().createWorkItem(PlainTextTaskParser().parseTaskList(lines[i]).first());
+            PersistenceManager::shared().taskService().saveTask(*task);
+            board->importPlainTextTasks({task}, columnId(columns[i]));
+        }
+    }
+    void TearDown() override {
+        if (!m_dir.isEmpty()) {
+            QApplication::setStyle(QStyleFactory::create(m_style));
+            QApplication::setPalette(m_palette);
+        }
+        ImportExportTest::TearDown();
+    }
+    void save(QWidget* sheet, const QString& name, bool dark) {
+        settle();
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(m_dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        ASSERT_TRUE(sheet->grab().save(path));
+    }
+
+    QString m_dir;
+    QString m_style;
+    QPalette m_palette;
+};
+
+TEST_F(ImportExportScreenshots, BothSheetsInLightAndDark) {
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        Pasteboard::shared().clear();
+        {
+            TaskImportView sheet(*board);
+            sheet.show();
+            sheet.inputEditor()->setPlainText(QStringLiteral("- [ ] Review quarterly reports #urgent #work\n"));
+            save(&sheet, QStringLiteral("import-input"), dark);
+            QStringList many;
+            for (int i = 1; i <= 27; ++i) many.append(QStringLiteral("- [ ] Task %1 #batch").arg(i));
+            many[1] = QStringLiteral("- [x] Call dentist #health");
+            many[2] = QStringLiteral("- [ ] <b>Not bold</b> stays as written");
+            sheet.inputEditor()->setPlainText(many.join(QLatin1Char('\n')));
+            QTest::mouseClick(sheet.previewButton(), Qt::LeftButton);
+            save(&sheet, QStringLiteral("import-preview"), dark);
+            sheet.inputEditor()->setPlainText(QStringLiteral("Dear Anna,\nthe meeting moved to Friday."));
+            QTest::mouseClick(sheet.backButton(), Qt::LeftButton);
+            QTest::mouseClick(sheet.previewButton(), Qt::LeftButton);
+            save(&sheet, QStringLiteral("import-no-checkbox"), dark);
+        }
+        board->selectionManager().selectTask(board->getAllPlainTextTasks().first()->id(), false);
+        {
+            TaskExportView sheet(*board);
+            sheet.show();
+            QTest::mouseClick(sheet.formatButton(ExportFormat::columnOrganized), Qt::LeftButton);
+            save(&sheet, QStringLiteral("export-grouped"), dark);
+            QTest::mouseClick(sheet.scopeButton(ExportScope::selectedColumn), Qt::LeftButton);
+            QTest::mouseClick(sheet.formatButton(ExportFormat::plainCheckbox), Qt::LeftButton);
+            save(&sheet, QStringLiteral("export-column"), dark);
+        }
+    }
+}
+
+}  // namespace

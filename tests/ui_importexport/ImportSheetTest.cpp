@@ -1,0 +1,225 @@
+#include "ui_importexport/ImportExportTestSupport.h"
+
+#include "ui/importexport/TaskImportView.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+class ImportSheet : public ImportExportTest {
+protected:
+    void SetUp() override {
+        ImportExportTest::SetUp();
+        makeBoard();
+    }
+    std::unique_ptr<TaskImportView> open() {
+        auto sheet = std::make_unique<TaskImportView>(*board);
+        sheet->show();
+        sheet->activateWindow();
+        QApplication::setActiveWindow(sheet.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        return sheet;
+    }
+    static QString lines(int n, const QString& separator = QStringLiteral("\n")) {
+        QStringList list;
+        for (int i = 1; i <= n; ++i) list.append(QStringLiteral("- [ ] Task %1").arg(i));
+        return list.join(separator);
+    }
+};
+
+TEST_F(ImportSheet, OpensOnThePreviewWithTheClipboardListAndOnTheInputWithout) {
+    auto empty = open();
+    EXPECT_FALSE(empty->isPreviewMode());
+    EXPECT_FALSE(empty->pasteButton()->isEnabled());
+    EXPECT_FALSE(empty->previewButton()->isEnabled());
+    empty->inputEditor()->setPlainText(QStringLiteral("  \n \t"));
+    EXPECT_FALSE(empty->previewButton()->isEnabled());
+    QTest::keyClicks(empty->inputEditor(), QStringLiteral("x"));
+    EXPECT_TRUE(empty->previewButton()->isEnabled());
+    empty.reset();
+
+    Pasteboard::shared().setText(QStringLiteral("- [ ] <b>Review</b> reports #urgent #work\n- [x] Call dentist #health"));
+    auto sheet = open();
+    ASSERT_TRUE(sheet->isPreviewMode());
+    EXPECT_EQ(sheet->inputEditor()->toPlainText(), Pasteboard::shared().text());
+    EXPECT_EQ(sheet->summaryLabel()->text(), "2 tasks found");
+    EXPECT_EQ(sheet->figuresLabel()->text(), "1 completed   3 tags");
+    EXPECT_FALSE(sheet->limitNote()->isVisible());
+    EXPECT_EQ(sheet->importButton()->text(), "Import 2 Tasks");
+    // Task text is shown as written, markup and all.
+    auto* name = sheet->taskList()->itemWidget(sheet->taskList()->item(0))->findChildren<QLabel*>().at(1);
+    EXPECT_EQ(name->text(), "<b>Review</b> reports");
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    EXPECT_EQ(sheet->columnPicker()->currentText(), "Default");
+    EXPECT_EQ(sheet->swimLanePicker()->currentText(), "Default");
+}
+
+// The note appears exactly when tasks were dropped, with how many.
+TEST_F(ImportSheet, TheLimitNoteCountsTheTasksLeftOut) {
+    struct Case {
+        QString text;
+        int tasks;
+        QString button;
+        QString note;  // empty: no note
+    };
+    const QString blankAfterEach = lines(20).replace(QStringLiteral("\n"), QStringLiteral("\n\n"));
+    const QList<Case> cases{
+        {lines(1), 1, "Import 1 Task", {}},
+        {lines(25), 25, "Import 25 Tasks", {}},
+        {lines(30), 25, "Import 25 Tasks (Limited)", "Note: Import limited to 25 tasks (5 additional tasks ignored)"},
+        {blankAfterEach, 20, "Import 20 Tasks", {}},
+        {lines(30, QStringLiteral("\r\n")), 25, "Import 25 Tasks (Limited)",
+         "Note: Import limited to 25 tasks (5 additional tasks ignored)"},
+    };
+    auto sheet = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        sheet->inputEditor()->setPlainText(c.text);
+        QTest::mouseClick(sheet->previewButton(), Qt::LeftButton);
+        ASSERT_TRUE(sheet->isPreviewMode());
+        EXPECT_EQ(sheet->parsedTasks().size(), c.tasks);
+        EXPECT_EQ(sheet->taskList()->count(), c.tasks);
+        EXPECT_EQ(sheet->importButton()->text(), c.button);
+        EXPECT_EQ(sheet->limitNote()->isVisible(), !c.note.isEmpty());
+        if (!c.note.isEmpty()) EXPECT_EQ(sheet->limitNote()->text(), c.note);
+        QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
+        ASSERT_FALSE(sheet->isPreviewMode());
+    }
+}
+
+// Input that is no task list is refused with a message; nothing reaches the board.
+TEST_F(ImportSheet, BadInputGivesAClearMessageAndImportsNothing) {
+    const int before = int(plainTextTasks().size());
+
+    // No checkbox line: shown, explained, not importable.
+    Pasteboard::shared().setText(QStringLiteral("Dear Anna,\nthe meeting moved to Friday.\nBest, Tom"));
+    auto sheet = open();
+    ASSERT_TRUE(sheet->isPreviewMode());
+    EXPECT_TRUE(sheet->previewMessage()->isVisible());
+    EXPECT_TRUE(sheet->previewMessage()->text().startsWith("No checkbox lines found."));
+    EXPECT_FALSE(sheet->importButton()->isEnabled());
+    QTest::keyClick(sheet.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sheet->importedCount(), 0);
+    EXPECT_FALSE(sheet->confirmation());
+    sheet.reset();
+
+    // 10 MB and text that was not UTF-8: refused before the editor, on the input page.
+    const QByteArray notUtf8("- [ ] Caf\xc3\x28 menu\n- [ ] \xff\xfe Pay rent\n");
+    const QList<std::pair<QString, QString>> refused{
+        {QString(10 * 1024 * 1024, QLatin1Char('a')).prepend(QStringLiteral("- [ ] ")), "This text is too long to import"},
+        {QString::fromUtf8(notUtf8), "This text contains characters that could not be read"},
+    };
+    for (const auto& [text, message] : refused) {
+        SCOPED_TRACE(message.toStdString());
+        Pasteboard::shared().setText(text);
+        sheet = open();
+        EXPECT_FALSE(sheet->isPreviewMode());
+        EXPECT_TRUE(sheet->inputMessage()->isVisible());
+        EXPECT_TRUE(sheet->inputMessage()->text().startsWith(message)) << sheet->inputMessage()->text().toStdString();
+        EXPECT_TRUE(sheet->inputEditor()->toPlainText().isEmpty());
+        // Text typed (or dropped) into the editor is refused by Preview too;
+        // a long list stands in for the 10 MB line, which would only slow
+        // the editor down.
+        sheet->inputEditor()->setPlainText(text.size() > TaskImportView::maxInputLength
+                                               ? QStringLiteral("- [ ] Short task\n").repeated(7000)
+                                               : text);
+        QTest::mouseClick(sheet->previewButton(), Qt::LeftButton);
+        EXPECT_FALSE(sheet->isPreviewMode());
+        EXPECT_TRUE(sheet->inputMessage()->isVisible());
+        sheet.reset();
+    }
+    EXPECT_EQ(int(plainTextTasks().size()), before);
+}
+
+// One import per sheet however often Import is pressed; the chosen column
+// and lane reach the board; the alert's OK closes the sheet.
+TEST_F(ImportSheet, ImportRunsOnceIntoTheChosenColumnAndLane) {
+    board->swimLaneManager().addSwimLane(lane(QStringLiteral("Errands")));
+    settle();
+    Pasteboard::shared().setText(QStringLiteral("- [ ] Buy milk #home\n- [ ] Buy milk #home"));
+    auto sheet = open();
+    ASSERT_TRUE(sheet->isPreviewMode());
+    ASSERT_TRUE(choose(sheet->columnPicker(), QStringLiteral("Doing")));
+    ASSERT_TRUE(choose(sheet->swimLanePicker(), QStringLiteral("Errands")));
+    // Back to Edit and Preview again keep the choice.
+    QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->previewButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet->columnPicker()->currentText(), "Doing");
+
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->importButton()->isEnabled());
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    QTest::keyClick(sheet.get(), Qt::Key_Return, Qt::ControlModifier);
+    sheet->importTasks();
+    settle();
+    EXPECT_EQ(sheet->importedCount(), 2);
+    ASSERT_TRUE(sheet->confirmation());
+    EXPECT_EQ(sheet->confirmation()->windowTitle(), "Tasks Imported");
+    EXPECT_EQ(sheet->confirmation()->text(), "2 tasks have been imported successfully.");
+    const QList<WorkItemPtr> tasks = plainTextTasks();
+    ASSERT_EQ(tasks.size(), 2);  // two identical lines, two tasks, each once
+    for (const WorkItemPtr& task : tasks) {
+        EXPECT_EQ(task->name(), "Buy milk");
+        EXPECT_EQ(board->findTaskLocation(task->id()),
+                  std::make_optional(std::make_pair(columnId(QStringLiteral("Doing")), laneId(QStringLiteral("Errands")))));
+    }
+    pressOk(sheet->confirmation());
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+// A task whose row is not written is not placed, and the alert says so.
+TEST_F(ImportSheet, AFailedSaveIsReportedAndThatTaskIsNotPlaced) {
+    PersistenceManager& store = PersistenceManager::shared();
+    store.dbQueue().sync([&] {
+        ASSERT_TRUE(store.executeSQL(QStringLiteral(
+            "CREATE TEMP TRIGGER refuseBroken BEFORE INSERT ON plainTextTasks WHEN NEW.name = 'Broken' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    });
+    Pasteboard::shared().setText(QStringLiteral("- [ ] Fine one\n- [ ] Broken\n- [ ] Fine two"));
+    auto sheet = open();
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(sheet->importedCount(), 2);
+    EXPECT_EQ(sheet->failedCount(), 1);
+    ASSERT_TRUE(sheet->confirmation());
+    EXPECT_EQ(sheet->confirmation()->text(),
+              "2 tasks have been imported successfully.\n\n1 task could not be saved and was not imported. "
+              "Check the log for details.");
+    QStringList names;
+    for (const WorkItemPtr& task : plainTextTasks()) names.append(task->name());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Fine one", "Fine two"}));
+}
+
+TEST_F(ImportSheet, CancelAndCtrlEscCloseWithoutImportingAndEscapeAloneDoesNot) {
+    Pasteboard::shared().setText(QStringLiteral("- [ ] One"));
+    auto sheet = open();
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(sheet.get(), Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_FALSE(sheet->isVisible());
+    sheet = open();
+    QTest::mouseClick(sheet->previewCancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(plainTextTasks().isEmpty());
+}
+
+// Ctrl+Return from the editor previews, and from the preview imports.
+TEST_F(ImportSheet, CtrlReturnPreviewsFromTheEditorThenImports) {
+    auto sheet = open();
+    sheet->inputEditor()->setFocus();
+    QTest::keyClicks(sheet->inputEditor(), QStringLiteral("- [ ] Typed task #home"));
+    QTest::keyClick(sheet->inputEditor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(sheet->isPreviewMode());
+    EXPECT_EQ(sheet->inputEditor()->toPlainText(), "- [ ] Typed task #home");
+    QTest::keyClick(sheet.get(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(sheet->importedCount(), 1);
+    ASSERT_EQ(plainTextTasks().size(), 1);
+    EXPECT_EQ(plainTextTasks().first()->name(), "Typed task");
+}
+
+}  // namespace
