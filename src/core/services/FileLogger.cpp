@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -69,11 +70,14 @@ public:
         return true;
     }
 
-    // Lets the worker finish what was handed over, for at most `limitMs`
-    // (negative: without limit); work still queued after that is dropped and
-    // the worker left behind, so a file that blocks (a FIFO without reader, a
-    // hung network mount) cannot hold up the end of the process. Answers the
-    // number of items given up (the one running included).
+    // Lets the worker finish what was handed over (negative `limitMs`: without
+    // limit). A worker that has made no progress for `limitMs` is taken as
+    // stuck on a file that blocks (a FIFO without reader, a hung network
+    // mount): its queued work is dropped and it is left behind, so it cannot
+    // hold up the end of the process. A worker that is merely busy is waited
+    // for: left running, it would format lines while the process tears down
+    // the library state they need. Answers the number of items given up (the
+    // one running included).
     std::size_t stop(qint64 limitMs) {
         std::unique_lock lock(m_mutex);
         if (m_stopping) return 0;
@@ -81,14 +85,19 @@ public:
         m_wake.notify_one();
         if (isCurrentThread()) return 0;
         const auto drained = [this] { return m_finished; };
-        if (limitMs < 0)
+        if (limitMs < 0) {
             m_done.wait(lock, drained);
-        else if (!m_done.wait_for(lock, std::chrono::milliseconds(limitMs), drained)) {
-            const std::size_t dropped = m_items.size() + 1;
-            m_items.clear();
-            lock.unlock();
-            m_thread.detach();
-            return dropped;
+        } else {
+            for (;;) {
+                const std::uint64_t progressBefore = m_progress;
+                if (m_done.wait_for(lock, std::chrono::milliseconds(limitMs), drained)) break;
+                if (m_progress != progressBefore) continue;
+                const std::size_t dropped = m_items.size() + 1;
+                m_items.clear();
+                lock.unlock();
+                m_thread.detach();
+                return dropped;
+            }
         }
         lock.unlock();
         m_thread.join();
@@ -129,6 +138,8 @@ private:
                 for (const LineMaker& line : lines) text.append(line());
                 m_writeLines(text);
             }
+            std::lock_guard lock(m_mutex);
+            ++m_progress;
         }
     }
 
@@ -140,6 +151,7 @@ private:
     std::deque<Item> m_items;
     bool m_stopping = false;
     bool m_finished = false;
+    std::uint64_t m_progress = 0;  // items finished, for telling busy from stuck
     std::thread m_thread;  // last, so the members above exist when it starts
 };
 
