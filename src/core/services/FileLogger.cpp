@@ -4,6 +4,7 @@
 #include "core/services/Loggable.h"
 #include "platform/AppPaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,9 +91,9 @@ public:
             m_done.wait(lock, drained);
         } else {
             for (;;) {
-                const std::uint64_t progressBefore = m_progress;
+                const std::uint64_t progressBefore = m_progress.load(std::memory_order_relaxed);
                 if (m_done.wait_for(lock, std::chrono::milliseconds(limitMs), drained)) break;
-                if (m_progress != progressBefore) continue;
+                if (m_progress.load(std::memory_order_relaxed) != progressBefore) continue;
                 const std::size_t dropped = m_items.size() + 1;
                 m_items.clear();
                 lock.unlock();
@@ -135,11 +137,13 @@ private:
             } else {
                 QStringList text;
                 text.reserve(qsizetype(lines.size()));
-                for (const LineMaker& line : lines) text.append(line());
+                for (const LineMaker& line : lines) {
+                    text.append(line());
+                    m_progress.fetch_add(1, std::memory_order_relaxed);
+                }
                 m_writeLines(text);
             }
-            std::lock_guard lock(m_mutex);
-            ++m_progress;
+            m_progress.fetch_add(1, std::memory_order_relaxed);
         }
     }
 
@@ -151,15 +155,19 @@ private:
     std::deque<Item> m_items;
     bool m_stopping = false;
     bool m_finished = false;
-    std::uint64_t m_progress = 0;  // items finished, for telling busy from stuck
+    std::atomic<std::uint64_t> m_progress{0};  // lines formatted and items finished: busy or stuck?
     std::thread m_thread;  // last, so the members above exist when it starts
 };
 
 void appendLines(const QStringList& lines);
 
 SerialQueue& queue() {
-    // Statics the work items use are made first, so they outlive the drain at exit.
+    // Statics the work items use are made first, so they outlive the drain at
+    // exit: static objects go in the reverse order of their making, and the
+    // library's date and locale data are made on their first use.
     (void)AppConfig::logSubsystem();
+    (void)logging::formatFileLine(QDateTime::currentDateTime(), LogOperation::info, LogCategory::general, QString(),
+                                  QString(), 0, QString());
     // The queue itself is never freed: a late log call finds it stopped, not gone.
     static SerialQueue* const instance = new SerialQueue(appendLines);
     struct StopAtExit {
