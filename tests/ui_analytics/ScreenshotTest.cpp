@@ -1,4 +1,5 @@
 #include "AnalyticsUiTestSupport.h"
+#include "support/ScreenshotPalette.h"
 
 #include "ui/analytics/AnalyzeView.h"
 #include "ui/analytics/ChartPlotView.h"
@@ -20,31 +21,6 @@
 // when BREVANT_SCREENSHOT_DIR names a folder to write them to.
 namespace {
 
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
-    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
-    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    return p;
-}
-
 class AnalyzeScreenshots : public AnalyticsUiTest {
 protected:
     void SetUp() override {
@@ -64,7 +40,7 @@ protected:
         AnalyticsUiTest::TearDown();
     }
     void usePalette(bool dark) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
     }
     void save(QWidget* widget, const QString& name, bool dark) {
         QCoreApplication::processEvents();

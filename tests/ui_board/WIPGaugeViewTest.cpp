@@ -3,6 +3,7 @@
 // folder, pictures at 0, the warning level, the maximum and over the limit
 // are written there on a light and a dark palette.
 #include "board/BoardTestSupport.h"
+#include "support/ScreenshotPalette.h"
 
 #include "core/board/WIPGaugeSettings.h"
 #include "platform/FakeClock.h"
@@ -19,20 +20,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Base, QColor(0x3a, 0x3a, 0x3e));
-    p.setColor(QPalette::Text, QColor(0xec, 0xec, 0xee));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xe0));
-    return p;
-}
-
-}  // namespace
 
 class WIPGaugeViewTest : public BoardTest {
 protected:
@@ -133,7 +120,7 @@ TEST_F(WIPGaugeViewTest, Screenshots) {
     const QString folder = qEnvironmentVariable("BREVANT_BOARD_SCREENSHOTS");
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     const QList<std::pair<QString, QPalette>> palettes{{QStringLiteral("light"), fusion->standardPalette()},
-                                                       {QStringLiteral("dark"), darkPalette()}};
+                                                       {QStringLiteral("dark"), darkScreenshotPalette()}};
     for (const auto& [name, palette] : palettes) {
         QWidget sheet;
         sheet.setStyle(fusion);

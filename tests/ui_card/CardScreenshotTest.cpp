@@ -3,6 +3,7 @@
 // as PNG files for review; the test itself checks that every card was drawn
 // inside its own row.
 #include "CardTestSupport.h"
+#include "support/ScreenshotPalette.h"
 
 #include "platform/FakeClock.h"
 #include "ui/card/CardInteraction.h"
@@ -22,19 +23,6 @@
 using namespace cardtest;
 
 namespace {
-
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Base, QColor(0x3a, 0x3a, 0x3e));
-    p.setColor(QPalette::Text, QColor(0xec, 0xec, 0xee));
-    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x5a));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xe0));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa6));
-    return p;
-}
 
 struct Sample {
     QString caption;
@@ -160,7 +148,7 @@ TEST(CardScreenshots, EveryStatePaintsAtZoomOneAndTwoOnLightAndDark) {
     if (!folder.isEmpty()) QDir().mkpath(folder);
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     const QList<std::pair<QString, QPalette>> palettes{{QStringLiteral("light"), fusion->standardPalette()},
-                                                       {QStringLiteral("dark"), darkPalette()}};
+                                                       {QStringLiteral("dark"), darkScreenshotPalette()}};
     for (double zoom : {1.0, 2.0}) {
         for (const auto& [name, palette] : palettes) {
             SCOPED_TRACE(name.toStdString() + " " + std::to_string(zoom));

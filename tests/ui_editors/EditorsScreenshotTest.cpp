@@ -1,4 +1,5 @@
 #include "EditorsTestSupport.h"
+#include "support/ScreenshotPalette.h"
 
 #include "core/board/SwimLaneManager.h"
 #include "core/sources/TaskFutures.h"
@@ -18,32 +19,6 @@
 // Pictures of the column editor, the Columns pane and the folder association
 // sheet, Fusion style, light and dark. Runs only when BREVANT_SCREENSHOT_DIR
 // names a folder to write them to.
-namespace {
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
-    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
-    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    return p;
-}
-}  // namespace
-
 class EditorsScreenshots : public EditorsTest {
 protected:
     void SetUp() override {
@@ -88,7 +63,7 @@ TEST_F(EditorsScreenshots, ColumnEditorColumnsPaneAndFolderAssociations) {
     ASSERT_TRUE(PersistenceManager::shared().saveFolderAssociation("p", "Projects", work.id));
 
     for (bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
         {
             ColumnEditView editor(*board, *column(QStringLiteral("Doing")), false, {});
             editor.show();

@@ -1,4 +1,5 @@
 #include "onboarding/OnboardingTestSupport.h"
+#include "support/ScreenshotPalette.h"
 
 #include "core/onboarding/FirstRunViewModel.h"
 #include "ui/onboarding/CardButton.h"
@@ -14,22 +15,6 @@
 #include <QStyleFactory>
 
 namespace {
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Base, QColor(0x1f, 0x1f, 0x22));
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x37));
-    p.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    p.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xfd));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa6));
-    p.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x55));
-    p.setColor(QPalette::Dark, QColor(0x20, 0x50, 0xa0));
-    return p;
-}
 
 class ScreenshotsTest : public OnboardingTest {};
 }  // namespace
@@ -41,7 +26,7 @@ TEST_F(ScreenshotsTest, EveryScreenLightAndDark) {
     if (folder.isEmpty()) GTEST_SKIP() << "BREVANT_SCREENSHOT_DIR not set";
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QPalette light = QApplication::style()->standardPalette();
-    for (const auto& [name, palette] : {std::pair{QStringLiteral("light"), light}, std::pair{QStringLiteral("dark"), darkPalette()}}) {
+    for (const auto& [name, palette] : {std::pair{QStringLiteral("light"), light}, std::pair{QStringLiteral("dark"), darkScreenshotPalette()}}) {
         QApplication::setPalette(palette);
         auto save = [&](QWidget* widget, const QString& screen) {
             settle();

@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "support/ScreenshotPalette.h"
 
 #include "core/services/FileLogger.h"
 #include "ui/app/SettingsWindow.h"
@@ -18,31 +19,6 @@
 // with a light and a dark palette, for a person to look at. Runs only when
 // BREVANT_SCREENSHOT_DIR names a folder to write them to.
 namespace {
-
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
-    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
-    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    return p;
-}
 
 class SettingsScreenshots : public SettingsTest {
 protected:
@@ -83,7 +59,7 @@ TEST_F(SettingsScreenshots, EveryPaneAndTheLogViewerInLightAndDark) {
         "[2025-01-01 09:00:01.004] [WARNING] [General] [TaskManagerFactory.cpp:51 make] No sources enabled - "
         "re-enabling Plain Text\n");
     for (bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
         LogManager::shared().setFileLoggingEnabled(true);
         for (const SettingsView::Pane& pane : SettingsView::settingsPanes()) {
             SettingsWindow window;
