@@ -2,6 +2,8 @@
 // selection mixing plain text, reminders and OmniFocus tasks.
 #include "MenuTestSupport.h"
 
+#include "ui/importexport/TaskExportView.h"
+
 class BatchTest : public MenuTest {
 protected:
     void SetUp() override {
@@ -27,6 +29,7 @@ TEST_F(BatchTest, TheMenuShowsTheSectionsTheSelectionAllows) {
     const QString done = "multipleSelection.moveToDone";
     const QString blockAll = "multipleSelection.blockAll";
     const QString exportText = "Export Selected as Text";
+    const QString advanced = "Advanced Export...";
     struct Case {
         QStringList selected;
         QStringList items;
@@ -34,14 +37,14 @@ TEST_F(BatchTest, TheMenuShowsTheSectionsTheSelectionAllows) {
     const QList<Case> cases = {
         {{"of1", "of2"},
          {header, "-", done, "multipleSelection.flag", "multipleSelection.unflag", "-",
-          "multipleSelection.openInOmniFocus", "multipleSelection.copyLinks", "-", blockAll, "-", exportText}},
+          "multipleSelection.openInOmniFocus", "multipleSelection.copyLinks", "-", blockAll, "-", exportText, advanced}},
         {{"reminder_r1", "reminder_r2"},
          {header, "-", done, "-", "multipleSelection.changePriority [None, Low, Medium, High]", "-", blockAll, "-",
-          exportText}},
-        {{plainA, plainB}, {header, "-", done, "-", "Delete Selected Tasks", "-", blockAll, "-", exportText}},
-        {{plainA, "of1", "reminder_r1"}, {header, "-", done, "-", "Delete Plain Text Tasks", "-", blockAll, "-", exportText}},
-        {{"of1", "reminder_r1"}, {header, "-", done, "-", blockAll, "-", exportText}},
-        {{"missing-1", "missing-2"}, {header, "-", done, "multipleSelection.flag", "multipleSelection.unflag", "-", exportText}},
+          exportText, advanced}},
+        {{plainA, plainB}, {header, "-", done, "-", "Delete Selected Tasks", "-", blockAll, "-", exportText, advanced}},
+        {{plainA, "of1", "reminder_r1"}, {header, "-", done, "-", "Delete Plain Text Tasks", "-", blockAll, "-", exportText, advanced}},
+        {{"of1", "reminder_r1"}, {header, "-", done, "-", blockAll, "-", exportText, advanced}},
+        {{"missing-1", "missing-2"}, {header, "-", done, "multipleSelection.flag", "multipleSelection.unflag", "-", exportText, advanced}},
     };
     for (const Case& c : cases) {
         select(c.selected);
@@ -53,15 +56,37 @@ TEST_F(BatchTest, TheMenuShowsTheSectionsTheSelectionAllows) {
     TaskContextMenuActions::blockTask(board->task("of1"), std::nullopt, *board);
     select({"of1", "of2"});
     QStringList items = entries(multiMenu().get());
-    EXPECT_EQ(items.mid(items.size() - 4, 2), QStringList({blockAll, "multipleSelection.unblockAll"}));
+    EXPECT_EQ(items.mid(items.size() - 5, 2), QStringList({blockAll, "multipleSelection.unblockAll"}));
     select({"of1"});
     board->selectionManager().toggleTaskSelection("missing");
     items = entries(multiMenu().get());
-    EXPECT_EQ(items.at(items.size() - 3), "multipleSelection.unblockAll");
+    EXPECT_EQ(items.at(items.size() - 4), "multipleSelection.unblockAll");
     // Two lanes bring the lane submenu.
     addLane(*board, "Errands");
     select({"of1", "of2"});
     EXPECT_TRUE(submenu(multiMenu().get(), "multipleSelection.moveToSwimLane"));
+
+    // "Advanced Export..." opens the export sheet over the menu's window; the
+    // sheet outlives the menu and starts on its default choices.
+    QWidget window;
+    std::unique_ptr<QMenu> menu(TaskContextMenus::buildMultiSelectionMenu(*board, &window));
+    QAction* item = find(menu.get(), advanced);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), "Advanced Export...");
+    EXPECT_EQ(item->statusTip(), "Show advanced export options");
+    EXPECT_FALSE(item->icon().isNull());
+    ASSERT_TRUE(choose(menu.get(), advanced));
+    menu.reset();
+    const auto sheets = window.findChildren<TaskExportView*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(sheets.size(), 1);
+    QPointer<TaskExportView> sheet = sheets.first();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->exportScope(), ExportScope::plainTextTasks);
+    EXPECT_EQ(sheet->exportFormat(), ExportFormat::plainCheckbox);
+    EXPECT_TRUE(sheet->availableScopes().contains(ExportScope::selectedTasks));
+    sheet->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000)) << "the closed sheet deletes itself";
 }
 
 TEST_F(BatchTest, BatchActionsCountWhatActuallyChanged) {

@@ -13,6 +13,7 @@
 #include "platform/StringTables.h"
 #include "platform/Workspace.h"
 #include "ui/card/BlockReasonPopup.h"
+#include "ui/importexport/TaskExportView.h"
 #include "ui/menus/TaskContextMenuActions.h"
 
 #include <QAction>
@@ -392,6 +393,17 @@ QMenu* buildMultiSelectionMenu(BoardState& board, QWidget* parent) {
         },
         QStringLiteral("doc.on.clipboard"));
     exportText->setStatusTip(plain(QStringLiteral("Export selected tasks as markdown text")));
+    // The sheet belongs to the window, not to the menu, which is gone once it closes.
+    QPointer<QWidget> owner = parent ? parent->window() : nullptr;
+    QAction* advanced = add(menu, QStringLiteral("Advanced Export..."), plain(QStringLiteral("Advanced Export...")),
+        [b, owner] {
+            auto* sheet = new TaskExportView(*b, owner);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setWindowModality(Qt::WindowModal);
+            sheet->show();
+        },
+        QStringLiteral("text.badge.checkmark"));
+    advanced->setStatusTip(plain(QStringLiteral("Show advanced export options")));
     return menu;
 }
 
