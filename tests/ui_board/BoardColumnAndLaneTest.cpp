@@ -6,10 +6,12 @@
 #include "core/model/WIPLimitType.h"
 #include "ui/board/ColumnHeaderView.h"
 #include "ui/board/SwimLaneResizer.h"
+#include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTest>
 
 namespace {
 
@@ -125,7 +127,7 @@ TEST_F(BoardColumnTest, LanesCollapseIsolateAndTakeTheirHeightFromTheStore) {
     flushView();
     EXPECT_FALSE(row->columnsArea()->isVisibleTo(row));
     EXPECT_FALSE(row->resizer()->isVisibleTo(row));
-    EXPECT_TRUE(row->titleLabel()->isVisibleTo(row));
+    EXPECT_TRUE(row->header()->isVisibleTo(row));
     board->swimLaneManager().toggleSwimLaneExpanded(second);
     board->setZoomLevel(1.0);
     const int inset = row->cells().first()->cellView()->topInset();
@@ -137,6 +139,40 @@ TEST_F(BoardColumnTest, LanesCollapseIsolateAndTakeTheirHeightFromTheStore) {
     board->clearSwimLaneIsolation();
     flushView();
     EXPECT_EQ(row->cells().first()->cellView()->topInset(), inset);
+}
+
+TEST_F(BoardColumnTest, LaneRowsShowThePaintedHeaderWithNameCountAndToggles) {
+    placePlain(3);
+    const QUuid second = addLane(*board, QStringLiteral("Second"));
+    put(QStringLiteral("plaintext-p1"), doing, second);
+    put(QStringLiteral("plaintext-p2"), doing, second);
+    showBoard();
+    BoardLaneRow* row = view->laneRow(second);
+    ASSERT_TRUE(row);
+    SwimLaneHeaderView* header = row->header();
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->isVisibleTo(row));
+    EXPECT_EQ(header->swimLane().name, QStringLiteral("Second"));
+    EXPECT_EQ(header->incompleteCount(), 2);
+    EXPECT_TRUE(header->accessibleName().startsWith(QStringLiteral("Swimlane: Second with 2 incomplete tasks, ")))
+        << header->accessibleName().toStdString();
+
+    // A move into the lane recounts its header.
+    put(QStringLiteral("plaintext-p3"), doing, second);
+    flushView();
+    EXPECT_EQ(header->incompleteCount(), 3);
+
+    // Space on the focused header collapses and expands the lane; Ctrl-click isolates it.
+    QTest::keyClick(header, Qt::Key_Space);
+    flushView();
+    EXPECT_FALSE(row->columnsArea()->isVisibleTo(row));
+    EXPECT_FALSE(header->swimLane().isExpanded);
+    QTest::keyClick(header, Qt::Key_Return);
+    flushView();
+    EXPECT_TRUE(row->columnsArea()->isVisibleTo(row));
+    QTest::mouseClick(header, Qt::LeftButton, Qt::ControlModifier, QPoint(header->width() - 4, 4));
+    flushView();
+    EXPECT_TRUE(board->isSwimLaneIsolated(second));
 }
 
 TEST_F(BoardColumnTest, TheResizerDragsFromTheStoredHeightWithinItsBounds) {

@@ -2,21 +2,19 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/SwimLaneManager.h"
-#include "core/model/ColorHex.h"
 #include "core/model/WIPLimitType.h"
-#include "platform/IconMap.h"
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/SwimLaneResizer.h"
+#include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -28,30 +26,11 @@ BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardD
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
 
-    // A plain lane header: symbol, name, open task count and the expand toggle.
-    m_header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(8, 6, 8, 6);
-    headerRow->setSpacing(8);
-    m_expand = new QToolButton(m_header);
-    m_expand->setAutoRaise(true);
-    m_expand->setFocusPolicy(Qt::TabFocus);
-    connect(m_expand, &QToolButton::clicked, this,
-            [this] { m_board.swimLaneManager().toggleSwimLaneExpanded(m_lane.id); });
-    m_icon = new QLabel(m_header);
-    m_title = new QLabel(m_header);
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(font().pointSizeF() * 1.1);
-    m_title->setFont(titleFont);
-    m_title->setTextFormat(Qt::PlainText);
-    m_count = new QLabel(m_header);
-    m_count->setForegroundRole(QPalette::PlaceholderText);
-    headerRow->addWidget(m_expand);
-    headerRow->addWidget(m_icon);
-    headerRow->addWidget(m_title);
-    headerRow->addStretch(1);
-    headerRow->addWidget(m_count);
+    m_header = new SwimLaneHeaderView(lane, board.zoomLevel(), board, this);
+    // The painted header has no button to tab to: it takes focus itself and
+    // Space or Return expands or collapses the lane.
+    m_header->setFocusPolicy(Qt::TabFocus);
+    m_header->installEventFilter(this);
     layout->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);
@@ -93,30 +72,9 @@ void BoardLaneRow::setLane(const SwimLane& lane) {
     setObjectName(QStringLiteral("lane-") + lane.id.toString(QUuid::WithoutBraces).toUpper());
     m_scroll->setVisible(lane.isExpanded);
     m_resizer->setVisible(lane.isExpanded);
-    updateHeader();
+    m_header->setSwimLane(m_lane, m_zoom);
+    m_header->updateWIPCounts();
     refreshGeometry();
-}
-
-void BoardLaneRow::updateHeader() {
-    m_title->setText(m_lane.name);
-    const int iconSize = fontMetrics().height();
-    const QColor tint = m_lane.colorHex ? colorFromHex(*m_lane.colorHex) : palette().color(QPalette::WindowText);
-    m_icon->setPixmap(IconMap::shared().pixmap(m_lane.icon.value_or(QStringLiteral("rectangle.3.group")),
-                                               QSize(iconSize, iconSize), tint, devicePixelRatioF()));
-    m_expand->setIcon(IconMap::shared().icon(m_lane.isExpanded ? QStringLiteral("chevron.down")
-                                                               : QStringLiteral("chevron.right")));
-    m_expand->setAccessibleName(m_lane.isExpanded ? QStringLiteral("Collapse %1").arg(m_lane.name)
-                                                  : QStringLiteral("Expand %1").arg(m_lane.name));
-    updateCount();
-}
-
-void BoardLaneRow::updateCount() {
-    const int open = m_board.calculateSwimLaneIncompleteWorkItems(m_lane.id);
-    const QString text = open == 1 ? QStringLiteral("1 task") : QStringLiteral("%1 tasks").arg(open);
-    if (text == m_count->text())
-        return;
-    m_count->setText(text);
-    m_header->setAccessibleName(QStringLiteral("%1, %2").arg(m_lane.name, text));
 }
 
 void BoardLaneRow::setColumns(const QList<Column>& columns) {
@@ -161,6 +119,7 @@ void BoardLaneRow::setZoomLevel(double zoom) {
     for (BoardColumnCell* cell : std::as_const(m_cells))
         cell->setZoomLevel(zoom);
     m_resizer->setZoomLevel(zoom);
+    m_header->setSwimLane(m_lane, zoom);
     refreshGeometry();
 }
 
@@ -180,19 +139,32 @@ void BoardLaneRow::refreshGeometry() {
     m_scroll->setFixedHeight(columnsHeight() + scrollBar);
     layout()->setContentsMargins(layout()->contentsMargins().left(), isolated ? int(std::lround(8.0 * m_zoom)) : 0,
                                  layout()->contentsMargins().right(), 0);
+    // The header's isolation mark and tooltip follow the isolation state.
+    m_header->update();
     update();
 }
 
 void BoardLaneRow::refreshCells() {
     for (BoardColumnCell* cell : std::as_const(m_cells))
         cell->refresh();
-    updateCount();
+    m_header->updateWIPCounts();
 }
 
 void BoardLaneRow::refreshColumnWideCells() {
     for (BoardColumnCell* cell : std::as_const(m_cells))
         if (cell->column().wipLimit && cell->column().wipLimitType == WIPLimitType::column)
             cell->refresh();
+}
+
+bool BoardLaneRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_header && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_header->toggleExpanded();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BoardLaneRow::paintEvent(QPaintEvent*) {

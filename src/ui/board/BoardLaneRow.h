@@ -11,9 +11,8 @@
 class BoardCellModels;
 class BoardState;
 class QHBoxLayout;
-class QLabel;
 class QScrollArea;
-class QToolButton;
+class SwimLaneHeaderView;
 class SwimLaneResizer;
 class TaskCardDelegate;
 
@@ -44,18 +43,16 @@ public:
     QList<BoardColumnCell*> cells() const;
     QWidget* columnsArea() const;
     SwimLaneResizer* resizer() const { return m_resizer; }
-    QLabel* titleLabel() const { return m_title; }
-    QToolButton* expandButton() const { return m_expand; }
+    SwimLaneHeaderView* header() const { return m_header; }
     // The columns area's height: L × z, or for the isolated lane H − 100 and
     // at least L × z.
     int columnsHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void updateHeader();
-    void updateCount();
 
     BoardState& m_board;
     BoardCellModels& m_models;
@@ -65,11 +62,7 @@ private:
     double m_zoom = 1.0;
     QHash<QUuid, BoardColumnCell*> m_cells;
     QList<QUuid> m_order;
-    QWidget* m_header;
-    QLabel* m_icon;
-    QLabel* m_title;
-    QLabel* m_count;
-    QToolButton* m_expand;
+    SwimLaneHeaderView* m_header;
     QScrollArea* m_scroll;
     QWidget* m_columnsHost;
     QHBoxLayout* m_columnsLayout;
