@@ -38,13 +38,13 @@ TEST_F(FilterSideBarTest, FooterCountsFilteredTasksAndHonoursTheBoardSearch) {
     EXPECT_EQ(bar.filteredTaskCount(), int(shownEverywhere().size()));
 
     board->setSearchQuery("report");
-    settleBoardSearch(*m_clock);
+    settleBoardSearch(*m_clock, *board);
     flushView();
     EXPECT_EQ(bar.shownLabel()->text(), "2 tasks shown");
     EXPECT_EQ(bar.filteredTaskCount(), int(shownEverywhere().size()));
 
     board->setSearchQuery(QString());
-    settleBoardSearch(*m_clock);
+    settleBoardSearch(*m_clock, *board);
     UserDefaults::standard().setBool(FilterManager::excludeDoneTasksKey(), true);
     bar.prioritySection()->row(EisenhowerPriority::doNow)->click();
     EXPECT_EQ(bar.shownLabel()->text(), "1 tasks shown");

@@ -12,6 +12,9 @@
 #include "ui/filters/SourceFilterView.h"
 #include "ui/filters/TagFilterView.h"
 
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
 #include <QAccessible>
 #include <QAction>
 #include <QLabel>
@@ -100,9 +103,13 @@ protected:
     }
 };
 
-inline void settleBoardSearch(FakeClock& clock) {
+// Lets the debounce run out and waits for the board to publish the search's
+// result, which is worked out off the main thread.
+inline void settleBoardSearch(FakeClock& clock, BoardState& board) {
+    QSignalSpy published(&board, &BoardState::searchResultTaskIdsChanged);
     clock.advance(BoardState::searchDebounceMs + 10);
-    for (int i = 0; i < 20; ++i) {
+    QDeadlineTimer deadline(10000);
+    for (int i = 0; i < 20 || (published.isEmpty() && !deadline.hasExpired()); ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         clock.advance(10);
     }
