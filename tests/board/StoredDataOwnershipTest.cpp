@@ -37,7 +37,7 @@ protected:
                                   r.blockReason.value_or(QString())));
         const auto priorities = PersistenceManager::shared().loadEisenhowerPriorities().value();
         for (auto it = priorities.cbegin(); it != priorities.cend(); ++it)
-            lines.append(QStringLiteral("%1=%2").arg(it.key()).arg(int(it.value())));
+            lines.append(QStringLiteral("%1=%2").arg(it.key(), QString::number(int(it.value()))));
         lines.sort();
         return lines;
     }

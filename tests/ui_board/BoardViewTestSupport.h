@@ -48,7 +48,7 @@ protected:
     QList<WorkItemPtr> placePlain(int n, const QString& prefix = QStringLiteral("p")) {
         QList<WorkItemPtr> tasks;
         for (int i = 1; i <= n; ++i)
-            tasks.append(plainTask(QStringLiteral("plaintext-%1%2").arg(prefix).arg(i)));
+            tasks.append(plainTask(QStringLiteral("plaintext-%1%2").arg(prefix, QString::number(i))));
         place(tasks);
         return tasks;
     }
