@@ -13,6 +13,7 @@
 #include "ui/board/BoardCommandHandlers.h"
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/ColumnManagementSheet.h"
+#include "ui/card/TaskCardDelegate.h"
 
 #include <functional>
 
@@ -363,6 +364,24 @@ TEST_F(BoardCommandsTest, BlockRefusesACompletedTaskButUnblocksOne) {
     post(NotificationNames::toggleTaskBlockedRequested);
     EXPECT_FALSE(board->task(QStringLiteral("d2"))->isBlocked());
     EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Task unblocked")));
+}
+
+// The board's own cards follow task focus mode: the others are dimmed, the
+// focused one is not, and leaving the mode brings them all back.
+TEST_F(BoardCommandsTest, TaskFocusModeDimsTheOtherCardsOnTheBoard) {
+    place({baseTask(QStringLiteral("t1")), baseTask(QStringLiteral("t2"))});
+    KanbanBoard& shown = showBoard();
+    TaskCardDelegate* cards = shown.cardDelegate();
+    ASSERT_TRUE(cards);
+    const WorkItemPtr focused = board->task(QStringLiteral("t1"));
+    const WorkItemPtr other = board->task(QStringLiteral("t2"));
+    EXPECT_FALSE(cards->effectsFor(*other).dimmed);
+    board->focusTask(QStringLiteral("t1"));
+    ASSERT_TRUE(board->isTaskFocusActive());
+    EXPECT_TRUE(cards->effectsFor(*other).dimmed);
+    EXPECT_FALSE(cards->effectsFor(*focused).dimmed);
+    board->clearTaskFocus();
+    EXPECT_FALSE(cards->effectsFor(*other).dimmed);
 }
 
 TEST_F(BoardCommandsTest, PinchZoomsByTheGesturesTotalScaleAndStoresOnceAtTheEnd) {

@@ -95,6 +95,8 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     m_navigator = new BoardNavigator(board, this);
     m_delegate = new TaskCardDelegate(this);
     m_delegate->setZoomLevel(board.zoomLevel());
+    // Task focus mode dims the other cards through the board's state.
+    m_delegate->setBoardState(&board);
 
     // The sidebar slot on the left; the bars above the lanes on the right.
     auto* row = new QHBoxLayout(this);
