@@ -246,6 +246,29 @@ def screenshot(path):
     return path
 
 
+def screen_region(x, y, width, height):
+    """The RGB bytes of a rectangle of the screen, row by row (for checks on
+    what is only painted, such as dimmed cards)."""
+    import struct
+    data = subprocess.run(["xwd", "-root", "-silent"], check=True, timeout=30, capture_output=True).stdout
+    h = struct.unpack(">25I", data[:100])
+    header_size, screen_width, screen_height = h[0], h[4], h[5]
+    bpp, bpl, ncolors = h[11], h[12], h[19]
+    step = bpp // 8
+    pixels = data[header_size + ncolors * 12:]
+    x0, y0 = max(0, x), max(0, y)
+    x1, y1 = min(screen_width, x + width), min(screen_height, y + height)
+    rows = bytearray()
+    for row in range(y0, y1):
+        rows += pixels[row * bpl + x0 * step:row * bpl + x1 * step]
+    return bytes(rows)
+
+
+def region_of(acc):
+    """What is painted over an accessible object's extents now."""
+    return screen_region(*extents(acc))
+
+
 def _xwd_to_png(data, path):
     """XWD (as xwd writes a TrueColor screen of 24 or 32 bits a pixel) to PNG,
     with the standard library only."""
@@ -540,6 +563,22 @@ class App:
                                  capture_output=True, text=True, timeout=10).stdout.split()
             return out[0] if out else None
         return wait_for(lookup, timeout, "the application's window")
+
+    def x_windows(self):
+        """The X ids of this process's mapped windows (popup menus included,
+        which the accessible tree leaves out)."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                             capture_output=True, text=True, timeout=10).stdout.split()
+        return set(out)
+
+    def open_context_menu(self, acc):
+        """Right-clicks an object and waits until a new window (its menu)
+        is mapped; returns that window's X id. Drive the menu with keys."""
+        before = self.x_windows()
+        self.click(acc, button=3)
+        new = wait_for(lambda: self.x_windows() - before, what=f"a context menu over {describe(acc)}")
+        time.sleep(0.2)
+        return sorted(new)[0]
 
     def focus(self, window_name=None):
         """Gives keyboard focus to the application's window (there is no
