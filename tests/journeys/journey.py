@@ -455,6 +455,11 @@ class App:
             if not self.running():
                 raise JourneyFailure(f"the application exited ({self.process.returncode}):\n{self.log()[-3000:]}")
             desktop = pyatspi.Registry.getDesktop(0)
+            # A registration the cached list missed shows after a refetch.
+            try:
+                desktop.clear_cache()
+            except Exception:
+                pass
             for app in children(desktop):
                 try:
                     if app.get_process_id() == self.pid:
@@ -464,7 +469,7 @@ class App:
             return None
         if self._root is None:
             try:
-                self._root = wait_for(lookup, timeout, f"the application (pid {self.pid}) on the at-spi bus")
+                self._root = wait_for(lookup, max(timeout, 60), f"the application (pid {self.pid}) on the at-spi bus")
             except JourneyFailure as failure:
                 if not self.running():
                     raise JourneyFailure(f"the application exited ({self.process.returncode}):\n{self.log()[-3000:]}")
@@ -627,6 +632,19 @@ def menu_command(app, *path):
     app.activate(item)
 
 
+def open_by_menu(app, path, window_name, attempts=4):
+    """Runs a menu command that opens a window or sheet and returns the
+    window. Right after the guide or a load the board may take the command
+    too early to open it; it is given again while no such window is there."""
+    for attempt in range(attempts):
+        menu_command(app, *path)
+        try:
+            return app.window(name=window_name, timeout=5 if attempt < attempts - 1 else DEFAULT_TIMEOUT)
+        except JourneyFailure:
+            if attempt == attempts - 1:
+                raise
+
+
 def choose_in_combo(app, combo, item, window_name):
     """Picks an item of a closed combo box as a keyboard user does: opens
     its list, walks it and presses Return (so the choice counts as the
@@ -649,16 +667,7 @@ def quick_add(app, text, source=None):
     """Adds a task through Quick Add (Ctrl+N): types the line, continues to
     the confirmation, picks the source by its name in the picker ("Plain
     Text", "Reminders") and creates it."""
-    # Right after the guide or a load the command may come too early to
-    # open the sheet; it is given again while no sheet is there.
-    for attempt in range(4):
-        menu_command(app, "File", "Quick Add Task")
-        try:
-            entry = app.window(name="Quick Add Task", timeout=5 if attempt < 3 else DEFAULT_TIMEOUT)
-            break
-        except JourneyFailure:
-            if attempt == 3:
-                raise
+    entry = open_by_menu(app, ("File", "Quick Add Task"), "Quick Add Task")
     field = app.find("text", "Task input field", within=entry)
     app.focus("Quick Add Task")
     app.focus_object(field)
@@ -750,6 +759,9 @@ class Journey:
         self.profile = Profile(os.path.join(self.work, "profile"))
         self.apps = []
         self.runs = 0
+        # The at-spi bus and its registry are up before any application
+        # starts, so every start registers at once.
+        pyatspi.Registry.getDesktop(0)
 
     def start(self, args=(), wait_window=True, name="app"):
         """Starts the binary on this journey's profile and waits until its
