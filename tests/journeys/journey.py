@@ -234,15 +234,32 @@ def drag(source, target):
 
 # --- Screenshots ----------------------------------------------------------------
 
-def screenshot(path):
-    """The whole screen as a PNG (imagemagick's import, else xwd)."""
+def screenshot(path, windows=()):
+    """The whole screen as a PNG, from xwd. Windows listed by X id (bottom
+    first) are painted in from their own contents: under Xvfb the server
+    leaves dialogs and menus of another visual out of the root window's
+    image."""
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    if shutil.which("import"):
-        subprocess.run(["import", "-window", "root", path], check=True, timeout=30,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return path
-    xwd = subprocess.run(["xwd", "-root", "-silent"], check=True, timeout=30, capture_output=True).stdout
-    _xwd_to_png(xwd, path)
+    width, height, rgb = _xwd_rgb(subprocess.run(["xwd", "-root", "-silent"], check=True, timeout=30,
+                                                 capture_output=True).stdout)
+    rgb = bytearray(rgb)
+    for window in windows:
+        try:
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)], check=True,
+                                      timeout=10, capture_output=True, text=True).stdout
+            place = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            x, y = int(place["X"]), int(place["Y"])
+            w, h, pixels = _xwd_rgb(subprocess.run(["xwd", "-id", str(window), "-silent"], check=True,
+                                                   timeout=30, capture_output=True).stdout)
+        except Exception:
+            continue  # the window went away meanwhile
+        for row in range(max(0, -y), min(h, height - y)):
+            left, right = max(0, -x), min(w, width - x)
+            if right <= left:
+                break
+            target = ((y + row) * width + x + left) * 3
+            rgb[target:target + (right - left) * 3] = pixels[(row * w + left) * 3:(row * w + right) * 3]
+    _write_png(width, height, bytes(rgb), path)
     return path
 
 
@@ -269,11 +286,10 @@ def region_of(acc):
     return screen_region(*extents(acc))
 
 
-def _xwd_to_png(data, path):
-    """XWD (as xwd writes a TrueColor screen of 24 or 32 bits a pixel) to PNG,
-    with the standard library only."""
+def _xwd_rgb(data):
+    """(width, height, RGB bytes) of an XWD image as xwd writes a TrueColor
+    screen or window of 24 or 32 bits a pixel."""
     import struct
-    import zlib
     h = struct.unpack(">25I", data[:100])
     header_size, width, height = h[0], h[4], h[5]
     byte_order, bpp, bpl, ncolors = h[7], h[11], h[12], h[19]
@@ -290,15 +306,25 @@ def _xwd_to_png(data, path):
                 return i if byte_order == 0 else step - 1 - i
         raise JourneyFailure(f"unsupported XWD colour mask {mask:#x}")
     red, green, blue = (byte_index(m) for m in masks)
-    rows = bytearray()
+    rgb = bytearray(width * height * 3)
     for y in range(height):
         line = pixels[y * bpl:y * bpl + width * step]
-        rgb = bytearray(width * 3)
-        rgb[0::3] = line[red::step]
-        rgb[1::3] = line[green::step]
-        rgb[2::3] = line[blue::step]
+        row = slice(y * width * 3, (y + 1) * width * 3)
+        part = bytearray(width * 3)
+        part[0::3] = line[red::step]
+        part[1::3] = line[green::step]
+        part[2::3] = line[blue::step]
+        rgb[row] = part
+    return width, height, bytes(rgb)
+
+
+def _write_png(width, height, rgb, path):
+    import struct
+    import zlib
+    rows = bytearray()
+    for y in range(height):
         rows.append(0)
-        rows += rgb
+        rows += rgb[y * width * 3:(y + 1) * width * 3]
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
@@ -306,6 +332,11 @@ def _xwd_to_png(data, path):
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
+
+
+def _xwd_to_png(data, path):
+    width, height, rgb = _xwd_rgb(data)
+    _write_png(width, height, rgb, path)
 
 
 # --- The profile and the application ------------------------------------------
@@ -776,7 +807,18 @@ class Journey:
         return app
 
     def screenshot(self, label):
-        return screenshot(os.path.join(self.out, f"{self.name}-{label}.png"))
+        """A PNG of the screen with every window of the running applications
+        (main windows first), kept in the output folder."""
+        windows = []
+        for app in self.apps:
+            if app.running():
+                try:
+                    main = set(subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name",
+                                               "^Brevant$"], capture_output=True, text=True, timeout=10).stdout.split())
+                    windows += sorted(main) + sorted(app.x_windows() - main)
+                except Exception:
+                    pass
+        return screenshot(os.path.join(self.out, f"{self.name}-{label}.png"), windows)
 
     def note(self, message):
         print(f"[{self.name}] {message}", flush=True)

@@ -1,0 +1,45 @@
+"""Import a markdown checkbox list, then export the board as text and compare
+it with what went in: every line comes back once, with its check mark and
+its tag."""
+
+import journey
+from journey import check, wait_for
+
+MARKDOWN = ["- [ ] Buy milk #errands", "- [x] Send the letter", "- [ ] Fix the bike #garage"]
+TITLES = ["Buy milk", "Fix the bike", "Send the letter"]
+
+
+def board_titles(app):
+    return sorted(t for titles in journey.cards_by_column(app).values() for t in titles)
+
+
+def run(j):
+    app = j.start()
+    journey.complete_first_run(app)
+
+    importer = journey.open_by_menu(app, ("Edit", "Import Tasks from Text"), "Import Tasks")
+    app.set_text(app.find("text", "Task input area", within=importer), "\n".join(MARKDOWN) + "\n")
+    app.press("push button", "Preview", within=importer)
+    preview = app.find("list", "Tasks to import", within=importer)
+    wait_for(lambda: sorted(journey.name_of(a) for a in journey.find_all_now(preview, "list item")) ==
+             ["Buy milk", "Fix the bike", "Send the letter, completed"], what="the three tasks in the preview")
+    j.screenshot("import-preview")
+    app.press("push button", "Import 3 Tasks", within=importer)
+    app.find(contains="3 tasks have been imported")
+    app.press("push button", "OK")
+    app.wait_gone("dialog", "Import Tasks")
+    wait_for(lambda: board_titles(app) == TITLES, what=f"the imported cards (now {board_titles(app)})")
+    rows = journey.database_rows(j.profile, "SELECT name FROM plainTextTasks")
+    check(sorted(r[0] for r in rows) == TITLES, f"plain-text tasks in the database: {rows}")
+
+    exporter = journey.open_by_menu(app, ("Edit", "Export Tasks as Text"), "Export Tasks")
+    text = app.find("text", "Export preview", within=exporter)
+    wait_for(lambda: journey.text_of(text).strip(), what="the export preview")
+    exported = [line for line in journey.text_of(text).splitlines() if line.strip()]
+    j.note(f"exported: {exported}")
+    check(sorted(exported) == sorted(MARKDOWN), f"the export differs from the import: {exported}")
+    j.screenshot("export")
+
+
+if __name__ == "__main__":
+    journey.main(run)
