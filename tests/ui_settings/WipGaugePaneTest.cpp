@@ -7,6 +7,7 @@
 #include "ui/settings/WIPGaugePreferencesPane.h"
 #include "ui/settings/WIPGaugePreview.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -70,6 +71,25 @@ TEST_F(WipGaugePaneTest, TheToggleShowsAndHidesTheOtherSectionsAndTheAppearanceI
     log.clear();
     open();
     EXPECT_EQ(log.count("WIPGaugePreferencesView appeared - enabled: true, warn: 20, max: 30"), 1);
+}
+
+// A screen reader's toggle on a settings switch is a user's change: the
+// setting follows, not just the switch's look.
+TEST_F(WipGaugePaneTest, TheScreenReadersToggleActionChangesTheSetting) {
+    open();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane->enableCard()->toggle());
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    const QString toggleAction = QAccessibleActionInterface::toggleAction();
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(toggleAction));
+    accessible->actionInterface()->doAction(toggleAction);
+    EXPECT_TRUE(settings->isEnabled());
+    EXPECT_TRUE(accessible->state().checked);
+    EXPECT_TRUE(pane->detailSections()->isVisible());
+    accessible->actionInterface()->doAction(toggleAction);
+    EXPECT_FALSE(settings->isEnabled());
+    EXPECT_FALSE(accessible->state().checked);
+    EXPECT_FALSE(pane->detailSections()->isVisible());
 }
 
 TEST_F(WipGaugePaneTest, TheExampleCountStepsByFiveWithinItsRangeAndStoresNothing) {

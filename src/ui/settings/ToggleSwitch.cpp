@@ -1,10 +1,13 @@
 #include "ui/settings/ToggleSwitch.h"
 
+#include "ui/common/ClickingButtonAccessible.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QPainter>
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+    // The owners act on clicks, so a screen reader's toggle clicks too.
+    useClickingAccessible("ToggleSwitch");
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
