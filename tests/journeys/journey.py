@@ -593,6 +593,16 @@ class App:
         key("ctrl+a")
         type_text(text)
 
+    def type_into(self, acc, text, window_name=None):
+        """Types into a text field as a user does: its window gets the
+        keyboard, the field the focus, its text is selected and replaced."""
+        self.focus(window_name)
+        self.focus_object(acc)
+        wait_for(lambda: has_state(acc, pyatspi.STATE_FOCUSED), what=f"the focus in {describe(acc)}")
+        key("ctrl+a")
+        type_text(text)
+        wait_for(lambda: text_of(acc) == text, what=f"{text!r} typed into {describe(acc)}")
+
     def main_window_id(self, timeout=DEFAULT_TIMEOUT):
         def lookup():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", "^Brevant$"],
