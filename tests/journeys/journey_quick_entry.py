@@ -38,6 +38,15 @@ def run(j):
     dentist = ics_of(j, "Book the dentist")
     check(len(dentist) == 1, f"the Reminders task's files: {len(dentist)}")
     check("DUE" in dentist[0] and "STATUS:NEEDS-ACTION" in dentist[0], dentist[0])
+    check("#health" in dentist[0], f"the Reminders task lost its tag: {dentist[0]}")
+    # The plain-text tasks carry their due dates and tags.
+    rows = dict((name, (due, tag, hashtags)) for name, due, tag, hashtags in journey.database_rows(
+        j.profile, "SELECT name, dueDate, tagName, hashtags FROM plainTextTasks"))
+    check(sorted(rows) == ["Call the bank", "Water the plants"], f"plain-text tasks: {rows}")
+    for title, tag in (("Call the bank", "finance"), ("Water the plants", "home")):
+        due, tag_name, hashtags = rows[title]
+        check(due is not None, f"{title!r} has no due date")
+        check(tag in f"{tag_name} {hashtags}", f"{title!r} lost its tag: {rows[title]}")
     j.screenshot("added")
 
     journey.drag_card(app, "Call the bank", "Doing")
