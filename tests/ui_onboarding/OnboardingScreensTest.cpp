@@ -13,6 +13,7 @@
 #include "ui/onboarding/TaskSourceScreen.h"
 #include "ui/onboarding/WelcomeScreen.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -166,6 +167,38 @@ TEST_F(ScreensTest, TaskSourceCardsAndBannersFollowTheModel) {
     EXPECT_EQ(reminders->requests, 1) << "a denied banner asks nothing";
     click(screen.remindersCard());
     EXPECT_FALSE(screen.remindersBanner());
+}
+
+// A screen reader's toggle chooses a source exactly as a click does: the
+// check mark follows the model, never flips on its own.
+TEST_F(ScreensTest, AccessibleToggleOfASourceCardChoosesTheSource) {
+    reminders->status = ReminderStore::fullAccess;
+    automation->installed = false;
+    auto model = readyModel();
+    TaskSourceScreen screen(model, [] {}, [] {});
+    screen.show();
+    runAll();
+    auto toggle = [](QWidget* card) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(card);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+        EXPECT_TRUE(accessible->state().checkable);
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    ASSERT_FALSE(model->selectedSources().isRemindersEnabled);
+    toggle(screen.remindersCard());
+    runAll();
+    EXPECT_TRUE(model->selectedSources().isRemindersEnabled);
+    EXPECT_TRUE(screen.remindersCard()->isChecked());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(screen.remindersCard())->state().checked);
+    // Plain text alone cannot be switched off; with Reminders on it can.
+    toggle(screen.plainTextCard());
+    EXPECT_FALSE(model->selectedSources().isPlainTextEnabled);
+    EXPECT_FALSE(screen.plainTextCard()->isChecked());
+    toggle(screen.plainTextCard());
+    EXPECT_TRUE(model->selectedSources().isPlainTextEnabled);
+    EXPECT_TRUE(screen.plainTextCard()->isChecked());
 }
 
 TEST_F(ScreensTest, OmniFocusBannerSequenceWithTheFakeClock) {

@@ -1,0 +1,786 @@
+"""A small library for the journey tests: it starts the real application on
+a fresh profile under the X server and at-spi bus that scripts/journeys set
+up, finds its controls through the accessibility interface, drives it with
+synthesized input (xdotool) and keeps screenshots.
+
+A journey is a Python file that defines ``run(j)`` and ends with
+``journey.main(run)``; ``j`` is a :class:`Journey`.  Every wait polls with a
+deadline, so a hung application fails the journey instead of hanging it.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+import pyatspi
+
+# Generous: CI may be a busy 2-core machine.
+DEFAULT_TIMEOUT = float(os.environ.get("BREVANT_JOURNEY_TIMEOUT", "20"))
+POLL = 0.1
+
+
+class JourneyFailure(AssertionError):
+    pass
+
+
+def wait_for(condition, timeout=DEFAULT_TIMEOUT, what="a condition", interval=POLL):
+    """Polls ``condition`` until it returns something truthy and returns that;
+    raises JourneyFailure after ``timeout`` seconds."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception as error:  # a stale accessible, a dying process
+            last_error = error
+        if time.monotonic() >= deadline:
+            detail = f" (last error: {last_error!r})" if last_error else ""
+            raise JourneyFailure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
+        time.sleep(interval)
+
+
+def check(condition, message):
+    if not condition:
+        raise JourneyFailure(message)
+
+
+# --- Accessible objects -------------------------------------------------------
+
+def role_name(acc):
+    try:
+        return acc.getRoleName()
+    except Exception:
+        return "?"
+
+
+def name_of(acc):
+    try:
+        return acc.name or ""
+    except Exception:
+        return ""
+
+
+def description_of(acc):
+    try:
+        return acc.description or ""
+    except Exception:
+        return ""
+
+
+def children(acc):
+    try:
+        count = acc.childCount
+    except Exception:
+        return []
+    result = []
+    for i in range(max(0, min(count, 5000))):
+        try:
+            child = acc.getChildAtIndex(i)
+        except Exception:
+            child = None
+        if child is not None:
+            result.append(child)
+    return result
+
+
+def walk(acc, depth=0, max_depth=60):
+    """Yields (accessible, depth) for ``acc`` and everything below it."""
+    yield acc, depth
+    if depth >= max_depth:
+        return
+    for child in children(acc):
+        yield from walk(child, depth + 1, max_depth)
+
+
+def states(acc):
+    try:
+        return acc.getState()
+    except Exception:
+        return None
+
+
+def has_state(acc, state):
+    s = states(acc)
+    return bool(s and s.contains(state))
+
+
+def is_showing(acc):
+    return has_state(acc, pyatspi.STATE_SHOWING)
+
+
+def _matches(acc, role, name, contains, predicate):
+    if role is not None and role_name(acc) != role:
+        return False
+    n = name_of(acc)
+    if name is not None and n != name:
+        return False
+    if contains is not None and contains.lower() not in n.lower():
+        return False
+    if predicate is not None and not predicate(acc):
+        return False
+    return True
+
+
+def find_all_now(root, role=None, name=None, contains=None, predicate=None, showing=False):
+    """Every object under ``root`` (at this moment) with the given role name
+    (as AT-SPI spells it, e.g. "push button"), exact name, or name part."""
+    found = []
+    for acc, _ in walk(root):
+        if _matches(acc, role, name, contains, predicate) and (not showing or is_showing(acc)):
+            found.append(acc)
+    return found
+
+
+def extents(acc):
+    """(x, y, width, height) on the screen."""
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def center(acc):
+    x, y, w, h = extents(acc)
+    return x + w // 2, y + h // 2
+
+
+def text_of(acc):
+    """The text of an editable or static text object, else its name."""
+    try:
+        t = acc.queryText()
+        return t.getText(0, t.characterCount)
+    except Exception:
+        return name_of(acc)
+
+
+def describe(acc):
+    return f"[{role_name(acc)}] {name_of(acc)!r}" + (f" ({description_of(acc)!r})" if description_of(acc) else "")
+
+
+def dump(root, max_depth=40):
+    """The accessible tree under ``root`` as indented text."""
+    lines = []
+    for acc, depth in walk(root, max_depth=max_depth):
+        extra = ""
+        if is_showing(acc):
+            extra = " showing"
+        lines.append("  " * depth + describe(acc) + extra)
+    return "\n".join(lines)
+
+
+# --- Input ----------------------------------------------------------------------
+
+def xdotool(*args, timeout=10):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=timeout,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def key(*combos):
+    """Presses each key combination (xdotool names, e.g. "ctrl+n", "Return")."""
+    for combo in combos:
+        xdotool("key", "--clearmodifiers", combo)
+        time.sleep(0.05)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "20", "--clearmodifiers", text, timeout=30 + len(text) * 0.1)
+
+
+def mouse_location():
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
+                         timeout=10).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values.get("X", -1)), int(values.get("Y", -1))
+
+
+def move_to(x, y):
+    """Moves the pointer and waits until the server has it there (xdotool's
+    own --sync waits forever when the pointer is there already)."""
+    xdotool("mousemove", x, y)
+    wait_for(lambda: mouse_location() == (x, y), 5, f"the pointer at {x},{y}", interval=0.02)
+
+
+def click_at(x, y, button=1):
+    move_to(x, y)
+    xdotool("click", button)
+
+
+def drag_points(start, end, steps=12):
+    """Presses the left button at ``start``, moves in steps to ``end`` and
+    releases there."""
+    (x0, y0), (x1, y1) = start, end
+    move_to(x0, y0)
+    xdotool("mousedown", 1)
+    time.sleep(0.1)
+    for i in range(1, steps + 1):
+        xdotool("mousemove", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        time.sleep(0.03)
+    move_to(x1, y1)
+    time.sleep(0.2)
+    xdotool("mouseup", 1)
+
+
+def drag(source, target):
+    """Drags from the middle of one accessible object to the middle of
+    another by their screen extents."""
+    drag_points(center(source), center(target))
+
+
+# --- Screenshots ----------------------------------------------------------------
+
+def screenshot(path):
+    """The whole screen as a PNG (imagemagick's import, else xwd)."""
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    if shutil.which("import"):
+        subprocess.run(["import", "-window", "root", path], check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+    xwd = subprocess.run(["xwd", "-root", "-silent"], check=True, timeout=30, capture_output=True).stdout
+    _xwd_to_png(xwd, path)
+    return path
+
+
+def _xwd_to_png(data, path):
+    """XWD (as xwd writes a TrueColor screen of 24 or 32 bits a pixel) to PNG,
+    with the standard library only."""
+    import struct
+    import zlib
+    h = struct.unpack(">25I", data[:100])
+    header_size, width, height = h[0], h[4], h[5]
+    byte_order, bpp, bpl, ncolors = h[7], h[11], h[12], h[19]
+    masks = h[14:17]
+    if bpp not in (24, 32):
+        raise JourneyFailure(f"unsupported XWD depth {bpp}")
+    step = bpp // 8
+    pixels = data[header_size + ncolors * 12:]
+
+    def byte_index(mask):
+        # Where the mask's byte sits inside one pixel, as stored.
+        for i in range(step):
+            if mask == 0xff << (8 * i):
+                return i if byte_order == 0 else step - 1 - i
+        raise JourneyFailure(f"unsupported XWD colour mask {mask:#x}")
+    red, green, blue = (byte_index(m) for m in masks)
+    rows = bytearray()
+    for y in range(height):
+        line = pixels[y * bpl:y * bpl + width * step]
+        rgb = bytearray(width * 3)
+        rgb[0::3] = line[red::step]
+        rgb[1::3] = line[green::step]
+        rgb[2::3] = line[blue::step]
+        rows.append(0)
+        rows += rgb
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+# --- The profile and the application ------------------------------------------
+
+class Profile:
+    """A fresh set of home and XDG folders; nothing touches the real home."""
+
+    def __init__(self, root):
+        self.root = root
+        self.home = os.path.join(root, "home")
+        self.config = os.path.join(root, "config")
+        self.data = os.path.join(root, "data")
+        self.cache = os.path.join(root, "cache")
+        self.runtime = os.path.join(root, "runtime")
+        for folder in (self.home, self.config, self.data, self.cache):
+            os.makedirs(folder, exist_ok=True)
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        # No automatic update check reaches the network; debug lines in the log.
+        self.set_preferences({
+            "brevant_check_updates_on_startup": {"t": "bool", "v": False},
+            "brevant.fileLogLevel": {"t": "int", "v": "4"},
+        })
+
+    @property
+    def preferences_path(self):
+        return os.path.join(self.config, "Brevant", "Brevant.json")
+
+    def preferences(self):
+        try:
+            with open(self.preferences_path) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def set_preferences(self, values):
+        prefs = self.preferences()
+        prefs.update(values)
+        os.makedirs(os.path.dirname(self.preferences_path), exist_ok=True)
+        with open(self.preferences_path, "w") as f:
+            json.dump(prefs, f)
+
+    @property
+    def database(self):
+        return os.path.join(self.data, "Brevant", "taskPositions.sqlite")
+
+    @property
+    def reminders(self):
+        return os.path.join(self.data, "Brevant", "Reminders")
+
+    @property
+    def log_file(self):
+        return os.path.join(self.data, "net.maelbrook.apps.Brevant", "logs", "brevant.log")
+
+    def environment(self):
+        env = dict(os.environ)
+        env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_DATA_HOME": self.data,
+            "XDG_CACHE_HOME": self.cache,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_STYLE_OVERRIDE": "Fusion",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "NO_AT_BRIDGE": "0",
+        })
+        return env
+
+
+def _die_with_parent():
+    # The application goes when its journey goes, however the journey ends.
+    try:
+        import ctypes
+        ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
+class App:
+    """One run of the application binary on a profile."""
+
+    def __init__(self, journey, args=(), name="app"):
+        self.journey = journey
+        self.profile = journey.profile
+        journey.runs += 1
+        self.log_path = os.path.join(journey.work, f"{name}-{journey.runs}.log")
+        self._log = open(self.log_path, "wb")
+        self.process = subprocess.Popen([journey.binary, *args], env=self.profile.environment(),
+                                        stdout=self._log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        self.pid = self.process.pid
+        self._root = None
+
+    # The process
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise JourneyFailure(f"the application (pid {self.pid}) did not exit within {timeout:.0f} s")
+
+    def quit(self, timeout=DEFAULT_TIMEOUT * 2):
+        """Quits through the window's own menu command (Ctrl+Q) and waits for
+        the process to end by itself; the exit code must be 0."""
+        if not self.running():
+            return self.process.returncode
+        self.focus()
+        key("ctrl+q")
+        code = self.wait_exit(timeout)
+        self._log.close()
+        check(code == 0, f"the application exited with {code} (log: {self.log_path})")
+        return code
+
+    def stop(self, timeout=DEFAULT_TIMEOUT):
+        """Ends the process with SIGTERM, then SIGKILL if it lingers."""
+        if self.running():
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                self.kill()
+        self._log.close()
+
+    def kill(self):
+        """SIGKILL: the process gets no chance to tidy up."""
+        if self.running():
+            os.kill(self.pid, signal.SIGKILL)
+            self.process.wait(timeout=30)
+        self._log.close()
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    # The accessible tree
+
+    def root(self, timeout=DEFAULT_TIMEOUT):
+        """This process's application object on the at-spi bus."""
+        def lookup():
+            if not self.running():
+                raise JourneyFailure(f"the application exited ({self.process.returncode}):\n{self.log()[-3000:]}")
+            desktop = pyatspi.Registry.getDesktop(0)
+            for app in children(desktop):
+                try:
+                    if app.get_process_id() == self.pid:
+                        return app
+                except Exception:
+                    continue
+            return None
+        if self._root is None:
+            try:
+                self._root = wait_for(lookup, timeout, f"the application (pid {self.pid}) on the at-spi bus")
+            except JourneyFailure as failure:
+                if not self.running():
+                    raise JourneyFailure(f"the application exited ({self.process.returncode}):\n{self.log()[-3000:]}")
+                raise failure
+        return self._root
+
+    def windows(self):
+        return [w for w in children(self.root())]
+
+    def window(self, name=None, contains=None, timeout=DEFAULT_TIMEOUT):
+        """A top-level window (or dialog) by exact name or name part."""
+        def lookup():
+            for w in self.windows():
+                if _matches(w, None, name, contains, None) and is_showing(w):
+                    return w
+            return None
+        return wait_for(lookup, timeout, f"a window named {name or contains!r}")
+
+    def find(self, role=None, name=None, contains=None, predicate=None, within=None,
+             timeout=DEFAULT_TIMEOUT, showing=True):
+        """The first object under ``within`` (default: every window) matching
+        the role, name or name part and predicate, polling until it appears."""
+        def lookup():
+            if not self.running():
+                raise JourneyFailure(f"the application exited ({self.process.returncode}):\n{self.log()[-3000:]}")
+            roots = [within] if within is not None else self.windows()
+            for r in roots:
+                found = find_all_now(r, role, name, contains, predicate, showing)
+                if found:
+                    return found[0]
+            return None
+        what = " ".join(p for p in (role and f"role {role!r}", name and f"name {name!r}",
+                                     contains and f"name containing {contains!r}") if p)
+        return wait_for(lookup, timeout, what or "an object")
+
+    def find_all(self, role=None, name=None, contains=None, predicate=None, within=None, showing=True):
+        roots = [within] if within is not None else self.windows()
+        found = []
+        for r in roots:
+            found += find_all_now(r, role, name, contains, predicate, showing)
+        return found
+
+    def exists(self, role=None, name=None, contains=None, predicate=None, within=None, showing=True):
+        return bool(self.find_all(role, name, contains, predicate, within, showing))
+
+    def wait_gone(self, role=None, name=None, contains=None, predicate=None, within=None,
+                  timeout=DEFAULT_TIMEOUT):
+        wait_for(lambda: not self.exists(role, name, contains, predicate, within), timeout,
+                 f"{name or contains or role!r} to go away")
+
+    def dump(self):
+        return dump(self.root())
+
+    # Acting on objects
+
+    def activate(self, acc):
+        """Runs the object's default action (press, click, toggle)."""
+        action = acc.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        for preferred in ("press", "Press", "click", "toggle", "Toggle", "activate", "SetFocus"):
+            if preferred in names:
+                action.doAction(names.index(preferred))
+                return
+        check(action.nActions > 0, f"{describe(acc)} has no action")
+        action.doAction(0)
+
+    def press(self, role=None, name=None, contains=None, within=None, timeout=DEFAULT_TIMEOUT):
+        """Finds a control and runs its default action."""
+        acc = self.find(role, name, contains, within=within, timeout=timeout)
+        self.activate(acc)
+        return acc
+
+    def click(self, acc, button=1):
+        """A real mouse click in the middle of the object."""
+        x, y = center(acc)
+        click_at(x, y, button)
+
+    def focus_object(self, acc):
+        acc.queryComponent().grabFocus()
+
+    def set_text(self, acc, text):
+        """Replaces an editable text's content through the accessible text
+        interface, or else by focusing it and typing."""
+        try:
+            acc.queryEditableText().setTextContents(text)
+            return
+        except Exception:
+            pass
+        self.focus_object(acc)
+        key("ctrl+a")
+        type_text(text)
+
+    def main_window_id(self, timeout=DEFAULT_TIMEOUT):
+        def lookup():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", "^Brevant$"],
+                                 capture_output=True, text=True, timeout=10).stdout.split()
+            return out[0] if out else None
+        return wait_for(lookup, timeout, "the application's window")
+
+    def focus(self, window_name=None):
+        """Gives keyboard focus to the application's window (there is no
+        window manager under the journeys' Xvfb)."""
+        args = ["search", "--onlyvisible", "--pid", str(self.pid), "--name", window_name or "^Brevant$"]
+        out = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10).stdout.split()
+        if out:
+            subprocess.run(["xdotool", "windowfocus", "--sync", out[-1]], timeout=10,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+# --- Steps on Brevant's own screens --------------------------------------------
+
+def complete_first_run(app, sources=("Plain Text Tasks",), on_sources_screen=None):
+    """Walks the first-run guide: Continue, choose the sources (by their
+    cards' names: "Plain Text Tasks", "Reminders Integration"), Continue,
+    Let's Go!, and waits for the guide to close."""
+    guide = app.window(name="Welcome to Brevant")
+    app.press("push button", "Continue", within=guide)
+    for source in sources:
+        card = app.find("check box", source, within=guide)
+        # A card can be chosen once its source's check has run.
+        wait_for(lambda: has_state(card, pyatspi.STATE_ENABLED) and
+                 "Unavailable" not in description_of(card), what=f"{source} to become available")
+        if not has_state(card, pyatspi.STATE_CHECKED):
+            app.activate(card)
+        wait_for(lambda: has_state(card, pyatspi.STATE_CHECKED), what=f"{source} to be chosen")
+    if on_sources_screen:
+        on_sources_screen(guide)
+    app.press("push button", "Continue", within=guide)
+    app.press("push button", "Let's Go!", within=guide)
+    app.wait_gone(name="Welcome to Brevant")
+
+
+def menu_command(app, *path):
+    """Runs a command of the main window's menu bar by its path, e.g.
+    ("File", "Quick Add Task"), through its accessible action (no keyboard
+    focus needed)."""
+    frame = app.find("frame", "Brevant")
+    bar = app.find("menu bar", within=frame)
+    node = bar
+    for step in path[:-1]:
+        node = app.find("menu item", step, within=node, showing=False)
+    item = app.find("menu item", path[-1], within=node, showing=False)
+    check(has_state(item, pyatspi.STATE_ENABLED), f"the menu command {' > '.join(path)} is disabled")
+    app.activate(item)
+
+
+def choose_in_combo(app, combo, item, window_name):
+    """Picks an item of a closed combo box as a keyboard user does: opens
+    its list, walks it and presses Return (so the choice counts as the
+    user's)."""
+    if name_of(combo) == item:
+        return
+    names = [name_of(a) for a in find_all_now(combo, "list item")]
+    check(item in names, f"{item!r} is not offered in {describe(combo)}: {names}")
+    app.focus(window_name)
+    app.activate(combo)
+    time.sleep(0.3)
+    key("Home")
+    for _ in range(names.index(item)):
+        key("Down")
+    key("Return")
+    wait_for(lambda: name_of(combo) == item, what=f"{item!r} chosen in {describe(combo)}")
+
+
+def quick_add(app, text, source=None):
+    """Adds a task through Quick Add (Ctrl+N): types the line, continues to
+    the confirmation, picks the source by its name in the picker ("Plain
+    Text", "Reminders") and creates it."""
+    # Right after the guide or a load the command may come too early to
+    # open the sheet; it is given again while no sheet is there.
+    for attempt in range(4):
+        menu_command(app, "File", "Quick Add Task")
+        try:
+            entry = app.window(name="Quick Add Task", timeout=5 if attempt < 3 else DEFAULT_TIMEOUT)
+            break
+        except JourneyFailure:
+            if attempt == 3:
+                raise
+    field = app.find("text", "Task input field", within=entry)
+    app.focus("Quick Add Task")
+    app.focus_object(field)
+    type_text(text)
+    wait_for(lambda: text_of(field).strip() == text, what="the typed task line")
+    app.press("push button", "Parse task and continue to confirmation", within=entry)
+    confirm = app.window(name="Create Task")
+    if source:
+        choose_in_combo(app, app.find("combo box", within=confirm), source, "Create Task")
+    app.press("push button", "Create Task", within=confirm)
+    app.wait_gone(name="Create Task")
+
+
+def column_list(app, column, timeout=DEFAULT_TIMEOUT):
+    """The list of cards of a board column (in the first lane that has it),
+    shown or not (an empty column shows a placeholder instead)."""
+    return app.find("list", column, showing=False, timeout=timeout,
+                    within=app.find(name="Kanban board", timeout=timeout))
+
+
+def column_drop_area(app, column):
+    """The area of a column's cell that takes dropped cards."""
+    return column_list(app, column).parent
+
+
+def card(app, title, timeout=DEFAULT_TIMEOUT):
+    """A card on the board by its title."""
+    return app.find("list item", title, timeout=timeout, within=app.find(name="Kanban board", timeout=timeout))
+
+
+def cards_by_column(app):
+    """{column name: [card titles]} for the board's card lists as they are
+    now (several lanes add up)."""
+    board = app.find(name="Kanban board")
+    result = {}
+    for lst in find_all_now(board, "list"):
+        titles = [name_of(item) for item in children(lst) if role_name(item) == "list item"]
+        result.setdefault(name_of(lst), []).extend(titles)
+    return result
+
+
+def column_of(app, title):
+    """The columns where a card of that title is now (one, if nothing is doubled)."""
+    return [column for column, titles in cards_by_column(app).items() for _ in range(titles.count(title))]
+
+
+def wait_card_in(app, title, column, timeout=DEFAULT_TIMEOUT):
+    wait_for(lambda: column_of(app, title) == [column], timeout,
+             f"{title!r} in {column!r} alone (now in {column_of(app, title)})")
+
+
+def drag_card(app, title, column):
+    """Drags a card by the mouse onto a column and waits until it is there."""
+    drag(card(app, title), column_drop_area(app, column))
+    wait_card_in(app, title, column)
+
+
+def database_rows(profile, sql, params=()):
+    """Rows of a query on the board database, read-only (the application may
+    be running)."""
+    import sqlite3
+    connection = sqlite3.connect(f"file:{profile.database}?mode=ro", uri=True, timeout=10)
+    try:
+        return connection.execute(sql, params).fetchall()
+    finally:
+        connection.close()
+
+
+def select_card(app, title):
+    """Selects a card with a mouse click, as a keyboard move needs."""
+    app.focus()
+    app.click(card(app, title))
+    # The toolbar's Task Focus button is enabled while one card is selected.
+    focus_button = app.find("push button", "Task Focus")
+    wait_for(lambda: has_state(card(app, title), pyatspi.STATE_SELECTED) or
+             has_state(focus_button, pyatspi.STATE_ENABLED), what=f"{title!r} selected")
+
+
+class Journey:
+    """What a journey's ``run`` gets: its profile, its output folder, the
+    binary, and helpers to start the application."""
+
+    def __init__(self, name):
+        self.name = name
+        self.binary = os.environ.get("BREVANT_BINARY") or _default_binary()
+        self.out = os.environ.get("BREVANT_JOURNEY_OUT") or os.path.join(os.getcwd(), "journeys")
+        os.makedirs(self.out, exist_ok=True)
+        self.work = tempfile.mkdtemp(prefix=f"brevant-journey-{name}-")
+        self.profile = Profile(os.path.join(self.work, "profile"))
+        self.apps = []
+        self.runs = 0
+
+    def start(self, args=(), wait_window=True, name="app"):
+        """Starts the binary on this journey's profile and waits until its
+        application is on the at-spi bus and it shows a window."""
+        app = App(self, args, name)
+        self.apps.append(app)
+        if wait_window:
+            app.root()
+            wait_for(lambda: any(is_showing(w) for w in app.windows()), DEFAULT_TIMEOUT * 2,
+                     "the application's first window")
+            app.focus()
+        return app
+
+    def screenshot(self, label):
+        return screenshot(os.path.join(self.out, f"{self.name}-{label}.png"))
+
+    def note(self, message):
+        print(f"[{self.name}] {message}", flush=True)
+
+    def cleanup(self):
+        for app in self.apps:
+            try:
+                app.kill()
+            except Exception:
+                pass
+        if os.environ.get("BREVANT_JOURNEY_KEEP"):
+            self.note(f"kept {self.work}")
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+def _default_binary():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    build = os.environ.get("BREVANT_BUILD_DIR") or os.path.join(root, "build-tests")
+    return os.path.join(build, "src", "brevant")
+
+
+def main(run):
+    """Runs one journey: ``run(j)``; keeps a screenshot of the end state
+    (and on failure the accessible tree and the application's log) and exits
+    non-zero if it failed."""
+    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    if name.startswith("journey_"):
+        name = name[len("journey_"):]
+
+    def stop(signum, _frame):
+        raise JourneyFailure(f"stopped by signal {signum}")
+    signal.signal(signal.SIGTERM, stop)
+    j = Journey(name)
+    ok = False
+    try:
+        try:
+            run(j)
+            ok = True
+        except Exception:
+            traceback.print_exc()
+        try:
+            j.note("end state: " + j.screenshot("end"))
+        except Exception as error:
+            j.note(f"no screenshot: {error!r}")
+        if not ok:
+            for app in j.apps:
+                if app.running():
+                    try:
+                        with open(os.path.join(j.out, f"{j.name}-tree.txt"), "w") as f:
+                            f.write(app.dump())
+                    except Exception:
+                        pass
+                j.note(f"log of pid {app.pid}:\n{app.log()[-4000:]}")
+    finally:
+        j.cleanup()
+    j.note("passed" if ok else "FAILED")
+    sys.exit(0 if ok else 1)

@@ -1,0 +1,47 @@
+"""First run: the guide from its welcome screen, choosing Plain Text and
+Reminders as sources, and the empty board it leaves behind; the guide is not
+offered again on the next start."""
+
+import os
+
+import journey
+from journey import check, wait_for
+
+
+def run(j):
+    app = j.start()
+    guide = app.window(name="Welcome to Brevant")
+    app.find("label", contains="Welcome to Brevant", within=guide)
+    j.screenshot("welcome")
+    journey.complete_first_run(app, ("Plain Text Tasks", "Reminders Integration"),
+                               on_sources_screen=lambda _: j.screenshot("sources"))
+
+    # The empty board: its placeholder, the three columns behind it, no cards.
+    app.find(name="Your board is empty.")
+    wait_for(lambda: journey.cards_by_column(app) == {"To Do": [], "Doing": [], "Done": []},
+             what="an empty board of three columns")
+    check(journey.cards_by_column(app) == {"To Do": [], "Doing": [], "Done": []},
+          f"cards on a new board: {journey.cards_by_column(app)}")
+    prefs = j.profile.preferences()
+    for source in ("isPlainTextEnabled", "isRemindersEnabled"):
+        check(prefs.get(source, {}).get("v") is True, f"{source} after the guide: {prefs.get(source)}")
+    check(prefs.get("isOmniFocusEnabled", {}).get("v") is not True, "OmniFocus was not chosen")
+    check(os.path.isdir(j.profile.reminders), "choosing Reminders made its folder")
+    app.quit()
+
+    # With the board still empty the guide is offered again, with the
+    # chosen sources remembered; skipping it leaves them as they are.
+    app = j.start()
+    guide = app.window(name="Welcome to Brevant")
+    app.press("push button", "Continue", within=guide)
+    for source in ("Plain Text Tasks", "Reminders Integration"):
+        card = app.find("check box", source, within=guide)
+        wait_for(lambda: journey.has_state(card, journey.pyatspi.STATE_CHECKED), what=f"{source} still chosen")
+    app.press("push button", "Skip, I'll decide later", within=guide)
+    app.wait_gone(name="Welcome to Brevant")
+    app.find(name="Your board is empty.")
+    check(j.profile.preferences().get("isRemindersEnabled", {}).get("v") is True, "skipping kept Reminders on")
+
+
+if __name__ == "__main__":
+    journey.main(run)
