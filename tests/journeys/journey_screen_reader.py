@@ -37,6 +37,7 @@ CONTROL_ROLES = {
 # Qt's scroll bars have no name anywhere in Qt; a screen reader says
 # "vertical scroll bar" and its position, and the keyboard never lands on them.
 EXEMPT_ROLES = {"scroll bar"}
+WINDOW_ROLES = {"frame", "dialog", "window", "alert"}
 # A name that is an icon's symbol name ("chevron.right") or file says nothing.
 ICON_NAME = re.compile(r"^([a-z0-9]+(\.[a-z0-9]+)+|.*\.(svg|png))$")
 
@@ -82,6 +83,9 @@ class ScreenReader:
         time.sleep(0.5)  # let the screen finish laying itself out
         found = []
         for window in windows or [w for w in app.windows() if journey.is_showing(w)]:
+            # A top-level window is announced by its role and title.
+            if journey.role_name(window) not in WINDOW_ROLES or not journey.name_of(window).strip():
+                found.append(f"the window {journey.describe(window)} is not a named window")
             found += unnamed_controls(window)
         self.screens.append(screen)
         self.j.note(f"{screen}: {len(found)} unnamed" + "".join(f"\n    {f}" for f in found))
@@ -244,6 +248,15 @@ def screens(j, reader, app):
         journey.menu_command(app, "View", f"Switch to {view} View")
         app.find(*marker)
         reader.look(app, view.lower())
+        if view == "Analyze":
+            # A picker's chosen segment is heard: checked among its segments,
+            # and named in the picker's description.
+            picker = app.find("page tab list", "Time period for throughput analysis")
+            chosen = [journey.name_of(s) for s in journey.children(picker)
+                      if journey.has_state(s, pyatspi.STATE_CHECKED)]
+            if len(chosen) != 1 or chosen[0].lower() not in journey.description_of(picker).lower():
+                reader.faults.append(f"analyze: the period picker does not say its choice: checked {chosen}, "
+                                     f"described {journey.description_of(picker)!r}")
     journey.menu_command(app, "View", "Switch to Visualize View")
     app.find(name="Kanban board")
 
