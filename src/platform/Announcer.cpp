@@ -76,6 +76,7 @@ void Announcer::deliverToFocusedObject(const QString& text, Priority priority) {
     Q_UNUSED(priority);
     // Widgets expose their description as a property; other focus objects
     // (windows) only get the event.
+    bool told = false;
     if (target->metaObject()->indexOfProperty("accessibleDescription") >= 0) {
         if (m_borrowed != target) {
             restoreDescription();
@@ -84,10 +85,17 @@ void Announcer::deliverToFocusedObject(const QString& text, Priority priority) {
             m_focusConnection = connect(app, &QGuiApplication::focusObjectChanged, this,
                                         [this] { restoreDescription(); });
         }
+        // A widget sends the change event itself when its description changes;
+        // a second one would have the screen reader say the text twice.
+        told = target->isWidgetType() && target->property("accessibleDescription").toString() != text;
         target->setProperty("accessibleDescription", text);
     }
-    QAccessibleEvent event(target, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    // The same text again leaves the description as it was: only our event
+    // tells the screen reader.
+    if (!told) {
+        QAccessibleEvent event(target, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 #endif
 }
 

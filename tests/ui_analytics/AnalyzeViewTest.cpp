@@ -121,7 +121,9 @@ TEST_F(AnalyzeViewTest, ANewScreenStartsOnPerDayAndLineChartAndSaysSo) {
         if (!e.value.isEmpty()) {
             EXPECT_EQ(element->text(QAccessible::Value), e.value);
         }
-        EXPECT_EQ(element->text(QAccessible::Description), e.hint);
+        // The value reaches the screen reader in the description, before the hint.
+        EXPECT_EQ(element->text(QAccessible::Description),
+                  e.value.isEmpty() ? e.hint : e.value + QStringLiteral(". ") + e.hint);
     }
     // The focus order: period picker, Refresh, chart-type picker.
     auto nextFocusable = [](QWidget* from) {

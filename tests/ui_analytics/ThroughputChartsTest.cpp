@@ -1,5 +1,6 @@
 #include "AnalyticsUiTestSupport.h"
 
+#include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/ChartPoints.h"
 #include "ui/analytics/MetricsCardsView.h"
@@ -214,13 +215,16 @@ TEST_F(ChartsTest, LineChartIsOneAccessibleElementWithItsSummary) {
     EXPECT_EQ(plot->text(QAccessible::Name), "Throughput chart showing completed tasks per week");
     EXPECT_EQ(plot->text(QAccessible::Value),
               "5 total tasks completed across 3 per week periods. Average: 1.7 per week. Range: 1 to 2 tasks.");
-    EXPECT_EQ(plot->text(QAccessible::Description), ThroughputChart::accessibilityHint(3));
+    EXPECT_EQ(plot->text(QAccessible::Description),
+              "5 total tasks completed across 3 per week periods. Average: 1.7 per week. Range: 1 to 2 tasks. " +
+                  ThroughputChart::accessibilityHint(3));
 
     chart.setData({}, ThroughputPeriod::weekly);
     EXPECT_TRUE(chart.emptyState()->isVisible());
     EXPECT_TRUE(chart.plotView()->isVisible()) << "the empty plot stays above the empty state";
     EXPECT_EQ(plot->text(QAccessible::Value), "No completed tasks in this time period");
-    EXPECT_EQ(plot->text(QAccessible::Description), ThroughputChart::accessibilityHint(0));
+    EXPECT_EQ(plot->text(QAccessible::Description),
+              "No completed tasks in this time period. " + ThroughputChart::accessibilityHint(0));
 }
 
 TEST_F(ChartsTest, StackedAxisMarksThinToAnEighth) {
@@ -301,7 +305,9 @@ TEST_F(ChartsTest, StackedChartDrawsBothSourcesAndThePointerSelectsAColumn) {
     EXPECT_EQ(plot->text(QAccessible::Name),
               "Stacked bar chart showing task completion by source: OmniFocus in blue, Reminders in orange");
     EXPECT_EQ(plot->text(QAccessible::Value), StackedThroughputChart::chartSummary(points, ThroughputPeriod::daily));
-    EXPECT_EQ(plot->text(QAccessible::Description), StackedThroughputChart::accessibilityHint(4));
+    EXPECT_EQ(plot->text(QAccessible::Description),
+              AccessibleElement::spokenDescription(StackedThroughputChart::chartSummary(points, ThroughputPeriod::daily),
+                                                   StackedThroughputChart::accessibilityHint(4)));
     EXPECT_EQ(chart.legend()->accessibleName(), "Chart legend");
 
     // New data keep the old selection in the box; no new column is it.
@@ -397,7 +403,7 @@ TEST_F(ChartsTest, MetricCardsSpeakAsOneElementEach) {
         EXPECT_EQ(card->childCount(), 0);
         EXPECT_EQ(card->text(QAccessible::Name), e.name);
         EXPECT_EQ(card->text(QAccessible::Value), e.value);
-        EXPECT_EQ(card->text(QAccessible::Description), e.hint);
+        EXPECT_EQ(card->text(QAccessible::Description), e.value + ". " + e.hint);
     }
     EXPECT_EQ(view.grid()->accessibleName(), "Key productivity metrics for per hour analysis");
     // Two to a row: Average and Peak side by side, Total below Average.

@@ -78,6 +78,17 @@ TEST_F(SettingsViewTest, PendingPaneIsOneShotAndOnlyAValidIdIsTaken) {
     }
 }
 
+TEST_F(SettingsViewTest, TheScreenReaderMeetsTheSettingsWindowAsAWindowNamedByItsTitle) {
+    SettingsWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Window);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Settings"));
+    EXPECT_GT(element->childCount(), 0);
+}
+
 TEST_F(SettingsViewTest, APendingPaneWrittenWhileShownActsTheNextTimeTheWindowComesOnScreen) {
     SettingsWindow window;
     window.show();

@@ -16,6 +16,9 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return widget()->property(valueProperty).toString();
+        if (t == QAccessible::Description)
+            return AccessibleElement::spokenDescription(widget()->property(valueProperty).toString(),
+                                                        QAccessibleWidget::text(t));
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return m_combined ? 0 : QAccessibleWidget::childCount(); }
@@ -57,7 +60,17 @@ void setValue(QWidget* widget, const QString& value) {
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent change(widget, value);
         QAccessible::updateAccessibility(&change);
+        // The value is heard through the description on the at-spi bus.
+        QAccessibleEvent description(widget, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&description);
     }
+}
+
+QString spokenDescription(const QString& value, const QString& hint) {
+    if (value.isEmpty()) return hint;
+    if (hint.isEmpty()) return value;
+    static const QString stops = QStringLiteral(".!?");
+    return value + (stops.contains(value.back()) ? QStringLiteral(" ") : QStringLiteral(". ")) + hint;
 }
 
 QString value(const QWidget* widget) { return widget->property(valueProperty).toString(); }

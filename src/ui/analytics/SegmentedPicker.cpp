@@ -52,7 +52,9 @@ private:
 SegmentedPicker::SegmentedPicker(const QStringList& titles, int current, QWidget* parent)
     : QWidget(parent), m_group(new QButtonGroup(this)), m_current(current) {
     setFocusPolicy(Qt::StrongFocus);
-    AccessibleElement::install(this, QAccessible::PageTabList, true);
+    // The segments stay the row's children for the screen reader: their names
+    // and checked state are how it learns the choices and the chosen one.
+    AccessibleElement::install(this, QAccessible::PageTabList, false);
     auto* row = new QHBoxLayout(this);
     // Room for the focus ring drawn around the segments.
     row->setContentsMargins(3, 3, 3, 3);

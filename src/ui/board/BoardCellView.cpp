@@ -1,6 +1,7 @@
 #include "ui/board/BoardCellView.h"
 
 #include "ui/board/BoardCellModel.h"
+#include "ui/card/CardAccessibility.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/TaskCardDelegate.h"
 
@@ -17,6 +18,9 @@
 
 BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, QWidget* parent)
     : QListView(parent), m_model(model), m_delegate(delegate) {
+    // Before anything builds Qt's own list element for the view: the screen
+    // reader gets one element per card with its spoken label.
+    CardAccessibility::enable(this);
     setModel(model);
     setItemDelegate(delegate);
     setProperty("brevantShortcutSurface", true);

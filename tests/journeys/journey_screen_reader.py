@@ -1,0 +1,361 @@
+"""A screen reader's view: on every screen each control and each card has a
+name on the at-spi bus, and the announcements of a move and of a completion
+arrive as accessible events a screen reader hears.
+
+Screens: the first-run guide and the empty board on a new profile; then, on a
+profile with plain-text tasks on three lanes, the board with its cards, the
+board search, the filter sidebar, Prioritize, Analyze, Optimize, quick entry
+and its confirmation, the import and export sheets, every settings category
+and the log viewer. A screenshot of each screen goes to the build folder.
+
+Qt 6.4 has no announcement event: the application puts the text in the
+focused object's description and sends a description change, so the journey
+listens for object:property-change:accessible-description and reads the
+text from the event's object.
+"""
+
+import os
+import re
+import subprocess
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+import journey
+from journey import check, wait_for
+
+# Roles a user operates or reads as an item; each needs a name. Containers
+# (fillers, panels, frames), labels and images are left out: a screen reader
+# reads their content, not their name.
+CONTROL_ROLES = {
+    "push button", "toggle button", "check box", "radio button", "combo box", "text", "entry",
+    "password text", "spin button", "slider", "list", "list item", "table", "table cell", "tree",
+    "tree item", "tree table", "menu item", "check menu item", "radio menu item", "page tab",
+    "page tab list", "link", "progress bar", "dial", "column header", "row header",
+}
+# Qt's scroll bars have no name anywhere in Qt; a screen reader says
+# "vertical scroll bar" and its position, and the keyboard never lands on them.
+EXEMPT_ROLES = {"scroll bar"}
+WINDOW_ROLES = {"frame", "dialog", "window", "alert"}
+# A name that is an icon's symbol name ("chevron.right") or file says nothing.
+ICON_NAME = re.compile(r"^([a-z0-9]+(\.[a-z0-9]+)+|.*\.(svg|png))$")
+
+
+def unnamed_controls(root):
+    """Every showing control under ``root`` without a useful name, as text."""
+    faults = []
+
+    def visit(acc, trail):
+        if not journey.is_showing(acc):
+            return
+        role = journey.role_name(acc)
+        name = journey.name_of(acc).strip()
+        if role in CONTROL_ROLES and role not in EXEMPT_ROLES:
+            if not name:
+                faults.append(f"[{role}] without a name, in {' > '.join(trail[-3:]) or 'the window'}")
+            elif ICON_NAME.match(name):
+                faults.append(f"[{role}] named only by an icon ({name!r}), in {' > '.join(trail[-3:])}")
+            # A row of tabs or segments must offer them: its name alone does
+            # not say what can be chosen nor which one is.
+            if role == "page tab list" and not journey.children(acc):
+                faults.append(f"[{role}] {name!r} without its choices, in {' > '.join(trail[-3:])}")
+        next_trail = trail + [name] if name else trail
+        for child in journey.children(acc):
+            visit(child, next_trail)
+
+    visit(root, [])
+    return faults
+
+
+class ScreenReader:
+    """Walks the screens and collects what is wrong, instead of stopping at
+    the first screen that has a fault."""
+
+    def __init__(self, j):
+        self.j = j
+        self.faults = []
+        self.screens = []
+
+    def look(self, app, screen, windows=None):
+        """Checks every showing window of the application (or those given)
+        and keeps a screenshot of the screen."""
+        time.sleep(0.5)  # let the screen finish laying itself out
+        found = []
+        for window in windows or [w for w in app.windows() if journey.is_showing(w)]:
+            # A top-level window is announced by its role and title.
+            if journey.role_name(window) not in WINDOW_ROLES or not journey.name_of(window).strip():
+                found.append(f"the window {journey.describe(window)} is not a named window")
+            found += unnamed_controls(window)
+        self.screens.append(screen)
+        self.j.note(f"{screen}: {len(found)} unnamed" + "".join(f"\n    {f}" for f in found))
+        self.faults += [f"{screen}: {f}" for f in found]
+        self.j.screenshot(re.sub(r"[^a-z0-9]+", "-", screen.lower()).strip("-"))
+
+    def verdict(self):
+        check(not self.faults, "controls without a name:\n  " + "\n  ".join(self.faults))
+
+
+# --- Events -------------------------------------------------------------------
+
+class DescriptionChanges:
+    """object:property-change:accessible-description events, each with the
+    text its object held when the event arrived."""
+
+    def __init__(self):
+        self.events = []
+        self._context = GLib.MainContext.default()
+        pyatspi.Registry.registerEventListener(self._on_event, "object:property-change:accessible-description")
+
+    def _on_event(self, event):
+        try:
+            self.events.append((journey.describe(event.source), event.source.description or "",
+                                journey.has_state(event.source, pyatspi.STATE_FOCUSED)))
+        except Exception:
+            pass
+
+    def pump(self):
+        while self._context.iteration(False):
+            pass
+
+    def clear(self):
+        self.pump()
+        self.events.clear()
+
+    def wait_text(self, pattern, what):
+        """Waits for events whose text matches ``pattern`` and answers them."""
+        def arrived():
+            self.pump()
+            return [e for e in self.events if re.search(pattern, e[1])]
+        return wait_for(arrived, what=f"{what} (events so far: {self.events})", interval=0.02)
+
+
+# --- Helpers on the application -------------------------------------------------
+
+def seed_demo_profile(j):
+    """A new profile with plain-text and reminders tasks on three lanes by
+    four columns, made by the build's demo-profile seeder."""
+    seeder = os.path.join(os.path.dirname(os.path.dirname(j.binary)), "tests", "brevant_demo_profile")
+    check(os.access(seeder, os.X_OK), f"{seeder} is not built")
+    j.profile = journey.Profile(os.path.join(j.work, "demo-profile"))
+    env = j.profile.environment()
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    result = subprocess.run([seeder], env=env, capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, f"the demo profile seeder failed: {result.stderr[-2000:]}")
+
+
+def board_cards(app):
+    """(list name, card name) of every card in the board's column lists."""
+    board = app.find(name="Kanban board")
+    return [(journey.name_of(lst), journey.name_of(item))
+            for lst in journey.find_all_now(board, "list", showing=True)
+            for item in journey.children(lst) if journey.role_name(item) == "list item"]
+
+
+def card_named(app, title):
+    """A board card by its task name (its spoken label starts with it)."""
+    def lookup():
+        board = app.find(name="Kanban board")
+        found = journey.find_all_now(board, "list item", showing=True,
+                                     predicate=lambda a: journey.name_of(a).startswith(title + ","))
+        return found[0] if found else None
+    return wait_for(lookup, what=f"the card {title!r}")
+
+
+def focus_window(app, title="Brevant"):
+    """Gives keyboard focus to the application's window of that title (with
+    no window manager, X focus is where it is put)."""
+    def lookup():
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)], capture_output=True,
+                             text=True, timeout=10).stdout.split()
+        for wid in ids:
+            name = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True,
+                                  timeout=10).stdout.strip()
+            if name == title:
+                return wid
+        return None
+    wid = wait_for(lookup, what=f"the window {title!r} on the X server")
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], timeout=10,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def quit_app(app):
+    """Ctrl+Q in the main window, even with the settings window open; the
+    process must end by itself with 0."""
+    focus_window(app)
+    journey.key("ctrl+q")
+    code = app.wait_exit(journey.DEFAULT_TIMEOUT * 2)
+    check(code == 0, f"the application exited with {code}")
+
+
+def close_window(app, title, *buttons):
+    """Closes a sheet by the first of its buttons that is there."""
+    window = app.window(name=title)
+    for button in buttons:
+        found = journey.find_all_now(window, "push button", button, showing=True)
+        if found:
+            app.activate(found[0])
+            app.wait_gone(name=title)
+            return
+    check(False, f"no {buttons} button in {title!r}")
+
+
+# --- The journey ----------------------------------------------------------------
+
+def first_run(j, reader):
+    app = j.start()
+    guide = app.window(name="Welcome to Brevant")
+    reader.look(app, "first run welcome")
+    app.press("push button", "Continue", within=guide)
+    app.find("check box", "Plain Text Tasks", within=guide)
+    reader.look(app, "first run sources")
+    app.press("push button", "Continue", within=guide)
+    app.find("push button", "Let's Go!", within=guide)
+    reader.look(app, "first run ready")
+    app.press("push button", "Let's Go!", within=guide)
+    app.wait_gone(name="Welcome to Brevant")
+    app.find(name="Kanban board")
+    reader.look(app, "empty board")
+    quit_app(app)
+
+
+def screens(j, reader, app):
+    # The board: every card is an element named by its spoken label, which
+    # starts with the task's name and ends with its column.
+    wait_for(lambda: len(board_cards(app)) >= 10, what="the demo board's cards")
+    cards = board_cards(app)
+    for column, name in cards:
+        if "in column " + column not in name:
+            reader.faults.append(f"board: the card {name!r} in {column!r} is not named by its spoken label")
+    j.note(f"board: {len(cards)} cards, e.g. {cards[0][1]!r}")
+    reader.look(app, "board")
+
+    journey.menu_command(app, "Find", "Find\u2026")
+    app.find("text", "Search tasks", within=app.find(name="Board search"))
+    reader.look(app, "board search")
+    app.press("push button", "Close board search")
+    app.wait_gone(name="Board search")
+
+    journey.menu_command(app, "View", "Show Filter Sidebar")
+    app.find("push button", "Close filter sidebar")
+    reader.look(app, "filter sidebar")
+    app.press("push button", "Close filter sidebar")
+    app.wait_gone("push button", "Close filter sidebar")
+
+    for view, marker in (("Prioritize", ("list", "Unsorted tasks")),
+                         ("Analyze", ("push button", "Refresh analytics data")),
+                         ("Optimize", ("push button", "Refresh optimization data"))):
+        journey.menu_command(app, "View", f"Switch to {view} View")
+        app.find(*marker)
+        reader.look(app, view.lower())
+        if view == "Analyze":
+            # A picker's chosen segment is heard: checked among its segments,
+            # and named in the picker's description.
+            picker = app.find("page tab list", "Time period for throughput analysis")
+            chosen = [journey.name_of(s) for s in journey.children(picker)
+                      if journey.has_state(s, pyatspi.STATE_CHECKED)]
+            if len(chosen) != 1 or chosen[0].lower() not in journey.description_of(picker).lower():
+                reader.faults.append(f"analyze: the period picker does not say its choice: checked {chosen}, "
+                                     f"described {journey.description_of(picker)!r}")
+    journey.menu_command(app, "View", "Switch to Visualize View")
+    app.find(name="Kanban board")
+
+    journey.menu_command(app, "File", "Quick Add Task")
+    entry = app.window(name="Quick Add Task")
+    reader.look(app, "quick entry", [entry])
+    field = app.find("text", "Task input field", within=entry)
+    focus_window(app, "Quick Add Task")
+    app.focus_object(field)
+    journey.type_text("Post the parcel tomorrow #errands")
+    wait_for(lambda: journey.text_of(field).strip(), what="the typed task line")
+    app.press("push button", "Parse task and continue to confirmation", within=entry)
+    confirm = app.window(name="Create Task")
+    reader.look(app, "quick entry confirmation", [confirm])
+    close_window(app, "Create Task", "Cancel")
+    # Cancelling the confirmation goes back to the entry sheet.
+    close_window(app, "Quick Add Task", "Cancel task creation")
+
+    journey.menu_command(app, "Edit", "Import Tasks from Text")
+    reader.look(app, "import sheet", [app.window(name="Import Tasks")])
+    close_window(app, "Import Tasks", "Cancel", "Close")
+    journey.menu_command(app, "Edit", "Export Tasks as Text")
+    reader.look(app, "export sheet", [app.window(name="Export Tasks")])
+    close_window(app, "Export Tasks", "Cancel", "Close")
+
+
+def settings_screens(reader, app):
+    # Last: the settings window stays open over the board.
+    journey.menu_command(app, "Brevant", "Settings\u2026")
+    settings = app.window(name="Settings")
+    categories = app.find("list", "Settings categories", within=settings)
+    names = [journey.name_of(c) for c in journey.children(categories)]
+    check(names, "the settings window lists no categories")
+    for name in names:
+        item = app.find("list item", name, within=categories)
+        focus_window(app, "Settings")
+        app.click(item)
+        title = name.replace(" category", "")
+        wait_for(lambda: journey.has_state(item, pyatspi.STATE_SELECTED) or
+                 app.exists("filler", contains=title, within=settings), what=f"the {title} settings")
+        reader.look(app, f"settings {title}", [settings])
+    app.press("push button", "Open Log Viewer\u2026", within=settings)
+    viewer = app.window(name="Log Viewer")
+    reader.look(app, "log viewer", [viewer])
+    close_window(app, "Log Viewer", "Close")
+
+
+def announcements(j, app, events):
+    """A keyboard move and a completion, each heard once as a description
+    change of the focused object."""
+    focus_window(app)
+    title = "Call the plumber"
+    card = card_named(app, title)
+    column = next(c for c, n in board_cards(app) if n.startswith(title + ","))
+    app.click(card)
+    wait_for(lambda: journey.has_state(card_named(app, title), pyatspi.STATE_SELECTED),
+             what=f"{title!r} selected")
+    events.clear()
+
+    journey.key("ctrl+bracketright")
+    moved = events.wait_text(r"^Task moved to .+ column$", "the move's announcement")
+    target = re.match(r"^Task moved to (.+) column$", moved[0][1]).group(1)
+    check(target != column, f"the announcement names the old column {column!r}")
+    wait_for(lambda: card_named(app, title) and
+             any(n.startswith(title + ",") and c == target for c, n in board_cards(app)),
+             what=f"{title!r} in {target!r}")
+    time.sleep(0.5)
+    events.pump()
+    said = [e for e in events.events if e[1] == moved[0][1]]
+    check(len(said) == 1, f"the move was told {len(said)} times: {said}")
+    check(said[0][2], f"the move was told on an object without focus: {said[0][0]}")
+    j.note(f"move heard: {said[0][1]!r} on {said[0][0]}")
+
+    events.clear()
+    journey.key("ctrl+shift+Return")
+    done = events.wait_text(r"complete", "the completion's announcement")
+    check(all(e[2] for e in done), f"the completion was told on an object without focus: {done}")
+    j.note(f"completion heard: {[e[1] for e in done]} on {done[0][0]}")
+    wait_for(lambda: any(n.startswith(title + ",") and "completed" in n.lower() for _, n in board_cards(app)),
+             what=f"{title!r} completed on the board")
+    j.screenshot("after-completion")
+
+
+def run(j):
+    reader = ScreenReader(j)
+    first_run(j, reader)
+
+    seed_demo_profile(j)
+    app = j.start()
+    # Listening from before the application's bridge came up, the bridge
+    # may not know of the listener; so it starts once the application is there.
+    events = DescriptionChanges()
+    screens(j, reader, app)
+    announcements(j, app, events)
+    settings_screens(reader, app)
+    reader.verdict()
+    j.note(f"{len(reader.screens)} screens checked")
+    quit_app(app)
+
+
+if __name__ == "__main__":
+    journey.main(run)
