@@ -629,11 +629,22 @@ class App:
     def focus(self, window_name=None):
         """Gives keyboard focus to the application's window (there is no
         window manager under the journeys' Xvfb)."""
-        args = ["search", "--onlyvisible", "--pid", str(self.pid), "--name", window_name or "^Brevant$"]
-        out = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10).stdout.split()
-        if out:
-            subprocess.run(["xdotool", "windowfocus", "--sync", out[-1]], timeout=10,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The window whose title is exactly that one: a name search is a
+        # pattern, and the settings window or a sheet can match it too.
+        title = window_name or "Brevant"
+
+        def lookup():
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                                 capture_output=True, text=True, timeout=10).stdout.split()
+            for wid in ids:
+                name = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True,
+                                      timeout=10).stdout.strip()
+                if name == title:
+                    return wid
+            return None
+        wid = wait_for(lookup, what=f"the window {title!r} on the X server")
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], timeout=10,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 # --- Steps on Brevant's own screens --------------------------------------------
@@ -734,18 +745,26 @@ def column_drop_area(app, column):
     return column_list(app, column).parent
 
 
+def is_card_of(name, title):
+    """A card's spoken label starts with its task's title, followed by its
+    dates, column and state after a comma."""
+    return name == title or name.startswith(title + ", ")
+
+
 def card(app, title, timeout=DEFAULT_TIMEOUT):
     """A card on the board by its title."""
-    return app.find("list item", title, timeout=timeout, within=app.find(name="Kanban board", timeout=timeout))
+    return app.find("list item", predicate=lambda a: is_card_of(name_of(a), title), timeout=timeout,
+                    within=app.find(name="Kanban board", timeout=timeout))
 
 
 def cards_by_column(app):
     """{column name: [card titles]} for the board's card lists as they are
-    now (several lanes add up)."""
+    now (several lanes add up). A card's title is its spoken label up to the
+    first comma: the journeys' task titles hold none."""
     board = app.find(name="Kanban board")
     result = {}
     for lst in find_all_now(board, "list"):
-        titles = [name_of(item) for item in children(lst) if role_name(item) == "list item"]
+        titles = [name_of(item).split(", ")[0] for item in children(lst) if role_name(item) == "list item"]
         result.setdefault(name_of(lst), []).extend(titles)
     return result
 

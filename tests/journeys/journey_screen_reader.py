@@ -152,42 +152,6 @@ def board_cards(app):
             for item in journey.children(lst) if journey.role_name(item) == "list item"]
 
 
-def card_named(app, title):
-    """A board card by its task name (its spoken label starts with it)."""
-    def lookup():
-        board = app.find(name="Kanban board")
-        found = journey.find_all_now(board, "list item", showing=True,
-                                     predicate=lambda a: journey.name_of(a).startswith(title + ","))
-        return found[0] if found else None
-    return wait_for(lookup, what=f"the card {title!r}")
-
-
-def focus_window(app, title="Brevant"):
-    """Gives keyboard focus to the application's window of that title (with
-    no window manager, X focus is where it is put)."""
-    def lookup():
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)], capture_output=True,
-                             text=True, timeout=10).stdout.split()
-        for wid in ids:
-            name = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True,
-                                  timeout=10).stdout.strip()
-            if name == title:
-                return wid
-        return None
-    wid = wait_for(lookup, what=f"the window {title!r} on the X server")
-    subprocess.run(["xdotool", "windowfocus", "--sync", wid], timeout=10,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def quit_app(app):
-    """Ctrl+Q in the main window, even with the settings window open; the
-    process must end by itself with 0."""
-    focus_window(app)
-    journey.key("ctrl+q")
-    code = app.wait_exit(journey.DEFAULT_TIMEOUT * 2)
-    check(code == 0, f"the application exited with {code}")
-
-
 def close_window(app, title, *buttons):
     """Closes a sheet by the first of its buttons that is there."""
     window = app.window(name=title)
@@ -216,7 +180,7 @@ def first_run(j, reader):
     app.wait_gone(name="Welcome to Brevant")
     app.find(name="Kanban board")
     reader.look(app, "empty board")
-    quit_app(app)
+    app.quit()
 
 
 def screens(j, reader, app):
@@ -264,7 +228,7 @@ def screens(j, reader, app):
     entry = app.window(name="Quick Add Task")
     reader.look(app, "quick entry", [entry])
     field = app.find("text", "Task input field", within=entry)
-    focus_window(app, "Quick Add Task")
+    app.focus("Quick Add Task")
     app.focus_object(field)
     journey.type_text("Post the parcel tomorrow #errands")
     wait_for(lambda: journey.text_of(field).strip(), what="the typed task line")
@@ -292,7 +256,7 @@ def settings_screens(reader, app):
     check(names, "the settings window lists no categories")
     for name in names:
         item = app.find("list item", name, within=categories)
-        focus_window(app, "Settings")
+        app.focus("Settings")
         app.click(item)
         title = name.replace(" category", "")
         wait_for(lambda: journey.has_state(item, pyatspi.STATE_SELECTED) or
@@ -307,12 +271,12 @@ def settings_screens(reader, app):
 def announcements(j, app, events):
     """A keyboard move and a completion, each heard once as a description
     change of the focused object."""
-    focus_window(app)
+    app.focus()
     title = "Call the plumber"
-    card = card_named(app, title)
-    column = next(c for c, n in board_cards(app) if n.startswith(title + ","))
+    card = journey.card(app, title)
+    column = next(c for c, n in board_cards(app) if journey.is_card_of(n, title))
     app.click(card)
-    wait_for(lambda: journey.has_state(card_named(app, title), pyatspi.STATE_SELECTED),
+    wait_for(lambda: journey.has_state(journey.card(app, title), pyatspi.STATE_SELECTED),
              what=f"{title!r} selected")
     events.clear()
 
@@ -320,8 +284,8 @@ def announcements(j, app, events):
     moved = events.wait_text(r"^Task moved to .+ column$", "the move's announcement")
     target = re.match(r"^Task moved to (.+) column$", moved[0][1]).group(1)
     check(target != column, f"the announcement names the old column {column!r}")
-    wait_for(lambda: card_named(app, title) and
-             any(n.startswith(title + ",") and c == target for c, n in board_cards(app)),
+    wait_for(lambda: journey.card(app, title) and
+             any(journey.is_card_of(n, title) and c == target for c, n in board_cards(app)),
              what=f"{title!r} in {target!r}")
     time.sleep(0.5)
     events.pump()
@@ -335,7 +299,7 @@ def announcements(j, app, events):
     done = events.wait_text(r"complete", "the completion's announcement")
     check(all(e[2] for e in done), f"the completion was told on an object without focus: {done}")
     j.note(f"completion heard: {[e[1] for e in done]} on {done[0][0]}")
-    wait_for(lambda: any(n.startswith(title + ",") and "completed" in n.lower() for _, n in board_cards(app)),
+    wait_for(lambda: any(journey.is_card_of(n, title) and "completed" in n.lower() for _, n in board_cards(app)),
              what=f"{title!r} completed on the board")
     j.screenshot("after-completion")
 
@@ -354,7 +318,7 @@ def run(j):
     settings_screens(reader, app)
     reader.verdict()
     j.note(f"{len(reader.screens)} screens checked")
-    quit_app(app)
+    app.quit()
 
 
 if __name__ == "__main__":
