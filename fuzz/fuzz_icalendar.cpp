@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -142,7 +143,7 @@ void checkEdit(const QByteArray& file, const Reminder& read, int sequence, Remin
     changed.priority = std::clamp(changed.priority, 0, 9);
     checkSame(*again.reminder, changed);
     check(again.reminder->lastModifiedDate == now());
-    check(again.sequence == sequence + 1);
+    check(again.sequence == (sequence < std::numeric_limits<int>::max() ? sequence + 1 : sequence));
 }
 
 }  // namespace

@@ -709,3 +709,17 @@ TEST_F(VdirStoreTest, ADateThatDoesNotExistIsNoDate) {
     EXPECT_FALSE(reminder->completionDate);
     EXPECT_FALSE(reminder->isCompleted);
 }
+
+TEST_F(VdirStoreTest, ASequenceAtItsLimitStaysThere) {
+    const QString list = makeList(QStringLiteral("inbox"));
+    const QString path = list + QStringLiteral("/s.ics");
+    writeFile(path, ics("UID:s\r\nSUMMARY:Edited very often\r\nSEQUENCE:2147483647\r\n"));
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("s"));
+    ASSERT_TRUE(reminder);
+    reminder->title = QStringLiteral("Edited once more");
+    store.saveReminder(*reminder, true);
+    const auto after = properties(readFile(path));
+    EXPECT_EQ(single(after, "SEQUENCE"), "SEQUENCE:2147483647\r\n");
+    EXPECT_EQ(single(after, "SUMMARY"), "SUMMARY:Edited once more\r\n");
+}

@@ -9,6 +9,7 @@
 #include <libical/ical.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -569,7 +570,9 @@ QByteArray VtodoFile::applyChanges(const QByteArray& current, const Reminder& or
 
     setProperty(document, QStringLiteral("LAST-MODIFIED"), icalproperty_new_lastmodified(utcTime(now)));
     setProperty(document, QStringLiteral("DTSTAMP"), icalproperty_new_dtstamp(utcTime(now)));
-    setProperty(document, QStringLiteral("SEQUENCE"), icalproperty_new_sequence(state.sequence + 1));
+    // A count at its limit stays there.
+    const int sequence = state.sequence < std::numeric_limits<int>::max() ? state.sequence + 1 : state.sequence;
+    setProperty(document, QStringLiteral("SEQUENCE"), icalproperty_new_sequence(sequence));
 
     // A leading byte-order mark stays, like every other byte not changed.
     static const QByteArray byteOrderMark("\xEF\xBB\xBF");
@@ -597,7 +600,7 @@ QByteArray VtodoFile::applyChanges(const QByteArray& current, const Reminder& or
     QString field = differingField(*check.reminder, expected);
     if (field.isEmpty() && storedSeconds(check.reminder->lastModifiedDate) != storedSeconds(now))
         field = QStringLiteral("LAST-MODIFIED");
-    if (field.isEmpty() && check.sequence != state.sequence + 1) field = QStringLiteral("SEQUENCE");
+    if (field.isEmpty() && check.sequence != sequence) field = QStringLiteral("SEQUENCE");
     if (!field.isEmpty()) {
         if (problem) *problem = QStringLiteral("the file's layout keeps the change from being written (%1)").arg(field);
         return {};
