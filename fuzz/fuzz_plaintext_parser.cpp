@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -16,9 +17,8 @@
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+#define check(condition) \
+    ((condition) ? void() : (std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__), std::abort()))
 
 }  // namespace
 

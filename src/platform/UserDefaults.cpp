@@ -84,10 +84,15 @@ std::optional<QVariant> decode(const QJsonValue& json) {
     const QJsonValue v = o.value("v");
     if (t == "bool" && v.isBool()) return QVariant(v.toBool());
     if (t == "int") {
-        bool ok = false;
-        const qint64 n = v.isString() ? v.toString().toLongLong(&ok) : qint64(v.toDouble());
-        if (v.isDouble()) ok = true;
-        if (ok) return QVariant::fromValue(n);
+        if (v.isString()) {
+            bool ok = false;
+            const qint64 n = v.toString().toLongLong(&ok);
+            if (ok) return QVariant::fromValue(n);
+            return std::nullopt;
+        }
+        // A number another program wrote: whole part, when a 64-bit integer holds it.
+        const double d = v.toDouble();
+        if (v.isDouble() && d >= -0x1p63 && d < 0x1p63) return QVariant::fromValue(qint64(d));
         return std::nullopt;
     }
     if (t == "real" && v.isDouble()) return QVariant(v.toDouble());
@@ -181,8 +186,8 @@ void UserDefaults::load() {
         setAside(QStringLiteral("is damaged (%1)").arg(error.errorString()));
         return;
     }
-    const QJsonObject root = doc.object();
-    for (auto it = root.begin(); it != root.end(); ++it) {
+    m_asRead = doc.object();
+    for (auto it = m_asRead.begin(); it != m_asRead.end(); ++it) {
         if (auto v = decode(it.value())) m_values.insert(it.key(), *v);
     }
 }
@@ -190,9 +195,12 @@ void UserDefaults::load() {
 // Keeps a file that could not be used for inspection and starts afresh rather
 // than fail. When it cannot be moved, nothing is written over it.
 void UserDefaults::setAside(const QString& problem) {
-    const QString aside = m_path + QStringLiteral(".corrupt-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile::remove(aside);
+    const QString stamped = m_path + QStringLiteral(".corrupt-") +
+                            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // A file kept aside earlier in the same second stays: the new one gets a number.
+    QString aside = stamped;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = stamped + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(m_path, aside)) {
         qCWarning(lcUserDefaults, "Preferences file %s %s; kept as %s, starting with empty preferences",
                   qPrintable(m_path), qPrintable(problem), qPrintable(aside));
@@ -210,8 +218,13 @@ bool UserDefaults::saveLocked() {
         qCWarning(lcUserDefaults, "Preferences not saved: %s could not be read or set aside", qPrintable(m_path));
         return false;
     }
-    QJsonObject root;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it) root[it.key()] = encode(it.value());
+    // Entries not changed since the file was read are written as they stood,
+    // those this store cannot read included: a value of a type it does not
+    // know, or one it reads only in part, is never lost by another change.
+    QJsonObject root = m_asRead;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        if (!m_asRead.contains(it.key())) root[it.key()] = encode(it.value());
+    }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -336,6 +349,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
     {
         QMutexLocker lock(&m_mutex);
         m_values.insert(key, normalise(value));
+        m_asRead.remove(key);
         saveLocked();
     }
     emit valueChanged(key);
@@ -344,7 +358,13 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
 void UserDefaults::removeObject(const QString& key) {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_values.remove(key) == 0) return;
+        const bool unreadable = m_asRead.contains(key) && !m_values.contains(key);
+        m_asRead.remove(key);
+        if (m_values.remove(key) == 0) {
+            // An entry that read as absent goes too, without a change to announce.
+            if (unreadable) saveLocked();
+            return;
+        }
         saveLocked();
     }
     emit valueChanged(key);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -79,6 +80,8 @@ private:
     QString m_path;
     mutable QMutex m_mutex;
     QVariantMap m_values;
+    // The file's entries as read, each kept until its key is set or removed.
+    QJsonObject m_asRead;
     // The file could be neither read nor moved aside: it is left as it is.
     bool m_keepFile = false;
 };

@@ -75,6 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LineRow{"    - [x] Grandchild #deep", "Grandchild", true, {"deep"}, "- [x] Grandchild #deep"},
                       LineRow{"\t\t- Nested bullet", "Nested bullet", false, none, "- [ ] Nested bullet"}));
 
+// A space is what trimming takes away: U+180E (a space in old Unicode only)
+// stays part of the text however the line is written, so each written line
+// reads back as the same task; a no-break space is white space in both.
+INSTANTIATE_TEST_SUITE_P(
+    SpacesAsTrimmingSeesThem, LineTable,
+    ::testing::Values(LineRow{"\xe1\xa0\x8eTask", "\xe1\xa0\x8eTask", false, none, "- [ ] \xe1\xa0\x8eTask"},
+                      LineRow{"- [ ] \xe1\xa0\x8eTask", "\xe1\xa0\x8eTask", false, none, "- [ ] \xe1\xa0\x8eTask"},
+                      LineRow{"- \xe1\xa0\x8eTask", "\xe1\xa0\x8eTask", false, none, "- [ ] \xe1\xa0\x8eTask"},
+                      LineRow{"-\xc2\xa0[x]\xc2\xa0Task", "Task", true, none, "-\xc2\xa0[x]\xc2\xa0Task"},
+                      LineRow{"-\xc2\xa0Task", "Task", false, none, "- [ ] Task"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Hashtags, LineTable,
     ::testing::Values(

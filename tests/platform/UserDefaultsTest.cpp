@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -160,4 +162,86 @@ TEST(UserDefaults, EachChangeSignalsItsKeyOnce) {
     EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("soundsEnabled"));
     d.removeObject("neverThere");
     EXPECT_EQ(spy.count(), 2);
+}
+
+namespace {
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QJsonObject fileObject(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+}  // namespace
+
+// Another version, another program or a hand edit may leave entries this
+// store cannot read, or reads only in part; a change of another preference
+// writes them back as they stood.
+TEST(UserDefaults, EntriesItCannotReadSurviveAChangeOfAnother) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/prefs.json";
+    const QByteArray original = R"({
+        "url": {"t": "url", "v": "https://brevant.example"},
+        "wrongType": {"t": "bool", "v": "yes"},
+        "bare": true,
+        "partList": {"t": "list", "v": [{"t": "int", "v": "x"}, {"t": "text", "v": "kept"}]},
+        "halfInt": {"t": "int", "v": 7.5},
+        "fine": {"t": "int", "v": "3"}
+    })";
+    writeBytes(path, original);
+    const QJsonObject before = QJsonDocument::fromJson(original).object();
+    {
+        UserDefaults d(path);
+        EXPECT_FALSE(d.contains("url"));
+        EXPECT_FALSE(d.contains("bare"));
+        EXPECT_EQ(d.listValue("partList"), QVariantList{QStringLiteral("kept")});
+        EXPECT_EQ(d.integerValue("halfInt"), 7);
+        d.setBool("soundsEnabled", true);
+        d.setInteger("fine", 4);
+    }
+    const QJsonObject after = fileObject(path);
+    for (const char* key : {"url", "wrongType", "bare", "partList", "halfInt"})
+        EXPECT_EQ(after.value(key), before.value(key)) << key;
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.boolValue("soundsEnabled"), true);
+    EXPECT_EQ(reopened.integerValue("fine"), 4);
+
+    // Removing a key that reads as absent removes its entry too.
+    reopened.removeObject("url");
+    EXPECT_FALSE(fileObject(path).contains("url"));
+    EXPECT_TRUE(fileObject(path).contains("bare"));
+}
+
+TEST(UserDefaults, AWholeNumberOutsideSixtyFourBitsReadsAsAbsent) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/prefs.json";
+    writeBytes(path, R"({"huge": {"t": "int", "v": 1e300}, "low": {"t": "int", "v": -9.3e18},
+                         "edge": {"t": "int", "v": 9223372036854775808}, "whole": {"t": "int", "v": 42}})");
+    UserDefaults d(path);
+    EXPECT_FALSE(d.contains("huge"));
+    EXPECT_FALSE(d.contains("low"));
+    EXPECT_FALSE(d.contains("edge"));
+    EXPECT_EQ(d.integerValue("whole"), 42);
+}
+
+TEST(UserDefaults, AFileDamagedTwiceInOneSecondKeepsBothCopies) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/prefs.json";
+    writeBytes(path, "{ first damage");
+    warningsWhile([&] { UserDefaults d(path); });
+    writeBytes(path, "{ second damage");
+    warningsWhile([&] { UserDefaults d(path); });
+    writeBytes(path, "{ third damage");
+    warningsWhile([&] { UserDefaults d(path); });
+    QStringList kept;
+    for (const QString& name : QDir(dir.path()).entryList({"prefs.json.corrupt-*"})) {
+        QFile f(dir.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        kept << QString::fromUtf8(f.readAll());
+    }
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"{ first damage", "{ second damage", "{ third damage"}));
 }

@@ -633,3 +633,93 @@ TEST_F(VdirStoreTest, ALeftoverTemporaryLinkIsNeverWrittenThrough) {
     EXPECT_EQ(QDir(list).entryList(QDir::Files | QDir::System | QDir::Hidden),
               (QStringList{QStringLiteral("r.ics"), QStringLiteral("r.ics.tmp")}));
 }
+
+TEST_F(VdirStoreTest, AChangeTheFileHasNoPlaceForIsRefusedNotReportedAsSaved) {
+    const QString list = makeList(QStringLiteral("work"));
+    // libical reads a reminder from each, but the VTODO's end is not where a
+    // line-by-line edit looks for it: never closed, or closed twice with an
+    // odd END in between.
+    const QByteArray neverClosed = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:open\r\nSUMMARY:Never closed\r\n"
+                                   "END:VTODOO\r\nEND:VCALENDAR\r\n";
+    const QByteArray closedEarly = ics("UID:early\r\nSUMMARY:Closed early\r\nEND:V:\r\nX-EMPTY:\r\n");
+    struct Row {
+        const char* file;
+        QByteArray bytes;
+        const char* uid;
+    };
+    for (const Row& row : {Row{"open.ics", neverClosed, "open"}, Row{"early.ics", closedEarly, "early"}}) {
+        SCOPED_TRACE(row.file);
+        const QString path = list + QLatin1Char('/') + QLatin1String(row.file);
+        writeFile(path, row.bytes);
+        VdirReminderStore store(m_root);
+        std::optional<Reminder> reminder = store.reminderWithIdentifier(QLatin1String(row.uid));
+        ASSERT_TRUE(reminder);
+        reminder->isCompleted = true;
+        reminder->completionDate = QDateTime(QDate(2025, 4, 1), QTime(8, 0), Qt::UTC);
+        try {
+            store.saveReminder(*reminder, true);
+            FAIL() << "expected a conflict";
+        } catch (const ReminderStoreError& error) {
+            EXPECT_EQ(error.code(), ReminderStoreError::conflict);
+        }
+        EXPECT_EQ(readFile(path), row.bytes);
+        EXPECT_FALSE(store.reminderWithIdentifier(QLatin1String(row.uid))->isCompleted);
+    }
+}
+
+TEST_F(VdirStoreTest, TextsAreReadAsAWriteKeepsThem) {
+    const QString list = makeList(QStringLiteral("inbox"));
+    // Doubled line endings, a carriage return inside a value (mixed line
+    // endings) and blanks an escape leaves at the ends: libical writes no
+    // carriage return, backspace or form feed, and trims what it reads.
+    const QByteArray doubled = "BEGIN:VCALENDAR\r\r\nVERSION:2.0\r\r\nBEGIN:VTODO\r\r\nUID:d\r\r\nSUMMARY:Buy milk\r\r\n"
+                               "DESCRIPTION:Two\\nlines\r\r\nEND:VTODO\r\r\nEND:VCALENDAR\r\r\n";
+    writeFile(list + QStringLiteral("/d.ics"), doubled);
+    writeFile(list + QStringLiteral("/e.ics"), ics("UID:e\r\nSUMMARY:\\,\\Lquoted\\L\r\nDESCRIPTION:a\bb\fc\rd\r\n"));
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> d = store.reminderWithIdentifier(QStringLiteral("d"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, QStringLiteral("Buy milk"));
+    EXPECT_EQ(d->notes, QStringLiteral("Two\nlines"));
+    std::optional<Reminder> e = store.reminderWithIdentifier(QStringLiteral("e"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->title, QStringLiteral(", quoted"));
+    EXPECT_EQ(e->notes, QStringLiteral("abcd"));
+
+    // What is saved reads back as it was read; new texts as a write keeps them.
+    const std::optional<QString> title = d->title;
+    d->isCompleted = true;
+    d->notes = QStringLiteral("  indented\r\nnotes\t");
+    store.saveReminder(*d, true);
+    std::optional<Reminder> saved = store.reminderWithIdentifier(QStringLiteral("d"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->title, title);
+    EXPECT_EQ(saved->notes, QStringLiteral("indented\nnotes"));
+    EXPECT_TRUE(saved->isCompleted);
+}
+
+TEST_F(VdirStoreTest, ADateThatDoesNotExistIsNoDate) {
+    const QString list = makeList(QStringLiteral("inbox"));
+    writeFile(list + QStringLiteral("/x.ics"),
+              ics("UID:x\r\nCREATED:20252201T081500Z\r\nCOMPLETED:20250231T120000Z\r\n"));
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("x"));
+    ASSERT_TRUE(reminder);
+    EXPECT_FALSE(reminder->creationDate);
+    EXPECT_FALSE(reminder->completionDate);
+    EXPECT_FALSE(reminder->isCompleted);
+}
+
+TEST_F(VdirStoreTest, ASequenceAtItsLimitStaysThere) {
+    const QString list = makeList(QStringLiteral("inbox"));
+    const QString path = list + QStringLiteral("/s.ics");
+    writeFile(path, ics("UID:s\r\nSUMMARY:Edited very often\r\nSEQUENCE:2147483647\r\n"));
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("s"));
+    ASSERT_TRUE(reminder);
+    reminder->title = QStringLiteral("Edited once more");
+    store.saveReminder(*reminder, true);
+    const auto after = properties(readFile(path));
+    EXPECT_EQ(single(after, "SEQUENCE"), "SEQUENCE:2147483647\r\n");
+    EXPECT_EQ(single(after, "SUMMARY"), "SUMMARY:Edited once more\r\n");
+}

@@ -16,11 +16,16 @@ bool isLineBreak(QChar c) {
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
+// White space as QString::trimmed() sees it. PCRE's \s also takes U+180E
+// (no longer a space in Unicode), which would make a line read differently
+// from the same text trimmed.
+#define BREVANT_SPACE "[^\\S\\x{180E}]"
+
 // "-", optional white space, a box holding exactly one of " ", "x", "X", then
 // the content. The content runs to the end of the line (a line holds no break).
 const QRegularExpression& checkboxPattern() {
     static const QRegularExpression pattern = [] {
-        QRegularExpression re(QStringLiteral("^(-\\s*\\[([ xX])\\])\\s*(.*)$"),
+        QRegularExpression re(QStringLiteral("^(-" BREVANT_SPACE "*\\[([ xX])\\])" BREVANT_SPACE "*(.*)$"),
                               QRegularExpression::UseUnicodePropertiesOption);
         re.optimize();
         return re;
@@ -31,12 +36,15 @@ const QRegularExpression& checkboxPattern() {
 // "-", white space, then at least two characters, the first not "[".
 const QRegularExpression& bulletPattern() {
     static const QRegularExpression pattern = [] {
-        QRegularExpression re(QStringLiteral("^-\\s+([^\\[].+)$"), QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression re(QStringLiteral("^-" BREVANT_SPACE "+([^\\[].+)$"),
+                              QRegularExpression::UseUnicodePropertiesOption);
         re.optimize();
         return re;
     }();
     return pattern;
 }
+
+#undef BREVANT_SPACE
 
 // Removes each hashtag and the white space right before it. The places are
 // found from the hashtag words themselves: every "#" followed by a word

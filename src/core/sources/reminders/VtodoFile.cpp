@@ -9,6 +9,7 @@
 #include <libical/ical.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +27,26 @@ using PropertyHandle = std::unique_ptr<icalproperty, PropertyDeleter>;
 
 QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
+// A text as a file keeps it. libical drops a carriage return, backspace or
+// form feed from every text it writes and trims blanks from both ends of a
+// value it reads, so the reader does the same to what it finds (a carriage
+// return inside a value, from mixed line endings; a blank an escape left at
+// an end): what is read is what a write keeps.
+QString storedText(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\b'));
+    text.remove(QLatin1Char('\f'));
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\v'); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+std::optional<QString> storedText(const std::optional<QString>& text) {
+    return text ? std::optional<QString>(storedText(*text)) : std::nullopt;
+}
+
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -36,16 +57,22 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 }
 
 // A moment from an iCalendar time: UTC and zoned times convert exactly, a
-// floating time is read in the local zone.
+// floating time is read in the local zone. libical lets a day or time that
+// does not exist through (a 22nd month); such a moment is no moment.
 std::optional<QDateTime> toDateTime(const icaltimetype& time) {
     if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
-    if (time.is_date) return QDateTime(QDate(time.year, time.month, time.day), QTime(0, 0), Qt::LocalTime);
-    if (icaltime_is_utc(time) || time.zone) {
+    QDateTime moment;
+    if (time.is_date) {
+        moment = QDateTime(QDate(time.year, time.month, time.day), QTime(0, 0), Qt::LocalTime);
+    } else if (icaltime_is_utc(time) || time.zone) {
         const icaltimetype utc = icaltime_convert_to_zone(time, icaltimezone_get_utc_timezone());
-        return QDateTime(QDate(utc.year, utc.month, utc.day), QTime(utc.hour, utc.minute, utc.second), Qt::UTC);
+        moment = QDateTime(QDate(utc.year, utc.month, utc.day), QTime(utc.hour, utc.minute, utc.second), Qt::UTC);
+    } else {
+        moment = QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second),
+                           Qt::LocalTime);
     }
-    return QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second),
-                     Qt::LocalTime);
+    if (!moment.isValid()) return std::nullopt;
+    return moment;
 }
 
 icaltimetype utcTime(const QDateTime& moment) {
@@ -427,6 +454,40 @@ void setText(Document& document, const QString& name, const std::optional<QStrin
     setProperty(document, name, make(value->toUtf8().constData()));
 }
 
+// The due components as a write stores them: none without a calendar; a
+// whole day without a time; a time of day with all its parts.
+std::optional<Reminder::DueComponents> writtenDue(std::optional<Reminder::DueComponents> due) {
+    if (!due || !due->hasCalendar) return std::nullopt;
+    if (!due->hour) {
+        due->minute.reset();
+        due->second.reset();
+        due->timeZoneId.reset();
+    } else {
+        due->minute = due->minute.value_or(0);
+        due->second = due->second.value_or(0);
+    }
+    return due;
+}
+
+// A moment as the file stores it: whole seconds.
+std::optional<qint64> storedSeconds(const std::optional<QDateTime>& moment) {
+    return moment ? std::optional<qint64>(moment->toSecsSinceEpoch()) : std::nullopt;
+}
+
+// The first field a store reads in which the two differ, or empty.
+QString differingField(const Reminder& read, const Reminder& expected) {
+    if (read.calendarItemIdentifier != expected.calendarItemIdentifier) return QStringLiteral("UID");
+    if (read.title != expected.title) return QStringLiteral("SUMMARY");
+    if (read.notes != expected.notes) return QStringLiteral("DESCRIPTION");
+    if (read.priority != expected.priority) return QStringLiteral("PRIORITY");
+    if (read.isCompleted != expected.isCompleted) return QStringLiteral("STATUS");
+    if (storedSeconds(read.completionDate) != storedSeconds(expected.completionDate)) return QStringLiteral("COMPLETED");
+    if (storedSeconds(read.creationDate) != storedSeconds(expected.creationDate)) return QStringLiteral("CREATED");
+    if (read.dueDateComponents != expected.dueDateComponents) return QStringLiteral("DUE");
+    if (read.recurrenceRules != expected.recurrenceRules) return QStringLiteral("RRULE");
+    return {};
+}
+
 }  // namespace
 
 void VtodoFile::configureLibrary() {
@@ -448,11 +509,11 @@ VtodoFile::ReadResult VtodoFile::read(const QByteArray& bytes) {
     Reminder reminder;
     reminder.calendarItemIdentifier = fromUtf8(icalcomponent_get_uid(todo));
     if (icalproperty* summary = icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY))
-        reminder.title = fromUtf8(icalproperty_get_summary(summary));
+        reminder.title = storedText(fromUtf8(icalproperty_get_summary(summary)));
     else if (parsed.emptyText.contains(QStringLiteral("SUMMARY")))
         reminder.title = QString();
     if (icalproperty* description = icalcomponent_get_first_property(todo, ICAL_DESCRIPTION_PROPERTY))
-        reminder.notes = fromUtf8(icalproperty_get_description(description));
+        reminder.notes = storedText(fromUtf8(icalproperty_get_description(description)));
     else if (parsed.emptyText.contains(QStringLiteral("DESCRIPTION")))
         reminder.notes = QString();
     if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY))
@@ -509,15 +570,39 @@ QByteArray VtodoFile::applyChanges(const QByteArray& current, const Reminder& or
 
     setProperty(document, QStringLiteral("LAST-MODIFIED"), icalproperty_new_lastmodified(utcTime(now)));
     setProperty(document, QStringLiteral("DTSTAMP"), icalproperty_new_dtstamp(utcTime(now)));
-    setProperty(document, QStringLiteral("SEQUENCE"), icalproperty_new_sequence(state.sequence + 1));
+    // A count at its limit stays there.
+    const int sequence = state.sequence < std::numeric_limits<int>::max() ? state.sequence + 1 : state.sequence;
+    setProperty(document, QStringLiteral("SEQUENCE"), icalproperty_new_sequence(sequence));
 
     // A leading byte-order mark stays, like every other byte not changed.
     static const QByteArray byteOrderMark("\xEF\xBB\xBF");
     const QByteArray out = (current.startsWith(byteOrderMark) ? byteOrderMark : QByteArray()) + join(document).toUtf8();
-    // The edit must leave a file that still reads as the same reminder.
+    // The edit must leave a file that reads as the reminder meant: the changed
+    // fields as changed and every other as the file had it. A file laid out
+    // so that a line cannot be put in its place (a VTODO never closed, say) is
+    // refused rather than saved without the change.
     const ReadResult check = read(out);
-    if (!check.reminder || check.reminder->calendarItemIdentifier != changed.calendarItemIdentifier) {
+    if (!check.reminder) {
         if (problem) *problem = QStringLiteral("the changed reminder could not be written back: %1").arg(check.problem);
+        return {};
+    }
+    Reminder expected = *state.reminder;
+    if (original.title != changed.title) expected.title = storedText(changed.title);
+    if (original.notes != changed.notes) expected.notes = storedText(changed.notes);
+    if (original.priority != changed.priority) expected.priority = std::clamp(changed.priority, 0, 9);
+    if (original.isCompleted != changed.isCompleted || original.completionDate != changed.completionDate) {
+        expected.isCompleted = changed.isCompleted;
+        expected.completionDate =
+            changed.isCompleted ? std::optional<QDateTime>(changed.completionDate.value_or(now)) : std::nullopt;
+    }
+    if (original.dueDateComponents != changed.dueDateComponents)
+        expected.dueDateComponents = writtenDue(changed.dueDateComponents);
+    QString field = differingField(*check.reminder, expected);
+    if (field.isEmpty() && storedSeconds(check.reminder->lastModifiedDate) != storedSeconds(now))
+        field = QStringLiteral("LAST-MODIFIED");
+    if (field.isEmpty() && check.sequence != sequence) field = QStringLiteral("SEQUENCE");
+    if (!field.isEmpty()) {
+        if (problem) *problem = QStringLiteral("the file's layout keeps the change from being written (%1)").arg(field);
         return {};
     }
     return out;
