@@ -12,12 +12,15 @@
 // - a release-notes link is offered only with an update, only from the
 //   manifest's own "notesUrl", and only as an absolute http or https address
 //   with a host, which stays that address when handed on as text; a notes
-//   text that is such an address is offered.
+//   text that is such an address is offered;
+// - whatever the manifest says, the download link is the web site's home
+//   page, https on the site's own host.
 #include "FuzzRunFolder.h"
 #include "core/services/LogManager.h"
 #include "core/updates/Bundle.h"
 #include "core/updates/SemVerVersion.h"
 #include "core/updates/UpdateCheckResult.h"
+#include "core/updates/UpdateConfig.h"
 #include "core/updates/UpdateService.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -108,9 +111,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
+void checkDownloadLink() {
+    static const QUrl site(QString::fromLatin1(UpdateConfig::defaultWebsiteAddress), QUrl::StrictMode);
+    const QUrl link = UpdateConfig::websiteURL();
+    check(link == site && link.scheme() == QLatin1String("https") && link.host() == QLatin1String("brevant.example"));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
     const UpdateCheckResult result = service->evaluateManifest(body);
+    checkDownloadLink();
     const std::optional<Expected> expected = readByTheRules(body);
 
     if (!expected) {
