@@ -1,7 +1,7 @@
 #pragma once
 
-// The temporary folder of one fuzz process ("/tmp/brevant-fuzz-<name>-<pid>-XXXXXX")
-// and the check that ends a run. The folder goes at exit and when a check
+// The temporary folder of one fuzz process ("<base>/brevant-fuzz-<name>-<pid>-XXXXXX",
+// the base /tmp unless given) and the check that ends a run. The folder goes at exit and when a check
 // fails; a process that died another way (a sanitizer report, a time-out)
 // leaves its folder, which the next run of the same program removes.
 
@@ -36,11 +36,11 @@ inline void check(bool condition, std::source_location where = std::source_locat
 }
 
 // Makes the folder once; answers its path.
-inline const std::string& makeRunFolder(const std::string& name) {
+inline const std::string& makeRunFolder(const std::string& name, const std::string& base = "/tmp") {
     if (!runFolder().empty()) return runFolder();
     const std::string prefix = "brevant-fuzz-" + name + "-";
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
         const std::string leaf = entry.path().filename().string();
         if (leaf.rfind(prefix, 0) != 0) continue;
         const long pid = std::strtol(leaf.c_str() + prefix.size(), nullptr, 10);
@@ -49,7 +49,7 @@ inline const std::string& makeRunFolder(const std::string& name) {
             std::filesystem::remove_all(entry.path(), ignored);
         }
     }
-    std::string pattern = "/tmp/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = base + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
     check(::mkdtemp(pattern.data()) != nullptr);
     runFolder() = pattern;
     std::atexit(removeRunFolder);

@@ -298,7 +298,9 @@ void checkImport(const QByteArray& content, const QString& fileName, const QStri
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    const std::string runFolder = fuzzsupport::makeRunFolder("legacy-board");
+    // Every input commits a few transactions; in memory their syncs cost nothing.
+    const bool memoryFolder = ::access("/dev/shm", W_OK | X_OK) == 0;
+    const std::string runFolder = fuzzsupport::makeRunFolder("legacy-board", memoryFolder ? "/dev/shm" : "/tmp");
     const QString root = QString::fromStdString(runFolder);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
         setenv(name, runFolder.c_str(), 1);
