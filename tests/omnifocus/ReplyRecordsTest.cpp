@@ -9,6 +9,9 @@
 
 #include <QJsonDocument>
 
+#include <limits>
+#include <optional>
+
 namespace {
 
 QJsonValue parse(const QString& text) {
@@ -103,6 +106,34 @@ TEST(ReplyRecords, AFetchReplyAndTheListRepliesDecode) {
     const auto created = JXACreateTaskResponse::fromJson(parse(R"({"success":false,"taskID":"","message":"Project not found"})"));
     EXPECT_FALSE(created.success);
     EXPECT_EQ(created.message, QStringLiteral("Project not found"));
+}
+
+TEST(ReplyRecords, WholeCountsKeepTheirExactValueUpToTheLimitsOf64Bits) {
+    struct Row {
+        const char* count;
+        std::optional<qint64> decoded;  // none: the reply is rejected
+    } rows[] = {
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9007199254740993", Q_INT64_C(9007199254740993)},  // a double would read 9007199254740992
+        {"4.0", 4},
+        {"1e3", 1000},
+        {"9223372036854775808", std::nullopt},
+        {"1e19", std::nullopt},
+        {"-9.3e18", std::nullopt},
+        {"3.5", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const QString reply = QStringLiteral(R"({"tasks":[],"_metadata":%1})").arg(metadata(QLatin1String(row.count)));
+        if (!row.decoded) {
+            EXPECT_THROW(JXAFetchTasksResponse::fromJson(parse(reply)), JXADecodingError) << row.count;
+            continue;
+        }
+        const JXAFetchTasksResponse decoded = JXAFetchTasksResponse::fromJson(parse(reply));
+        EXPECT_EQ(decoded.metadata.totalTaskCount, *row.decoded) << row.count;
+        // Written back and read again, the count is unchanged.
+        EXPECT_EQ(JXAFetchTasksResponse::fromJson(decoded.toJson()), decoded) << row.count;
+    }
 }
 
 TEST(ImportConfiguration, RoundTripsInOrderAndFallsBackToEmptyOnAnythingUnreadable) {

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <limits>
+
 namespace {
 
 using Case = AppleScriptError::Case;
@@ -103,6 +105,29 @@ TEST(TaskFetching, WritesTheStatisticsLogEvenForAnEmptyReply) {
     EXPECT_TRUE(log.contains(QStringLiteral("   • Self-Project: 1")));
     EXPECT_TRUE(log.contains(QStringLiteral("   • Excluded Folder: 4")));
     EXPECT_FALSE(log.contains(QStringLiteral("   • Dropped:")));
+}
+
+TEST(TaskFetching, TheSkippedTotalIsExactForAnyCountsAScriptReports) {
+    // Counts at the ends of the 64-bit range: their difference does not fit
+    // one, and must neither wrap nor overflow.
+    struct Row {
+        qint64 total;
+        qint64 returned;
+        const char* line;
+    } rows[] = {
+        {std::numeric_limits<qint64>::min(), 1, "   • Total Skipped: -9223372036854775809"},
+        {std::numeric_limits<qint64>::max(), -1, "   • Total Skipped: 9223372036854775808"},
+        {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), "   • Total Skipped: 18446744073709551615"},
+        {3, 5, "   • Total Skipped: -2"},
+    };
+    for (const Row& row : rows) {
+        JXATimingMetadata metadata;
+        metadata.totalTaskCount = row.total;
+        metadata.returnedTaskCount = row.returned;
+        LogCapture log;
+        AppleScriptManager::logFetchStatistics(metadata);
+        EXPECT_EQ(log.count(QString::fromUtf8(row.line)), 1) << row.line;
+    }
 }
 
 TEST(TaskFetching, MapsReplyTasksToTaskModelsInReplyOrder) {

@@ -111,6 +111,23 @@ TEST_F(LegacyImportTest, FilesThatCannotBeImportedStayInPlace) {
     }
 }
 
+TEST_F(LegacyImportTest, WholeNumbersAreImportedExactlyUpToTheLimitsOf64Bits) {
+    // Written without fraction, the largest values would round to 2^63 as
+    // doubles and fail the whole file.
+    write(columnsFile(), R"([{"id":"00000000-0000-0000-0000-000000000001","name":"Last","type":"Completed",)"
+                         R"("position":9223372036854775807,"wipLimit":-9223372036854775808,"stableId":"done"},)"
+                         R"({"id":"00000000-0000-0000-0000-000000000002","name":"Near","type":"Queue",)"
+                         R"("position":9007199254740993,"wipLimit":2.0,"stableId":"todo"}])");
+    write(lanesFile(), QByteArray("[") + QByteArray(laneA).replace(R"("position":0)", R"("position":9223372036854775807)") + "]");
+    open();
+    EXPECT_FALSE(QFile::exists(columnsFile()));
+    EXPECT_FALSE(QFile::exists(lanesFile()));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT stableId, position, wipLimit FROM columns ORDER BY rowid")),
+              QStringList({"done|9223372036854775807|-9223372036854775808", "todo|9007199254740993|2"}));
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT position FROM swimLanes")), QStringList({"9223372036854775807"}));
+}
+
 TEST_F(LegacyImportTest, PopulatedTablesLeaveTheFilesAlone) {
     QDir().mkpath(appDir());
     {

@@ -425,6 +425,17 @@ qsizetype AppleScriptManager::characterCount(const QString& text) {
     return count;
 }
 
+namespace {
+
+// The exact difference of two counts a script reported, whatever their size:
+// subtracting them as signed 64-bit numbers could overflow.
+QString differenceText(qint64 a, qint64 b) {
+    if (a >= b) return QString::number(quint64(a) - quint64(b));
+    return QLatin1Char('-') + QString::number(quint64(b) - quint64(a));
+}
+
+}  // namespace
+
 void AppleScriptManager::logFetchStatistics(const JXATimingMetadata& m) {
     const auto ms = [](double v) { return QString::number(v, 'f', 1); };
     const JXATimingSteps& s = m.steps;
@@ -444,7 +455,7 @@ void AppleScriptManager::logFetchStatistics(const JXATimingMetadata& m) {
     info(QStringLiteral("   • Early Filtered Out: %1").arg(m.earlySkippedCount));
     info(QStringLiteral("   • Passed to Full Processing: %1").arg(m.earlyFilteredCount));
     info(QStringLiteral("   • Returned: %1").arg(m.returnedTaskCount));
-    info(QStringLiteral("   • Total Skipped: %1").arg(m.totalTaskCount - m.returnedTaskCount));
+    info(QStringLiteral("   • Total Skipped: %1").arg(differenceText(m.totalTaskCount, m.returnedTaskCount)));
     debug(QStringLiteral("📊 Skip Breakdown:"));
     const JXASkippedCounts& c = m.skippedCounts;
     const std::pair<const char*, qint64> counters[] = {

@@ -1,5 +1,7 @@
 #include "core/omnifocus/JXAModels.h"
 
+#include <QVariant>
+
 #include <cmath>
 #include <limits>
 
@@ -73,6 +75,9 @@ public:
     qint64 integer(const QString& key) const {
         const QJsonValue v = required(key);
         if (!v.isDouble()) jxa::throwTypeMismatch(QStringLiteral("Int"), v, keyPath(m_path, key));
+        // A number written without fraction or exponent that fits 64 bits keeps
+        // its exact value; as a double it would lose digits past 2^53.
+        if (v.toVariant().metaType().id() == QMetaType::LongLong) return v.toInteger();
         const double d = v.toDouble();
         // 2^63 itself does not fit; every smaller whole double does.
         if (!std::isfinite(d) || std::floor(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)

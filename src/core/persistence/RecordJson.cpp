@@ -2,19 +2,22 @@
 
 #include "core/model/UuidText.h"
 
+#include <QVariant>
+
 #include <cmath>
 
 std::optional<qint64> RecordJson::integerOf(const QJsonValue& value) {
     if (!value.isDouble()) return std::nullopt;
+    // A number written without fraction or exponent that fits 64 bits keeps
+    // its exact value; as a double the largest ones would round up to 2^63.
+    if (value.toVariant().metaType().id() == QMetaType::LongLong) return value.toInteger();
     const double d = value.toDouble();
     if (!std::isfinite(d) || std::floor(d) != d) return std::nullopt;
     // Outside the 64-bit range the value cannot be converted at all: a
     // decoding failure, like any other value of the wrong kind.
     constexpr double limit = 9223372036854775808.0;  // 2^63
     if (d < -limit || d >= limit) return std::nullopt;
-    // Large integers keep their exact value when the document stored them as such.
-    const qint64 exact = value.toInteger(qint64(d));
-    return exact;
+    return qint64(d);
 }
 
 std::optional<QString> RecordJson::requiredString(const QJsonObject& o, const QString& key) {

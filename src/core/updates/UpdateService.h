@@ -73,13 +73,17 @@ public:
     // The manifest address: the site address + "/assets/dmg" + "/latest.json".
     static QUrl manifestURL();
 
+    // The outcome a check reports for a manifest body that arrived whole with
+    // a success status: unreadable data, an unreadable version, an update
+    // (with the release notes only when they are a web address) or up to
+    // date. Changes nothing; only logs.
+    UpdateCheckResult evaluateManifest(const QByteArray& body) const;
+
 private:
     friend class UpdateCheckJob;
 
     UserDefaults& defaults() const;
     QDateTime now() const;
-    // Turns a finished reply's parts into the outcome (runs on the main thread).
-    UpdateCheckResult evaluateManifest(const QByteArray& body) const;
 
     UserDefaults* m_defaults;
     std::optional<Bundle> m_bundle;
