@@ -99,11 +99,9 @@ std::optional<PersistentTaskPosition> PositionRepository::parsePosition(sqlite3_
         warning(QStringLiteral("Invalid column UUID in database: ") + *columnText);
         return std::nullopt;
     }
-    PersistentTaskPosition p;
-    p.id = *id;
-    p.columnId = *columnId;
-    p.position = sqlite3_column_int64(s, 2);
-    p.lastUpdated = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3));
+    // Every field is given, so the default time stamp is never worked out.
+    PersistentTaskPosition p{*id, *columnId, sqlite3_column_int64(s, 2),
+                             ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3))};
     p.stableColumnId = PersistenceManager::columnText(s, 4);
     if (const auto lane = PersistenceManager::columnText(s, 5)) p.swimLaneId = parseUuidText(*lane);
     p.stableSwimLaneId = PersistenceManager::columnText(s, 6);
