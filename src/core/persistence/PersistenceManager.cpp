@@ -306,6 +306,12 @@ std::optional<QString> PersistenceManager::columnText(sqlite3_stmt* statement, i
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
+QByteArrayView PersistenceManager::columnBytes(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text) return {};
+    return QByteArrayView(text, sqlite3_column_bytes(statement, column));
+}
+
 bool PersistenceManager::columnIsNull(sqlite3_stmt* statement, int column) {
     return sqlite3_column_type(statement, column) == SQLITE_NULL;
 }

@@ -20,9 +20,9 @@ OptionalDate readOptionalDate(sqlite3_stmt* s, int column) {
 }
 
 OptionalText nonEmptyText(sqlite3_stmt* s, int column) {
-    auto text = PersistenceManager::columnText(s, column);
-    if (text && text->isEmpty()) return std::nullopt;
-    return text;
+    const QByteArrayView bytes = PersistenceManager::columnBytes(s, column);
+    if (bytes.isEmpty()) return std::nullopt;
+    return QString::fromUtf8(bytes);
 }
 
 }  // namespace

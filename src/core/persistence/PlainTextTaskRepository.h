@@ -29,6 +29,8 @@ struct PlainTextTaskRow {
     // The task as loadAllTasks() answers it for this row.
     std::shared_ptr<PlainTextWorkItem> toTask() const;
 };
+// Moved in memory as a whole when a list of rows grows.
+Q_DECLARE_TYPEINFO(PlainTextTaskRow, Q_RELOCATABLE_TYPE);
 
 // The SQL of the plainTextTasks table and the conversion between rows and
 // tasks. Runs on the caller's thread, which is always the database executor.

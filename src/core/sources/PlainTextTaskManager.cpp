@@ -23,6 +23,8 @@
 namespace {
 
 const QString defaultLaneStableId = QStringLiteral("default_swimlane");
+// The id prefix as UTF-16, so the test on every stored place compares without conversion.
+constexpr QStringView plainTextPrefix = u"plaintext-";
 
 AppError loadFailure(const QString& what) {
     return AppError(QStringLiteral("PlainTextTaskError"), 1,
@@ -136,10 +138,10 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     }
     const QList<PersistentTaskPosition>& allPositions = stored ? stored->positions : readHere->positions;
     info(QStringLiteral("🔍 Found %1 total task positions").arg(allPositions.size()));
-    QList<PersistentTaskPosition> positions;
+    QList<const PersistentTaskPosition*> positions;
     positions.reserve(allPositions.size());
     for (const PersistentTaskPosition& position : allPositions) {
-        if (position.id.startsWith(QLatin1String(taskIdPrefix))) positions.append(position);
+        if (position.id.startsWith(plainTextPrefix)) positions.append(&position);
     }
     info(QStringLiteral("🔍 Found %1 plain text task positions").arg(positions.size()));
 
@@ -150,10 +152,10 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     QList<bool> rowHasPosition(rows.size(), false);
     QStringList orphaned;
     for (qsizetype i = 0; i < positions.size(); ++i) {
-        const qsizetype row = rowIndex.value(positions[i].id, -1);
+        const qsizetype row = rowIndex.value(positions[i]->id, -1);
         rowOfPosition[i] = row;
         if (row >= 0) rowHasPosition[row] = true;
-        else orphaned.append(positions[i].id);
+        else orphaned.append(positions[i]->id);
     }
     QStringList withoutPosition;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -165,7 +167,7 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
         return ids;
     };
     info(QStringLiteral("🔍 First few position IDs: ") +
-         listText(firstIds(positions, 3, [](const PersistentTaskPosition& p) { return p.id; })));
+         listText(firstIds(positions, 3, [](const PersistentTaskPosition* p) { return p->id; })));
     info(QStringLiteral("💾 First few task IDs from SQLite: ") +
          listText(firstIds(rows, 3, [](const PlainTextTaskRow& r) { return r.id; })));
 
@@ -186,7 +188,7 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     QList<std::shared_ptr<PlainTextWorkItem>> result;
     result.reserve(positions.size() + withoutPosition.size());
     for (qsizetype i = 0; i < positions.size(); ++i) {
-        const PersistentTaskPosition& position = positions[i];
+        const PersistentTaskPosition& position = *positions[i];
         const PlainTextTaskRow* row = rowOfPosition[i] >= 0 ? &rows[rowOfPosition[i]] : nullptr;
         QString name;
         if (row) {
@@ -321,9 +323,9 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
         return failedFuture<WorkItemList>(loadFailure(QStringLiteral("the task positions")));
     }
     stored.positions = std::move(positionsRead).value();
-    QList<PersistentTaskPosition> positions;
+    QList<const PersistentTaskPosition*> positions;
     for (const PersistentTaskPosition& position : stored.positions) {
-        if (position.id.startsWith(QLatin1String(taskIdPrefix))) positions.append(position);
+        if (position.id.startsWith(plainTextPrefix)) positions.append(&position);
     }
     info(QStringLiteral("📊 Found %1 plain text positions out of %2 total positions")
              .arg(logging::argText(positions.size()), logging::argText(stored.positions.size())));
@@ -331,11 +333,11 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     if (rows.isEmpty() && !positions.isEmpty()) {
         warning(QStringLiteral("INCONSISTENT STATE: No tasks in SQLite database but found %1 positions").arg(positions.size()));
         warning(QStringLiteral("Cleaning up orphaned positions to prevent loops"));
-        for (const PersistentTaskPosition& position : positions) persistence.positionService().deletePosition(position.id);
+        for (const PersistentTaskPosition* position : positions) persistence.positionService().deletePosition(position->id);
         return readyFuture(WorkItemList{});
     }
     for (qsizetype i = 0; i < std::min<qsizetype>(10, positions.size()); ++i) {
-        const PersistentTaskPosition& position = positions[i];
+        const PersistentTaskPosition& position = *positions[i];
         const bool hasRow = std::any_of(rows.cbegin(), rows.cend(),
                                         [&position](const PlainTextTaskRow& row) { return row.id == position.id; });
         info(QStringLiteral("  [%1] Position ID: %2, Column: %3, %4")
