@@ -108,9 +108,16 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     PersistenceManager& persistence = PersistenceManager::shared();
 
     // A reload hands over what it has just read; a plain load reads it here.
+    // Both reads are queued at once, rows first, so the positions are read
+    // while the rows are indexed here.
     std::optional<StoredTables> readHere;
+    QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading;
     if (!stored) {
-        auto rowsRead = persistence.taskService().loadAllTaskRows();
+        QFuture<DbResult<QList<PlainTextTaskRow>>> rowsReading =
+            persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
+        positionsReading =
+            persistence.dbQueue().async([&persistence] { return persistence.positionService().loadAllPositions(); });
+        auto rowsRead = rowsReading.result();
         if (rowsRead.failed()) {
             error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
             throw loadFailure(QStringLiteral("its tasks"));
@@ -129,7 +136,7 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     for (qsizetype i = 0; i < rows.size(); ++i) rowIndex.insert(rows[i].id, i);
 
     if (!stored) {
-        auto positionsRead = persistence.positionService().loadAllPositions();
+        auto positionsRead = positionsReading.result();
         if (positionsRead.failed()) {
             error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
             throw loadFailure(QStringLiteral("the task positions"));
