@@ -49,7 +49,7 @@ void BM_PlainTextFetch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     PersistenceManager::resetShared();
 }
-BENCHMARK(BM_PlainTextFetch)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +83,13 @@ struct Start {
         QElapsedTimer guard;
         guard.start();
         const auto ready = [&] { return content->isLoaded() && !board()->isOrganizing(); };
-        while (!ready() && guard.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The loop sleeps between events as the app's own loop does, rather
+        // than spinning a core that the database and log threads need; the
+        // tick wakes it now and then so the guard is checked.
+        QTimer tick;
+        tick.start(20);
+        while (!ready() && guard.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return ready() ? int(app->boardState()->taskList().size()) : -1;
     }
 

@@ -76,6 +76,16 @@ TEST(Uuid, TextIsUpperCaseAndParsingTellsInvalidFromNil) {
     EXPECT_EQ(parseUuidText("not-a-uuid"), std::nullopt);
     EXPECT_EQ(parseUuidText("E621E1F8-C36C-495A-93FC-0C247A3E6E5G"), std::nullopt);
     EXPECT_EQ(parseUuidText(""), std::nullopt);
+
+    // Stored UTF-8 reads as its text does.
+    const char* texts[] = {"e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                           "00000000-0000-0000-0000-000000000000", "{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}",
+                           "E621E1F8-C36C-495A-93FC-0C247A3E6E5G", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
+                           "E621E1F8xC36C-495A-93FC-0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6\xc3\xa9",
+                           ""};
+    for (const char* text : texts)
+        EXPECT_EQ(parseUuidUtf8(QByteArrayView(text)), parseUuidText(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(parseUuidUtf8(QByteArrayView()), std::nullopt);
 }
 
 TEST(Column, DefaultColumnsHaveFixedFieldsAndFreshIds) {

@@ -1,5 +1,6 @@
 #include "PersistenceTestSupport.h"
 
+#include "core/persistence/MigrationManager.h"
 #include "core/services/AppConfig.h"
 #include "platform/UserDefaults.h"
 
@@ -107,7 +108,7 @@ TEST_F(LegacyImportTest, FilesThatCannotBeImportedStayInPlace) {
         EXPECT_FALSE(manager().loadSwimLaneConfiguration().value().has_value()) << c.name;
         // Content problems are not retried: the migrations are recorded.
         RawDb raw(dbPath());
-        EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), 7) << c.name;
+        EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), MigrationManager::migrationNames().size()) << c.name;
     }
 }
 

@@ -73,6 +73,7 @@ TEST_F(MigrationTest, FreshDatabaseRunsEveryMigrationAndHoldsExactlyTheSchema) {
         QStringLiteral("index|idx_columns_boardId|") + stored(DatabaseSchema::columnsBoardIdIndex),
         QStringLiteral("index|idx_columns_position|") + stored(DatabaseSchema::columnsPositionIndex),
         QStringLiteral("index|idx_columns_stableId|") + stored(DatabaseSchema::columnsStableIdIndex),
+        QStringLiteral("index|idx_plainTextTasks_creationDate|") + stored(DatabaseSchema::plainTextCreationDateIndex),
         QStringLiteral("index|idx_swimLanes_boardId|") + stored(DatabaseSchema::swimLanesBoardIdIndex),
         QStringLiteral("index|idx_swimLanes_position|") + stored(DatabaseSchema::swimLanesPositionIndex),
         QStringLiteral("index|idx_swimLanes_stableId|") + stored(DatabaseSchema::swimLanesStableIdIndex),
@@ -106,11 +107,63 @@ TEST_F(MigrationTest, SecondStartRunsNothingAndChangesNothing) {
     close();
     EXPECT_FALSE(log.contains(QStringLiteral("': pending")));
     EXPECT_FALSE(log.contains(QStringLiteral("Running migration")));
-    EXPECT_EQ(log.count(QStringLiteral("already applied")), 7);
+    EXPECT_EQ(log.count(QStringLiteral("already applied")), MigrationManager::migrationNames().size());
     RawDb raw(dbPath());
     QStringList after = raw.rows(QStringLiteral("SELECT migration_name, applied_at FROM schema_migrations ORDER BY 1"));
     after += raw.rows(QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name"));
     EXPECT_EQ(after, before);
+}
+
+TEST_F(MigrationTest, StoredPlainTextTasksGainTheirIndexOnceAndKeepEveryRow) {
+    open();
+    close();
+    const QString indexName = QStringLiteral("idx_plainTextTasks_creationDate");
+    QStringList rowsBefore;
+    {
+        // The database as the previous version left it: every earlier
+        // migration recorded, tasks stored, no index. A table under the
+        // index's name makes the first try fail.
+        RawDb raw(dbPath());
+        ASSERT_TRUE(raw.exec(QStringLiteral("DROP INDEX %1").arg(indexName)));
+        ASSERT_TRUE(raw.exec(QStringLiteral("DELETE FROM schema_migrations WHERE migration_name = "
+                                            "'createPlainTextCreationDateIndex'")));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO plainTextTasks (id, name, creationDate, modificationDate, "
+                                                "hashtags) VALUES ('plaintext-%1', 'Task %1', %2, 7, 'a,b')")
+                                     .arg(QString::number(i), QString::number(i % 2))));
+        ASSERT_TRUE(raw.exec(QStringLiteral("CREATE TABLE %1 (x)").arg(indexName)));
+        rowsBefore = raw.rows(QStringLiteral("SELECT * FROM plainTextTasks ORDER BY rowid"));
+    }
+    LogCapture failing;
+    open();
+    close();
+    EXPECT_TRUE(failing.contains(QStringLiteral("Failed to create idx_plainTextTasks_creationDate")));
+    {
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE migration_name = "
+                                             "'createPlainTextCreationDateIndex'")),
+                  0);
+        ASSERT_TRUE(raw.exec(QStringLiteral("DROP TABLE %1").arg(indexName)));
+    }
+    LogCapture retried;
+    open();
+    close();
+    EXPECT_TRUE(retried.contains(QStringLiteral("Running migration: createPlainTextCreationDateIndex")));
+    open();  // a further start runs nothing more
+    close();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(indexName)),
+              QStringList{stored(DatabaseSchema::plainTextCreationDateIndex)});
+    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE migration_name = "
+                                         "'createPlainTextCreationDateIndex'")),
+              1);
+    EXPECT_EQ(raw.rows(QStringLiteral("SELECT * FROM plainTextTasks ORDER BY rowid")), rowsBefore);
+    // The newest-first read walks the index instead of sorting the table.
+    const QString plan =
+        raw.rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM plainTextTasks ORDER BY creationDate DESC"))
+            .join(QLatin1Char(' '));
+    EXPECT_TRUE(plan.contains(indexName)) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
 }
 
 TEST_F(MigrationTest, UserDefaultsFlagsSeedOnlyAnEmptyMigrationTable) {
@@ -251,7 +304,7 @@ TEST_F(MigrationTest, FailingStepIsNotRecordedAndIsRetriedAtTheNextStart) {
     EXPECT_TRUE(log.contains(QStringLiteral("Running migration: upgradeSwimLanesStorage")));
     EXPECT_FALSE(log.contains(QStringLiteral("Running migration: addTaskSourceColumn")));
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), 7);
+    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), MigrationManager::migrationNames().size());
     EXPECT_EQ(raw.column(QStringLiteral("SELECT position FROM taskPositions ORDER BY id")), (QStringList{"0", "1024"}));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT stableId FROM swimLanes")), QStringList{"kept"});
     EXPECT_TRUE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'swimLanes_legacy'")).isEmpty());
@@ -273,7 +326,7 @@ TEST_F(MigrationTest, DatabaseLockedByAnotherWriterRecordsNothingItCouldNotDo) {
     open();
     close();
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), 7);
+    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), MigrationManager::migrationNames().size());
 }
 
 // An upgrade whose first run stopped at one of its index statements: the
@@ -321,7 +374,7 @@ TEST_P(UpgradeRerunTest, RerunAfterAFailedIndexMakesEveryIndexAndRecordsOnce) {
     EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations WHERE migration_name = '%1'")
                               .arg(QString::fromUtf8(c.migration))),
               1);
-    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), 7);
+    EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), MigrationManager::migrationNames().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Upgrades, UpgradeRerunTest,

@@ -95,6 +95,67 @@ TEST_F(PlainTextStorageTest, StoredTextsAndDatesReadByTheRules) {
     EXPECT_EQ(all.at(0)->hashtags(), (QStringList{"x", "y"}));
 }
 
+TEST_F(PlainTextStorageTest, RowsComeNewestFirstWithTiesInTableOrderAndCountAsTheyRead) {
+    // Creation dates with ties, written in an order unrelated to id or date.
+    RawDb raw(dbPath());
+    for (int i = 0; i < 40; ++i) {
+        const int scrambled = (i * 17) % 40;
+        raw.exec(QStringLiteral("INSERT INTO plainTextTasks (id, name, creationDate, modificationDate) "
+                                "VALUES ('plaintext-%1', 'n', %2, 0)")
+                     .arg(QString::number(scrambled), QString::number(scrambled % 4)));
+    }
+    raw.exec(QStringLiteral("INSERT INTO plainTextTasks (id, name, creationDate, modificationDate) VALUES (NULL, 'no id', 2, 0)"));
+    // What a sort of the whole table gives, the order loads had before the index.
+    const QStringList sorted = raw.column(QStringLiteral(
+        "SELECT id FROM plainTextTasks NOT INDEXED WHERE id IS NOT NULL ORDER BY creationDate DESC"));
+    ASSERT_EQ(sorted.size(), 40);
+
+    QStringList tasksOrder;
+    for (const auto& task : tasks().loadAllTasks().value()) tasksOrder.append(task->id());
+    QStringList rowsOrder;
+    for (const PlainTextTaskRow& row : tasks().loadAllTaskRows().value()) rowsOrder.append(row.id);
+    EXPECT_EQ(tasksOrder, sorted);
+    EXPECT_EQ(rowsOrder, sorted);
+    // The row without id is skipped by the reads and by the count alike.
+    EXPECT_EQ(tasks().countTasks(), 40);
+}
+
+TEST_F(PlainTextStorageTest, RowsHoldWhatTheTasksHold) {
+    auto full = std::make_shared<PlainTextWorkItem>(
+        "plaintext-full", "Full", OptionalText("a note"), OptionalDate(at(5000)), OptionalDate(at(6000)), at(1000),
+        OptionalDate(at(2000)), true, std::make_shared<Project>("p1", "Project", "folder"),
+        std::make_shared<Tag>("t1", "Tag"), true, false, std::nullopt, OptionalDate(at(4000)), std::nullopt,
+        QStringList{"work", "home"}, OptionalText("- [x] Full #work"));
+    ASSERT_TRUE(tasks().saveTask(*full));
+    ASSERT_TRUE(tasks().saveTask(*makeTask("plaintext-bare", "Bare", 900)));
+    const auto taskList = tasks().loadAllTasks().value();
+    const auto rowList = tasks().loadAllTaskRows().value();
+    ASSERT_EQ(rowList.size(), 2);
+    ASSERT_EQ(taskList.size(), 2);
+    for (qsizetype i = 0; i < rowList.size(); ++i) {
+        const auto fromRow = rowList[i].toTask();
+        const auto& task = taskList[i];
+        EXPECT_EQ(fromRow->id(), task->id());
+        EXPECT_EQ(fromRow->name(), task->name());
+        EXPECT_EQ(fromRow->note(), task->note());
+        EXPECT_EQ(fromRow->dueDate(), task->dueDate());
+        EXPECT_EQ(fromRow->deferDate(), task->deferDate());
+        EXPECT_EQ(fromRow->completionDate(), task->completionDate());
+        EXPECT_EQ(fromRow->creationDate(), task->creationDate());
+        EXPECT_EQ(fromRow->modificationDate(), task->modificationDate());
+        EXPECT_EQ(fromRow->isFlagged(), task->isFlagged());
+        EXPECT_EQ(fromRow->isComplete(), task->isComplete());
+        EXPECT_EQ(bool(fromRow->project()), bool(task->project()));
+        EXPECT_EQ(bool(fromRow->tag()), bool(task->tag()));
+        EXPECT_EQ(fromRow->hashtags(), task->hashtags());
+        EXPECT_EQ(fromRow->originalText(), task->originalText());
+    }
+    EXPECT_EQ(rowList[0].project->id(), QString("p1"));
+    EXPECT_EQ(rowList[0].tag->name(), QString("Tag"));
+    EXPECT_EQ(rowList[0].modificationDate, OptionalDate(at(2000)));
+    EXPECT_FALSE(rowList[1].note.has_value());
+}
+
 TEST_F(PlainTextStorageTest, SavingAgainReplacesTheRow) {
     auto task = makeTask("plaintext-1", "First");
     ASSERT_TRUE(tasks().saveTask(*task));

@@ -140,6 +140,22 @@ TEST_F(LoggingTest, FileLineHasStampLevelCategoryFileLineFunctionAndMessage) {
               QStringLiteral("[2025-01-02 03:04:05.067] [NOTICE] [TaskMovement] [C.cpp:42 run] moved"));
 }
 
+TEST_F(LoggingTest, FileLineOfAMomentReadsAsItsLocalTime) {
+    // The stamp of a moment is the local time the date formatter gives, also
+    // for moments within one second (taken from the kept text), either side
+    // of a second, before 1970 and in a summer-time change.
+    const qint64 base = QDateTime(QDate(2025, 3, 30), QTime(0, 59, 59, 998), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 moments[] = {base,      base + 1,        base + 2,          base,         base + 1001,
+                              base - 1,  3600000 * 2 + 5, -1,                -86400001,    0,
+                              base + 999, base + 3600000, base + 3600000 + 1, base + 7200000};
+    for (const qint64 moment : moments) {
+        EXPECT_EQ(logging::formatFileLine(moment, LogOperation::info, LogCategory::general, "/a/B.cpp", "f", 3, "m"),
+                  logging::formatFileLine(QDateTime::fromMSecsSinceEpoch(moment), LogOperation::info,
+                                          LogCategory::general, "/a/B.cpp", "f", 3, "m"))
+            << moment;
+    }
+}
+
 TEST_F(LoggingTest, CallSiteFileLineAndFunctionAreCapturedWithGeneralByDefault) {
     const int line = __LINE__ + 1;
     GateProbe::info(QStringLiteral("here"));

@@ -1,8 +1,11 @@
 #include "core/model/Column.h"
 #include "core/model/SwimLane.h"
+#include "core/model/Tag.h"
+#include "core/model/UuidText.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/LogManager.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskCreationError.h"
 #include "platform/FakeClock.h"
@@ -243,6 +246,77 @@ TEST_F(PlainTextSourceTest, LoadMatchesRowsWithPositions) {
     EXPECT_EQ(first->columnId, m_columns[0].id);
     EXPECT_EQ(first->swimLaneId, m_lane.id);
     EXPECT_EQ(second->position - first->position, 1024);
+    EXPECT_EQ(m_source->loadedTasks().size(), 5);
+}
+
+TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreDebugRecordsAndTheSummariesInfo) {
+    storeRow(QStringLiteral("plaintext-A"), QStringLiteral("Alpha"));
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-A"), m_columns[1].id, 0, m_lane.id));
+    storeRow(QStringLiteral("plaintext-B"), QStringLiteral("Beta"));
+    const QStringList perTask = {
+        QStringLiteral("👉 Found SQLite data for task ID: plaintext-A, Name: 'Alpha'"),
+        QStringLiteral("👉 Using task name: 'Alpha' for ID: plaintext-A"),
+        QStringLiteral("🔍 Task plaintext-A creation date: 2025-01-01T08:00:00Z"),
+        QStringLiteral("🔍 Creating task for SQLite data: plaintext-B - Beta"),
+        QStringLiteral("🔍 Task without position plaintext-B has creation date: 2025-01-01T08:00:00Z"),
+        QStringLiteral("🔍    Age would be: 31.1 days"),
+        QStringLiteral("🔍 Creating position for task plaintext-B in column ") + uuidText(m_columns[0].id),
+    };
+    const QStringList summaries = {
+        QStringLiteral("💾 Loaded 2 tasks from SQLite database"),
+        QStringLiteral("💾 Task[0]: ID=plaintext-A, Name='Alpha'"),
+        QStringLiteral("🔍 Found 1 plain text task positions"),
+        QStringLiteral("⚠️ Task without position: plaintext-B - Beta"),
+        QStringLiteral("Created 1 plain text tasks from positions"),
+        QStringLiteral("Created total of 2 plain text tasks from persistence data"),
+    };
+    struct Case {
+        LogLevel level;
+        bool perTaskWritten;
+    };
+    for (const Case c : {Case{LogLevel::info, false}, Case{LogLevel::debug, true}}) {
+        SCOPED_TRACE(int(c.level));
+        db().positionService().deletePosition(QStringLiteral("plaintext-B"));  // placed by the previous case
+        LogCapture log;
+        LogManager::shared().setMinimumLogLevel(c.level);
+        ASSERT_EQ(awaitResult(m_source->fetchTasks()).size(), 2);
+        for (const QString& line : summaries) EXPECT_TRUE(log.contains(line)) << line.toStdString();
+        for (const QString& line : perTask) EXPECT_EQ(log.contains(line), c.perTaskWritten) << line.toStdString();
+    }
+}
+
+TEST_F(PlainTextSourceTest, AForcedReloadBuildsWhatAPlainLoadBuilds) {
+    storeRow(QStringLiteral("plaintext-HASH"), QStringLiteral("Hashtagged"), {QStringLiteral("Urgent")});
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-HASH"), m_columns[1].id, 0, m_lane.id));
+    ASSERT_TRUE(db().saveTaskAsBlocked(QStringLiteral("plaintext-HASH"), QStringLiteral("waiting")));
+    storeRow(QStringLiteral("plaintext-DONE"), QStringLiteral("Done"), {}, true,
+             QDateTime(QDate(2025, 1, 5), QTime(9, 0), Qt::UTC), std::make_shared<Tag>(QStringLiteral("t"), QStringLiteral("T")));
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-DONE"), m_columns[2].id, 0, m_lane.id));
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-GONE12345678"), m_columns[0].id, 0, m_lane.id));
+    storeRow(QStringLiteral("plaintext-NEW"), QStringLiteral("New"));
+    storeRow(QStringLiteral("other-ROW"), QStringLiteral("Not a plain-text id"));
+
+    const auto describe = [](const WorkItemList& tasks) {
+        QStringList lines;
+        for (const auto& t : tasks) {
+            const auto task = std::dynamic_pointer_cast<PlainTextWorkItem>(t);
+            lines.append(QStringList{task->id(), task->name(), task->note().value_or("-"),
+                                     task->creationDate().toString(Qt::ISODateWithMs),
+                                     task->modificationDate() ? task->modificationDate()->toString(Qt::ISODateWithMs) : "-",
+                                     task->completionDate() ? task->completionDate()->toString(Qt::ISODateWithMs) : "-",
+                                     task->isComplete() ? "complete" : "open", task->isFlagged() ? "flagged" : "-",
+                                     task->tag() ? task->tag()->id() + "/" + task->tag()->name() : "-",
+                                     task->isBlocked() ? "blocked:" + task->blockReason().value_or("") : "-",
+                                     task->hashtags().join(','), task->originalText().value_or("-")}
+                             .join(QLatin1Char('|')));
+        }
+        return lines;
+    };
+    // The first load places the rows without position; from then on both loads see the same tables.
+    ASSERT_EQ(awaitResult(m_source->fetchTasks()).size(), 5);
+    const QStringList loaded = describe(awaitResult(m_source->fetchTasks()));
+    const QStringList reloaded = describe(reload());
+    EXPECT_EQ(reloaded.join(QLatin1Char('\n')).toStdString(), loaded.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(m_source->loadedTasks().size(), 5);
 }
 

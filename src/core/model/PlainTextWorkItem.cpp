@@ -14,7 +14,9 @@ PlainTextWorkItem::PlainTextWorkItem(const QString& id, const QString& name, con
                       isComplete, isBlocked, blockReason, deferDate, eisenhowerPriority}),
       m_hashtags(hashtags),
       m_originalText(originalText) {
-    debug(QStringLiteral("Creating PlainTextWorkItem with id: ") + id + QStringLiteral(", name: ") + name);
+    // A load builds thousands: the text is put together only when it is written.
+    if (logging::isLogged(LogOperation::debug))
+        debug(QStringLiteral("Creating PlainTextWorkItem with id: ") + id + QStringLiteral(", name: ") + name);
 }
 
 void PlainTextWorkItem::setHashtags(const QStringList& hashtags) {

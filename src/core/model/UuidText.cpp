@@ -1,20 +1,32 @@
 #include "core/model/UuidText.h"
 
+#include <type_traits>
+
 namespace {
-bool isHexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+bool isHexDigit(char16_t u) { return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'); }
+
+// Whether the 36 units have the canonical form: hex digits with dashes at 8, 13, 18 and 23.
+template <typename Unit>
+bool hasCanonicalForm(const Unit* units) {
+    for (int i = 0; i < 36; ++i) {
+        const auto u = char16_t(static_cast<std::make_unsigned_t<Unit>>(units[i]));
+        const bool dashPlace = (i == 8 || i == 13 || i == 18 || i == 23);
+        if (dashPlace ? u != u'-' : !isHexDigit(u)) return false;
+    }
+    return true;
 }
 }  // namespace
 
 QString uuidText(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
 
 std::optional<QUuid> parseUuidText(const QString& text) {
-    if (text.size() != 36) return std::nullopt;
-    for (int i = 0; i < 36; ++i) {
-        const bool dashPlace = (i == 8 || i == 13 || i == 18 || i == 23);
-        if (dashPlace ? text.at(i) != QLatin1Char('-') : !isHexDigit(text.at(i))) return std::nullopt;
-    }
+    if (text.size() != 36 || !hasCanonicalForm(text.utf16())) return std::nullopt;
     // The form is checked above, so a nil result is the real nil UUID.
     return QUuid::fromString(text);
+}
+
+std::optional<QUuid> parseUuidUtf8(QByteArrayView utf8) {
+    // The canonical form is ASCII, one byte a character: any other byte fails the check.
+    if (utf8.size() != 36 || !hasCanonicalForm(utf8.data())) return std::nullopt;
+    return QUuid::fromString(QLatin1StringView(utf8.data(), utf8.size()));
 }

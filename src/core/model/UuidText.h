@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QUuid>
 
@@ -12,3 +13,5 @@ QString uuidText(const QUuid& uuid);
 // Reads the canonical 36-character form (either case, no braces). The nil
 // UUID is a valid value, so "invalid" is told apart by the empty optional.
 std::optional<QUuid> parseUuidText(const QString& text);
+// The same for UTF-8 text as a database hands it over, without making a QString.
+std::optional<QUuid> parseUuidUtf8(QByteArrayView utf8);

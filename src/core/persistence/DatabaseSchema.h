@@ -50,6 +50,12 @@ public:
         "    originalText TEXT\n"
         ");";
 
+    // Keeps the read of every plain-text task, newest first, from sorting the
+    // table on each load. Descending, so rows of the same creation date come
+    // in table order, as the sort gave them.
+    static constexpr const char* plainTextCreationDateIndex =
+        "CREATE INDEX IF NOT EXISTS idx_plainTextTasks_creationDate ON plainTextTasks(creationDate DESC);";
+
     static constexpr const char* eisenhowerAssignments =
         "CREATE TABLE IF NOT EXISTS eisenhowerAssignments (\n"
         "    id TEXT PRIMARY KEY,\n"

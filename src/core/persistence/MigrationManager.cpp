@@ -27,6 +27,7 @@ const QString upgradeColumnsName = QStringLiteral("upgradeColumnsStorage");
 const QString addTaskSourceName = QStringLiteral("addTaskSourceColumn");
 const QString upgradeSwimLanesName = QStringLiteral("upgradeSwimLanesStorage");
 const QString swimlanesJsonName = QStringLiteral("migrateSwimlanesFromJSON");
+const QString plainTextCreationDateIndexName = QStringLiteral("createPlainTextCreationDateIndex");
 
 bool isTestingEnvironment() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
 
@@ -61,8 +62,9 @@ std::optional<QList<Record>> decodeLegacyArray(const QByteArray& bytes, QString&
 MigrationManager::MigrationManager(PersistenceManager* manager) : m_manager(manager) {}
 
 QStringList MigrationManager::migrationNames() {
-    return {createInitialSchemaName, positionsGappedName, folderAssociationsName, upgradeColumnsName,
-            addTaskSourceName,       upgradeSwimLanesName, swimlanesJsonName};
+    return {createInitialSchemaName, positionsGappedName,  folderAssociationsName,
+            upgradeColumnsName,      addTaskSourceName,    upgradeSwimLanesName,
+            swimlanesJsonName,       plainTextCreationDateIndexName};
 }
 
 void MigrationManager::runMigrations() {
@@ -91,6 +93,7 @@ bool MigrationManager::runSteps(const QString& name) {
     if (name == addTaskSourceName) return addTaskSourceColumn() && backfillTaskSource();
     if (name == upgradeSwimLanesName) return upgradeSwimLanesStorage();
     if (name == swimlanesJsonName) return migrateSwimlanesFromJSON();
+    if (name == plainTextCreationDateIndexName) return createPlainTextCreationDateIndex();
     return false;
 }
 
@@ -429,6 +432,18 @@ bool MigrationManager::migrateLegacySwimlanesData() {
     else
         info(QStringLiteral("Legacy swimLanes table held no rows"));
     return true;
+}
+
+// ---------------------------------------------------------------- migration 8
+
+bool MigrationManager::createPlainTextCreationDateIndex() {
+    // Safe to run again: an index already made is kept as it is.
+    if (m_manager->executeSQL(QString::fromUtf8(DatabaseSchema::plainTextCreationDateIndex))) {
+        info(QStringLiteral("Created idx_plainTextTasks_creationDate"));
+        return true;
+    }
+    error(QStringLiteral("Failed to create idx_plainTextTasks_creationDate"));
+    return false;
 }
 
 // ---------------------------------------------------------------- legacy board files

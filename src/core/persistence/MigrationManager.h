@@ -42,6 +42,7 @@ private:
     bool upgradeSwimLanesStorage();
     bool migrateLegacySwimlanesData();
     bool migrateSwimlanesFromJSON();
+    bool createPlainTextCreationDateIndex();
 
     bool tableExists(const QString& table);
     // Whether the table lacks a column (name compared without case); a missing table lacks every column.

@@ -115,7 +115,11 @@ void PersistenceManager::setupDatabase() {
             error(QStringLiteral("Failed to create directory: could not create ") + folder);
     }
     const QByteArray path = QFile::encodeName(m_databasePath);
-    const int rc = sqlite3_open(path.constData(), &m_db);
+    // The connection is used on the executor's thread only, so SQLite need
+    // not lock it around every call (a read of many rows makes several calls
+    // per row).
+    const int rc = sqlite3_open_v2(path.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         // The handle SQLite returned stays; every statement on it fails with a logged error.
         error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") +
@@ -296,10 +300,16 @@ void PersistenceManager::rollbackTransaction() {
 }
 
 std::optional<QString> PersistenceManager::columnText(sqlite3_stmt* statement, int column) {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
+    // NULL reads as a null pointer; every other value as text, "" included.
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (!text) return std::nullopt;
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+QByteArrayView PersistenceManager::columnBytes(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text) return {};
+    return QByteArrayView(text, sqlite3_column_bytes(statement, column));
 }
 
 bool PersistenceManager::columnIsNull(sqlite3_stmt* statement, int column) {

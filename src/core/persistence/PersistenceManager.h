@@ -132,6 +132,8 @@ public:
 
     // Column readers for row readers.
     static std::optional<QString> columnText(sqlite3_stmt* statement, int column);
+    // The column's UTF-8 bytes, valid until the statement moves on; null for NULL.
+    static QByteArrayView columnBytes(sqlite3_stmt* statement, int column);
     static bool columnIsNull(sqlite3_stmt* statement, int column);
 
     // ---- services, made once

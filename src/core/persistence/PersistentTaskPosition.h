@@ -29,3 +29,5 @@ struct PersistentTaskPosition {
     friend bool operator==(const PersistentTaskPosition& a, const PersistentTaskPosition& b);
     friend bool operator!=(const PersistentTaskPosition& a, const PersistentTaskPosition& b) { return !(a == b); }
 };
+// Moved in memory as a whole when a list of positions grows.
+Q_DECLARE_TYPEINFO(PersistentTaskPosition, Q_RELOCATABLE_TYPE);

@@ -20,9 +20,9 @@ OptionalDate readOptionalDate(sqlite3_stmt* s, int column) {
 }
 
 OptionalText nonEmptyText(sqlite3_stmt* s, int column) {
-    auto text = PersistenceManager::columnText(s, column);
-    if (text && text->isEmpty()) return std::nullopt;
-    return text;
+    const QByteArrayView bytes = PersistenceManager::columnBytes(s, column);
+    if (bytes.isEmpty()) return std::nullopt;
+    return QString::fromUtf8(bytes);
 }
 
 }  // namespace
@@ -45,36 +45,61 @@ bool PlainTextTaskRepository::insert(const PlainTextWorkItem& task) {
     return count && *count >= 1;
 }
 
-std::optional<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskRepository::parseTask(sqlite3_stmt* s) {
-    const auto id = PersistenceManager::columnText(s, 0);
-    const auto name = PersistenceManager::columnText(s, 1);
+std::optional<PlainTextTaskRow> PlainTextTaskRepository::parseRow(sqlite3_stmt* s) {
+    auto id = PersistenceManager::columnText(s, 0);
+    auto name = PersistenceManager::columnText(s, 1);
     if (!id || !name) return std::nullopt;
+    PlainTextTaskRow row;
+    row.id = std::move(*id);
+    row.name = std::move(*name);
+    row.note = nonEmptyText(s, 2);
+    row.dueDate = readOptionalDate(s, 5);
+    row.completionDate = readOptionalDate(s, 7);
+    row.creationDate = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3));
+    row.modificationDate = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 4));
+    row.isFlagged = sqlite3_column_int64(s, 8) == 1;
     // A task stored without project or tag carries empty texts; they read as none.
-    ProjectPtr project;
     const auto projectName = nonEmptyText(s, 10);
     const auto projectId = nonEmptyText(s, 11);
-    if (projectName && projectId) project = std::make_shared<Project>(*projectId, *projectName, std::nullopt);
-    TagPtr tag;
+    if (projectName && projectId) row.project = std::make_shared<Project>(*projectId, *projectName, std::nullopt);
     const auto tagName = nonEmptyText(s, 12);
     const auto tagId = nonEmptyText(s, 13);
-    if (tagName && tagId) tag = std::make_shared<Tag>(*tagId, *tagName);
-    QStringList hashtags;
+    if (tagName && tagId) row.tag = std::make_shared<Tag>(*tagId, *tagName);
+    row.isComplete = sqlite3_column_int64(s, 9) == 1;
+    row.deferDate = readOptionalDate(s, 6);
     if (const auto text = PersistenceManager::columnText(s, 14))
-        hashtags = text->split(QLatin1Char(','), Qt::SkipEmptyParts);
-    return std::make_shared<PlainTextWorkItem>(
-        *id, *name, nonEmptyText(s, 2), readOptionalDate(s, 5), readOptionalDate(s, 7),
-        ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3)),
-        ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 4)), sqlite3_column_int64(s, 8) == 1, project,
-        tag, sqlite3_column_int64(s, 9) == 1, false, std::nullopt, readOptionalDate(s, 6), std::nullopt, hashtags,
-        nonEmptyText(s, 15));
+        row.hashtags = text->split(QLatin1Char(','), Qt::SkipEmptyParts);
+    row.originalText = nonEmptyText(s, 15);
+    return row;
 }
+
+std::shared_ptr<PlainTextWorkItem> PlainTextTaskRow::toTask() const {
+    return std::make_shared<PlainTextWorkItem>(id, name, note, dueDate, completionDate, creationDate, modificationDate,
+                                               isFlagged, project, tag, isComplete, false, std::nullopt, deferDate,
+                                               std::nullopt, hashtags, originalText);
+}
+
+namespace {
+// The rows newest first. Rows of the same creation date keep the order of
+// the table, as a sort of the table would give them, so every load lists
+// them alike.
+const QString selectAllSql = QStringLiteral(
+    "SELECT id, name, note, creationDate, modificationDate, dueDate, deferDate,\n"
+    "       completionDate, isFlagged, isComplete, projectName, projectId,\n"
+    "       tagName, tagId, hashtags, originalText\n"
+    "FROM plainTextTasks\n"
+    "ORDER BY creationDate DESC");
+}  // namespace
 
 DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PlainTextTaskRepository::findAll() {
     return manager()->query<std::shared_ptr<PlainTextWorkItem>>(
-        QStringLiteral("SELECT id, name, note, creationDate, modificationDate, dueDate, deferDate,\n"
-                       "       completionDate, isFlagged, isComplete, projectName, projectId,\n"
-                       "       tagName, tagId, hashtags, originalText\n"
-                       "FROM plainTextTasks\n"
-                       "ORDER BY creationDate DESC"),
-        {}, &PlainTextTaskRepository::parseTask);
+        selectAllSql, {}, [](sqlite3_stmt* s) -> std::optional<std::shared_ptr<PlainTextWorkItem>> {
+            const auto row = parseRow(s);
+            if (!row) return std::nullopt;
+            return row->toTask();
+        });
+}
+
+DbResult<QList<PlainTextTaskRow>> PlainTextTaskRepository::findAllRows() {
+    return manager()->query<PlainTextTaskRow>(selectAllSql, {}, &PlainTextTaskRepository::parseRow);
 }

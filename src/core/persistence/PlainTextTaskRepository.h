@@ -8,6 +8,30 @@
 
 #include <memory>
 
+// One stored plain-text task as read, before any task object is built from
+// it: a load that builds its own tasks from the rows reads these.
+struct PlainTextTaskRow {
+    QString id;
+    QString name;
+    OptionalText note;
+    OptionalDate dueDate;
+    OptionalDate completionDate;
+    QDateTime creationDate;
+    OptionalDate modificationDate;  // always present once read
+    bool isFlagged = false;
+    ProjectPtr project;
+    TagPtr tag;
+    bool isComplete = false;
+    OptionalDate deferDate;
+    QStringList hashtags;
+    OptionalText originalText;
+
+    // The task as loadAllTasks() answers it for this row.
+    std::shared_ptr<PlainTextWorkItem> toTask() const;
+};
+// Moved in memory as a whole when a list of rows grows.
+Q_DECLARE_TYPEINFO(PlainTextTaskRow, Q_RELOCATABLE_TYPE);
+
 // The SQL of the plainTextTasks table and the conversion between rows and
 // tasks. Runs on the caller's thread, which is always the database executor.
 class PlainTextTaskRepository : public Repository {
@@ -18,7 +42,9 @@ public:
     bool insert(const PlainTextWorkItem& task);
     // Every readable row, newest creation date first.
     DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> findAll();
+    // The same rows in the same order, as read.
+    DbResult<QList<PlainTextTaskRow>> findAllRows();
 
 private:
-    static std::optional<std::shared_ptr<PlainTextWorkItem>> parseTask(sqlite3_stmt* statement);
+    static std::optional<PlainTextTaskRow> parseRow(sqlite3_stmt* statement);
 };

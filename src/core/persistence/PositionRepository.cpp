@@ -92,20 +92,19 @@ std::optional<QString> PositionRepository::upsertAll(const QList<PersistentTaskP
 
 std::optional<PersistentTaskPosition> PositionRepository::parsePosition(sqlite3_stmt* s) {
     const auto id = PersistenceManager::columnText(s, 0);
-    const auto columnText = PersistenceManager::columnText(s, 1);
-    if (!id || !columnText) return std::nullopt;
-    const auto columnId = parseUuidText(*columnText);
+    // The UUIDs are read from the stored bytes; text is made only for a warning.
+    const QByteArrayView columnBytes = PersistenceManager::columnBytes(s, 1);
+    if (!id || columnBytes.isNull()) return std::nullopt;
+    const auto columnId = parseUuidUtf8(columnBytes);
     if (!columnId) {
-        warning(QStringLiteral("Invalid column UUID in database: ") + *columnText);
+        warning(QStringLiteral("Invalid column UUID in database: ") + QString::fromUtf8(columnBytes));
         return std::nullopt;
     }
-    PersistentTaskPosition p;
-    p.id = *id;
-    p.columnId = *columnId;
-    p.position = sqlite3_column_int64(s, 2);
-    p.lastUpdated = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3));
+    // Every field is given, so the default time stamp is never worked out.
+    PersistentTaskPosition p{*id, *columnId, sqlite3_column_int64(s, 2),
+                             ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3))};
     p.stableColumnId = PersistenceManager::columnText(s, 4);
-    if (const auto lane = PersistenceManager::columnText(s, 5)) p.swimLaneId = parseUuidText(*lane);
+    if (const QByteArrayView lane = PersistenceManager::columnBytes(s, 5); !lane.isNull()) p.swimLaneId = parseUuidUtf8(lane);
     p.stableSwimLaneId = PersistenceManager::columnText(s, 6);
     p.isBlocked = sqlite3_column_int64(s, 7) == 1;
     p.blockReason = PersistenceManager::columnText(s, 8);

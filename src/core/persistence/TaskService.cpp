@@ -41,6 +41,21 @@ DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> TaskService::loadAllTasks() 
     return m_manager->onQueue([&] { return m_repository.findAll(); });
 }
 
+DbResult<QList<PlainTextTaskRow>> TaskService::loadAllTaskRows() {
+    return m_manager->onQueue([&] { return m_repository.findAllRows(); });
+}
+
+std::optional<int> TaskService::countTasks() {
+    return m_manager->onQueue([&]() -> std::optional<int> {
+        // The rows a read skips (no id or no name) are not counted.
+        const auto counted = m_manager->query<int>(
+            QStringLiteral("SELECT COUNT(*) FROM plainTextTasks WHERE id IS NOT NULL AND name IS NOT NULL"), {},
+            [](sqlite3_stmt* s) -> std::optional<int> { return sqlite3_column_int(s, 0); });
+        if (counted.failed() || counted.value().isEmpty()) return std::nullopt;
+        return counted.value().first();
+    });
+}
+
 bool TaskService::saveTask(const PlainTextWorkItem& task) {
     return m_manager->onQueue([&] { return m_repository.insert(task); });
 }

@@ -28,6 +28,10 @@ public:
                               const std::optional<QUuid>& swimLaneId, const std::optional<QString>& stableColumnId,
                               const std::optional<QString>& stableSwimLaneId);
     DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> loadAllTasks();
+    // The same rows, unconverted, for a caller that builds its own tasks from them.
+    DbResult<QList<PlainTextTaskRow>> loadAllTaskRows();
+    // How many rows loadAllTasks() would answer; absent when the count fails.
+    std::optional<int> countTasks();
     bool saveTask(const PlainTextWorkItem& task);
     bool deleteTask(const QString& taskId);
 

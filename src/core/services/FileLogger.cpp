@@ -162,14 +162,19 @@ private:
 void appendLines(const QStringList& lines);
 
 SerialQueue& queue() {
-    // Statics the work items use are made first, so they outlive the drain at
-    // exit: static objects go in the reverse order of their making, and the
-    // library's date and locale data are made on their first use.
-    (void)AppConfig::logSubsystem();
-    (void)logging::formatFileLine(QDateTime::currentDateTime(), LogOperation::info, LogCategory::general, QString(),
-                                  QString(), 0, QString());
     // The queue itself is never freed: a late log call finds it stopped, not gone.
-    static SerialQueue* const instance = new SerialQueue(appendLines);
+    static SerialQueue* const instance = [] {
+        // Statics the work items use are made first, so they outlive the
+        // drain at exit: static objects go in the reverse order of their
+        // making, and the library's date and locale data are made on their
+        // first use. Done once: a line costs only its hand-over.
+        (void)AppConfig::logSubsystem();
+        (void)logging::formatFileLine(QDateTime::currentDateTime(), LogOperation::info, LogCategory::general,
+                                      QString(), QString(), 0, QString());
+        (void)logging::formatFileLine(QDateTime::currentMSecsSinceEpoch(), LogOperation::info, LogCategory::general,
+                                      QString(), QString(), 0, QString());
+        return new SerialQueue(appendLines);
+    }();
     struct StopAtExit {
         ~StopAtExit() {
             if (const std::size_t dropped = instance->stop(FileLogger::shutdownWaitMs))

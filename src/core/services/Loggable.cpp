@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 QList<LogLevel> allLogLevels() {
@@ -57,6 +58,34 @@ QString logCategoryText(LogCategory category) {
 }
 
 namespace {
+
+// "[stamp] [LEVEL] [Category] [File.cpp:12 function] message", put together in one allocation.
+QString fileLineWithStamp(const QString& stamp, LogOperation operation, LogCategory category, const QString& file,
+                          const QString& function, int line, const QString& message) {
+    // The part after the last separator; a path without one is printed whole.
+    const QStringView fileName = QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+    return u'[' % stamp % u"] [" % logging::levelWordOf(operation) % u"] [" % logCategoryText(category) % u"] [" %
+           fileName % u':' % QString::number(line) % u' ' % function % u"] " % message;
+}
+
+// "yyyy-MM-dd HH:mm:ss.zzz" of a moment in local time. The text down to the
+// second is kept for the last second asked for, so a burst of records pays
+// for the date formatter once a second; time-zone offsets are whole seconds,
+// so the milliseconds add on unchanged.
+QString localStamp(qint64 msecsSinceEpoch) {
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local QString cachedText;
+    qint64 second = msecsSinceEpoch / 1000;
+    if (msecsSinceEpoch % 1000 < 0) --second;
+    const int millis = int(msecsSinceEpoch - second * 1000);
+    if (second != cachedSecond || cachedText.isEmpty()) {
+        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        cachedSecond = second;
+    }
+    const char16_t digits[4] = {u'.', char16_t(u'0' + millis / 100), char16_t(u'0' + millis / 10 % 10),
+                                char16_t(u'0' + millis % 10)};
+    return cachedText % QStringView(digits, 4);
+}
 
 // Qt logging categories live as long as the process (they are never freed, so
 // the file log's worker can still report while the program ends); one per
@@ -155,8 +184,7 @@ void logWith(LogOperation operation, const QString& typeName, const QString& mes
         // pays only for the hand-over; the time is taken now.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         FileLogger::writeLine([=] {
-            return logging::formatFileLine(QDateTime::fromMSecsSinceEpoch(now), operation, category, filePath,
-                                           functionName, line, message);
+            return logging::formatFileLine(now, operation, category, filePath, functionName, line, message);
         });
     }
 }
@@ -243,12 +271,19 @@ QString levelWordOf(LogOperation operation) {
 
 QString formatFileLine(const QDateTime& time, LogOperation operation, LogCategory category, const QString& file,
                        const QString& function, int line, const QString& message) {
-    // The part after the last separator; a path without one is printed whole.
-    const QString fileName = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
-    return QLatin1Char('[') + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("] [") +
-           levelWordOf(operation) + QStringLiteral("] [") + logCategoryText(category) + QStringLiteral("] [") +
-           fileName + QLatin1Char(':') + QString::number(line) + QLatin1Char(' ') + function + QStringLiteral("] ") +
-           message;
+    return fileLineWithStamp(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), operation, category, file,
+                             function, line, message);
+}
+
+QString formatFileLine(qint64 msecsSinceEpoch, LogOperation operation, LogCategory category, const QString& file,
+                       const QString& function, int line, const QString& message) {
+    return fileLineWithStamp(localStamp(msecsSinceEpoch), operation, category, file, function, line, message);
+}
+
+bool isLogged(LogOperation operation) {
+    const LogManager& manager = LogManager::shared();
+    const LogLevel gate = gateOf(operation);
+    return manager.minimumLogLevel() >= gate || manager.shouldLogToFile(gate);
 }
 
 void log(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,

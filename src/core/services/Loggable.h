@@ -56,6 +56,13 @@ QString levelWordOf(LogOperation operation);
 // "[yyyy-MM-dd HH:mm:ss.SSS] [LEVEL] [Category] [File.cpp:12 function] message".
 QString formatFileLine(const QDateTime& time, LogOperation operation, LogCategory category, const QString& file,
                        const QString& function, int line, const QString& message);
+// The same for a moment given in milliseconds since the epoch, stamped in local time.
+QString formatFileLine(qint64 msecsSinceEpoch, LogOperation operation, LogCategory category, const QString& file,
+                       const QString& function, int line, const QString& message);
+
+// Whether a call of the operation would write a record anywhere now, so a
+// caller can skip putting together a message that nobody takes.
+bool isLogged(LogOperation operation);
 
 // Writes the records of one call: the system-log record under
 // "<subsystem>.<typeName>" and the file line, each behind its own gate.
@@ -115,6 +122,11 @@ public:
     static void error(const QString& message, LogCategory category = LogCategory::general,
                       std::source_location loc = std::source_location::current()) {
         emitRecord(LogOperation::error, message, category, loc);
+    }
+    // One call of the given operation, for records whose level is chosen in one place.
+    static void record(LogOperation operation, const QString& message, LogCategory category = LogCategory::general,
+                       std::source_location loc = std::source_location::current()) {
+        emitRecord(operation, message, category, loc);
     }
     static QFuture<void> errorAsync(const QString& message, LogCategory category = LogCategory::general,
                                     std::source_location loc = std::source_location::current()) {

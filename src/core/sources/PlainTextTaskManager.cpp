@@ -18,9 +18,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString defaultLaneStableId = QStringLiteral("default_swimlane");
+// The id prefix as UTF-16, so the test on every stored place compares without conversion.
+constexpr QStringView plainTextPrefix = u"plaintext-";
 
 AppError loadFailure(const QString& what) {
     return AppError(QStringLiteral("PlainTextTaskError"), 1,
@@ -91,81 +95,123 @@ PlainTextTaskManager::PlainTextTaskManager(QObject* parent) : QObject(parent) {
 
 QFuture<WorkItemList> PlainTextTaskManager::fetchTasks() {
     try {
-        return readyFuture(load());
+        return readyFuture(load(nullptr));
     } catch (const AppError& failure) {
         return failedFuture<WorkItemList>(failure);
     }
 }
 
-WorkItemList PlainTextTaskManager::load() {
+WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
     QElapsedTimer timer;
     timer.start();
     PersistenceManager& persistence = PersistenceManager::shared();
 
-    const auto rowsRead = persistence.taskService().loadAllTasks();
-    if (rowsRead.failed()) {
-        error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
-        throw loadFailure(QStringLiteral("its tasks"));
+    // A reload hands over what it has just read; a plain load reads it here.
+    // Both reads are queued at once, rows first, so the positions are read
+    // while the rows are indexed here.
+    std::optional<StoredTables> readHere;
+    QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading;
+    if (!stored) {
+        QFuture<DbResult<QList<PlainTextTaskRow>>> rowsReading =
+            persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
+        positionsReading =
+            persistence.dbQueue().async([&persistence] { return persistence.positionService().loadAllPositions(); });
+        auto rowsRead = rowsReading.result();
+        if (rowsRead.failed()) {
+            error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
+            throw loadFailure(QStringLiteral("its tasks"));
+        }
+        readHere.emplace();
+        readHere->rows = std::move(rowsRead).value();
     }
-    const QList<std::shared_ptr<PlainTextWorkItem>>& rows = rowsRead.value();
+    const QList<PlainTextTaskRow>& rows = stored ? stored->rows : readHere->rows;
     info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(5, rows.size()); ++i) {
-        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(logging::argText(i), logging::argText(rows[i]->id()),
-                                                                rows[i]->name()));
+        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(logging::argText(i), logging::argText(rows[i].id),
+                                                                rows[i].name));
     }
-    QHash<QString, std::shared_ptr<PlainTextWorkItem>> rowById;
-    for (const auto& row : rows) rowById.insert(row->id(), row);
+    QHash<QString, qsizetype> rowIndex;
+    rowIndex.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) rowIndex.insert(rows[i].id, i);
 
-    const auto positionsRead = persistence.positionService().loadAllPositions();
-    if (positionsRead.failed()) {
-        error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
-        throw loadFailure(QStringLiteral("the task positions"));
+    if (!stored) {
+        auto positionsRead = positionsReading.result();
+        if (positionsRead.failed()) {
+            error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
+            throw loadFailure(QStringLiteral("the task positions"));
+        }
+        readHere->positions = std::move(positionsRead).value();
     }
-    info(QStringLiteral("🔍 Found %1 total task positions").arg(positionsRead.value().size()));
-    QList<PersistentTaskPosition> positions;
-    for (const PersistentTaskPosition& position : positionsRead.value()) {
-        if (position.id.startsWith(QLatin1String(taskIdPrefix))) positions.append(position);
+    const QList<PersistentTaskPosition>& allPositions = stored ? stored->positions : readHere->positions;
+    info(QStringLiteral("🔍 Found %1 total task positions").arg(allPositions.size()));
+    QList<const PersistentTaskPosition*> positions;
+    positions.reserve(allPositions.size());
+    for (const PersistentTaskPosition& position : allPositions) {
+        if (position.id.startsWith(plainTextPrefix)) positions.append(&position);
     }
     info(QStringLiteral("🔍 Found %1 plain text task positions").arg(positions.size()));
 
-    QSet<QString> positionIds;
-    for (const PersistentTaskPosition& position : positions) positionIds.insert(position.id);
-    QSet<QString> rowIds;
-    for (const auto& row : rows) rowIds.insert(row->id());
-    info(QStringLiteral("🔍 First few position IDs: ") + listText(QStringList(positionIds.begin(), positionIds.end()).mid(0, 3)));
-    info(QStringLiteral("💾 First few task IDs from SQLite: ") + listText(QStringList(rowIds.begin(), rowIds.end()).mid(0, 3)));
+    // Ids are unique in both tables, so matching each place once tells both
+    // kinds of mismatch: a place without row is orphaned, a row no place
+    // matched has no position.
+    QList<qsizetype> rowOfPosition(positions.size(), -1);
+    QList<bool> rowHasPosition(rows.size(), false);
+    QStringList orphaned;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const qsizetype row = rowIndex.value(positions[i]->id, -1);
+        rowOfPosition[i] = row;
+        if (row >= 0) rowHasPosition[row] = true;
+        else orphaned.append(positions[i]->id);
+    }
+    QStringList withoutPosition;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!rowHasPosition[i]) withoutPosition.append(rows[i].id);
+    }
+    const auto firstIds = [](const auto& list, qsizetype count, const auto& idOf) {
+        QStringList ids;
+        for (qsizetype i = 0; i < std::min<qsizetype>(count, list.size()); ++i) ids.append(idOf(list[i]));
+        return ids;
+    };
+    info(QStringLiteral("🔍 First few position IDs: ") +
+         listText(firstIds(positions, 3, [](const PersistentTaskPosition* p) { return p->id; })));
+    info(QStringLiteral("💾 First few task IDs from SQLite: ") +
+         listText(firstIds(rows, 3, [](const PlainTextTaskRow& r) { return r.id; })));
 
-    const QSet<QString> withoutPosition = QSet<QString>(rowIds).subtract(positionIds);
-    const QSet<QString> orphaned = QSet<QString>(positionIds).subtract(rowIds);
     if (!orphaned.isEmpty()) {
         warning(QStringLiteral("🚨 Found %1 positions without task data in SQLite").arg(orphaned.size()));
-        for (const QString& id : QStringList(orphaned.begin(), orphaned.end()).mid(0, 5))
-            warning(QStringLiteral("  - Orphaned position ID: ") + id);
+        for (const QString& id : orphaned.mid(0, 5)) warning(QStringLiteral("  - Orphaned position ID: ") + id);
     }
     if (!withoutPosition.isEmpty()) {
         warning(QStringLiteral("⚠️ Found %1 tasks in SQLite without positions!").arg(withoutPosition.size()));
-        for (const QString& id : QStringList(withoutPosition.begin(), withoutPosition.end()).mid(0, 5))
-            warning(QStringLiteral("⚠️ Task without position: ") + id + QStringLiteral(" - ") + rowById.value(id)->name());
+        for (const QString& id : withoutPosition.mid(0, 5))
+            warning(QStringLiteral("⚠️ Task without position: ") + id + QStringLiteral(" - ") +
+                    rows[rowIndex.value(id)].name);
     }
 
+    // One record per task and step: put together only when written.
+    const bool perTask = logging::isLogged(perTaskRecord);
     const QDateTime now = Clock::shared().now();
     QList<std::shared_ptr<PlainTextWorkItem>> result;
-    for (const PersistentTaskPosition& position : positions) {
-        const std::shared_ptr<PlainTextWorkItem> row = rowById.value(position.id);
+    result.reserve(positions.size() + withoutPosition.size());
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const PersistentTaskPosition& position = *positions[i];
+        const PlainTextTaskRow* row = rowOfPosition[i] >= 0 ? &rows[rowOfPosition[i]] : nullptr;
         QString name;
         if (row) {
-            info(QStringLiteral("👉 Found SQLite data for task ID: %1, Name: '%2'").arg(position.id, row->name()));
-            name = row->name();
+            if (perTask)
+                record(perTaskRecord, QStringLiteral("👉 Found SQLite data for task ID: %1, Name: '%2'").arg(position.id, row->name));
+            name = row->name;
         } else {
             warning(QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id);
             name = QStringLiteral("Imported Task ") + position.id.right(8);
         }
-        info(QStringLiteral("👉 Using task name: '%1' for ID: %2").arg(name, position.id));
+        if (perTask) record(perTaskRecord, QStringLiteral("👉 Using task name: '%1' for ID: %2").arg(name, position.id));
         if (!row) {
             // A place whose task row is gone: a placeholder that keeps the card.
             const QDateTime created = position.lastUpdated.addSecs(-86400);
-            info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(created)));
+            if (perTask)
+                record(perTaskRecord, QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(created)));
             result.append(std::make_shared<PlainTextWorkItem>(
                 position.id, name, std::nullopt, std::nullopt, std::nullopt, created, position.lastUpdated, false,
                 ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason, std::nullopt, std::nullopt,
@@ -173,25 +219,25 @@ WorkItemList PlainTextTaskManager::load() {
             continue;
         }
         TagPtr tag;
-        if (row->tag()) {
-            tag = std::make_shared<Tag>(row->tag()->id(), row->tag()->name());
-        } else if (!row->hashtags().isEmpty()) {
-            const QString first = row->hashtags().first();
+        if (row->tag) {
+            tag = std::make_shared<Tag>(row->tag->id(), row->tag->name());
+        } else if (!row->hashtags.isEmpty()) {
+            const QString first = row->hashtags.first();
             tag = std::make_shared<Tag>(QStringLiteral("tag-") + first.toLower(), first);
         }
-        info(QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(row->creationDate())));
+        if (perTask)
+            record(perTaskRecord, QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(row->creationDate)));
         // A completed row without a completion date counts as completed when it was last changed.
         const OptionalDate completion =
-            row->isComplete() ? (row->completionDate() ? row->completionDate() : row->modificationDate()) : std::nullopt;
-        const OptionalDate modified = row->modificationDate() ? row->modificationDate() : OptionalDate(position.lastUpdated);
+            row->isComplete ? (row->completionDate ? row->completionDate : row->modificationDate) : std::nullopt;
+        const OptionalDate modified = row->modificationDate ? row->modificationDate : OptionalDate(position.lastUpdated);
         const ProjectPtr project =
-            row->project() ? std::make_shared<Project>(row->project()->id(), row->project()->name(), row->project()->folderID())
-                           : ProjectPtr();
+            row->project ? std::make_shared<Project>(row->project->id(), row->project->name(), row->project->folderID())
+                         : ProjectPtr();
         result.append(std::make_shared<PlainTextWorkItem>(
-            position.id, name, row->note(), row->dueDate(), completion, row->creationDate(), modified,
-            row->isFlagged(), project, tag, row->isComplete(), position.isBlocked, position.blockReason,
-            row->deferDate(), std::nullopt, row->hashtags(),
-            row->originalText() ? row->originalText() : OptionalText(checkbox(row->isComplete()) + name)));
+            position.id, name, row->note, row->dueDate, completion, row->creationDate, modified, row->isFlagged,
+            project, tag, row->isComplete, position.isBlocked, position.blockReason, row->deferDate, std::nullopt,
+            row->hashtags, row->originalText ? row->originalText : OptionalText(checkbox(row->isComplete) + name)));
     }
     info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
 
@@ -212,19 +258,24 @@ WorkItemList PlainTextTaskManager::load() {
         const SwimLane lane = targetLane(lanesRead.value().value_or(QList<SwimLane>()));
 
         // Rows in their stored order (newest first) so every load places them alike.
-        for (const auto& row : rows) {
-            if (!withoutPosition.contains(row->id())) continue;
-            const QString& id = row->id();
-            info(QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row->name()));
-            info(QStringLiteral("🔍 Task without position %1 has creation date: %2").arg(id, isoDateText(row->creationDate())));
-            info(QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row->creationDate(), now)));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rowHasPosition[i]) continue;
+            const PlainTextTaskRow* row = &rows[i];
+            const QString& id = row->id;
+            if (perTask) {
+                record(perTaskRecord, QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row->name));
+                record(perTaskRecord, QStringLiteral("🔍 Task without position %1 has creation date: %2")
+                               .arg(id, isoDateText(row->creationDate)));
+                record(perTaskRecord, QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row->creationDate, now)));
+            }
             result.append(std::make_shared<PlainTextWorkItem>(
-                id, row->name(), row->note(), row->dueDate(), row->completionDate(), row->creationDate(),
-                row->modificationDate() ? row->modificationDate() : OptionalDate(now), row->isFlagged(), row->project(),
-                row->tag(), row->isComplete(), false, std::nullopt, row->deferDate(), std::nullopt, row->hashtags(),
-                row->originalText() ? row->originalText() : OptionalText(checkbox(row->isComplete()) + row->name())));
+                id, row->name, row->note, row->dueDate, row->completionDate, row->creationDate,
+                row->modificationDate ? row->modificationDate : OptionalDate(now), row->isFlagged, row->project,
+                row->tag, row->isComplete, false, std::nullopt, row->deferDate, std::nullopt, row->hashtags,
+                row->originalText ? row->originalText : OptionalText(checkbox(row->isComplete) + row->name)));
             if (!column) continue;
-            info(QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(column->id)));
+            if (perTask)
+                record(perTaskRecord, QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(column->id)));
             const auto cell = persistence.positionService().loadPositions(column->id, lane.id);
             if (cell.failed()) {
                 warning(QStringLiteral("Could not read the cell for task ") + id + QStringLiteral("; its position waits for the next load"));
@@ -249,13 +300,15 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     m_loadedTasks.clear();
     PersistenceManager& persistence = PersistenceManager::shared();
 
-    const auto rowsRead = persistence.taskService().loadAllTasks();
+    auto rowsRead = persistence.taskService().loadAllTaskRows();
     if (rowsRead.failed()) {
         // A failed read says nothing about what is stored: touch nothing.
         error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
         return failedFuture<WorkItemList>(loadFailure(QStringLiteral("its tasks")));
     }
-    const auto& rows = rowsRead.value();
+    StoredTables stored;
+    stored.rows = std::move(rowsRead).value();
+    const QList<PlainTextTaskRow>& rows = stored.rows;
     if (rows.isEmpty() && cached == 0) {
         debug(QStringLiteral("No plain text tasks found in database"));
         return readyFuture(WorkItemList{});
@@ -263,43 +316,48 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     const QDateTime now = Clock::shared().now();
     info(QStringLiteral("📊 SQLite database contains %1 plain text tasks:").arg(rows.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(10, rows.size()); ++i) {
-        const auto& row = rows[i];
-        info(QStringLiteral("  [%1] ID: %2, Name: %3").arg(logging::argText(i), logging::argText(row->id()),
-                                                           row->name()));
+        const PlainTextTaskRow& row = rows[i];
+        info(QStringLiteral("  [%1] ID: %2, Name: %3").arg(logging::argText(i), logging::argText(row.id), row.name));
         info(QStringLiteral("      Creation: %1, Modified: %2, Age: %3d")
-                 .arg(localTimestamp(row->creationDate()),
-                      row->modificationDate() ? localTimestamp(*row->modificationDate()) : QStringLiteral("nil"),
-                      ageDays(row->creationDate(), now)));
+                 .arg(localTimestamp(row.creationDate),
+                      row.modificationDate ? localTimestamp(*row.modificationDate) : QStringLiteral("nil"),
+                      ageDays(row.creationDate, now)));
     }
 
-    const auto positionsRead = persistence.positionService().loadAllPositions();
+    auto positionsRead = persistence.positionService().loadAllPositions();
     if (positionsRead.failed()) {
         error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
         return failedFuture<WorkItemList>(loadFailure(QStringLiteral("the task positions")));
     }
-    QList<PersistentTaskPosition> positions;
-    for (const PersistentTaskPosition& position : positionsRead.value()) {
-        if (position.id.startsWith(QLatin1String(taskIdPrefix))) positions.append(position);
+    stored.positions = std::move(positionsRead).value();
+    QList<const PersistentTaskPosition*> positions;
+    for (const PersistentTaskPosition& position : stored.positions) {
+        if (position.id.startsWith(plainTextPrefix)) positions.append(&position);
     }
     info(QStringLiteral("📊 Found %1 plain text positions out of %2 total positions")
-             .arg(logging::argText(positions.size()), logging::argText(positionsRead.value().size())));
+             .arg(logging::argText(positions.size()), logging::argText(stored.positions.size())));
 
     if (rows.isEmpty() && !positions.isEmpty()) {
         warning(QStringLiteral("INCONSISTENT STATE: No tasks in SQLite database but found %1 positions").arg(positions.size()));
         warning(QStringLiteral("Cleaning up orphaned positions to prevent loops"));
-        for (const PersistentTaskPosition& position : positions) persistence.positionService().deletePosition(position.id);
+        for (const PersistentTaskPosition* position : positions) persistence.positionService().deletePosition(position->id);
         return readyFuture(WorkItemList{});
     }
-    QSet<QString> rowIds;
-    for (const auto& row : rows) rowIds.insert(row->id());
     for (qsizetype i = 0; i < std::min<qsizetype>(10, positions.size()); ++i) {
-        const PersistentTaskPosition& position = positions[i];
+        const PersistentTaskPosition& position = *positions[i];
+        const bool hasRow = std::any_of(rows.cbegin(), rows.cend(),
+                                        [&position](const PlainTextTaskRow& row) { return row.id == position.id; });
         info(QStringLiteral("  [%1] Position ID: %2, Column: %3, %4")
                  .arg(logging::argText(i), position.id, uuidText(position.columnId),
-                      rowIds.contains(position.id) ? QStringLiteral("has SQLite data")
-                                                   : QStringLiteral("NO SQLite DATA FOUND")));
+                      hasRow ? QStringLiteral("has SQLite data") : QStringLiteral("NO SQLite DATA FOUND")));
     }
-    return fetchTasks();
+    // The load goes on with the tables just read: reading them again would
+    // double the wait for them.
+    try {
+        return readyFuture(load(&stored));
+    } catch (const AppError& failure) {
+        return failedFuture<WorkItemList>(failure);
+    }
 }
 
 QFuture<WorkItemList> PlainTextTaskManager::fetchCompletedTasks(int /*lookbackDays*/) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/model/PlainTextWorkItem.h"
+#include "core/persistence/PersistentTaskPosition.h"
+#include "core/persistence/PlainTextTaskRepository.h"
 #include "core/services/Loggable.h"
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskManagerProtocol.h"
@@ -59,7 +61,17 @@ public:
     static constexpr const char* taskIdPrefix = "plaintext-";
 
 private:
-    WorkItemList load();
+    // Both tables as read, for a load that need not read them itself.
+    struct StoredTables {
+        QList<PlainTextTaskRow> rows;
+        QList<PersistentTaskPosition> positions;
+    };
+    // The records a load writes for every task it builds: debug level, as
+    // three records a task at info level would cost a large board more than
+    // the rest of its load and push earlier records out of the log file.
+    static constexpr LogOperation perTaskRecord = LogOperation::debug;
+
+    WorkItemList load(const StoredTables* stored);
     std::shared_ptr<PlainTextWorkItem> cachedTask(const QString& taskID) const;
     QFuture<bool> change(const QString& taskID, const std::function<void(PlainTextWorkItem&)>& apply);
 

@@ -50,7 +50,7 @@ TaskManagerFactory::Storage defaultStorage() {
             PersistenceManager::shared().deleteTaskPositionsForSource(QStringLiteral("reminder_"));
     };
     // A failed read counts as no task; the answer then rests on the positions.
-    storage.plainTextTaskCount = [] { return int(PersistenceManager::shared().taskService().loadAllTasks().value().size()); };
+    storage.plainTextTaskCount = [] { return PersistenceManager::shared().taskService().countTasks().value_or(0); };
     storage.hasAnyTaskPositions = [] { return PersistenceManager::shared().hasAnyTaskPositions(); };
     return storage;
 }
