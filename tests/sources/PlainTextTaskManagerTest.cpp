@@ -249,7 +249,7 @@ TEST_F(PlainTextSourceTest, LoadMatchesRowsWithPositions) {
     EXPECT_EQ(m_source->loadedTasks().size(), 5);
 }
 
-TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreDebugRecordsAndTheSummariesInfo) {
+TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreInfoRecordsLeftOutWhenInfoIsNotLogged) {
     storeRow(QStringLiteral("plaintext-A"), QStringLiteral("Alpha"));
     ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-A"), m_columns[1].id, 0, m_lane.id));
     storeRow(QStringLiteral("plaintext-B"), QStringLiteral("Beta"));
@@ -266,22 +266,22 @@ TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreDebugRecordsAndTheSummariesInfo
         QStringLiteral("💾 Loaded 2 tasks from SQLite database"),
         QStringLiteral("💾 Task[0]: ID=plaintext-A, Name='Alpha'"),
         QStringLiteral("🔍 Found 1 plain text task positions"),
-        QStringLiteral("⚠️ Task without position: plaintext-B - Beta"),
         QStringLiteral("Created 1 plain text tasks from positions"),
         QStringLiteral("Created total of 2 plain text tasks from persistence data"),
     };
     struct Case {
         LogLevel level;
-        bool perTaskWritten;
+        bool written;
     };
-    for (const Case c : {Case{LogLevel::info, false}, Case{LogLevel::debug, true}}) {
+    for (const Case c : {Case{LogLevel::info, true}, Case{LogLevel::notice, false}}) {
         SCOPED_TRACE(int(c.level));
         db().positionService().deletePosition(QStringLiteral("plaintext-B"));  // placed by the previous case
         LogCapture log;
         LogManager::shared().setMinimumLogLevel(c.level);
         ASSERT_EQ(awaitResult(m_source->fetchTasks()).size(), 2);
-        for (const QString& line : summaries) EXPECT_TRUE(log.contains(line)) << line.toStdString();
-        for (const QString& line : perTask) EXPECT_EQ(log.contains(line), c.perTaskWritten) << line.toStdString();
+        for (const QString& line : summaries + perTask) EXPECT_EQ(log.contains(line), c.written) << line.toStdString();
+        // Warnings are written at every level.
+        EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Task without position: plaintext-B - Beta")));
     }
 }
 

@@ -66,10 +66,10 @@ private:
         QList<PlainTextTaskRow> rows;
         QList<PersistentTaskPosition> positions;
     };
-    // The records a load writes for every task it builds: debug level, as
-    // three records a task at info level would cost a large board more than
-    // the rest of its load and push earlier records out of the log file.
-    static constexpr LogOperation perTaskRecord = LogOperation::debug;
+    // The records a load writes for every task it builds. They are built
+    // only when their level is logged: at a large board they cost more than
+    // the rest of the load.
+    static constexpr LogOperation perTaskRecord = LogOperation::info;
 
     WorkItemList load(const StoredTables* stored);
     std::shared_ptr<PlainTextWorkItem> cachedTask(const QString& taskID) const;
