@@ -117,8 +117,9 @@ TEST_F(ViewModelTest, FailureMappingTableKeepsTheBoardAsItWas) {
         // The board keeps its tasks: nothing is handed over after a failure.
         EXPECT_EQ(board.updateCalls, 0) << row.name;
         EXPECT_EQ(board.tasks.size(), 2) << row.name;
-        if (!row.message && !row.permissions)
+        if (!row.message && !row.permissions) {
             EXPECT_TRUE(log.contains("Error loading tasks from repository: ")) << row.name;
+        }
     }
 }
 

@@ -277,8 +277,8 @@ TEST(ColumnOrder, ValidateTypeOrderAndMoveColumnTable) {
         const auto result = drag.moveColumn(c.from, c.to, abc, validator);
         EXPECT_EQ(result.success, c.success) << c.from << "->" << c.to;
         EXPECT_EQ(result.updatedColumns.has_value(), c.success);
-        if (c.success) EXPECT_EQ(names(*result.updatedColumns), c.order);
-        if (c.from < 0 || c.to >= abc.size()) EXPECT_TRUE(seen.isEmpty());
+        if (c.success) { EXPECT_EQ(names(*result.updatedColumns), c.order); }
+        if (c.from < 0 || c.to >= abc.size()) { EXPECT_TRUE(seen.isEmpty()); }
     }
     const auto moved = drag.moveColumn(2, 0, abc, validator);
     EXPECT_EQ(moved.updatedColumns->at(0).position, abc.at(2).position);  // not renumbered

@@ -130,7 +130,7 @@ TEST_F(IsolationTest, HeightsFromTheInjectedScreen) {
         EXPECT_EQ(laneBoard->heightForSwimLane(isolated), 300.0) << k.label;  // the stored height
         laneBoard->isolateSwimLane(isolated);
         EXPECT_EQ(laneBoard->heightForSwimLane(isolated), k.expected) << k.label;
-        if (k.lanes > 1) EXPECT_EQ(laneBoard->heightForSwimLane(laneBoard->swimLanes().at(1).id), 60.0) << k.label;
+        if (k.lanes > 1) { EXPECT_EQ(laneBoard->heightForSwimLane(laneBoard->swimLanes().at(1).id), 60.0) << k.label; }
         EXPECT_EQ(laneBoard->heightForSwimLane(QUuid::createUuid()), 300.0) << k.label;
         laneBoard.reset();
         m_clock->runAll();

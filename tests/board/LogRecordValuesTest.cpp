@@ -80,6 +80,6 @@ TEST_F(LogRecordValuesTest, ANameOrIdHoldingAPercentMarkerStaysIntact) {
             }
         }
         EXPECT_GT(naming, 0) << lines.join('\n').toStdString();
-        if (c.namesTheTask) EXPECT_TRUE(lines.join('\n').contains(name)) << lines.join('\n').toStdString();
+        if (c.namesTheTask) { EXPECT_TRUE(lines.join('\n').contains(name)) << lines.join('\n').toStdString(); }
     }
 }

@@ -220,7 +220,7 @@ TEST(PermissionProbe, AnswersByTheRunnersReplyAndNeverThrows) {
         runner.setExit(row.exit, call);
         LogCapture log;
         EXPECT_EQ(manager.checkOmniFocusPermissions(), row.expected) << row.what;
-        if (row.logLine) EXPECT_TRUE(log.contains(QString::fromUtf8(row.logLine))) << row.what;
+        if (row.logLine) { EXPECT_TRUE(log.contains(QString::fromUtf8(row.logLine))) << row.what; }
     }
     // The probe is AppleScript on standard input, not a JavaScript run.
     EXPECT_EQ(runner.argv(1), QStringList{QStringLiteral("-")});

@@ -117,8 +117,9 @@ TEST(ScriptLoading, TheShippedScriptsAreAllFound) {
         const auto script = manager.loadScript(QLatin1String(name));
         ASSERT_TRUE(script) << name;
         EXPECT_TRUE(script->contains(QStringLiteral("function run(argv)"))) << name;
-        if (script->contains(QStringLiteral("getTaskData(")))
+        if (script->contains(QStringLiteral("getTaskData("))) {
             EXPECT_TRUE(script->contains(QStringLiteral("function findTaskById"))) << name << " lacks the helpers";
+        }
     }
 }
 

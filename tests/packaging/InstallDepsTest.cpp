@@ -30,15 +30,6 @@ QString readText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Runs a tool; none when it cannot be started or fails.
-std::optional<QString> run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(program, arguments);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString withoutArch(QString name) {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     if (colon >= 0) name.truncate(colon);

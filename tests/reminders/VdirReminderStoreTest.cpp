@@ -470,10 +470,10 @@ TEST_F(VdirStoreTest, ListFoldersOfAnyNameAreListsAndOnlyLinksOutOfTheRootAreRef
                                       QStringLiteral("missing")}) {
         Reminder reminder = store.newReminder();
         reminder.title = QStringLiteral("Stray");
-        reminder.calendar = ReminderList{identifier, identifier};
+        reminder.calendar = ReminderList{identifier, identifier, true, std::nullopt};
         EXPECT_THROW(store.saveReminder(reminder, true), ReminderStoreError) << identifier.toStdString();
         if (identifier == QLatin1String("missing")) continue;  // a name the store could make
-        ReminderList list{identifier, QStringLiteral("Stray")};
+        ReminderList list{identifier, QStringLiteral("Stray"), true, std::nullopt};
         EXPECT_THROW(store.saveCalendar(list, true), ReminderStoreError) << identifier.toStdString();
     }
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("o.ics")});

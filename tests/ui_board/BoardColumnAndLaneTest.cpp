@@ -65,8 +65,9 @@ TEST_F(BoardColumnTest, HeaderBadgeAndWipBannerFollowLaneAndColumnWideLimits) {
         two->refresh();
         EXPECT_EQ(one->wipBanner()->isVisibleTo(one), c.bannerLane1);
         EXPECT_EQ(two->wipBanner()->isVisibleTo(two), c.bannerLane2);
-        if (c.bannerLane2)
+        if (c.bannerLane2) {
             EXPECT_TRUE(two->wipBanner()->text().contains(QStringLiteral("(Column-wide)")));
+        }
         EXPECT_EQ(one->header()->badge()->isVisibleTo(one->header()), c.badgeLane1 != nullptr);
         if (c.badgeLane1) {
             EXPECT_EQ(one->header()->badgeLabel()->text(), QString::fromLatin1(c.badgeLane1));

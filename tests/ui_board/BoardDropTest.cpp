@@ -59,8 +59,9 @@ TEST_F(BoardDropTest, ADropLandsAtTheSlotUnderThePointerIsStoredAndSurvivesARest
         showBoard();
         BoardColumnCell* target = cellOf(doing, work);
         ASSERT_TRUE(target);
-        if (c.flaggedOnly)
+        if (c.flaggedOnly) {
             ASSERT_EQ(shown(doing, work), (QStringList{QStringLiteral("plaintext-p1"), QStringLiteral("plaintext-p3")}));
+        }
 
         auto mime = cardPayload(QStringLiteral("plaintext-p5"));
         ASSERT_TRUE(drop(target, *mime, dropPointBefore(target, c.visibleRow)));

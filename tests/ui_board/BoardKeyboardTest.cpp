@@ -69,8 +69,9 @@ TEST_F(BoardKeyboardTest, ArrowsWalkColumnsThenLanesWithoutWrappingAndEachStepSe
         EXPECT_EQ(focused(), QString::fromLatin1(s.focus)) << s.focus;
         EXPECT_EQ(selected(), QSet<QString>{QString::fromLatin1(s.focus)}) << s.focus;
         EXPECT_EQ(board->selectionVersion(), version + (moves ? 1 : 0)) << s.focus;
-        if (s.log)
+        if (s.log) {
             EXPECT_TRUE(m_log->contains(QString::fromLatin1(s.log))) << s.log;
+        }
     }
     // The focused card is drawn as focused by its cell.
     BoardCellModel* cell = cellOf(todo, lane)->cellModel();

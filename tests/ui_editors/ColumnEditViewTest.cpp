@@ -61,7 +61,7 @@ TEST_F(ColumnEditViewTest, WipLimitTextsFollowTheStrictWholeNumberRule) {
         EXPECT_EQ(view->isWIPLimitValid(), c.valid);
         EXPECT_EQ(view->wipMessage()->isVisible(), !c.valid);
         EXPECT_EQ(view->control(Field::save)->isEnabled(), c.valid);
-        if (c.valid) EXPECT_EQ(view->createColumn().wipLimit, c.saved);
+        if (c.valid) { EXPECT_EQ(view->createColumn().wipLimit, c.saved); }
     }
 }
 

@@ -60,7 +60,7 @@ protected:
         }
     }
     void stop() {
-        if (repository)
+        if (repository) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
                     runAll();
@@ -68,6 +68,7 @@ protected:
                            app->boardState()->loadingCase() != ShellBoard::LoadingCase::loading;
                 },
                 30000));
+        }
         window.reset();
         app.reset();
         repository.reset();

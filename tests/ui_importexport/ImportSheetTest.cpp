@@ -84,7 +84,7 @@ TEST_F(ImportSheet, TheLimitNoteCountsTheTasksLeftOut) {
         EXPECT_EQ(sheet->taskList()->count(), c.tasks);
         EXPECT_EQ(sheet->importButton()->text(), c.button);
         EXPECT_EQ(sheet->limitNote()->isVisible(), !c.note.isEmpty());
-        if (!c.note.isEmpty()) EXPECT_EQ(sheet->limitNote()->text(), c.note);
+        if (!c.note.isEmpty()) { EXPECT_EQ(sheet->limitNote()->text(), c.note); }
         QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
         ASSERT_FALSE(sheet->isPreviewMode());
     }

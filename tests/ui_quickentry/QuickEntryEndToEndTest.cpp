@@ -93,7 +93,7 @@ protected:
     // Quits: windows, application and database go, as at the end of main.
     void stop() {
         // A reload the creation asked for finishes first, as it would before a quit.
-        if (repository)
+        if (repository) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
                     runAll();
@@ -101,6 +101,7 @@ protected:
                            app->boardState()->loadingCase() != ShellBoard::LoadingCase::loading;
                 },
                 30000));
+        }
         window.reset();
         app.reset();
         repository.reset();

@@ -111,7 +111,7 @@ TEST_F(ImportFilterSheetTest, EachSwitchSavesTheSubtreeAtOnceAndKeepsTheOtherLis
     EXPECT_EQ(sheet->tree()->topLevelItemCount(), 2);
     EXPECT_FALSE(sheet->itemFor("p")->isExpanded());  // collapsed at first
     EXPECT_EQ(sheet->itemFor("o")->childCount(), 0);
-    for (const QString& id : {"p", "c1", "g", "c2", "o"}) EXPECT_TRUE(sheet->switchFor(id)->isChecked()) << id.toStdString();
+    for (const char* id : {"p", "c1", "g", "c2", "o"}) EXPECT_TRUE(sheet->switchFor(id)->isChecked()) << id;
 
     click(sheet->switchFor("p"));
     EXPECT_EQ(storedExclusions(),

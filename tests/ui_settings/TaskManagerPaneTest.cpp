@@ -268,7 +268,7 @@ TEST_F(TaskManagerPaneTest, QuickEntryPickerListsEnabledSourcesAndNamesTheStored
         EXPECT_EQ(entries, c.entries);
         EXPECT_EQ(picker->currentIndex() < 0 ? QString() : picker->currentText(), c.chosen);
         EXPECT_EQ(picker->property("accessibleValue").toString(), c.accessibleValue);
-        if (c.chosen.isEmpty()) EXPECT_EQ(picker->placeholderText(), c.accessibleValue);
+        if (c.chosen.isEmpty()) { EXPECT_EQ(picker->placeholderText(), c.accessibleValue); }
         EXPECT_EQ(pane->quickEntryNote()->text(),
                   QStringLiteral("New tasks created with Ctrl+N will be added to ") + c.noteEnd);
         // Showing the pane never corrects the stored value.
@@ -352,9 +352,9 @@ TEST_F(PaneOverBoardTest, WhileAResetRunsEveryButtonIsASpinnerAndAFailureIsRepor
     answerAlert(QStringLiteral("Reset Positions"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(pane->isResetting());
-    for (const QString& source : {"omnifocus", "reminders", "plaintext"}) {
-        EXPECT_FALSE(pane->resetButton(source)->isEnabled()) << source.toStdString();
-        EXPECT_TRUE(pane->resetButton(source)->isHidden()) << source.toStdString();
+    for (const char* source : {"omnifocus", "reminders", "plaintext"}) {
+        EXPECT_FALSE(pane->resetButton(source)->isEnabled()) << source;
+        EXPECT_TRUE(pane->resetButton(source)->isHidden()) << source;
     }
     pane->resetButton("reminders")->click();  // ignored while running
     EXPECT_EQ(pane->resetSourceToConfirm(), QStringLiteral("omnifocus"));

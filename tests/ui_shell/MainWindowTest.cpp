@@ -125,7 +125,7 @@ TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
     for (const Row& row : rows) {
         board->setState(ShellBoard::LoadingCase::loading, row.progress, QStringLiteral("Placing tasks..."));
         EXPECT_EQ(loading->progressBar()->maximum() == 0, row.busy) << row.progress;
-        if (!row.busy) EXPECT_EQ(loading->percentLabel()->text(), QString::fromLatin1(row.percent));
+        if (!row.busy) { EXPECT_EQ(loading->percentLabel()->text(), QString::fromLatin1(row.percent)); }
         EXPECT_EQ(loading->statusLabel()->text(), "Placing tasks...");
     }
 

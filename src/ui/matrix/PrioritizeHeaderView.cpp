@@ -260,7 +260,6 @@ void PrioritizeHeaderView::refresh() {
     const QPalette& pal = palette();
     const QColor secondary = CardStyle::secondary(pal);
     m_guidance->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondary)));
-    const QColor accent = pal.color(QPalette::Highlight);
     const qreal dpr = devicePixelRatioF();
     m_filterButton->setIcon(IconMap::shared().icon(QStringLiteral("line.3.horizontal.decrease.circle"),
                                                    pal.color(QPalette::ButtonText)));
