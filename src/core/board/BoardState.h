@@ -593,6 +593,9 @@ private:
     void markPlaceChanged(const QString& taskId);
     void rebuildAllCells();
     void applyDirtyCells();
+    // The places of a placement run with the cells it filed: the cells a
+    // full rebuild would give, as every placed card's task is held.
+    void setTaskPositions(const PositionMap& positions, QHash<CellKey, QStringList> cells);
     // Fills m_cellOf from the cells when a full rebuild left it empty.
     void ensureCellIndex();
     bool cellLess(const QString& a, const QString& b) const;
@@ -642,7 +645,11 @@ private:
     void syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks);
     void removeStaleCompletedTasks(const OrganizeRun& run);
     void saveAllTaskPositions();
-    void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run);
+    // The tasks of each cell as the run filed them, in the cells' order.
+    using CellTasks = QHash<CellKey, QList<WorkItemPtr>>;
+    void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
+    // The matrix groups from the tasks in board order.
+    void updateEisenhowerTaskCategorization(const QList<WorkItemPtr>& boardOrder);
     void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);
     // Ends a placement run, then starts what waited for it (source resets).
     void finishOrganizing();
@@ -662,11 +669,16 @@ private:
     QStringList columnTaskIds(const QUuid& columnId) const;
     // The same cells in the same order, handed over one by one, uncopied.
     void forEachColumnCell(const QUuid& columnId, const std::function<void(const QStringList&)>& visit) const;
+    void forEachColumnCell(const QUuid& columnId,
+                           const std::function<void(const CellKey&, const QStringList&)>& visit) const;
     // The tasks of the ids that the filters and the search let through.
     QList<WorkItemPtr> visibleTasksOf(const QStringList& ids) const;
     // The placed tasks column by column (completed columns too, or not), then
     // the others (only the open ones, or all) by id; each once.
-    QList<WorkItemPtr> orderedTasks(bool includeCompletedColumns, bool restOpenOnly);
+    // `cellTasks`, when given, holds the tasks of the cells as they stand,
+    // which saves looking each id up.
+    QList<WorkItemPtr> orderedTasks(bool includeCompletedColumns, bool restOpenOnly,
+                                    const CellTasks* cellTasks = nullptr);
     // The task when its kind keeps a blocked state (not a reminder).
     WorkItemPtr blockableTask(const QString& taskId) const;
     TaskUpdateResult updateTaskProperty(const QString& taskId, const std::function<void(WorkItem&)>& change);
@@ -725,6 +737,8 @@ private:
     bool m_cellOfValid = false;
     QSet<QString> m_dirtyTaskIds;
     bool m_cellsValid = false;
+    // The cells stand as a placement run handed them over: nothing changed since.
+    bool m_cellsAsPlaced = false;
 
     QString m_searchQuery;
     QStringList m_normalizedSearchTokens;

@@ -8,9 +8,11 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
 
+#include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 bool isMark(char32_t c) {
@@ -89,10 +91,26 @@ QStringList BoardState::normalizedTokens(const QString& query) {
 }
 
 std::optional<QString> BoardState::sourceIdentifier(const WorkItem& task) {
-    if (dynamic_cast<const OmniFocusTask*>(&task)) return QStringLiteral("omnifocus");
-    if (dynamic_cast<const ReminderWorkItem*>(&task)) return QStringLiteral("reminders");
-    if (dynamic_cast<const PlainTextWorkItem*>(&task)) return QStringLiteral("plaintext");
-    return std::nullopt;
+    // The answer depends on the task's class alone; a failed cast costs far
+    // more than the rest of a task's search text check, so each class is
+    // asked once per thread.
+    struct Known {
+        const std::type_info* type;
+        std::optional<QString> source;
+    };
+    thread_local QVarLengthArray<Known, 8> known;
+    const std::type_info& type = typeid(task);
+    for (const Known& entry : known)
+        if (*entry.type == type) return entry.source;
+    std::optional<QString> source;
+    if (dynamic_cast<const OmniFocusTask*>(&task))
+        source = QStringLiteral("omnifocus");
+    else if (dynamic_cast<const ReminderWorkItem*>(&task))
+        source = QStringLiteral("reminders");
+    else if (dynamic_cast<const PlainTextWorkItem*>(&task))
+        source = QStringLiteral("plaintext");
+    known.append({&type, source});
+    return source;
 }
 
 namespace {

@@ -14,10 +14,15 @@ QStringList BoardState::columnTaskIds(const QUuid& columnId) const {
 }
 
 void BoardState::forEachColumnCell(const QUuid& columnId, const std::function<void(const QStringList&)>& visit) const {
+    forEachColumnCell(columnId, [&visit](const CellKey&, const QStringList& cell) { visit(cell); });
+}
+
+void BoardState::forEachColumnCell(const QUuid& columnId,
+                                   const std::function<void(const CellKey&, const QStringList&)>& visit) const {
     QSet<QUuid> boardLanes;
     for (const SwimLane& lane : swimLanes()) {
         boardLanes.insert(lane.id);
-        if (const auto cell = m_cells.constFind({lane.id, columnId}); cell != m_cells.cend()) visit(*cell);
+        if (const auto cell = m_cells.constFind({lane.id, columnId}); cell != m_cells.cend()) visit(cell.key(), *cell);
     }
     // Cards filed under a lane the board does not show still belong to the column.
     QList<QUuid> otherLanes;
@@ -25,7 +30,7 @@ void BoardState::forEachColumnCell(const QUuid& columnId, const std::function<vo
         if (it.key().second == columnId && !boardLanes.contains(it.key().first)) otherLanes.append(it.key().first);
     std::sort(otherLanes.begin(), otherLanes.end(),
               [](const QUuid& a, const QUuid& b) { return uuidText(a) < uuidText(b); });
-    for (const QUuid& lane : otherLanes) visit(m_cells.value({lane, columnId}));
+    for (const QUuid& lane : otherLanes) visit({lane, columnId}, m_cells.value({lane, columnId}));
 }
 
 QList<WorkItemPtr> BoardState::visibleTasksOf(const QStringList& ids) const {
@@ -74,15 +79,24 @@ std::optional<QUuid> BoardState::findSwimLaneForTask(const QString& taskId) cons
     return place->swimLaneId;
 }
 
-QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool restOpenOnly) {
+QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool restOpenOnly,
+                                            const CellTasks* cellTasks) {
     if (m_needsRecalculation) rebuildDerivedCollections();
+    if (!m_cellsAsPlaced) cellTasks = nullptr;
     QList<WorkItemPtr> result;
     result.reserve(m_tasks.size());
     QSet<QUuid> listed;
     for (const Column& column : columns()) {
         if (!includeCompletedColumns && column.type == ColumnType::completed) continue;
         listed.insert(column.id);
-        forEachColumnCell(column.id, [this, &result](const QStringList& cell) {
+        forEachColumnCell(column.id, [this, &result, cellTasks](const CellKey& key, const QStringList& cell) {
+            if (cellTasks) {
+                const auto tasks = cellTasks->constFind(key);
+                if (tasks != cellTasks->cend() && tasks->size() == cell.size()) {
+                    result.append(*tasks);
+                    return;
+                }
+            }
             for (const QString& id : cell)
                 if (const auto task = m_tasks.constFind(id); task != m_tasks.cend() && *task) result.append(*task);
         });

@@ -63,10 +63,13 @@ void BoardState::removeEisenhowerPriority(const QString& taskId) {
     debug(QStringLiteral("Removed Eisenhower priority from task ") + taskId);
 }
 
-void BoardState::updateEisenhowerTaskCategorization() {
+void BoardState::updateEisenhowerTaskCategorization() { updateEisenhowerTaskCategorization(tasksInBoardOrder()); }
+
+void BoardState::updateEisenhowerTaskCategorization(const QList<WorkItemPtr>& boardOrder) {
     QList<WorkItemPtr> open;
     QList<WorkItemPtr> completed;
-    for (const WorkItemPtr& task : tasksInBoardOrder()) (task->isComplete() ? completed : open).append(task);
+    open.reserve(boardOrder.size());
+    for (const WorkItemPtr& task : boardOrder) (task->isComplete() ? completed : open).append(task);
     m_priorityManager->updateTaskCategorization(open);
     for (const WorkItemPtr& task : completed) {
         const auto assigned = m_priorityManager->priorityAssignments().constFind(task->id());

@@ -96,7 +96,9 @@ void PriorityManager::syncPriorities(const QList<WorkItemPtr>& tasks) {
     loadPriorityAssignments();
     for (const WorkItemPtr& task : tasks) {
         if (!task) continue;
-        task->setEisenhowerPriority(m_priorityAssignments.value(task->id(), EisenhowerPriority::unsorted));
+        // An unchanged priority is not written: its observers would only redraw the same card.
+        const EisenhowerPriority priority = m_priorityAssignments.value(task->id(), EisenhowerPriority::unsorted);
+        if (task->eisenhowerPriority() != priority) task->setEisenhowerPriority(priority);
     }
     debug(QStringLiteral("Synced priorities for %1 tasks").arg(tasks.size()));
 }
