@@ -584,6 +584,8 @@ signals:
 
 private:
     using CellKey = std::pair<QUuid, QUuid>;  // (lane id, column id)
+    // The tasks of each cell as a placement run filed them, in the cells' order.
+    using CellTasks = QHash<CellKey, QList<WorkItemPtr>>;
 
     void registerObservers();
     void observe(const QString& name, void (BoardState::*handler)(const Notification&));
@@ -625,6 +627,11 @@ private:
     void setNormalizedSearchTokens(const QStringList& tokens);
     void setSearchResultTaskIds(const QSet<QString>& ids);
     QSet<QString> allTaskIds() const;
+    // The same with the card's place given, or null when it has none.
+    bool searchTextMatches(const WorkItem& task, const QString& text, const TaskPosition* place) const;
+    // Whether every task's search text is as cached, the tasks taken from
+    // the cells a placement run filed, which tell each card's place.
+    bool searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) const;
 
     // Placement, loading and write-back (BoardStatePlacement.cpp,
     // BoardStateLoading.cpp, BoardStateWriteBack.cpp, BoardStateSourceReset.cpp).
@@ -645,9 +652,8 @@ private:
     void syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks);
     void removeStaleCompletedTasks(const OrganizeRun& run);
     void saveAllTaskPositions();
-    // The tasks of each cell as the run filed them, in the cells' order.
-    using CellTasks = QHash<CellKey, QList<WorkItemPtr>>;
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
+    void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
     // The matrix groups from the tasks in board order.
     void updateEisenhowerTaskCategorization(const QList<WorkItemPtr>& boardOrder);
     void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);

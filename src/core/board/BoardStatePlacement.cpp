@@ -549,7 +549,7 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
                        logging::argText(columns().size())));
     }
 
-    rebuildSearchableTextCache(tasks);
+    rebuildSearchableTextCache(tasks, &cellTasks);
     // The tag list counts every task, completed ones too; the matrix groups
     // the open ones and drops stale priorities of completed ones.
     filterManager().updateAvailableTags(tasks);

@@ -154,25 +154,28 @@ QString BoardState::buildSearchableText(const WorkItem& task) const {
 }
 
 bool BoardState::searchTextMatches(const WorkItem& task, const QString& text) const {
+    const auto place = m_taskPositions.constFind(task.id());
+    return searchTextMatches(task, text, place == m_taskPositions.cend() ? nullptr : &*place);
+}
+
+bool BoardState::searchTextMatches(const WorkItem& task, const QString& text, const TaskPosition* place) const {
     // Walks the pieces along the text instead of building a new one: a
     // reload of an unchanged board builds no text at all.
-    const auto place = m_taskPositions.constFind(task.id());
     const QStringView view(text);
     qsizetype at = 0;
     bool first = true;
     bool matches = true;
-    forEachSearchPart(task, place == m_taskPositions.cend() ? nullptr : &*place, columns(), swimLanes(),
-                      [&](const QString& part) {
-                          if (!first) {
-                              if (at >= view.size() || view.at(at) != QLatin1Char(' ')) return matches = false;
-                              ++at;
-                          }
-                          first = false;
-                          if (view.size() - at < part.size() || view.sliced(at, part.size()) != QStringView(part))
-                              return matches = false;
-                          at += part.size();
-                          return true;
-                      });
+    forEachSearchPart(task, place, columns(), swimLanes(), [&](const QString& part) {
+        if (!first) {
+            if (at >= view.size() || view.at(at) != QLatin1Char(' ')) return matches = false;
+            ++at;
+        }
+        first = false;
+        if (view.size() - at < part.size() || view.sliced(at, part.size()) != QStringView(part))
+            return matches = false;
+        at += part.size();
+        return true;
+    });
     return matches && at == view.size();
 }
 
@@ -300,7 +303,38 @@ void BoardState::refreshSearchableText(const QString& taskId) {
     reevaluateSearchIfNeeded();
 }
 
-void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
+bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) const {
+    const auto unchanged = [this](const WorkItemPtr& task, const TaskPosition* place) {
+        if (!task) return false;
+        const auto memo = m_foldedSearchTexts.constFind(task->id());
+        return memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first, place);
+    };
+    // The cells hold distinct tasks of the board, so as many as the list
+    // holds are the same tasks; each cell tells its cards' column and lane.
+    if (cellTasks && m_cellsAsPlaced) {
+        qsizetype filed = 0;
+        for (const QList<WorkItemPtr>& cell : *cellTasks) filed += cell.size();
+        if (filed == tasks.size()) {
+            for (auto cell = cellTasks->cbegin(); cell != cellTasks->cend(); ++cell) {
+                TaskPosition place;
+                place.swimLaneId = cell.key().first;
+                place.columnId = cell.key().second;
+                for (const WorkItemPtr& task : *cell)
+                    if (!unchanged(task, &place)) return false;
+            }
+            return true;
+        }
+    }
+    return std::all_of(tasks.cbegin(), tasks.cend(), [this, &unchanged](const WorkItemPtr& task) {
+        if (!task) return false;
+        const auto place = m_taskPositions.constFind(task->id());
+        return unchanged(task, place == m_taskPositions.cend() ? nullptr : &*place);
+    });
+}
+
+void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) { rebuildSearchableTextCache(tasks, nullptr); }
+
+void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) {
     // The texts are gathered here; folding them, the costly part, is pure
     // text work: a text folded before is taken from the last rebuild, the
     // rest is shared out over the cores for a large board.
@@ -316,12 +350,7 @@ void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
     // each with its text unchanged, mean equal contents.) Checked first
     // without copying anything, as most reloads change no text.
     if (tasks.size() == m_foldedSearchTexts.size() && m_searchableTextCache.size() == m_foldedSearchTexts.size()) {
-        const bool unchanged = std::all_of(tasks.cbegin(), tasks.cend(), [this](const WorkItemPtr& task) {
-            if (!task) return false;
-            const auto memo = m_foldedSearchTexts.constFind(task->id());
-            return memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first);
-        });
-        if (unchanged) {
+        if (searchTextsUnchanged(tasks, cellTasks)) {
             reevaluateSearchIfNeeded();
             return;
         }

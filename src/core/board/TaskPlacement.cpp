@@ -496,7 +496,8 @@ void TaskPlacement::sortTasksWithinColumns() {
     }
     if (!tracked) return;
 
-    // The renumbered cells keep their order; the others are sorted now.
+    // The renumbered cells keep their order; the others are sorted now. The
+    // ids and tasks are moved over, not copied: the cards are filed once.
     Cells filed;
     filed.reserve(cells.size());
     for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
@@ -506,8 +507,9 @@ void TaskPlacement::sortTasksWithinColumns() {
         out.ids.reserve(entries.size());
         out.tasks.reserve(entries.size());
         for (const Entry& entry : std::as_const(entries)) {
-            out.ids.append(*entry.id);
-            out.tasks.append(m_placed.at(entry.card).task);
+            PlacedCard& card = m_placed[entry.card];
+            out.ids.append(std::move(card.id));
+            out.tasks.append(std::move(card.task));
         }
     }
     // Filed once: a card placed after this is not tracked.
