@@ -66,11 +66,9 @@ void BoardState::removeEisenhowerPriority(const QString& taskId) {
 void BoardState::updateEisenhowerTaskCategorization() { updateEisenhowerTaskCategorization(tasksInBoardOrder()); }
 
 void BoardState::updateEisenhowerTaskCategorization(const QList<WorkItemPtr>& boardOrder) {
-    QList<WorkItemPtr> open;
+    // The open tasks are grouped and the completed ones handed back in one pass.
     QList<WorkItemPtr> completed;
-    open.reserve(boardOrder.size());
-    for (const WorkItemPtr& task : boardOrder) (task->isComplete() ? completed : open).append(task);
-    m_priorityManager->updateTaskCategorization(open);
+    m_priorityManager->updateTaskCategorization(boardOrder, completed);
     for (const WorkItemPtr& task : completed) {
         const auto assigned = m_priorityManager->priorityAssignments().constFind(task->id());
         if (assigned == m_priorityManager->priorityAssignments().cend() || *assigned == EisenhowerPriority::unsorted)

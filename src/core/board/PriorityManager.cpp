@@ -70,11 +70,23 @@ void PriorityManager::removePriority(const QString& taskId) {
 }
 
 void PriorityManager::updateTaskCategorization(const QList<WorkItemPtr>& tasks) {
+    categorize(tasks, nullptr);
+}
+
+void PriorityManager::updateTaskCategorization(const QList<WorkItemPtr>& tasks, QList<WorkItemPtr>& completed) {
+    categorize(tasks, &completed);
+}
+
+void PriorityManager::categorize(const QList<WorkItemPtr>& tasks, QList<WorkItemPtr>* completed) {
     Groups groups;
     for (EisenhowerPriority priority : allCases<EisenhowerPriority>()) groups.insert(priority, {});
     for (const WorkItemPtr& task : tasks) {
         if (!task) continue;
         if (task->isComplete()) {
+            if (completed) {
+                completed->append(task);
+                continue;
+            }
             if (m_priorityAssignments.contains(task->id())) {
                 debug(QStringLiteral("Removing completed task from priority assignments: ") + task->id());
                 removePriority(task->id());
