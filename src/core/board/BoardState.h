@@ -230,7 +230,7 @@ public:
     // Published; the query is handled 150 ms after the last change.
     void setSearchQuery(const QString& query);
     const QStringList& normalizedSearchTokens() const { return m_normalizedSearchTokens; }
-    const QSet<QString>& searchResultTaskIds() const { return m_searchResultTaskIds; }
+    const QSet<QString>& searchResultTaskIds() const;
     bool isBoardSearchActive() const { return !m_normalizedSearchTokens.isEmpty(); }
     bool isBoardSearchVisible() const { return m_isBoardSearchVisible; }
     void setIsBoardSearchVisible(bool visible);
@@ -626,7 +626,9 @@ private:
     void cancelSearchEvaluation();
     void setNormalizedSearchTokens(const QStringList& tokens);
     void setSearchResultTaskIds(const QSet<QString>& ids);
-    QSet<QString> allTaskIds() const;
+    // Publishes every id of the board as the result; the set is built when
+    // first read, as nothing reads it while no search runs.
+    void publishAllTaskIds();
     // The same with the card's place given, or null when it has none.
     bool searchTextMatches(const WorkItem& task, const QString& text, const TaskPosition* place) const;
     // Whether every task's search text is as cached, the tasks taken from
@@ -748,7 +750,9 @@ private:
 
     QString m_searchQuery;
     QStringList m_normalizedSearchTokens;
-    QSet<QString> m_searchResultTaskIds;
+    mutable QSet<QString> m_searchResultTaskIds;
+    // The tasks whose ids are the published result, until it is first read.
+    mutable std::optional<TaskMap> m_resultIsAllIdsOf;
     bool m_isBoardSearchVisible = false;
     QHash<QString, QString> m_searchableTextCache;
     // Task id -> (raw search text, its folded form) of the last full rebuild,

@@ -196,10 +196,30 @@ void BoardState::setNormalizedSearchTokens(const QStringList& tokens) {
     emit normalizedSearchTokensChanged();
 }
 
+const QSet<QString>& BoardState::searchResultTaskIds() const {
+    if (m_resultIsAllIdsOf) {
+        const TaskMap tasks = *std::exchange(m_resultIsAllIdsOf, std::nullopt);
+        QSet<QString> ids;
+        ids.reserve(tasks.size());
+        for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) ids.insert(it.key());
+        m_searchResultTaskIds = std::move(ids);
+    }
+    return m_searchResultTaskIds;
+}
+
 void BoardState::setSearchResultTaskIds(const QSet<QString>& ids) {
     emit willChange();
     m_searchResultTaskIds = ids;
+    m_resultIsAllIdsOf.reset();
     m_resultsListAllIdsOf.reset();
+    emit searchResultTaskIdsChanged();
+}
+
+void BoardState::publishAllTaskIds() {
+    emit willChange();
+    m_searchResultTaskIds = {};
+    m_resultIsAllIdsOf = m_tasks;
+    m_resultsListAllIdsOf = m_taskIdsVersion;
     emit searchResultTaskIdsChanged();
 }
 
@@ -212,13 +232,6 @@ void BoardState::setIsBoardSearchVisible(bool visible) {
 void BoardState::presentBoardSearchOverlay() { setIsBoardSearchVisible(true); }
 
 void BoardState::dismissBoardSearchOverlay(bool /*clearQuery*/) { setIsBoardSearchVisible(false); }
-
-QSet<QString> BoardState::allTaskIds() const {
-    QSet<QString> ids;
-    ids.reserve(m_tasks.size());
-    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) ids.insert(it.key());
-    return ids;
-}
 
 // ---- pipeline
 
@@ -247,8 +260,7 @@ void BoardState::handleSearchQueryChange(const QString& query) {
         return;
     }
     cancelSearchEvaluation();
-    setSearchResultTaskIds(allTaskIds());
-    m_resultsListAllIdsOf = m_taskIdsVersion;
+    publishAllTaskIds();
     emit willChange();
 }
 
@@ -286,8 +298,7 @@ void BoardState::reevaluateSearchIfNeeded() {
     }
     // Every id already listed and none came or went: nothing to publish.
     if (m_resultsListAllIdsOf && *m_resultsListAllIdsOf == m_taskIdsVersion) return;
-    setSearchResultTaskIds(allTaskIds());
-    m_resultsListAllIdsOf = m_taskIdsVersion;
+    publishAllTaskIds();
 }
 
 void BoardState::refreshSearchableText(const QString& taskId) {

@@ -42,7 +42,7 @@ QList<WorkItemPtr> BoardState::visibleTasksOf(const QStringList& ids) const {
     for (const QString& id : ids) {
         const auto it = m_tasks.constFind(id);
         if (it == m_tasks.cend() || !*it) continue;
-        if (searching && !m_searchResultTaskIds.contains(id)) continue;
+        if (searching && !searchResultTaskIds().contains(id)) continue;
         if ((filtering || searching) && !m_filterManager->isTaskVisibleWithFilters(**it, excludeDone)) continue;
         result.append(*it);
     }
