@@ -202,14 +202,11 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 gaps = true;
                 continue;
             }
-            const QString id = task->id();
-            auto held = map.find(id);
-            if (held == map.end()) {
-                map.emplace(id, task);
-            } else {
-                *held = task;  // a repeated id keeps its last task
-                repeated = true;
-            }
+            // One look-up per task: a repeated id keeps its last task and
+            // leaves the map no larger.
+            const qsizetype held = map.size();
+            map.insert(task->id(), task);
+            if (map.size() == held) repeated = true;
         }
         // The cards of a source that failed to load stay on the board, as
         // they were, until the source answers again.
