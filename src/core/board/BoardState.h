@@ -656,8 +656,8 @@ private:
     void saveAllTaskPositions();
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
     void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
-    // The matrix groups from the tasks in board order.
-    void updateEisenhowerTaskCategorization(const QList<WorkItemPtr>& boardOrder);
+    // The matrix groups from the tasks in board order, given in runs.
+    void updateEisenhowerTaskCategorization(const QList<QList<WorkItemPtr>>& boardOrder);
     void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);
     // Ends a placement run, then starts what waited for it (source resets).
     void finishOrganizing();
@@ -683,10 +683,12 @@ private:
     QList<WorkItemPtr> visibleTasksOf(const QStringList& ids) const;
     // The placed tasks column by column (completed columns too, or not), then
     // the others (only the open ones, or all) by id; each once.
-    // `cellTasks`, when given, holds the tasks of the cells as they stand,
-    // which saves looking each id up.
-    QList<WorkItemPtr> orderedTasks(bool includeCompletedColumns, bool restOpenOnly,
-                                    const CellTasks* cellTasks = nullptr);
+    QList<WorkItemPtr> orderedTasks(bool includeCompletedColumns, bool restOpenOnly);
+    // The same list in runs (a cell's tasks each, then the rest). `cellTasks`,
+    // when given, holds the tasks of the cells as they stand, which saves
+    // looking each id up.
+    QList<QList<WorkItemPtr>> orderedTaskRuns(bool includeCompletedColumns, bool restOpenOnly,
+                                              const CellTasks* cellTasks);
     // The task when its kind keeps a blocked state (not a reminder).
     WorkItemPtr blockableTask(const QString& taskId) const;
     TaskUpdateResult updateTaskProperty(const QString& taskId, const std::function<void(WorkItem&)>& change);

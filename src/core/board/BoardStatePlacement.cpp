@@ -550,7 +550,7 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
     // The tag list counts every task, completed ones too; the matrix groups
     // the open ones and drops stale priorities of completed ones.
     filterManager().updateAvailableTags(tasks);
-    updateEisenhowerTaskCategorization(orderedTasks(true, false, &cellTasks));
+    updateEisenhowerTaskCategorization(orderedTaskRuns(true, false, &cellTasks));
 
     // Assignments of vanished tasks go, but never on a board that holds no
     // tasks of the user, and never those of a source that failed to load.

@@ -63,9 +63,11 @@ void BoardState::removeEisenhowerPriority(const QString& taskId) {
     debug(QStringLiteral("Removed Eisenhower priority from task ") + taskId);
 }
 
-void BoardState::updateEisenhowerTaskCategorization() { updateEisenhowerTaskCategorization(tasksInBoardOrder()); }
+void BoardState::updateEisenhowerTaskCategorization() {
+    updateEisenhowerTaskCategorization(orderedTaskRuns(true, false, nullptr));
+}
 
-void BoardState::updateEisenhowerTaskCategorization(const QList<WorkItemPtr>& boardOrder) {
+void BoardState::updateEisenhowerTaskCategorization(const QList<QList<WorkItemPtr>>& boardOrder) {
     // The open tasks are grouped and the completed ones handed back in one pass.
     QList<WorkItemPtr> completed;
     m_priorityManager->updateTaskCategorization(boardOrder, completed);
