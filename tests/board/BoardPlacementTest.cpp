@@ -284,6 +284,56 @@ TEST_F(BoardPlacementTest, AMoveQueuedAfterTheFullSaveIsNotOverwrittenByIt) {
     EXPECT_EQ(stored(QStringLiteral("x"))->columnId, doing);
 }
 
+TEST_F(BoardPlacementTest, TheCellsAndMatrixARunHandsOverMatchAFullRebuild) {
+    auto board = storingBoard();
+    const QUuid todo = columnOfType(*board, ColumnType::queue);
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    const QUuid done = columnOfType(*board, ColumnType::completed);
+    const QUuid main = defaultLaneId(*board);
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    // Equal numbers (ordered by id), a cell that needs renumbering, a
+    // completed column stored out of order, a completed task stored in an
+    // open column, and new open and completed tasks.
+    storeRows({row(QStringLiteral("q2"), todo, 512, main), row(QStringLiteral("q1"), todo, 512, main),
+               row(QStringLiteral("w1"), doing, 7, work), row(QStringLiteral("w2"), doing, 8, work),
+               row(QStringLiteral("d2"), done, 4096, main), row(QStringLiteral("d1"), done, 0, main),
+               row(QStringLiteral("x"), doing, 0, main)});
+    ASSERT_TRUE(PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("w2"), EisenhowerPriority::doNow));
+    board->updateTasks({baseTask(QStringLiteral("w2")), doneTask(QStringLiteral("d2")), baseTask(QStringLiteral("q1")),
+                        baseTask(QStringLiteral("new")), doneTask(QStringLiteral("x")), baseTask(QStringLiteral("q2")),
+                        doneTask(QStringLiteral("d1")), baseTask(QStringLiteral("w1")), doneTask(QStringLiteral("f"))});
+    settle(*board);
+
+    const auto ids = [](const QList<WorkItemPtr>& tasks) {
+        QStringList out;
+        for (const WorkItemPtr& task : tasks) out.append(task->id());
+        return out;
+    };
+    const auto matrix = [&] {
+        QStringList out;
+        for (EisenhowerPriority priority : allCases<EisenhowerPriority>())
+            out.append(ids(board->priorityManager().tasksByPriority().value(priority)).join(QLatin1Char(',')));
+        return out;
+    };
+    const QStringList cells = layout(*board);
+    const QStringList order = ids(board->tasksInBoardOrder());
+    const QStringList groups = matrix();
+    EXPECT_EQ(board->cellTaskIds(todo, main),
+              (QStringList{QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("new")}));
+    EXPECT_EQ(board->cellTaskIds(done, main),
+              (QStringList{QStringLiteral("d1"), QStringLiteral("x"), QStringLiteral("d2"), QStringLiteral("f")}));
+    EXPECT_EQ(board->cellTaskIds(doing, work), (QStringList{QStringLiteral("w1"), QStringLiteral("w2")}));
+    EXPECT_EQ(placeOf(*board, QStringLiteral("w2"))->position, 1024);  // renumbered
+    EXPECT_EQ(groups.first(), QStringLiteral("w2"));
+
+    // Every list derived again from the places alone.
+    board->setTaskPositions(board->taskPositions());
+    board->updateEisenhowerTaskCategorization();
+    EXPECT_EQ(layout(*board), cells);
+    EXPECT_EQ(ids(board->tasksInBoardOrder()), order);
+    EXPECT_EQ(matrix(), groups);
+}
+
 TEST_F(BoardPlacementTest, RepeatedIdsAndAnEmptyListDoNotStopARun) {
     auto board = storingBoard();
     board->updateTasks({baseTask(QStringLiteral("d")), baseTask(QStringLiteral("d"))});

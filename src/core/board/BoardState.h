@@ -230,7 +230,7 @@ public:
     // Published; the query is handled 150 ms after the last change.
     void setSearchQuery(const QString& query);
     const QStringList& normalizedSearchTokens() const { return m_normalizedSearchTokens; }
-    const QSet<QString>& searchResultTaskIds() const { return m_searchResultTaskIds; }
+    const QSet<QString>& searchResultTaskIds() const;
     bool isBoardSearchActive() const { return !m_normalizedSearchTokens.isEmpty(); }
     bool isBoardSearchVisible() const { return m_isBoardSearchVisible; }
     void setIsBoardSearchVisible(bool visible);
@@ -584,6 +584,8 @@ signals:
 
 private:
     using CellKey = std::pair<QUuid, QUuid>;  // (lane id, column id)
+    // The tasks of each cell as a placement run filed them, in the cells' order.
+    using CellTasks = QHash<CellKey, QList<WorkItemPtr>>;
 
     void registerObservers();
     void observe(const QString& name, void (BoardState::*handler)(const Notification&));
@@ -593,6 +595,9 @@ private:
     void markPlaceChanged(const QString& taskId);
     void rebuildAllCells();
     void applyDirtyCells();
+    // The places of a placement run with the cells it filed: the cells a
+    // full rebuild would give, as every placed card's task is held.
+    void setTaskPositions(const PositionMap& positions, QHash<CellKey, QStringList> cells);
     // Fills m_cellOf from the cells when a full rebuild left it empty.
     void ensureCellIndex();
     bool cellLess(const QString& a, const QString& b) const;
@@ -621,7 +626,14 @@ private:
     void cancelSearchEvaluation();
     void setNormalizedSearchTokens(const QStringList& tokens);
     void setSearchResultTaskIds(const QSet<QString>& ids);
-    QSet<QString> allTaskIds() const;
+    // Publishes every id of the board as the result; the set is built when
+    // first read, as nothing reads it while no search runs.
+    void publishAllTaskIds();
+    // The same with the card's place given, or null when it has none.
+    bool searchTextMatches(const WorkItem& task, const QString& text, const TaskPosition* place) const;
+    // Whether every task's search text is as cached, the tasks taken from
+    // the cells a placement run filed, which tell each card's place.
+    bool searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) const;
 
     // Placement, loading and write-back (BoardStatePlacement.cpp,
     // BoardStateLoading.cpp, BoardStateWriteBack.cpp, BoardStateSourceReset.cpp).
@@ -642,7 +654,10 @@ private:
     void syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks);
     void removeStaleCompletedTasks(const OrganizeRun& run);
     void saveAllTaskPositions();
-    void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run);
+    void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
+    void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
+    // The matrix groups from the tasks in board order, given in runs.
+    void updateEisenhowerTaskCategorization(const QList<QList<WorkItemPtr>>& boardOrder);
     void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);
     // Ends a placement run, then starts what waited for it (source resets).
     void finishOrganizing();
@@ -662,11 +677,18 @@ private:
     QStringList columnTaskIds(const QUuid& columnId) const;
     // The same cells in the same order, handed over one by one, uncopied.
     void forEachColumnCell(const QUuid& columnId, const std::function<void(const QStringList&)>& visit) const;
+    void forEachColumnCell(const QUuid& columnId,
+                           const std::function<void(const CellKey&, const QStringList&)>& visit) const;
     // The tasks of the ids that the filters and the search let through.
     QList<WorkItemPtr> visibleTasksOf(const QStringList& ids) const;
     // The placed tasks column by column (completed columns too, or not), then
     // the others (only the open ones, or all) by id; each once.
     QList<WorkItemPtr> orderedTasks(bool includeCompletedColumns, bool restOpenOnly);
+    // The same list in runs (a cell's tasks each, then the rest). `cellTasks`,
+    // when given, holds the tasks of the cells as they stand, which saves
+    // looking each id up.
+    QList<QList<WorkItemPtr>> orderedTaskRuns(bool includeCompletedColumns, bool restOpenOnly,
+                                              const CellTasks* cellTasks);
     // The task when its kind keeps a blocked state (not a reminder).
     WorkItemPtr blockableTask(const QString& taskId) const;
     TaskUpdateResult updateTaskProperty(const QString& taskId, const std::function<void(WorkItem&)>& change);
@@ -725,10 +747,14 @@ private:
     bool m_cellOfValid = false;
     QSet<QString> m_dirtyTaskIds;
     bool m_cellsValid = false;
+    // The cells stand as a placement run handed them over: nothing changed since.
+    bool m_cellsAsPlaced = false;
 
     QString m_searchQuery;
     QStringList m_normalizedSearchTokens;
-    QSet<QString> m_searchResultTaskIds;
+    mutable QSet<QString> m_searchResultTaskIds;
+    // The tasks whose ids are the published result, until it is first read.
+    mutable std::optional<TaskMap> m_resultIsAllIdsOf;
     bool m_isBoardSearchVisible = false;
     QHash<QString, QString> m_searchableTextCache;
     // Task id -> (raw search text, its folded form) of the last full rebuild,

@@ -202,14 +202,11 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 gaps = true;
                 continue;
             }
-            const QString id = task->id();
-            auto held = map.find(id);
-            if (held == map.end()) {
-                map.emplace(id, task);
-            } else {
-                *held = task;  // a repeated id keeps its last task
-                repeated = true;
-            }
+            // One look-up per task: a repeated id keeps its last task and
+            // leaves the map no larger.
+            const qsizetype held = map.size();
+            map.insert(task->id(), task);
+            if (map.size() == held) repeated = true;
         }
         // The cards of a source that failed to load stay on the board, as
         // they were, until the source answers again.
@@ -389,11 +386,26 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane);                        // 7
         removeStaleCompletedTasks(*run);                                                              // 8
         placement.sortTasksWithinColumns();                                                           // 9
-        setTaskPositions(placement.takePositions());
+        // The placement filed every card under its cell with its task; as
+        // every task of the run is held now, those are the board's cells.
+        CellTasks cellTasks;
+        if (std::optional<TaskPlacement::Cells> cells = placement.takeCells()) {
+            QHash<CellKey, QStringList> ids;
+            ids.reserve(cells->size());
+            cellTasks.reserve(cells->size());
+            for (auto cell = cells->begin(); cell != cells->end(); ++cell) {
+                const CellKey key{cell.key().second, cell.key().first};  // (lane, column)
+                ids.insert(key, std::move(cell->ids));
+                cellTasks.insert(key, std::move(cell->tasks));
+            }
+            setTaskPositions(placement.takePositions(), std::move(ids));
+        } else {
+            setTaskPositions(placement.takePositions());
+        }
         saveAllTaskPositions();  // 10
         // Every task of the run is held; only a task that came in while the
         // folders were fetched would make the board hold more.
-        finalizeOrganization(m_tasks.size() == tasks.size() ? tasks : m_tasks.values(), *run);  // 11
+        finalizeOrganization(m_tasks.size() == tasks.size() ? tasks : m_tasks.values(), *run, cellTasks);  // 11
     }
     m_lastOrganizeMainThreadNs = run->mainThreadNs;
 
@@ -519,7 +531,8 @@ void BoardState::saveAllTaskPositions() {
 
 // ---- closing work
 
-void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run) {
+void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run,
+                                      const CellTasks& cellTasks) {
     rebuildDerivedCollections();
 
     if (isDebugLogEnabled()) {
@@ -533,11 +546,11 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
                        logging::argText(columns().size())));
     }
 
-    rebuildSearchableTextCache(tasks);
+    rebuildSearchableTextCache(tasks, &cellTasks);
     // The tag list counts every task, completed ones too; the matrix groups
     // the open ones and drops stale priorities of completed ones.
     filterManager().updateAvailableTags(tasks);
-    updateEisenhowerTaskCategorization();
+    updateEisenhowerTaskCategorization(orderedTaskRuns(true, false, &cellTasks));
 
     // Assignments of vanished tasks go, but never on a board that holds no
     // tasks of the user, and never those of a source that failed to load.

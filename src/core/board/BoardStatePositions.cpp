@@ -63,10 +63,25 @@ void BoardState::setTaskPositions(const PositionMap& positions) {
     emit taskPositionsChanged();
 }
 
+void BoardState::setTaskPositions(const PositionMap& positions, QHash<CellKey, QStringList> cells) {
+    emit willChange();
+    m_taskPositions = positions;
+    m_cells = std::move(cells);
+    m_cellOf.clear();
+    m_cellOfValid = false;
+    m_dirtyTaskIds.clear();
+    m_cellsValid = true;
+    m_needsRecalculation = false;
+    m_cellsAsPlaced = true;
+    emit taskPositionsReset();
+    emit taskPositionsChanged();
+}
+
 // ---- derived lists
 
 void BoardState::markPlaceChanged(const QString& taskId) {
     m_needsRecalculation = true;
+    m_cellsAsPlaced = false;
     if (m_cellsValid) m_dirtyTaskIds.insert(taskId);
 }
 
@@ -77,6 +92,7 @@ void BoardState::setNeedsRecalculation(bool needed) {
     }
     // Someone changed what the lists derive from without saying what: rebuild all.
     m_needsRecalculation = true;
+    m_cellsAsPlaced = false;
     m_cellsValid = false;
     m_dirtyTaskIds.clear();
 }
@@ -135,6 +151,7 @@ void BoardState::ensureCellIndex() {
 }
 
 void BoardState::applyDirtyCells() {
+    if (m_dirtyTaskIds.isEmpty()) return;
     ensureCellIndex();
     for (const QString& id : std::as_const(m_dirtyTaskIds)) {
         const auto filed = m_cellOf.constFind(id);

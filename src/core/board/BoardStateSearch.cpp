@@ -8,9 +8,11 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
 
+#include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 bool isMark(char32_t c) {
@@ -89,10 +91,26 @@ QStringList BoardState::normalizedTokens(const QString& query) {
 }
 
 std::optional<QString> BoardState::sourceIdentifier(const WorkItem& task) {
-    if (dynamic_cast<const OmniFocusTask*>(&task)) return QStringLiteral("omnifocus");
-    if (dynamic_cast<const ReminderWorkItem*>(&task)) return QStringLiteral("reminders");
-    if (dynamic_cast<const PlainTextWorkItem*>(&task)) return QStringLiteral("plaintext");
-    return std::nullopt;
+    // The answer depends on the task's class alone; a failed cast costs far
+    // more than the rest of a task's search text check, so each class is
+    // asked once per thread.
+    struct Known {
+        const std::type_info* type;
+        std::optional<QString> source;
+    };
+    thread_local QVarLengthArray<Known, 8> known;
+    const std::type_info& type = typeid(task);
+    for (const Known& entry : known)
+        if (*entry.type == type) return entry.source;
+    std::optional<QString> source;
+    if (dynamic_cast<const OmniFocusTask*>(&task))
+        source = QStringLiteral("omnifocus");
+    else if (dynamic_cast<const ReminderWorkItem*>(&task))
+        source = QStringLiteral("reminders");
+    else if (dynamic_cast<const PlainTextWorkItem*>(&task))
+        source = QStringLiteral("plaintext");
+    known.append({&type, source});
+    return source;
 }
 
 namespace {
@@ -136,25 +154,28 @@ QString BoardState::buildSearchableText(const WorkItem& task) const {
 }
 
 bool BoardState::searchTextMatches(const WorkItem& task, const QString& text) const {
+    const auto place = m_taskPositions.constFind(task.id());
+    return searchTextMatches(task, text, place == m_taskPositions.cend() ? nullptr : &*place);
+}
+
+bool BoardState::searchTextMatches(const WorkItem& task, const QString& text, const TaskPosition* place) const {
     // Walks the pieces along the text instead of building a new one: a
     // reload of an unchanged board builds no text at all.
-    const auto place = m_taskPositions.constFind(task.id());
     const QStringView view(text);
     qsizetype at = 0;
     bool first = true;
     bool matches = true;
-    forEachSearchPart(task, place == m_taskPositions.cend() ? nullptr : &*place, columns(), swimLanes(),
-                      [&](const QString& part) {
-                          if (!first) {
-                              if (at >= view.size() || view.at(at) != QLatin1Char(' ')) return matches = false;
-                              ++at;
-                          }
-                          first = false;
-                          if (view.size() - at < part.size() || view.sliced(at, part.size()) != QStringView(part))
-                              return matches = false;
-                          at += part.size();
-                          return true;
-                      });
+    forEachSearchPart(task, place, columns(), swimLanes(), [&](const QString& part) {
+        if (!first) {
+            if (at >= view.size() || view.at(at) != QLatin1Char(' ')) return matches = false;
+            ++at;
+        }
+        first = false;
+        if (view.size() - at < part.size() || view.sliced(at, part.size()) != QStringView(part))
+            return matches = false;
+        at += part.size();
+        return true;
+    });
     return matches && at == view.size();
 }
 
@@ -175,10 +196,30 @@ void BoardState::setNormalizedSearchTokens(const QStringList& tokens) {
     emit normalizedSearchTokensChanged();
 }
 
+const QSet<QString>& BoardState::searchResultTaskIds() const {
+    if (m_resultIsAllIdsOf) {
+        const TaskMap tasks = *std::exchange(m_resultIsAllIdsOf, std::nullopt);
+        QSet<QString> ids;
+        ids.reserve(tasks.size());
+        for (auto it = tasks.cbegin(); it != tasks.cend(); ++it) ids.insert(it.key());
+        m_searchResultTaskIds = std::move(ids);
+    }
+    return m_searchResultTaskIds;
+}
+
 void BoardState::setSearchResultTaskIds(const QSet<QString>& ids) {
     emit willChange();
     m_searchResultTaskIds = ids;
+    m_resultIsAllIdsOf.reset();
     m_resultsListAllIdsOf.reset();
+    emit searchResultTaskIdsChanged();
+}
+
+void BoardState::publishAllTaskIds() {
+    emit willChange();
+    m_searchResultTaskIds = {};
+    m_resultIsAllIdsOf = m_tasks;
+    m_resultsListAllIdsOf = m_taskIdsVersion;
     emit searchResultTaskIdsChanged();
 }
 
@@ -191,13 +232,6 @@ void BoardState::setIsBoardSearchVisible(bool visible) {
 void BoardState::presentBoardSearchOverlay() { setIsBoardSearchVisible(true); }
 
 void BoardState::dismissBoardSearchOverlay(bool /*clearQuery*/) { setIsBoardSearchVisible(false); }
-
-QSet<QString> BoardState::allTaskIds() const {
-    QSet<QString> ids;
-    ids.reserve(m_tasks.size());
-    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) ids.insert(it.key());
-    return ids;
-}
 
 // ---- pipeline
 
@@ -226,8 +260,7 @@ void BoardState::handleSearchQueryChange(const QString& query) {
         return;
     }
     cancelSearchEvaluation();
-    setSearchResultTaskIds(allTaskIds());
-    m_resultsListAllIdsOf = m_taskIdsVersion;
+    publishAllTaskIds();
     emit willChange();
 }
 
@@ -265,8 +298,7 @@ void BoardState::reevaluateSearchIfNeeded() {
     }
     // Every id already listed and none came or went: nothing to publish.
     if (m_resultsListAllIdsOf && *m_resultsListAllIdsOf == m_taskIdsVersion) return;
-    setSearchResultTaskIds(allTaskIds());
-    m_resultsListAllIdsOf = m_taskIdsVersion;
+    publishAllTaskIds();
 }
 
 void BoardState::refreshSearchableText(const QString& taskId) {
@@ -282,7 +314,38 @@ void BoardState::refreshSearchableText(const QString& taskId) {
     reevaluateSearchIfNeeded();
 }
 
-void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
+bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) const {
+    const auto unchanged = [this](const WorkItemPtr& task, const TaskPosition* place) {
+        if (!task) return false;
+        const auto memo = m_foldedSearchTexts.constFind(task->id());
+        return memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first, place);
+    };
+    // The cells hold distinct tasks of the board, so as many as the list
+    // holds are the same tasks; each cell tells its cards' column and lane.
+    if (cellTasks && m_cellsAsPlaced) {
+        qsizetype filed = 0;
+        for (const QList<WorkItemPtr>& cell : *cellTasks) filed += cell.size();
+        if (filed == tasks.size()) {
+            for (auto cell = cellTasks->cbegin(); cell != cellTasks->cend(); ++cell) {
+                TaskPosition place;
+                place.swimLaneId = cell.key().first;
+                place.columnId = cell.key().second;
+                for (const WorkItemPtr& task : *cell)
+                    if (!unchanged(task, &place)) return false;
+            }
+            return true;
+        }
+    }
+    return std::all_of(tasks.cbegin(), tasks.cend(), [this, &unchanged](const WorkItemPtr& task) {
+        if (!task) return false;
+        const auto place = m_taskPositions.constFind(task->id());
+        return unchanged(task, place == m_taskPositions.cend() ? nullptr : &*place);
+    });
+}
+
+void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) { rebuildSearchableTextCache(tasks, nullptr); }
+
+void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) {
     // The texts are gathered here; folding them, the costly part, is pure
     // text work: a text folded before is taken from the last rebuild, the
     // rest is shared out over the cores for a large board.
@@ -298,12 +361,7 @@ void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) {
     // each with its text unchanged, mean equal contents.) Checked first
     // without copying anything, as most reloads change no text.
     if (tasks.size() == m_foldedSearchTexts.size() && m_searchableTextCache.size() == m_foldedSearchTexts.size()) {
-        const bool unchanged = std::all_of(tasks.cbegin(), tasks.cend(), [this](const WorkItemPtr& task) {
-            if (!task) return false;
-            const auto memo = m_foldedSearchTexts.constFind(task->id());
-            return memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first);
-        });
-        if (unchanged) {
+        if (searchTextsUnchanged(tasks, cellTasks)) {
             reevaluateSearchIfNeeded();
             return;
         }

@@ -14,10 +14,15 @@ QStringList BoardState::columnTaskIds(const QUuid& columnId) const {
 }
 
 void BoardState::forEachColumnCell(const QUuid& columnId, const std::function<void(const QStringList&)>& visit) const {
+    forEachColumnCell(columnId, [&visit](const CellKey&, const QStringList& cell) { visit(cell); });
+}
+
+void BoardState::forEachColumnCell(const QUuid& columnId,
+                                   const std::function<void(const CellKey&, const QStringList&)>& visit) const {
     QSet<QUuid> boardLanes;
     for (const SwimLane& lane : swimLanes()) {
         boardLanes.insert(lane.id);
-        if (const auto cell = m_cells.constFind({lane.id, columnId}); cell != m_cells.cend()) visit(*cell);
+        if (const auto cell = m_cells.constFind({lane.id, columnId}); cell != m_cells.cend()) visit(cell.key(), *cell);
     }
     // Cards filed under a lane the board does not show still belong to the column.
     QList<QUuid> otherLanes;
@@ -25,7 +30,7 @@ void BoardState::forEachColumnCell(const QUuid& columnId, const std::function<vo
         if (it.key().second == columnId && !boardLanes.contains(it.key().first)) otherLanes.append(it.key().first);
     std::sort(otherLanes.begin(), otherLanes.end(),
               [](const QUuid& a, const QUuid& b) { return uuidText(a) < uuidText(b); });
-    for (const QUuid& lane : otherLanes) visit(m_cells.value({lane, columnId}));
+    for (const QUuid& lane : otherLanes) visit({lane, columnId}, m_cells.value({lane, columnId}));
 }
 
 QList<WorkItemPtr> BoardState::visibleTasksOf(const QStringList& ids) const {
@@ -37,7 +42,7 @@ QList<WorkItemPtr> BoardState::visibleTasksOf(const QStringList& ids) const {
     for (const QString& id : ids) {
         const auto it = m_tasks.constFind(id);
         if (it == m_tasks.cend() || !*it) continue;
-        if (searching && !m_searchResultTaskIds.contains(id)) continue;
+        if (searching && !searchResultTaskIds().contains(id)) continue;
         if ((filtering || searching) && !m_filterManager->isTaskVisibleWithFilters(**it, excludeDone)) continue;
         result.append(*it);
     }
@@ -75,23 +80,47 @@ std::optional<QUuid> BoardState::findSwimLaneForTask(const QString& taskId) cons
 }
 
 QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool restOpenOnly) {
-    if (m_needsRecalculation) rebuildDerivedCollections();
+    const QList<QList<WorkItemPtr>> runs = orderedTaskRuns(includeCompletedColumns, restOpenOnly, nullptr);
+    if (runs.size() == 1) return runs.first();
     QList<WorkItemPtr> result;
     result.reserve(m_tasks.size());
+    for (const QList<WorkItemPtr>& run : runs) result.append(run);
+    return result;
+}
+
+QList<QList<WorkItemPtr>> BoardState::orderedTaskRuns(bool includeCompletedColumns, bool restOpenOnly,
+                                                      const CellTasks* cellTasks) {
+    if (m_needsRecalculation) rebuildDerivedCollections();
+    if (!m_cellsAsPlaced) cellTasks = nullptr;
+    QList<QList<WorkItemPtr>> runs;
+    qsizetype listedCount = 0;
     QSet<QUuid> listed;
     for (const Column& column : columns()) {
         if (!includeCompletedColumns && column.type == ColumnType::completed) continue;
         listed.insert(column.id);
-        forEachColumnCell(column.id, [this, &result](const QStringList& cell) {
+        forEachColumnCell(column.id, [&](const CellKey& key, const QStringList& cell) {
+            if (cellTasks) {
+                // Shared, not copied task by task.
+                const auto tasks = cellTasks->constFind(key);
+                if (tasks != cellTasks->cend() && tasks->size() == cell.size()) {
+                    if (!tasks->isEmpty()) runs.append(*tasks);
+                    listedCount += tasks->size();
+                    return;
+                }
+            }
+            QList<WorkItemPtr> run;
+            run.reserve(cell.size());
             for (const QString& id : cell)
-                if (const auto task = m_tasks.constFind(id); task != m_tasks.cend() && *task) result.append(*task);
+                if (const auto task = m_tasks.constFind(id); task != m_tasks.cend() && *task) run.append(*task);
+            listedCount += run.size();
+            if (!run.isEmpty()) runs.append(std::move(run));
         });
     }
     // Each card is filed in one cell, so a task was listed exactly when its
     // cell lies in a listed column. The rest by id, so the list reads the
     // same every time.
     // Every task listed (ids are distinct): nothing is left over.
-    if (result.size() == m_tasks.size()) return result;
+    if (listedCount == m_tasks.size()) return runs;
     ensureCellIndex();
     QStringList rest;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
@@ -100,8 +129,11 @@ QList<WorkItemPtr> BoardState::orderedTasks(bool includeCompletedColumns, bool r
         if (cell == m_cellOf.cend() || !listed.contains(cell->second)) rest.append(it.key());
     }
     rest.sort();
-    for (const QString& id : rest) result.append(m_tasks.value(id));
-    return result;
+    QList<WorkItemPtr> restTasks;
+    restTasks.reserve(rest.size());
+    for (const QString& id : rest) restTasks.append(m_tasks.value(id));
+    if (!restTasks.isEmpty()) runs.append(std::move(restTasks));
+    return runs;
 }
 
 QList<WorkItemPtr> BoardState::getAllTasks() {

@@ -64,10 +64,13 @@ void BoardState::removeEisenhowerPriority(const QString& taskId) {
 }
 
 void BoardState::updateEisenhowerTaskCategorization() {
-    QList<WorkItemPtr> open;
+    updateEisenhowerTaskCategorization(orderedTaskRuns(true, false, nullptr));
+}
+
+void BoardState::updateEisenhowerTaskCategorization(const QList<QList<WorkItemPtr>>& boardOrder) {
+    // The open tasks are grouped and the completed ones handed back in one pass.
     QList<WorkItemPtr> completed;
-    for (const WorkItemPtr& task : tasksInBoardOrder()) (task->isComplete() ? completed : open).append(task);
-    m_priorityManager->updateTaskCategorization(open);
+    m_priorityManager->updateTaskCategorization(boardOrder, completed);
     for (const WorkItemPtr& task : completed) {
         const auto assigned = m_priorityManager->priorityAssignments().constFind(task->id());
         if (assigned == m_priorityManager->priorityAssignments().cend() || *assigned == EisenhowerPriority::unsorted)

@@ -70,18 +70,33 @@ void PriorityManager::removePriority(const QString& taskId) {
 }
 
 void PriorityManager::updateTaskCategorization(const QList<WorkItemPtr>& tasks) {
+    categorize({tasks}, nullptr);
+}
+
+void PriorityManager::updateTaskCategorization(const QList<QList<WorkItemPtr>>& runs,
+                                               QList<WorkItemPtr>& completed) {
+    categorize(runs, &completed);
+}
+
+void PriorityManager::categorize(const QList<QList<WorkItemPtr>>& runs, QList<WorkItemPtr>* completed) {
     Groups groups;
     for (EisenhowerPriority priority : allCases<EisenhowerPriority>()) groups.insert(priority, {});
-    for (const WorkItemPtr& task : tasks) {
-        if (!task) continue;
-        if (task->isComplete()) {
-            if (m_priorityAssignments.contains(task->id())) {
-                debug(QStringLiteral("Removing completed task from priority assignments: ") + task->id());
-                removePriority(task->id());
+    for (const QList<WorkItemPtr>& run : runs) {
+        for (const WorkItemPtr& task : run) {
+            if (!task) continue;
+            if (task->isComplete()) {
+                if (completed) {
+                    completed->append(task);
+                    continue;
+                }
+                if (m_priorityAssignments.contains(task->id())) {
+                    debug(QStringLiteral("Removing completed task from priority assignments: ") + task->id());
+                    removePriority(task->id());
+                }
+                continue;
             }
-            continue;
+            groups[task->eisenhowerPriority().value_or(EisenhowerPriority::unsorted)].append(task);
         }
-        groups[task->eisenhowerPriority().value_or(EisenhowerPriority::unsorted)].append(task);
     }
     setTasksByPriority(std::move(groups));
     emit willChange();
@@ -96,7 +111,11 @@ void PriorityManager::syncPriorities(const QList<WorkItemPtr>& tasks) {
     loadPriorityAssignments();
     for (const WorkItemPtr& task : tasks) {
         if (!task) continue;
-        task->setEisenhowerPriority(m_priorityAssignments.value(task->id(), EisenhowerPriority::unsorted));
+        // An unchanged priority is not written: its observers would only redraw the same card.
+        const EisenhowerPriority priority = m_priorityAssignments.isEmpty()
+                                                ? EisenhowerPriority::unsorted
+                                                : m_priorityAssignments.value(task->id(), EisenhowerPriority::unsorted);
+        if (task->eisenhowerPriority() != priority) task->setEisenhowerPriority(priority);
     }
     debug(QStringLiteral("Synced priorities for %1 tasks").arg(tasks.size()));
 }

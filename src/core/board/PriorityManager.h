@@ -37,6 +37,10 @@ public:
     // Open tasks grouped by their own priority (absent: unsorted), in the
     // order given; a completed task is left out and loses its assignment.
     void updateTaskCategorization(const QList<WorkItemPtr>& tasks);
+    // The same, but completed tasks are handed back in `completed`, in
+    // order, instead of losing their assignments here.
+    // The tasks may come in runs, taken one after the other.
+    void updateTaskCategorization(const QList<QList<WorkItemPtr>>& runs, QList<WorkItemPtr>& completed);
     void assignPriority(const QString& taskId, EisenhowerPriority priority);
     void removePriority(const QString& taskId);
     // Reloads the store and writes each task's assignment into it (unsorted
@@ -74,6 +78,7 @@ signals:
 private:
     void loadPriorityAssignments();
     void setTasksByPriority(Groups groups);
+    void categorize(const QList<QList<WorkItemPtr>>& runs, QList<WorkItemPtr>* completed);
     void setPriorityAssignments(Assignments assignments);
 
     Groups m_tasksByPriority;

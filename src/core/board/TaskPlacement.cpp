@@ -71,10 +71,15 @@ std::optional<SwimLane> TaskPlacement::defaultLane() const {
     return std::nullopt;
 }
 
-void TaskPlacement::place(const TaskPosition& position) {
+void TaskPlacement::place(const WorkItemPtr& task, const TaskPosition& position) {
+    m_cells.reset();
+    if (m_placedTracked)
+        m_placed.append({task, position.taskId, position.columnId, position.swimLaneId, position.position});
     if (!m_cellMaxKnown) {
         // Nothing to keep up to date yet: one write.
+        const qsizetype before = m_positions.size();
         m_positions.insert(position.taskId, position);
+        if (m_positions.size() == before) m_placedTracked = false;
         return;
     }
     auto existing = m_positions.find(position.taskId);
@@ -84,6 +89,7 @@ void TaskPlacement::place(const TaskPosition& position) {
         // Only a re-placed task leaves a cell: its end is found anew.
         m_cellMax.remove({existing->columnId, existing->swimLaneId});
         *existing = position;
+        m_placedTracked = false;
     }
     auto it = m_cellMax.find({position.columnId, position.swimLaneId});
     if (it == m_cellMax.end())
@@ -177,6 +183,7 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
     TaskPlacementResult result;
     if (listPlacedIds) result.placedTaskIds.reserve(tasks.size());
     m_positions.reserve(tasks.size());
+    if (m_placedTracked) m_placed.reserve(m_placed.size() + tasks.size());
     int folderRouted = 0;
     qsizetype placedCount = 0;
 
@@ -217,7 +224,7 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
 
         const Column* target = column;
         if (task->isComplete() && column->type != ColumnType::completed && firstCompleted) target = firstCompleted;
-        place({id, target->id, *saved.swimLaneId, saved.position});
+        place(task, {id, target->id, *saved.swimLaneId, saved.position});
         if (listPlacedIds) result.placedTaskIds.insert(id);
         ++placedCount;
     }
@@ -251,7 +258,7 @@ void TaskPlacement::placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks,
             BoardState::error(QStringLiteral("Target swimlane not found for completed task: ") + uuidText(laneId));
             continue;
         }
-        place({task->id(), target->id, laneId, endOfCell(target->id, laneId)});
+        place(task, {task->id(), target->id, laneId, endOfCell(target->id, laneId)});
         countByLane[lane->name] += 1;
         placedTaskIds.insert(task->id());
     }
@@ -309,7 +316,7 @@ void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPt
                 ++folderRouted;
                 break;
             }
-            place({id, column.id, *saved->swimLaneId, saved->position});
+            place(task, {id, column.id, *saved->swimLaneId, saved->position});
             placedTaskIds.insert(id);
             ++placedCount;
             if (verbose) {
@@ -361,7 +368,7 @@ void TaskPlacement::placeNewTasksInQueue(const QList<WorkItemPtr>& tasks, QSet<Q
             continue;
         }
         const qint64 position = endOfCell(queue->id, laneId);
-        place({id, queue->id, laneId, position});
+        place(task, {id, queue->id, laneId, position});
         placedTaskIds.insert(id);
         ++placedCount;
         idsByLane[lane->name].append(id);
@@ -424,16 +431,36 @@ void TaskPlacement::sortTasksWithinColumns() {
     BoardState::debug(QStringLiteral("Verifying and maintaining gapped positions within columns..."));
 
     // Every card filed once under its cell, instead of filtering all cards
-    // per cell; the ids are pointed at in the map, not copied.
-    using Entry = std::pair<qint64, const QString*>;  // (position, task id)
+    // per cell; the ids are pointed at, not copied. With every card tracked
+    // they are filed from the list of placed cards (completed columns too, for
+    // the board's cells), else from the map.
+    struct Entry {
+        qint64 position;
+        const QString* id;
+        qsizetype card;  // index into m_placed, or -1
+    };
+    const bool tracked = m_placedTracked;
+    m_cells.reset();
     QHash<CellKey, QList<Entry>> cells;
-    for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
-        const Column* column = columnById(it->columnId);
-        if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
-        cells[{it->columnId, it->swimLaneId}].append({it->position, &it.key()});
+    if (tracked) {
+        for (qsizetype i = 0; i < m_placed.size(); ++i) {
+            const PlacedCard& card = m_placed.at(i);
+            cells[{card.columnId, card.laneId}].append({card.position, &card.id, i});
+        }
+    } else {
+        for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
+            const Column* column = columnById(it->columnId);
+            if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
+            cells[{it->columnId, it->swimLaneId}].append({it->position, &it.key(), -1});
+        }
     }
+    // Equal numbers have no order of their own; the id keeps it the same every run.
+    const auto entryLess = [](const Entry& a, const Entry& b) {
+        return a.position != b.position ? a.position < b.position : *a.id < *b.id;
+    };
 
     QSet<QUuid> visitedColumns;
+    QSet<CellKey> sorted;
     for (const Column& column : std::as_const(m_columns)) {
         if (column.type == ColumnType::completed || visitedColumns.contains(column.id)) continue;
         visitedColumns.insert(column.id);
@@ -444,13 +471,11 @@ void TaskPlacement::sortTasksWithinColumns() {
             const auto cell = cells.find({column.id, lane.id});
             if (cell == cells.end() || cell->isEmpty()) continue;
             QList<Entry>& entries = *cell;
-            // Equal numbers have no order of their own; the id keeps it the same every run.
-            std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-                return a.first != b.first ? a.first < b.first : *a.second < *b.second;
-            });
+            std::sort(entries.begin(), entries.end(), entryLess);
+            sorted.insert(cell.key());
             QList<qint64> numbers;
             numbers.reserve(entries.size());
-            for (const Entry& entry : std::as_const(entries)) numbers.append(entry.first);
+            for (const Entry& entry : std::as_const(entries)) numbers.append(entry.position);
             if (isProperlyGapped(numbers)) {
                 BoardState::debug(QStringLiteral("Positions already properly gapped in column '%1' and swimlane '%2'")
                                       .arg(column.name, lane.name));
@@ -458,13 +483,37 @@ void TaskPlacement::sortTasksWithinColumns() {
             }
             BoardState::debug(QStringLiteral("Reindexing %1 tasks in column '%2' and swimlane '%3' to maintain gaps")
                                   .arg(logging::argText(entries.size()), column.name, lane.name));
-            // Copied first: the pointers stay valid only while the map is left alone.
+            // Copied first: the pointers into the map stay valid only while it is left alone.
             QStringList ids;
             ids.reserve(entries.size());
-            for (const Entry& entry : std::as_const(entries)) ids.append(*entry.second);
-            for (qsizetype i = 0; i < ids.size(); ++i)
+            for (const Entry& entry : std::as_const(entries)) ids.append(*entry.id);
+            for (qsizetype i = 0; i < ids.size(); ++i) {
                 m_positions.insert(ids.at(i), {ids.at(i), column.id, lane.id, qint64(i) * gap});
+                if (entries.at(i).card >= 0) m_placed[entries.at(i).card].position = qint64(i) * gap;
+            }
             if (m_cellMaxKnown) m_cellMax.insert({column.id, lane.id}, qint64(entries.size() - 1) * gap);
         }
     }
+    if (!tracked) return;
+
+    // The renumbered cells keep their order; the others are sorted now. The
+    // ids and tasks are moved over, not copied: the cards are filed once.
+    Cells filed;
+    filed.reserve(cells.size());
+    for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+        QList<Entry>& entries = *cell;
+        if (!sorted.contains(cell.key())) std::sort(entries.begin(), entries.end(), entryLess);
+        Cell& out = filed[cell.key()];
+        out.ids.reserve(entries.size());
+        out.tasks.reserve(entries.size());
+        for (const Entry& entry : std::as_const(entries)) {
+            PlacedCard& card = m_placed[entry.card];
+            out.ids.append(std::move(card.id));
+            out.tasks.append(std::move(card.task));
+        }
+    }
+    // Filed once: a card placed after this is not tracked.
+    m_placed = {};
+    m_placedTracked = false;
+    m_cells = std::move(filed);
 }

@@ -117,6 +117,18 @@ public:
     const PositionMap& positions() const { return m_positions; }
     PositionMap takePositions() { return std::exchange(m_positions, {}); }
 
+    // One cell's cards in order (position, then id): their ids and tasks.
+    struct Cell {
+        QStringList ids;
+        QList<WorkItemPtr> tasks;
+    };
+    using CellKey = std::pair<QUuid, QUuid>;  // (column id, lane id)
+    using Cells = QHash<CellKey, Cell>;
+    // Every card of the run filed under its cell, completed columns too, as
+    // sortTasksWithinColumns left them; absent when that step has not run or
+    // a task was placed twice. Saves the board looking every card up again.
+    std::optional<Cells> takeCells() { return std::exchange(m_cells, std::nullopt); }
+
     // Gap rule of one cell: every neighbouring difference within 2...2048.
     static bool isProperlyGapped(const QList<qint64>& sortedPositions);
 
@@ -125,12 +137,20 @@ public:
     static bool debugEnabled();
 
 private:
-    using CellKey = std::pair<QUuid, QUuid>;  // (column id, lane id)
+    // A card as placed, with its task; kept in placement order beside the
+    // map, so the cells are filed without walking the map or looking a task up.
+    struct PlacedCard {
+        WorkItemPtr task;
+        QString id;
+        QUuid columnId;
+        QUuid laneId;
+        qint64 position = 0;
+    };
 
     const Column* columnById(const QUuid& id) const;
     const Column* firstColumnOfType(ColumnType type) const;
     const SwimLane* laneById(const QUuid& id) const;
-    void place(const TaskPosition& position);
+    void place(const WorkItemPtr& task, const TaskPosition& position);
     // The largest position of the cell plus 1024; 0 for an empty cell.
     qint64 endOfCell(const QUuid& columnId, const QUuid& laneId);
 
@@ -141,4 +161,7 @@ private:
     PositionMap m_positions;
     QHash<CellKey, qint64> m_cellMax;  // largest position per cell, once known
     bool m_cellMaxKnown = false;
+    QList<PlacedCard> m_placed;
+    bool m_placedTracked = true;  // false once a task was placed twice
+    std::optional<Cells> m_cells;
 };
