@@ -245,6 +245,7 @@ void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
                                          (up ? QStringLiteral("up") : QStringLiteral("down")) +
                                          QStringLiteral(" in column"));
     m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(*id);
     info(prefix + QStringLiteral("Moved task %1 from position %2 to %3 in column %4")
                       .arg(*id, QString::number(index), QString::number(target), uuidText(columnId)));
 }
@@ -286,6 +287,7 @@ void BoardCommandHandlers::handleMoveTaskHorizontally(bool right) {
     // The board gives the move's feedback and writes a completion back.
     m_board.moveTask(task, columns.at(target).id, laneId);
     m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(*id);
 }
 
 void BoardCommandHandlers::handleMoveTaskBetweenSwimLanes(bool down) {
@@ -327,6 +329,7 @@ void BoardCommandHandlers::handleMoveTaskBetweenSwimLanes(bool down) {
     // action, so nothing more here.
     m_board.moveTask(task, columnId, targetLane);
     m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(*id);
     info(QStringLiteral("Moved task %1 from swimlane %2 to swimlane %3").arg(*id, uuidText(laneId), uuidText(targetLane)));
 }
 
@@ -385,6 +388,7 @@ void BoardCommandHandlers::handleCmdShiftEnterToComplete() {
     // one feedback of this action.
     m_board.moveTask(task, done->id, place->second, 0);
     m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(*id);
     info(QStringLiteral("Moved task %1 to Done column %2 via ctrl+shift+enter").arg(*id, uuidText(done->id)));
 }
 
