@@ -42,6 +42,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -241,7 +242,7 @@ bool KanbanBoard::cardListHasKeyboard() const {
     return list && isAncestorOf(list);
 }
 
-void KanbanBoard::giveKeyboardToCard(const QString& taskId) {
+void KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
     const auto place = m_board.findTaskLocation(taskId);
     BoardColumnCell* c = place ? cell(place->first, place->second) : nullptr;
     const int row = c ? c->cellModel()->rowOf(taskId) : -1;
@@ -249,11 +250,20 @@ void KanbanBoard::giveKeyboardToCard(const QString& taskId) {
     if (row < 0)
         return;
     BoardCellView* list = c->cellView();
-    // The lists select nothing themselves: the current row only marks the card.
-    list->setCurrentIndex(c->cellModel()->index(row));
-    if (!list->hasFocus())
+    const QModelIndex index = c->cellModel()->index(row);
+    {
+        // The lists select nothing themselves: the current row only marks the
+        // card, and the screen reader is told once, below or by the card's
+        // focus change, not a second time by the list.
+        const QSignalBlocker quiet(list->selectionModel());
+        list->setCurrentIndex(index);
+    }
+    list->scrollTo(index);
+    m_lanesScroll->ensureWidgetVisible(c, 0, 0);
+    const bool enters = !list->hasFocus();
+    if (enters)
         list->setFocus(Qt::OtherFocusReason);
-    if (QAccessible::isActive()) {
+    if ((enters || tellAgain) && QAccessible::isActive()) {
         QAccessibleEvent event(list, QAccessible::Focus);
         event.setChild(row);
         QAccessible::updateAccessibility(&event);
@@ -265,7 +275,7 @@ void KanbanBoard::keepKeyboardWithMovedCard(const QString& taskId) {
         return;
     // The moved card's new cell shows it only once the cells sync.
     m_models->flush();
-    giveKeyboardToCard(m_navigator->focusedTaskId().value_or(taskId));
+    giveKeyboardToCard(m_navigator->focusedTaskId().value_or(taskId), true);
 }
 
 void KanbanBoard::setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus) {

@@ -126,7 +126,9 @@ private:
     void connectCell(BoardColumnCell* cell);
     void focusedTaskChanged(const std::optional<QString>& taskId);
     bool cardListHasKeyboard() const;
-    void giveKeyboardToCard(const QString& taskId);
+    // The list showing the card takes the keyboard with the card current;
+    // `tellAgain` tells the screen reader even when the list had it already.
+    void giveKeyboardToCard(const QString& taskId, bool tellAgain = false);
 
     BoardState& m_board;
     BoardCellModels* m_models;
