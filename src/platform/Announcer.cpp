@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QVariant>
 
+#include <utility>
+
 Announcer& Announcer::shared() {
     static Announcer* instance = [] {
         auto* a = new Announcer;  // lives for the whole run
@@ -31,8 +33,26 @@ void Announcer::announce(const QString& text, Priority priority) {
         while (m_recent.size() > recentLimit()) m_recent.removeFirst();
         delivery = m_delivery;
     }
-    if (delivery) delivery(text, priority);
+    if (m_holds > 0)
+        m_held.append({text, priority});
+    else if (delivery)
+        delivery(text, priority);
     emit announced(text, priority);
+}
+
+Announcer::DeliveryHold::DeliveryHold() { ++shared().m_holds; }
+
+Announcer::DeliveryHold::~DeliveryHold() {
+    Announcer& announcer = shared();
+    if (--announcer.m_holds > 0) return;
+    const QList<std::pair<QString, Priority>> held = std::exchange(announcer.m_held, {});
+    Delivery delivery;
+    {
+        QMutexLocker lock(&announcer.m_mutex);
+        delivery = announcer.m_delivery;
+    }
+    if (delivery)
+        for (const auto& [text, priority] : held) delivery(text, priority);
 }
 
 QList<Announcer::Announcement> Announcer::recent() const {

@@ -48,6 +48,18 @@ public:
     // the tests has no accessibility bridge).
     void setAssumeScreenReader(bool on) { m_assumeScreenReader = on; }
 
+    // While one lives (main thread), announcements are recorded at once but
+    // reach the screen reader when the last one ends: work that moves the
+    // keyboard after speaking has its words land where the keyboard ends up,
+    // not on an object that loses focus straight away.
+    class DeliveryHold {
+    public:
+        DeliveryHold();
+        ~DeliveryHold();
+        DeliveryHold(const DeliveryHold&) = delete;
+        DeliveryHold& operator=(const DeliveryHold&) = delete;
+    };
+
 signals:
     void announced(const QString& text, Announcer::Priority priority);
 
@@ -64,4 +76,6 @@ private:
     QPointer<QObject> m_borrowed;
     QString m_borrowedDescription;
     QMetaObject::Connection m_focusConnection;
+    int m_holds = 0;
+    QList<std::pair<QString, Priority>> m_held;
 };

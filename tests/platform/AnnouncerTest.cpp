@@ -103,6 +103,54 @@ TEST_F(AnnouncerTest, DeliversAsDescriptionChangeOfFocusedWidgetAndRestoresItOnF
     EXPECT_EQ(button->accessibleDescription(), QString());
 }
 
+// Work that speaks and then moves the keyboard holds the delivery: the words
+// land on the widget the keyboard ends on, once, in the order spoken, and are
+// recorded at once.
+TEST_F(AnnouncerTest, HeldAnnouncementsReachWhereTheKeyboardLandsWhenTheLastHoldEnds) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* from = new QLineEdit(&window);
+    from->setAccessibleDescription(QStringLiteral("Old column"));
+    auto* to = new QLineEdit(&window);
+    to->setAccessibleDescription(QStringLiteral("New column"));
+    layout->addWidget(from);
+    layout->addWidget(to);
+    window.show();
+    window.activateWindow();
+    from->setFocus();
+    QApplication::processEvents();
+    if (QGuiApplication::focusObject() != from) GTEST_SKIP() << "the offscreen platform gave no focus";
+
+    QStringList delivered;
+    {
+        const Announcer::DeliveryHold outer;
+        {
+            const Announcer::DeliveryHold inner;
+            Announcer::shared().announce(QStringLiteral("Task moved to Doing column"));
+        }
+        Announcer::shared().announce(QStringLiteral("Warning: WIP limit exceeded"));
+        EXPECT_EQ(Announcer::shared().recentTexts(),
+                  (QStringList{"Task moved to Doing column", "Warning: WIP limit exceeded"}));
+        EXPECT_EQ(from->accessibleDescription(), QStringLiteral("Old column"));
+        to->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QGuiApplication::focusObject(), to);
+        EXPECT_EQ(to->accessibleDescription(), QStringLiteral("New column"));
+    }
+    EXPECT_EQ(from->accessibleDescription(), QStringLiteral("Old column"));
+    EXPECT_EQ(to->accessibleDescription(), QStringLiteral("Warning: WIP limit exceeded"));
+
+    // After the hold, delivery is immediate again, through the installed one.
+    Announcer::shared().setDelivery([&](const QString& text, Announcer::Priority) { delivered << text; });
+    {
+        const Announcer::DeliveryHold hold;
+        Announcer::shared().announce(QStringLiteral("held"));
+        EXPECT_TRUE(delivered.isEmpty());
+    }
+    Announcer::shared().announce(QStringLiteral("at once"));
+    EXPECT_EQ(delivered, (QStringList{"held", "at once"}));
+}
+
 TEST_F(AnnouncerTest, CallsFromOtherThreadsArriveOnTheMainThread) {
     Announcer& a = Announcer::shared();
     QThread* deliveredOn = nullptr;

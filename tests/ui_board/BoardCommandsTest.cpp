@@ -15,6 +15,8 @@
 #include "ui/board/ColumnManagementSheet.h"
 #include "ui/card/TaskCardDelegate.h"
 
+#include <QAccessible>
+
 #include <functional>
 
 namespace {
@@ -440,4 +442,83 @@ TEST_F(BoardCommandsTest, NextColumnIntoTheCompletedColumnCompletesAtTheSource) 
     EXPECT_EQ(source.completed, QStringList{QStringLiteral("of1")});
     EXPECT_EQ(Announcer::shared().recentTexts().count(QStringLiteral("Task marked complete")), 1);
     TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, {});
+}
+
+// The keyboard goes with the card: after a keyboard move, and after an arrow
+// step into another cell, the list that shows the card holds the keyboard with
+// the card current, so the next key acts there and a screen reader is on it.
+TEST_F(BoardCommandsTest, KeyboardFollowsTheCardIntoItsNewCellAfterMovesAndArrowSteps) {
+    seed();
+    QApplication::setActiveWindow(view.get());
+    QTRY_VERIFY(view->isActiveWindow());
+    // Announcements go to the focused widget as if a screen reader listened.
+    struct Listening {
+        Listening() { Announcer::shared().setAssumeScreenReader(true); }
+        ~Listening() { Announcer::shared().setAssumeScreenReader(false); }
+    } listening;
+    const auto listOf = [this](const QString& id) -> BoardCellView* {
+        const auto place = board->findTaskLocation(id);
+        BoardColumnCell* c = place ? cellOf(place->first, place->second) : nullptr;
+        return c ? c->cellView() : nullptr;
+    };
+    const auto rowOf = [this](const QString& id) {
+        const auto place = board->findTaskLocation(id);
+        return cellOf(place->first, place->second)->cellModel()->rowOf(id);
+    };
+    const auto expectKeyboardOn = [&](const QString& id, const QUuid& columnId, const QUuid& laneId,
+                                      const char* step) {
+        SCOPED_TRACE(step);
+        BoardCellView* list = cellOf(columnId, laneId)->cellView();
+        ASSERT_EQ(listOf(id), list);
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->currentIndex().row(), rowOf(id));
+        EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{id});
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(list)->child(rowOf(id));
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->state().focused);
+    };
+
+    const QString t1 = QStringLiteral("t1");
+    BoardCellView* start = listOf(t1);
+    QTest::mouseClick(start->viewport(), Qt::LeftButton, {},
+                      start->visualRect(start->model()->index(rowOf(t1), 0)).center());
+    expectKeyboardOn(t1, todo, lane, "clicked");
+
+    const struct {
+        QString command;
+        QUuid column, lane;
+        const char* step;
+    } moves[] = {
+        {NotificationNames::moveTaskToNextColumnRequested, doing, lane, "next column"},
+        {NotificationNames::moveTaskToNextSwimLaneRequested, doing, later, "next lane"},
+        {NotificationNames::moveTaskToPreviousColumnRequested, todo, later, "previous column"},
+        {NotificationNames::moveTaskToPreviousSwimLaneRequested, todo, lane, "previous lane"},
+        {NotificationNames::moveTaskUpRequested, todo, lane, "up or down in the column"},
+        {NotificationNames::cmdShiftEnterToCompleteRequested, done, lane, "complete shortcut"},
+    };
+    for (const auto& move : moves) {
+        const int row = rowOf(t1);
+        const bool vertical = move.command == NotificationNames::moveTaskUpRequested;
+        post(vertical && row == 0 ? QString(NotificationNames::moveTaskDownRequested) : move.command);
+        settleMoves();
+        m_clock->advance(1000);
+        QApplication::processEvents();
+        expectKeyboardOn(t1, move.column, move.lane, move.step);
+        // The move's words are on the list the keyboard landed on.
+        ASSERT_FALSE(Announcer::shared().recentTexts().isEmpty());
+        EXPECT_EQ(cellOf(move.column, move.lane)->cellView()->accessibleDescription(),
+                  Announcer::shared().recentTexts().constLast());
+        if (vertical)
+            EXPECT_NE(rowOf(t1), row);
+    }
+
+    // An arrow step from the bottom card of a column to the next column's
+    // first card takes the keyboard along.
+    const QString t3 = QStringLiteral("t3");
+    BoardCellView* todoList = cellOf(todo, lane)->cellView();
+    QTest::mouseClick(todoList->viewport(), Qt::LeftButton, {},
+                      todoList->visualRect(todoList->model()->index(rowOf(t3), 0)).center());
+    expectKeyboardOn(t3, todo, lane, "clicked t3");
+    QTest::keyClick(todoList, Qt::Key_Down);
+    expectKeyboardOn(QStringLiteral("t4"), doing, lane, "arrow into the next column");
 }

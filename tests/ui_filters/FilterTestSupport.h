@@ -104,12 +104,16 @@ protected:
 };
 
 // Lets the debounce run out and waits for the board to publish the search's
-// result, which is worked out off the main thread.
+// result.
 inline void settleBoardSearch(FakeClock& clock, BoardState& board) {
     QSignalSpy published(&board, &BoardState::searchResultTaskIdsChanged);
     clock.advance(BoardState::searchDebounceMs + 10);
     QDeadlineTimer deadline(10000);
-    for (int i = 0; i < 20 || (published.isEmpty() && !deadline.hasExpired()); ++i) {
+    // A step of the clock also starts a placement the board has queued (each
+    // priority assignment asks for one). Its cells stay empty until it ends,
+    // and it reads the stored places on the database thread, so it is
+    // waited for too.
+    for (int i = 0; i < 20 || ((published.isEmpty() || board.isOrganizing()) && !deadline.hasExpired()); ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         clock.advance(10);
     }

@@ -19,6 +19,7 @@
 #include "ui/menus/AppMenus.h"
 #include "core/updates/UpdateService.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -240,6 +241,17 @@ TEST_F(WindowTest, ToolbarFollowsModeSelectionFocusAndGauge) {
     EXPECT_EQ(focus->text(), "Exit Focus");
     EXPECT_EQ(focus->toolTip(), "Exit Task Focus Mode");
     EXPECT_EQ(focus->iconName(), "eye.fill");
+    // A screen reader hears the action the button now shows, and the toggle
+    // again once focus mode ends.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(focus);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Name), "Exit Focus");
+    EXPECT_EQ(spoken->text(QAccessible::Description), "Exit Task Focus Mode");
+    board->focusActive = false;
+    board->changed();
+    EXPECT_EQ(focus->text(), "Focus Task");
+    EXPECT_EQ(spoken->text(QAccessible::Name), "Task Focus");
+    EXPECT_EQ(spoken->text(QAccessible::Description), "Toggle focus mode for the selected task");
 
     EXPECT_FALSE(window->wipGauge()->isVisible());
     board->wipEnabled = true;

@@ -184,6 +184,11 @@ void MainWindow::syncToolbar() {
     m_focusButton->setIconName(focusActive ? QStringLiteral("eye.fill") : QStringLiteral("eye"));
     m_focusButton->setLabel(focusActive ? QStringLiteral("Exit Focus") : QStringLiteral("Focus Task"));
     m_focusButton->setHelpText(focusActive ? QStringLiteral("Exit Task Focus Mode") : QStringLiteral("Focus on Selected Task"));
+    // What a screen reader says follows the shown label: off, the toggle;
+    // on, the way out.
+    m_focusButton->setAccessibleName(focusActive ? QStringLiteral("Exit Focus") : QStringLiteral("Task Focus"));
+    m_focusButton->setAccessibleDescription(focusActive ? QStringLiteral("Exit Task Focus Mode")
+                                                        : QStringLiteral("Toggle focus mode for the selected task"));
     m_focusButton->setEnabled(board && board->selectedTaskCount() == 1);
     m_focusAction->setVisible(m_app.taskListViewModel().currentViewMode() == ViewMode::visualize);
     m_wipAction->setVisible(board && board->isWipGaugeEnabled());

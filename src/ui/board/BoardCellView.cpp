@@ -115,6 +115,9 @@ void BoardCellView::mousePressEvent(QMouseEvent* event) {
     m_pressed = indexAt(event->position().toPoint());
     m_pressPos = event->position().toPoint();
     m_pressSelected = false;
+    // The list takes the keyboard first, so the card the click focuses
+    // becomes its current one.
+    setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton && m_pressed.isValid()) {
         const QString id = m_model->taskAt(m_pressed.row()) ? m_model->taskAt(m_pressed.row())->id() : QString();
         // A click on a card of the current selection keeps the selection for
@@ -125,7 +128,6 @@ void BoardCellView::mousePressEvent(QMouseEvent* event) {
             emit cardClicked(id, extend);
         }
     }
-    setFocus(Qt::MouseFocusReason);
     event->accept();
 }
 

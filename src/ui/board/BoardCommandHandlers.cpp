@@ -1,5 +1,7 @@
 #include "ui/board/BoardCommandHandlers.h"
 
+#include "platform/Announcer.h"
+
 #include "core/app/SoundManager.h"
 #include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
@@ -233,6 +235,8 @@ void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
     payload.insert(QStringLiteral("columnId"), columnId);
     payload.insert(QStringLiteral("swimLaneId"), laneId);
     payload.insert(QStringLiteral("position"), qint64(target));
+    // The move's words reach the screen reader where the keyboard lands.
+    const Announcer::DeliveryHold hold;
     NotificationCenter::defaultCenter().post(NotificationNames::taskDirectMoveRequested, payload);
     // The board drops a direct move while it is still settling an earlier
     // change; only a move that happened is heard.
@@ -245,6 +249,7 @@ void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
                                          (up ? QStringLiteral("up") : QStringLiteral("down")) +
                                          QStringLiteral(" in column"));
     m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(*id);
     info(prefix + QStringLiteral("Moved task %1 from position %2 to %3 in column %4")
                       .arg(*id, QString::number(index), QString::number(target), uuidText(columnId)));
 }
@@ -284,8 +289,11 @@ void BoardCommandHandlers::handleMoveTaskHorizontally(bool right) {
         return;
     }
     // The board gives the move's feedback and writes a completion back.
+    // The move's words reach the screen reader where the keyboard lands.
+    const Announcer::DeliveryHold hold;
     m_board.moveTask(task, columns.at(target).id, laneId);
     m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(*id);
 }
 
 void BoardCommandHandlers::handleMoveTaskBetweenSwimLanes(bool down) {
@@ -325,8 +333,11 @@ void BoardCommandHandlers::handleMoveTaskBetweenSwimLanes(bool down) {
     const QUuid targetLane = lanes.at(target).id;
     // The board plays the lane sound and speaks the move; one of each per
     // action, so nothing more here.
+    // The move's words reach the screen reader where the keyboard lands.
+    const Announcer::DeliveryHold hold;
     m_board.moveTask(task, columnId, targetLane);
     m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(*id);
     info(QStringLiteral("Moved task %1 from swimlane %2 to swimlane %3").arg(*id, uuidText(laneId), uuidText(targetLane)));
 }
 
@@ -383,8 +394,11 @@ void BoardCommandHandlers::handleCmdShiftEnterToComplete() {
     }
     // The board's own completion sound and "Task marked complete" are the
     // one feedback of this action.
+    // The move's words reach the screen reader where the keyboard lands.
+    const Announcer::DeliveryHold hold;
     m_board.moveTask(task, done->id, place->second, 0);
     m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(*id);
     info(QStringLiteral("Moved task %1 to Done column %2 via ctrl+shift+enter").arg(*id, uuidText(done->id)));
 }
 

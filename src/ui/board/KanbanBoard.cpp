@@ -24,6 +24,7 @@
 #include "ui/filters/FilterSideBar.h"
 #include "ui/menus/TaskContextMenus.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QGestureEvent>
@@ -41,6 +42,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -220,6 +222,10 @@ void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
         setPartFocus(std::nullopt);
     if (!taskId)
         return;
+    // A walk into another cell takes the keyboard along from the list that
+    // had it, so the screen reader hears the card now focused.
+    if (cardListHasKeyboard())
+        giveKeyboardToCard(*taskId);
     // Bring the focused card into view.
     if (const auto place = m_board.findTaskLocation(*taskId))
         if (BoardColumnCell* c = cell(place->first, place->second)) {
@@ -229,6 +235,47 @@ void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
                 m_lanesScroll->ensureWidgetVisible(c, 0, 0);
             }
         }
+}
+
+bool KanbanBoard::cardListHasKeyboard() const {
+    auto* list = qobject_cast<BoardCellView*>(QApplication::focusWidget());
+    return list && isAncestorOf(list);
+}
+
+void KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
+    const auto place = m_board.findTaskLocation(taskId);
+    BoardColumnCell* c = place ? cell(place->first, place->second) : nullptr;
+    const int row = c ? c->cellModel()->rowOf(taskId) : -1;
+    // A card hidden by a filter or the search has no list to go to.
+    if (row < 0)
+        return;
+    BoardCellView* list = c->cellView();
+    const QModelIndex index = c->cellModel()->index(row);
+    {
+        // The lists select nothing themselves: the current row only marks the
+        // card, and the screen reader is told once, below or by the card's
+        // focus change, not a second time by the list.
+        const QSignalBlocker quiet(list->selectionModel());
+        list->setCurrentIndex(index);
+    }
+    list->scrollTo(index);
+    m_lanesScroll->ensureWidgetVisible(c, 0, 0);
+    const bool enters = !list->hasFocus();
+    if (enters)
+        list->setFocus(Qt::OtherFocusReason);
+    if ((enters || tellAgain) && QAccessible::isActive()) {
+        QAccessibleEvent event(list, QAccessible::Focus);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void KanbanBoard::keepKeyboardWithMovedCard(const QString& taskId) {
+    if (!cardListHasKeyboard())
+        return;
+    // The moved card's new cell shows it only once the cells sync.
+    m_models->flush();
+    giveKeyboardToCard(m_navigator->focusedTaskId().value_or(taskId), true);
 }
 
 void KanbanBoard::setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus) {
@@ -482,7 +529,12 @@ void KanbanBoard::cardClicked(const QString& taskId, bool extend) {
     else
         m_board.selectionManager().selectTask(taskId, false);
     m_board.setSelectionVersion(m_board.selectionVersion() + 1);
+    const bool focusMoves = m_navigator->focusedTaskId() != taskId;
     m_navigator->setFocusedTaskId(taskId);
+    // A click on the card that already had the board's focus moves no focus,
+    // but the clicked list still makes it current.
+    if (!focusMoves && cardListHasKeyboard())
+        giveKeyboardToCard(taskId);
     setPartFocus(std::nullopt);
 }
 

@@ -83,6 +83,11 @@ public:
     void handleArrowKey(Qt::Key key);
     // Escape on the board: part focus first, then selection and focus.
     void handleEscape();
+    // After a keyboard move of `taskId`: when a card list holds the keyboard,
+    // the list now showing the board's focused card (or, with none, the moved
+    // card) takes it with that card current, so the next key acts there and
+    // a screen reader follows the card.
+    void keepKeyboardWithMovedCard(const QString& taskId);
 
     // Draws the board again from the board state (lanes, columns, the body);
     // counts the redraws asked for.
@@ -120,6 +125,10 @@ private:
     void cardClicked(const QString& taskId, bool extend);
     void connectCell(BoardColumnCell* cell);
     void focusedTaskChanged(const std::optional<QString>& taskId);
+    bool cardListHasKeyboard() const;
+    // The list showing the card takes the keyboard with the card current;
+    // `tellAgain` tells the screen reader even when the list had it already.
+    void giveKeyboardToCard(const QString& taskId, bool tellAgain = false);
 
     BoardState& m_board;
     BoardCellModels* m_models;
