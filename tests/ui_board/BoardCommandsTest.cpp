@@ -508,8 +508,9 @@ TEST_F(BoardCommandsTest, KeyboardFollowsTheCardIntoItsNewCellAfterMovesAndArrow
         ASSERT_FALSE(Announcer::shared().recentTexts().isEmpty());
         EXPECT_EQ(cellOf(move.column, move.lane)->cellView()->accessibleDescription(),
                   Announcer::shared().recentTexts().constLast());
-        if (vertical)
+        if (vertical) {
             EXPECT_NE(rowOf(t1), row);
+        }
     }
 
     // An arrow step from the bottom card of a column to the next column's
