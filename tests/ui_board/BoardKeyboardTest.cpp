@@ -10,9 +10,11 @@
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/BoardSearchOverlay.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -263,4 +265,23 @@ TEST_F(BoardKeyboardTest, TabIsNotTakenByTheBoardWhenNoCardIsSelected) {
     EXPECT_FALSE(host->hasFocus());
     EXPECT_TRUE(board->selectionManager().selectedTaskIds().isEmpty());
     EXPECT_EQ(board->selectionVersion(), version);
+}
+
+TEST_F(BoardKeyboardTest, TheWalkReachesTheLastCardOfALongColumnAndScrollsItIntoView) {
+    // More cards than one batch of the cell's layout.
+    placePlain(300);
+    showBoard(QSize(1400, 600));
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_EQ(focused(), QStringLiteral("plaintext-p300"));
+    BoardColumnCell* cell = cellOf(todo, lane);
+    BoardCellView* list = cell->cellView();
+    const QModelIndex last = cell->cellModel()->index(cell->cellModel()->rowCount() - 1);
+    ASSERT_EQ(cell->cellModel()->rowCount(), 300);
+    QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(last)));
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    // Every card is still one accessible list item.
+    QAccessibleInterface* listItem = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(listItem, nullptr);
+    EXPECT_EQ(listItem->childCount(), 300);
 }

@@ -47,7 +47,8 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
     layout->addWidget(m_stack);
     m_loading = new LoadingView(m_stack);
     m_stack->addWidget(m_loading);
-    buildPermissionsView();
+    // The permission help is built the first time it is needed: its wrapped
+    // text costs a noticeable part of every start that never shows it.
     buildErrorView();
     for (ViewMode mode : allViewModes()) {
         QWidget* panel = new PlaceholderPanel(placeholderName(mode), m_stack);
@@ -189,6 +190,8 @@ void TaskListView::update() {
         m_stack->setCurrentWidget(m_loading);
     } else if (m_viewModel.needsTaskManagerPermissions()) {
         m_screen = Screen::permissions;
+        if (!m_permissions)
+            buildPermissionsView();
         m_stack->setCurrentWidget(m_permissions);
     } else if (m_viewModel.errorMessage()) {
         m_screen = Screen::error;

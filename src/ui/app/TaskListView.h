@@ -36,6 +36,7 @@ public:
     LoadingView* loadingView() const { return m_loading; }
     QPushButton* retryButton() const { return m_retry; }
     QLabel* errorMessageLabel() const { return m_errorMessage; }
+    // Null until the permission help has first been shown.
     QPushButton* permissionsCloseButton() const { return m_permissionsClose; }
 
     // The error state's Retry.

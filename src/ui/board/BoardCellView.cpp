@@ -21,20 +21,23 @@ BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, 
     // Before anything builds Qt's own list element for the view: the screen
     // reader gets one element per card with its spoken label.
     CardAccessibility::enable(this);
+    // The scroll and layout modes come before the model: changing the scroll
+    // mode asks where the top item is, which lays out every card at once when
+    // the list already holds them.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformItemSizes(false);
+    // Long lists are laid out in batches, so the first frame needs only the
+    // cards at the top; the rest follow on the next turns of the event loop.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(64);
     setModel(model);
     setItemDelegate(delegate);
     setProperty("brevantShortcutSurface", true);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setUniformItemSizes(false);
-    // Long lists are laid out in batches, so the first frame needs only the
-    // cards at the top; the rest follow on the next turns of the event loop.
-    setLayoutMode(QListView::Batched);
-    setBatchSize(64);
     setResizeMode(QListView::Adjust);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);

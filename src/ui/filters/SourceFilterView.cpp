@@ -66,9 +66,13 @@ int SourceFilterView::taskCount(const QString& sourceID) const {
 
 void SourceFilterView::refresh() {
     const auto& selected = m_filters.selectedSourceIDs();
+    // One pass over the tasks for every row's count: a board holds thousands.
+    QHash<QString, int> counts;
+    for (const WorkItemPtr& task : m_board.tasks())
+        if (task && !task->isComplete()) ++counts[FilterManager::taskSourceIdentifier(*task)];
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         it.value()->setSelected(selected.contains(it.key()));
-        it.value()->setCount(taskCount(it.key()));
+        it.value()->setCount(counts.value(it.key()));
     }
     m_header->setClearVisible(!selected.isEmpty());
     m_list->setAccessibleDescription(
