@@ -9,6 +9,7 @@
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <future>
@@ -282,6 +283,56 @@ TEST_F(BoardPlacementTest, AMoveQueuedAfterTheFullSaveIsNotOverwrittenByIt) {
     board->persistenceQueue().waitUntilIdle();
     flushDatabase();
     EXPECT_EQ(stored(QStringLiteral("x"))->columnId, doing);
+}
+
+TEST_F(BoardPlacementTest, APriorityChangeRePlacementShowsNoCardsUntilItsReadsEndThenPutsEveryCardBack) {
+    auto board = storingBoard();
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    const QUuid main = defaultLaneId(*board);
+    const QUuid todo = columnOfType(*board, ColumnType::queue);
+    // Stored with their lanes, so each run puts every card back where it was.
+    storeRows({row(QStringLiteral("a"), doing, 0, main), row(QStringLiteral("b"), todo, 0, main),
+               row(QStringLiteral("c"), todo, 1024, main)});
+    board->updateTasks({baseTask(QStringLiteral("a")), baseTask(QStringLiteral("c")), baseTask(QStringLiteral("b"))});
+    settle(*board);
+    const QStringList before = layout(*board);
+    ASSERT_EQ(board->cellTaskIds(doing, main), QStringList{QStringLiteral("a")});
+    ASSERT_EQ(board->cellTaskIds(todo, main), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+
+    // The assignment is stored at once and asks for a re-placement on the
+    // next tick; the database queue is held before that tick, so the run's
+    // reads wait and the stretch before its places are ready stays open.
+    board->priorityManager().assignPriority(QStringLiteral("b"), EisenhowerPriority::doNow);
+    flushDatabase();
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    PersistenceManager::shared().dbQueue().async([opened] { opened.wait(); });
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true)) gate->set_value();
+    };
+    // A failed assertion below must not leave the queue held for the next test.
+    const auto releaseOnExit = qScopeGuard(release);
+    QList<qsizetype> publishedPlaces;
+    QObject::connect(board.get(), &BoardState::taskPositionsReset, board.get(),
+                     [&] { publishedPlaces.append(board->taskPositions().size()); });
+    m_clock->runDue();
+    ASSERT_TRUE(board->isOrganizing());
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    // The board holds its tasks but no card has a place or a cell.
+    auto keys = board->tasks().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_TRUE(board->taskPositions().isEmpty());
+    for (const Column& column : board->columns())
+        for (const SwimLane& lane : board->swimLanes()) EXPECT_TRUE(board->cellTaskIds(column.id, lane.id).isEmpty());
+    EXPECT_EQ(publishedPlaces, (QList<qsizetype>{0}));
+
+    release();
+    settle(*board);
+    EXPECT_EQ(publishedPlaces, (QList<qsizetype>{0, 3}));
+    EXPECT_EQ(layout(*board), before);
 }
 
 TEST_F(BoardPlacementTest, TheCellsAndMatrixARunHandsOverMatchAFullRebuild) {

@@ -4,9 +4,10 @@
 // rebuilds the lists the views draw from.
 //
 // A run leaves the main thread twice (the database reads, the OmniFocus
-// folder fetch) and places every task in one pass when it comes back. Its
-// places are built in a map of their own (TaskPlacement) and published in
-// one go, so the views see the old board until the new one is complete.
+// folder fetch) and places every task in one pass when it comes back. The
+// board's places are emptied when a run starts, so until the run's places
+// are ready it holds its tasks but shows no cards; those places are built in
+// a map of their own (TaskPlacement) and published in one go.
 
 #include "core/board/BoardState.h"
 
