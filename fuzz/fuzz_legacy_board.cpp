@@ -9,6 +9,7 @@
 // - an imported file is set aside, the other tables keep their rows, and the
 //   imported table holds exactly the records of the file (the last one of a
 //   repeated id), under the default board, with every value as the file gave it.
+#include "FuzzQuietApplication.h"
 #include "FuzzRunFolder.h"
 #include "core/model/ColumnType.h"
 #include "core/model/UuidText.h"
@@ -301,15 +302,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Every input commits a few transactions; in memory their syncs cost nothing.
     const bool memoryFolder = ::access("/dev/shm", W_OK | X_OK) == 0;
     const std::string runFolder = fuzzsupport::makeRunFolder("legacy-board", memoryFolder ? "/dev/shm" : "/tmp");
-    const QString root = QString::fromStdString(runFolder);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        setenv(name, runFolder.c_str(), 1);
-    AppPaths::overrideRoots(root + QStringLiteral("/data"), root + QStringLiteral("/cache"),
-                            root + QStringLiteral("/config"));
-    static QCoreApplication app(*argc, *argv);
-    // Every input logs a dozen lines; they are not what is checked.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    LogManager::shared().setFileLoggingEnabled(false);
+    const QString root = fuzzsupport::startQuietApplication(argc, argv, runFolder, true);
 
     appFolder = PersistenceManager::ensureAppDirectoryExists();
     templatePath = utf8(root) + "/template.sqlite";

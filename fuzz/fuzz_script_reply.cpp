@@ -10,6 +10,7 @@
 //   holds no value the reply did not give; written back and decoded again it
 //   is the same record;
 // - the task mapping and the fetch statistics take any accepted reply.
+#include "FuzzQuietApplication.h"
 #include "FuzzRunFolder.h"
 #include "core/omnifocus/AppleScriptError.h"
 #include "core/omnifocus/AppleScriptManager.h"
@@ -251,13 +252,7 @@ void decode(const QString& text, const Shape& shape) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Logging may open its file; keep it in a folder of this run.
-    const std::string runFolder = fuzzsupport::makeRunFolder("script-reply");
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) setenv(name, runFolder.c_str(), 1);
-    const QString root = QString::fromStdString(runFolder);
-    AppPaths::overrideRoots(root, root, root);
-    static QCoreApplication app(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    LogManager::shared().setFileLoggingEnabled(false);
+    fuzzsupport::startQuietApplication(argc, argv, fuzzsupport::makeRunFolder("script-reply"));
     LogManager::shared().setMinimumLogLevel(LogLevel::debug);  // every log line is built
     return 0;
 }

@@ -15,6 +15,7 @@
 //   text that is such an address is offered;
 // - whatever the manifest says, the download link is the web site's home
 //   page, https on the site's own host.
+#include "FuzzQuietApplication.h"
 #include "FuzzRunFolder.h"
 #include "core/services/LogManager.h"
 #include "core/updates/Bundle.h"
@@ -96,12 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         service.reset();
         defaults.reset();
     });
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) setenv(name, runFolder.c_str(), 1);
-    const QString root = QString::fromStdString(runFolder);
-    AppPaths::overrideRoots(root, root, root);
-    static QCoreApplication app(*argc, *argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    LogManager::shared().setFileLoggingEnabled(false);
+    const QString root = fuzzsupport::startQuietApplication(argc, argv, runFolder);
     LogManager::shared().setMinimumLogLevel(LogLevel::debug);  // every log line is built
 
     defaults = std::make_unique<UserDefaults>(root + QStringLiteral("/preferences.json"));
