@@ -105,7 +105,8 @@ struct Start {
 
 // A board database of a returning user: the board a first start makes, then
 // `count` plain-text tasks, each with its stored place in one of the board's
-// columns and lanes. Made once per size and copied for every start.
+// columns and lanes, saved by a start as the app saves them. Made once per
+// size and copied for every start.
 QString storedBoard(int count) {
     static QTemporaryDir templates;
     static std::map<int, QString> made;
@@ -139,6 +140,11 @@ QString storedBoard(int count) {
     db.positionService().batchSavePositions(positions);
     const QString file = db.databasePath();
     PersistenceManager::resetShared();
+    // One start over them, so every place is stored as the app itself leaves
+    // it at quit (its stable ids, its numbering within each cell).
+    Start placing;
+    if (placing.run(root) != count) qFatal("the stored board did not load");
+    placing.stop();
     made[count] = file;
     return file;
 }
