@@ -6,6 +6,7 @@
 #include "core/model/BaseWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/AppError.h"
+#include "core/services/FileLogger.h"
 #include "core/services/LogManager.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
@@ -158,15 +159,15 @@ inline SoundPlayer::Factory recordingFactory(QStringList* log) {
 class MessageCapture {
 public:
     MessageCapture() {
-        current() = this;
+        setCurrent(this);
         m_previous = qInstallMessageHandler(&MessageCapture::handle);
     }
     ~MessageCapture() {
         qInstallMessageHandler(m_previous);
-        current() = nullptr;
+        setCurrent(nullptr);
     }
     QStringList lines() const {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&guard());
         return m_lines;
     }
     int count(const QString& text) const {
@@ -178,17 +179,27 @@ public:
     bool contains(const QString& text) const { return count(text) > 0; }
 
 private:
+    // One lock for the capture in place and its lines, never freed: the file
+    // log's worker reports from its own thread, and a message it is handing
+    // over must not reach a capture that is being destroyed.
+    static QMutex& guard() {
+        static QMutex* const mutex = new QMutex;
+        return *mutex;
+    }
+    static void setCurrent(MessageCapture* capture) {
+        QMutexLocker lock(&guard());
+        current() = capture;
+    }
     static MessageCapture*& current() {
         static MessageCapture* c = nullptr;
         return c;
     }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        QMutexLocker lock(&guard());
         if (MessageCapture* self = current()) {
-            QMutexLocker lock(&self->m_mutex);
             self->m_lines.append(message);
         }
     }
-    mutable QMutex m_mutex;
     QStringList m_lines;
     QtMessageHandler m_previous = nullptr;
 };
@@ -214,8 +225,14 @@ protected:
         m_clock.reset();
         TaskManagerFactory::resetForTesting();
         PersistenceManager::resetShared();
-        m_env.reset();
+        // The file log's worker may still hold lines for this test's folder:
+        // let it write them before the folder goes, then point everything
+        // back at the binary's folders so no late line recreates this one.
+        FileLogger::waitUntilIdle(30000);
+        TestEnvironment& global = TestEnvironment::global();
+        AppPaths::overrideRoots(global.dataHome(), global.cacheHome(), global.configHome());
         UserDefaults::resetStandard(AppPaths::preferencesFile());
+        m_env.reset();
     }
 
     // Lets queued continuations (QFuture::then with a context) run, after
