@@ -6,7 +6,6 @@
 #include "core/model/BaseWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/AppError.h"
-#include "core/services/FileLogger.h"
 #include "core/services/LogManager.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
@@ -225,14 +224,8 @@ protected:
         m_clock.reset();
         TaskManagerFactory::resetForTesting();
         PersistenceManager::resetShared();
-        // The file log's worker may still hold lines for this test's folder:
-        // let it write them before the folder goes, then point everything
-        // back at the binary's folders so no late line recreates this one.
-        FileLogger::waitUntilIdle(30000);
-        TestEnvironment& global = TestEnvironment::global();
-        AppPaths::overrideRoots(global.dataHome(), global.cacheHome(), global.configHome());
-        UserDefaults::resetStandard(AppPaths::preferencesFile());
         m_env.reset();
+        UserDefaults::resetStandard(AppPaths::preferencesFile());
     }
 
     // Lets queued continuations (QFuture::then with a context) run, after
