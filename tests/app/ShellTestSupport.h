@@ -158,15 +158,15 @@ inline SoundPlayer::Factory recordingFactory(QStringList* log) {
 class MessageCapture {
 public:
     MessageCapture() {
-        current() = this;
+        setCurrent(this);
         m_previous = qInstallMessageHandler(&MessageCapture::handle);
     }
     ~MessageCapture() {
         qInstallMessageHandler(m_previous);
-        current() = nullptr;
+        setCurrent(nullptr);
     }
     QStringList lines() const {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&guard());
         return m_lines;
     }
     int count(const QString& text) const {
@@ -178,17 +178,27 @@ public:
     bool contains(const QString& text) const { return count(text) > 0; }
 
 private:
+    // One lock for the capture in place and its lines, never freed: the file
+    // log's worker reports from its own thread, and a message it is handing
+    // over must not reach a capture that is being destroyed.
+    static QMutex& guard() {
+        static QMutex* const mutex = new QMutex;
+        return *mutex;
+    }
+    static void setCurrent(MessageCapture* capture) {
+        QMutexLocker lock(&guard());
+        current() = capture;
+    }
     static MessageCapture*& current() {
         static MessageCapture* c = nullptr;
         return c;
     }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        QMutexLocker lock(&guard());
         if (MessageCapture* self = current()) {
-            QMutexLocker lock(&self->m_mutex);
             self->m_lines.append(message);
         }
     }
-    mutable QMutex m_mutex;
     QStringList m_lines;
     QtMessageHandler m_previous = nullptr;
 };

@@ -29,39 +29,49 @@ struct SystemRecord {
 class SystemLogCapture {
 public:
     SystemLogCapture() {
-        instance() = this;
+        setCurrent(this);
         m_previous = qInstallMessageHandler(&SystemLogCapture::handle);
     }
     ~SystemLogCapture() {
         qInstallMessageHandler(m_previous);
-        instance() = nullptr;
+        setCurrent(nullptr);
     }
 
     QList<SystemRecord> records(const QString& category = {}) const {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&guard());
         QList<SystemRecord> out;
         for (const auto& r : m_records)
             if (category.isEmpty() || r.category == category) out.append(r);
         return out;
     }
     void clear() {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&guard());
         m_records.clear();
     }
 
 private:
+    // One lock for the capture in place and its lines, never freed: the file
+    // log's worker reports from its own thread, and a message it is handing
+    // over must not reach a capture that is being destroyed.
+    static QMutex& guard() {
+        static QMutex* const mutex = new QMutex;
+        return *mutex;
+    }
+    static void setCurrent(SystemLogCapture* capture) {
+        QMutexLocker lock(&guard());
+        instance() = capture;
+    }
     static SystemLogCapture*& instance() {
         static SystemLogCapture* current = nullptr;
         return current;
     }
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        QMutexLocker lock(&guard());
         if (SystemLogCapture* self = instance()) {
-            QMutexLocker lock(&self->m_mutex);
             self->m_records.append({type, QString::fromUtf8(context.category ? context.category : ""), message});
         }
     }
 
-    mutable QMutex m_mutex;
     QList<SystemRecord> m_records;
     QtMessageHandler m_previous = nullptr;
 };

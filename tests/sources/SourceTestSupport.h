@@ -18,16 +18,16 @@ public:
     LogCapture() {
         m_previousLevel = LogManager::shared().minimumLogLevel();
         LogManager::shared().setMinimumLogLevel(LogLevel::debug);
-        current() = this;
+        setCurrent(this);
         m_previous = qInstallMessageHandler(&LogCapture::handler);
     }
     ~LogCapture() {
         qInstallMessageHandler(m_previous);
-        current() = nullptr;
+        setCurrent(nullptr);
         LogManager::shared().setMinimumLogLevel(m_previousLevel);
     }
     QStringList messages() const {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&guard());
         return m_messages;
     }
     // Messages containing the text.
@@ -38,24 +38,34 @@ public:
     }
     bool contains(const QString& text) const { return count(text) > 0; }
     void clear() {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&guard());
         m_messages.clear();
     }
 
 private:
+    // One lock for the capture in place and its lines, never freed: the file
+    // log's worker reports from its own thread, and a message it is handing
+    // over must not reach a capture that is being destroyed.
+    static QMutex& guard() {
+        static QMutex* const mutex = new QMutex;
+        return *mutex;
+    }
+    static void setCurrent(LogCapture* capture) {
+        QMutexLocker lock(&guard());
+        current() = capture;
+    }
     static LogCapture*& current() {
         static LogCapture* capture = nullptr;
         return capture;
     }
     static void handler(QtMsgType, const QMessageLogContext&, const QString& message) {
+        QMutexLocker lock(&guard());
         if (LogCapture* capture = current()) {
-            QMutexLocker lock(&capture->m_mutex);
             capture->m_messages.append(message);
         }
     }
     QtMessageHandler m_previous = nullptr;
     LogLevel m_previousLevel = LogLevel::info;
-    mutable QMutex m_mutex;
     QStringList m_messages;
 };
 

@@ -31,15 +31,15 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 class LogCapture {
 public:
     LogCapture() {
-        current() = this;
+        setCurrent(this);
         m_previous = qInstallMessageHandler(&LogCapture::handle);
     }
     ~LogCapture() {
         qInstallMessageHandler(m_previous);
-        current() = nullptr;
+        setCurrent(nullptr);
     }
     QStringList lines() const {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&guard());
         return m_lines;
     }
     int count(const QString& text) const {
@@ -49,22 +49,32 @@ public:
         return n;
     }
     void clear() {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&guard());
         m_lines.clear();
     }
 
 private:
+    // One lock for the capture in place and its lines, never freed: the file
+    // log's worker reports from its own thread, and a message it is handing
+    // over must not reach a capture that is being destroyed.
+    static QMutex& guard() {
+        static QMutex* const mutex = new QMutex;
+        return *mutex;
+    }
+    static void setCurrent(LogCapture* capture) {
+        QMutexLocker lock(&guard());
+        current() = capture;
+    }
     static LogCapture*& current() {
         static LogCapture* c = nullptr;
         return c;
     }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        QMutexLocker lock(&guard());
         if (LogCapture* self = current()) {
-            QMutexLocker lock(&self->m_mutex);
             self->m_lines.append(message);
         }
     }
-    mutable QMutex m_mutex;
     QStringList m_lines;
     QtMessageHandler m_previous = nullptr;
 };

@@ -1,0 +1,82 @@
+#include "app/ShellTestSupport.h"
+
+#include "core/services/FileLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+Q_LOGGING_CATEGORY(captureNoise, "net.maelbrook.apps.Brevant.CaptureTest")
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+}  // namespace
+
+// The file log's worker reports from its own thread (a log folder removed
+// under it, say) while the tests open and close captures one after another:
+// a message in flight must never reach a capture that is being destroyed.
+TEST(MessageCaptureTest, CapturesComingAndGoingWhileAnotherThreadLogsStaySound) {
+    const QtMessageHandler previous = qInstallMessageHandler(&quiet);
+    std::atomic<bool> stop{false};
+    std::thread worker([&stop] {
+        while (!stop.load(std::memory_order_relaxed))
+            qCWarning(captureNoise, "Error writing to log file: No such file or directory");
+    });
+    for (int i = 0; i < 20000; ++i) {
+        // On the heap, so a capture used after its end is a fresh fault, not
+        // the next round's capture at the same address.
+        auto log = std::make_unique<MessageCapture>();
+        qCWarning(captureNoise, "round %d", i);
+        ASSERT_TRUE(log->contains(QStringLiteral("round %1").arg(i))) << i;
+    }
+    stop = true;
+    worker.join();
+    qInstallMessageHandler(previous);
+}
+
+// The file log's worker may still be appending lines when a test's folders
+// go away and the next test's come: each line lands in the folder of the
+// moment or is reported as not written, and nothing else breaks.
+TEST(MessageCaptureTest, LogFolderRemovedAndSwitchedWhileLinesAreWritten) {
+    const QtMessageHandler previous = qInstallMessageHandler(&quiet);
+    QTemporaryDir outer;
+    const auto useRoot = [&outer](int i) {
+        const QString root = outer.path() + QStringLiteral("/run-%1").arg(i);
+        AppPaths::overrideRoots(root + QStringLiteral("/data"), root + QStringLiteral("/cache"),
+                                root + QStringLiteral("/config"));
+        return root;
+    };
+    useRoot(0);
+    LogManager::resetShared();
+    std::atomic<bool> stop{false};
+    std::thread writer([&stop] {
+        for (int n = 1; !stop.load(std::memory_order_relaxed); ++n) {
+            FileLogger::writeToFile(QStringLiteral("line %1").arg(n));
+            // Keeps the queue short without ever waiting on the main thread.
+            if (n % 64 == 0) FileLogger::waitUntilIdle();
+        }
+    });
+    for (int i = 1; i <= 100; ++i) {
+        const QString root = useRoot(i);
+        auto log = std::make_unique<MessageCapture>();
+        FileLogger::writeToFile(QStringLiteral("switched %1").arg(i));
+        FileLogger::waitUntilIdle();
+        const auto url = FileLogger::fileURL();
+        ASSERT_TRUE(url);
+        EXPECT_TRUE(url->startsWith(root)) << i;
+        EXPECT_TRUE(QFile::exists(*url)) << i;
+        QDir(root).removeRecursively();
+    }
+    stop = true;
+    writer.join();
+    FileLogger::waitUntilIdle();
+    TestEnvironment& global = TestEnvironment::global();
+    AppPaths::overrideRoots(global.dataHome(), global.cacheHome(), global.configHome());
+    LogManager::resetShared();
+    qInstallMessageHandler(previous);
+}
