@@ -100,16 +100,20 @@ std::optional<PersistentTaskPosition> PositionRepository::parsePosition(sqlite3_
         warning(QStringLiteral("Invalid column UUID in database: ") + QString::fromUtf8(columnBytes));
         return std::nullopt;
     }
+    std::optional<QUuid> lane;
+    if (const QByteArrayView bytes = PersistenceManager::columnBytes(s, 5); !bytes.isNull()) lane = parseUuidUtf8(bytes);
+    std::optional<QString> blockReason = PersistenceManager::columnText(s, 8);
+    if (blockReason && blockReason->isEmpty()) blockReason.reset();
     // Every field is given, so the default time stamp is never worked out.
-    PersistentTaskPosition p{*id, *columnId, sqlite3_column_int64(s, 2),
-                             ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3))};
-    p.stableColumnId = PersistenceManager::columnText(s, 4);
-    if (const QByteArrayView lane = PersistenceManager::columnBytes(s, 5); !lane.isNull()) p.swimLaneId = parseUuidUtf8(lane);
-    p.stableSwimLaneId = PersistenceManager::columnText(s, 6);
-    p.isBlocked = sqlite3_column_int64(s, 7) == 1;
-    p.blockReason = PersistenceManager::columnText(s, 8);
-    if (p.blockReason && p.blockReason->isEmpty()) p.blockReason.reset();
-    return p;
+    return PersistentTaskPosition{*id,
+                                  *columnId,
+                                  sqlite3_column_int64(s, 2),
+                                  ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3)),
+                                  PersistenceManager::columnText(s, 4),
+                                  lane,
+                                  PersistenceManager::columnText(s, 6),
+                                  sqlite3_column_int64(s, 7) == 1,
+                                  std::move(blockReason)};
 }
 
 DbResult<std::optional<PersistentTaskPosition>> PositionRepository::findById(const QString& taskId) {
