@@ -20,6 +20,19 @@
 
 #include <QPointer>
 
+namespace {
+
+// Index of the column or lane with that id, -1 when there is none.
+template <typename List>
+qsizetype indexOfId(const List& list, const QUuid& id) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).id == id)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
 BoardCommandHandlers::BoardCommandHandlers(KanbanBoard& view)
     : QObject(&view), m_view(view), m_board(view.board()) {
     using H = BoardCommandHandlers;
@@ -266,12 +279,7 @@ void BoardCommandHandlers::handleMoveTaskHorizontally(bool right) {
     }
     const auto [columnId, laneId] = *place;
     const QList<Column>& columns = m_board.columnManager().columns();
-    qsizetype current = -1;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        if (columns.at(i).id == columnId) {
-            current = i;
-            break;
-        }
+    const qsizetype current = indexOfId(columns, columnId);
     if (!m_board.columnManager().findColumn(columnId) || current < 0) {
         error(QStringLiteral("Cannot find column with ID: ") + uuidText(columnId));
         return;
@@ -308,12 +316,7 @@ void BoardCommandHandlers::handleMoveTaskBetweenSwimLanes(bool down) {
     }
     const auto [columnId, laneId] = *place;
     const QList<SwimLane>& lanes = m_board.swimLaneManager().swimLanes();
-    qsizetype current = -1;
-    for (qsizetype i = 0; i < lanes.size(); ++i)
-        if (lanes.at(i).id == laneId) {
-            current = i;
-            break;
-        }
+    const qsizetype current = indexOfId(lanes, laneId);
     if (current < 0) {
         error(QStringLiteral("Cannot find swimlane with ID: ") + uuidText(laneId));
         return;
