@@ -5,15 +5,20 @@
 #include "core/services/NotificationNames.h"
 #include "ui/common/EditableTaskName.h"
 #include "ui/common/FocusTrap.h"
+#include "ui/common/ScrollAreaAccessible.h"
 #include "ui/common/SavingBadge.h"
 #include "ui/common/ToastOverlay.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -244,4 +249,41 @@ TEST_F(WidgetTest, FocusTrapMovesFocusInAndTellsTheClose) {
     // Opening it again records a new pair.
     dialog->show();
     ASSERT_EQ(storage.focusStack().size(), 1);
+}
+
+// A screen reader counts a scroll area's children and then asks for each in
+// turn; a scroll bar that goes away in between must not make the later
+// request read past the children.
+TEST_F(WidgetTest, ScrollAreaChildrenFollowTheScrollBarsAndStrayIndexesFindNothing) {
+    useCheckedScrollAreaAccessible();
+    auto* area = new QScrollArea(host.get());
+    area->setGeometry(0, 0, 200, 150);
+    auto* content = new QWidget;
+    content->resize(600, 600);
+    area->setWidget(content);
+    auto* edit = new QTextEdit(host.get());
+    edit->setGeometry(300, 0, 200, 150);
+    show();
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(area);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Client);
+    ASSERT_EQ(iface->childCount(), 3);  // the viewport and both scroll bars' containers
+    EXPECT_EQ(iface->child(0)->object(), area->viewport());
+    EXPECT_EQ(iface->child(1)->object(), area->horizontalScrollBar()->parentWidget());
+    EXPECT_EQ(iface->child(2)->object(), area->verticalScrollBar()->parentWidget());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(iface->indexOfChild(iface->child(i)), i);
+
+    content->resize(100, 100);  // both scroll bars go
+    settle();
+    EXPECT_EQ(iface->childCount(), 1);
+    for (int stray : {-1, 1, 2, 3, 40}) EXPECT_EQ(iface->child(stray), nullptr) << stray;
+    EXPECT_EQ(iface->indexOfChild(QAccessible::queryAccessibleInterface(area->verticalScrollBar()->parentWidget())), -1);
+    const QPoint inside = area->viewport()->mapToGlobal(QPoint(5, 5));
+    EXPECT_EQ(iface->childAt(inside.x(), inside.y())->object(), area->viewport());
+
+    // Classes with interfaces of their own keep them.
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->textInterface(), nullptr);
 }

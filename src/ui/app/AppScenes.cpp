@@ -4,9 +4,12 @@
 #include "core/board/BoardState.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/SettingsWindow.h"
+#include "ui/common/ScrollAreaAccessible.h"
 #include "ui/updates/UpdateDialogs.h"
 
 AppScenes::AppScenes(BrevantApp& app, TaskRepository& repository, QObject* parent) : QObject(parent), m_app(app) {
+    // Before any window exists: interfaces are made once per widget and kept.
+    useCheckedScrollAreaAccessible();
     m_mainWindow = new MainWindow(app, repository);
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(m_mainWindow, &MainWindow::showSettingsRequested, this, &AppScenes::showSettings);
