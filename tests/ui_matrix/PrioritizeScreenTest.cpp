@@ -2,6 +2,8 @@
 
 #include "platform/ShortcutTable.h"
 
+#include <QAccessible>
+
 using P = EisenhowerPriority;
 
 namespace {
@@ -261,6 +263,8 @@ TEST_F(MatrixTest, HeaderCountsFiltersAndClearAll) {
     flush();
     EXPECT_EQ(recentAnnouncements().last(), QStringLiteral("Added Do Now filter."));
     EXPECT_EQ(header->filterButton()->text(), QStringLiteral("Filter (1)"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(header->filterButton())->text(QAccessible::Name),
+              QStringLiteral("Filter (1)"));
     EXPECT_EQ(shown(P::doNow).size(), 2);
     EXPECT_TRUE(shown(P::schedule).isEmpty());
     EXPECT_TRUE(shown(P::unsorted).isEmpty());

@@ -112,7 +112,7 @@ PrioritizeHeaderView::PrioritizeHeaderView(BoardState& board, QWidget* parent) :
     top->addSpacing(12);
     m_filterButton = new QPushButton(this);
     m_filterButton->setObjectName(QStringLiteral("priorityFilterButton"));
-    m_filterButton->setAccessibleName(QStringLiteral("Filter"));
+    // No fixed accessible name: the screen reader speaks the text, count included.
     connect(m_filterButton, &QPushButton::clicked, this, [this] { setPopoverShown(!isPopoverShown()); });
     top->addWidget(m_filterButton);
     m_clearAll = new QPushButton(QStringLiteral("Clear All"), this);
