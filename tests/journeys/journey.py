@@ -8,6 +8,7 @@ A journey is a Python file that defines ``run(j)`` and ends with
 deadline, so a hung application fails the journey instead of hanging it.
 """
 
+import glob
 import json
 import os
 import shutil
@@ -407,11 +408,18 @@ class Profile:
         return env
 
 
-def _die_with_parent():
+def _prepare_child():
     # The application goes when its journey goes, however the journey ends.
     try:
         import ctypes
         ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+    # A crash leaves a core dump in the run's own folder, for its backtrace.
+    try:
+        import resource
+        _, hard = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
     except Exception:
         pass
 
@@ -424,10 +432,12 @@ class App:
         self.profile = journey.profile
         journey.runs += 1
         self.log_path = os.path.join(journey.work, f"{name}-{journey.runs}.log")
+        self.cwd = os.path.join(journey.work, f"{name}-{journey.runs}.cwd")
+        os.makedirs(self.cwd, exist_ok=True)
         self._log = open(self.log_path, "wb")
-        self.process = subprocess.Popen([journey.binary, *args], env=self.profile.environment(),
+        self.process = subprocess.Popen([journey.binary, *args], env=self.profile.environment(), cwd=self.cwd,
                                         stdout=self._log, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+                                        stdin=subprocess.DEVNULL, preexec_fn=_prepare_child)
         self.pid = self.process.pid
         self._root = None
 
@@ -470,6 +480,31 @@ class App:
             os.kill(self.pid, signal.SIGKILL)
             self.process.wait(timeout=30)
         self._log.close()
+
+    def crash_report(self):
+        """For a run that ended by a signal: the backtrace of its core dump
+        (all threads) when gdb and a core are there, else why there is none."""
+        code = self.process.poll()
+        if code is None or code >= 0:
+            return None
+        cores = sorted(glob.glob(os.path.join(self.cwd, "core*")), key=os.path.getmtime)
+        if not cores:
+            try:
+                with open("/proc/sys/kernel/core_pattern") as f:
+                    pattern = f.read().strip()
+            except OSError:
+                pattern = "unknown"
+            return f"ended by signal {-code}; no core dump in {self.cwd} (core_pattern: {pattern})"
+        if not shutil.which("gdb"):
+            return f"ended by signal {-code}; core dump {cores[-1]}, but gdb is not installed"
+        try:
+            out = subprocess.run(["gdb", "-batch", "-nx", "-ex", "bt 40", "-ex", "thread apply all bt 12",
+                                  self.journey.binary, cores[-1]], capture_output=True, text=True,
+                                 timeout=180).stdout
+        except Exception as error:
+            return f"ended by signal {-code}; gdb failed on {cores[-1]}: {error!r}"
+        lines = [line for line in out.splitlines() if line.startswith(("#", "Thread ", "Program terminated"))]
+        return f"ended by signal {-code}; backtrace:\n" + "\n".join(lines)
 
     def log(self):
         try:
@@ -902,6 +937,12 @@ def main(run):
                     except Exception:
                         pass
                 j.note(f"log of pid {app.pid}:\n{app.log()[-4000:]}")
+                report = app.crash_report()
+                if report:
+                    with open(os.path.join(j.out, f"{j.name}-crash-{app.pid}.txt"), "w") as f:
+                        f.write(report + "\n")
+                    # The crashing thread's frames come first; the other threads are in the file.
+                    j.note(f"pid {app.pid} {report.split(chr(10) + 'Thread ')[0]}")
     finally:
         j.cleanup()
     j.note("passed" if ok else "FAILED")
