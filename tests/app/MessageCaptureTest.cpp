@@ -1,6 +1,7 @@
 #include "app/ShellTestSupport.h"
 
 #include "core/services/FileLogger.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,48 @@ namespace {
 Q_LOGGING_CATEGORY(captureNoise, "net.maelbrook.apps.Brevant.CaptureTest")
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+QStringList passedOn;
+void recordPassedOn(QtMsgType, const QMessageLogContext&, const QString& message) { passedOn.append(message); }
 }  // namespace
+
+// Captures nest in any order: each starts empty and sees every message until
+// it ends, and the handler found before the first comes back after the last.
+TEST(MessageCaptureTest, NestedCapturesEachSeeEverythingFromTheirStart) {
+    const QString category = QStringLiteral("net.maelbrook.apps.Brevant.CaptureTest");
+    const auto textsOf = [](const QList<CapturedMessage>& records) {
+        QStringList texts;
+        for (const CapturedMessage& r : records) texts.append(r.message);
+        return texts;
+    };
+    passedOn.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&recordPassedOn);
+    auto outer = std::make_unique<MessageCapture>();
+    qCWarning(captureNoise, "first");
+    auto inner = std::make_unique<MessageCapture>();
+    qCCritical(captureNoise, "second");
+    qWarning("uncategorised");
+    EXPECT_EQ(textsOf(outer->records(category)), (QStringList{"first", "second"}));
+    EXPECT_EQ(textsOf(inner->records(category)), QStringList{"second"});
+    EXPECT_TRUE(inner->contains(QStringLiteral("uncategorised")));
+    outer.reset();  // the outer one ends first
+    qCWarning(captureNoise, "third");
+
+    const QList<CapturedMessage> records = inner->records(category);
+    ASSERT_EQ(textsOf(records), (QStringList{"second", "third"}));
+    EXPECT_EQ(records[0].type, QtCriticalMsg);
+    EXPECT_EQ(records[1].type, QtWarningMsg);
+    EXPECT_EQ(inner->count(QStringLiteral("second")), 1);
+    EXPECT_FALSE(inner->contains(QStringLiteral("first")));
+
+    inner->clear();
+    EXPECT_FALSE(inner->contains(QStringLiteral("second")));
+    inner.reset();
+    qCWarning(captureNoise, "after");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(passedOn.filter(QStringLiteral("after")).size(), 1);
+    EXPECT_TRUE(passedOn.filter(QStringLiteral("third")).isEmpty());
+}
 
 // The file log's worker reports from its own thread (a log folder removed
 // under it, say) while the tests open and close captures one after another:

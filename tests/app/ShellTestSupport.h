@@ -17,13 +17,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QThreadPool>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QPromise>
 #include <QStringList>
 
@@ -153,55 +153,6 @@ inline SoundPlayer::Factory recordingFactory(QStringList* log) {
         return std::make_unique<RecordingPlayer>(url.fileName().section(QLatin1Char('.'), 0, 0), log);
     };
 }
-
-// Every Qt message while alive.
-class MessageCapture {
-public:
-    MessageCapture() {
-        setCurrent(this);
-        m_previous = qInstallMessageHandler(&MessageCapture::handle);
-    }
-    ~MessageCapture() {
-        qInstallMessageHandler(m_previous);
-        setCurrent(nullptr);
-    }
-    QStringList lines() const {
-        QMutexLocker lock(&guard());
-        return m_lines;
-    }
-    int count(const QString& text) const {
-        int n = 0;
-        for (const QString& line : lines())
-            if (line.contains(text)) ++n;
-        return n;
-    }
-    bool contains(const QString& text) const { return count(text) > 0; }
-
-private:
-    // One lock for the capture in place and its lines, never freed: the file
-    // log's worker reports from its own thread, and a message it is handing
-    // over must not reach a capture that is being destroyed.
-    static QMutex& guard() {
-        static QMutex* const mutex = new QMutex;
-        return *mutex;
-    }
-    static void setCurrent(MessageCapture* capture) {
-        QMutexLocker lock(&guard());
-        current() = capture;
-    }
-    static MessageCapture*& current() {
-        static MessageCapture* c = nullptr;
-        return c;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        QMutexLocker lock(&guard());
-        if (MessageCapture* self = current()) {
-            self->m_lines.append(message);
-        }
-    }
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // Per-test folders, preferences and database; a fake clock; fresh toasts,
 // announcements and sources.

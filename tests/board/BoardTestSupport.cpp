@@ -5,47 +5,9 @@
 #include "core/services/LogManager.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTimeZone>
 
 #include <iostream>
-
-namespace {
-QMutex captureMutex;
-QStringList capturedLines;
-}  // namespace
-
-BoardLogCapture::BoardLogCapture() {
-    QMutexLocker lock(&captureMutex);
-    capturedLines.clear();
-    m_previous = qInstallMessageHandler(&BoardLogCapture::handler);
-}
-
-BoardLogCapture::~BoardLogCapture() { qInstallMessageHandler(m_previous); }
-
-void BoardLogCapture::handler(QtMsgType, const QMessageLogContext&, const QString& message) {
-    QMutexLocker lock(&captureMutex);
-    capturedLines.append(message);
-}
-
-QStringList BoardLogCapture::lines() const {
-    QMutexLocker lock(&captureMutex);
-    return capturedLines;
-}
-
-int BoardLogCapture::count(const QString& text) const {
-    QMutexLocker lock(&captureMutex);
-    int n = 0;
-    for (const QString& line : capturedLines)
-        if (line.contains(text)) ++n;
-    return n;
-}
-
-void BoardLogCapture::clear() {
-    QMutexLocker lock(&captureMutex);
-    capturedLines.clear();
-}
 
 NotificationRecorder::NotificationRecorder(const QStringList& names) {
     for (const QString& name : names)

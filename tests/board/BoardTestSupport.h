@@ -8,6 +8,7 @@
 #include "core/persistence/PersistenceOperation.h"
 #include "platform/FakeClock.h"
 #include "platform/NotificationCenter.h"
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QList>
@@ -26,19 +27,7 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
 }
 
 // Every log line written while it lives (from any thread).
-class BoardLogCapture {
-public:
-    BoardLogCapture();
-    ~BoardLogCapture();
-    QStringList lines() const;
-    int count(const QString& text) const;
-    bool contains(const QString& text) const { return count(text) > 0; }
-    void clear();
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
-    QtMessageHandler m_previous;
-};
+using BoardLogCapture = MessageCapture;
 
 // Records every post of some notification names.
 class NotificationRecorder {

@@ -10,45 +10,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-namespace {
-QMutex logMutex;
-QStringList* logLines = nullptr;
-}  // namespace
-
-LogCapture::LogCapture() {
-    QMutexLocker lock(&logMutex);
-    logLines = new QStringList;
-    m_previous = qInstallMessageHandler(&LogCapture::handler);
-    m_previousLevel = int(LogManager::shared().minimumLogLevel());
-    LogManager::shared().setMinimumLogLevel(LogLevel::debug);
-}
-
-LogCapture::~LogCapture() {
-    LogManager::shared().setMinimumLogLevel(LogLevel(m_previousLevel));
-    qInstallMessageHandler(m_previous);
-    QMutexLocker lock(&logMutex);
-    delete logLines;
-    logLines = nullptr;
-}
-
-void LogCapture::handler(QtMsgType, const QMessageLogContext&, const QString& message) {
-    QMutexLocker lock(&logMutex);
-    if (logLines) logLines->append(message);
-}
-
-QStringList LogCapture::lines() const {
-    QMutexLocker lock(&logMutex);
-    return logLines ? *logLines : QStringList();
-}
-
-bool LogCapture::contains(const QString& text) const { return count(text) > 0; }
-
-int LogCapture::count(const QString& text) const {
-    int n = 0;
-    for (const QString& line : lines()) n += line.contains(text) ? 1 : 0;
-    return n;
-}
-
 bool waitFor(const QFuture<void>& future, int timeoutMs) {
     const bool done = QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs);
     if (!done) ADD_FAILURE() << "the future did not finish within " << timeoutMs << " ms";

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/omnifocus/AppleScriptError.h"
+#include "support/DebugMessageCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,19 +19,7 @@
 #include <optional>
 
 // Collects the log lines written while it lives, debug lines included.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    bool contains(const QString& text) const;
-    int count(const QString& text) const;
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
-    QtMessageHandler m_previous;
-    int m_previousLevel;
-};
+using LogCapture = DebugMessageCapture;
 
 // Spins the event loop until the future is done (continuations and
 // scheduled retries need it), failing the test after `timeoutMs`.

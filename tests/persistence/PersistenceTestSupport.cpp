@@ -2,53 +2,8 @@
 
 #include "core/services/LogManager.h"
 
-#include <QMutexLocker>
 
 #include <iostream>
-
-namespace {
-QMutex captureMutex;
-QStringList capturedLines;
-int captureDepth = 0;
-}  // namespace
-
-LogCapture::LogCapture() {
-    QMutexLocker lock(&captureMutex);
-    capturedLines.clear();
-    ++captureDepth;
-    m_previous = qInstallMessageHandler(&LogCapture::handler);
-}
-
-LogCapture::~LogCapture() {
-    qInstallMessageHandler(m_previous);
-    QMutexLocker lock(&captureMutex);
-    --captureDepth;
-}
-
-void LogCapture::handler(QtMsgType, const QMessageLogContext&, const QString& message) {
-    QMutexLocker lock(&captureMutex);
-    capturedLines.append(message);
-}
-
-QStringList LogCapture::lines() const {
-    QMutexLocker lock(&captureMutex);
-    return capturedLines;
-}
-
-bool LogCapture::contains(const QString& text) const { return count(text) > 0; }
-
-int LogCapture::count(const QString& text) const {
-    QMutexLocker lock(&captureMutex);
-    int n = 0;
-    for (const QString& line : capturedLines)
-        if (line.contains(text)) ++n;
-    return n;
-}
-
-void LogCapture::clear() {
-    QMutexLocker lock(&captureMutex);
-    capturedLines.clear();
-}
 
 RawDb::RawDb(const QString& path) {
     sqlite3_open(QFile::encodeName(path).constData(), &m_db);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/persistence/PersistenceManager.h"
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -17,19 +17,7 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Collects every log line written while it lives (from any thread).
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    bool contains(const QString& text) const;
-    int count(const QString& text) const;
-    void clear();
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
-    QtMessageHandler m_previous;
-};
+using LogCapture = MessageCapture;
 
 // A second, plain connection to a database file, for building older schemas
 // and checking what the app wrote.

@@ -1,7 +1,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/plaintext/PlainTextTaskParser.h"
+#include "support/MessageCapture.h"
 
-#include <QMutex>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -177,20 +177,11 @@ TEST(PlainTextTaskParser, LimitCountsTaskLinesNotBlankOnes) {
     EXPECT_EQ(parser.parseTaskList(lines(30, QStringLiteral("\n"))), over.tasks);
 }
 
-QMutex capturedMutex;
-QStringList captured;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
-    QMutexLocker lock(&capturedMutex);
-    captured << message;
-}
-
 TEST(PlainTextTaskParser, WarnsWhenTasksAreLeftOut) {
-    captured.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    MessageCapture log;
     PlainTextTaskParser().readTaskList(lines(30, QStringLiteral("\n"), QStringLiteral("Task %1\n")));
     PlainTextTaskParser().readTaskList(lines(25, QStringLiteral("\n")));
-    qInstallMessageHandler(previous);
-    const QStringList warnings = captured.filter(QStringLiteral("Task import limited"));
+    const QStringList warnings = log.lines().filter(QStringLiteral("Task import limited"));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("Task import limited: Processing 25 out of 30 lines")));
 }

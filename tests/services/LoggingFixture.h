@@ -4,6 +4,7 @@
 #include "core/services/LogManager.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -17,64 +18,9 @@
 
 #include <memory>
 
-// One record that reached the system log (a Qt message).
-struct SystemRecord {
-    QtMsgType type;
-    QString category;
-    QString message;
-};
-
-// Catches every Qt message of the process while alive; the file log's worker
-// reports from its own thread, so the list is guarded.
-class SystemLogCapture {
-public:
-    SystemLogCapture() {
-        setCurrent(this);
-        m_previous = qInstallMessageHandler(&SystemLogCapture::handle);
-    }
-    ~SystemLogCapture() {
-        qInstallMessageHandler(m_previous);
-        setCurrent(nullptr);
-    }
-
-    QList<SystemRecord> records(const QString& category = {}) const {
-        QMutexLocker lock(&guard());
-        QList<SystemRecord> out;
-        for (const auto& r : m_records)
-            if (category.isEmpty() || r.category == category) out.append(r);
-        return out;
-    }
-    void clear() {
-        QMutexLocker lock(&guard());
-        m_records.clear();
-    }
-
-private:
-    // One lock for the capture in place and its lines, never freed: the file
-    // log's worker reports from its own thread, and a message it is handing
-    // over must not reach a capture that is being destroyed.
-    static QMutex& guard() {
-        static QMutex* const mutex = new QMutex;
-        return *mutex;
-    }
-    static void setCurrent(SystemLogCapture* capture) {
-        QMutexLocker lock(&guard());
-        instance() = capture;
-    }
-    static SystemLogCapture*& instance() {
-        static SystemLogCapture* current = nullptr;
-        return current;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        QMutexLocker lock(&guard());
-        if (SystemLogCapture* self = instance()) {
-            self->m_records.append({type, QString::fromUtf8(context.category ? context.category : ""), message});
-        }
-    }
-
-    QList<SystemRecord> m_records;
-    QtMessageHandler m_previous = nullptr;
-};
+// What reached the system log (Qt messages) while a test ran.
+using SystemRecord = CapturedMessage;
+using SystemLogCapture = MessageCapture;
 
 // Each test gets its own data and settings folders, a fresh LogManager (as at
 // a new start) and a capture of the system log; afterwards everything points

@@ -10,12 +10,12 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -28,56 +28,7 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Every Qt message while alive (the system-log records of the logging operations).
-class LogCapture {
-public:
-    LogCapture() {
-        setCurrent(this);
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(m_previous);
-        setCurrent(nullptr);
-    }
-    QStringList lines() const {
-        QMutexLocker lock(&guard());
-        return m_lines;
-    }
-    int count(const QString& text) const {
-        int n = 0;
-        for (const QString& line : lines())
-            if (line.contains(text)) ++n;
-        return n;
-    }
-    void clear() {
-        QMutexLocker lock(&guard());
-        m_lines.clear();
-    }
-
-private:
-    // One lock for the capture in place and its lines, never freed: the file
-    // log's worker reports from its own thread, and a message it is handing
-    // over must not reach a capture that is being destroyed.
-    static QMutex& guard() {
-        static QMutex* const mutex = new QMutex;
-        return *mutex;
-    }
-    static void setCurrent(LogCapture* capture) {
-        QMutexLocker lock(&guard());
-        current() = capture;
-    }
-    static LogCapture*& current() {
-        static LogCapture* c = nullptr;
-        return c;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        QMutexLocker lock(&guard());
-        if (LogCapture* self = current()) {
-            self->m_lines.append(message);
-        }
-    }
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
+using LogCapture = MessageCapture;
 
 // Records the posts of some notification names, in order.
 class PostRecorder {
