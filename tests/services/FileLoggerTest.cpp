@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,6 +102,31 @@ TEST_F(FileLoggerTest, ABurstOfLinesRotatesAfterTheLineThatCrossesTheLimit) {
     EXPECT_TRUE(previous.endsWith(burst[crossing].toUtf8() + '\n')) << previous.right(40).toStdString();
     EXPECT_EQ(current, (burst.mid(crossing + 1).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     EXPECT_EQ(fileLoggerMessages(QtInfoMsg).filter("rotated").size(), 1);
+}
+
+TEST_F(FileLoggerTest, ASteadyTrickleOfLinesReachesTheFileWhileItGoesOn) {
+    // Lines are gathered into batches, but a batch that keeps growing slowly
+    // is still written: the first lines show in the file long before a
+    // batch's worth of them has come.
+    std::atomic<bool> stop{false};
+    std::atomic<int> handedOver{0};
+    std::thread trickle([&] {
+        while (!stop.load()) {
+            FileLogger::writeToFile(QStringLiteral("t"));
+            ++handedOver;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(logPath()).size() == 0 && waited.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const qint64 seen = QFileInfo(logPath()).size();
+    stop = true;
+    trickle.join();
+    EXPECT_GT(seen, 0);
+    FileLogger::waitUntilIdle();
+    EXPECT_EQ(QFileInfo(logPath()).size(), 2 * handedOver.load());
 }
 
 TEST_F(FileLoggerTest, RemovedLogsFolderIsRecreatedByTheNextLine) {

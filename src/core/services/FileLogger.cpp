@@ -138,11 +138,14 @@ private:
 
     // A batch kept for reuse after a burst is let go beyond this size.
     static constexpr std::size_t maxSpareBytes = 1 << 20;
-    // The worker writes a batch once it holds this much, or once no line has
-    // come for `lingerTime`, or when other work or the end waits behind it:
-    // a burst of lines is written in a few large writes.
+    // The worker writes a batch once it holds this much, once no line has
+    // come for `lingerTime`, once it has waited `maxLingerTime` in all, or
+    // when other work or the end waits behind it: a burst of lines is written
+    // in a few large writes, and a steady trickle of lines still reaches the
+    // file within a few milliseconds.
     static constexpr std::size_t fullBatchBytes = 256 * 1024;
     static constexpr std::chrono::milliseconds lingerTime{5};
+    static constexpr std::chrono::milliseconds maxLingerTime{25};
 
     // Called with the lock held: a batch first in line that may still grow.
     bool batchMayGrow() const {
@@ -163,9 +166,12 @@ private:
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stopping || !m_items.empty(); });
                 // Lines go on coming during a burst: wait for more while they do.
+                const auto lingerEnd = std::chrono::steady_clock::now() + maxLingerTime;
                 for (std::size_t size = 0; batchMayGrow() && m_items.front().lines->bytes.size() != size;) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now >= lingerEnd) break;
                     size = m_items.front().lines->bytes.size();
-                    m_wake.wait_for(lock, lingerTime, [this, size] {
+                    m_wake.wait_until(lock, std::min(now + lingerTime, lingerEnd), [this, size] {
                         return !batchMayGrow() || m_items.front().lines->bytes.size() != size;
                     });
                 }
