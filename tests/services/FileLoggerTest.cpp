@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,6 +81,52 @@ TEST_F(FileLoggerTest, RotatesOnlyPastTheLimitAndKeepsOnePreviousFile) {
     EXPECT_EQ(fileBytes(logPath()), QByteArray("abc"));
     FileLogger::rotateLogFileIfNeeded(2);
     EXPECT_EQ(fileBytes(previousPath()), QByteArray("abc"));
+}
+
+TEST_F(FileLoggerTest, ABurstOfLinesRotatesAfterTheLineThatCrossesTheLimit) {
+    // The lines of a burst are written together; the rotation still comes
+    // right after the first line that takes the file past the limit.
+    const qint64 limit = qint64(FileLogger::rotationLimit);
+    ASSERT_TRUE(writeBytes(logPath(), QByteArray(limit - 1000, 'x')));
+    QStringList burst;
+    for (int i = 0; i < 300; ++i) burst.append(QStringLiteral("burst line %1").arg(i, 3, 10, QLatin1Char('0')));
+    for (const QString& line : burst) FileLogger::writeToFile(line);
+    FileLogger::waitUntilIdle();
+
+    const QByteArray previous = fileBytes(previousPath());
+    const QByteArray current = fileBytes(logPath());
+    // Each line is 15 bytes with its end: the 67th takes the file past the limit.
+    const int crossing = 1000 / 15;
+    ASSERT_GT(previous.size(), limit);
+    EXPECT_LE(previous.size() - 15, limit);
+    EXPECT_TRUE(previous.endsWith(burst[crossing].toUtf8() + '\n')) << previous.right(40).toStdString();
+    EXPECT_EQ(current, (burst.mid(crossing + 1).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    EXPECT_EQ(fileLoggerMessages(QtInfoMsg).filter("rotated").size(), 1);
+}
+
+TEST_F(FileLoggerTest, ASteadyTrickleOfLinesReachesTheFileWhileItGoesOn) {
+    // Lines are gathered into batches, but a batch that keeps growing slowly
+    // is still written: the first lines show in the file long before a
+    // batch's worth of them has come.
+    std::atomic<bool> stop{false};
+    std::atomic<int> handedOver{0};
+    std::thread trickle([&] {
+        while (!stop.load()) {
+            FileLogger::writeToFile(QStringLiteral("t"));
+            ++handedOver;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(logPath()).size() == 0 && waited.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const qint64 seen = QFileInfo(logPath()).size();
+    stop = true;
+    trickle.join();
+    EXPECT_GT(seen, 0);
+    FileLogger::waitUntilIdle();
+    EXPECT_EQ(QFileInfo(logPath()).size(), 2 * handedOver.load());
 }
 
 TEST_F(FileLoggerTest, RemovedLogsFolderIsRecreatedByTheNextLine) {
@@ -241,6 +288,49 @@ TEST_F(FileLoggerTest, StuckFileWritesDoNotBlockTheCaller) {
     if (QFileInfo::exists(logPath())) lines += fileLines();
     ASSERT_EQ(lines.size(), 200);
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(lines[i].endsWith(QStringLiteral("] queued %1").arg(i))) << lines[i].toStdString();
+}
+
+// Run in a child copy of this binary: logs a burst from two threads and quits
+// as the app does, waiting (bounded) for the file to take every line.
+TEST(FileLoggerExit, ChildLogsABurstAndQuits) {
+    const QString root = qEnvironmentVariable("BREVANT_LOG_QUIT_ROOT");
+    if (root.isEmpty()) GTEST_SKIP() << "runs only as the child of ABurstHandedOverBeforeQuitIsWrittenInOrder";
+    AppPaths::overrideRoots(root + "/data", root + "/cache", root + "/config");
+    std::thread other([] {
+        for (int i = 0; i < 20000; ++i)
+            Writer::info(QStringLiteral("other %1").arg(i), LogCategory::general, "b.cpp", "g", i);
+    });
+    for (int i = 0; i < 20000; ++i) Writer::info(QStringLiteral("main %1").arg(i), LogCategory::general, "a.cpp", "f", i);
+    other.join();
+    EXPECT_TRUE(FileLogger::finishForQuit());
+}
+
+TEST(FileLoggerExit, ABurstHandedOverBeforeQuitIsWrittenInOrder) {
+    if (!qEnvironmentVariableIsEmpty("BREVANT_LOG_QUIT_ROOT")) GTEST_SKIP();
+    QTemporaryDir root;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BREVANT_LOG_QUIT_ROOT", root.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FileLoggerExit.ChildLogsABurstAndQuits"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    QFile log(root.path() + "/data/net.maelbrook.apps.Brevant/logs/brevant.log");
+    QFile previous(root.path() + "/data/net.maelbrook.apps.Brevant/logs/brevant.previous.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QByteArray bytes = previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray();
+    bytes += log.readAll();
+    QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray());
+    ASSERT_EQ(lines.size(), 40000);
+    // Each thread's lines come whole and in the order it handed them over.
+    int next[2] = {0, 0};
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> words = line.mid(line.lastIndexOf("] ") + 2).split(' ');
+        ASSERT_EQ(words.size(), 2) << line.toStdString();
+        const int thread = words[0] == "main" ? 0 : 1;
+        ASSERT_EQ(words[1].toInt(), next[thread]++) << line.toStdString();
+    }
 }
 
 // Run in a child copy of this binary: logs many lines and ends at once.

@@ -140,6 +140,36 @@ TEST_F(LoggingTest, FileLineHasStampLevelCategoryFileLineFunctionAndMessage) {
               QStringLiteral("[2025-01-02 03:04:05.067] [NOTICE] [TaskMovement] [C.cpp:42 run] moved"));
 }
 
+TEST_F(LoggingTest, FileLineBytesAreTheUtf8OfTheRecordAsQStringGivesIt) {
+    // The line is encoded straight into the file's bytes; it must read as
+    // QString::toUtf8 encodes it, down to a surrogate without its partner ("?").
+    const auto units = [](std::initializer_list<char16_t> chars) {
+        return QString(reinterpret_cast<const QChar*>(std::data(chars)), qsizetype(chars.size()));
+    };
+    const QList<QString> messages = {
+        QStringLiteral("plain ascii 50%1"),
+        QStringLiteral("Grüße ß ÿ"),
+        QStringLiteral("日本語 – ‰ €"),
+        QStringLiteral("👉 🔍 🚀 emoji"),
+        units({u'a', 0xD800, u'b'}),           // high surrogate alone
+        units({u'a', 0xDC00, u'b'}),           // low surrogate alone
+        units({0xDE80, 0xD83D, u'c', 0xD83D}),  // a pair the wrong way round, a high one at the end
+        units({0x07FF, 0x0800, 0xFFFF, 0x0080, 0x007F}),
+        QString(),
+    };
+    for (const QString& message : messages)
+        GateProbe::info(message, LogCategory::general, "/x/u.cpp", "h", 2);
+    FileLogger::waitUntilIdle();
+    QList<QByteArray> lines = fileBytes(logPath()).split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray());
+    ASSERT_EQ(lines.size(), messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const QByteArray expected = QStringLiteral("] [INFO] [General] [u.cpp:2 h] ").toUtf8() + messages[i].toUtf8();
+        EXPECT_TRUE(lines[i].endsWith(expected)) << i << ": " << lines[i].toHex().toStdString();
+        EXPECT_EQ(lines[i].size(), 24 + expected.size()) << i;  // "[" and the stamp before it
+    }
+}
+
 TEST_F(LoggingTest, FileLineOfAMomentReadsAsItsLocalTime) {
     // The stamp of a moment is the local time the date formatter gives, also
     // for moments within one second (taken from the kept text), either side

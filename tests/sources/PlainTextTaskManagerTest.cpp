@@ -5,6 +5,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/FileLogger.h"
 #include "core/services/LogManager.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskCreationError.h"
@@ -282,6 +283,29 @@ TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreInfoRecordsLeftOutWhenInfoIsNot
         for (const QString& line : summaries + perTask) EXPECT_EQ(log.contains(line), c.written) << line.toStdString();
         // Warnings are written at every level.
         EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Task without position: plaintext-B - Beta")));
+    }
+}
+
+TEST_F(PlainTextSourceTest, PerTaskLoadRecordsKeepPercentMarkersInANameAndIdAsTheyAre) {
+    // The records are put together piece by piece: a value holding "%1" or
+    // "%2" is never taken for a place of the next value.
+    const QString id = QStringLiteral("plaintext-50%2");
+    const QString name = QStringLiteral("Save 50%1 now %2");
+    storeRow(id, name);
+    ASSERT_TRUE(db().positionService().saveTaskPosition(id, m_columns[1].id, 0, m_lane.id));
+    const QStringList expected = {
+        QStringLiteral("👉 Found SQLite data for task ID: plaintext-50%2, Name: 'Save 50%1 now %2'"),
+        QStringLiteral("👉 Using task name: 'Save 50%1 now %2' for ID: plaintext-50%2"),
+        QStringLiteral("🔍 Task plaintext-50%2 creation date: 2025-01-01T08:00:00Z"),
+    };
+    LogCapture log;
+    FileLogger::clearLogFile();
+    ASSERT_EQ(awaitResult(m_source->fetchTasks()).size(), 1);
+    FileLogger::waitUntilIdle();
+    const QString file = FileLogger::getLogFileContents().value_or(QString());
+    for (const QString& record : expected) {
+        EXPECT_EQ(log.count(record), 1) << record.toStdString();
+        EXPECT_TRUE(file.contains(QStringLiteral("] ") + record + QLatin1Char('\n'))) << record.toStdString();
     }
 }
 

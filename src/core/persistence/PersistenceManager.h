@@ -251,6 +251,9 @@ private:
     std::unique_ptr<DatabaseExecutor> m_executor;
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_statementCache;  // used on the executor only
+    // How many rows the last run of each query that read many gave; used on
+    // the executor only.
+    QHash<QString, qsizetype> m_rowCountHints;
 
     std::unique_ptr<PositionService> m_positionService;
     std::unique_ptr<TaskService> m_taskService;
@@ -290,7 +293,11 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
             return DbResult<QList<T>>::failure();
         }
     }
+    // A query that read a whole table most likely reads as many rows again:
+    // room for them up front spares the list its regrowth.
     QList<T> values;
+    const qsizetype rowCountHint = m_rowCountHints.value(sql);
+    if (rowCountHint > 0) values.reserve(rowCountHint);
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         try {
@@ -306,5 +313,7 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
         return DbResult<QList<T>>::failure();
     }
     releaseStatement(sql, statement);
+    constexpr qsizetype manyRows = 256;
+    if (values.size() >= manyRows || rowCountHint > 0) m_rowCountHints.insert(sql, values.size());
     return values;
 }

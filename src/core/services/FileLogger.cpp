@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,41 +37,59 @@ void reportGiveUp(std::size_t items) {
                     .arg(QString::number(FileLogger::shutdownWaitMs), QString::number(items)));
 }
 
+// Lines waiting for the worker: the UTF-8 bytes they add to the file, line
+// ends included, and where each line ends (the rotation check follows each).
+struct LineBatch {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+};
+
 // One worker thread running work items one at a time in submission order.
 // At exit it is drained and joined, so lines handed over just before the end
 // are still written; work handed over after that (from other objects' exit
 // code) is dropped.
 //
-// Lines to append are items of their own: the worker takes a run of them in
-// one go and appends them with one opening of the file.
+// Lines to append are not items of their own: each is copied onto the batch
+// at the end of the queue (a new batch when other work is last), and the
+// worker takes a whole batch in one go and appends it with one opening of the
+// file. A burst of lines thus costs the caller one copy each and no memory
+// that another thread frees; the worker hands its written batch back for
+// reuse.
 class SerialQueue {
 public:
-    using LineMaker = std::function<QString()>;
-    using LineWriter = std::function<void(const QStringList&)>;
+    using BatchWriter = std::function<void(const LineBatch&, std::atomic<std::uint64_t>& progress)>;
 
-    explicit SerialQueue(LineWriter writeLines) : m_writeLines(std::move(writeLines)), m_thread([this] { run(); }) {}
+    explicit SerialQueue(BatchWriter writeLines) : m_writeLines(std::move(writeLines)), m_thread([this] { run(); }) {}
 
-    bool async(std::function<void()> work) { return push({std::move(work), {}}); }
-    bool asyncLine(LineMaker line) { return push({{}, std::move(line)}); }
-
-private:
-    struct Item {
-        std::function<void()> work;
-        LineMaker line;
-    };
-
-public:
-    bool push(Item item) {
-        bool wasEmpty = false;
+    bool async(std::function<void()> work) {
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping) return false;
-            wasEmpty = m_items.empty();
-            m_items.push_back(std::move(item));
+            m_items.push_back({std::move(work), {}});
         }
-        // The worker sleeps only on an empty queue: waking it for every line
-        // of a burst would cost a context switch per line.
-        if (wasEmpty) m_wake.notify_one();
+        // Also ends the worker's wait for more lines.
+        m_wake.notify_one();
+        return true;
+    }
+
+    bool appendLine(std::string_view line) {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return false;
+            wake = m_items.empty();
+            if (wake || !m_items.back().lines) m_items.push_back({{}, takeSpareBatch()});
+            LineBatch& batch = *m_items.back().lines;
+            const std::size_t before = batch.bytes.size();
+            batch.bytes.append(line);
+            batch.bytes += '\n';
+            batch.ends.push_back(batch.bytes.size());
+            wake = wake || (before < fullBatchBytes && batch.bytes.size() >= fullBatchBytes);
+        }
+        // The worker is woken for the first line and again when a batch is
+        // full, not for every line: a wake-up per line of a burst would cost
+        // the caller a system call each.
+        if (wake) m_wake.notify_one();
         return true;
     }
 
@@ -77,9 +98,9 @@ public:
     // stuck on a file that blocks (a FIFO without reader, a hung network
     // mount): its queued work is dropped and it is left behind, so it cannot
     // hold up the end of the process. A worker that is merely busy is waited
-    // for: left running, it would format lines while the process tears down
-    // the library state they need. Answers the number of items given up (the
-    // one running included).
+    // for: left running, it would write lines while the process tears down
+    // the library state they need. Answers the number of lines and other
+    // items given up (the one running counted as one).
     std::size_t stop(qint64 limitMs) {
         std::unique_lock lock(m_mutex);
         if (m_stopping) return 0;
@@ -94,7 +115,8 @@ public:
                 const std::uint64_t progressBefore = m_progress.load(std::memory_order_relaxed);
                 if (m_done.wait_for(lock, std::chrono::milliseconds(limitMs), drained)) break;
                 if (m_progress.load(std::memory_order_relaxed) != progressBefore) continue;
-                const std::size_t dropped = m_items.size() + 1;
+                std::size_t dropped = 1;
+                for (const Item& item : m_items) dropped += item.lines ? item.lines->ends.size() : 1;
                 m_items.clear();
                 lock.unlock();
                 m_thread.detach();
@@ -109,57 +131,87 @@ public:
     bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 private:
+    struct Item {
+        std::function<void()> work;
+        std::unique_ptr<LineBatch> lines;
+    };
+
+    // A batch kept for reuse after a burst is let go beyond this size.
+    static constexpr std::size_t maxSpareBytes = 1 << 20;
+    // The worker writes a batch once it holds this much, once no line has
+    // come for `lingerTime`, once it has waited `maxLingerTime` in all, or
+    // when other work or the end waits behind it: a burst of lines is written
+    // in a few large writes, and a steady trickle of lines still reaches the
+    // file within a few milliseconds.
+    static constexpr std::size_t fullBatchBytes = 256 * 1024;
+    static constexpr std::chrono::milliseconds lingerTime{5};
+    static constexpr std::chrono::milliseconds maxLingerTime{25};
+
+    // Called with the lock held: a batch first in line that may still grow.
+    bool batchMayGrow() const {
+        return !m_stopping && m_items.size() == 1 && m_items.front().lines &&
+               m_items.front().lines->bytes.size() < fullBatchBytes;
+    }
+
+    // Called with the lock held.
+    std::unique_ptr<LineBatch> takeSpareBatch() {
+        if (m_spare) return std::move(m_spare);
+        return std::make_unique<LineBatch>();
+    }
+
     void run() {
-        constexpr qsizetype maxLinesAtOnce = 512;
         for (;;) {
-            std::function<void()> work;
-            std::vector<LineMaker> lines;
+            Item item;
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stopping || !m_items.empty(); });
+                // Lines go on coming during a burst: wait for more while they do.
+                const auto lingerEnd = std::chrono::steady_clock::now() + maxLingerTime;
+                for (std::size_t size = 0; batchMayGrow() && m_items.front().lines->bytes.size() != size;) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now >= lingerEnd) break;
+                    size = m_items.front().lines->bytes.size();
+                    m_wake.wait_until(lock, std::min(now + lingerTime, lingerEnd), [this, size] {
+                        return !batchMayGrow() || m_items.front().lines->bytes.size() != size;
+                    });
+                }
                 if (m_items.empty()) {  // stopping and drained
                     m_finished = true;
                     m_done.notify_all();
                     return;
                 }
-                if (m_items.front().work) {
-                    work = std::move(m_items.front().work);
-                    m_items.pop_front();
-                } else {
-                    while (!m_items.empty() && !m_items.front().work && qsizetype(lines.size()) < maxLinesAtOnce) {
-                        lines.push_back(std::move(m_items.front().line));
-                        m_items.pop_front();
-                    }
-                }
+                item = std::move(m_items.front());
+                m_items.pop_front();
             }
-            if (work) {
-                work();
+            if (item.work) {
+                item.work();
             } else {
-                QStringList text;
-                text.reserve(qsizetype(lines.size()));
-                for (const LineMaker& line : lines) {
-                    text.append(line());
-                    m_progress.fetch_add(1, std::memory_order_relaxed);
+                m_writeLines(*item.lines, m_progress);
+                if (item.lines->bytes.capacity() <= maxSpareBytes) {
+                    item.lines->bytes.clear();
+                    item.lines->ends.clear();
+                    std::lock_guard lock(m_mutex);
+                    if (!m_spare) m_spare = std::move(item.lines);
                 }
-                m_writeLines(text);
             }
             m_progress.fetch_add(1, std::memory_order_relaxed);
         }
     }
 
-    LineWriter m_writeLines;
+    BatchWriter m_writeLines;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::deque<Item> m_items;
+    std::unique_ptr<LineBatch> m_spare;  // an empty batch with room, for the next lines
     bool m_stopping = false;
     bool m_finished = false;
-    std::atomic<std::uint64_t> m_progress{0};  // lines formatted and items finished: busy or stuck?
+    std::atomic<std::uint64_t> m_progress{0};  // bytes written and items finished: busy or stuck?
     std::thread m_thread;  // last, so the members above exist when it starts
 };
 
-void appendLines(const QStringList& lines);
+void appendLines(const LineBatch& batch, std::atomic<std::uint64_t>& progress);
 
 SerialQueue& queue() {
     // The queue itself is never freed: a late log call finds it stopped, not gone.
@@ -203,8 +255,11 @@ bool makeFolder(const QString& folder, QString* error) {
     return false;
 }
 
-// Appends the lines in order, each followed by the rotation check.
-void appendLines(const QStringList& lines) {
+// Appends the lines in order, each followed by the rotation check: the lines
+// up to the one that takes the file past the limit go in one write, then the
+// file is rotated and the rest go to the new file.
+void appendLines(const LineBatch& batch, std::atomic<std::uint64_t>& progress) {
+    if (batch.ends.empty()) return;
     const auto url = FileLogger::fileURL();
     if (!url) {
         reportError(QStringLiteral("No valid log file URL available"));
@@ -222,24 +277,48 @@ void appendLines(const QStringList& lines) {
             reportError(QStringLiteral("Error writing to log file: %1").arg(problem));
             return false;
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Unbuffered: the batch is one buffer already, and a full disk shows
+        // at the write itself.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
             return false;
         }
         return true;
     };
     if (!open()) return;
-    for (const QString& line : lines) {
-        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-        // A full disk shows only when the buffer is flushed.
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
-            return;
+    // A pipe or device has no size to rotate on.
+    const bool rotates = !file.isSequential();
+    quint64 size = rotates ? quint64(file.size()) : 0;
+    constexpr std::size_t chunk = 64 * 1024;
+    std::size_t from = 0;
+    std::size_t next = 0;  // the first line not yet written
+    while (next < batch.ends.size()) {
+        std::size_t last = batch.ends.size() - 1;
+        if (rotates) {
+            // The first line whose end takes the file past the limit.
+            const quint64 room = size >= FileLogger::rotationLimit ? 0 : FileLogger::rotationLimit - size;
+            const auto crossing = std::upper_bound(batch.ends.begin() + qsizetype(next), batch.ends.end(),
+                                                   from + std::size_t(room));
+            if (crossing != batch.ends.end()) last = std::size_t(crossing - batch.ends.begin());
         }
-        if (quint64(file.size()) > FileLogger::rotationLimit) {
+        const std::size_t to = batch.ends[last];
+        for (std::size_t at = from; at < to;) {
+            const std::size_t length = std::min(chunk, to - at);
+            if (file.write(batch.bytes.data() + at, qint64(length)) != qint64(length)) {
+                reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
+                return;
+            }
+            at += length;
+            progress.fetch_add(1, std::memory_order_relaxed);
+        }
+        size += to - from;
+        from = to;
+        next = last + 1;
+        if (rotates && size > FileLogger::rotationLimit) {
             file.close();
             FileLogger::rotateLogFileIfNeeded(FileLogger::rotationLimit);
-            if (&line != &lines.last() && !open()) return;
+            if (next < batch.ends.size() && !open()) return;
+            size = quint64(file.size());
         }
     }
 }
@@ -277,10 +356,11 @@ void FileLogger::initialize() {
 }
 
 void FileLogger::writeToFile(const QString& line) {
-    queue().asyncLine([line] { return line; });
+    const QByteArray bytes = line.toUtf8();
+    queue().appendLine(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
-void FileLogger::writeLine(std::function<QString()> makeLine) { queue().asyncLine(std::move(makeLine)); }
+void FileLogger::writeUtf8Line(std::string_view line) { queue().appendLine(line); }
 
 void FileLogger::rotateLogFileIfNeeded(quint64 maxSizeInBytes) {
     const auto url = fileURL();

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
 #include <optional>
+#include <string_view>
 
 // The application's own log file: UTF-8, one line per accepted log call,
 // appended at the end, moved aside to "brevant.previous.log" once it grows
@@ -30,8 +30,10 @@ public:
     static void initialize();
     // Queues the append of one line (the line end is added) and the rotation check.
     static void writeToFile(const QString& line);
-    // The same for a line that the worker puts together when its turn comes.
-    static void writeLine(std::function<QString()> makeLine);
+    // The same for a line given as UTF-8. The bytes are copied at once into
+    // the batch of lines waiting for the worker, which takes the whole batch
+    // in one go and writes it with one flush.
+    static void writeUtf8Line(std::string_view line);
     // Moves the file aside when it is larger than the limit; runs on the caller's thread.
     static void rotateLogFileIfNeeded(quint64 maxSizeInBytes);
     // The whole file, read on the caller's thread; "Log file does not exist

@@ -16,14 +16,19 @@ QString isoDateText(const QDateTime& dateTime) {
     if (!dateTime.isValid()) return {};
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
-    if (date.year() < 0 || date.year() > 9999) return {};
+    // The calendar's parts in one conversion.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) return {};
     char16_t buffer[32];
     char16_t* out = buffer;
-    putDigits(out, date.year(), 4);
+    putDigits(out, year, 4);
     *out++ = u'-';
-    putDigits(out, date.month(), 2);
+    putDigits(out, month, 2);
     *out++ = u'-';
-    putDigits(out, date.day(), 2);
+    putDigits(out, day, 2);
     *out++ = u'T';
     putDigits(out, time.hour(), 2);
     *out++ = u':';

@@ -13,11 +13,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cxxabi.h>
+#include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 
 QList<LogLevel> allLogLevels() {
     return {LogLevel::fault, LogLevel::error, LogLevel::notice, LogLevel::info, LogLevel::debug};
@@ -68,61 +74,201 @@ QString fileLineWithStamp(const QString& stamp, LogOperation operation, LogCateg
            fileName % u':' % QString::number(line) % u' ' % function % u"] " % message;
 }
 
-// "yyyy-MM-dd HH:mm:ss.zzz" of a moment in local time. The text down to the
-// second is kept for the last second asked for, so a burst of records pays
-// for the date formatter once a second; time-zone offsets are whole seconds,
-// so the milliseconds add on unchanged.
-QString localStamp(qint64 msecsSinceEpoch) {
+// "yyyy-MM-dd HH:mm:ss" of a moment's second in local time, as UTF-8. The
+// text is kept per thread for the last second asked for, so a burst of
+// records pays for the date formatter once a second; time-zone offsets are
+// whole seconds, so the milliseconds add on unchanged.
+const std::string& localSecondText(qint64 second) {
     thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
-    thread_local QString cachedText;
+    thread_local std::string cachedText;
+    if (second != cachedSecond || cachedText.empty()) {
+        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000)
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         .toStdString();
+        cachedSecond = second;
+    }
+    return cachedText;
+}
+
+std::string_view levelWordBytes(LogOperation operation) {
+    switch (operation) {
+    case LogOperation::debug: return "DEBUG";
+    case LogOperation::info: return "INFO";
+    case LogOperation::notice: return "NOTICE";
+    case LogOperation::warning: return "WARNING";
+    case LogOperation::error: return "ERROR";
+    }
+    return {};
+}
+
+std::string_view categoryBytes(LogCategory category) {
+    switch (category) {
+    case LogCategory::navigation: return "Navigation";
+    case LogCategory::taskMovement: return "TaskMovement";
+    case LogCategory::focusControl: return "FocusControl";
+    case LogCategory::dragDrop: return "DragDrop";
+    case LogCategory::swimlanes: return "Swimlanes";
+    case LogCategory::columns: return "Columns";
+    case LogCategory::general: return "General";
+    }
+    return "General";
+}
+
+char* put(char* to, std::string_view bytes) {
+    std::memcpy(to, bytes.data(), bytes.size());
+    return to + bytes.size();
+}
+
+// Writes the UTF-8 form of `text` as QString::toUtf8 gives it (a surrogate
+// without its partner becomes "?"): at most three bytes per UTF-16 unit.
+char* putUtf8(char* to, QStringView text) {
+    const char16_t* from = text.utf16();
+    const char16_t* const end = from + text.size();
+    while (from < end) {
+        const char16_t c = *from++;
+        if (c < 0x80) {
+            *to++ = char(c);
+        } else if (c < 0x800) {
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && from < end && QChar::isLowSurrogate(*from)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *from++);
+            *to++ = char(0xF0 | (u >> 18));
+            *to++ = char(0x80 | ((u >> 12) & 0x3F));
+            *to++ = char(0x80 | ((u >> 6) & 0x3F));
+            *to++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *to++ = '?';
+        } else {
+            *to++ = char(0xE0 | (c >> 12));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return to;
+}
+
+// The decimal digits of `value` in `buffer`, without an allocation.
+QStringView decimalText(int value, char16_t (&buffer)[12]) {
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    const auto count = qsizetype(written.ptr - digits);
+    for (qsizetype i = 0; i < count; ++i) buffer[i] = char16_t(digits[i]);
+    return QStringView(buffer, count);
+}
+
+// The part of a path after its last separator; a path without one is printed whole.
+std::string_view baseName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Appends "[stamp] [LEVEL] [Category] [File.cpp:12 function] message" as
+// UTF-8, with the file name and function already in UTF-8; the line end is
+// not added. Room for the longest form is made once and the bytes are put in
+// place.
+void appendFileLine(std::string& out, qint64 msecsSinceEpoch, LogOperation operation, LogCategory category,
+                    std::string_view fileName, std::string_view function, int line, QStringView message) {
     qint64 second = msecsSinceEpoch / 1000;
     if (msecsSinceEpoch % 1000 < 0) --second;
     const int millis = int(msecsSinceEpoch - second * 1000);
-    if (second != cachedSecond || cachedText.isEmpty()) {
-        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        cachedSecond = second;
-    }
-    const char16_t digits[4] = {u'.', char16_t(u'0' + millis / 100), char16_t(u'0' + millis / 10 % 10),
-                                char16_t(u'0' + millis % 10)};
-    return cachedText % QStringView(digits, 4);
+    const std::string& stamp = localSecondText(second);
+    const std::string_view level = levelWordBytes(operation);
+    const std::string_view categoryText = categoryBytes(category);
+    constexpr std::size_t fixedBytes = 64;  // brackets, blanks, milliseconds and the line number
+    const std::size_t start = out.size();
+    out.resize(start + fixedBytes + stamp.size() + level.size() + categoryText.size() + fileName.size() +
+               function.size() + 3 * std::size_t(message.size()));
+    char* to = out.data() + start;
+    *to++ = '[';
+    to = put(to, stamp);
+    *to++ = '.';
+    *to++ = char('0' + millis / 100);
+    *to++ = char('0' + millis / 10 % 10);
+    *to++ = char('0' + millis % 10);
+    to = put(to, "] [");
+    to = put(to, level);
+    to = put(to, "] [");
+    to = put(to, categoryText);
+    to = put(to, "] [");
+    to = put(to, fileName);
+    *to++ = ':';
+    to = std::to_chars(to, to + 12, line).ptr;
+    *to++ = ' ';
+    to = put(to, function);
+    to = put(to, "] ");
+    to = putUtf8(to, message);
+    out.resize(std::size_t(to - out.data()));
 }
 
 // Qt logging categories live as long as the process (they are never freed, so
 // the file log's worker can still report while the program ends); one per
-// adopting type, named "<subsystem>.<TypeName>".
+// adopting type, named "<subsystem>.<TypeName>". Each thread keeps the last
+// one it used, so a burst of records from one type takes no lock.
 QLoggingCategory& categoryFor(const QString& typeName) {
+    thread_local QString lastName;
+    thread_local QLoggingCategory* lastCategory = nullptr;
+    if (lastCategory && typeName == lastName) return *lastCategory;
     struct Registry {
         QMutex mutex;
         QHash<QString, QLoggingCategory*> categories;
     };
     static Registry* const registry = new Registry;
     QMutexLocker lock(&registry->mutex);
-    auto it = registry->categories.find(typeName);
-    if (it != registry->categories.end()) return **it;
-    // QLoggingCategory keeps the pointer to its name.
-    const QByteArray name = (AppConfig::logSubsystem() + QLatin1Char('.') + typeName).toUtf8();
-    char* stored = new char[size_t(name.size()) + 1];
-    std::memcpy(stored, name.constData(), size_t(name.size()) + 1);
-    auto* category = new QLoggingCategory(stored, QtDebugMsg);
-    registry->categories.insert(typeName, category);
+    QLoggingCategory* category = registry->categories.value(typeName);
+    if (!category) {
+        // QLoggingCategory keeps the pointer to its name.
+        const QByteArray name = (AppConfig::logSubsystem() + QLatin1Char('.') + typeName).toUtf8();
+        char* stored = new char[size_t(name.size()) + 1];
+        std::memcpy(stored, name.constData(), size_t(name.size()) + 1);
+        category = new QLoggingCategory(stored, QtDebugMsg);
+        registry->categories.insert(typeName, category);
+    }
+    lastName = typeName;
+    lastCategory = category;
     return *category;
 }
 
-// The bare names of the call sites' signatures, worked out once per site:
-// a source location's signature is a string that lives as long as the program.
-QString cachedFunctionNameOf(const char* signature) {
-    if (!signature) return {};
+// The texts of a call site: its source path and the bare name of its
+// function, as text for the system log and as UTF-8 for the file.
+struct SiteTexts {
+    QString filePath;
+    std::string fileName;  // after the last separator
+    QString function;
+    QByteArray functionUtf8;
+};
+
+SiteTexts siteTextsOf(const char* file, const QString& function) {
+    const char* path = file ? file : "";
+    return SiteTexts{QString::fromUtf8(path), std::string(baseName(path)), function, function.toUtf8()};
+}
+
+// A source location's file and signature are strings that live as long as
+// the program, so its texts are worked out once per site and kept for good,
+// found by the two addresses. Each thread looks in a small table of its own
+// first, so a burst of records from a few sites takes no lock.
+const SiteTexts& cachedSiteTexts(const char* file, const char* signature) {
+    using Key = std::pair<const void*, const void*>;
+    struct Slot {
+        Key key{nullptr, nullptr};
+        const SiteTexts* texts = nullptr;
+    };
+    constexpr std::size_t slotCount = 64;
+    thread_local std::array<Slot, slotCount> recent;
+    const Key key{file, signature};
+    Slot& slot = recent[(std::hash<const void*>()(file) ^ (std::hash<const void*>()(signature) >> 3)) % slotCount];
+    if (slot.texts && slot.key == key) return *slot.texts;
+
     struct Cache {
         QMutex mutex;
-        QHash<const void*, QString> names;
+        std::map<Key, const SiteTexts*> sites;
     };
     static Cache* const cache = new Cache;
     QMutexLocker lock(&cache->mutex);
-    auto it = cache->names.constFind(signature);
-    if (it != cache->names.cend()) return *it;
-    const QString name = logging::functionNameOf(signature);
-    cache->names.insert(signature, name);
-    return name;
+    const SiteTexts*& texts = cache->sites[key];
+    if (!texts) texts = new SiteTexts(siteTextsOf(file, signature ? logging::functionNameOf(signature) : QString()));
+    slot = Slot{key, texts};
+    return *texts;
 }
 
 bool isEnabled(const QLoggingCategory& category, QtMsgType type) {
@@ -145,47 +291,35 @@ void writeRecord(QtMsgType type, const QString& typeName, const QString& text, c
     qt_message_output(type == QtFatalMsg ? QtCriticalMsg : type, context, text);
 }
 
-// The path of a call site's source file as text, worked out once per site.
-QString cachedFilePath(const char* file) {
-    if (!file) return {};
-    struct Cache {
-        QMutex mutex;
-        QHash<const void*, QString> paths;
-    };
-    static Cache* const cache = new Cache;
-    QMutexLocker lock(&cache->mutex);
-    auto it = cache->paths.constFind(file);
-    if (it != cache->paths.cend()) return *it;
-    const QString path = QString::fromUtf8(file);
-    cache->paths.insert(file, path);
-    return path;
-}
-
+// `siteOf` gives the call site's texts; it is called only when a record is written.
+template <typename SiteOf>
 void logWith(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
-             const char* file, int line, const std::function<QString()>& filePathOf,
-             const std::function<QString()>& functionOf) {
+             const char* file, int line, SiteOf&& siteOf) {
     LogManager& manager = LogManager::shared();
     const bool toSystem = manager.minimumLogLevel() >= logging::gateOf(operation);
     const bool toFile = manager.shouldLogToFile(logging::gateOf(operation));
     if (!toSystem && !toFile) return;
 
-    const QString filePath = filePathOf();
-    const QString functionName = functionOf();
+    decltype(auto) site = siteOf();
+
     if (toSystem) {
         // "[%s] %{public}s [%s:%ld]": category, message, full source path, line.
         // Joined piece by piece, so a "%1" in the message stays as it is.
-        const QString record = u'[' % logCategoryText(category) % u"] " % message % u" [" % filePath % u':' %
-                               QString::number(line) % u']';
-        const QByteArray functionBytes = functionName.toUtf8();
-        writeRecord(logging::systemTypeOf(operation), typeName, record, file, functionBytes.constData(), line);
+        char16_t digits[12];
+        const QString record = u'[' % logCategoryText(category) % u"] " % message % u" [" % site.filePath % u':' %
+                               decimalText(line, digits) % u']';
+        writeRecord(logging::systemTypeOf(operation), typeName, record, file, site.functionUtf8.constData(), line);
     }
     if (toFile) {
-        // The line is put together on the file log's worker, so the caller
-        // pays only for the hand-over; the time is taken now.
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        FileLogger::writeLine([=] {
-            return logging::formatFileLine(now, operation, category, filePath, functionName, line, message);
-        });
+        // The line is put together here as UTF-8 in a buffer this thread
+        // keeps, and handed over as bytes: nothing allocated here is freed by
+        // the file log's worker.
+        thread_local std::string text;
+        text.clear();
+        appendFileLine(text, QDateTime::currentMSecsSinceEpoch(), operation, category, site.fileName,
+                       std::string_view(site.functionUtf8.constData(), std::size_t(site.functionUtf8.size())), line,
+                       message);
+        FileLogger::writeUtf8Line(text);
     }
 }
 
@@ -277,7 +411,14 @@ QString formatFileLine(const QDateTime& time, LogOperation operation, LogCategor
 
 QString formatFileLine(qint64 msecsSinceEpoch, LogOperation operation, LogCategory category, const QString& file,
                        const QString& function, int line, const QString& message) {
-    return fileLineWithStamp(localStamp(msecsSinceEpoch), operation, category, file, function, line, message);
+    // The form the file log writes.
+    const QByteArray path = file.toUtf8();
+    const QByteArray functionUtf8 = function.toUtf8();
+    std::string text;
+    appendFileLine(text, msecsSinceEpoch, operation, category,
+                   baseName(std::string_view(path.constData(), std::size_t(path.size()))),
+                   std::string_view(functionUtf8.constData(), std::size_t(functionUtf8.size())), line, message);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 bool isLogged(LogOperation operation) {
@@ -288,18 +429,16 @@ bool isLogged(LogOperation operation) {
 
 void log(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
          const char* file, const char* function, int line) {
-    logWith(
-        operation, typeName, message, category, file, line, [file] { return QString::fromUtf8(file ? file : ""); },
-        [function] { return QString::fromUtf8(function ? function : ""); });
+    logWith(operation, typeName, message, category, file, line,
+            [&] { return siteTextsOf(file, QString::fromUtf8(function ? function : "")); });
 }
 
 void logAt(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
            const std::source_location& location) {
     const char* signature = location.function_name();
     const char* file = location.file_name();
-    logWith(
-        operation, typeName, message, category, file, int(location.line()), [file] { return cachedFilePath(file); },
-        [signature] { return cachedFunctionNameOf(signature); });
+    logWith(operation, typeName, message, category, file, int(location.line()),
+            [&]() -> const SiteTexts& { return cachedSiteTexts(file, signature); });
 }
 
 QFuture<void> logAsync(const QString& typeName, const QString& message, LogCategory category, const char* file,

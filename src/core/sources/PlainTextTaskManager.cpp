@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -200,18 +201,18 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
         QString name;
         if (row) {
             if (perTask)
-                record(perTaskRecord, QStringLiteral("👉 Found SQLite data for task ID: %1, Name: '%2'").arg(position.id, row->name));
+                record(perTaskRecord, u"👉 Found SQLite data for task ID: " % position.id % u", Name: '" % row->name % u'\'');
             name = row->name;
         } else {
             warning(QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id);
             name = QStringLiteral("Imported Task ") + position.id.right(8);
         }
-        if (perTask) record(perTaskRecord, QStringLiteral("👉 Using task name: '%1' for ID: %2").arg(name, position.id));
+        if (perTask) record(perTaskRecord, u"👉 Using task name: '" % name % u"' for ID: " % position.id);
         if (!row) {
             // A place whose task row is gone: a placeholder that keeps the card.
             const QDateTime created = position.lastUpdated.addSecs(-86400);
             if (perTask)
-                record(perTaskRecord, QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(created)));
+                record(perTaskRecord, u"🔍 Task " % position.id % u" creation date: " % isoDateText(created));
             result.append(std::make_shared<PlainTextWorkItem>(
                 position.id, name, std::nullopt, std::nullopt, std::nullopt, created, position.lastUpdated, false,
                 ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason, std::nullopt, std::nullopt,
@@ -226,7 +227,7 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
             tag = std::make_shared<Tag>(QStringLiteral("tag-") + first.toLower(), first);
         }
         if (perTask)
-            record(perTaskRecord, QStringLiteral("🔍 Task %1 creation date: %2").arg(position.id, isoDateText(row->creationDate)));
+            record(perTaskRecord, u"🔍 Task " % position.id % u" creation date: " % isoDateText(row->creationDate));
         // A completed row without a completion date counts as completed when it was last changed.
         const OptionalDate completion =
             row->isComplete ? (row->completionDate ? row->completionDate : row->modificationDate) : std::nullopt;
