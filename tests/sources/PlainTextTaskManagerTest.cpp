@@ -379,10 +379,16 @@ TEST_F(PlainTextSourceTest, AFailedReadFailsTheLoadAndTouchesNothing) {
     EXPECT_THROW(awaitResult(m_source->fetchTasks()), AppError);
     EXPECT_EQ(positions(), before);
     rawSql("ALTER TABLE plainTextTasksAway RENAME TO plainTextTasks");
+    // The board still shows the tasks, and a change to one still reaches it.
+    EXPECT_EQ(m_source->loadedTasks().size(), 2);
+    EXPECT_TRUE(awaitResult(m_source->setTaskName(QStringLiteral("plaintext-A"), QStringLiteral("A renamed"))));
+    EXPECT_EQ(db().taskService().loadAllTasks().value().first()->name(), QStringLiteral("A renamed"));
 
     // The positions cannot be read: no row is given a new place.
     rawSql("ALTER TABLE taskPositions RENAME TO taskPositionsAway");
     EXPECT_THROW(awaitResult(m_source->fetchTasks()), AppError);
+    EXPECT_THROW(awaitResult(m_source->forceReloadTasks()), AppError);
+    EXPECT_EQ(m_source->loadedTasks().size(), 2);
     rawSql("ALTER TABLE taskPositionsAway RENAME TO taskPositions");
     EXPECT_EQ(positions(), before);
 }

@@ -297,8 +297,10 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
 }
 
 QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
+    // The cache is emptied only once both tables have been read: after a
+    // failed read the board keeps showing these tasks, and changes to them
+    // must still find them here.
     const qsizetype cached = m_loadedTasks.size();
-    m_loadedTasks.clear();
     PersistenceManager& persistence = PersistenceManager::shared();
 
     auto rowsRead = persistence.taskService().loadAllTaskRows();
@@ -331,6 +333,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
         return failedFuture<WorkItemList>(loadFailure(QStringLiteral("the task positions")));
     }
     stored.positions = std::move(positionsRead).value();
+    m_loadedTasks.clear();
     QList<const PersistentTaskPosition*> positions;
     for (const PersistentTaskPosition& position : stored.positions) {
         if (position.id.startsWith(plainTextPrefix)) positions.append(&position);
