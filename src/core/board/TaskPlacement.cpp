@@ -178,17 +178,39 @@ void TaskPlacement::applyTaskProperties(const QList<WorkItemPtr>& tasks, const Q
 
 TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
                                                    bool listPlacedIds) {
-    const bool verbose = debugEnabled();
+    TaskPlacementResult result = placeSaved(
+        tasks, [](qsizetype, const WorkItem& task) { return TaskKey{task.id(), task.isComplete()}; }, lookupMaps,
+        listPlacedIds, debugEnabled());
+    summarySaved(result);
+    return result;
+}
+
+TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const QList<TaskKey>& keys,
+                                                   const LookupMaps& lookupMaps) {
+    Q_ASSERT(keys.size() == tasks.size());
+    return placeSaved(
+        tasks, [&keys](qsizetype i, const WorkItem&) -> const TaskKey& { return keys.at(i); }, lookupMaps, false,
+        false);
+}
+
+void TaskPlacement::summarySaved(const TaskPlacementResult& result) {
+    BoardState::info(QStringLiteral("%1 tasks placed from saved positions / %2 tasks ready for folder routing")
+                         .arg(logging::argText(result.placedCount), logging::argText(result.folderRouted)));
+}
+
+template <typename Key>
+TaskPlacementResult TaskPlacement::placeSaved(const QList<WorkItemPtr>& tasks, Key keyOf,
+                                              const LookupMaps& lookupMaps, bool listPlacedIds, bool verbose) {
     const Column* firstCompleted = firstColumnOfType(ColumnType::completed);
     TaskPlacementResult result;
     if (listPlacedIds) result.placedTaskIds.reserve(tasks.size());
     m_positions.reserve(tasks.size());
     if (m_placedTracked) m_placed.reserve(m_placed.size() + tasks.size());
-    int folderRouted = 0;
-    qsizetype placedCount = 0;
 
-    for (const WorkItemPtr& task : tasks) {
-        const QString id = task->id();
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const WorkItemPtr& task = tasks.at(i);
+        const auto& key = keyOf(i, *task);
+        const QString& id = key.id;
         const PersistentTaskPosition* found = lookupMaps.positionFor(id);
         if (!found) {
             result.unplacedTasks.append(task);
@@ -208,7 +230,7 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
         if (!saved.swimLaneId) {
             if (verbose)
                 BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (nil swimLaneId)").arg(task->name()));
-            ++folderRouted;
+            ++result.folderRouted;
             result.unplacedTasks.append(task);
             continue;
         }
@@ -217,20 +239,17 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
             if (verbose)
                 BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (swimlane %2 is not on the board)")
                                       .arg(task->name(), uuidText(*saved.swimLaneId)));
-            ++folderRouted;
+            ++result.folderRouted;
             result.unplacedTasks.append(task);
             continue;
         }
 
         const Column* target = column;
-        if (task->isComplete() && column->type != ColumnType::completed && firstCompleted) target = firstCompleted;
+        if (key.complete && column->type != ColumnType::completed && firstCompleted) target = firstCompleted;
         place(task, {id, target->id, *saved.swimLaneId, saved.position});
         if (listPlacedIds) result.placedTaskIds.insert(id);
-        ++placedCount;
+        ++result.placedCount;
     }
-
-    BoardState::info(QStringLiteral("%1 tasks placed from saved positions / %2 tasks ready for folder routing")
-                         .arg(logging::argText(placedCount), logging::argText(folderRouted)));
     return result;
 }
 
