@@ -656,7 +656,8 @@ private:
     void removeStaleCompletedTasks(const OrganizeRun& run);
     // Whether step 4 as done beside the database reads still holds for the run.
     bool savedPlacementHolds(const OrganizeRun& run, const TaskPlacement& placement) const;
-    void saveAllTaskPositions();
+    // `held`: every task the board holds, each once.
+    void saveAllTaskPositions(const QList<WorkItemPtr>& held);
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
     void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
     // The matrix groups from the tasks in board order, given in runs.

@@ -461,10 +461,12 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         } else {
             setTaskPositions(placement.takePositions());
         }
-        saveAllTaskPositions();  // 10
         // Every task of the run is held; only a task that came in while the
-        // folders were fetched would make the board hold more.
-        finalizeOrganization(m_tasks.size() == tasks.size() ? tasks : m_tasks.values(), *run, cellTasks);  // 11
+        // folders were fetched would make the board hold more. The list is
+        // walked in its own order, which keeps the tasks' memory in order too.
+        const QList<WorkItemPtr> held = m_tasks.size() == tasks.size() ? tasks : m_tasks.values();
+        saveAllTaskPositions(held);                   // 10
+        finalizeOrganization(held, *run, cellTasks);  // 11
     }
     m_lastOrganizeMainThreadNs = run->mainThreadNs;
 
@@ -519,7 +521,7 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
 
 // ---- step 10: saving every card
 
-void BoardState::saveAllTaskPositions() {
+void BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held) {
     debug(QStringLiteral("Re-saving all task positions to ensure database consistency"));
 
     // What the rows are built from. The maps are shared with the board, not
@@ -547,10 +549,9 @@ void BoardState::saveAllTaskPositions() {
     snapshot->positions = m_taskPositions;
     snapshot->tasks = m_tasks;
     snapshot->now = Clock::shared().now();
-    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
-        const WorkItemPtr& task = it.value();
+    for (const WorkItemPtr& task : held) {
         if (task && (task->isBlocked() || task->blockReason()))
-            snapshot->blocks.insert(it.key(), {task->isBlocked(), task->blockReason()});
+            snapshot->blocks.insert(task->id(), {task->isBlocked(), task->blockReason()});
     }
 
     // On the database queue, in order with the write queue's batches: a move

@@ -323,10 +323,10 @@ bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const Cel
         const WorkItemPtr* end;
         std::optional<TaskPosition> cell;
     };
-    // A few thousand tasks per slice: a large board is checked on several
+    // A thousand tasks per slice: a large board is checked on several
     // cores, each reading its tasks' texts (nothing is written meanwhile:
     // this thread waits).
-    constexpr qsizetype sliceSize = 4096;
+    constexpr qsizetype sliceSize = 1024;
     QList<Slice> slices;
     const auto addSlices = [&slices](const QList<WorkItemPtr>& list, const std::optional<TaskPosition>& cell) {
         for (qsizetype at = 0; at < list.size(); at += sliceSize)
@@ -366,7 +366,7 @@ bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const Cel
             }
         }
     };
-    if (tasks.size() > sliceSize)
+    if (tasks.size() > 4 * sliceSize)
         QtConcurrent::blockingMap(slices, check);
     else
         std::for_each(slices.cbegin(), slices.cend(), check);
