@@ -439,3 +439,34 @@ TEST_P(BoardPlacementLevelTest, ATaskCompletedWhileTheRowsAreReadIsPlacedAsCompl
     EXPECT_TRUE(board->cellTaskIds(doing, main).isEmpty());
     EXPECT_EQ(board->cellTaskIds(todo, main), QStringList{QStringLiteral("b")});
 }
+
+TEST_P(BoardPlacementLevelTest, ARunWhoseTasksAllHaveRowsOrdersAndRenumbersItsCellsAsAFullRebuild) {
+    // Every task has a stored row, so no later step places anything and
+    // the cells may be ordered beside the database reads.
+    auto board = storingBoard();
+    const QUuid todo = columnOfType(*board, ColumnType::queue);
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    const QUuid done = columnOfType(*board, ColumnType::completed);
+    const QUuid main = defaultLaneId(*board);
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    storeRows({row(QStringLiteral("q2"), todo, 512, main), row(QStringLiteral("q1"), todo, 512, main),
+               row(QStringLiteral("w1"), doing, 7, work), row(QStringLiteral("w2"), doing, 8, work),
+               row(QStringLiteral("d2"), done, 4096, main), row(QStringLiteral("d1"), done, 0, main),
+               row(QStringLiteral("x"), doing, 0, main)});
+    board->updateTasks({baseTask(QStringLiteral("w2")), doneTask(QStringLiteral("d2")), baseTask(QStringLiteral("q1")),
+                        doneTask(QStringLiteral("x")), baseTask(QStringLiteral("q2")), doneTask(QStringLiteral("d1")),
+                        baseTask(QStringLiteral("w1"))});
+    settle(*board);
+
+    EXPECT_EQ(board->cellTaskIds(todo, main), (QStringList{QStringLiteral("q1"), QStringLiteral("q2")}));
+    EXPECT_EQ(board->cellTaskIds(done, main), (QStringList{QStringLiteral("d1"), QStringLiteral("x"), QStringLiteral("d2")}));
+    EXPECT_EQ(board->cellTaskIds(doing, work), (QStringList{QStringLiteral("w1"), QStringLiteral("w2")}));
+    EXPECT_EQ(placeOf(*board, QStringLiteral("w2"))->position, 1024);  // renumbered
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    EXPECT_EQ(stored(QStringLiteral("w2"))->position, 1024);
+
+    const QStringList cells = layout(*board);
+    board->setTaskPositions(board->taskPositions());
+    EXPECT_EQ(layout(*board), cells);
+}

@@ -63,6 +63,7 @@ struct BoardState::OrganizeRun {
     // columns and lanes as they were then; taken only while all still hold.
     std::optional<TaskPlacement> savedPlacement;
     TaskPlacementResult savedResult;
+    bool savedPlacementSorted = false;  // step 9 done there too
     TaskAnalysis analysis;
     qsizetype tasksWithStoredRow = -1;
     qint64 mainThreadNs = 0;
@@ -100,6 +101,7 @@ struct SavedRecords {
     struct Placed {
         TaskPlacement placement;
         TaskPlacementResult result;
+        bool sorted = false;
     };
     std::shared_ptr<Placed> placed;
 };
@@ -284,8 +286,12 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 if (!keys.isEmpty()) {
                     TaskPlacement placement(columns, lanes);
                     TaskPlacementResult result = placement.placeSavedTasks(keyedTasks, keys, records.lookupMaps);
+                    // Every task placed from its row leaves steps 5 to 7
+                    // nothing to place, so the cells are ordered here too.
+                    const bool sorted = result.unplacedTasks.isEmpty();
+                    if (sorted) placement.sortTasksWithinColumns();
                     records.placed = std::make_shared<SavedRecords::Placed>(
-                        SavedRecords::Placed{std::move(placement), std::move(result)});
+                        SavedRecords::Placed{std::move(placement), std::move(result), sorted});
                 }
             }
             return records;
@@ -309,6 +315,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             if (records.placed) {
                 run->savedPlacement = std::move(records.placed->placement);
                 run->savedResult = std::move(records.placed->result);
+                run->savedPlacementSorted = records.placed->sorted;
                 records.placed.reset();
             }
             debug(QStringLiteral("Starting main task organization with loaded data"));
@@ -444,7 +451,8 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         placement.placeRemainingTasksWithSavedPositions(unplaced, placedTaskIds, run->lookupMaps);  // 6
         placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane);                        // 7
         removeStaleCompletedTasks(*run);                                                              // 8
-        placement.sortTasksWithinColumns();                                                           // 9
+        // 9, unless done beside the reads with nothing placed since.
+        if (!prepared || !run->savedPlacementSorted || !unplaced.isEmpty()) placement.sortTasksWithinColumns();
         // The placement filed every card under its cell with its task; as
         // every task of the run is held now, those are the board's cells.
         CellTasks cellTasks;
@@ -480,11 +488,11 @@ bool BoardState::savedPlacementHolds(const OrganizeRun& run, const TaskPlacement
         return false;
     const QList<WorkItemPtr>& tasks = run.tasks;
     if (run.keys.size() != tasks.size()) return false;
-    for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const TaskPlacement::TaskKey& key = run.keys.at(i);
-        const WorkItem& task = *tasks.at(i);
-        if (task.isComplete() != key.complete || task.id() != key.id) return false;
-    }
+    // The keys were taken from these very tasks (the run's list is the one
+    // it was given); an id never changes once a task is held, but its
+    // completion may have.
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        if (tasks.at(i)->isComplete() != run.keys.at(i).complete) return false;
     return true;
 }
 
