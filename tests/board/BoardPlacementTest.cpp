@@ -7,6 +7,7 @@
 #include "core/board/PriorityManager.h"
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PositionService.h"
+#include "core/services/LogManager.h"
 #include "core/services/NotificationNames.h"
 
 #include <QScopeGuard>
@@ -15,6 +16,17 @@
 #include <future>
 
 using BoardPlacementTest = PlacementTest;
+
+// A run matches stored rows to its tasks beside the database reads unless
+// debug lines are written (they name the tasks); both ways place alike.
+class BoardPlacementLevelTest : public PlacementTest, public ::testing::WithParamInterface<LogLevel> {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        LogManager::shared().setMinimumLogLevel(GetParam());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(LogLevels, BoardPlacementLevelTest, ::testing::Values(LogLevel::debug, LogLevel::info));
 
 namespace {
 
@@ -335,7 +347,7 @@ TEST_F(BoardPlacementTest, APriorityChangeRePlacementShowsNoCardsUntilItsReadsEn
     EXPECT_EQ(layout(*board), before);
 }
 
-TEST_F(BoardPlacementTest, TheCellsAndMatrixARunHandsOverMatchAFullRebuild) {
+TEST_P(BoardPlacementLevelTest, TheCellsAndMatrixARunHandsOverMatchAFullRebuild) {
     auto board = storingBoard();
     const QUuid todo = columnOfType(*board, ColumnType::queue);
     const QUuid doing = columnOfType(*board, ColumnType::active);
@@ -394,4 +406,67 @@ TEST_F(BoardPlacementTest, RepeatedIdsAndAnEmptyListDoNotStopARun) {
     settle(*board);
     EXPECT_TRUE(board->taskPositions().isEmpty());
     EXPECT_TRUE(m_log->contains(QStringLiteral("ORGANIZE TASKS COMPLETE: Organized 0 tasks, placed 0 tasks across 3 columns")));
+}
+
+TEST_P(BoardPlacementLevelTest, ATaskCompletedWhileTheRowsAreReadIsPlacedAsCompleted) {
+    // Stored rows are matched to the run's tasks beside the reads, from
+    // what the tasks said when the run began; a task completed meanwhile
+    // still goes where a completed task belongs.
+    auto board = storingBoard();
+    const QUuid todo = columnOfType(*board, ColumnType::queue);
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    const QUuid done = columnOfType(*board, ColumnType::completed);
+    const QUuid main = defaultLaneId(*board);
+    storeRows({row(QStringLiteral("a"), doing, 0, main), row(QStringLiteral("b"), todo, 0, main)});
+
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    PersistenceManager::shared().dbQueue().async([opened] { opened.wait(); });
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true)) gate->set_value();
+    };
+    const auto releaseOnExit = qScopeGuard(release);
+
+    const WorkItemPtr a = baseTask(QStringLiteral("a"));
+    board->updateTasks({a, baseTask(QStringLiteral("b"))});
+    ASSERT_TRUE(board->isOrganizing());
+    a->setIsComplete(true);
+    release();
+    settle(*board);
+
+    EXPECT_EQ(board->cellTaskIds(done, main), QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(board->cellTaskIds(doing, main).isEmpty());
+    EXPECT_EQ(board->cellTaskIds(todo, main), QStringList{QStringLiteral("b")});
+}
+
+TEST_P(BoardPlacementLevelTest, ARunWhoseTasksAllHaveRowsOrdersAndRenumbersItsCellsAsAFullRebuild) {
+    // Every task has a stored row, so no later step places anything and
+    // the cells may be ordered beside the database reads.
+    auto board = storingBoard();
+    const QUuid todo = columnOfType(*board, ColumnType::queue);
+    const QUuid doing = columnOfType(*board, ColumnType::active);
+    const QUuid done = columnOfType(*board, ColumnType::completed);
+    const QUuid main = defaultLaneId(*board);
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    storeRows({row(QStringLiteral("q2"), todo, 512, main), row(QStringLiteral("q1"), todo, 512, main),
+               row(QStringLiteral("w1"), doing, 7, work), row(QStringLiteral("w2"), doing, 8, work),
+               row(QStringLiteral("d2"), done, 4096, main), row(QStringLiteral("d1"), done, 0, main),
+               row(QStringLiteral("x"), doing, 0, main)});
+    board->updateTasks({baseTask(QStringLiteral("w2")), doneTask(QStringLiteral("d2")), baseTask(QStringLiteral("q1")),
+                        doneTask(QStringLiteral("x")), baseTask(QStringLiteral("q2")), doneTask(QStringLiteral("d1")),
+                        baseTask(QStringLiteral("w1"))});
+    settle(*board);
+
+    EXPECT_EQ(board->cellTaskIds(todo, main), (QStringList{QStringLiteral("q1"), QStringLiteral("q2")}));
+    EXPECT_EQ(board->cellTaskIds(done, main), (QStringList{QStringLiteral("d1"), QStringLiteral("x"), QStringLiteral("d2")}));
+    EXPECT_EQ(board->cellTaskIds(doing, work), (QStringList{QStringLiteral("w1"), QStringLiteral("w2")}));
+    EXPECT_EQ(placeOf(*board, QStringLiteral("w2"))->position, 1024);  // renumbered
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    EXPECT_EQ(stored(QStringLiteral("w2"))->position, 1024);
+
+    const QStringList cells = layout(*board);
+    board->setTaskPositions(board->taskPositions());
+    EXPECT_EQ(layout(*board), cells);
 }

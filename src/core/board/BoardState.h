@@ -44,6 +44,7 @@ class ReloadableTaskSource;
 class SelectionManager;
 class SwimLaneManager;
 class TaskManagerProtocol;
+class TaskPlacement;
 class TaskRepository;
 class WIPGaugeSettings;
 
@@ -653,7 +654,10 @@ private:
                                                   const FolderHierarchy& folderHierarchy);
     void syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks);
     void removeStaleCompletedTasks(const OrganizeRun& run);
-    void saveAllTaskPositions();
+    // Whether step 4 as done beside the database reads still holds for the run.
+    bool savedPlacementHolds(const OrganizeRun& run, const TaskPlacement& placement) const;
+    // `held`: every task the board holds, each once.
+    void saveAllTaskPositions(const QList<WorkItemPtr>& held);
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
     void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
     // The matrix groups from the tasks in board order, given in runs.

@@ -44,6 +44,9 @@ struct BoardState::OrganizeRun {
     TaskMap givenMap;
     QList<WorkItemPtr> givenTasks;
     bool unchangedSinceStart = false;
+    // What step 4 reads of each task of givenTasks, when step 4 runs beside
+    // the database reads (empty otherwise).
+    QList<TaskPlacement::TaskKey> keys;
     QList<const TaskManagerProtocol*> failedSources;
     QSet<QString> sparedIds;
     LoadedSources loadedSources;
@@ -56,6 +59,11 @@ struct BoardState::OrganizeRun {
     QStringList blockedTaskIds;
     QHash<QString, QString> blockReasons;
     LookupMaps lookupMaps;
+    // Step 4 as done beside the database reads, from `keys` and the board's
+    // columns and lanes as they were then; taken only while all still hold.
+    std::optional<TaskPlacement> savedPlacement;
+    TaskPlacementResult savedResult;
+    bool savedPlacementSorted = false;  // step 9 done there too
     TaskAnalysis analysis;
     qsizetype tasksWithStoredRow = -1;
     qint64 mainThreadNs = 0;
@@ -87,6 +95,15 @@ struct SavedRecords {
     // The rows indexed where they were read, off the main thread; the
     // column types are added on the main thread.
     LookupMaps lookupMaps;
+    // Step 4, done there too when the run took the tasks' keys. Held by
+    // pointer: the result is copied out of its future, and the places must
+    // not stay shared with that copy while the main thread changes them.
+    struct Placed {
+        TaskPlacement placement;
+        TaskPlacementResult result;
+        bool sorted = false;
+    };
+    std::shared_ptr<Placed> placed;
 };
 
 BoardState::FolderFetcher& folderFetcher() {
@@ -198,6 +215,12 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         list = tasks;
         bool repeated = false;
         bool gaps = false;
+        // Step 4 reads only each task's id and completion; taken now, while
+        // the tasks are read anyway, it runs beside the database reads. Its
+        // per-task debug lines name the tasks, so not while they are written.
+        const bool keyed = !TaskPlacement::debugEnabled();
+        QList<TaskPlacement::TaskKey>& keys = run->keys;
+        if (keyed) keys.reserve(tasks.size());
         for (const WorkItemPtr& task : tasks) {
             if (!task) {
                 gaps = true;
@@ -206,8 +229,10 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             // One look-up per task: a repeated id keeps its last task and
             // leaves the map no larger.
             const qsizetype held = map.size();
-            map.insert(task->id(), task);
+            QString id = task->id();
+            map.insert(id, task);
             if (map.size() == held) repeated = true;
+            if (keyed) keys.append({std::move(id), task->isComplete()});
         }
         // The cards of a source that failed to load stay on the board, as
         // they were, until the source answers again.
@@ -216,6 +241,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 if (map.contains(it.key()) || !run->claimedByFailedSource(it.key())) continue;
                 map.insert(it.key(), it.value());
                 list.append(it.value());
+                if (keyed) keys.append({it.value()->id(), it.value()->isComplete()});
             }
         }
         if (gaps) list.removeIf([](const WorkItemPtr& task) { return !task; });
@@ -230,6 +256,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 run->order.append(id);
             }
             list.clear();
+            keys.clear();
         }
         run->givenMap = map;
         setTasks(map);
@@ -238,14 +265,35 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
     run->mainThreadNs += ns;
 
     PersistenceManager* persistence = &PersistenceManager::shared();
+    // Step 4 needs the stored rows and nothing of the main thread but the
+    // keys, the tasks' pointers and the board's columns and lanes, all taken
+    // now; done beside the reads, it spares the main thread a look-up and a
+    // write per task. The main thread checks that all still hold.
+    QList<WorkItemPtr> keyedTasks;
+    QList<TaskPlacement::TaskKey> keys;
+    if (!run->keys.isEmpty() && run->keys.size() == run->givenTasks.size()) {
+        keyedTasks = run->givenTasks;
+        keys = run->keys;
+    }
     persistence->dbQueue()
-        .async([persistence] {
+        .async([persistence, keyedTasks, keys, columns = columns(), lanes = swimLanes()] {
             SavedRecords records;
             records.positions = persistence->positionService().loadAllPositions();
             records.blockedTaskIds = persistence->blockService().loadBlockedTaskIds();
             records.blockReasons = persistence->blockService().loadBlockReasons();
-            if (records.positions.ok())
+            if (records.positions.ok()) {
                 records.lookupMaps = TaskPlacement::prepareLookupMaps(records.positions.value(), {});
+                if (!keys.isEmpty()) {
+                    TaskPlacement placement(columns, lanes);
+                    TaskPlacementResult result = placement.placeSavedTasks(keyedTasks, keys, records.lookupMaps);
+                    // Every task placed from its row leaves steps 5 to 7
+                    // nothing to place, so the cells are ordered here too.
+                    const bool sorted = result.unplacedTasks.isEmpty();
+                    if (sorted) placement.sortTasksWithinColumns();
+                    records.placed = std::make_shared<SavedRecords::Placed>(
+                        SavedRecords::Placed{std::move(placement), std::move(result), sorted});
+                }
+            }
             return records;
         })
         .then(this, [this, run](QFuture<SavedRecords> read) {
@@ -264,6 +312,12 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
             run->blockedTaskIds = std::move(records.blockedTaskIds).value();
             run->blockReasons = std::move(records.blockReasons).value();
             run->lookupMaps = std::move(records.lookupMaps);
+            if (records.placed) {
+                run->savedPlacement = std::move(records.placed->placement);
+                run->savedResult = std::move(records.placed->result);
+                run->savedPlacementSorted = records.placed->sorted;
+                records.placed.reset();
+            }
             debug(QStringLiteral("Starting main task organization with loaded data"));
             continueOrganizeTasks(run);
         });
@@ -353,7 +407,12 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
             }
         }
 
-        TaskPlacement placement(columns(), swimLanes());
+        // Step 4 as done beside the reads stands when the run places the
+        // tasks it took the keys of, each key still true, on the same columns
+        // and lanes, and no debug line is due.
+        std::optional<TaskPlacement> prepared = std::exchange(run->savedPlacement, std::nullopt);
+        if (prepared && !(run->unchangedSinceStart && savedPlacementHolds(*run, *prepared))) prepared.reset();
+        TaskPlacement placement = prepared ? std::move(*prepared) : TaskPlacement(columns(), swimLanes());
         QSet<QUuid> laneIds;
         for (const SwimLane& lane : placement.lanes()) laneIds.insert(lane.id);
 
@@ -378,7 +437,13 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
 
         // The later steps look only at what step 4 left, usually little, and
         // keep a set of what they place themselves.
-        const TaskPlacementResult saved = placement.placeSavedTasks(tasks, run->lookupMaps, false);  // 4
+        TaskPlacementResult saved;  // 4
+        if (prepared) {
+            saved = std::exchange(run->savedResult, {});
+            TaskPlacement::summarySaved(saved);
+        } else {
+            saved = placement.placeSavedTasks(tasks, run->lookupMaps, false);
+        }
         run->tasksWithStoredRow = saved.withStoredRow;
         const QList<WorkItemPtr>& unplaced = saved.unplacedTasks;
         QSet<QString> placedTaskIds;
@@ -386,7 +451,8 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         placement.placeRemainingTasksWithSavedPositions(unplaced, placedTaskIds, run->lookupMaps);  // 6
         placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane);                        // 7
         removeStaleCompletedTasks(*run);                                                              // 8
-        placement.sortTasksWithinColumns();                                                           // 9
+        // 9, unless done beside the reads with nothing placed since.
+        if (!prepared || !run->savedPlacementSorted || !unplaced.isEmpty()) placement.sortTasksWithinColumns();
         // The placement filed every card under its cell with its task; as
         // every task of the run is held now, those are the board's cells.
         CellTasks cellTasks;
@@ -403,16 +469,31 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         } else {
             setTaskPositions(placement.takePositions());
         }
-        saveAllTaskPositions();  // 10
         // Every task of the run is held; only a task that came in while the
-        // folders were fetched would make the board hold more.
-        finalizeOrganization(m_tasks.size() == tasks.size() ? tasks : m_tasks.values(), *run, cellTasks);  // 11
+        // folders were fetched would make the board hold more. The list is
+        // walked in its own order, which keeps the tasks' memory in order too.
+        const QList<WorkItemPtr> held = m_tasks.size() == tasks.size() ? tasks : m_tasks.values();
+        saveAllTaskPositions(held);                   // 10
+        finalizeOrganization(held, *run, cellTasks);  // 11
     }
     m_lastOrganizeMainThreadNs = run->mainThreadNs;
 
     // 12: the derived lists are current after the closing work; observers
     // read the board once more when the main thread is free.
     Scheduler::shared().schedule(0, this, [this] { emit willChange(); });
+}
+
+bool BoardState::savedPlacementHolds(const OrganizeRun& run, const TaskPlacement& placement) const {
+    if (TaskPlacement::debugEnabled() || placement.columns() != columns() || placement.lanes() != swimLanes())
+        return false;
+    const QList<WorkItemPtr>& tasks = run.tasks;
+    if (run.keys.size() != tasks.size()) return false;
+    // The keys were taken from these very tasks (the run's list is the one
+    // it was given); an id never changes once a task is held, but its
+    // completion may have.
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        if (tasks.at(i)->isComplete() != run.keys.at(i).complete) return false;
+    return true;
 }
 
 // ---- steps 3 and the selection
@@ -448,7 +529,7 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
 
 // ---- step 10: saving every card
 
-void BoardState::saveAllTaskPositions() {
+void BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held) {
     debug(QStringLiteral("Re-saving all task positions to ensure database consistency"));
 
     // What the rows are built from. The maps are shared with the board, not
@@ -476,10 +557,9 @@ void BoardState::saveAllTaskPositions() {
     snapshot->positions = m_taskPositions;
     snapshot->tasks = m_tasks;
     snapshot->now = Clock::shared().now();
-    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
-        const WorkItemPtr& task = it.value();
+    for (const WorkItemPtr& task : held) {
         if (task && (task->isBlocked() || task->blockReason()))
-            snapshot->blocks.insert(it.key(), {task->isBlocked(), task->blockReason()});
+            snapshot->blocks.insert(task->id(), {task->isBlocked(), task->blockReason()});
     }
 
     // On the database queue, in order with the write queue's batches: a move

@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <typeinfo>
 
 namespace {
@@ -315,32 +316,61 @@ void BoardState::refreshSearchableText(const QString& taskId) {
 }
 
 bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) const {
-    const auto unchanged = [this](const WorkItemPtr& task, const TaskPosition* place) {
-        if (!task) return false;
-        const auto memo = m_foldedSearchTexts.constFind(task->id());
-        return memo != m_foldedSearchTexts.cend() && searchTextMatches(*task, memo->first, place);
+    // A stretch of tasks to check: all in one cell (whose key tells their
+    // column and lane), or each placed where the board holds it.
+    struct Slice {
+        const WorkItemPtr* begin;
+        const WorkItemPtr* end;
+        std::optional<TaskPosition> cell;
+    };
+    // A thousand tasks per slice: a large board is checked on several
+    // cores, each reading its tasks' texts (nothing is written meanwhile:
+    // this thread waits).
+    constexpr qsizetype sliceSize = 1024;
+    QList<Slice> slices;
+    const auto addSlices = [&slices](const QList<WorkItemPtr>& list, const std::optional<TaskPosition>& cell) {
+        for (qsizetype at = 0; at < list.size(); at += sliceSize)
+            slices.append({list.cbegin() + at, list.cbegin() + std::min(list.size(), at + sliceSize), cell});
     };
     // The cells hold distinct tasks of the board, so as many as the list
     // holds are the same tasks; each cell tells its cards' column and lane.
+    bool byCell = false;
     if (cellTasks && m_cellsAsPlaced) {
         qsizetype filed = 0;
         for (const QList<WorkItemPtr>& cell : *cellTasks) filed += cell.size();
         if (filed == tasks.size()) {
+            byCell = true;
             for (auto cell = cellTasks->cbegin(); cell != cellTasks->cend(); ++cell) {
                 TaskPosition place;
                 place.swimLaneId = cell.key().first;
                 place.columnId = cell.key().second;
-                for (const WorkItemPtr& task : *cell)
-                    if (!unchanged(task, &place)) return false;
+                addSlices(*cell, place);
             }
-            return true;
         }
     }
-    return std::all_of(tasks.cbegin(), tasks.cend(), [this, &unchanged](const WorkItemPtr& task) {
-        if (!task) return false;
-        const auto place = m_taskPositions.constFind(task->id());
-        return unchanged(task, place == m_taskPositions.cend() ? nullptr : &*place);
-    });
+    if (!byCell) addSlices(tasks, std::nullopt);
+
+    std::atomic<bool> changed = false;
+    const auto check = [this, &changed](const Slice& slice) {
+        for (const WorkItemPtr* task = slice.begin; task != slice.end; ++task) {
+            if (changed.load(std::memory_order_relaxed)) return;
+            const TaskPosition* place = slice.cell ? &*slice.cell : nullptr;
+            if (*task && !slice.cell) {
+                const auto held = m_taskPositions.constFind((*task)->id());
+                if (held != m_taskPositions.cend()) place = &*held;
+            }
+            const auto memo = *task ? m_foldedSearchTexts.constFind((*task)->id()) : m_foldedSearchTexts.cend();
+            if (memo == m_foldedSearchTexts.cend() || !searchTextMatches(**task, memo->first, place)) {
+                changed.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    };
+    if (tasks.size() > 4 * sliceSize)
+        QtConcurrent::blockingMap(slices, check);
+    else
+        std::for_each(slices.cbegin(), slices.cend(), check);
+    return !changed.load();
 }
 
 void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) { rebuildSearchableTextCache(tasks, nullptr); }

@@ -178,17 +178,39 @@ void TaskPlacement::applyTaskProperties(const QList<WorkItemPtr>& tasks, const Q
 
 TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
                                                    bool listPlacedIds) {
-    const bool verbose = debugEnabled();
+    TaskPlacementResult result = placeSaved(
+        tasks, [](qsizetype, const WorkItem& task) { return TaskKey{task.id(), task.isComplete()}; }, lookupMaps,
+        listPlacedIds, debugEnabled());
+    summarySaved(result);
+    return result;
+}
+
+TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const QList<TaskKey>& keys,
+                                                   const LookupMaps& lookupMaps) {
+    Q_ASSERT(keys.size() == tasks.size());
+    return placeSaved(
+        tasks, [&keys](qsizetype i, const WorkItem&) -> const TaskKey& { return keys.at(i); }, lookupMaps, false,
+        false);
+}
+
+void TaskPlacement::summarySaved(const TaskPlacementResult& result) {
+    BoardState::info(QStringLiteral("%1 tasks placed from saved positions / %2 tasks ready for folder routing")
+                         .arg(logging::argText(result.placedCount), logging::argText(result.folderRouted)));
+}
+
+template <typename Key>
+TaskPlacementResult TaskPlacement::placeSaved(const QList<WorkItemPtr>& tasks, Key keyOf,
+                                              const LookupMaps& lookupMaps, bool listPlacedIds, bool verbose) {
     const Column* firstCompleted = firstColumnOfType(ColumnType::completed);
     TaskPlacementResult result;
     if (listPlacedIds) result.placedTaskIds.reserve(tasks.size());
     m_positions.reserve(tasks.size());
     if (m_placedTracked) m_placed.reserve(m_placed.size() + tasks.size());
-    int folderRouted = 0;
-    qsizetype placedCount = 0;
 
-    for (const WorkItemPtr& task : tasks) {
-        const QString id = task->id();
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const WorkItemPtr& task = tasks.at(i);
+        const auto& key = keyOf(i, *task);
+        const QString& id = key.id;
         const PersistentTaskPosition* found = lookupMaps.positionFor(id);
         if (!found) {
             result.unplacedTasks.append(task);
@@ -208,7 +230,7 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
         if (!saved.swimLaneId) {
             if (verbose)
                 BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (nil swimLaneId)").arg(task->name()));
-            ++folderRouted;
+            ++result.folderRouted;
             result.unplacedTasks.append(task);
             continue;
         }
@@ -217,20 +239,17 @@ TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tas
             if (verbose)
                 BoardState::debug(QStringLiteral("Task '%1' will be folder-routed (swimlane %2 is not on the board)")
                                       .arg(task->name(), uuidText(*saved.swimLaneId)));
-            ++folderRouted;
+            ++result.folderRouted;
             result.unplacedTasks.append(task);
             continue;
         }
 
         const Column* target = column;
-        if (task->isComplete() && column->type != ColumnType::completed && firstCompleted) target = firstCompleted;
+        if (key.complete && column->type != ColumnType::completed && firstCompleted) target = firstCompleted;
         place(task, {id, target->id, *saved.swimLaneId, saved.position});
         if (listPlacedIds) result.placedTaskIds.insert(id);
-        ++placedCount;
+        ++result.placedCount;
     }
-
-    BoardState::info(QStringLiteral("%1 tasks placed from saved positions / %2 tasks ready for folder routing")
-                         .arg(logging::argText(placedCount), logging::argText(folderRouted)));
     return result;
 }
 
@@ -442,17 +461,51 @@ void TaskPlacement::sortTasksWithinColumns() {
     const bool tracked = m_placedTracked;
     m_cells.reset();
     QHash<CellKey, QList<Entry>> cells;
-    if (tracked) {
-        for (qsizetype i = 0; i < m_placed.size(); ++i) {
-            const PlacedCard& card = m_placed.at(i);
-            cells[{card.columnId, card.laneId}].append({card.position, &card.id, i});
+    {
+        // A board has a few columns and lanes: the cards are filed in a grid
+        // of them first, found by comparing ids, rather than hashing the two
+        // ids of every card. A cell outside the board is filed by hash.
+        const qsizetype laneCount = m_lanes.size();
+        QList<QList<Entry>> grid(m_columns.size() * laneCount);
+        const auto indexOf = [](const auto& list, const QUuid& id) -> qsizetype {
+            for (qsizetype i = 0; i < list.size(); ++i)
+                if (list.at(i).id == id) return i;
+            return -1;
+        };
+        // The grid cell of the last card: neighbours often share one.
+        CellKey lastKey;
+        QList<Entry>* last = nullptr;
+        const auto file = [&](const QUuid& columnId, const QUuid& laneId, const Entry& entry) {
+            if (last && lastKey.first == columnId && lastKey.second == laneId) {
+                last->append(entry);
+                return;
+            }
+            const qsizetype c = indexOf(m_columns, columnId);
+            const qsizetype l = indexOf(m_lanes, laneId);
+            if (c < 0 || l < 0) {
+                cells[{columnId, laneId}].append(entry);
+                return;
+            }
+            lastKey = {columnId, laneId};
+            last = &grid[c * laneCount + l];
+            last->append(entry);
+        };
+        if (tracked) {
+            for (qsizetype i = 0; i < m_placed.size(); ++i) {
+                const PlacedCard& card = m_placed.at(i);
+                file(card.columnId, card.laneId, {card.position, &card.id, i});
+            }
+        } else {
+            for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
+                const Column* column = columnById(it->columnId);
+                if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
+                file(it->columnId, it->swimLaneId, {it->position, &it.key(), -1});
+            }
         }
-    } else {
-        for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
-            const Column* column = columnById(it->columnId);
-            if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
-            cells[{it->columnId, it->swimLaneId}].append({it->position, &it.key(), -1});
-        }
+        for (qsizetype c = 0; c < m_columns.size(); ++c)
+            for (qsizetype l = 0; l < laneCount; ++l)
+                if (QList<Entry>& filed = grid[c * laneCount + l]; !filed.isEmpty())
+                    cells.insert({m_columns.at(c).id, m_lanes.at(l).id}, std::move(filed));
     }
     // Equal numbers have no order of their own; the id keeps it the same every run.
     const auto entryLess = [](const Entry& a, const Entry& b) {

@@ -47,6 +47,8 @@ struct TaskPlacementResult {
     QSet<QString> placedTaskIds;  // left empty when the caller asks for the rest only
     QList<WorkItemPtr> unplacedTasks;  // the tasks the step did not place, in order
     qsizetype withStoredRow = 0;  // tasks that have a stored row, placed from it or not
+    qsizetype placedCount = 0;
+    qsizetype folderRouted = 0;  // stored rows without a lane on the board
 };
 
 // Stored rows of tasks that are not part of a run.
@@ -86,6 +88,20 @@ public:
     // every id on a large board.
     TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
                                         bool listPlacedIds = true);
+
+    // What step 4 reads of a task, taken beforehand on the task's thread.
+    struct TaskKey {
+        QString id;
+        bool complete = false;
+    };
+    // Step 4 from keys taken beforehand (keys[i] of tasks[i]), reading no
+    // task object, so that it can run where the stored rows are read. Lists
+    // no placed ids, writes no line (summarySaved does) and never writes
+    // the per-task debug lines: for runs without debug logging only.
+    TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const QList<TaskKey>& keys,
+                                        const LookupMaps& lookupMaps);
+    // The summary line of step 4.
+    static void summarySaved(const TaskPlacementResult& result);
     void placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
                                      const LaneChooser& chooseLane);
     void placeRemainingTasksWithSavedPositions(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
@@ -147,6 +163,9 @@ private:
         qint64 position = 0;
     };
 
+    template <typename Key>
+    TaskPlacementResult placeSaved(const QList<WorkItemPtr>& tasks, Key keyOf, const LookupMaps& lookupMaps,
+                                   bool listPlacedIds, bool verbose);
     const Column* columnById(const QUuid& id) const;
     const Column* firstColumnOfType(ColumnType type) const;
     const SwimLane* laneById(const QUuid& id) const;
