@@ -330,7 +330,7 @@ bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const Cel
     QList<Slice> slices;
     const auto addSlices = [&slices](const QList<WorkItemPtr>& list, const std::optional<TaskPosition>& cell) {
         for (qsizetype at = 0; at < list.size(); at += sliceSize)
-            slices.append({list.cbegin() + at, list.cbegin() + std::min(list.size(), at + sliceSize), cell});
+            slices.append({list.constData() + at, list.constData() + std::min(list.size(), at + sliceSize), cell});
     };
     // The cells hold distinct tasks of the board, so as many as the list
     // holds are the same tasks; each cell tells its cards' column and lane.
