@@ -25,6 +25,23 @@ protected:
         PlacementTest::SetUp();
         LogManager::shared().setMinimumLogLevel(GetParam());
     }
+
+    // Two lanes, and stored rows with equal numbers (ordered by id), a cell
+    // that needs renumbering, a completed column stored out of order and a
+    // completed task stored in an open column.
+    struct MixedRows {
+        QUuid todo, doing, done, main, work;
+    };
+    MixedRows storeMixedRows(BoardState& board) {
+        MixedRows at{columnOfType(board, ColumnType::queue), columnOfType(board, ColumnType::active),
+                     columnOfType(board, ColumnType::completed), defaultLaneId(board),
+                     addLane(board, QStringLiteral("Work"))};
+        storeRows({row(QStringLiteral("q2"), at.todo, 512, at.main), row(QStringLiteral("q1"), at.todo, 512, at.main),
+                   row(QStringLiteral("w1"), at.doing, 7, at.work), row(QStringLiteral("w2"), at.doing, 8, at.work),
+                   row(QStringLiteral("d2"), at.done, 4096, at.main), row(QStringLiteral("d1"), at.done, 0, at.main),
+                   row(QStringLiteral("x"), at.doing, 0, at.main)});
+        return at;
+    }
 };
 INSTANTIATE_TEST_SUITE_P(LogLevels, BoardPlacementLevelTest, ::testing::Values(LogLevel::debug, LogLevel::info));
 
@@ -349,18 +366,8 @@ TEST_F(BoardPlacementTest, APriorityChangeRePlacementShowsNoCardsUntilItsReadsEn
 
 TEST_P(BoardPlacementLevelTest, TheCellsAndMatrixARunHandsOverMatchAFullRebuild) {
     auto board = storingBoard();
-    const QUuid todo = columnOfType(*board, ColumnType::queue);
-    const QUuid doing = columnOfType(*board, ColumnType::active);
-    const QUuid done = columnOfType(*board, ColumnType::completed);
-    const QUuid main = defaultLaneId(*board);
-    const QUuid work = addLane(*board, QStringLiteral("Work"));
-    // Equal numbers (ordered by id), a cell that needs renumbering, a
-    // completed column stored out of order, a completed task stored in an
-    // open column, and new open and completed tasks.
-    storeRows({row(QStringLiteral("q2"), todo, 512, main), row(QStringLiteral("q1"), todo, 512, main),
-               row(QStringLiteral("w1"), doing, 7, work), row(QStringLiteral("w2"), doing, 8, work),
-               row(QStringLiteral("d2"), done, 4096, main), row(QStringLiteral("d1"), done, 0, main),
-               row(QStringLiteral("x"), doing, 0, main)});
+    // The mixed rows, and new open and completed tasks.
+    const auto [todo, doing, done, main, work] = storeMixedRows(*board);
     ASSERT_TRUE(PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("w2"), EisenhowerPriority::doNow));
     board->updateTasks({baseTask(QStringLiteral("w2")), doneTask(QStringLiteral("d2")), baseTask(QStringLiteral("q1")),
                         baseTask(QStringLiteral("new")), doneTask(QStringLiteral("x")), baseTask(QStringLiteral("q2")),
@@ -444,15 +451,7 @@ TEST_P(BoardPlacementLevelTest, ARunWhoseTasksAllHaveRowsOrdersAndRenumbersItsCe
     // Every task has a stored row, so no later step places anything and
     // the cells may be ordered beside the database reads.
     auto board = storingBoard();
-    const QUuid todo = columnOfType(*board, ColumnType::queue);
-    const QUuid doing = columnOfType(*board, ColumnType::active);
-    const QUuid done = columnOfType(*board, ColumnType::completed);
-    const QUuid main = defaultLaneId(*board);
-    const QUuid work = addLane(*board, QStringLiteral("Work"));
-    storeRows({row(QStringLiteral("q2"), todo, 512, main), row(QStringLiteral("q1"), todo, 512, main),
-               row(QStringLiteral("w1"), doing, 7, work), row(QStringLiteral("w2"), doing, 8, work),
-               row(QStringLiteral("d2"), done, 4096, main), row(QStringLiteral("d1"), done, 0, main),
-               row(QStringLiteral("x"), doing, 0, main)});
+    const auto [todo, doing, done, main, work] = storeMixedRows(*board);
     board->updateTasks({baseTask(QStringLiteral("w2")), doneTask(QStringLiteral("d2")), baseTask(QStringLiteral("q1")),
                         doneTask(QStringLiteral("x")), baseTask(QStringLiteral("q2")), doneTask(QStringLiteral("d1")),
                         baseTask(QStringLiteral("w1"))});
