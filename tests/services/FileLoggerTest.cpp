@@ -29,6 +29,26 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// Runs one test of this binary as a child process whose folders lie under a
+// temporary root named by `rootVariable`; answers the log it left behind,
+// the rotated-away file first.
+QByteArray logOfChild(const char* rootVariable, const QString& test) {
+    QTemporaryDir root;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(rootVariable), root.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    EXPECT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    const QString logs = root.path() + QStringLiteral("/data/net.maelbrook.apps.Brevant/logs/");
+    QFile previous(logs + QStringLiteral("brevant.previous.log"));
+    QFile log(logs + QStringLiteral("brevant.log"));
+    QByteArray bytes = previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray();
+    if (log.open(QIODevice::ReadOnly)) bytes += log.readAll();
+    return bytes;
+}
+
 }  // namespace
 
 class FileLoggerTest : public LoggingTest {
@@ -307,20 +327,8 @@ TEST(FileLoggerExit, ChildLogsABurstAndQuits) {
 
 TEST(FileLoggerExit, ABurstHandedOverBeforeQuitIsWrittenInOrder) {
     if (!qEnvironmentVariableIsEmpty("BREVANT_LOG_QUIT_ROOT")) GTEST_SKIP();
-    QTemporaryDir root;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("BREVANT_LOG_QUIT_ROOT", root.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FileLoggerExit.ChildLogsABurstAndQuits"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
-    QFile log(root.path() + "/data/net.maelbrook.apps.Brevant/logs/brevant.log");
-    QFile previous(root.path() + "/data/net.maelbrook.apps.Brevant/logs/brevant.previous.log");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    QByteArray bytes = previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray();
-    bytes += log.readAll();
-    QList<QByteArray> lines = bytes.split('\n');
+    QList<QByteArray> lines =
+        logOfChild("BREVANT_LOG_QUIT_ROOT", QStringLiteral("FileLoggerExit.ChildLogsABurstAndQuits")).split('\n');
     ASSERT_EQ(lines.takeLast(), QByteArray());
     ASSERT_EQ(lines.size(), 40000);
     // Each thread's lines come whole and in the order it handed them over.
@@ -343,17 +351,8 @@ TEST(FileLoggerExit, ChildLogsAndExits) {
 
 TEST(FileLoggerExit, LinesHandedOverBeforeExitAreWritten) {
     if (!qEnvironmentVariableIsEmpty("BREVANT_LOG_EXIT_ROOT")) GTEST_SKIP();
-    QTemporaryDir root;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("BREVANT_LOG_EXIT_ROOT", root.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FileLoggerExit.ChildLogsAndExits"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
-    QFile log(root.path() + "/data/net.maelbrook.apps.Brevant/logs/brevant.log");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().split('\n');
+    const QList<QByteArray> lines =
+        logOfChild("BREVANT_LOG_EXIT_ROOT", QStringLiteral("FileLoggerExit.ChildLogsAndExits")).split('\n');
     ASSERT_EQ(lines.size(), 2001);  // the last line end leaves one empty piece
     EXPECT_TRUE(lines[1999].endsWith("] line 1999"));
 }
