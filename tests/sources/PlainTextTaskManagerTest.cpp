@@ -352,6 +352,9 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
         ASSERT_EQ(fileRecords.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)
             ASSERT_TRUE(fileRecords[i].endsWith(QStringLiteral("] ") + expected[i])) << i << ": " << fileRecords[i].toStdString();
+        // Written from the load wherever they are written.
+        EXPECT_TRUE(fileRecords.first().contains(QStringLiteral(" load] "))) << fileRecords.first().toStdString();
+        EXPECT_TRUE(fileRecords.last().contains(QStringLiteral(" load] "))) << fileRecords.last().toStdString();
 
         // With debug records each task's construction is told right after its records.
         if (level == LogLevel::debug) {
