@@ -80,6 +80,22 @@ std::shared_ptr<BaseWorkItem> genericCopy(const PlainTextWorkItem& task) {
                                           task.hashtags(), task.originalText());
 }
 
+// A load of this many places or more writes its per-task records on a helper thread.
+constexpr qsizetype recordsAlongsideFrom = 512;
+
+// The per-task records of a row's task: they depend on the row alone.
+struct RowRecords {
+    QString found;
+    QString naming;
+    QString creation;
+};
+
+RowRecords rowRecordsOf(const PlainTextTaskRow& row) {
+    return {u"👉 Found SQLite data for task ID: " % row.id % u", Name: '" % row.name % u'\'',
+            u"👉 Using task name: '" % row.name % u"' for ID: " % row.id,
+            u"🔍 Task " % row.id % u" creation date: " % isoDateText(row.creationDate)};
+}
+
 }  // namespace
 
 PlainTextTaskManager& PlainTextTaskManager::shared() {
@@ -137,6 +153,20 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     rowIndex.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) rowIndex.insert(rows[i].id, i);
 
+    // The records of a large load are written by a helper thread while the
+    // tasks are built (below). A row's records are put together here in the
+    // meantime, for as many rows as the read of the positions leaves time.
+    const bool perTask = logging::isLogged(perTaskRecord);
+    const bool recordsMayGoAlongside = perTask && !logging::isLogged(LogOperation::debug);
+    QList<RowRecords> rowRecords;  // of the first rows, in row order
+    if (!stored && recordsMayGoAlongside && rows.size() >= recordsAlongsideFrom) {
+        rowRecords.reserve(rows.size());
+        for (const PlainTextTaskRow& row : rows) {
+            if (rowRecords.size() % 64 == 0 && positionsReading.isFinished()) break;
+            rowRecords.append(rowRecordsOf(row));
+        }
+    }
+
     if (!stored) {
         auto positionsRead = positionsReading.result();
         if (positionsRead.failed()) {
@@ -192,7 +222,6 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     }
 
     // One record per task and step: put together only when written.
-    const bool perTask = logging::isLogged(perTaskRecord);
     const QDateTime now = Clock::shared().now();
     const auto rowOf = [&](qsizetype i) { return rowOfPosition[i] >= 0 ? &rows[rowOfPosition[i]] : nullptr; };
     const auto importedName = [](const PersistentTaskPosition& position) {
@@ -216,9 +245,12 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
             return;
         }
         if (!perTask) return;
-        record(perTaskRecord, u"👉 Found SQLite data for task ID: " % position.id % u", Name: '" % row->name % u'\'');
-        record(perTaskRecord, u"👉 Using task name: '" % row->name % u"' for ID: " % position.id);
-        record(perTaskRecord, u"🔍 Task " % position.id % u" creation date: " % isoDateText(row->creationDate));
+        // The place's id is its row's.
+        const qsizetype rowAt = rowOfPosition[i];
+        const RowRecords made = rowAt < rowRecords.size() ? rowRecords[rowAt] : rowRecordsOf(*row);
+        record(perTaskRecord, made.found);
+        record(perTaskRecord, made.naming);
+        record(perTaskRecord, made.creation);
     };
     const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
         const PersistentTaskPosition& position = *positions[i];
@@ -255,9 +287,7 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     // the same order. A task's construction logs only at debug level; when
     // that is written, or for a small load, each task's records come just
     // before it is made, as the lines then interleave.
-    constexpr qsizetype recordsAlongsideFrom = 512;
-    const bool recordsAlongside =
-        perTask && positions.size() >= recordsAlongsideFrom && !logging::isLogged(LogOperation::debug);
+    const bool recordsAlongside = recordsMayGoAlongside && positions.size() >= recordsAlongsideFrom;
     QList<std::shared_ptr<PlainTextWorkItem>> result;
     result.reserve(positions.size() + withoutPosition.size());
     std::future<void> records;
