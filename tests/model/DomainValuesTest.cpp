@@ -107,6 +107,18 @@ TEST(Uuid, CanonicalTextsReadAsQtReadsThem) {
         EXPECT_EQ(parseUuidUtf8(text.toUtf8()), expected) << qPrintable(text);
         EXPECT_EQ(uuidText(*parseUuidText(text)), text.toUpper());
     }
+    // A wrong unit in any place of a digit pair or of a dash reads as no UUID,
+    // as do units beyond one byte (a digit's value plus 256 included).
+    const QString good = QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    for (int at = 0; at < 36; ++at) {
+        for (const char16_t wrong : {u'g', u'-', u' ', char16_t(0x100 + '1'), char16_t(0x0130), u'{'}) {
+            if (wrong == u'-' && (at == 8 || at == 13 || at == 18 || at == 23)) continue;
+            QString text = good;
+            text[at] = QChar(wrong);
+            EXPECT_EQ(parseUuidText(text), std::nullopt) << at << " " << int(wrong);
+            EXPECT_EQ(parseUuidUtf8(text.toUtf8()), std::nullopt) << at << " " << int(wrong);
+        }
+    }
 }
 
 TEST(Column, DefaultColumnsHaveFixedFieldsAndFreshIds) {
