@@ -223,7 +223,8 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
 
     // One record per task and step: put together only when written.
     const QDateTime now = Clock::shared().now();
-    const auto rowOf = [&](qsizetype i) { return rowOfPosition[i] >= 0 ? &rows[rowOfPosition[i]] : nullptr; };
+    // The helper thread and this one only read the lists below while both run.
+    const auto rowOf = [&](qsizetype i) { return rowOfPosition.at(i) >= 0 ? &rows.at(rowOfPosition.at(i)) : nullptr; };
     const auto importedName = [](const PersistentTaskPosition& position) {
         return QStringLiteral("Imported Task ") + position.id.right(8);
     };
@@ -234,7 +235,7 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     };
     // The records of the task at one place, in the order the task is made.
     const auto writeRecords = [&](qsizetype i) {
-        const PersistentTaskPosition& position = *positions[i];
+        const PersistentTaskPosition& position = *positions.at(i);
         const PlainTextTaskRow* row = rowOf(i);
         if (!row) {
             warning(QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id);
@@ -246,14 +247,14 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
         }
         if (!perTask) return;
         // The place's id is its row's.
-        const qsizetype rowAt = rowOfPosition[i];
-        const RowRecords made = rowAt < rowRecords.size() ? rowRecords[rowAt] : rowRecordsOf(*row);
+        const qsizetype rowAt = rowOfPosition.at(i);
+        const RowRecords made = rowAt < rowRecords.size() ? rowRecords.at(rowAt) : rowRecordsOf(*row);
         record(perTaskRecord, made.found);
         record(perTaskRecord, made.naming);
         record(perTaskRecord, made.creation);
     };
     const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
-        const PersistentTaskPosition& position = *positions[i];
+        const PersistentTaskPosition& position = *positions.at(i);
         const PlainTextTaskRow* row = rowOf(i);
         if (!row) {
             const QString name = importedName(position);
