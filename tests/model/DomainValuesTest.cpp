@@ -88,6 +88,39 @@ TEST(Uuid, TextIsUpperCaseAndParsingTellsInvalidFromNil) {
     EXPECT_EQ(parseUuidUtf8(QByteArrayView()), std::nullopt);
 }
 
+// Every canonical text reads as Qt's parser reads it, whatever its digits and case.
+TEST(Uuid, CanonicalTextsReadAsQtReadsThem) {
+    QStringList texts{QStringLiteral("00000000-0000-0000-0000-000000000000"),
+                      QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"),
+                      QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff"),
+                      QStringLiteral("01234567-89ab-cdEF-ABcd-ef0123456789")};
+    for (int i = 0; i < 200; ++i) {
+        QString text = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (i % 2 == 0) text = text.toUpper();
+        if (i % 3 == 0) text[int(i % 36)] = text[int(i % 36)].toUpper();
+        texts.append(text);
+    }
+    for (const QString& text : texts) {
+        const QUuid expected = QUuid::fromString(text);
+        ASSERT_FALSE(expected.isNull() && !text.startsWith(QLatin1String("00000000"))) << qPrintable(text);
+        EXPECT_EQ(parseUuidText(text), expected) << qPrintable(text);
+        EXPECT_EQ(parseUuidUtf8(text.toUtf8()), expected) << qPrintable(text);
+        EXPECT_EQ(uuidText(*parseUuidText(text)), text.toUpper());
+    }
+    // A wrong unit in any place of a digit pair or of a dash reads as no UUID,
+    // as do units beyond one byte (a digit's value plus 256 included).
+    const QString good = QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    for (int at = 0; at < 36; ++at) {
+        for (const char16_t wrong : {u'g', u'-', u' ', char16_t(0x100 + '1'), char16_t(0x0130), u'{'}) {
+            if (wrong == u'-' && (at == 8 || at == 13 || at == 18 || at == 23)) continue;
+            QString text = good;
+            text[at] = QChar(wrong);
+            EXPECT_EQ(parseUuidText(text), std::nullopt) << at << " " << int(wrong);
+            EXPECT_EQ(parseUuidUtf8(text.toUtf8()), std::nullopt) << at << " " << int(wrong);
+        }
+    }
+}
+
 TEST(Column, DefaultColumnsHaveFixedFieldsAndFreshIds) {
     const QList<Column> first = Column::defaultColumns();
     const QList<Column> second = Column::defaultColumns();

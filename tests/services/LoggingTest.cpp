@@ -155,6 +155,10 @@ TEST_F(LoggingTest, FileLineBytesAreTheUtf8OfTheRecordAsQStringGivesIt) {
         units({u'a', 0xDC00, u'b'}),           // low surrogate alone
         units({0xDE80, 0xD83D, u'c', 0xD83D}),  // a pair the wrong way round, a high one at the end
         units({0x07FF, 0x0800, 0xFFFF, 0x0080, 0x007F}),
+        // Runs of ASCII with other units at every place of a group of four.
+        units({u'a', u'b', u'c', u'd', u'e', 0x00E9, u'f', u'g', u'h', u'i', 0xD83D, 0xDE80, u'j', u'k', 0x007F,
+               0x0080, u'l', u'm', u'n', u'o', u'p', u'q', u'r', 0xD800}),
+        units({u'w', u'x', u'y', u'z', 0xDC00, u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', 0x20AC}),
         QString(),
     };
     for (const QString& message : messages)

@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "sources/SourceTestSupport.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -283,6 +284,87 @@ TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreInfoRecordsLeftOutWhenInfoIsNot
         for (const QString& line : summaries + perTask) EXPECT_EQ(log.contains(line), c.written) << line.toStdString();
         // Warnings are written at every level.
         EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Task without position: plaintext-B - Beta")));
+    }
+}
+
+TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoAndDebug) {
+    // Enough tasks that the records are written alongside the building of
+    // the tasks; some places have lost their row.
+    constexpr int count = 700;
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+        "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+        "SELECT printf('plaintext-%04d', x), 'Task ' || x, 'note', 757411200 + x, 757411200 + x, 0, x % 4 = 0,\n"
+        "    '', '', '', '', CASE WHEN x % 3 = 0 THEN 'tag' ELSE '' END, '' FROM n WHERE x % 50 != 7;\n"
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO taskPositions (id, columnId, position, lastUpdated, isBlocked, taskSource)\n"
+        "SELECT printf('plaintext-%04d', x), CASE WHEN x % 2 = 0 THEN '%2' ELSE '%3' END, (x * 7919) % 1000,\n"
+        "    757411200 + 86400 * 3 + x, 0, 'plaintext' FROM n;")
+        .arg(QString::number(count - 1), uuidText(m_columns[0].id), uuidText(m_columns[1].id));
+    rawSql(sql.toUtf8().constData());
+
+    // Each place's three records, in the order of the places.
+    QStringList expected;
+    QStringList orderedIds;
+    for (const PersistentTaskPosition& p : positions()) {
+        orderedIds.append(p.id);
+        const int x = p.id.mid(10).toInt();
+        const QDateTime created = QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC).addSecs(x);
+        if (x % 50 == 7) {
+            expected << QStringLiteral("🚨 No SQLite data found for task ID: ") + p.id
+                     << QStringLiteral("👉 Using task name: 'Imported Task ") + p.id.right(8) + QStringLiteral("' for ID: ") + p.id
+                     << QStringLiteral("🔍 Task ") + p.id + QStringLiteral(" creation date: ") +
+                            p.lastUpdated.addSecs(-86400).toString(Qt::ISODate);
+        } else {
+            const QString name = QStringLiteral("Task %1").arg(x);
+            expected << QStringLiteral("👉 Found SQLite data for task ID: ") + p.id + QStringLiteral(", Name: '") + name + QLatin1Char('\'')
+                     << QStringLiteral("👉 Using task name: '") + name + QStringLiteral("' for ID: ") + p.id
+                     << QStringLiteral("🔍 Task ") + p.id + QStringLiteral(" creation date: ") + created.toString(Qt::ISODate);
+        }
+    }
+    ASSERT_EQ(orderedIds.size(), count);
+    const auto isPerTask = [](const QString& text) {
+        return text.contains(QStringLiteral("👉 ")) || text.contains(QStringLiteral("🔍 Task plaintext-")) ||
+               text.contains(QStringLiteral("🚨 No SQLite data"));
+    };
+
+    for (const LogLevel level : {LogLevel::info, LogLevel::debug}) {
+        SCOPED_TRACE(int(level));
+        LogCapture log;
+        LogManager::shared().setMinimumLogLevel(level);
+        FileLogger::clearLogFile();
+        const WorkItemList tasks = awaitResult(m_source->fetchTasks());
+        FileLogger::waitUntilIdle();
+        ASSERT_EQ(tasks.size(), count);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(tasks[i]->id(), orderedIds[i]);
+
+        const QStringList lines = log.lines();
+        QStringList records;
+        for (const QString& line : lines)
+            if (isPerTask(line)) records.append(line);
+        ASSERT_EQ(records.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(records[i].contains(expected[i] + QStringLiteral(" ["))) << i << ": " << records[i].toStdString();
+        QStringList fileRecords;
+        for (const QString& line : FileLogger::getLogFileContents().value_or(QString()).split(QLatin1Char('\n')))
+            if (isPerTask(line)) fileRecords.append(line);
+        ASSERT_EQ(fileRecords.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(fileRecords[i].endsWith(QStringLiteral("] ") + expected[i])) << i << ": " << fileRecords[i].toStdString();
+        // Written from the load wherever they are written.
+        EXPECT_TRUE(fileRecords.first().contains(QStringLiteral(" load] "))) << fileRecords.first().toStdString();
+        EXPECT_TRUE(fileRecords.last().contains(QStringLiteral(" load] "))) << fileRecords.last().toStdString();
+
+        // With debug records each task's construction is told right after its records.
+        if (level == LogLevel::debug) {
+            for (const QString& id : {orderedIds.first(), orderedIds[357], orderedIds.last()}) {
+                const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral(".*🔍 Task ") + id + QStringLiteral(" creation date.*")));
+                ASSERT_GE(at, 0) << id.toStdString();
+                ASSERT_LT(at + 1, lines.size());
+                EXPECT_TRUE(lines[at + 1].contains(QStringLiteral("Creating PlainTextWorkItem with id: ") + id)) << id.toStdString();
+            }
+        }
     }
 }
 

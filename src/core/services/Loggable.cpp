@@ -15,6 +15,7 @@
 #include <cxxabi.h>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -125,6 +126,20 @@ char* putUtf8(char* to, QStringView text) {
     const char16_t* from = text.utf16();
     const char16_t* const end = from + text.size();
     while (from < end) {
+        // Runs of ASCII, the bulk of every line, go four units at a time.
+        if (end - from >= 4) {
+            std::uint64_t units;
+            std::memcpy(&units, from, sizeof units);
+            if ((units & 0xFF80FF80FF80FF80ULL) == 0) {
+                to[0] = char(from[0]);
+                to[1] = char(from[1]);
+                to[2] = char(from[2]);
+                to[3] = char(from[3]);
+                to += 4;
+                from += 4;
+                continue;
+            }
+        }
         const char16_t c = *from++;
         if (c < 0x80) {
             *to++ = char(c);

@@ -20,6 +20,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -79,6 +80,22 @@ std::shared_ptr<BaseWorkItem> genericCopy(const PlainTextWorkItem& task) {
                                           task.hashtags(), task.originalText());
 }
 
+// A load of this many places or more writes its per-task records on a helper thread.
+constexpr qsizetype recordsAlongsideFrom = 512;
+
+// The per-task records of a row's task: they depend on the row alone.
+struct RowRecords {
+    QString found;
+    QString naming;
+    QString creation;
+};
+
+RowRecords rowRecordsOf(const PlainTextTaskRow& row) {
+    return {u"👉 Found SQLite data for task ID: " % row.id % u", Name: '" % row.name % u'\'',
+            u"👉 Using task name: '" % row.name % u"' for ID: " % row.id,
+            u"🔍 Task " % row.id % u" creation date: " % isoDateText(row.creationDate)};
+}
+
 }  // namespace
 
 PlainTextTaskManager& PlainTextTaskManager::shared() {
@@ -136,6 +153,20 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     rowIndex.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) rowIndex.insert(rows[i].id, i);
 
+    // The records of a large load are written by a helper thread while the
+    // tasks are built (below). A row's records are put together here in the
+    // meantime, for as many rows as the read of the positions leaves time.
+    const bool perTask = logging::isLogged(perTaskRecord);
+    const bool recordsMayGoAlongside = perTask && !logging::isLogged(LogOperation::debug);
+    QList<RowRecords> rowRecords;  // of the first rows, in row order
+    if (!stored && recordsMayGoAlongside && rows.size() >= recordsAlongsideFrom) {
+        rowRecords.reserve(rows.size());
+        for (const PlainTextTaskRow& row : rows) {
+            if (rowRecords.size() % 64 == 0 && positionsReading.isFinished()) break;
+            rowRecords.append(rowRecordsOf(row));
+        }
+    }
+
     if (!stored) {
         auto positionsRead = positionsReading.result();
         if (positionsRead.failed()) {
@@ -191,33 +222,46 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     }
 
     // One record per task and step: put together only when written.
-    const bool perTask = logging::isLogged(perTaskRecord);
     const QDateTime now = Clock::shared().now();
-    QList<std::shared_ptr<PlainTextWorkItem>> result;
-    result.reserve(positions.size() + withoutPosition.size());
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        const PersistentTaskPosition& position = *positions[i];
-        const PlainTextTaskRow* row = rowOfPosition[i] >= 0 ? &rows[rowOfPosition[i]] : nullptr;
-        QString name;
-        if (row) {
-            if (perTask)
-                record(perTaskRecord, u"👉 Found SQLite data for task ID: " % position.id % u", Name: '" % row->name % u'\'');
-            name = row->name;
-        } else {
-            warning(QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id);
-            name = QStringLiteral("Imported Task ") + position.id.right(8);
-        }
-        if (perTask) record(perTaskRecord, u"👉 Using task name: '" % name % u"' for ID: " % position.id);
+    // The helper thread and this one only read the lists below while both run.
+    const auto rowOf = [&](qsizetype i) { return rowOfPosition.at(i) >= 0 ? &rows.at(rowOfPosition.at(i)) : nullptr; };
+    const auto importedName = [](const PersistentTaskPosition& position) {
+        return QStringLiteral("Imported Task ") + position.id.right(8);
+    };
+    // A place whose task row is gone gets a placeholder that keeps the card,
+    // made a day before the place was last changed.
+    const auto placeholderCreation = [](const PersistentTaskPosition& position) {
+        return position.lastUpdated.addSecs(-86400);
+    };
+    // The records of the task at one place, in the order the task is made.
+    const auto writeRecords = [&](qsizetype i) {
+        const PersistentTaskPosition& position = *positions.at(i);
+        const PlainTextTaskRow* row = rowOf(i);
         if (!row) {
-            // A place whose task row is gone: a placeholder that keeps the card.
-            const QDateTime created = position.lastUpdated.addSecs(-86400);
-            if (perTask)
-                record(perTaskRecord, u"🔍 Task " % position.id % u" creation date: " % isoDateText(created));
-            result.append(std::make_shared<PlainTextWorkItem>(
-                position.id, name, std::nullopt, std::nullopt, std::nullopt, created, position.lastUpdated, false,
-                ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason, std::nullopt, std::nullopt,
-                QStringList(), checkbox(false) + name));
-            continue;
+            warning(QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id);
+            if (!perTask) return;
+            record(perTaskRecord, u"👉 Using task name: '" % importedName(position) % u"' for ID: " % position.id);
+            record(perTaskRecord,
+                   u"🔍 Task " % position.id % u" creation date: " % isoDateText(placeholderCreation(position)));
+            return;
+        }
+        if (!perTask) return;
+        // The place's id is its row's.
+        const qsizetype rowAt = rowOfPosition.at(i);
+        const RowRecords made = rowAt < rowRecords.size() ? rowRecords.at(rowAt) : rowRecordsOf(*row);
+        record(perTaskRecord, made.found);
+        record(perTaskRecord, made.naming);
+        record(perTaskRecord, made.creation);
+    };
+    const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
+        const PersistentTaskPosition& position = *positions.at(i);
+        const PlainTextTaskRow* row = rowOf(i);
+        if (!row) {
+            const QString name = importedName(position);
+            return std::make_shared<PlainTextWorkItem>(
+                position.id, name, std::nullopt, std::nullopt, std::nullopt, placeholderCreation(position),
+                position.lastUpdated, false, ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason,
+                std::nullopt, std::nullopt, QStringList(), checkbox(false) + name);
         }
         TagPtr tag;
         if (row->tag) {
@@ -226,8 +270,6 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
             const QString first = row->hashtags.first();
             tag = std::make_shared<Tag>(QStringLiteral("tag-") + first.toLower(), first);
         }
-        if (perTask)
-            record(perTaskRecord, u"🔍 Task " % position.id % u" creation date: " % isoDateText(row->creationDate));
         // A completed row without a completion date counts as completed when it was last changed.
         const OptionalDate completion =
             row->isComplete ? (row->completionDate ? row->completionDate : row->modificationDate) : std::nullopt;
@@ -235,11 +277,40 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
         const ProjectPtr project =
             row->project ? std::make_shared<Project>(row->project->id(), row->project->name(), row->project->folderID())
                          : ProjectPtr();
-        result.append(std::make_shared<PlainTextWorkItem>(
-            position.id, name, row->note, row->dueDate, completion, row->creationDate, modified, row->isFlagged,
+        return std::make_shared<PlainTextWorkItem>(
+            position.id, row->name, row->note, row->dueDate, completion, row->creationDate, modified, row->isFlagged,
             project, tag, row->isComplete, position.isBlocked, position.blockReason, row->deferDate, std::nullopt,
-            row->hashtags, row->originalText ? row->originalText : OptionalText(checkbox(row->isComplete) + name)));
+            row->hashtags, row->originalText ? row->originalText : OptionalText(checkbox(row->isComplete) + row->name));
+    };
+
+    // The records of a large load are written by a helper thread while the
+    // tasks are built here: they read only the tables, and they come out in
+    // the same order. A task's construction logs only at debug level; when
+    // that is written, or for a small load, each task's records come just
+    // before it is made, as the lines then interleave.
+    const bool recordsAlongside = recordsMayGoAlongside && positions.size() >= recordsAlongsideFrom;
+    QList<std::shared_ptr<PlainTextWorkItem>> result;
+    result.reserve(positions.size() + withoutPosition.size());
+    std::future<void> records;
+    if (recordsAlongside) {
+        records = std::async(std::launch::async, [&] {
+            for (qsizetype i = 0; i < positions.size(); ++i) writeRecords(i);
+        });
     }
+    try {
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            if (!recordsAlongside) writeRecords(i);
+            result.append(buildTask(i));
+        }
+    } catch (...) {
+        // The helper reads the tables this frame owns: it ends before they go.
+        if (records.valid()) records.wait();
+        throw;
+    }
+    // With every row placed nothing below can fail, so the previous load's
+    // tasks are let go while the helper is still writing.
+    if (records.valid() && withoutPosition.isEmpty()) m_loadedTasks = result;
+    if (records.valid()) records.get();
     info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
 
     if (!withoutPosition.isEmpty()) {
