@@ -10,10 +10,11 @@
 #include "core/services/LogManager.h"
 #include "core/services/NotificationNames.h"
 
-#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <future>
+#include <optional>
+#include <utility>
 
 using BoardPlacementTest = PlacementTest;
 
@@ -46,6 +47,24 @@ protected:
 INSTANTIATE_TEST_SUITE_P(LogLevels, BoardPlacementLevelTest, ::testing::Values(LogLevel::debug, LogLevel::info));
 
 namespace {
+
+// Holds the database queue from its making until `release` or the end of its
+// scope, so a failed assertion never leaves the queue held for the next test.
+class DatabaseHold {
+public:
+    DatabaseHold() { PersistenceManager::shared().dbQueue().async([opened = m_opened] { opened.wait(); }); }
+    ~DatabaseHold() { release(); }
+    DatabaseHold(const DatabaseHold&) = delete;
+    DatabaseHold& operator=(const DatabaseHold&) = delete;
+    void release() {
+        if (!std::exchange(m_released, true)) m_gate.set_value();
+    }
+
+private:
+    std::promise<void> m_gate;
+    std::shared_future<void> m_opened = m_gate.get_future().share();
+    bool m_released = false;
+};
 
 // Every cell of the board as "column/lane: ids in order".
 QStringList layout(BoardState& board) {
@@ -295,20 +314,16 @@ TEST_F(BoardPlacementTest, AMoveQueuedAfterTheFullSaveIsNotOverwrittenByIt) {
 
     // Hold the database queue from the moment the run publishes its places,
     // so its save is still waiting when the user moves a card.
-    auto gate = std::make_shared<std::promise<void>>();
-    std::shared_future<void> opened = gate->get_future().share();
-    bool held = false;
+    std::optional<DatabaseHold> hold;
     QObject::connect(board.get(), &BoardState::taskPositionsReset, board.get(), [&] {
-        if (held || board->taskPositions().isEmpty()) return;
-        held = true;
-        PersistenceManager::shared().dbQueue().async([opened] { opened.wait(); });
+        if (!hold && !board->taskPositions().isEmpty()) hold.emplace();
     });
     board->updateTasks({baseTask(QStringLiteral("x")), baseTask(QStringLiteral("y"))});
     pump([&] { return !board->isOrganizing(); });
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(hold);
 
     board->moveTask(board->task(QStringLiteral("x")), doing, main, 0);
-    gate->set_value();
+    hold->release();
     board->persistenceQueue().waitUntilIdle();
     flushDatabase();
     EXPECT_EQ(stored(QStringLiteral("x"))->columnId, doing);
@@ -333,15 +348,7 @@ TEST_F(BoardPlacementTest, APriorityChangeRePlacementShowsNoCardsUntilItsReadsEn
     // reads wait and the stretch before its places are ready stays open.
     board->priorityManager().assignPriority(QStringLiteral("b"), EisenhowerPriority::doNow);
     flushDatabase();
-    auto gate = std::make_shared<std::promise<void>>();
-    std::shared_future<void> opened = gate->get_future().share();
-    PersistenceManager::shared().dbQueue().async([opened] { opened.wait(); });
-    bool released = false;
-    const auto release = [&] {
-        if (!std::exchange(released, true)) gate->set_value();
-    };
-    // A failed assertion below must not leave the queue held for the next test.
-    const auto releaseOnExit = qScopeGuard(release);
+    DatabaseHold hold;
     QList<qsizetype> publishedPlaces;
     QObject::connect(board.get(), &BoardState::taskPositionsReset, board.get(),
                      [&] { publishedPlaces.append(board->taskPositions().size()); });
@@ -358,7 +365,7 @@ TEST_F(BoardPlacementTest, APriorityChangeRePlacementShowsNoCardsUntilItsReadsEn
         for (const SwimLane& lane : board->swimLanes()) EXPECT_TRUE(board->cellTaskIds(column.id, lane.id).isEmpty());
     EXPECT_EQ(publishedPlaces, (QList<qsizetype>{0}));
 
-    release();
+    hold.release();
     settle(*board);
     EXPECT_EQ(publishedPlaces, (QList<qsizetype>{0, 3}));
     EXPECT_EQ(layout(*board), before);
@@ -426,20 +433,13 @@ TEST_P(BoardPlacementLevelTest, ATaskCompletedWhileTheRowsAreReadIsPlacedAsCompl
     const QUuid main = defaultLaneId(*board);
     storeRows({row(QStringLiteral("a"), doing, 0, main), row(QStringLiteral("b"), todo, 0, main)});
 
-    auto gate = std::make_shared<std::promise<void>>();
-    std::shared_future<void> opened = gate->get_future().share();
-    PersistenceManager::shared().dbQueue().async([opened] { opened.wait(); });
-    bool released = false;
-    const auto release = [&] {
-        if (!std::exchange(released, true)) gate->set_value();
-    };
-    const auto releaseOnExit = qScopeGuard(release);
+    DatabaseHold hold;
 
     const WorkItemPtr a = baseTask(QStringLiteral("a"));
     board->updateTasks({a, baseTask(QStringLiteral("b"))});
     ASSERT_TRUE(board->isOrganizing());
     a->setIsComplete(true);
-    release();
+    hold.release();
     settle(*board);
 
     EXPECT_EQ(board->cellTaskIds(done, main), QStringList{QStringLiteral("a")});
