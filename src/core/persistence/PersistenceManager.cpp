@@ -39,6 +39,7 @@ bool isTestingEnvironment() { return AppConfig::shared().currentEnvironment() ==
 PersistenceManager::PersistenceManager(const QString& databasePath) {
     m_appConfigKey = isTestingEnvironment() ? QStringLiteral("devAppConfiguration") : QStringLiteral("appConfiguration");
     m_executor = std::make_unique<DatabaseExecutor>(QStringLiteral("net.maelbrook.apps.brevant.database"));
+    m_reader = std::make_unique<DatabaseExecutor>(QStringLiteral("net.maelbrook.apps.brevant.database.reader"));
     m_databasePath = databasePath.isEmpty()
                          ? ensureAppDirectoryExists() + QLatin1Char('/') +
                                (isTestingEnvironment() ? QStringLiteral("devTaskPositions.sqlite")
@@ -63,6 +64,7 @@ PersistenceManager::~PersistenceManager() {
     PersistenceQueue::waitForAllQueues(this);
     cleanup();
     m_executor->shutdown();
+    m_reader->shutdown();
 }
 
 PersistenceManager& PersistenceManager::shared() {
@@ -130,6 +132,46 @@ void PersistenceManager::setupDatabase() {
     sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
     executeSQLWithRowCount(QStringLiteral("PRAGMA journal_mode=WAL"));
     info(QStringLiteral("Database opened at ") + m_databasePath);
+}
+
+bool PersistenceManager::canShareReads() const {
+    // Writes of an open transaction are not visible to another connection.
+    if (!m_db || sqlite3_get_autocommit(m_db) == 0) return false;
+    // Only in WAL mode does a second connection read without blocking this
+    // one's writes or waiting for them.
+    sqlite3_stmt* mode = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+        wal = text && qstricmp(text, "wal") == 0;
+    }
+    sqlite3_finalize(mode);
+    return wal;
+}
+
+sqlite3_stmt* PersistenceManager::prepareOnReader(const QString& sql) {
+    if (m_readerState == ReaderState::unopened) {
+        const QByteArray path = QFile::encodeName(m_databasePath);
+        const int rc = sqlite3_open_v2(path.constData(), &m_readDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(m_readDb, busyTimeoutForNewConnections().load());
+            m_readerState = ReaderState::open;
+        } else {
+            // The executor's connection does every read from now on.
+            sqlite3_close_v2(m_readDb);
+            m_readDb = nullptr;
+            m_readerState = ReaderState::unusable;
+        }
+    }
+    if (m_readerState != ReaderState::open) return nullptr;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_readDb, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statement;
 }
 
 // ---------------------------------------------------------------- statements
@@ -746,6 +788,12 @@ void PersistenceManager::cleanup() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         info(QStringLiteral("Database closed"));
+    });
+    if (m_reader->isShutDown()) return;
+    m_reader->sync([this] {
+        if (m_readDb) sqlite3_close_v2(m_readDb);
+        m_readDb = nullptr;
+        m_readerState = ReaderState::closed;
     });
 }
 

@@ -24,9 +24,11 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class BlockService;
@@ -118,6 +120,17 @@ public:
     // prepare, bind or step error) is answered as such.
     template <typename T>
     DbResult<QList<T>> query(const QString& sql, const QVariantList& binds, const RowReader<T>& row);
+
+    // A read of many rows that runs beside the executor's work, on a second,
+    // read-only connection with a thread of its own (a load reads its two
+    // tables at once this way). It reads the database as the work queued on
+    // the executor before the call leaves it, and nothing queued after the
+    // call changes what it reads: the executor holds its place in the queue
+    // until the read has taken its snapshot. Where the database cannot be
+    // shared so (not in WAL mode, a transaction open on the executor, no
+    // second connection), the read runs on the executor in that same place.
+    template <typename T>
+    QFuture<DbResult<QList<T>>> readAlongside(const QString& sql, const RowReader<T>& row);
 
     // Transactions with their results checked. commit() rolls back when COMMIT fails.
     bool beginTransaction();
@@ -234,6 +247,26 @@ public:
     bool isOpen();
 
 private:
+    // The hand-over between the executor and the reader for one read beside it.
+    template <typename T>
+    struct ReadHandOver {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool executorReached = false;  // everything queued before the read has run
+        bool executorReads = false;    // the database cannot be shared: the executor reads
+        bool abandoned = false;        // the executor took no more work
+        bool snapshotTaken = false;    // the reader has begun its read
+        bool readerDeclined = false;   // the reader could not begin: the executor reads
+        std::optional<DbResult<QList<T>>> executorResult;
+    };
+    template <typename T>
+    static DbResult<QList<T>> awaitExecutorRead(ReadHandOver<T>& handOver);
+    // On the reader's thread: the statement prepared on the read-only
+    // connection (opened on first use), or null when it cannot be.
+    sqlite3_stmt* prepareOnReader(const QString& sql);
+    // On the executor: whether a second connection sees what this one holds.
+    bool canShareReads() const;
+
     void setupDatabase();
     bool bind(const QVariant& value, int index, sqlite3_stmt* statement);
     static QString debugValue(const QVariant& value);
@@ -250,6 +283,13 @@ private:
     QString m_appConfigKey;
     std::unique_ptr<DatabaseExecutor> m_executor;
     sqlite3* m_db = nullptr;
+    // The read-only connection and its thread; the connection and its state
+    // are used on that thread only.
+    enum class ReaderState { unopened, open, unusable, closed };
+    std::unique_ptr<DatabaseExecutor> m_reader;
+    sqlite3* m_readDb = nullptr;
+    ReaderState m_readerState = ReaderState::unopened;
+    QHash<QString, qsizetype> m_readRowCountHints;
     QHash<QString, sqlite3_stmt*> m_statementCache;  // used on the executor only
     // How many rows the last run of each query that read many gave; used on
     // the executor only.
@@ -316,4 +356,86 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
     constexpr qsizetype manyRows = 256;
     if (values.size() >= manyRows || rowCountHint > 0) m_rowCountHints.insert(sql, values.size());
     return values;
+}
+
+template <typename T>
+DbResult<QList<T>> PersistenceManager::awaitExecutorRead(ReadHandOver<T>& handOver) {
+    std::unique_lock lock(handOver.mutex);
+    handOver.changed.wait(lock, [&] { return handOver.executorResult.has_value(); });
+    return std::move(*handOver.executorResult);
+}
+
+template <typename T>
+QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql, const RowReader<T>& row) {
+    auto handOver = std::make_shared<ReadHandOver<T>>();
+    QFuture<DbResult<QList<T>>> reading = m_reader->async([this, sql, row, handOver]() -> DbResult<QList<T>> {
+        {
+            std::unique_lock lock(handOver->mutex);
+            handOver->changed.wait(lock, [&] { return handOver->executorReached || handOver->abandoned; });
+            if (handOver->abandoned) throw ExecutorStoppedError(m_executor->name());
+        }
+        if (handOver->executorReads) return awaitExecutorRead(*handOver);
+        sqlite3_stmt* statement = prepareOnReader(sql);
+        int rc = statement ? sqlite3_step(statement) : SQLITE_ERROR;
+        const bool begun = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        {
+            std::lock_guard lock(handOver->mutex);
+            handOver->snapshotTaken = begun;
+            handOver->readerDeclined = !begun;
+        }
+        handOver->changed.notify_all();
+        if (!begun) {
+            // Nothing read yet: the executor reads in its place, and reports what fails.
+            sqlite3_finalize(statement);
+            return awaitExecutorRead(*handOver);
+        }
+        QList<T> values;
+        const qsizetype rowCountHint = m_readRowCountHints.value(sql);
+        if (rowCountHint > 0) values.reserve(rowCountHint);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
+            try {
+                std::optional<T> value = row(statement);
+                if (value) values.append(std::move(*value));
+            } catch (const std::exception& e) {
+                error(QStringLiteral("Row processing error: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            error(QStringLiteral("Query step failed rc=%1: %2").arg(logging::argText(rc),
+                                                                   QString::fromUtf8(sqlite3_errmsg(m_readDb))));
+            sqlite3_finalize(statement);
+            return DbResult<QList<T>>::failure();
+        }
+        sqlite3_finalize(statement);
+        m_readRowCountHints.insert(sql, values.size());
+        return values;
+    });
+    // Work the reader did not take fails at once; the executor reads instead.
+    if (reading.isFinished()) return m_executor->async([this, sql, row] { return query<T>(sql, {}, row); });
+
+    const QFuture<void> place = m_executor->async([this, sql, row, handOver] {
+        std::unique_lock lock(handOver->mutex);
+        handOver->executorReached = true;
+        handOver->executorReads = !canShareReads();
+        if (!handOver->executorReads) {
+            lock.unlock();
+            handOver->changed.notify_all();
+            lock.lock();
+            // Work queued after the read waits until its snapshot is taken.
+            handOver->changed.wait(lock, [&] { return handOver->snapshotTaken || handOver->readerDeclined; });
+            if (handOver->snapshotTaken) return;
+        }
+        lock.unlock();
+        DbResult<QList<T>> result = query<T>(sql, {}, row);
+        lock.lock();
+        handOver->executorResult.emplace(std::move(result));
+        lock.unlock();
+        handOver->changed.notify_all();
+    });
+    if (place.isFinished()) {
+        std::lock_guard lock(handOver->mutex);
+        if (!handOver->executorReached) handOver->abandoned = true;
+    }
+    handOver->changed.notify_all();
+    return reading;
 }

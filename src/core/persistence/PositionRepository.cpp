@@ -129,6 +129,11 @@ DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll() {
                                                     &PositionRepository::parsePosition);
 }
 
+QFuture<DbResult<QList<PersistentTaskPosition>>> PositionRepository::findAllAlongside() {
+    return manager()->readAlongside<PersistentTaskPosition>(selectColumns + QStringLiteral("ORDER BY columnId, position"),
+                                                            &PositionRepository::parsePosition);
+}
+
 DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid& columnId,
                                                                     const std::optional<QUuid>& swimLaneId) {
     PersistenceManager* m = manager();

@@ -5,6 +5,7 @@
 #include "core/persistence/Repository.h"
 #include "core/services/Loggable.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -30,6 +31,8 @@ public:
     DbResult<std::optional<PersistentTaskPosition>> findById(const QString& taskId);
     // Every row, by column id text, then position.
     DbResult<QList<PersistentTaskPosition>> findAll();
+    // The same read beside the executor's work (see PersistenceManager::readAlongside).
+    QFuture<DbResult<QList<PersistentTaskPosition>>> findAllAlongside();
     // The rows of one cell by position, selected by stable ids when known.
     DbResult<QList<PersistentTaskPosition>> findAll(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
 

@@ -162,6 +162,10 @@ DbResult<QList<PersistentTaskPosition>> PositionService::loadAllPositions() {
     return m_manager->onQueue([&] { return m_repository.findAll(); });
 }
 
+QFuture<DbResult<QList<PersistentTaskPosition>>> PositionService::loadAllPositionsAlongside() {
+    return m_repository.findAllAlongside();
+}
+
 DbResult<QList<PersistentTaskPosition>> PositionService::loadPositions(const QUuid& columnId,
                                                                        const std::optional<QUuid>& swimLaneId) {
     return m_manager->onQueue([&] { return m_repository.findAll(columnId, swimLaneId); });

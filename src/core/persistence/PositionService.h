@@ -50,6 +50,9 @@ public:
 
     DbResult<std::optional<PersistentTaskPosition>> loadPosition(const QString& taskId);
     DbResult<QList<PersistentTaskPosition>> loadAllPositions();
+    // The same read, beside the work queued on the executor after it: it
+    // sees every write queued before the call and none queued after.
+    QFuture<DbResult<QList<PersistentTaskPosition>>> loadAllPositionsAlongside();
     DbResult<QList<PersistentTaskPosition>> loadPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
     bool deletePosition(const QString& taskId);
     bool deleteColumnPositions(const QUuid& columnId);

@@ -20,6 +20,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <exception>
 #include <future>
 
 namespace {
@@ -83,19 +84,6 @@ std::shared_ptr<BaseWorkItem> genericCopy(const PlainTextWorkItem& task) {
 // A load of this many places or more writes its per-task records on a helper thread.
 constexpr qsizetype recordsAlongsideFrom = 512;
 
-// The per-task records of a row's task: they depend on the row alone.
-struct RowRecords {
-    QString found;
-    QString naming;
-    QString creation;
-};
-
-RowRecords rowRecordsOf(const PlainTextTaskRow& row) {
-    return {u"👉 Found SQLite data for task ID: " % row.id % u", Name: '" % row.name % u'\'',
-            u"👉 Using task name: '" % row.name % u"' for ID: " % row.id,
-            u"🔍 Task " % row.id % u" creation date: " % isoDateText(row.creationDate)};
-}
-
 }  // namespace
 
 PlainTextTaskManager& PlainTextTaskManager::shared() {
@@ -125,80 +113,88 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     timer.start();
     PersistenceManager& persistence = PersistenceManager::shared();
 
-    // A reload hands over what it has just read; a plain load reads it here.
-    // Both reads are queued at once, rows first, so the positions are read
-    // while the rows are indexed here.
-    std::optional<StoredTables> readHere;
-    QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading;
+    // A reload hands over what it has just read; a plain load reads both
+    // tables at once: the positions beside the executor, which reads the
+    // rows. The positions come first and are indexed while the rows are
+    // still being read; what each read tells is logged in the order of old.
+    QList<PlainTextTaskRow> readRows;
+    QList<PersistentTaskPosition> readPositions;
+    const QList<PersistentTaskPosition>& allPositions = stored ? stored->positions : readPositions;
+    // The places of plain-text tasks, in stored order, and each one's index by id.
+    QList<const PersistentTaskPosition*> positions;
+    QHash<QString, qsizetype> positionIndex;
+    const auto indexPositions = [&] {
+        positions.reserve(allPositions.size());
+        positionIndex.reserve(allPositions.size());
+        for (const PersistentTaskPosition& position : allPositions) {
+            if (!position.id.startsWith(plainTextPrefix)) continue;
+            positionIndex.insert(position.id, positions.size());
+            positions.append(&position);
+        }
+    };
+    bool positionsFailed = false;
     if (!stored) {
+        QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading =
+            persistence.positionService().loadAllPositionsAlongside();
         QFuture<DbResult<QList<PlainTextTaskRow>>> rowsReading =
             persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
-        positionsReading =
-            persistence.dbQueue().async([&persistence] { return persistence.positionService().loadAllPositions(); });
+        // A failure of the positions is told only after the rows', as the
+        // rows are read and reported first.
+        std::exception_ptr positionsThrew;
+        try {
+            auto positionsRead = positionsReading.result();
+            positionsFailed = positionsRead.failed();
+            if (!positionsFailed) {
+                readPositions = std::move(positionsRead).value();
+                indexPositions();
+            }
+        } catch (...) {
+            positionsThrew = std::current_exception();
+        }
         auto rowsRead = rowsReading.result();
         if (rowsRead.failed()) {
             error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
             throw loadFailure(QStringLiteral("its tasks"));
         }
-        readHere.emplace();
-        readHere->rows = std::move(rowsRead).value();
+        readRows = std::move(rowsRead).value();
+        if (positionsThrew) std::rethrow_exception(positionsThrew);
+    } else {
+        indexPositions();
     }
-    const QList<PlainTextTaskRow>& rows = stored ? stored->rows : readHere->rows;
+    const QList<PlainTextTaskRow>& rows = stored ? stored->rows : readRows;
     info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(5, rows.size()); ++i) {
         info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(logging::argText(i), logging::argText(rows[i].id),
                                                                 rows[i].name));
     }
-    QHash<QString, qsizetype> rowIndex;
-    rowIndex.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) rowIndex.insert(rows[i].id, i);
-
-    // The records of a large load are written by a helper thread while the
-    // tasks are built (below). A row's records are put together here in the
-    // meantime, for as many rows as the read of the positions leaves time.
     const bool perTask = logging::isLogged(perTaskRecord);
     const bool recordsMayGoAlongside = perTask && !logging::isLogged(LogOperation::debug);
-    QList<RowRecords> rowRecords;  // of the first rows, in row order
-    if (!stored && recordsMayGoAlongside && rows.size() >= recordsAlongsideFrom) {
-        rowRecords.reserve(rows.size());
-        for (const PlainTextTaskRow& row : rows) {
-            if (rowRecords.size() % 64 == 0 && positionsReading.isFinished()) break;
-            rowRecords.append(rowRecordsOf(row));
-        }
-    }
 
-    if (!stored) {
-        auto positionsRead = positionsReading.result();
-        if (positionsRead.failed()) {
-            error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
-            throw loadFailure(QStringLiteral("the task positions"));
-        }
-        readHere->positions = std::move(positionsRead).value();
+    if (positionsFailed) {
+        error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
+        throw loadFailure(QStringLiteral("the task positions"));
     }
-    const QList<PersistentTaskPosition>& allPositions = stored ? stored->positions : readHere->positions;
     info(QStringLiteral("🔍 Found %1 total task positions").arg(allPositions.size()));
-    QList<const PersistentTaskPosition*> positions;
-    positions.reserve(allPositions.size());
-    for (const PersistentTaskPosition& position : allPositions) {
-        if (position.id.startsWith(plainTextPrefix)) positions.append(&position);
-    }
     info(QStringLiteral("🔍 Found %1 plain text task positions").arg(positions.size()));
 
-    // Ids are unique in both tables, so matching each place once tells both
-    // kinds of mismatch: a place without row is orphaned, a row no place
-    // matched has no position.
+    // Ids are unique in both tables, so matching each row once tells both
+    // kinds of mismatch: a place no row matched is orphaned, a row that
+    // matched no place has no position.
     QList<qsizetype> rowOfPosition(positions.size(), -1);
     QList<bool> rowHasPosition(rows.size(), false);
+    QList<qsizetype> withoutPosition;  // rows, in row order
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const qsizetype at = positionIndex.value(rows[i].id, -1);
+        if (at >= 0) {
+            rowOfPosition[at] = i;
+            rowHasPosition[i] = true;
+        } else {
+            withoutPosition.append(i);
+        }
+    }
     QStringList orphaned;
     for (qsizetype i = 0; i < positions.size(); ++i) {
-        const qsizetype row = rowIndex.value(positions[i]->id, -1);
-        rowOfPosition[i] = row;
-        if (row >= 0) rowHasPosition[row] = true;
-        else orphaned.append(positions[i]->id);
-    }
-    QStringList withoutPosition;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!rowHasPosition[i]) withoutPosition.append(rows[i].id);
+        if (rowOfPosition[i] < 0) orphaned.append(positions[i]->id);
     }
     const auto firstIds = [](const auto& list, qsizetype count, const auto& idOf) {
         QStringList ids;
@@ -216,9 +212,8 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     }
     if (!withoutPosition.isEmpty()) {
         warning(QStringLiteral("⚠️ Found %1 tasks in SQLite without positions!").arg(withoutPosition.size()));
-        for (const QString& id : withoutPosition.mid(0, 5))
-            warning(QStringLiteral("⚠️ Task without position: ") + id + QStringLiteral(" - ") +
-                    rows[rowIndex.value(id)].name);
+        for (const qsizetype row : withoutPosition.mid(0, 5))
+            warning(QStringLiteral("⚠️ Task without position: ") + rows[row].id + QStringLiteral(" - ") + rows[row].name);
     }
 
     // One record per task and step: put together only when written.
@@ -246,12 +241,9 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
             return;
         }
         if (!perTask) return;
-        // The place's id is its row's.
-        const qsizetype rowAt = rowOfPosition.at(i);
-        const RowRecords made = rowAt < rowRecords.size() ? rowRecords.at(rowAt) : rowRecordsOf(*row);
-        record(perTaskRecord, made.found);
-        record(perTaskRecord, made.naming);
-        record(perTaskRecord, made.creation);
+        record(perTaskRecord, u"👉 Found SQLite data for task ID: " % row->id % u", Name: '" % row->name % u'\'');
+        record(perTaskRecord, u"👉 Using task name: '" % row->name % u"' for ID: " % row->id);
+        record(perTaskRecord, u"🔍 Task " % row->id % u" creation date: " % isoDateText(row->creationDate));
     };
     const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
         const PersistentTaskPosition& position = *positions.at(i);

@@ -1,0 +1,96 @@
+#include "PersistenceTestSupport.h"
+
+#include "core/persistence/PositionService.h"
+
+#include <QSet>
+
+// A read beside the executor runs on a second connection, yet reads the
+// database exactly as the work queued before it leaves it.
+class ReadAlongsideTest : public PersistenceTest {
+protected:
+    void SetUp() override {
+        PersistenceTest::SetUp();
+        open();
+    }
+    // Queues the insert of a place without waiting for it.
+    QFuture<bool> queueInsert(const QString& id) {
+        return manager().dbQueue().async([this, id] {
+            return manager().executeSQL(
+                QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated) VALUES (?, ?, 0, 0)"),
+                {id, QUuid::createUuid()});
+        });
+    }
+    QFuture<bool> queueDelete(const QString& id) {
+        return manager().dbQueue().async(
+            [this, id] { return manager().executeSQL(QStringLiteral("DELETE FROM taskPositions WHERE id = ?"), {id}); });
+    }
+    static QSet<QString> idsOf(const DbResult<QList<PersistentTaskPosition>>& read) {
+        QSet<QString> ids;
+        for (const PersistentTaskPosition& p : read.value()) ids.insert(p.id);
+        return ids;
+    }
+    // Reads beside writes queued just before and just after, many times over:
+    // every read holds the writes before it and none of those after.
+    void expectReadsOrderedWithWrites() {
+        QList<QFuture<bool>> writes;
+        QList<QFuture<DbResult<QList<PersistentTaskPosition>>>> reads;
+        constexpr int rounds = 40;
+        for (int i = 0; i < rounds; ++i) {
+            for (int k = 0; k < 5; ++k) writes << queueInsert(QStringLiteral("before-%1-%2").arg(i).arg(k));
+            reads << manager().positionService().loadAllPositionsAlongside();
+            writes << queueInsert(QStringLiteral("after-%1").arg(i));
+            writes << queueDelete(QStringLiteral("before-%1-0").arg(i));
+        }
+        for (int i = 0; i < rounds; ++i) {
+            const auto read = reads[i].result();
+            ASSERT_TRUE(read.ok());
+            const QSet<QString> ids = idsOf(read);
+            // Its own round's inserts, none of its later writes, and every
+            // earlier round's writes.
+            EXPECT_EQ(ids.size(), i * 5 + 5) << "read " << i;
+            for (int k = 0; k < 5; ++k) EXPECT_TRUE(ids.contains(QStringLiteral("before-%1-%2").arg(i).arg(k)));
+            EXPECT_FALSE(ids.contains(QStringLiteral("after-%1").arg(i)));
+            if (i > 0) {
+                EXPECT_TRUE(ids.contains(QStringLiteral("after-%1").arg(i - 1)));
+                EXPECT_FALSE(ids.contains(QStringLiteral("before-%1-0").arg(i - 1)));
+            }
+        }
+        for (auto& write : writes) EXPECT_TRUE(write.result());
+    }
+};
+
+TEST_F(ReadAlongsideTest, SeesEveryWriteQueuedBeforeItAndNoneQueuedAfter) {
+    ASSERT_EQ(RawDb(dbPath()).column(QStringLiteral("PRAGMA journal_mode")), QStringList{"wal"});
+    expectReadsOrderedWithWrites();
+}
+
+TEST_F(ReadAlongsideTest, OutsideWalModeTheExecutorReadsInItsPlace) {
+    ASSERT_TRUE(manager().executeSQL(QStringLiteral("PRAGMA journal_mode=DELETE")));
+    ASSERT_EQ(RawDb(dbPath()).column(QStringLiteral("PRAGMA journal_mode")), QStringList{"delete"});
+    expectReadsOrderedWithWrites();
+}
+
+TEST_F(ReadAlongsideTest, SeesWhatAnOpenTransactionHolds) {
+    // Another connection would not see these rows yet; the read must.
+    manager().onQueue([this] {
+        ASSERT_TRUE(manager().beginTransaction());
+        ASSERT_TRUE(manager().executeSQL(
+            QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated) VALUES ('open', ?, 0, 0)"),
+            {QUuid::createUuid()}));
+    });
+    const auto read = manager().positionService().loadAllPositionsAlongside().result();
+    manager().onQueue([this] { manager().rollbackTransaction(); });
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(idsOf(read), QSet<QString>{"open"});
+}
+
+TEST_F(ReadAlongsideTest, AFailedReadIsAFailureAndAClosedDatabaseAnswersAtOnce) {
+    queueInsert(QStringLiteral("kept")).waitForFinished();
+    EXPECT_EQ(idsOf(manager().positionService().loadAllPositionsAlongside().result()), QSet<QString>{"kept"});
+
+    ASSERT_TRUE(RawDb(dbPath()).exec(QStringLiteral("DROP TABLE taskPositions")));
+    EXPECT_TRUE(manager().positionService().loadAllPositionsAlongside().result().failed());
+
+    manager().cleanup();
+    EXPECT_TRUE(manager().positionService().loadAllPositionsAlongside().result().failed());
+}
