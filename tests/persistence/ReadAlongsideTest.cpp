@@ -2,7 +2,16 @@
 
 #include "core/persistence/PositionService.h"
 
+#include <QDeadlineTimer>
 #include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // A read beside the executor runs on a second connection, yet reads the
 // database exactly as the work queued before it leaves it.
@@ -93,4 +102,38 @@ TEST_F(ReadAlongsideTest, AFailedReadIsAFailureAndAClosedDatabaseAnswersAtOnce) 
 
     manager().cleanup();
     EXPECT_TRUE(manager().positionService().loadAllPositionsAlongside().result().failed());
+}
+
+TEST_F(ReadAlongsideTest, ReadsAskedFromSeveralThreadsAtOnceAllFinish) {
+    // Each read has a half on the executor and a half on the reader, each
+    // waiting for the other; reads queued in different orders on the two
+    // queues would wait on each other for ever.
+    queueInsert(QStringLiteral("kept")).waitForFinished();
+    constexpr int threads = 4;
+    constexpr int readsPerThread = 50;
+    QList<QFuture<DbResult<QList<PersistentTaskPosition>>>> reads;
+    std::mutex readsLock;
+    std::vector<std::thread> askers;
+    for (int t = 0; t < threads; ++t) {
+        askers.emplace_back([&] {
+            for (int i = 0; i < readsPerThread; ++i) {
+                auto read = manager().positionService().loadAllPositionsAlongside();
+                std::lock_guard lock(readsLock);
+                reads << read;
+            }
+        });
+    }
+    for (std::thread& asker : askers) asker.join();
+    const QDeadlineTimer limit(60'000);
+    const auto allFinished = [&] {
+        return std::all_of(reads.cbegin(), reads.cend(), [](const auto& read) { return read.isFinished(); });
+    };
+    while (!allFinished() && !limit.hasExpired()) QThread::msleep(5);
+    if (!allFinished()) {
+        // The queues are stuck: tearing down would wait on them for ever.
+        ADD_FAILURE() << "reads asked at once from several threads never finished";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    for (const auto& read : reads) EXPECT_EQ(idsOf(read.result()), QSet<QString>{"kept"});
 }

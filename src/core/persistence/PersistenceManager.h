@@ -290,6 +290,10 @@ private:
     sqlite3* m_readDb = nullptr;
     ReaderState m_readerState = ReaderState::unopened;
     QHash<QString, qsizetype> m_readRowCountHints;
+    // Held while a read beside the executor queues its two halves, so that
+    // reads asked from several threads take the same order on both queues:
+    // otherwise each queue could wait on a read the other has not reached.
+    std::mutex m_alongsideOrder;
     QHash<QString, sqlite3_stmt*> m_statementCache;  // used on the executor only
     // How many rows the last run of each query that read many gave; used on
     // the executor only.
@@ -368,6 +372,7 @@ DbResult<QList<T>> PersistenceManager::awaitExecutorRead(ReadHandOver<T>& handOv
 template <typename T>
 QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql, const RowReader<T>& row) {
     auto handOver = std::make_shared<ReadHandOver<T>>();
+    std::unique_lock order(m_alongsideOrder);
     QFuture<DbResult<QList<T>>> reading = m_reader->async([this, sql, row, handOver]() -> DbResult<QList<T>> {
         {
             std::unique_lock lock(handOver->mutex);
