@@ -352,6 +352,10 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
         ASSERT_EQ(fileRecords.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)
             ASSERT_TRUE(fileRecords[i].endsWith(QStringLiteral("] ") + expected[i])) << i << ": " << fileRecords[i].toStdString();
+        // Records put together on several threads are stamped as they are
+        // written, so the file's times never go back.
+        for (qsizetype i = 1; i < fileRecords.size(); ++i)
+            ASSERT_LE(fileRecords[i - 1].left(25), fileRecords[i].left(25)) << i;
         // Written from the load wherever they are written.
         EXPECT_TRUE(fileRecords.first().contains(QStringLiteral(" load] "))) << fileRecords.first().toStdString();
         EXPECT_TRUE(fileRecords.last().contains(QStringLiteral(" load] "))) << fileRecords.last().toStdString();

@@ -182,18 +182,14 @@ std::string_view baseName(std::string_view path) {
 // UTF-8, with the file name and function already in UTF-8; the line end is
 // not added. Room for the longest form is made once and the bytes are put in
 // place.
-void appendFileLine(std::string& out, qint64 msecsSinceEpoch, LogOperation operation, LogCategory category,
-                    std::string_view fileName, std::string_view function, int line, QStringView message) {
+// "[yyyy-MM-dd HH:mm:ss.SSS" of a file line.
+void appendFileStamp(std::string& out, qint64 msecsSinceEpoch) {
     qint64 second = msecsSinceEpoch / 1000;
     if (msecsSinceEpoch % 1000 < 0) --second;
     const int millis = int(msecsSinceEpoch - second * 1000);
     const std::string& stamp = localSecondText(second);
-    const std::string_view level = levelWordBytes(operation);
-    const std::string_view categoryText = categoryBytes(category);
-    constexpr std::size_t fixedBytes = 64;  // brackets, blanks, milliseconds and the line number
     const std::size_t start = out.size();
-    out.resize(start + fixedBytes + stamp.size() + level.size() + categoryText.size() + fileName.size() +
-               function.size() + 3 * std::size_t(message.size()));
+    out.resize(start + stamp.size() + 5);
     char* to = out.data() + start;
     *to++ = '[';
     to = put(to, stamp);
@@ -201,6 +197,18 @@ void appendFileLine(std::string& out, qint64 msecsSinceEpoch, LogOperation opera
     *to++ = char('0' + millis / 100);
     *to++ = char('0' + millis / 10 % 10);
     *to++ = char('0' + millis % 10);
+}
+
+// The rest of a file line, from the bracket that closes its time stamp.
+void appendFileLineAfterStamp(std::string& out, LogOperation operation, LogCategory category,
+                              std::string_view fileName, std::string_view function, int line, QStringView message) {
+    const std::string_view level = levelWordBytes(operation);
+    const std::string_view categoryText = categoryBytes(category);
+    constexpr std::size_t fixedBytes = 64;  // brackets, blanks and the line number
+    const std::size_t start = out.size();
+    out.resize(start + fixedBytes + level.size() + categoryText.size() + fileName.size() + function.size() +
+               3 * std::size_t(message.size()));
+    char* to = out.data() + start;
     to = put(to, "] [");
     to = put(to, level);
     to = put(to, "] [");
@@ -214,6 +222,12 @@ void appendFileLine(std::string& out, qint64 msecsSinceEpoch, LogOperation opera
     to = put(to, "] ");
     to = putUtf8(to, message);
     out.resize(std::size_t(to - out.data()));
+}
+
+void appendFileLine(std::string& out, qint64 msecsSinceEpoch, LogOperation operation, LogCategory category,
+                    std::string_view fileName, std::string_view function, int line, QStringView message) {
+    appendFileStamp(out, msecsSinceEpoch);
+    appendFileLineAfterStamp(out, operation, category, fileName, function, line, message);
 }
 
 // Qt logging categories live as long as the process (they are never freed, so
@@ -454,6 +468,55 @@ void logAt(LogOperation operation, const QString& typeName, const QString& messa
     const char* file = location.file_name();
     logWith(operation, typeName, message, category, file, int(location.line()),
             [&]() -> const SiteTexts& { return cachedSiteTexts(file, signature); });
+}
+
+void HeldRecords::hold(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
+                       const std::source_location& location) {
+    LogManager& manager = LogManager::shared();
+    const bool toSystem = manager.minimumLogLevel() >= logging::gateOf(operation);
+    const bool toFile = manager.shouldLogToFile(logging::gateOf(operation));
+    if (!toSystem && !toFile) return;
+    const char* file = location.file_name();
+    const int line = int(location.line());
+    const SiteTexts& site = cachedSiteTexts(file, location.function_name());
+    Record held;
+    held.systemType = logging::systemTypeOf(operation);
+    held.typeName = typeName;
+    held.file = file;
+    held.function = site.functionUtf8.constData();
+    held.line = line;
+    if (toSystem) {
+        // As a record written at once puts it together.
+        char16_t digits[12];
+        held.systemText = u'[' % logCategoryText(category) % u"] " % message % u" [" % site.filePath % u':' %
+                          decimalText(line, digits) % u']';
+    }
+    if (toFile) {
+        appendFileLineAfterStamp(m_fileLines, operation, category, site.fileName,
+                                 std::string_view(site.functionUtf8.constData(), std::size_t(site.functionUtf8.size())),
+                                 line, message);
+        held.toFile = true;
+    }
+    held.fileLineEnd = m_fileLines.size();
+    m_records.push_back(std::move(held));
+}
+
+void HeldRecords::write() {
+    thread_local std::string text;
+    std::size_t start = 0;
+    for (const Record& held : m_records) {
+        if (!held.systemText.isNull())
+            writeRecord(held.systemType, held.typeName, held.systemText, held.file, held.function, held.line);
+        if (held.toFile) {
+            text.clear();
+            appendFileStamp(text, QDateTime::currentMSecsSinceEpoch());
+            text.append(m_fileLines, start, held.fileLineEnd - start);
+            FileLogger::writeUtf8Line(text);
+        }
+        start = held.fileLineEnd;
+    }
+    m_records.clear();
+    m_fileLines.clear();
 }
 
 QFuture<void> logAsync(const QString& typeName, const QString& message, LogCategory category, const char* file,

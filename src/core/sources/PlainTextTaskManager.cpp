@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <source_location>
 #include <future>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,9 @@ std::shared_ptr<BaseWorkItem> genericCopy(const PlainTextWorkItem& task) {
 
 // A load of this many places or more writes its per-task records on a helper thread.
 constexpr qsizetype recordsAlongsideFrom = 512;
+// Its records are put together in slices of at least this many places, at most this many at once.
+constexpr qsizetype recordsPerSlice = 256;
+constexpr qsizetype maxRecordSlices = 4;
 
 }  // namespace
 
@@ -228,22 +233,60 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     const auto placeholderCreation = [](const PersistentTaskPosition& position) {
         return position.lastUpdated.addSecs(-86400);
     };
-    // The records of the task at one place, in the order the task is made.
-    const auto writeRecords = [&](qsizetype i) {
+    // The records of the task at one place, in the order the task is made,
+    // each handed to `take` (written at once, or held to be written in order).
+    const auto recordsOf = [&](qsizetype i, const auto& take) {
         const PersistentTaskPosition& position = *positions.at(i);
         const PlainTextTaskRow* row = rowOf(i);
         if (!row) {
-            warning(QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id);
+            take(LogOperation::warning, QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id,
+                 std::source_location::current());
             if (!perTask) return;
-            record(perTaskRecord, u"👉 Using task name: '" % importedName(position) % u"' for ID: " % position.id);
-            record(perTaskRecord,
-                   u"🔍 Task " % position.id % u" creation date: " % isoDateText(placeholderCreation(position)));
+            take(perTaskRecord, u"👉 Using task name: '" % importedName(position) % u"' for ID: " % position.id,
+                 std::source_location::current());
+            take(perTaskRecord,
+                 u"🔍 Task " % position.id % u" creation date: " % isoDateText(placeholderCreation(position)),
+                 std::source_location::current());
             return;
         }
         if (!perTask) return;
-        record(perTaskRecord, u"👉 Found SQLite data for task ID: " % row->id % u", Name: '" % row->name % u'\'');
-        record(perTaskRecord, u"👉 Using task name: '" % row->name % u"' for ID: " % row->id);
-        record(perTaskRecord, u"🔍 Task " % row->id % u" creation date: " % isoDateText(row->creationDate));
+        take(perTaskRecord, u"👉 Found SQLite data for task ID: " % row->id % u", Name: '" % row->name % u'\'',
+             std::source_location::current());
+        take(perTaskRecord, u"👉 Using task name: '" % row->name % u"' for ID: " % row->id,
+             std::source_location::current());
+        take(perTaskRecord, u"🔍 Task " % row->id % u" creation date: " % isoDateText(row->creationDate),
+             std::source_location::current());
+    };
+    const auto writeRecords = [&](qsizetype i) {
+        recordsOf(i, [](LogOperation operation, const QString& message, const std::source_location& location) {
+            record(operation, message, LogCategory::general, location);
+        });
+    };
+    // The records of a large load, in slices: all but the first are put
+    // together on threads of their own while the first is written, then each
+    // is written in turn, so the log receives them in order.
+    const auto writeAllRecords = [&] {
+        const qsizetype count = positions.size();
+        const qsizetype slices = std::clamp<qsizetype>(count / recordsPerSlice, 1, maxRecordSlices);
+        const auto sliceStart = [&](qsizetype slice) { return count * slice / slices; };
+        std::vector<logging::HeldRecords> held(std::size_t(slices - 1));
+        std::vector<std::future<void>> preparing;
+        // Futures of std::async wait in their destructors: no slice outlives the tables it reads.
+        for (qsizetype slice = 1; slice < slices; ++slice) {
+            preparing.push_back(std::async(std::launch::async, [&, slice] {
+                logging::HeldRecords& into = held[std::size_t(slice - 1)];
+                const auto holdRecord = [&into](LogOperation operation, const QString& message,
+                                                const std::source_location& location) {
+                    hold(into, operation, message, LogCategory::general, location);
+                };
+                for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i) recordsOf(i, holdRecord);
+            }));
+        }
+        for (qsizetype i = 0; i < sliceStart(1); ++i) writeRecords(i);
+        for (qsizetype slice = 1; slice < slices; ++slice) {
+            preparing[std::size_t(slice - 1)].get();
+            held[std::size_t(slice - 1)].write();
+        }
     };
     const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
         const PersistentTaskPosition& position = *positions.at(i);
@@ -285,9 +328,7 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     result.reserve(positions.size() + withoutPosition.size());
     std::future<void> records;
     if (recordsAlongside) {
-        records = std::async(std::launch::async, [&] {
-            for (qsizetype i = 0; i < positions.size(); ++i) writeRecords(i);
-        });
+        records = std::async(std::launch::async, writeAllRecords);
     }
     try {
         for (qsizetype i = 0; i < positions.size(); ++i) {
