@@ -724,6 +724,11 @@ private:
     PositionBatchSink m_batchSink;
 
     TaskMap m_tasks;
+    // What a placement run last built m_tasks from, kept while the map stays
+    // exactly as built: every change of m_tasks drops it. A run given the
+    // same task objects again takes the map as it stands.
+    struct TasksLastGiven;
+    std::shared_ptr<const TasksLastGiven> m_tasksLastGiven;
     PositionMap m_taskPositions;
     bool m_isUpdating = false;
     bool m_isOrganizing = false;

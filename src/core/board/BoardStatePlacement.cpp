@@ -86,6 +86,11 @@ struct BoardState::OrganizeRun {
     bool sparesAny() const { return !failedSources.isEmpty() || !sparedIds.isEmpty() || loadedSources; }
 };
 
+struct BoardState::TasksLastGiven {
+    QList<WorkItemPtr> tasks;  // without gaps or repeated ids
+    QList<TaskPlacement::TaskKey> keys;  // of `tasks`, or empty when none were taken
+};
+
 namespace {
 
 struct SavedRecords {
@@ -109,6 +114,15 @@ struct SavedRecords {
 BoardState::FolderFetcher& folderFetcher() {
     static BoardState::FolderFetcher fetcher;
     return fetcher;
+}
+
+// Whether both lists hold the very same objects in the same order.
+bool sameObjects(const QList<WorkItemPtr>& a, const QList<WorkItemPtr>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.constData() == b.constData()) return true;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).get() != b.at(i).get()) return false;
+    return true;
 }
 
 // Accumulates the main-thread time of a run's stages.
@@ -208,7 +222,6 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         run->previousPositions = m_taskPositions;
 
         TaskMap map;
-        map.reserve(tasks.size());
         // The run's list is the given one, shared rather than copied; gaps
         // are dropped and the cards of failed sources appended.
         QList<WorkItemPtr>& list = run->givenTasks;
@@ -220,31 +233,52 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         // per-task debug lines name the tasks, so not while they are written.
         const bool keyed = !TaskPlacement::debugEnabled();
         QList<TaskPlacement::TaskKey>& keys = run->keys;
-        if (keyed) keys.reserve(tasks.size());
-        // Two passes: the first reads the tasks in order and takes their ids
-        // and pointers, the second moves those into the map. Taking a
-        // reference is an atomic step that waits for its memory; kept out of
-        // the inserts, the look-ups of a large map (beyond the core's cache)
-        // overlap instead of waiting one by one.
-        std::vector<std::pair<QString, WorkItemPtr>> entries;
-        entries.reserve(tasks.size());
-        for (const WorkItemPtr& task : tasks) {
-            if (!task) {
-                gaps = true;
-                continue;
+        // The very task objects, in the same order, that the board's map was
+        // built from, the map unchanged since (a re-placement, or a reload
+        // that hands the same tasks again): the map and the ids stand, and
+        // only the completions are read again. Compared by pointer, so this
+        // reads no task object.
+        const std::shared_ptr<const TasksLastGiven> last = m_tasksLastGiven;
+        const bool sameAsLast = last && failedSources.isEmpty() && sameObjects(tasks, last->tasks);
+        if (sameAsLast) {
+            map = m_tasks;
+            if (keyed && last->keys.size() == tasks.size()) {
+                keys = last->keys;
+                for (qsizetype i = 0; i < tasks.size(); ++i)
+                    if (const bool complete = tasks.at(i)->isComplete(); keys.at(i).complete != complete)
+                        keys[i].complete = complete;
+            } else if (keyed) {
+                keys.reserve(tasks.size());
+                for (const WorkItemPtr& task : tasks) keys.append({task->id(), task->isComplete()});
             }
-            QString id = task->id();
-            if (keyed) keys.append({id, task->isComplete()});
-            entries.emplace_back(std::move(id), task);
+        } else {
+            map.reserve(tasks.size());
+            if (keyed) keys.reserve(tasks.size());
+            // Two passes: the first reads the tasks in order and takes their ids
+            // and pointers, the second moves those into the map. Taking a
+            // reference is an atomic step that waits for its memory; kept out of
+            // the inserts, the look-ups of a large map (beyond the core's cache)
+            // overlap instead of waiting one by one.
+            std::vector<std::pair<QString, WorkItemPtr>> entries;
+            entries.reserve(tasks.size());
+            for (const WorkItemPtr& task : tasks) {
+                if (!task) {
+                    gaps = true;
+                    continue;
+                }
+                QString id = task->id();
+                if (keyed) keys.append({id, task->isComplete()});
+                entries.emplace_back(std::move(id), task);
+            }
+            for (auto& [id, task] : entries) {
+                // One look-up per task: a repeated id keeps its last task and
+                // leaves the map no larger.
+                const qsizetype held = map.size();
+                map.emplace(std::move(id), std::move(task));
+                if (map.size() == held) repeated = true;
+            }
+            entries = {};
         }
-        for (auto& [id, task] : entries) {
-            // One look-up per task: a repeated id keeps its last task and
-            // leaves the map no larger.
-            const qsizetype held = map.size();
-            map.emplace(std::move(id), std::move(task));
-            if (map.size() == held) repeated = true;
-        }
-        entries = {};
         // The cards of a source that failed to load stay on the board, as
         // they were, until the source answers again.
         if (!failedSources.isEmpty()) {
@@ -272,6 +306,8 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         run->givenMap = map;
         setTasks(map);
         setTaskPositions({});
+        if (!gaps && !repeated && failedSources.isEmpty())
+            m_tasksLastGiven = std::make_shared<const TasksLastGiven>(TasksLastGiven{tasks, keys});
     }
     run->mainThreadNs += ns;
 
