@@ -66,16 +66,12 @@ struct PlacementBoard {
         }
         const QList<SwimLane>& lanes = board->swimLanes();
 
-        const QDateTime created = QDateTime::fromString(QStringLiteral("2025-01-01T09:00:00Z"), Qt::ISODate);
         QList<PersistentTaskPosition> rows;
         rows.reserve(count);
         for (int i = 0; i < count; ++i) {
             const QString id = QStringLiteral("task-%1").arg(i);
             const bool done = i % 10 == 9;
-            tasks.append(std::make_shared<BaseWorkItem>(id, QStringLiteral("Task %1").arg(i), std::nullopt,
-                                                        std::nullopt, std::nullopt, created, std::nullopt, false,
-                                                        nullptr, nullptr, done, false, std::nullopt, std::nullopt,
-                                                        std::nullopt, QStringList{}, std::nullopt));
+            tasks.append(makeTask(id, i));
             const SwimLane& lane = lanes.at(i % lanes.size());
             const Column& column = done ? completed : open.at((i / lanes.size()) % open.size());
             PersistentTaskPosition row;
@@ -88,6 +84,23 @@ struct PlacementBoard {
             rows.append(row);
         }
         PersistenceManager::shared().positionService().batchSavePositions(rows);
+    }
+
+    // Task `i` as a source would hand it over, one in ten completed.
+    static WorkItemPtr makeTask(const QString& id, int i) {
+        static const QDateTime created = QDateTime::fromString(QStringLiteral("2025-01-01T09:00:00Z"), Qt::ISODate);
+        return std::make_shared<BaseWorkItem>(id, QStringLiteral("Task %1").arg(i),
+                                              std::nullopt, std::nullopt, std::nullopt, created, std::nullopt, false,
+                                              nullptr, nullptr, i % 10 == 9, false, std::nullopt, std::nullopt,
+                                              std::nullopt, QStringList{}, std::nullopt);
+    }
+
+    // New objects for the same tasks, as a reload from the sources gives.
+    void renewTasks() {
+        QList<WorkItemPtr> renewed;
+        renewed.reserve(tasks.size());
+        for (qsizetype i = 0; i < tasks.size(); ++i) renewed.append(makeTask(QStringLiteral("task-%1").arg(i), int(i)));
+        tasks = std::move(renewed);
     }
 
     ~PlacementBoard() {
@@ -120,6 +133,19 @@ void BM_UpdateTasks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_UpdateTasks)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with new task objects (same ids and fields) for every reload, as
+// the sources hand them over; making them is not counted.
+void BM_UpdateTasksNewObjects(benchmark::State& state) {
+    PlacementBoard setup(int(state.range(0)));
+    setup.reload();
+    for (auto _ : state) {
+        setup.renewTasks();
+        state.SetIterationTime(setup.reload());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UpdateTasksNewObjects)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

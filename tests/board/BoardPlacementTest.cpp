@@ -469,3 +469,115 @@ TEST_P(BoardPlacementLevelTest, ARunWhoseTasksAllHaveRowsOrdersAndRenumbersItsCe
     board->setTaskPositions(board->taskPositions());
     EXPECT_EQ(layout(*board), cells);
 }
+
+namespace {
+
+// The board's tasks as "id=name" in id order, each checked to be the very
+// object the board was given.
+QStringList heldTasks(const BoardState& board, const QList<WorkItemPtr>& given) {
+    QStringList out;
+    for (auto it = board.tasks().cbegin(); it != board.tasks().cend(); ++it) {
+        const bool isGiven = std::any_of(given.cbegin(), given.cend(), [&](const WorkItemPtr& t) { return t == *it; });
+        out.append(it.key() + QLatin1Char('=') + it.value()->name() + (isGiven ? QString() : QStringLiteral(" (old)")));
+    }
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
+TEST_P(BoardPlacementLevelTest, AReloadOfTheSameNewOrOtherTasksHoldsExactlyTheTasksGiven) {
+    auto board = storingBoard();
+    const QUuid done = columnOfType(*board, ColumnType::completed);
+    QList<WorkItemPtr> first{baseTask("t1", "one"), baseTask("t2", "two"), baseTask("t3", "three")};
+    board->updateTasks(first);
+    settle(*board);
+    board->updateTasks(first);  // the same objects again
+    settle(*board);
+    EXPECT_EQ(heldTasks(*board, first), (QStringList{"t1=one", "t2=two", "t3=three"}));
+
+    // Completed in place: the same objects, one completion changed.
+    first.at(1)->setIsComplete(true);
+    board->updateTasks(first);
+    settle(*board);
+    EXPECT_EQ(placeOf(*board, "t2")->columnId, done);
+
+    // New objects with the same ids replace the old ones.
+    const QList<WorkItemPtr> renewed{baseTask("t1", "one'"), baseTask("t2", "two'"), baseTask("t3", "three'")};
+    board->updateTasks(renewed);
+    settle(*board);
+    EXPECT_EQ(heldTasks(*board, renewed), (QStringList{"t1=one'", "t2=two'", "t3=three'"}));
+    EXPECT_NE(placeOf(*board, "t2")->columnId, done);
+
+    // Another set: one gone, one new, the rest the same objects.
+    const QList<WorkItemPtr> other{renewed.at(0), renewed.at(2), baseTask("t4", "four")};
+    board->updateTasks(other);
+    settle(*board);
+    board->updateTasks(other);
+    settle(*board);
+    EXPECT_EQ(heldTasks(*board, other), (QStringList{"t1=one'", "t3=three'", "t4=four"}));
+
+    // A task the board dropped after the run comes back with the same list,
+    // and one it took in meanwhile goes.
+    board->removeTask("t4");
+    board->updateTasks(other);
+    settle(*board);
+    EXPECT_EQ(heldTasks(*board, other), (QStringList{"t1=one'", "t3=three'", "t4=four"}));
+    board->insertTask(baseTask("t5", "five"));
+    board->updateTasks(other);
+    settle(*board);
+    EXPECT_EQ(heldTasks(*board, other), (QStringList{"t1=one'", "t3=three'", "t4=four"}));
+    for (const QString& id : QStringList{"t1", "t3", "t4"}) EXPECT_TRUE(placeOf(*board, id)) << id.toStdString();
+}
+
+TEST_P(BoardPlacementLevelTest, SearchTextsFollowEveryReloadWhateverItsObjectsAndOrder) {
+    auto board = storingBoard();
+    // Every cached text as the task and its place give it now.
+    const auto expectTextsCurrent = [&board](const char* when) {
+        EXPECT_EQ(board->searchableTextCache().size(), board->tasks().size()) << when;
+        for (auto it = board->tasks().cbegin(); it != board->tasks().cend(); ++it)
+            EXPECT_EQ(board->searchableTextCache().value(it.key()),
+                      BoardState::normalizeSearchableText(board->buildSearchableText(**it)))
+                << when << ": " << it.key().toStdString();
+    };
+    QList<WorkItemPtr> tasks{baseTask("t1", "Alpha"), baseTask("t2", "Bravo"), baseTask("t3", "Charlie")};
+    // The second run checks the texts by look-up, the third in the order
+    // the second walked.
+    for (int run = 0; run < 3; ++run) {
+        board->updateTasks(tasks);
+        settle(*board);
+    }
+    expectTextsCurrent("same tasks");
+    EXPECT_TRUE(board->searchableTextCache().value("t2").startsWith(QStringLiteral("bravo ")));
+
+    // A name changed on the same object, then a card completed (its column
+    // is part of its text).
+    tasks.at(1)->setName(QStringLiteral("Delta"));
+    board->updateTasks(tasks);
+    settle(*board);
+    expectTextsCurrent("renamed");
+    EXPECT_TRUE(board->searchableTextCache().value("t2").startsWith(QStringLiteral("delta ")));
+    tasks.at(1)->setName(QStringLiteral("Bravo"));  // back to the text of before
+    board->updateTasks(tasks);
+    settle(*board);
+    expectTextsCurrent("renamed back");
+    tasks.at(1)->setName(QStringLiteral("Delta"));
+    board->updateTasks(tasks);
+    settle(*board);
+    const QString before = board->searchableTextCache().value("t3");
+    tasks.at(2)->setIsComplete(true);
+    board->updateTasks(tasks);
+    settle(*board);
+    expectTextsCurrent("completed");
+    EXPECT_NE(board->searchableTextCache().value("t3"), before);
+
+    // New objects in another order, one renamed; then the same list again.
+    const QList<WorkItemPtr> renewed{baseTask("t3", "Charlie"), baseTask("t1", "Echo"), baseTask("t2", "Delta")};
+    renewed.at(0)->setIsComplete(true);
+    for (int run = 0; run < 2; ++run) {
+        board->updateTasks(renewed);
+        settle(*board);
+        expectTextsCurrent("new objects");
+    }
+    EXPECT_TRUE(board->searchableTextCache().value("t1").startsWith(QStringLiteral("echo ")));
+}

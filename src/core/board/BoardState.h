@@ -634,7 +634,7 @@ private:
     bool searchTextMatches(const WorkItem& task, const QString& text, const TaskPosition* place) const;
     // Whether every task's search text is as cached, the tasks taken from
     // the cells a placement run filed, which tell each card's place.
-    bool searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) const;
+    bool searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
 
     // Placement, loading and write-back (BoardStatePlacement.cpp,
     // BoardStateLoading.cpp, BoardStateWriteBack.cpp, BoardStateSourceReset.cpp).
@@ -656,8 +656,9 @@ private:
     void removeStaleCompletedTasks(const OrganizeRun& run);
     // Whether step 4 as done beside the database reads still holds for the run.
     bool savedPlacementHolds(const OrganizeRun& run, const TaskPlacement& placement) const;
-    // `held`: every task the board holds, each once.
-    void saveAllTaskPositions(const QList<WorkItemPtr>& held);
+    // `held`: every task the board holds, each once. Takes what is saved and
+    // answers the step that queues the save (empty when nothing is saved).
+    std::function<void()> saveAllTaskPositions(const QList<WorkItemPtr>& held);
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
     void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
     // The matrix groups from the tasks in board order, given in runs.
@@ -723,6 +724,11 @@ private:
     PositionBatchSink m_batchSink;
 
     TaskMap m_tasks;
+    // What a placement run last built m_tasks from, kept while the map stays
+    // exactly as built: every change of m_tasks drops it. A run given the
+    // same task objects again takes the map as it stands.
+    struct TasksLastGiven;
+    std::shared_ptr<const TasksLastGiven> m_tasksLastGiven;
     PositionMap m_taskPositions;
     bool m_isUpdating = false;
     bool m_isOrganizing = false;
@@ -764,6 +770,11 @@ private:
     // Task id -> (raw search text, its folded form) of the last full rebuild,
     // so a reload folds only texts that changed.
     QHash<QString, std::pair<QString, QString>> m_foldedSearchTexts;
+    // The same ids and raw texts in the order the last check that found them
+    // unchanged walked the tasks, so the next check of that order compares
+    // entry by entry instead of looking each id up. Emptied whenever the
+    // texts above change.
+    QList<std::pair<QString, QString>> m_searchTextsInCheckOrder;
     bool m_searchPipelineConfigured = false;
     Scheduler::TaskId m_searchDebounceId = 0;
     std::optional<QString> m_lastDeliveredQuery;

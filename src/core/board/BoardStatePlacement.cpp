@@ -86,6 +86,11 @@ struct BoardState::OrganizeRun {
     bool sparesAny() const { return !failedSources.isEmpty() || !sparedIds.isEmpty() || loadedSources; }
 };
 
+struct BoardState::TasksLastGiven {
+    QList<WorkItemPtr> tasks;  // without gaps or repeated ids
+    QList<TaskPlacement::TaskKey> keys;  // of `tasks`, or empty when none were taken
+};
+
 namespace {
 
 struct SavedRecords {
@@ -109,6 +114,15 @@ struct SavedRecords {
 BoardState::FolderFetcher& folderFetcher() {
     static BoardState::FolderFetcher fetcher;
     return fetcher;
+}
+
+// Whether both lists hold the very same objects in the same order.
+bool sameObjects(const QList<WorkItemPtr>& a, const QList<WorkItemPtr>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.constData() == b.constData()) return true;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).get() != b.at(i).get()) return false;
+    return true;
 }
 
 // Accumulates the main-thread time of a run's stages.
@@ -208,7 +222,6 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         run->previousPositions = m_taskPositions;
 
         TaskMap map;
-        map.reserve(tasks.size());
         // The run's list is the given one, shared rather than copied; gaps
         // are dropped and the cards of failed sources appended.
         QList<WorkItemPtr>& list = run->givenTasks;
@@ -220,19 +233,51 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         // per-task debug lines name the tasks, so not while they are written.
         const bool keyed = !TaskPlacement::debugEnabled();
         QList<TaskPlacement::TaskKey>& keys = run->keys;
-        if (keyed) keys.reserve(tasks.size());
-        for (const WorkItemPtr& task : tasks) {
-            if (!task) {
-                gaps = true;
-                continue;
+        // The very task objects, in the same order, that the board's map was
+        // built from, the map unchanged since (a re-placement, or a reload
+        // that hands the same tasks again): the map and the ids stand, and
+        // only the completions are read again. Compared by pointer, so this
+        // reads no task object.
+        const std::shared_ptr<const TasksLastGiven> last = m_tasksLastGiven;
+        const bool sameAsLast = last && failedSources.isEmpty() && sameObjects(tasks, last->tasks);
+        if (sameAsLast) {
+            map = m_tasks;
+            if (keyed && last->keys.size() == tasks.size()) {
+                keys = last->keys;
+                for (qsizetype i = 0; i < tasks.size(); ++i)
+                    if (const bool complete = tasks.at(i)->isComplete(); keys.at(i).complete != complete)
+                        keys[i].complete = complete;
+            } else if (keyed) {
+                keys.reserve(tasks.size());
+                for (const WorkItemPtr& task : tasks) keys.append({task->id(), task->isComplete()});
             }
-            // One look-up per task: a repeated id keeps its last task and
-            // leaves the map no larger.
-            const qsizetype held = map.size();
-            QString id = task->id();
-            map.insert(id, task);
-            if (map.size() == held) repeated = true;
-            if (keyed) keys.append({std::move(id), task->isComplete()});
+        } else {
+            map.reserve(tasks.size());
+            if (keyed) keys.reserve(tasks.size());
+            // Two passes: the first reads the tasks in order and takes their ids
+            // and pointers, the second moves those into the map. Taking a
+            // reference is an atomic step that waits for its memory; kept out of
+            // the inserts, the look-ups of a large map (beyond the core's cache)
+            // overlap instead of waiting one by one.
+            std::vector<std::pair<QString, WorkItemPtr>> entries;
+            entries.reserve(tasks.size());
+            for (const WorkItemPtr& task : tasks) {
+                if (!task) {
+                    gaps = true;
+                    continue;
+                }
+                QString id = task->id();
+                if (keyed) keys.append({id, task->isComplete()});
+                entries.emplace_back(std::move(id), task);
+            }
+            for (auto& [id, task] : entries) {
+                // One look-up per task: a repeated id keeps its last task and
+                // leaves the map no larger.
+                const qsizetype held = map.size();
+                map.emplace(std::move(id), std::move(task));
+                if (map.size() == held) repeated = true;
+            }
+            entries = {};
         }
         // The cards of a source that failed to load stay on the board, as
         // they were, until the source answers again.
@@ -261,6 +306,8 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         run->givenMap = map;
         setTasks(map);
         setTaskPositions({});
+        if (!gaps && !repeated && failedSources.isEmpty())
+            m_tasksLastGiven = std::make_shared<const TasksLastGiven>(TasksLastGiven{tasks, keys});
     }
     run->mainThreadNs += ns;
 
@@ -473,8 +520,12 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         // folders were fetched would make the board hold more. The list is
         // walked in its own order, which keeps the tasks' memory in order too.
         const QList<WorkItemPtr> held = m_tasks.size() == tasks.size() ? tasks : m_tasks.values();
-        saveAllTaskPositions(held);                   // 10
+        // 10: what is saved is taken now; the save is queued once the
+        // closing work is done, so that the database thread does not take
+        // the cores the search-text check shares out.
+        const std::function<void()> queueSave = saveAllTaskPositions(held);
         finalizeOrganization(held, *run, cellTasks);  // 11
+        if (queueSave) queueSave();
     }
     m_lastOrganizeMainThreadNs = run->mainThreadNs;
 
@@ -529,7 +580,7 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
 
 // ---- step 10: saving every card
 
-void BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held) {
+std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held) {
     debug(QStringLiteral("Re-saving all task positions to ensure database consistency"));
 
     // What the rows are built from. The maps are shared with the board, not
@@ -552,7 +603,7 @@ void BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held) {
     bool anyCard = false;
     for (auto it = m_taskPositions.cbegin(); it != m_taskPositions.cend() && !anyCard; ++it)
         anyCard = m_tasks.contains(it.key()) && snapshot->stableColumnIds.contains(it->columnId);
-    if (!anyCard) return;
+    if (!anyCard) return {};
 
     snapshot->positions = m_taskPositions;
     snapshot->tasks = m_tasks;
@@ -565,49 +616,51 @@ void BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held) {
     // On the database queue, in order with the write queue's batches: a move
     // queued after this save is written after it and so survives.
     PersistenceManager* persistence = &PersistenceManager::shared();
-    persistence->dbQueue().async([persistence, snapshot] {
-        const auto stored = persistence->positionService().loadAllPositions();
-        if (stored.failed()) {
-            // Without the stored rows the lanes to keep are unknown; write nothing.
-            BoardState::error(QStringLiteral("Could not read the stored task positions; the board's positions were "
-                                             "not saved"));
-            return;
-        }
-        // A lane is kept only where the stored row had one: a card placed by
-        // folder routing is routed again next time.
-        QSet<QString> withLane;
-        for (const PersistentTaskPosition& row : stored.value())
-            if (row.swimLaneId) withLane.insert(row.id);
+    return [persistence, snapshot] {
+        persistence->dbQueue().async([persistence, snapshot] {
+            const auto stored = persistence->positionService().loadAllPositions();
+            if (stored.failed()) {
+                // Without the stored rows the lanes to keep are unknown; write nothing.
+                BoardState::error(QStringLiteral("Could not read the stored task positions; the board's "
+                                                 "positions were not saved"));
+                return;
+            }
+            // A lane is kept only where the stored row had one: a card placed by
+            // folder routing is routed again next time.
+            QSet<QString> withLane;
+            for (const PersistentTaskPosition& row : stored.value())
+                if (row.swimLaneId) withLane.insert(row.id);
 
-        QList<PersistentTaskPosition> batch;
-        batch.reserve(snapshot->positions.size());
-        for (auto it = snapshot->positions.cbegin(); it != snapshot->positions.cend(); ++it) {
-            if (!snapshot->tasks.contains(it.key())) continue;
-            const auto stableColumnId = snapshot->stableColumnIds.constFind(it->columnId);
-            if (stableColumnId == snapshot->stableColumnIds.cend()) continue;
-            PersistentTaskPosition row;
-            row.id = it.key();
-            row.columnId = it->columnId;
-            row.position = it->position;
-            row.lastUpdated = snapshot->now;
-            row.stableColumnId = *stableColumnId;
-            if (withLane.contains(row.id)) {
-                row.swimLaneId = it->swimLaneId;
-                if (const auto lane = snapshot->stableLaneIds.constFind(it->swimLaneId);
-                    lane != snapshot->stableLaneIds.cend())
-                    row.stableSwimLaneId = *lane;
+            QList<PersistentTaskPosition> batch;
+            batch.reserve(snapshot->positions.size());
+            for (auto it = snapshot->positions.cbegin(); it != snapshot->positions.cend(); ++it) {
+                if (!snapshot->tasks.contains(it.key())) continue;
+                const auto stableColumnId = snapshot->stableColumnIds.constFind(it->columnId);
+                if (stableColumnId == snapshot->stableColumnIds.cend()) continue;
+                PersistentTaskPosition row;
+                row.id = it.key();
+                row.columnId = it->columnId;
+                row.position = it->position;
+                row.lastUpdated = snapshot->now;
+                row.stableColumnId = *stableColumnId;
+                if (withLane.contains(row.id)) {
+                    row.swimLaneId = it->swimLaneId;
+                    if (const auto lane = snapshot->stableLaneIds.constFind(it->swimLaneId);
+                        lane != snapshot->stableLaneIds.cend())
+                        row.stableSwimLaneId = *lane;
+                }
+                if (const auto block = snapshot->blocks.constFind(row.id); block != snapshot->blocks.cend()) {
+                    row.isBlocked = block->first;
+                    row.blockReason = block->second;
+                }
+                batch.append(std::move(row));
             }
-            if (const auto block = snapshot->blocks.constFind(row.id); block != snapshot->blocks.cend()) {
-                row.isBlocked = block->first;
-                row.blockReason = block->second;
-            }
-            batch.append(std::move(row));
-        }
-        BoardState::debug(
-            QStringLiteral("Batch saving %1 task positions across all columns and swimlanes").arg(batch.size()));
-        // Retried, and told to the user when it still fails; the places stay on the board.
-        PersistenceQueue::saveWithRetries(*persistence, batch);
-    });
+            BoardState::debug(
+                QStringLiteral("Batch saving %1 task positions across all columns and swimlanes").arg(batch.size()));
+            // Retried, and told to the user when it still fails; the places stay on the board.
+            PersistenceQueue::saveWithRetries(*persistence, batch);
+        });
+    };
 }
 
 // ---- closing work

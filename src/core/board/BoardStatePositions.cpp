@@ -13,17 +13,20 @@ void BoardState::insertTask(const WorkItemPtr& task) {
     if (!task) return;
     if (!m_tasks.contains(task->id())) ++m_taskIdsVersion;
     m_tasks.insert(task->id(), task);
+    m_tasksLastGiven.reset();
     markPlaceChanged(task->id());
 }
 
 void BoardState::removeTask(const QString& taskId) {
     if (m_tasks.remove(taskId) == 0) return;
+    m_tasksLastGiven.reset();
     ++m_taskIdsVersion;
     markPlaceChanged(taskId);
 }
 
 void BoardState::setTasks(const TaskMap& tasks) {
     m_tasks = tasks;
+    m_tasksLastGiven.reset();
     ++m_taskIdsVersion;
     setNeedsRecalculation(true);
 }

@@ -312,25 +312,33 @@ void BoardState::refreshSearchableText(const QString& taskId) {
         m_searchableTextCache.remove(taskId);
         m_foldedSearchTexts.remove(taskId);
     }
+    m_searchTextsInCheckOrder.clear();
     reevaluateSearchIfNeeded();
 }
 
-bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) const {
+bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) {
     // A stretch of tasks to check: all in one cell (whose key tells their
-    // column and lane), or each placed where the board holds it.
+    // column and lane), or each placed where the board holds it; `first` is
+    // the place of its first task in the whole walk.
     struct Slice {
         const WorkItemPtr* begin;
         const WorkItemPtr* end;
         std::optional<TaskPosition> cell;
+        qsizetype first = 0;
     };
     // A thousand tasks per slice: a large board is checked on several
     // cores, each reading its tasks' texts (nothing is written meanwhile:
     // this thread waits).
     constexpr qsizetype sliceSize = 1024;
     QList<Slice> slices;
-    const auto addSlices = [&slices](const QList<WorkItemPtr>& list, const std::optional<TaskPosition>& cell) {
-        for (qsizetype at = 0; at < list.size(); at += sliceSize)
-            slices.append({list.constData() + at, list.constData() + std::min(list.size(), at + sliceSize), cell});
+    qsizetype walked = 0;
+    const auto addSlices = [&slices, &walked](const QList<WorkItemPtr>& list,
+                                              const std::optional<TaskPosition>& cell) {
+        for (qsizetype at = 0; at < list.size(); at += sliceSize) {
+            const qsizetype end = std::min(list.size(), at + sliceSize);
+            slices.append({list.constData() + at, list.constData() + end, cell, walked});
+            walked += end - at;
+        }
     };
     // The cells hold distinct tasks of the board, so as many as the list
     // holds are the same tasks; each cell tells its cards' column and lane.
@@ -350,17 +358,42 @@ bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const Cel
     }
     if (!byCell) addSlices(tasks, std::nullopt);
 
+    // Walked in the order of the last check, each task is compared with its
+    // entry there (a task found elsewhere is looked up, and the order is
+    // dropped); else each id is looked up, and the entries are written in
+    // this walk's order for the next check (each slice its own stretch).
+    const bool inOrder = m_searchTextsInCheckOrder.size() == walked;
+    std::atomic<bool> reordered = false;
+    QList<std::pair<QString, QString>> order;
+    if (!inOrder) order.resize(walked);
+    const std::pair<QString, QString>* const known = m_searchTextsInCheckOrder.constData();
+    std::pair<QString, QString>* const noted = order.data();
     std::atomic<bool> changed = false;
-    const auto check = [this, &changed](const Slice& slice) {
-        for (const WorkItemPtr* task = slice.begin; task != slice.end; ++task) {
+    const auto check = [&](const Slice& slice) {
+        qsizetype at = slice.first;
+        for (const WorkItemPtr* task = slice.begin; task != slice.end; ++task, ++at) {
             if (changed.load(std::memory_order_relaxed)) return;
+            if (!*task) {
+                changed.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const QString id = (*task)->id();
             const TaskPosition* place = slice.cell ? &*slice.cell : nullptr;
-            if (*task && !slice.cell) {
-                const auto held = m_taskPositions.constFind((*task)->id());
+            if (!slice.cell) {
+                const auto held = m_taskPositions.constFind(id);
                 if (held != m_taskPositions.cend()) place = &*held;
             }
-            const auto memo = *task ? m_foldedSearchTexts.constFind((*task)->id()) : m_foldedSearchTexts.cend();
-            if (memo == m_foldedSearchTexts.cend() || !searchTextMatches(**task, memo->first, place)) {
+            const QString* text = nullptr;
+            if (inOrder && known[at].first == id) {
+                text = &known[at].second;
+            } else if (const auto memo = m_foldedSearchTexts.constFind(id); memo != m_foldedSearchTexts.cend()) {
+                if (inOrder)
+                    reordered.store(true, std::memory_order_relaxed);
+                else
+                    noted[at] = {memo.key(), memo->first};
+                text = &memo->first;
+            }
+            if (!text || !searchTextMatches(**task, *text, place)) {
                 changed.store(true, std::memory_order_relaxed);
                 return;
             }
@@ -370,7 +403,12 @@ bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const Cel
         QtConcurrent::blockingMap(slices, check);
     else
         std::for_each(slices.cbegin(), slices.cend(), check);
-    return !changed.load();
+    if (changed.load()) return false;
+    if (!inOrder)
+        m_searchTextsInCheckOrder = std::move(order);
+    else if (reordered.load())
+        m_searchTextsInCheckOrder.clear();
+    return true;
 }
 
 void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) { rebuildSearchableTextCache(tasks, nullptr); }
@@ -436,5 +474,6 @@ void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, con
     }
     m_searchableTextCache = std::move(cache);
     m_foldedSearchTexts = std::move(memo);
+    m_searchTextsInCheckOrder.clear();
     reevaluateSearchIfNeeded();
 }
