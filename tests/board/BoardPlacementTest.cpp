@@ -340,6 +340,7 @@ TEST_F(BoardPlacementTest, APriorityChangeRePlacementShowsNoCardsUntilItsReadsEn
     board->updateTasks({baseTask(QStringLiteral("a")), baseTask(QStringLiteral("c")), baseTask(QStringLiteral("b"))});
     settle(*board);
     const QStringList before = layout(*board);
+    const BoardState::TaskMap loaded = board->tasks();
     ASSERT_EQ(board->cellTaskIds(doing, main), QStringList{QStringLiteral("a")});
     ASSERT_EQ(board->cellTaskIds(todo, main), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 
@@ -369,6 +370,8 @@ TEST_F(BoardPlacementTest, APriorityChangeRePlacementShowsNoCardsUntilItsReadsEn
     settle(*board);
     EXPECT_EQ(publishedPlaces, (QList<qsizetype>{0, 3}));
     EXPECT_EQ(layout(*board), before);
+    // Given the very tasks the load gave, in its order, the run kept the map it built.
+    EXPECT_TRUE(board->tasks().isSharedWith(loaded));
 }
 
 TEST_P(BoardPlacementLevelTest, TheCellsAndMatrixARunHandsOverMatchAFullRebuild) {

@@ -646,6 +646,10 @@ private:
     static QFuture<QList<FolderInfo>> fetchFoldersForRouting();
     // The run behind organizeTasks(); `sparedIds` are ids whose stored data
     // stays, besides those of `failedSources` and of sources not loaded.
+    // The board's tasks in the order the last run was given them while the
+    // map stands as that run built it (a run given them again keeps the map);
+    // otherwise in the map's order.
+    QList<WorkItemPtr> heldTasksForRePlacement() const;
     void organizeTasks(const QList<WorkItemPtr>& tasks, const QList<const TaskManagerProtocol*>& failedSources,
                        const QSet<QString>& sparedIds, const LoadedSources& loadedSources);
     void abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, const QString& reason);

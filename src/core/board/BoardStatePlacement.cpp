@@ -370,6 +370,11 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         });
 }
 
+QList<WorkItemPtr> BoardState::heldTasksForRePlacement() const {
+    if (m_tasksLastGiven && m_tasksLastGiven->tasks.size() == m_tasks.size()) return m_tasksLastGiven->tasks;
+    return m_tasks.values();
+}
+
 void BoardState::abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, const QString& reason) {
     // Going on with nothing read would place every task as new and then
     // overwrite the stored places, lanes and blocks.

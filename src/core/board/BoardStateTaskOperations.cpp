@@ -47,7 +47,7 @@ void BoardState::handlePriorityFilterChangedNotification(const Notification& /*n
     // No load result comes with it: what a failed or unasked source still
     // owns stays spared.
     Scheduler::shared().schedule(0, this,
-                                 [this] { organizeTasks(m_tasks.values(), {}, m_idsOfFailedSources, std::nullopt); });
+                                 [this] { organizeTasks(heldTasksForRePlacement(), {}, m_idsOfFailedSources, std::nullopt); });
 }
 
 void BoardState::handleToggleTaskFocusModeNotification(const Notification& /*notification*/) {
