@@ -261,6 +261,10 @@ private:
     };
     template <typename T>
     static DbResult<QList<T>> awaitExecutorRead(ReadHandOver<T>& handOver);
+    // Appends the rows of a statement already stepped once (`rc` is what that
+    // step answered); answers what the last step answered.
+    template <typename T>
+    static int collectRows(sqlite3_stmt* statement, int rc, const RowReader<T>& row, QList<T>& values);
     // On the reader's thread: the statement prepared on the read-only
     // connection (opened on first use), or null when it cannot be.
     sqlite3_stmt* prepareOnReader(const QString& sql);
@@ -342,15 +346,7 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
     QList<T> values;
     const qsizetype rowCountHint = m_rowCountHints.value(sql);
     if (rowCountHint > 0) values.reserve(rowCountHint);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        try {
-            std::optional<T> value = row(statement);
-            if (value) values.append(std::move(*value));
-        } catch (const std::exception& e) {
-            error(QStringLiteral("Row processing error: ") + QString::fromUtf8(e.what()));
-        }
-    }
+    const int rc = collectRows(statement, sqlite3_step(statement), row, values);
     if (rc != SQLITE_DONE) {
         logQueryFailure(QStringLiteral("Query step failed rc=%1: %2").arg(logging::argText(rc), QString::fromUtf8(sqlite3_errmsg(m_db))));
         releaseStatement(sql, statement);
@@ -360,6 +356,19 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
     constexpr qsizetype manyRows = 256;
     if (values.size() >= manyRows || rowCountHint > 0) m_rowCountHints.insert(sql, values.size());
     return values;
+}
+
+template <typename T>
+int PersistenceManager::collectRows(sqlite3_stmt* statement, int rc, const RowReader<T>& row, QList<T>& values) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
+        try {
+            std::optional<T> value = row(statement);
+            if (value) values.append(std::move(*value));
+        } catch (const std::exception& e) {
+            error(QStringLiteral("Row processing error: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return rc;
 }
 
 template <typename T>
@@ -397,14 +406,7 @@ QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql
         QList<T> values;
         const qsizetype rowCountHint = m_readRowCountHints.value(sql);
         if (rowCountHint > 0) values.reserve(rowCountHint);
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
-            try {
-                std::optional<T> value = row(statement);
-                if (value) values.append(std::move(*value));
-            } catch (const std::exception& e) {
-                error(QStringLiteral("Row processing error: ") + QString::fromUtf8(e.what()));
-            }
-        }
+        rc = collectRows(statement, rc, row, values);
         if (rc != SQLITE_DONE) {
             error(QStringLiteral("Query step failed rc=%1: %2").arg(logging::argText(rc),
                                                                    QString::fromUtf8(sqlite3_errmsg(m_readDb))));
