@@ -45,7 +45,7 @@ protected:
         QList<QFuture<DbResult<QList<PersistentTaskPosition>>>> reads;
         constexpr int rounds = 40;
         for (int i = 0; i < rounds; ++i) {
-            for (int k = 0; k < 5; ++k) writes << queueInsert(QStringLiteral("before-%1-%2").arg(i).arg(k));
+            for (int k = 0; k < 5; ++k) writes << queueInsert(QStringLiteral("before-%1-%2").arg(QString::number(i), QString::number(k)));
             reads << manager().positionService().loadAllPositionsAlongside();
             writes << queueInsert(QStringLiteral("after-%1").arg(i));
             writes << queueDelete(QStringLiteral("before-%1-0").arg(i));
@@ -57,7 +57,7 @@ protected:
             // Its own round's inserts, none of its later writes, and every
             // earlier round's writes.
             EXPECT_EQ(ids.size(), i * 5 + 5) << "read " << i;
-            for (int k = 0; k < 5; ++k) EXPECT_TRUE(ids.contains(QStringLiteral("before-%1-%2").arg(i).arg(k)));
+            for (int k = 0; k < 5; ++k) EXPECT_TRUE(ids.contains(QStringLiteral("before-%1-%2").arg(QString::number(i), QString::number(k))));
             EXPECT_FALSE(ids.contains(QStringLiteral("after-%1").arg(i)));
             if (i > 0) {
                 EXPECT_TRUE(ids.contains(QStringLiteral("after-%1").arg(i - 1)));
