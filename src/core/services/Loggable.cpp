@@ -320,6 +320,15 @@ void writeRecord(QtMsgType type, const QString& typeName, const QString& text, c
     qt_message_output(type == QtFatalMsg ? QtCriticalMsg : type, context, text);
 }
 
+// A system-log record's text, "[%s] %{public}s [%s:%ld]": category, message,
+// full source path, line. Joined piece by piece, so a "%1" in the message
+// stays as it is.
+QString systemRecordText(LogCategory category, const QString& message, const SiteTexts& site, int line) {
+    char16_t digits[12];
+    return u'[' % logCategoryText(category) % u"] " % message % u" [" % site.filePath % u':' %
+           decimalText(line, digits) % u']';
+}
+
 // `siteOf` gives the call site's texts; it is called only when a record is written.
 template <typename SiteOf>
 void logWith(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
@@ -331,14 +340,9 @@ void logWith(LogOperation operation, const QString& typeName, const QString& mes
 
     decltype(auto) site = siteOf();
 
-    if (toSystem) {
-        // "[%s] %{public}s [%s:%ld]": category, message, full source path, line.
-        // Joined piece by piece, so a "%1" in the message stays as it is.
-        char16_t digits[12];
-        const QString record = u'[' % logCategoryText(category) % u"] " % message % u" [" % site.filePath % u':' %
-                               decimalText(line, digits) % u']';
-        writeRecord(logging::systemTypeOf(operation), typeName, record, file, site.functionUtf8.constData(), line);
-    }
+    if (toSystem)
+        writeRecord(logging::systemTypeOf(operation), typeName, systemRecordText(category, message, site, line), file,
+                    site.functionUtf8.constData(), line);
     if (toFile) {
         // The line is put together here as UTF-8 in a buffer this thread
         // keeps, and handed over as bytes: nothing allocated here is freed by
@@ -485,12 +489,7 @@ void HeldRecords::hold(LogOperation operation, const QString& typeName, const QS
     held.file = file;
     held.function = site.functionUtf8.constData();
     held.line = line;
-    if (toSystem) {
-        // As a record written at once puts it together.
-        char16_t digits[12];
-        held.systemText = u'[' % logCategoryText(category) % u"] " % message % u" [" % site.filePath % u':' %
-                          decimalText(line, digits) % u']';
-    }
+    if (toSystem) held.systemText = systemRecordText(category, message, site, line);
     if (toFile) {
         appendFileLineAfterStamp(m_fileLines, operation, category, site.fileName,
                                  std::string_view(site.functionUtf8.constData(), std::size_t(site.functionUtf8.size())),
