@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 
+#include <functional>
 #include <future>
 #include <optional>
 #include <utility>
@@ -583,4 +584,88 @@ TEST_P(BoardPlacementLevelTest, SearchTextsFollowEveryReloadWhateverItsObjectsAn
         expectTextsCurrent("new objects");
     }
     EXPECT_TRUE(board->searchableTextCache().value("t1").startsWith(QStringLiteral("echo ")));
+}
+
+TEST_P(BoardPlacementLevelTest, ReloadsWithNewObjectsHoldEachGivenObjectUnderItsId) {
+    // Every reload hands new objects, each list made from the one before. A
+    // reload with the ids of the last in the same order refills a copy of
+    // the board's map in the map's own order; whatever the path, each id
+    // must hold the very object given for it, and the cards' texts and
+    // columns must follow those objects. Enough tasks that the map's order
+    // is far from the list's.
+    auto board = storingBoard();
+    const QUuid done = columnOfType(*board, ColumnType::completed);
+    struct Spec {
+        QString id;
+        bool complete = false;
+    };
+    QList<Spec> specs;
+    for (int i = 0; i < 40; ++i) specs.append({QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'))});
+    const auto same = [](QList<Spec>&) {};
+    const auto complete = [](qsizetype at) {
+        return [at](QList<Spec>& list) { list[at].complete = !list[at].complete; };
+    };
+    const struct {
+        const char* what;
+        std::function<void(QList<Spec>&)> change;
+    } steps[] = {
+        {"first load", same},
+        {"same ids, same order", complete(7)},
+        {"same ids, same order again", complete(11)},
+        {"one id changed", [](QList<Spec>& list) { list[10].id = QStringLiteral("t10x"); }},
+        {"after the changed id", complete(10)},
+        {"order swapped", [](QList<Spec>& list) { list.swapItemsAt(1, 2); }},
+        {"after the swap", same},
+        {"one removed", [](QList<Spec>& list) { list.removeAt(4); }},
+        {"one inserted", [](QList<Spec>& list) { list.insert(6, {QStringLiteral("t40")}); }},
+        {"after the insert", complete(0)},
+        {"a repeated id", [](QList<Spec>& list) { list.append({list.at(8).id, !list.at(8).complete}); }},
+        {"the repeated id again", same},
+        {"the repeat gone", [](QList<Spec>& list) { list.removeLast(); }},
+        {"after the repeat", complete(7)},
+        {"after the repeat again", same},
+    };
+    int reload = 0;
+    for (const auto& step : steps) {
+        step.change(specs);
+        ++reload;
+        // Each object named after its id and the reload, so that a text or a
+        // task under the wrong id shows.
+        QList<WorkItemPtr> given;
+        QHash<QString, WorkItemPtr> expected;  // a repeated id holds its last object
+        for (const Spec& spec : std::as_const(specs)) {
+            auto task = baseTask(spec.id, QStringLiteral("%1 reload %2").arg(spec.id, QString::number(reload)));
+            task->setIsComplete(spec.complete);
+            given.append(task);
+            expected.insert(spec.id, task);
+        }
+        board->updateTasks(given);
+        settle(*board);
+
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(board->tasks().size(), expected.size());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QString id = it.key();
+            const WorkItemPtr& want = *it;
+            const WorkItemPtr held = board->tasks().value(id);
+            EXPECT_EQ(held.get(), want.get()) << id.toStdString() << " holds " << (held ? held->name() : QString()).toStdString();
+            EXPECT_EQ(board->searchableTextCache().value(id),
+                      BoardState::normalizeSearchableText(board->buildSearchableText(*want)))
+                << id.toStdString();
+            const auto place = placeOf(*board, id);
+            ASSERT_TRUE(place) << id.toStdString();
+            EXPECT_EQ(place->columnId == done, want->isComplete()) << id.toStdString();
+        }
+        EXPECT_EQ(board->searchableTextCache().size(), expected.size());
+    }
+
+    // A re-placement after a reused map places the very objects last given
+    // and keeps the map.
+    const BoardState::TaskMap held = board->tasks();
+    board->priorityManager().assignPriority(specs.at(3).id, EisenhowerPriority::doNow);
+    flushDatabase();
+    m_clock->runDue();
+    settle(*board);
+    EXPECT_TRUE(board->tasks().isSharedWith(held));
+    EXPECT_EQ(board->task(specs.at(3).id)->eisenhowerPriority(), EisenhowerPriority::doNow);
 }

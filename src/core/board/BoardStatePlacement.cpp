@@ -32,6 +32,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <optional>
+#include <vector>
+
 // What one run carries from step to step.
 struct BoardState::OrganizeRun {
     qsizetype givenCount = 0;
@@ -89,6 +92,11 @@ struct BoardState::OrganizeRun {
 struct BoardState::TasksLastGiven {
     QList<WorkItemPtr> tasks;  // without gaps or repeated ids
     QList<TaskPlacement::TaskKey> keys;  // of `tasks`, or empty when none were taken
+    // For each entry of the board's map, in the map's own order, the index in
+    // `tasks` of its task; taken on the first reload that reuses the map
+    // (null until then). A copy of the map keeps its layout, so the order
+    // holds for the maps copied from it too.
+    std::shared_ptr<const std::vector<qsizetype>> mapOrder;
 };
 
 namespace {
@@ -122,6 +130,63 @@ bool sameObjects(const QList<WorkItemPtr>& a, const QList<WorkItemPtr>& b) {
     if (a.constData() == b.constData()) return true;
     for (qsizetype i = 0; i < a.size(); ++i)
         if (a.at(i).get() != b.at(i).get()) return false;
+    return true;
+}
+
+// The keys of `tasks` when those carry the ids of `lastKeys` in the same
+// order, none missing (new objects for the same tasks, as a reload from the
+// sources hands them over); nothing at the first difference. Each id is read
+// once; the key keeps the equal string of `lastKeys`, the one the board's map
+// holds as key, so that the map's keys can be checked by address.
+std::optional<QList<TaskPlacement::TaskKey>> keysForSameIds(const QList<WorkItemPtr>& tasks,
+                                                            const QList<TaskPlacement::TaskKey>& lastKeys) {
+    if (tasks.size() != lastKeys.size()) return std::nullopt;
+    QList<TaskPlacement::TaskKey> keys;
+    keys.reserve(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const WorkItem* task = tasks.at(i).get();
+        if (!task) return std::nullopt;
+        const QString& lastId = lastKeys.at(i).id;
+        if (task->id() != lastId) return std::nullopt;
+        keys.append({lastId, task->isComplete()});
+    }
+    return keys;
+}
+
+// For each entry of `map` in its own order, the index in `tasks` of its
+// task; nothing when a task of the map is not in `tasks`. Looks up objects
+// by address, hashing no id.
+std::shared_ptr<const std::vector<qsizetype>> mapOrderOf(const BoardState::TaskMap& map,
+                                                         const QList<WorkItemPtr>& tasks) {
+    if (map.size() != tasks.size()) return nullptr;
+    QHash<const WorkItem*, qsizetype> indexOf;
+    indexOf.reserve(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) indexOf.insert(tasks.at(i).get(), i);
+    auto order = std::make_shared<std::vector<qsizetype>>();
+    order->reserve(size_t(map.size()));
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const auto found = indexOf.constFind(it.value().get());
+        if (found == indexOf.cend()) return nullptr;
+        order->push_back(*found);
+    }
+    return order;
+}
+
+// Replaces the tasks of `map`, a map with the keys of `keys`, by those of
+// `tasks` (keys[i] of tasks[i]), walking the map in its own order, which
+// `order` maps to list indexes. Each entry's key is checked against the key
+// it is given the task of: false at a mismatch, `map` then half refilled.
+bool refillMap(BoardState::TaskMap& map, const std::vector<qsizetype>& order, const QList<WorkItemPtr>& tasks,
+               const QList<TaskPlacement::TaskKey>& keys) {
+    if (size_t(map.size()) != order.size() || tasks.size() != keys.size()) return false;
+    size_t at = 0;
+    for (auto it = map.begin(); it != map.end(); ++it, ++at) {  // begin() detaches, keeping the layout
+        const qsizetype index = order[at];
+        if (index < 0 || index >= tasks.size()) return false;
+        const QString& key = keys.at(index).id;
+        if (it.key().constData() != key.constData() && it.key() != key) return false;
+        it.value() = tasks.at(index);
+    }
     return true;
 }
 
@@ -240,7 +305,30 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         // reads no task object.
         const std::shared_ptr<const TasksLastGiven> last = m_tasksLastGiven;
         const bool sameAsLast = last && failedSources.isEmpty() && sameObjects(tasks, last->tasks);
+        std::shared_ptr<const std::vector<qsizetype>> mapOrder;
+        // New objects for the very tasks last given, in the same order (the
+        // usual reload from the sources): the new map has exactly the keys of
+        // the board's map. A copy of that map keeps its layout and hashes
+        // nothing; its tasks are replaced walking it in its own order, so the
+        // memory waits overlap instead of each insert's hash chain waiting on
+        // the last. Any difference falls back to building the map.
+        bool refilled = false;
+        if (!sameAsLast && keyed && last && failedSources.isEmpty() && last->keys.size() == tasks.size() &&
+            m_tasks.size() == tasks.size()) {
+            if (std::optional<QList<TaskPlacement::TaskKey>> sameIds = keysForSameIds(tasks, last->keys)) {
+                mapOrder = last->mapOrder ? last->mapOrder : mapOrderOf(m_tasks, last->tasks);
+                map = m_tasks;
+                refilled = mapOrder && refillMap(map, *mapOrder, tasks, *sameIds);
+                if (refilled) {
+                    keys = std::move(*sameIds);
+                } else {
+                    map = {};
+                    mapOrder.reset();
+                }
+            }
+        }
         if (sameAsLast) {
+            mapOrder = last->mapOrder;
             map = m_tasks;
             if (keyed && last->keys.size() == tasks.size()) {
                 keys = last->keys;
@@ -251,7 +339,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 keys.reserve(tasks.size());
                 for (const WorkItemPtr& task : tasks) keys.append({task->id(), task->isComplete()});
             }
-        } else {
+        } else if (!refilled) {
             map.reserve(tasks.size());
             if (keyed) keys.reserve(tasks.size());
             // Two passes: the first reads the tasks in order and takes their ids
@@ -307,7 +395,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         setTasks(map);
         setTaskPositions({});
         if (!gaps && !repeated && failedSources.isEmpty())
-            m_tasksLastGiven = std::make_shared<const TasksLastGiven>(TasksLastGiven{tasks, keys});
+            m_tasksLastGiven = std::make_shared<const TasksLastGiven>(TasksLastGiven{tasks, keys, std::move(mapOrder)});
     }
     run->mainThreadNs += ns;
 
