@@ -283,29 +283,48 @@ TEST_F(BoardPlacementTest, ASourceThatFailedToLoadKeepsItsCardsRowsBlocksAndPrio
     expectRemindersStored();
 }
 
-TEST_F(BoardPlacementTest, AFailedDatabaseReadAbandonsTheRunAndChangesNothing) {
+TEST_P(BoardPlacementLevelTest, AFailedDatabaseReadAbandonsTheRunAndChangesNothing) {
     auto board = storingBoard();
-    board->updateTasks({baseTask(QStringLiteral("a")), baseTask(QStringLiteral("b"))});
+    const WorkItemPtr heldA = baseTask(QStringLiteral("a"));
+    const WorkItemPtr heldB = baseTask(QStringLiteral("b"));
+    board->updateTasks({heldA, heldB});
     settle(*board);
     const auto placesBefore = board->taskPositions();
-    const auto tasksBefore = board->tasks().keys();
 
     auto exec = [](const QString& sql) {
         return PersistenceManager::shared().onQueue([&] { return PersistenceManager::shared().executeSQL(sql); });
     };
-    ASSERT_TRUE(exec(QStringLiteral("ALTER TABLE taskPositions RENAME TO hiddenPositions")));
-    board->updateTasks({baseTask(QStringLiteral("c"))});
-    settle(*board);
-    EXPECT_TRUE(m_log->contains(QStringLiteral("Organization abandoned")));
-    EXPECT_EQ(board->taskPositions(), placesBefore);
-    auto keys = board->tasks().keys();
-    keys.sort();
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_FALSE(board->isOrganizing());
+    // New objects for the same tasks are put into the board's map in place,
+    // and one id differing is found only after the first was put in: either
+    // way the abandoned run gives back the very objects the board held.
+    const struct {
+        const char* what;
+        QList<WorkItemPtr> given;
+    } reloads[] = {
+        {"other tasks", {baseTask(QStringLiteral("c"))}},
+        {"new objects, the second id changed", {baseTask(QStringLiteral("a")), baseTask(QStringLiteral("c"))}},
+        {"new objects for the same tasks", {baseTask(QStringLiteral("a")), baseTask(QStringLiteral("b"))}},
+    };
+    for (const auto& reload : reloads) {
+        SCOPED_TRACE(reload.what);
+        m_log->clear();
+        ASSERT_TRUE(exec(QStringLiteral("ALTER TABLE taskPositions RENAME TO hiddenPositions")));
+        board->updateTasks(reload.given);
+        settle(*board);
+        EXPECT_TRUE(m_log->contains(QStringLiteral("Organization abandoned")));
+        EXPECT_FALSE(board->isOrganizing());
+        EXPECT_EQ(board->taskPositions(), placesBefore);
+        EXPECT_EQ(board->tasks().size(), 2);
+        EXPECT_EQ(board->task(QStringLiteral("a")), heldA);
+        EXPECT_EQ(board->task(QStringLiteral("b")), heldB);
 
-    ASSERT_TRUE(exec(QStringLiteral("ALTER TABLE hiddenPositions RENAME TO taskPositions")));
-    EXPECT_TRUE(stored(QStringLiteral("a")));
-    EXPECT_TRUE(stored(QStringLiteral("b")));
+        ASSERT_TRUE(exec(QStringLiteral("ALTER TABLE hiddenPositions RENAME TO taskPositions")));
+        EXPECT_TRUE(stored(QStringLiteral("a")));
+        EXPECT_TRUE(stored(QStringLiteral("b")));
+        // Loaded again, so that the next reload starts from a run that ended.
+        board->updateTasks({heldA, heldB});
+        settle(*board);
+    }
 }
 
 TEST_F(BoardPlacementTest, AMoveQueuedAfterTheFullSaveIsNotOverwrittenByIt) {
@@ -657,6 +676,12 @@ TEST_P(BoardPlacementLevelTest, ReloadsWithNewObjectsHoldEachGivenObjectUnderIts
             EXPECT_EQ(place->columnId == done, want->isComplete()) << id.toStdString();
         }
         EXPECT_EQ(board->searchableTextCache().size(), expected.size());
+        // With no query the search lists every id; read only now and then,
+        // so that some reloads find that list still sharing the board's map.
+        if (reload % 2 == 0) {
+            const QList<QString> ids = expected.keys();
+            EXPECT_EQ(board->searchResultTaskIds(), QSet<QString>(ids.cbegin(), ids.cend()));
+        }
     }
 
     // A re-placement after a reused map places the very objects last given

@@ -56,6 +56,11 @@ struct BoardState::OrganizeRun {
     // What the board showed before, given back when the run is abandoned.
     TaskMap previousTasks;
     PositionMap previousPositions;
+    // When the run refilled the board's map in place: the tasks that map
+    // was built from, to build it again from if the run is abandoned. Held
+    // to the run's end, so that the old objects go after it, as with
+    // previousTasks.
+    std::shared_ptr<const TasksLastGiven> previousGiven;
 
     QList<WorkItemPtr> tasks;
     QList<PersistentTaskPosition> allSavedPositions;
@@ -133,24 +138,15 @@ bool sameObjects(const QList<WorkItemPtr>& a, const QList<WorkItemPtr>& b) {
     return true;
 }
 
-// The keys of `tasks` when those carry the ids of `lastKeys` in the same
-// order, none missing (new objects for the same tasks, as a reload from the
-// sources hands them over); nothing at the first difference. Each id is read
-// once; the key keeps the equal string of `lastKeys`, the one the board's map
-// holds as key, so that the map's keys can be checked by address.
-std::optional<QList<TaskPlacement::TaskKey>> keysForSameIds(const QList<WorkItemPtr>& tasks,
-                                                            const QList<TaskPlacement::TaskKey>& lastKeys) {
-    if (tasks.size() != lastKeys.size()) return std::nullopt;
-    QList<TaskPlacement::TaskKey> keys;
-    keys.reserve(tasks.size());
-    for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const WorkItem* task = tasks.at(i).get();
-        if (!task) return std::nullopt;
-        const QString& lastId = lastKeys.at(i).id;
-        if (task->id() != lastId) return std::nullopt;
-        keys.append({lastId, task->isComplete()});
-    }
-    return keys;
+// Each pass below reads the memory of one task after another, each step
+// waiting on an atomic count: asked for a few tasks ahead, that memory is
+// there when the step comes. A task made by make_shared has its counts just
+// before it; prefetching is only a hint, so other layouts merely lose it.
+constexpr qsizetype prefetchDistance = 12;
+inline void prefetchTask(const WorkItem* task) {
+    const char* at = reinterpret_cast<const char*>(task);
+    __builtin_prefetch(at - 16);
+    __builtin_prefetch(at + 48);
 }
 
 // For each entry of `map` in its own order, the index in `tasks` of its
@@ -172,22 +168,60 @@ std::shared_ptr<const std::vector<qsizetype>> mapOrderOf(const BoardState::TaskM
     return order;
 }
 
-// Replaces the tasks of `map`, a map with the keys of `keys`, by those of
-// `tasks` (keys[i] of tasks[i]), walking the map in its own order, which
-// `order` maps to list indexes. Each entry's key is checked against the key
-// it is given the task of: false at a mismatch, `map` then half refilled.
-bool refillMap(BoardState::TaskMap& map, const std::vector<qsizetype>& order, const QList<WorkItemPtr>& tasks,
-               const QList<TaskPlacement::TaskKey>& keys) {
-    if (size_t(map.size()) != order.size() || tasks.size() != keys.size()) return false;
+// New objects for the very tasks of `lastTasks`, in the same order (a
+// reload from the sources): `map`, built from `lastTasks` (ids in
+// `lastKeys`), gets them in place. `order` maps the map's own order to list
+// indexes. Answers the keys of `tasks`, or nothing, the map then as it was,
+// when an id differs, a task is missing or the map does not match.
+//
+// The map's keys are checked first, reading only the map and the keys, and
+// where each task goes is noted. Then the tasks are read once, in the list's
+// order: each id compared, each completion taken, each task put in.
+std::optional<QList<TaskPlacement::TaskKey>> refillMap(BoardState::TaskMap& map, const std::vector<qsizetype>& order,
+                                                       const QList<WorkItemPtr>& tasks,
+                                                       const QList<WorkItemPtr>& lastTasks,
+                                                       const QList<TaskPlacement::TaskKey>& lastKeys) {
+    const qsizetype count = tasks.size();
+    if (lastTasks.size() != count || lastKeys.size() != count || map.size() != count || qsizetype(order.size()) != count)
+        return std::nullopt;
+    std::vector<WorkItemPtr*> valueOf(size_t(count), nullptr);
     size_t at = 0;
-    for (auto it = map.begin(); it != map.end(); ++it, ++at) {  // begin() detaches, keeping the layout
+    // begin() detaches a map still shared, keeping its layout; its shape
+    // does not change after, so the pointers to its values stay valid.
+    for (auto it = map.begin(); it != map.end(); ++it, ++at) {
         const qsizetype index = order[at];
-        if (index < 0 || index >= tasks.size()) return false;
-        const QString& key = keys.at(index).id;
-        if (it.key().constData() != key.constData() && it.key() != key) return false;
-        it.value() = tasks.at(index);
+        if (index < 0 || index >= count || valueOf[size_t(index)]) return std::nullopt;
+        // The keys were taken from the strings the map holds, so a match is
+        // mostly the very string.
+        const QString& key = lastKeys.at(index).id;
+        if (it.key().constData() != key.constData() && it.key() != key) return std::nullopt;
+        valueOf[size_t(index)] = &it.value();
     }
-    return true;
+
+    std::vector<bool> completions(static_cast<size_t>(count));
+    bool completionChanged = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + prefetchDistance < count) {
+            prefetchTask(tasks.at(i + prefetchDistance).get());
+            prefetchTask(valueOf[size_t(i + prefetchDistance)]->get());
+            __builtin_prefetch(lastKeys.at(i + prefetchDistance).id.constData());
+        }
+        const WorkItemPtr& task = tasks.at(i);
+        if (!task || task->id() != lastKeys.at(i).id) {
+            for (qsizetype j = 0; j < i; ++j) *valueOf[size_t(j)] = lastTasks.at(j);
+            return std::nullopt;
+        }
+        completions[size_t(i)] = task->isComplete();
+        completionChanged = completionChanged || completions[size_t(i)] != lastKeys.at(i).complete;
+        *valueOf[size_t(i)] = task;
+    }
+    // The last keys, shared, with the completions that changed: their ids
+    // stay the strings the map holds.
+    QList<TaskPlacement::TaskKey> keys = lastKeys;
+    if (completionChanged)
+        for (qsizetype i = 0; i < count; ++i)
+            if (keys.at(i).complete != completions[size_t(i)]) keys[i].complete = completions[size_t(i)];
+    return keys;
 }
 
 // Accumulates the main-thread time of a run's stages.
@@ -283,7 +317,6 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         run->failedSources = failedSources;
         run->sparedIds = sparedIds;
         run->loadedSources = loadedSources;
-        run->previousTasks = m_tasks;
         run->previousPositions = m_taskPositions;
 
         TaskMap map;
@@ -308,25 +341,31 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         std::shared_ptr<const std::vector<qsizetype>> mapOrder;
         // New objects for the very tasks last given, in the same order (the
         // usual reload from the sources): the new map has exactly the keys of
-        // the board's map. A copy of that map keeps its layout and hashes
-        // nothing; its tasks are replaced walking it in its own order, so the
-        // memory waits overlap instead of each insert's hash chain waiting on
-        // the last. Any difference falls back to building the map.
+        // the board's map, so that map is given the new tasks in place,
+        // hashing nothing, instead of building a map whose inserts each wait
+        // on memory. Any difference falls back to building the map.
         bool refilled = false;
         if (!sameAsLast && keyed && last && failedSources.isEmpty() && last->keys.size() == tasks.size() &&
             m_tasks.size() == tasks.size()) {
-            if (std::optional<QList<TaskPlacement::TaskKey>> sameIds = keysForSameIds(tasks, last->keys)) {
-                mapOrder = last->mapOrder ? last->mapOrder : mapOrderOf(m_tasks, last->tasks);
+            mapOrder = last->mapOrder ? last->mapOrder : mapOrderOf(m_tasks, last->tasks);
+            // Filled in place unless shared beyond the board: the search's
+            // "every id" result names the same ids, and an abandoned run
+            // builds the map again from the tasks it was built from.
+            const bool resultShared = m_resultIsAllIdsOf && m_resultIsAllIdsOf->isSharedWith(m_tasks);
+            if (resultShared) m_resultIsAllIdsOf.reset();
+            std::optional<QList<TaskPlacement::TaskKey>> refilledKeys;
+            if (mapOrder) refilledKeys = refillMap(m_tasks, *mapOrder, tasks, last->tasks, last->keys);
+            if (resultShared) m_resultIsAllIdsOf = m_tasks;
+            refilled = refilledKeys.has_value();
+            if (refilled) {
                 map = m_tasks;
-                refilled = mapOrder && refillMap(map, *mapOrder, tasks, *sameIds);
-                if (refilled) {
-                    keys = std::move(*sameIds);
-                } else {
-                    map = {};
-                    mapOrder.reset();
-                }
+                keys = std::move(*refilledKeys);
+                run->previousGiven = last;
+            } else {
+                mapOrder.reset();
             }
         }
+        if (!refilled) run->previousTasks = m_tasks;
         if (sameAsLast) {
             mapOrder = last->mapOrder;
             map = m_tasks;
@@ -467,7 +506,12 @@ void BoardState::abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, con
     // Going on with nothing read would place every task as new and then
     // overwrite the stored places, lanes and blocks.
     error(QStringLiteral("Organization abandoned: %1; the board keeps its previous tasks and places").arg(reason));
-    setTasks(run->previousTasks);
+    TaskMap previous = run->previousTasks;
+    if (run->previousGiven) {
+        previous.reserve(run->previousGiven->tasks.size());
+        for (const WorkItemPtr& task : run->previousGiven->tasks) previous.insert(task->id(), task);
+    }
+    setTasks(previous);
     setTaskPositions(run->previousPositions);
     finishOrganizing();
 }
