@@ -94,14 +94,24 @@ struct BoardState::OrganizeRun {
     bool sparesAny() const { return !failedSources.isEmpty() || !sparedIds.isEmpty() || loadedSources; }
 };
 
+namespace {
+
+// The board's map walked in its own order: for each entry, the index of its
+// task in the list the map was built from, and the address of its key's
+// text, by which a later walk knows the map still has that layout.
+struct MapOrder {
+    std::vector<qsizetype> index;
+    std::vector<const QChar*> key;
+};
+
+}  // namespace
+
 struct BoardState::TasksLastGiven {
     QList<WorkItemPtr> tasks;  // without gaps or repeated ids
     QList<TaskPlacement::TaskKey> keys;  // of `tasks`, or empty when none were taken
-    // For each entry of the board's map, in the map's own order, the index in
-    // `tasks` of its task; taken on the first reload that reuses the map
-    // (null until then). A copy of the map keeps its layout, so the order
-    // holds for the maps copied from it too.
-    std::shared_ptr<const std::vector<qsizetype>> mapOrder;
+    // Of the board's map and `tasks`; taken on the first reload that refills
+    // the map (null until then), and kept while the map keeps its layout.
+    std::shared_ptr<const MapOrder> mapOrder;
 };
 
 namespace {
@@ -138,63 +148,57 @@ bool sameObjects(const QList<WorkItemPtr>& a, const QList<WorkItemPtr>& b) {
     return true;
 }
 
-// Each pass below reads the memory of one task after another, each step
-// waiting on an atomic count: asked for a few tasks ahead, that memory is
-// there when the step comes. A task made by make_shared has its counts just
-// before it; prefetching is only a hint, so other layouts merely lose it.
+// How many tasks ahead a pass over tasks asks for their memory: each step
+// waits on an atomic count, which lets no later read start meanwhile, so
+// what is asked for early is there when its step comes.
 constexpr qsizetype prefetchDistance = 12;
-inline void prefetchTask(const WorkItem* task) {
-    const char* at = reinterpret_cast<const char*>(task);
-    __builtin_prefetch(at - 16);
-    __builtin_prefetch(at + 48);
-}
 
-// For each entry of `map` in its own order, the index in `tasks` of its
-// task; nothing when a task of the map is not in `tasks`. Looks up objects
-// by address, hashing no id.
-std::shared_ptr<const std::vector<qsizetype>> mapOrderOf(const BoardState::TaskMap& map,
-                                                         const QList<WorkItemPtr>& tasks) {
+// The order of `map`, built from `tasks`; nothing when a task of the map is
+// not in `tasks`. Looks up objects by address, hashing no id.
+std::shared_ptr<const MapOrder> mapOrderOf(const BoardState::TaskMap& map, const QList<WorkItemPtr>& tasks) {
     if (map.size() != tasks.size()) return nullptr;
     QHash<const WorkItem*, qsizetype> indexOf;
     indexOf.reserve(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i) indexOf.insert(tasks.at(i).get(), i);
-    auto order = std::make_shared<std::vector<qsizetype>>();
-    order->reserve(size_t(map.size()));
+    auto order = std::make_shared<MapOrder>();
+    order->index.reserve(size_t(map.size()));
+    order->key.reserve(size_t(map.size()));
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const auto found = indexOf.constFind(it.value().get());
         if (found == indexOf.cend()) return nullptr;
-        order->push_back(*found);
+        order->index.push_back(*found);
+        order->key.push_back(it.key().constData());
     }
     return order;
 }
 
 // New objects for the very tasks of `lastTasks`, in the same order (a
 // reload from the sources): `map`, built from `lastTasks` (ids in
-// `lastKeys`), gets them in place. `order` maps the map's own order to list
-// indexes. Answers the keys of `tasks`, or nothing, the map then as it was,
-// when an id differs, a task is missing or the map does not match.
+// `lastKeys`), gets them in place. Answers the keys of `tasks`, or nothing,
+// the map then as it was, when an id differs, a task is missing or the map
+// is not laid out as `order` says.
 //
-// The map's keys are checked first, reading only the map and the keys, and
-// where each task goes is noted. Then the tasks are read once, in the list's
-// order: each id compared, each completion taken, each task put in.
-std::optional<QList<TaskPlacement::TaskKey>> refillMap(BoardState::TaskMap& map, const std::vector<qsizetype>& order,
+// The map is walked first, in its own order, noting where each task goes;
+// it and `order` are read in order, so the walk reads no memory at random,
+// which a map larger than the core's cache makes slow. Then the tasks are
+// read once, in the list's order: each id compared, each completion taken,
+// each task put in.
+std::optional<QList<TaskPlacement::TaskKey>> refillMap(BoardState::TaskMap& map, const MapOrder& order,
                                                        const QList<WorkItemPtr>& tasks,
                                                        const QList<WorkItemPtr>& lastTasks,
                                                        const QList<TaskPlacement::TaskKey>& lastKeys) {
     const qsizetype count = tasks.size();
-    if (lastTasks.size() != count || lastKeys.size() != count || map.size() != count || qsizetype(order.size()) != count)
+    if (lastTasks.size() != count || lastKeys.size() != count || map.size() != count ||
+        qsizetype(order.index.size()) != count || qsizetype(order.key.size()) != count)
         return std::nullopt;
     std::vector<WorkItemPtr*> valueOf(size_t(count), nullptr);
     size_t at = 0;
     // begin() detaches a map still shared, keeping its layout; its shape
     // does not change after, so the pointers to its values stay valid.
     for (auto it = map.begin(); it != map.end(); ++it, ++at) {
-        const qsizetype index = order[at];
-        if (index < 0 || index >= count || valueOf[size_t(index)]) return std::nullopt;
-        // The keys were taken from the strings the map holds, so a match is
-        // mostly the very string.
-        const QString& key = lastKeys.at(index).id;
-        if (it.key().constData() != key.constData() && it.key() != key) return std::nullopt;
+        const qsizetype index = order.index[at];
+        if (it.key().constData() != order.key[at] || index < 0 || index >= count || valueOf[size_t(index)])
+            return std::nullopt;
         valueOf[size_t(index)] = &it.value();
     }
 
@@ -202,9 +206,11 @@ std::optional<QList<TaskPlacement::TaskKey>> refillMap(BoardState::TaskMap& map,
     bool completionChanged = false;
     for (qsizetype i = 0; i < count; ++i) {
         if (i + prefetchDistance < count) {
-            prefetchTask(tasks.at(i + prefetchDistance).get());
-            prefetchTask(valueOf[size_t(i + prefetchDistance)]->get());
-            __builtin_prefetch(lastKeys.at(i + prefetchDistance).id.constData());
+            const qsizetype ahead = i + prefetchDistance;
+            __builtin_prefetch(tasks.at(ahead).get());
+            __builtin_prefetch(lastTasks.at(ahead).get());  // the entry's task until now
+            __builtin_prefetch(valueOf[size_t(ahead)], 1);
+            __builtin_prefetch(lastKeys.at(ahead).id.constData());
         }
         const WorkItemPtr& task = tasks.at(i);
         if (!task || task->id() != lastKeys.at(i).id) {
@@ -338,7 +344,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         // reads no task object.
         const std::shared_ptr<const TasksLastGiven> last = m_tasksLastGiven;
         const bool sameAsLast = last && failedSources.isEmpty() && sameObjects(tasks, last->tasks);
-        std::shared_ptr<const std::vector<qsizetype>> mapOrder;
+        std::shared_ptr<const MapOrder> mapOrder;
         // New objects for the very tasks last given, in the same order (the
         // usual reload from the sources): the new map has exactly the keys of
         // the board's map, so that map is given the new tasks in place,
