@@ -372,6 +372,60 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
     }
 }
 
+TEST_F(PlainTextSourceTest, ALargeLoadMatchesEveryRowToItsPlaceAcrossSlices) {
+    // Large enough that rows are matched to places in several slices at once:
+    // some places have lost their row, some rows never had a place.
+    constexpr int count = 5000;
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+        "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+        "SELECT printf('plaintext-%05d', x), 'Task ' || x, '', 757411200 + x, 757411200 + x, 0, 0,\n"
+        "    '', '', '', '', '', '' FROM n WHERE x % 50 != 7;\n"
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO taskPositions (id, columnId, position, lastUpdated, isBlocked, taskSource)\n"
+        "SELECT printf('plaintext-%05d', x), CASE WHEN x % 2 = 0 THEN '%2' ELSE '%3' END, (x * 7919) % 10007,\n"
+        "    757411200 + x, 0, 'plaintext' FROM n WHERE x % 97 != 5;")
+        .arg(QString::number(count - 1), uuidText(m_columns[0].id), uuidText(m_columns[1].id));
+    rawSql(sql.toUtf8().constData());
+
+    // Every place in stored order (a placeholder where the row is gone), then
+    // the rows without a place, newest first.
+    QStringList expectedIds;
+    QStringList expectedNames;
+    for (const PersistentTaskPosition& p : positions()) {
+        const int x = p.id.mid(10).toInt();
+        expectedIds.append(p.id);
+        expectedNames.append(x % 50 == 7 ? QStringLiteral("Imported Task ") + p.id.right(8) : QStringLiteral("Task %1").arg(x));
+    }
+    qsizetype withoutPlace = 0;
+    for (int x = count - 1; x >= 0; --x) {
+        if (x % 97 != 5 || x % 50 == 7) continue;
+        expectedIds.append(QStringLiteral("plaintext-%1").arg(x, 5, 10, QLatin1Char('0')));
+        expectedNames.append(QStringLiteral("Task %1").arg(x));
+        ++withoutPlace;
+    }
+    ASSERT_GT(withoutPlace, 10);
+
+    LogCapture log;
+    const WorkItemList tasks = awaitResult(m_source->fetchTasks());
+    ASSERT_EQ(tasks.size(), expectedIds.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        ASSERT_EQ(tasks[i]->id(), expectedIds[i]) << i;
+        ASSERT_EQ(tasks[i]->name(), expectedNames[i]) << i;
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Found %1 tasks in SQLite without positions!").arg(withoutPlace)));
+    // The first five of them are named, newest first.
+    QStringList named;
+    for (const QString& line : log.lines())
+        if (const qsizetype at = line.indexOf(QStringLiteral("⚠️ Task without position: ")); at >= 0)
+            named.append(line.mid(at + 26, 15));
+    EXPECT_EQ(named.join(u' ').toStdString(), expectedIds.mid(tasks.size() - withoutPlace, 5).join(u' ').toStdString());
+    // Each row without a place has one now.
+    for (qsizetype i = tasks.size() - withoutPlace; i < tasks.size(); ++i)
+        ASSERT_TRUE(position(expectedIds[i]).has_value()) << expectedIds[i].toStdString();
+}
+
 TEST_F(PlainTextSourceTest, PerTaskLoadRecordsKeepPercentMarkersInANameAndIdAsTheyAre) {
     // The records are put together piece by piece: a value holding "%1" or
     // "%2" is never taken for a place of the next value.

@@ -485,7 +485,8 @@ void HeldRecords::hold(LogOperation operation, const QString& typeName, const QS
     const SiteTexts& site = cachedSiteTexts(file, location.function_name());
     Record held;
     held.systemType = logging::systemTypeOf(operation);
-    held.typeName = typeName;
+    if (m_typeNames.isEmpty() || m_typeNames.constLast() != typeName) m_typeNames.append(typeName);
+    held.typeName = std::size_t(m_typeNames.size() - 1);
     held.file = file;
     held.function = site.functionUtf8.constData();
     held.line = line;
@@ -505,7 +506,8 @@ void HeldRecords::write() {
     std::size_t start = 0;
     for (const Record& held : m_records) {
         if (!held.systemText.isNull())
-            writeRecord(held.systemType, held.typeName, held.systemText, held.file, held.function, held.line);
+            writeRecord(held.systemType, m_typeNames.at(qsizetype(held.typeName)), held.systemText, held.file,
+                        held.function, held.line);
         if (held.toFile) {
             text.clear();
             appendFileStamp(text, QDateTime::currentMSecsSinceEpoch());
@@ -515,6 +517,7 @@ void HeldRecords::write() {
         start = held.fileLineEnd;
     }
     m_records.clear();
+    m_typeNames.clear();
     m_fileLines.clear();
 }
 

@@ -18,11 +18,14 @@
 #include <QHash>
 #include <QSet>
 #include <QStringBuilder>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <exception>
 #include <source_location>
 #include <future>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -87,7 +90,31 @@ std::shared_ptr<BaseWorkItem> genericCopy(const PlainTextWorkItem& task) {
 constexpr qsizetype recordsAlongsideFrom = 512;
 // Its records are put together in slices of at least this many places, at most this many at once.
 constexpr qsizetype recordsPerSlice = 256;
-constexpr qsizetype maxRecordSlices = 4;
+constexpr qsizetype maxRecordSlices = 6;
+// Rows are matched to their places in slices of at least this many, on the
+// thread pool, when a load is this large.
+constexpr qsizetype matchesPerSlice = 1024;
+
+// How many slices of at least `minimum` items `inSlices` makes of `count`.
+qsizetype sliceCount(qsizetype count, qsizetype minimum) {
+    return std::clamp<qsizetype>(count / minimum, 1, QThread::idealThreadCount());
+}
+
+// Calls `work(begin, end, slice)` over [0, count) in `sliceCount` slices; the
+// thread pool runs them while this thread works too. Returns when all are done.
+template <typename Work>
+void inSlices(qsizetype count, qsizetype minimum, const Work& work) {
+    const qsizetype slices = sliceCount(count, minimum);
+    if (slices == 1) {
+        work(qsizetype(0), count, qsizetype(0));
+        return;
+    }
+    std::vector<qsizetype> numbers(std::size_t(slices), 0);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    QtConcurrent::blockingMap(numbers, [&](qsizetype slice) {
+        work(count * slice / slices, count * (slice + 1) / slices, slice);
+    });
+}
 
 }  // namespace
 
@@ -185,18 +212,29 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     // Ids are unique in both tables, so matching each row once tells both
     // kinds of mismatch: a place no row matched is orphaned, a row that
     // matched no place has no position.
+    // Each slice writes only its own rows' entries and the one place each
+    // matched, and lists its rows without a place.
     QList<qsizetype> rowOfPosition(positions.size(), -1);
     QList<bool> rowHasPosition(rows.size(), false);
-    QList<qsizetype> withoutPosition;  // rows, in row order
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const qsizetype at = positionIndex.value(rows[i].id, -1);
-        if (at >= 0) {
-            rowOfPosition[at] = i;
-            rowHasPosition[i] = true;
-        } else {
-            withoutPosition.append(i);
-        }
+    std::vector<QList<qsizetype>> withoutPositionIn(std::size_t(sliceCount(rows.size(), matchesPerSlice)));
+    {
+        qsizetype* const rowAt = rowOfPosition.data();
+        bool* const matched = rowHasPosition.data();
+        const auto& index = positionIndex;
+        inSlices(rows.size(), matchesPerSlice, [&](qsizetype begin, qsizetype end, qsizetype slice) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const qsizetype at = index.value(rows.at(i).id, -1);
+                if (at >= 0) {
+                    rowAt[at] = i;
+                    matched[i] = true;
+                } else {
+                    withoutPositionIn[std::size_t(slice)].append(i);
+                }
+            }
+        });
     }
+    QList<qsizetype> withoutPosition;  // rows, in row order
+    for (const QList<qsizetype>& slice : withoutPositionIn) withoutPosition.append(slice);
     QStringList orphaned;
     for (qsizetype i = 0; i < positions.size(); ++i) {
         if (rowOfPosition[i] < 0) orphaned.append(positions[i]->id);
@@ -262,19 +300,19 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
             record(operation, message, LogCategory::general, location);
         });
     };
-    // The records of a large load, in slices: all but the first are put
-    // together on threads of their own while the first is written, then each
-    // is written in turn, so the log receives them in order.
+    // The records of a large load, in slices put together at once on threads
+    // of their own; this thread writes each slice once it is ready, in turn,
+    // so the log receives them in order.
     const auto writeAllRecords = [&] {
         const qsizetype count = positions.size();
         const qsizetype slices = std::clamp<qsizetype>(count / recordsPerSlice, 1, maxRecordSlices);
         const auto sliceStart = [&](qsizetype slice) { return count * slice / slices; };
-        std::vector<logging::HeldRecords> held(std::size_t(slices - 1));
+        std::vector<logging::HeldRecords> held(static_cast<std::size_t>(slices));
         std::vector<std::future<void>> preparing;
         // Futures of std::async wait in their destructors: no slice outlives the tables it reads.
-        for (qsizetype slice = 1; slice < slices; ++slice) {
+        for (qsizetype slice = 0; slice < slices; ++slice) {
             preparing.push_back(std::async(std::launch::async, [&, slice] {
-                logging::HeldRecords& into = held[std::size_t(slice - 1)];
+                logging::HeldRecords& into = held[std::size_t(slice)];
                 const auto holdRecord = [&into](LogOperation operation, const QString& message,
                                                 const std::source_location& location) {
                     hold(into, operation, message, LogCategory::general, location);
@@ -282,10 +320,9 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
                 for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i) recordsOf(i, holdRecord);
             }));
         }
-        for (qsizetype i = 0; i < sliceStart(1); ++i) writeRecords(i);
-        for (qsizetype slice = 1; slice < slices; ++slice) {
-            preparing[std::size_t(slice - 1)].get();
-            held[std::size_t(slice - 1)].write();
+        for (qsizetype slice = 0; slice < slices; ++slice) {
+            preparing[std::size_t(slice)].get();
+            held[std::size_t(slice)].write();
         }
     };
     const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
