@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 class PlainTextSourceTest : public ::testing::Test {
@@ -329,7 +331,8 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
                text.contains(QStringLiteral("🚨 No SQLite data"));
     };
 
-    for (const LogLevel level : {LogLevel::info, LogLevel::debug}) {
+    // Debug first: its load builds every task, which the second load keeps.
+    for (const LogLevel level : {LogLevel::debug, LogLevel::info}) {
         SCOPED_TRACE(int(level));
         LogCapture log;
         LogManager::shared().setMinimumLogLevel(level);
@@ -370,6 +373,65 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
             }
         }
     }
+}
+
+TEST_F(PlainTextSourceTest, AReloadKeepsTheTasksThatAreUnchangedAndBuildsTheOthers) {
+    const QString a = create(QStringLiteral("Alpha"));
+    const QString b = create(QStringLiteral("Beta"), {QStringLiteral("home")});
+    const QString c = create(QStringLiteral("Gamma"));
+    WorkItemList before = awaitResult(m_source->fetchTasks());
+    ASSERT_EQ(before.size(), 3);
+    const auto sql = [this](const QString& text) { rawSql(text.toUtf8().constData()); };
+
+    struct Case {
+        const char* what;
+        std::function<void(const WorkItemList&)> change;
+        QStringList rebuilt;
+    };
+    const QList<Case> cases = {
+        {"nothing changed", [](const WorkItemList&) {}, {}},
+        {"a row renamed", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET name = 'Alpha 2' WHERE id = '%1'").arg(a)); }, {a}},
+        {"a place blocked", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE taskPositions SET isBlocked = 1 WHERE id = '%1'").arg(b)); }, {b}},
+        {"its block given a reason", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE taskPositions SET blockReason = 'waiting' WHERE id = '%1'").arg(b)); }, {b}},
+        {"a row completed", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET isComplete = 1 WHERE id = '%1'").arg(c)); }, {c}},
+        {"a tag word changed", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET hashtags = 'work' WHERE id = '%1'").arg(b)); }, {b}},
+        // The places swap: the tasks come in another order, each still kept.
+        {"places swapped", [&](const WorkItemList& tasks) {
+             sql(QStringLiteral("UPDATE taskPositions SET position = CASE id WHEN '%1' THEN %3 ELSE %4 END WHERE id IN ('%1', '%2')")
+                     .arg(tasks[0]->id(), tasks[1]->id(), QString::number(position(tasks[1]->id())->position),
+                          QString::number(position(tasks[0]->id())->position)));
+         }, {}},
+        // What was changed only in memory is not what is stored: built again from storage.
+        {"changed in memory only", [&](const WorkItemList& tasks) {
+             find(tasks, a)->setEisenhowerPriority(EisenhowerPriority::doNow);
+             find(tasks, c)->setName(QStringLiteral("Unsaved"));
+         }, {a, c}},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.what);
+        step.change(before);
+        const WorkItemList after = awaitResult(m_source->fetchTasks());
+        ASSERT_EQ(after.size(), 3);
+        for (const auto& task : after) {
+            const std::shared_ptr<PlainTextWorkItem> earlier = find(before, task->id());
+            ASSERT_TRUE(earlier) << task->id().toStdString();
+            EXPECT_EQ(task.get() != earlier.get(), step.rebuilt.contains(task->id())) << task->id().toStdString();
+        }
+        before = after;
+    }
+    // What the steps stored is what the tasks hold.
+    EXPECT_EQ(find(before, a)->name(), QStringLiteral("Alpha 2"));
+    EXPECT_FALSE(find(before, a)->eisenhowerPriority());
+    EXPECT_TRUE(find(before, b)->isBlocked());
+    EXPECT_EQ(find(before, b)->blockReason(), QStringLiteral("waiting"));
+    EXPECT_EQ(find(before, b)->hashtags(), QStringList{QStringLiteral("work")});
+    EXPECT_TRUE(find(before, c)->isComplete());
+    EXPECT_EQ(find(before, c)->name(), QStringLiteral("Gamma"));
+
+    // A forced reload builds every task anew.
+    const WorkItemList forced = reload();
+    ASSERT_EQ(forced.size(), 3);
+    for (const auto& task : forced) EXPECT_NE(task.get(), find(before, task->id()).get());
 }
 
 TEST_F(PlainTextSourceTest, ALargeLoadMatchesEveryRowToItsPlaceAcrossSlices) {

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStringBuilder>
 #include <QThread>
+#include <QTimeZone>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -84,6 +85,62 @@ std::shared_ptr<BaseWorkItem> genericCopy(const PlainTextWorkItem& task) {
                                           task.project(), task.tag(), task.isComplete(), task.isBlocked(),
                                           task.blockReason(), task.deferDate(), task.eisenhowerPriority(),
                                           task.hashtags(), task.originalText());
+}
+
+// Whether two dates are the same instant in the same kind of time.
+bool sameDate(const QDateTime& a, const QDateTime& b) {
+    return a == b && a.timeSpec() == b.timeSpec() && a.offsetFromUtc() == b.offsetFromUtc() &&
+           (a.timeSpec() != Qt::TimeZone || a.timeZone() == b.timeZone());
+}
+bool sameDate(const OptionalDate& a, const OptionalDate& b) {
+    return a.has_value() == b.has_value() && (!a || sameDate(*a, *b));
+}
+
+// What a task built from a stored row and its place holds beyond the row's
+// own values.
+struct DerivedFields {
+    OptionalDate completion;
+    OptionalDate modified;
+    std::optional<std::pair<QString, QString>> tag;  // id and name
+    OptionalText originalText;
+};
+
+DerivedFields derivedFields(const PlainTextTaskRow& row, const PersistentTaskPosition& position) {
+    DerivedFields fields;
+    // A completed row without a completion date counts as completed when it was last changed.
+    fields.completion =
+        row.isComplete ? (row.completionDate ? row.completionDate : row.modificationDate) : std::nullopt;
+    fields.modified = row.modificationDate ? row.modificationDate : OptionalDate(position.lastUpdated);
+    if (row.tag) {
+        fields.tag.emplace(row.tag->id(), row.tag->name());
+    } else if (!row.hashtags.isEmpty()) {
+        const QString& first = row.hashtags.first();
+        fields.tag.emplace(QStringLiteral("tag-") + first.toLower(), first);
+    }
+    fields.originalText = row.originalText ? row.originalText : OptionalText(checkbox(row.isComplete) + row.name);
+    return fields;
+}
+
+// Whether `task` holds exactly what a task built from this row and place
+// would, every field of it.
+bool holdsAsBuilt(const PlainTextWorkItem& task, const PlainTextTaskRow& row, const PersistentTaskPosition& position,
+                  const DerivedFields& fields) {
+    const ProjectPtr project = task.project();
+    const bool sameProject = project ? row.project && project->id() == row.project->id() &&
+                                           project->name() == row.project->name() &&
+                                           project->folderID() == row.project->folderID()
+                                     : !row.project;
+    const TagPtr tag = task.tag();
+    const bool sameTag = tag ? fields.tag && tag->id() == fields.tag->first && tag->name() == fields.tag->second
+                             : !fields.tag;
+    return sameProject && sameTag && task.id() == position.id && task.name() == row.name && task.note() == row.note &&
+           sameDate(task.dueDate(), row.dueDate) && sameDate(task.completionDate(), fields.completion) &&
+           sameDate(task.creationDate(), row.creationDate) && sameDate(task.modificationDate(), fields.modified) &&
+           task.isFlagged() == row.isFlagged && task.isComplete() == row.isComplete &&
+           task.isBlocked() == position.isBlocked && task.blockReason() == position.blockReason &&
+           sameDate(task.deferDate(), row.deferDate) && !task.eisenhowerPriority() &&
+           task.hashtags() == row.hashtags && task.originalText() == fields.originalText && !task.isRepeating() &&
+           !task.repeatPattern() && !task.repeatFrequency() && !task.repeatInterval();
 }
 
 // A load of this many places or more writes its per-task records on a helper thread.
@@ -325,6 +382,23 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
             held[std::size_t(slice)].write();
         }
     };
+    // The previous load's tasks: one that holds exactly what a new build
+    // would is handed back as it is, so a reload of an unchanged board makes
+    // and frees no task. Looked for at the same place first, as places
+    // rarely move, then by id.
+    const QList<std::shared_ptr<PlainTextWorkItem>> previousTasks = m_loadedTasks;
+    std::optional<QHash<QString, qsizetype>> previousById;
+    const auto previousTask = [&](qsizetype i, const QString& id) -> const std::shared_ptr<PlainTextWorkItem>* {
+        if (previousTasks.isEmpty()) return nullptr;
+        if (i < previousTasks.size() && previousTasks.at(i)->id() == id) return &previousTasks.at(i);
+        if (!previousById) {
+            previousById.emplace();
+            previousById->reserve(previousTasks.size());
+            for (qsizetype k = 0; k < previousTasks.size(); ++k) previousById->insert(previousTasks.at(k)->id(), k);
+        }
+        const qsizetype at = previousById->value(id, -1);
+        return at >= 0 ? &previousTasks.at(at) : nullptr;
+    };
     const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
         const PersistentTaskPosition& position = *positions.at(i);
         const PlainTextTaskRow* row = rowOf(i);
@@ -335,24 +409,18 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
                 position.lastUpdated, false, ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason,
                 std::nullopt, std::nullopt, QStringList(), checkbox(false) + name);
         }
-        TagPtr tag;
-        if (row->tag) {
-            tag = std::make_shared<Tag>(row->tag->id(), row->tag->name());
-        } else if (!row->hashtags.isEmpty()) {
-            const QString first = row->hashtags.first();
-            tag = std::make_shared<Tag>(QStringLiteral("tag-") + first.toLower(), first);
-        }
-        // A completed row without a completion date counts as completed when it was last changed.
-        const OptionalDate completion =
-            row->isComplete ? (row->completionDate ? row->completionDate : row->modificationDate) : std::nullopt;
-        const OptionalDate modified = row->modificationDate ? row->modificationDate : OptionalDate(position.lastUpdated);
+        const DerivedFields fields = derivedFields(*row, position);
+        if (const std::shared_ptr<PlainTextWorkItem>* kept = previousTask(i, position.id);
+            kept && holdsAsBuilt(**kept, *row, position, fields))
+            return *kept;
+        const TagPtr tag = fields.tag ? std::make_shared<Tag>(fields.tag->first, fields.tag->second) : TagPtr();
         const ProjectPtr project =
             row->project ? std::make_shared<Project>(row->project->id(), row->project->name(), row->project->folderID())
                          : ProjectPtr();
         return std::make_shared<PlainTextWorkItem>(
-            position.id, row->name, row->note, row->dueDate, completion, row->creationDate, modified, row->isFlagged,
-            project, tag, row->isComplete, position.isBlocked, position.blockReason, row->deferDate, std::nullopt,
-            row->hashtags, row->originalText ? row->originalText : OptionalText(checkbox(row->isComplete) + row->name));
+            position.id, row->name, row->note, row->dueDate, fields.completion, row->creationDate, fields.modified,
+            row->isFlagged, project, tag, row->isComplete, position.isBlocked, position.blockReason, row->deferDate,
+            std::nullopt, row->hashtags, fields.originalText);
     };
 
     // The records of a large load are written by a helper thread while the
