@@ -72,6 +72,30 @@ public:
         return true;
     }
 
+    bool appendStampedLines(std::string_view stamp, std::string_view lines, const std::vector<std::size_t>& ends) {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return false;
+            wake = m_items.empty();
+            if (wake || !m_items.back().lines) m_items.push_back({{}, takeSpareBatch()});
+            LineBatch& batch = *m_items.back().lines;
+            const std::size_t before = batch.bytes.size();
+            batch.bytes.reserve(before + lines.size() + ends.size() * (stamp.size() + 1));
+            std::size_t start = 0;
+            for (const std::size_t end : ends) {
+                batch.bytes.append(stamp);
+                batch.bytes.append(lines.substr(start, end - start));
+                batch.bytes += '\n';
+                batch.ends.push_back(batch.bytes.size());
+                start = end;
+            }
+            wake = wake || (before < fullBatchBytes && batch.bytes.size() >= fullBatchBytes);
+        }
+        if (wake) m_wake.notify_one();
+        return true;
+    }
+
     bool appendLine(std::string_view line) {
         bool wake = false;
         {
@@ -361,6 +385,11 @@ void FileLogger::writeToFile(const QString& line) {
 }
 
 void FileLogger::writeUtf8Line(std::string_view line) { queue().appendLine(line); }
+
+void FileLogger::writeStampedUtf8Lines(std::string_view stamp, std::string_view lines,
+                                       const std::vector<std::size_t>& ends) {
+    queue().appendStampedLines(stamp, lines, ends);
+}
 
 void FileLogger::rotateLogFileIfNeeded(quint64 maxSizeInBytes) {
     const auto url = fileURL();

@@ -502,19 +502,21 @@ void HeldRecords::hold(LogOperation operation, const QString& typeName, const QS
 }
 
 void HeldRecords::write() {
-    thread_local std::string text;
-    std::size_t start = 0;
+    // The file's lines go in one hand-over, stamped with the time they are
+    // handed over; the system log takes each record in turn.
+    thread_local std::vector<std::size_t> fileLineEnds;
+    fileLineEnds.clear();
     for (const Record& held : m_records) {
         if (!held.systemText.isNull())
             writeRecord(held.systemType, m_typeNames.at(qsizetype(held.typeName)), held.systemText, held.file,
                         held.function, held.line);
-        if (held.toFile) {
-            text.clear();
-            appendFileStamp(text, QDateTime::currentMSecsSinceEpoch());
-            text.append(m_fileLines, start, held.fileLineEnd - start);
-            FileLogger::writeUtf8Line(text);
-        }
-        start = held.fileLineEnd;
+        if (held.toFile) fileLineEnds.push_back(held.fileLineEnd);
+    }
+    if (!fileLineEnds.empty()) {
+        thread_local std::string stamp;
+        stamp.clear();
+        appendFileStamp(stamp, QDateTime::currentMSecsSinceEpoch());
+        FileLogger::writeStampedUtf8Lines(stamp, m_fileLines, fileLineEnds);
     }
     m_records.clear();
     m_typeNames.clear();
