@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QStringBuilder>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cxxabi.h>
@@ -518,9 +519,13 @@ void HeldRecords::write() {
         appendFileStamp(stamp, QDateTime::currentMSecsSinceEpoch());
         FileLogger::writeStampedUtf8Lines(stamp, m_fileLines, fileLineEnds);
     }
-    m_records.clear();
+    // Freeing thousands of texts is left to the thread pool.
+    auto spent = std::make_shared<std::pair<std::vector<Record>, std::string>>(std::move(m_records),
+                                                                               std::move(m_fileLines));
+    QThreadPool::globalInstance()->start([spent]() mutable { spent.reset(); });
+    m_records = {};
     m_typeNames.clear();
-    m_fileLines.clear();
+    m_fileLines = {};
 }
 
 QFuture<void> logAsync(const QString& typeName, const QString& message, LogCategory category, const char* file,

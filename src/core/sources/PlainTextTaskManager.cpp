@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStringBuilder>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -27,6 +28,7 @@
 #include <source_location>
 #include <future>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -141,6 +143,13 @@ bool holdsAsBuilt(const PlainTextWorkItem& task, const PlainTextTaskRow& row, co
            sameDate(task.deferDate(), row.deferDate) && !task.eisenhowerPriority() &&
            task.hashtags() == row.hashtags && task.originalText() == fields.originalText && !task.isRepeating() &&
            !task.repeatPattern() && !task.repeatFrequency() && !task.repeatInterval();
+}
+
+// Lets the values go on the thread pool; they must hold no object of this thread.
+template <typename... Values>
+void releaseOnThreadPool(Values&&... values) {
+    auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::move(values)...);
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
 // A load of this many places or more writes its per-task records on a helper thread.
@@ -502,6 +511,17 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     WorkItemList items;
     items.reserve(result.size());
     for (const auto& task : result) items.append(task);
+    if (!stored) {
+        // Freeing the tables read takes milliseconds at a large board: they
+        // go on the thread pool. Their projects and tags are objects of this
+        // thread and are let go here.
+        for (PlainTextTaskRow& row : readRows) {
+            row.project.reset();
+            row.tag.reset();
+        }
+        releaseOnThreadPool(std::move(readRows), std::move(readPositions), std::move(positionIndex),
+                            std::move(positions));
+    }
     return items;
 }
 
