@@ -379,8 +379,9 @@ TEST_F(PlainTextSourceTest, AReloadKeepsTheTasksThatAreUnchangedAndBuildsTheOthe
     const QString a = create(QStringLiteral("Alpha"));
     const QString b = create(QStringLiteral("Beta"), {QStringLiteral("home")});
     const QString c = create(QStringLiteral("Gamma"));
+    const QString d = create(QStringLiteral("Delta"));
     WorkItemList before = awaitResult(m_source->fetchTasks());
-    ASSERT_EQ(before.size(), 3);
+    ASSERT_EQ(before.size(), 4);
     const auto sql = [this](const QString& text) { rawSql(text.toUtf8().constData()); };
 
     struct Case {
@@ -395,6 +396,9 @@ TEST_F(PlainTextSourceTest, AReloadKeepsTheTasksThatAreUnchangedAndBuildsTheOthe
         {"its block given a reason", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE taskPositions SET blockReason = 'waiting' WHERE id = '%1'").arg(b)); }, {b}},
         {"a row completed", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET isComplete = 1 WHERE id = '%1'").arg(c)); }, {c}},
         {"a tag word changed", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET hashtags = 'work' WHERE id = '%1'").arg(b)); }, {b}},
+        // A task whose tag comes from its first word, in another case.
+        {"a first word given", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET hashtags = 'Urgent,later' WHERE id = '%1'").arg(d)); }, {d}},
+        {"nothing changed since", [](const WorkItemList&) {}, {}},
         // The places swap: the tasks come in another order, each still kept.
         {"places swapped", [&](const WorkItemList& tasks) {
              sql(QStringLiteral("UPDATE taskPositions SET position = CASE id WHEN '%1' THEN %3 ELSE %4 END WHERE id IN ('%1', '%2')")
@@ -411,7 +415,7 @@ TEST_F(PlainTextSourceTest, AReloadKeepsTheTasksThatAreUnchangedAndBuildsTheOthe
         SCOPED_TRACE(step.what);
         step.change(before);
         const WorkItemList after = awaitResult(m_source->fetchTasks());
-        ASSERT_EQ(after.size(), 3);
+        ASSERT_EQ(after.size(), 4);
         for (const auto& task : after) {
             const std::shared_ptr<PlainTextWorkItem> earlier = find(before, task->id());
             ASSERT_TRUE(earlier) << task->id().toStdString();
@@ -427,10 +431,12 @@ TEST_F(PlainTextSourceTest, AReloadKeepsTheTasksThatAreUnchangedAndBuildsTheOthe
     EXPECT_EQ(find(before, b)->hashtags(), QStringList{QStringLiteral("work")});
     EXPECT_TRUE(find(before, c)->isComplete());
     EXPECT_EQ(find(before, c)->name(), QStringLiteral("Gamma"));
+    ASSERT_TRUE(find(before, d)->tag());
+    EXPECT_EQ(find(before, d)->tag()->id(), QStringLiteral("tag-urgent"));
 
     // A forced reload builds every task anew.
     const WorkItemList forced = reload();
-    ASSERT_EQ(forced.size(), 3);
+    ASSERT_EQ(forced.size(), 4);
     for (const auto& task : forced) EXPECT_NE(task.get(), find(before, task->id()).get());
 }
 

@@ -107,12 +107,18 @@ struct DerivedFields {
     OptionalText originalText;
 };
 
+// A completed row without a completion date counts as completed when it was last changed.
+OptionalDate completionOf(const PlainTextTaskRow& row) {
+    return row.isComplete ? (row.completionDate ? row.completionDate : row.modificationDate) : std::nullopt;
+}
+OptionalDate modificationOf(const PlainTextTaskRow& row, const PersistentTaskPosition& position) {
+    return row.modificationDate ? row.modificationDate : OptionalDate(position.lastUpdated);
+}
+
 DerivedFields derivedFields(const PlainTextTaskRow& row, const PersistentTaskPosition& position) {
     DerivedFields fields;
-    // A completed row without a completion date counts as completed when it was last changed.
-    fields.completion =
-        row.isComplete ? (row.completionDate ? row.completionDate : row.modificationDate) : std::nullopt;
-    fields.modified = row.modificationDate ? row.modificationDate : OptionalDate(position.lastUpdated);
+    fields.completion = completionOf(row);
+    fields.modified = modificationOf(row, position);
     if (row.tag) {
         fields.tag.emplace(row.tag->id(), row.tag->name());
     } else if (!row.hashtags.isEmpty()) {
@@ -124,25 +130,45 @@ DerivedFields derivedFields(const PlainTextTaskRow& row, const PersistentTaskPos
 }
 
 // Whether `task` holds exactly what a task built from this row and place
-// would, every field of it.
-bool holdsAsBuilt(const PlainTextWorkItem& task, const PlainTextTaskRow& row, const PersistentTaskPosition& position,
-                  const DerivedFields& fields) {
+// would, every field of it. Compared in place: nothing is put together.
+bool holdsAsBuilt(const PlainTextWorkItem& task, const PlainTextTaskRow& row, const PersistentTaskPosition& position) {
     const ProjectPtr project = task.project();
     const bool sameProject = project ? row.project && project->id() == row.project->id() &&
                                            project->name() == row.project->name() &&
                                            project->folderID() == row.project->folderID()
                                      : !row.project;
+    if (!sameProject) return false;
     const TagPtr tag = task.tag();
-    const bool sameTag = tag ? fields.tag && tag->id() == fields.tag->first && tag->name() == fields.tag->second
-                             : !fields.tag;
-    return sameProject && sameTag && task.id() == position.id && task.name() == row.name && task.note() == row.note &&
-           sameDate(task.dueDate(), row.dueDate) && sameDate(task.completionDate(), fields.completion) &&
-           sameDate(task.creationDate(), row.creationDate) && sameDate(task.modificationDate(), fields.modified) &&
+    if (row.tag) {
+        if (!tag || tag->id() != row.tag->id() || tag->name() != row.tag->name()) return false;
+    } else if (!row.hashtags.isEmpty()) {
+        // The tag of the first word: "tag-" and the word in lower case.
+        const QString& first = row.hashtags.first();
+        const QStringView id(tag ? tag->id() : QString());
+        if (!tag || tag->name() != first || !id.startsWith(u"tag-") ||
+            (first.isLower() ? id.mid(4) != first : id.mid(4) != first.toLower()))
+            return false;
+    } else if (tag) {
+        return false;
+    }
+    const OptionalText originalText = task.originalText();
+    if (row.originalText) {
+        if (originalText != row.originalText) return false;
+    } else {
+        const QString prefix = checkbox(row.isComplete);
+        if (!originalText || originalText->size() != prefix.size() + row.name.size() ||
+            !originalText->startsWith(prefix) || QStringView(*originalText).mid(prefix.size()) != row.name)
+            return false;
+    }
+    return task.id() == position.id && task.name() == row.name && task.note() == row.note &&
+           sameDate(task.dueDate(), row.dueDate) && sameDate(task.completionDate(), completionOf(row)) &&
+           sameDate(task.creationDate(), row.creationDate) &&
+           sameDate(task.modificationDate(), modificationOf(row, position)) &&
            task.isFlagged() == row.isFlagged && task.isComplete() == row.isComplete &&
            task.isBlocked() == position.isBlocked && task.blockReason() == position.blockReason &&
            sameDate(task.deferDate(), row.deferDate) && !task.eisenhowerPriority() &&
-           task.hashtags() == row.hashtags && task.originalText() == fields.originalText && !task.isRepeating() &&
-           !task.repeatPattern() && !task.repeatFrequency() && !task.repeatInterval();
+           task.hashtags() == row.hashtags && !task.isRepeating() && !task.repeatPattern() &&
+           !task.repeatFrequency() && !task.repeatInterval();
 }
 
 // Lets the values go on the thread pool; they must hold no object of this thread.
@@ -418,10 +444,10 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
                 position.lastUpdated, false, ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason,
                 std::nullopt, std::nullopt, QStringList(), checkbox(false) + name);
         }
-        const DerivedFields fields = derivedFields(*row, position);
         if (const std::shared_ptr<PlainTextWorkItem>* kept = previousTask(i, position.id);
-            kept && holdsAsBuilt(**kept, *row, position, fields))
+            kept && holdsAsBuilt(**kept, *row, position))
             return *kept;
+        const DerivedFields fields = derivedFields(*row, position);
         const TagPtr tag = fields.tag ? std::make_shared<Tag>(fields.tag->first, fields.tag->second) : TagPtr();
         const ProjectPtr project =
             row->project ? std::make_shared<Project>(row->project->id(), row->project->name(), row->project->folderID())
