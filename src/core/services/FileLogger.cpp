@@ -72,16 +72,19 @@ public:
         return true;
     }
 
+    bool appendLine(std::string_view line) {
+        return appendToBatch([&](LineBatch& batch) {
+            batch.bytes.append(line);
+            batch.bytes += '\n';
+            batch.ends.push_back(batch.bytes.size());
+        });
+    }
+
+    // Lines given end to end in `lines`, each ending where `ends` says, with
+    // `stamp` put before each.
     bool appendStampedLines(std::string_view stamp, std::string_view lines, const std::vector<std::size_t>& ends) {
-        bool wake = false;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return false;
-            wake = m_items.empty();
-            if (wake || !m_items.back().lines) m_items.push_back({{}, takeSpareBatch()});
-            LineBatch& batch = *m_items.back().lines;
-            const std::size_t before = batch.bytes.size();
-            batch.bytes.reserve(before + lines.size() + ends.size() * (stamp.size() + 1));
+        return appendToBatch([&](LineBatch& batch) {
+            batch.bytes.reserve(batch.bytes.size() + lines.size() + ends.size() * (stamp.size() + 1));
             std::size_t start = 0;
             for (const std::size_t end : ends) {
                 batch.bytes.append(stamp);
@@ -90,31 +93,7 @@ public:
                 batch.ends.push_back(batch.bytes.size());
                 start = end;
             }
-            wake = wake || (before < fullBatchBytes && batch.bytes.size() >= fullBatchBytes);
-        }
-        if (wake) m_wake.notify_one();
-        return true;
-    }
-
-    bool appendLine(std::string_view line) {
-        bool wake = false;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return false;
-            wake = m_items.empty();
-            if (wake || !m_items.back().lines) m_items.push_back({{}, takeSpareBatch()});
-            LineBatch& batch = *m_items.back().lines;
-            const std::size_t before = batch.bytes.size();
-            batch.bytes.append(line);
-            batch.bytes += '\n';
-            batch.ends.push_back(batch.bytes.size());
-            wake = wake || (before < fullBatchBytes && batch.bytes.size() >= fullBatchBytes);
-        }
-        // The worker is woken for the first line and again when a batch is
-        // full, not for every line: a wake-up per line of a burst would cost
-        // the caller a system call each.
-        if (wake) m_wake.notify_one();
-        return true;
+        });
     }
 
     // Lets the worker finish what was handed over (negative `limitMs`: without
@@ -175,6 +154,28 @@ private:
     bool batchMayGrow() const {
         return !m_stopping && m_items.size() == 1 && m_items.front().lines &&
                m_items.front().lines->bytes.size() < fullBatchBytes;
+    }
+
+    // Adds lines to the batch at the end of the queue (a new one when other
+    // work is last) with `fill`.
+    template <typename Fill>
+    bool appendToBatch(const Fill& fill) {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return false;
+            wake = m_items.empty();
+            if (wake || !m_items.back().lines) m_items.push_back({{}, takeSpareBatch()});
+            LineBatch& batch = *m_items.back().lines;
+            const std::size_t before = batch.bytes.size();
+            fill(batch);
+            wake = wake || (before < fullBatchBytes && batch.bytes.size() >= fullBatchBytes);
+        }
+        // The worker is woken for the first line and again when a batch is
+        // full, not for every line: a wake-up per line of a burst would cost
+        // the caller a system call each.
+        if (wake) m_wake.notify_one();
+        return true;
     }
 
     // Called with the lock held.
