@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 class PlainTextSourceTest : public ::testing::Test {
@@ -329,7 +331,8 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
                text.contains(QStringLiteral("🚨 No SQLite data"));
     };
 
-    for (const LogLevel level : {LogLevel::info, LogLevel::debug}) {
+    // Debug first: its load builds every task, which the second load keeps.
+    for (const LogLevel level : {LogLevel::debug, LogLevel::info}) {
         SCOPED_TRACE(int(level));
         LogCapture log;
         LogManager::shared().setMinimumLogLevel(level);
@@ -370,6 +373,125 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
             }
         }
     }
+}
+
+TEST_F(PlainTextSourceTest, AReloadKeepsTheTasksThatAreUnchangedAndBuildsTheOthers) {
+    const QString a = create(QStringLiteral("Alpha"));
+    const QString b = create(QStringLiteral("Beta"), {QStringLiteral("home")});
+    const QString c = create(QStringLiteral("Gamma"));
+    const QString d = create(QStringLiteral("Delta"));
+    WorkItemList before = awaitResult(m_source->fetchTasks());
+    ASSERT_EQ(before.size(), 4);
+    const auto sql = [this](const QString& text) { rawSql(text.toUtf8().constData()); };
+
+    struct Case {
+        const char* what;
+        std::function<void(const WorkItemList&)> change;
+        QStringList rebuilt;
+    };
+    const QList<Case> cases = {
+        {"nothing changed", [](const WorkItemList&) {}, {}},
+        {"a row renamed", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET name = 'Alpha 2' WHERE id = '%1'").arg(a)); }, {a}},
+        {"a place blocked", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE taskPositions SET isBlocked = 1 WHERE id = '%1'").arg(b)); }, {b}},
+        {"its block given a reason", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE taskPositions SET blockReason = 'waiting' WHERE id = '%1'").arg(b)); }, {b}},
+        {"a row completed", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET isComplete = 1 WHERE id = '%1'").arg(c)); }, {c}},
+        {"a tag word changed", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET hashtags = 'work' WHERE id = '%1'").arg(b)); }, {b}},
+        // A task whose tag comes from its first word, in another case.
+        {"a first word given", [&](const WorkItemList&) { sql(QStringLiteral("UPDATE plainTextTasks SET hashtags = 'Urgent,later' WHERE id = '%1'").arg(d)); }, {d}},
+        {"nothing changed since", [](const WorkItemList&) {}, {}},
+        // The places swap: the tasks come in another order, each still kept.
+        {"places swapped", [&](const WorkItemList& tasks) {
+             sql(QStringLiteral("UPDATE taskPositions SET position = CASE id WHEN '%1' THEN %3 ELSE %4 END WHERE id IN ('%1', '%2')")
+                     .arg(tasks[0]->id(), tasks[1]->id(), QString::number(position(tasks[1]->id())->position),
+                          QString::number(position(tasks[0]->id())->position)));
+         }, {}},
+        // What was changed only in memory is not what is stored: built again from storage.
+        {"changed in memory only", [&](const WorkItemList& tasks) {
+             find(tasks, a)->setEisenhowerPriority(EisenhowerPriority::doNow);
+             find(tasks, c)->setName(QStringLiteral("Unsaved"));
+         }, {a, c}},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.what);
+        step.change(before);
+        const WorkItemList after = awaitResult(m_source->fetchTasks());
+        ASSERT_EQ(after.size(), 4);
+        for (const auto& task : after) {
+            const std::shared_ptr<PlainTextWorkItem> earlier = find(before, task->id());
+            ASSERT_TRUE(earlier) << task->id().toStdString();
+            EXPECT_EQ(task.get() != earlier.get(), step.rebuilt.contains(task->id())) << task->id().toStdString();
+        }
+        before = after;
+    }
+    // What the steps stored is what the tasks hold.
+    EXPECT_EQ(find(before, a)->name(), QStringLiteral("Alpha 2"));
+    EXPECT_FALSE(find(before, a)->eisenhowerPriority());
+    EXPECT_TRUE(find(before, b)->isBlocked());
+    EXPECT_EQ(find(before, b)->blockReason(), QStringLiteral("waiting"));
+    EXPECT_EQ(find(before, b)->hashtags(), QStringList{QStringLiteral("work")});
+    EXPECT_TRUE(find(before, c)->isComplete());
+    EXPECT_EQ(find(before, c)->name(), QStringLiteral("Gamma"));
+    ASSERT_TRUE(find(before, d)->tag());
+    EXPECT_EQ(find(before, d)->tag()->id(), QStringLiteral("tag-urgent"));
+
+    // A forced reload builds every task anew.
+    const WorkItemList forced = reload();
+    ASSERT_EQ(forced.size(), 4);
+    for (const auto& task : forced) EXPECT_NE(task.get(), find(before, task->id()).get());
+}
+
+TEST_F(PlainTextSourceTest, ALargeLoadMatchesEveryRowToItsPlaceAcrossSlices) {
+    // Large enough that rows are matched to places in several slices at once:
+    // some places have lost their row, some rows never had a place.
+    constexpr int count = 5000;
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+        "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+        "SELECT printf('plaintext-%05d', x), 'Task ' || x, '', 757411200 + x, 757411200 + x, 0, 0,\n"
+        "    '', '', '', '', '', '' FROM n WHERE x % 50 != 7;\n"
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO taskPositions (id, columnId, position, lastUpdated, isBlocked, taskSource)\n"
+        "SELECT printf('plaintext-%05d', x), CASE WHEN x % 2 = 0 THEN '%2' ELSE '%3' END, (x * 7919) % 10007,\n"
+        "    757411200 + x, 0, 'plaintext' FROM n WHERE x % 97 != 5;")
+        .arg(QString::number(count - 1), uuidText(m_columns[0].id), uuidText(m_columns[1].id));
+    rawSql(sql.toUtf8().constData());
+
+    // Every place in stored order (a placeholder where the row is gone), then
+    // the rows without a place, newest first.
+    QStringList expectedIds;
+    QStringList expectedNames;
+    for (const PersistentTaskPosition& p : positions()) {
+        const int x = p.id.mid(10).toInt();
+        expectedIds.append(p.id);
+        expectedNames.append(x % 50 == 7 ? QStringLiteral("Imported Task ") + p.id.right(8) : QStringLiteral("Task %1").arg(x));
+    }
+    qsizetype withoutPlace = 0;
+    for (int x = count - 1; x >= 0; --x) {
+        if (x % 97 != 5 || x % 50 == 7) continue;
+        expectedIds.append(QStringLiteral("plaintext-%1").arg(x, 5, 10, QLatin1Char('0')));
+        expectedNames.append(QStringLiteral("Task %1").arg(x));
+        ++withoutPlace;
+    }
+    ASSERT_GT(withoutPlace, 10);
+
+    LogCapture log;
+    const WorkItemList tasks = awaitResult(m_source->fetchTasks());
+    ASSERT_EQ(tasks.size(), expectedIds.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        ASSERT_EQ(tasks[i]->id(), expectedIds[i]) << i;
+        ASSERT_EQ(tasks[i]->name(), expectedNames[i]) << i;
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Found %1 tasks in SQLite without positions!").arg(withoutPlace)));
+    // The first five of them are named, newest first.
+    QStringList named;
+    for (const QString& line : log.lines())
+        if (const qsizetype at = line.indexOf(QStringLiteral("⚠️ Task without position: ")); at >= 0)
+            named.append(line.mid(at + 26, 15));
+    EXPECT_EQ(named.join(u' ').toStdString(), expectedIds.mid(tasks.size() - withoutPlace, 5).join(u' ').toStdString());
+    // Each row without a place has one now.
+    for (qsizetype i = tasks.size() - withoutPlace; i < tasks.size(); ++i)
+        ASSERT_TRUE(position(expectedIds[i]).has_value()) << expectedIds[i].toStdString();
 }
 
 TEST_F(PlainTextSourceTest, PerTaskLoadRecordsKeepPercentMarkersInANameAndIdAsTheyAre) {

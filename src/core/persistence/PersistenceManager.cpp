@@ -174,6 +174,27 @@ sqlite3_stmt* PersistenceManager::prepareOnReader(const QString& sql) {
     return statement;
 }
 
+bool PersistenceManager::beginReaderSnapshot() {
+    if (m_readerState != ReaderState::open) return false;
+    if (sqlite3_exec(m_readDb, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* first = nullptr;
+    bool taken = false;
+    if (sqlite3_prepare_v2(m_readDb, "SELECT 1 FROM sqlite_schema LIMIT 1", -1, &first, nullptr) == SQLITE_OK) {
+        const int rc = sqlite3_step(first);
+        taken = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(first);
+    if (!taken) sqlite3_exec(m_readDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    return taken;
+}
+
+void PersistenceManager::endReaderSnapshot() {
+    // A read transaction holds no changes: ending it cannot lose anything, and
+    // a failed COMMIT leaves SQLite to roll it back.
+    if (sqlite3_exec(m_readDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_readDb, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // ---------------------------------------------------------------- statements
 
 std::optional<int> PersistenceManager::executeSQLWithRowCount(const QString& sql, const QVariantList& parameters) {

@@ -268,6 +268,10 @@ private:
     // On the reader's thread: the statement prepared on the read-only
     // connection (opened on first use), or null when it cannot be.
     sqlite3_stmt* prepareOnReader(const QString& sql);
+    // On the reader's thread: opens a read transaction and fixes its snapshot
+    // (the first read of a transaction does); false when it cannot.
+    bool beginReaderSnapshot();
+    void endReaderSnapshot();
     // On the executor: whether a second connection sees what this one holds.
     bool canShareReads() const;
 
@@ -389,9 +393,10 @@ QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql
             if (handOver->abandoned) throw ExecutorStoppedError(m_executor->name());
         }
         if (handOver->executorReads) return awaitExecutorRead(*handOver);
+        // The snapshot is taken before the statement's first step, which may
+        // sort the whole table: the executor is held only that long.
         sqlite3_stmt* statement = prepareOnReader(sql);
-        int rc = statement ? sqlite3_step(statement) : SQLITE_ERROR;
-        const bool begun = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        const bool begun = statement && beginReaderSnapshot();
         {
             std::lock_guard lock(handOver->mutex);
             handOver->snapshotTaken = begun;
@@ -406,14 +411,16 @@ QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql
         QList<T> values;
         const qsizetype rowCountHint = m_readRowCountHints.value(sql);
         if (rowCountHint > 0) values.reserve(rowCountHint);
-        rc = collectRows(statement, rc, row, values);
+        int rc = collectRows(statement, sqlite3_step(statement), row, values);
         if (rc != SQLITE_DONE) {
             error(QStringLiteral("Query step failed rc=%1: %2").arg(logging::argText(rc),
                                                                    QString::fromUtf8(sqlite3_errmsg(m_readDb))));
             sqlite3_finalize(statement);
+            endReaderSnapshot();
             return DbResult<QList<T>>::failure();
         }
         sqlite3_finalize(statement);
+        endReaderSnapshot();
         m_readRowCountHints.insert(sql, values.size());
         return values;
     });

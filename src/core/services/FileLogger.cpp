@@ -73,24 +73,27 @@ public:
     }
 
     bool appendLine(std::string_view line) {
-        bool wake = false;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return false;
-            wake = m_items.empty();
-            if (wake || !m_items.back().lines) m_items.push_back({{}, takeSpareBatch()});
-            LineBatch& batch = *m_items.back().lines;
-            const std::size_t before = batch.bytes.size();
+        return appendToBatch([&](LineBatch& batch) {
             batch.bytes.append(line);
             batch.bytes += '\n';
             batch.ends.push_back(batch.bytes.size());
-            wake = wake || (before < fullBatchBytes && batch.bytes.size() >= fullBatchBytes);
-        }
-        // The worker is woken for the first line and again when a batch is
-        // full, not for every line: a wake-up per line of a burst would cost
-        // the caller a system call each.
-        if (wake) m_wake.notify_one();
-        return true;
+        });
+    }
+
+    // Lines given end to end in `lines`, each ending where `ends` says, with
+    // `stamp` put before each.
+    bool appendStampedLines(std::string_view stamp, std::string_view lines, const std::vector<std::size_t>& ends) {
+        return appendToBatch([&](LineBatch& batch) {
+            batch.bytes.reserve(batch.bytes.size() + lines.size() + ends.size() * (stamp.size() + 1));
+            std::size_t start = 0;
+            for (const std::size_t end : ends) {
+                batch.bytes.append(stamp);
+                batch.bytes.append(lines.substr(start, end - start));
+                batch.bytes += '\n';
+                batch.ends.push_back(batch.bytes.size());
+                start = end;
+            }
+        });
     }
 
     // Lets the worker finish what was handed over (negative `limitMs`: without
@@ -151,6 +154,28 @@ private:
     bool batchMayGrow() const {
         return !m_stopping && m_items.size() == 1 && m_items.front().lines &&
                m_items.front().lines->bytes.size() < fullBatchBytes;
+    }
+
+    // Adds lines to the batch at the end of the queue (a new one when other
+    // work is last) with `fill`.
+    template <typename Fill>
+    bool appendToBatch(const Fill& fill) {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return false;
+            wake = m_items.empty();
+            if (wake || !m_items.back().lines) m_items.push_back({{}, takeSpareBatch()});
+            LineBatch& batch = *m_items.back().lines;
+            const std::size_t before = batch.bytes.size();
+            fill(batch);
+            wake = wake || (before < fullBatchBytes && batch.bytes.size() >= fullBatchBytes);
+        }
+        // The worker is woken for the first line and again when a batch is
+        // full, not for every line: a wake-up per line of a burst would cost
+        // the caller a system call each.
+        if (wake) m_wake.notify_one();
+        return true;
     }
 
     // Called with the lock held.
@@ -361,6 +386,11 @@ void FileLogger::writeToFile(const QString& line) {
 }
 
 void FileLogger::writeUtf8Line(std::string_view line) { queue().appendLine(line); }
+
+void FileLogger::writeStampedUtf8Lines(std::string_view stamp, std::string_view lines,
+                                       const std::vector<std::size_t>& ends) {
+    queue().appendStampedLines(stamp, lines, ends);
+}
 
 void FileLogger::rotateLogFileIfNeeded(quint64 maxSizeInBytes) {
     const auto url = fileURL();

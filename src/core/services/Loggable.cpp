@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QStringBuilder>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cxxabi.h>
@@ -485,7 +486,8 @@ void HeldRecords::hold(LogOperation operation, const QString& typeName, const QS
     const SiteTexts& site = cachedSiteTexts(file, location.function_name());
     Record held;
     held.systemType = logging::systemTypeOf(operation);
-    held.typeName = typeName;
+    if (m_typeNames.isEmpty() || m_typeNames.constLast() != typeName) m_typeNames.append(typeName);
+    held.typeName = std::size_t(m_typeNames.size() - 1);
     held.file = file;
     held.function = site.functionUtf8.constData();
     held.line = line;
@@ -501,21 +503,29 @@ void HeldRecords::hold(LogOperation operation, const QString& typeName, const QS
 }
 
 void HeldRecords::write() {
-    thread_local std::string text;
-    std::size_t start = 0;
+    // The file's lines go in one hand-over, stamped with the time they are
+    // handed over; the system log takes each record in turn.
+    thread_local std::vector<std::size_t> fileLineEnds;
+    fileLineEnds.clear();
     for (const Record& held : m_records) {
         if (!held.systemText.isNull())
-            writeRecord(held.systemType, held.typeName, held.systemText, held.file, held.function, held.line);
-        if (held.toFile) {
-            text.clear();
-            appendFileStamp(text, QDateTime::currentMSecsSinceEpoch());
-            text.append(m_fileLines, start, held.fileLineEnd - start);
-            FileLogger::writeUtf8Line(text);
-        }
-        start = held.fileLineEnd;
+            writeRecord(held.systemType, m_typeNames.at(qsizetype(held.typeName)), held.systemText, held.file,
+                        held.function, held.line);
+        if (held.toFile) fileLineEnds.push_back(held.fileLineEnd);
     }
-    m_records.clear();
-    m_fileLines.clear();
+    if (!fileLineEnds.empty()) {
+        thread_local std::string stamp;
+        stamp.clear();
+        appendFileStamp(stamp, QDateTime::currentMSecsSinceEpoch());
+        FileLogger::writeStampedUtf8Lines(stamp, m_fileLines, fileLineEnds);
+    }
+    // Freeing thousands of texts is left to the thread pool.
+    auto spent = std::make_shared<std::pair<std::vector<Record>, std::string>>(std::move(m_records),
+                                                                               std::move(m_fileLines));
+    QThreadPool::globalInstance()->start([spent]() mutable { spent.reset(); });
+    m_records = {};
+    m_typeNames.clear();
+    m_fileLines = {};
 }
 
 QFuture<void> logAsync(const QString& typeName, const QString& message, LogCategory category, const char* file,

@@ -102,7 +102,7 @@ public:
 private:
     struct Record {
         QtMsgType systemType = QtInfoMsg;
-        QString typeName;
+        std::size_t typeName = 0;  // index in m_typeNames
         QString systemText;  // null when the system log does not take it
         const char* file = nullptr;
         const char* function = nullptr;  // kept for good by the site cache
@@ -111,6 +111,7 @@ private:
         bool toFile = false;
     };
     std::vector<Record> m_records;
+    QList<QString> m_typeNames;  // each type's name once: its records share it
     std::string m_fileLines;  // the held file lines without their time stamps, end to end
 };
 
@@ -126,7 +127,9 @@ void systemRecord(QtMsgType type, const QString& typeName, const QString& text);
 template <typename Self>
 class Loggable {
 public:
-    static QString logTypeName() {
+    // A reference: records put together on several threads at once would
+    // otherwise all count references on this one text.
+    static const QString& logTypeName() {
         static const QString name = logging::typeNameOf(typeid(Self));
         return name;
     }

@@ -18,11 +18,17 @@
 #include <QHash>
 #include <QSet>
 #include <QStringBuilder>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimeZone>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <exception>
 #include <source_location>
 #include <future>
+#include <numeric>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -83,11 +89,124 @@ std::shared_ptr<BaseWorkItem> genericCopy(const PlainTextWorkItem& task) {
                                           task.hashtags(), task.originalText());
 }
 
+// Whether two dates are the same instant in the same kind of time.
+bool sameDate(const QDateTime& a, const QDateTime& b) {
+    return a == b && a.timeSpec() == b.timeSpec() && a.offsetFromUtc() == b.offsetFromUtc() &&
+           (a.timeSpec() != Qt::TimeZone || a.timeZone() == b.timeZone());
+}
+bool sameDate(const OptionalDate& a, const OptionalDate& b) {
+    return a.has_value() == b.has_value() && (!a || sameDate(*a, *b));
+}
+
+// What a task built from a stored row and its place holds beyond the row's
+// own values.
+struct DerivedFields {
+    OptionalDate completion;
+    OptionalDate modified;
+    std::optional<std::pair<QString, QString>> tag;  // id and name
+    OptionalText originalText;
+};
+
+// A completed row without a completion date counts as completed when it was last changed.
+OptionalDate completionOf(const PlainTextTaskRow& row) {
+    return row.isComplete ? (row.completionDate ? row.completionDate : row.modificationDate) : std::nullopt;
+}
+OptionalDate modificationOf(const PlainTextTaskRow& row, const PersistentTaskPosition& position) {
+    return row.modificationDate ? row.modificationDate : OptionalDate(position.lastUpdated);
+}
+
+DerivedFields derivedFields(const PlainTextTaskRow& row, const PersistentTaskPosition& position) {
+    DerivedFields fields;
+    fields.completion = completionOf(row);
+    fields.modified = modificationOf(row, position);
+    if (row.tag) {
+        fields.tag.emplace(row.tag->id(), row.tag->name());
+    } else if (!row.hashtags.isEmpty()) {
+        const QString& first = row.hashtags.first();
+        fields.tag.emplace(QStringLiteral("tag-") + first.toLower(), first);
+    }
+    fields.originalText = row.originalText ? row.originalText : OptionalText(checkbox(row.isComplete) + row.name);
+    return fields;
+}
+
+// Whether `task` holds exactly what a task built from this row and place
+// would, every field of it. Compared in place: nothing is put together.
+bool holdsAsBuilt(const PlainTextWorkItem& task, const PlainTextTaskRow& row, const PersistentTaskPosition& position) {
+    const ProjectPtr project = task.project();
+    const bool sameProject = project ? row.project && project->id() == row.project->id() &&
+                                           project->name() == row.project->name() &&
+                                           project->folderID() == row.project->folderID()
+                                     : !row.project;
+    if (!sameProject) return false;
+    const TagPtr tag = task.tag();
+    if (row.tag) {
+        if (!tag || tag->id() != row.tag->id() || tag->name() != row.tag->name()) return false;
+    } else if (!row.hashtags.isEmpty()) {
+        // The tag of the first word: "tag-" and the word in lower case.
+        const QString& first = row.hashtags.first();
+        const QStringView id(tag ? tag->id() : QString());
+        if (!tag || tag->name() != first || !id.startsWith(u"tag-") ||
+            (first.isLower() ? id.mid(4) != first : id.mid(4) != first.toLower()))
+            return false;
+    } else if (tag) {
+        return false;
+    }
+    const OptionalText originalText = task.originalText();
+    if (row.originalText) {
+        if (originalText != row.originalText) return false;
+    } else {
+        const QString prefix = checkbox(row.isComplete);
+        if (!originalText || originalText->size() != prefix.size() + row.name.size() ||
+            !originalText->startsWith(prefix) || QStringView(*originalText).mid(prefix.size()) != row.name)
+            return false;
+    }
+    return task.id() == position.id && task.name() == row.name && task.note() == row.note &&
+           sameDate(task.dueDate(), row.dueDate) && sameDate(task.completionDate(), completionOf(row)) &&
+           sameDate(task.creationDate(), row.creationDate) &&
+           sameDate(task.modificationDate(), modificationOf(row, position)) &&
+           task.isFlagged() == row.isFlagged && task.isComplete() == row.isComplete &&
+           task.isBlocked() == position.isBlocked && task.blockReason() == position.blockReason &&
+           sameDate(task.deferDate(), row.deferDate) && !task.eisenhowerPriority() &&
+           task.hashtags() == row.hashtags && !task.isRepeating() && !task.repeatPattern() &&
+           !task.repeatFrequency() && !task.repeatInterval();
+}
+
+// Lets the values go on the thread pool; they must hold no object of this thread.
+template <typename... Values>
+void releaseOnThreadPool(Values&&... values) {
+    auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::move(values)...);
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+}
+
 // A load of this many places or more writes its per-task records on a helper thread.
 constexpr qsizetype recordsAlongsideFrom = 512;
 // Its records are put together in slices of at least this many places, at most this many at once.
 constexpr qsizetype recordsPerSlice = 256;
-constexpr qsizetype maxRecordSlices = 4;
+constexpr qsizetype maxRecordSlices = 6;
+// Rows are matched to their places in slices of at least this many, on the
+// thread pool, when a load is this large.
+constexpr qsizetype matchesPerSlice = 1024;
+
+// How many slices of at least `minimum` items `inSlices` makes of `count`.
+qsizetype sliceCount(qsizetype count, qsizetype minimum) {
+    return std::clamp<qsizetype>(count / minimum, 1, QThread::idealThreadCount());
+}
+
+// Calls `work(begin, end, slice)` over [0, count) in `sliceCount` slices; the
+// thread pool runs them while this thread works too. Returns when all are done.
+template <typename Work>
+void inSlices(qsizetype count, qsizetype minimum, const Work& work) {
+    const qsizetype slices = sliceCount(count, minimum);
+    if (slices == 1) {
+        work(qsizetype(0), count, qsizetype(0));
+        return;
+    }
+    std::vector<qsizetype> numbers(std::size_t(slices), 0);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    QtConcurrent::blockingMap(numbers, [&](qsizetype slice) {
+        work(count * slice / slices, count * (slice + 1) / slices, slice);
+    });
+}
 
 }  // namespace
 
@@ -185,18 +304,29 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     // Ids are unique in both tables, so matching each row once tells both
     // kinds of mismatch: a place no row matched is orphaned, a row that
     // matched no place has no position.
+    // Each slice writes only its own rows' entries and the one place each
+    // matched, and lists its rows without a place.
     QList<qsizetype> rowOfPosition(positions.size(), -1);
     QList<bool> rowHasPosition(rows.size(), false);
-    QList<qsizetype> withoutPosition;  // rows, in row order
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const qsizetype at = positionIndex.value(rows[i].id, -1);
-        if (at >= 0) {
-            rowOfPosition[at] = i;
-            rowHasPosition[i] = true;
-        } else {
-            withoutPosition.append(i);
-        }
+    std::vector<QList<qsizetype>> withoutPositionIn(std::size_t(sliceCount(rows.size(), matchesPerSlice)));
+    {
+        qsizetype* const rowAt = rowOfPosition.data();
+        bool* const matched = rowHasPosition.data();
+        const auto& index = positionIndex;
+        inSlices(rows.size(), matchesPerSlice, [&](qsizetype begin, qsizetype end, qsizetype slice) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const qsizetype at = index.value(rows.at(i).id, -1);
+                if (at >= 0) {
+                    rowAt[at] = i;
+                    matched[i] = true;
+                } else {
+                    withoutPositionIn[std::size_t(slice)].append(i);
+                }
+            }
+        });
     }
+    QList<qsizetype> withoutPosition;  // rows, in row order
+    for (const QList<qsizetype>& slice : withoutPositionIn) withoutPosition.append(slice);
     QStringList orphaned;
     for (qsizetype i = 0; i < positions.size(); ++i) {
         if (rowOfPosition[i] < 0) orphaned.append(positions[i]->id);
@@ -262,19 +392,19 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
             record(operation, message, LogCategory::general, location);
         });
     };
-    // The records of a large load, in slices: all but the first are put
-    // together on threads of their own while the first is written, then each
-    // is written in turn, so the log receives them in order.
+    // The records of a large load, in slices put together at once on threads
+    // of their own; this thread writes each slice once it is ready, in turn,
+    // so the log receives them in order.
     const auto writeAllRecords = [&] {
         const qsizetype count = positions.size();
         const qsizetype slices = std::clamp<qsizetype>(count / recordsPerSlice, 1, maxRecordSlices);
         const auto sliceStart = [&](qsizetype slice) { return count * slice / slices; };
-        std::vector<logging::HeldRecords> held(std::size_t(slices - 1));
+        std::vector<logging::HeldRecords> held(static_cast<std::size_t>(slices));
         std::vector<std::future<void>> preparing;
         // Futures of std::async wait in their destructors: no slice outlives the tables it reads.
-        for (qsizetype slice = 1; slice < slices; ++slice) {
+        for (qsizetype slice = 0; slice < slices; ++slice) {
             preparing.push_back(std::async(std::launch::async, [&, slice] {
-                logging::HeldRecords& into = held[std::size_t(slice - 1)];
+                logging::HeldRecords& into = held[std::size_t(slice)];
                 const auto holdRecord = [&into](LogOperation operation, const QString& message,
                                                 const std::source_location& location) {
                     hold(into, operation, message, LogCategory::general, location);
@@ -282,11 +412,27 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
                 for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i) recordsOf(i, holdRecord);
             }));
         }
-        for (qsizetype i = 0; i < sliceStart(1); ++i) writeRecords(i);
-        for (qsizetype slice = 1; slice < slices; ++slice) {
-            preparing[std::size_t(slice - 1)].get();
-            held[std::size_t(slice - 1)].write();
+        for (qsizetype slice = 0; slice < slices; ++slice) {
+            preparing[std::size_t(slice)].get();
+            held[std::size_t(slice)].write();
         }
+    };
+    // The previous load's tasks: one that holds exactly what a new build
+    // would is handed back as it is, so a reload of an unchanged board makes
+    // and frees no task. Looked for at the same place first, as places
+    // rarely move, then by id.
+    const QList<std::shared_ptr<PlainTextWorkItem>> previousTasks = m_loadedTasks;
+    std::optional<QHash<QString, qsizetype>> previousById;
+    const auto previousTask = [&](qsizetype i, const QString& id) -> const std::shared_ptr<PlainTextWorkItem>* {
+        if (previousTasks.isEmpty()) return nullptr;
+        if (i < previousTasks.size() && previousTasks.at(i)->id() == id) return &previousTasks.at(i);
+        if (!previousById) {
+            previousById.emplace();
+            previousById->reserve(previousTasks.size());
+            for (qsizetype k = 0; k < previousTasks.size(); ++k) previousById->insert(previousTasks.at(k)->id(), k);
+        }
+        const qsizetype at = previousById->value(id, -1);
+        return at >= 0 ? &previousTasks.at(at) : nullptr;
     };
     const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
         const PersistentTaskPosition& position = *positions.at(i);
@@ -298,24 +444,18 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
                 position.lastUpdated, false, ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason,
                 std::nullopt, std::nullopt, QStringList(), checkbox(false) + name);
         }
-        TagPtr tag;
-        if (row->tag) {
-            tag = std::make_shared<Tag>(row->tag->id(), row->tag->name());
-        } else if (!row->hashtags.isEmpty()) {
-            const QString first = row->hashtags.first();
-            tag = std::make_shared<Tag>(QStringLiteral("tag-") + first.toLower(), first);
-        }
-        // A completed row without a completion date counts as completed when it was last changed.
-        const OptionalDate completion =
-            row->isComplete ? (row->completionDate ? row->completionDate : row->modificationDate) : std::nullopt;
-        const OptionalDate modified = row->modificationDate ? row->modificationDate : OptionalDate(position.lastUpdated);
+        if (const std::shared_ptr<PlainTextWorkItem>* kept = previousTask(i, position.id);
+            kept && holdsAsBuilt(**kept, *row, position))
+            return *kept;
+        const DerivedFields fields = derivedFields(*row, position);
+        const TagPtr tag = fields.tag ? std::make_shared<Tag>(fields.tag->first, fields.tag->second) : TagPtr();
         const ProjectPtr project =
             row->project ? std::make_shared<Project>(row->project->id(), row->project->name(), row->project->folderID())
                          : ProjectPtr();
         return std::make_shared<PlainTextWorkItem>(
-            position.id, row->name, row->note, row->dueDate, completion, row->creationDate, modified, row->isFlagged,
-            project, tag, row->isComplete, position.isBlocked, position.blockReason, row->deferDate, std::nullopt,
-            row->hashtags, row->originalText ? row->originalText : OptionalText(checkbox(row->isComplete) + row->name));
+            position.id, row->name, row->note, row->dueDate, fields.completion, row->creationDate, fields.modified,
+            row->isFlagged, project, tag, row->isComplete, position.isBlocked, position.blockReason, row->deferDate,
+            std::nullopt, row->hashtags, fields.originalText);
     };
 
     // The records of a large load are written by a helper thread while the
@@ -397,6 +537,17 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     WorkItemList items;
     items.reserve(result.size());
     for (const auto& task : result) items.append(task);
+    if (!stored) {
+        // Freeing the tables read takes milliseconds at a large board: they
+        // go on the thread pool. Their projects and tags are objects of this
+        // thread and are let go here.
+        for (PlainTextTaskRow& row : readRows) {
+            row.project.reset();
+            row.tag.reset();
+        }
+        releaseOnThreadPool(std::move(readRows), std::move(readPositions), std::move(positionIndex),
+                            std::move(positions));
+    }
     return items;
 }
 
