@@ -51,6 +51,28 @@ void BM_PlainTextFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTextFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The first load after start-up: no previous task to keep, so every task is
+// built from its row. Making and freeing the source is not timed.
+void BM_PlainTextFirstLoad(benchmark::State& state) {
+    QTemporaryDir dir;
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
+    seed(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto source = std::make_unique<PlainTextTaskManager>();
+        state.ResumeTiming();
+        WorkItemList tasks = source->fetchTasks().result();
+        state.PauseTiming();
+        if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
+        tasks.clear();
+        source.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PersistenceManager::resetShared();
+}
+BENCHMARK(BM_PlainTextFirstLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
