@@ -225,25 +225,54 @@ PlainTextTaskManager::PlainTextTaskManager(QObject* parent) : QObject(parent) {
 
 QFuture<WorkItemList> PlainTextTaskManager::fetchTasks() {
     try {
-        return readyFuture(load(nullptr));
+        return readyFuture(load(nullptr, true));
     } catch (const AppError& failure) {
         return failedFuture<WorkItemList>(failure);
     }
 }
 
-WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
+bool PlainTextTaskManager::readTables(StoredTables& into, const std::function<void()>& positionsRead) {
+    PersistenceManager& persistence = PersistenceManager::shared();
+    QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading =
+        persistence.positionService().loadAllPositionsAlongside();
+    QFuture<DbResult<QList<PlainTextTaskRow>>> rowsReading =
+        persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
+    // A failure of the positions is told only after the rows', as the rows
+    // are read and reported first.
+    bool positionsFailed = false;
+    std::exception_ptr positionsThrew;
+    try {
+        auto read = positionsReading.result();
+        positionsFailed = read.failed();
+        if (!positionsFailed) {
+            into.positions = std::move(read).value();
+            if (positionsRead) positionsRead();
+        }
+    } catch (...) {
+        positionsThrew = std::current_exception();
+    }
+    auto rowsRead = rowsReading.result();
+    if (rowsRead.failed()) {
+        error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
+        throw loadFailure(QStringLiteral("its tasks"));
+    }
+    into.rows = std::move(rowsRead).value();
+    if (positionsThrew) std::rethrow_exception(positionsThrew);
+    return positionsFailed;
+}
+
+WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged) {
     info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
     QElapsedTimer timer;
     timer.start();
     PersistenceManager& persistence = PersistenceManager::shared();
 
     // A reload hands over what it has just read; a plain load reads both
-    // tables at once: the positions beside the executor, which reads the
-    // rows. The positions come first and are indexed while the rows are
-    // still being read; what each read tells is logged in the order of old.
-    QList<PlainTextTaskRow> readRows;
-    QList<PersistentTaskPosition> readPositions;
-    const QList<PersistentTaskPosition>& allPositions = stored ? stored->positions : readPositions;
+    // tables here. The positions are indexed while the rows are still being
+    // read; what each read tells is logged in the order of old.
+    StoredTables read;
+    StoredTables& tables = stored ? *stored : read;
+    const QList<PersistentTaskPosition>& allPositions = tables.positions;
     // The places of plain-text tasks, in stored order, and each one's index by id.
     QList<const PersistentTaskPosition*> positions;
     QHash<QString, qsizetype> positionIndex;
@@ -258,34 +287,11 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     };
     bool positionsFailed = false;
     if (!stored) {
-        QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading =
-            persistence.positionService().loadAllPositionsAlongside();
-        QFuture<DbResult<QList<PlainTextTaskRow>>> rowsReading =
-            persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
-        // A failure of the positions is told only after the rows', as the
-        // rows are read and reported first.
-        std::exception_ptr positionsThrew;
-        try {
-            auto positionsRead = positionsReading.result();
-            positionsFailed = positionsRead.failed();
-            if (!positionsFailed) {
-                readPositions = std::move(positionsRead).value();
-                indexPositions();
-            }
-        } catch (...) {
-            positionsThrew = std::current_exception();
-        }
-        auto rowsRead = rowsReading.result();
-        if (rowsRead.failed()) {
-            error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
-            throw loadFailure(QStringLiteral("its tasks"));
-        }
-        readRows = std::move(rowsRead).value();
-        if (positionsThrew) std::rethrow_exception(positionsThrew);
+        positionsFailed = readTables(read, indexPositions);
     } else {
         indexPositions();
     }
-    const QList<PlainTextTaskRow>& rows = stored ? stored->rows : readRows;
+    const QList<PlainTextTaskRow>& rows = tables.rows;
     info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
     for (qsizetype i = 0; i < std::min<qsizetype>(5, rows.size()); ++i) {
         info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(logging::argText(i), logging::argText(rows[i].id),
@@ -421,7 +427,8 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     // would is handed back as it is, so a reload of an unchanged board makes
     // and frees no task. Looked for at the same place first, as places
     // rarely move, then by id.
-    const QList<std::shared_ptr<PlainTextWorkItem>> previousTasks = m_loadedTasks;
+    const QList<std::shared_ptr<PlainTextWorkItem>> previousTasks =
+        keepUnchanged ? m_loadedTasks : QList<std::shared_ptr<PlainTextWorkItem>>();
     std::optional<QHash<QString, qsizetype>> previousById;
     const auto previousTask = [&](qsizetype i, const QString& id) -> const std::shared_ptr<PlainTextWorkItem>* {
         if (previousTasks.isEmpty()) return nullptr;
@@ -537,35 +544,33 @@ WorkItemList PlainTextTaskManager::load(const StoredTables* stored) {
     WorkItemList items;
     items.reserve(result.size());
     for (const auto& task : result) items.append(task);
-    if (!stored) {
-        // Freeing the tables read takes milliseconds at a large board: they
-        // go on the thread pool. Their projects and tags are objects of this
-        // thread and are let go here.
-        for (PlainTextTaskRow& row : readRows) {
-            row.project.reset();
-            row.tag.reset();
-        }
-        releaseOnThreadPool(std::move(readRows), std::move(readPositions), std::move(positionIndex),
-                            std::move(positions));
+    // Freeing the tables read takes milliseconds at a large board: they go
+    // on the thread pool. Their projects and tags are objects of this thread
+    // and are let go here.
+    for (PlainTextTaskRow& row : tables.rows) {
+        row.project.reset();
+        row.tag.reset();
     }
+    releaseOnThreadPool(std::move(tables.rows), std::move(tables.positions), std::move(positionIndex),
+                        std::move(positions));
     return items;
 }
 
 QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
-    // The cache is emptied only once both tables have been read: after a
-    // failed read the board keeps showing these tasks, and changes to them
-    // must still find them here.
+    // The previous tasks stay cached until the new ones replace them: after
+    // a failed read the board keeps showing them, and changes to them must
+    // still find them here. None of them is handed back.
     const qsizetype cached = m_loadedTasks.size();
     PersistenceManager& persistence = PersistenceManager::shared();
 
-    auto rowsRead = persistence.taskService().loadAllTaskRows();
-    if (rowsRead.failed()) {
-        // A failed read says nothing about what is stored: touch nothing.
-        error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
-        return failedFuture<WorkItemList>(loadFailure(QStringLiteral("its tasks")));
-    }
     StoredTables stored;
-    stored.rows = std::move(rowsRead).value();
+    bool positionsFailed = false;
+    try {
+        positionsFailed = readTables(stored, {});
+    } catch (const AppError& failure) {
+        // A failed read says nothing about what is stored: touch nothing.
+        return failedFuture<WorkItemList>(failure);
+    }
     const QList<PlainTextTaskRow>& rows = stored.rows;
     if (rows.isEmpty() && cached == 0) {
         debug(QStringLiteral("No plain text tasks found in database"));
@@ -582,13 +587,10 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
                       ageDays(row.creationDate, now)));
     }
 
-    auto positionsRead = persistence.positionService().loadAllPositions();
-    if (positionsRead.failed()) {
+    if (positionsFailed) {
         error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
         return failedFuture<WorkItemList>(loadFailure(QStringLiteral("the task positions")));
     }
-    stored.positions = std::move(positionsRead).value();
-    m_loadedTasks.clear();
     QList<const PersistentTaskPosition*> positions;
     for (const PersistentTaskPosition& position : stored.positions) {
         if (position.id.startsWith(plainTextPrefix)) positions.append(&position);
@@ -599,6 +601,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     if (rows.isEmpty() && !positions.isEmpty()) {
         warning(QStringLiteral("INCONSISTENT STATE: No tasks in SQLite database but found %1 positions").arg(positions.size()));
         warning(QStringLiteral("Cleaning up orphaned positions to prevent loops"));
+        m_loadedTasks.clear();
         for (const PersistentTaskPosition* position : positions) persistence.positionService().deletePosition(position->id);
         return readyFuture(WorkItemList{});
     }
@@ -613,7 +616,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     // The load goes on with the tables just read: reading them again would
     // double the wait for them.
     try {
-        return readyFuture(load(&stored));
+        return readyFuture(load(&stored, false));
     } catch (const AppError& failure) {
         return failedFuture<WorkItemList>(failure);
     }
