@@ -73,6 +73,28 @@ void BM_PlainTextFirstLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTextFirstLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The load the board asks for: every task built anew from its row, the
+// previous ones let go.
+void BM_PlainTextForceReload(benchmark::State& state) {
+    QTemporaryDir dir;
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
+    seed(state.range(0));
+    PlainTextTaskManager source;
+    // As on the board, which holds the tasks of one load until the next
+    // load's tasks replace them: the load itself frees none of them.
+    WorkItemList shown = source.forceReloadTasks().result();
+    for (auto _ : state) {
+        WorkItemList tasks = source.forceReloadTasks().result();
+        state.PauseTiming();
+        if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
+        shown = std::move(tasks);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PersistenceManager::resetShared();
+}
+BENCHMARK(BM_PlainTextForceReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
