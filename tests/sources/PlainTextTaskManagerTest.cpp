@@ -552,6 +552,33 @@ TEST_F(PlainTextSourceTest, AForcedReloadBuildsWhatAPlainLoadBuilds) {
     EXPECT_EQ(m_source->loadedTasks().size(), 5);
 }
 
+TEST_F(PlainTextSourceTest, AForcedReloadTellsWhichOfTheFirstPlacesHaveARow) {
+    // Twelve places, a row for every other one and for one task without a place.
+    QSet<QString> withRow;
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("plaintext-P%1").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(db().positionService().saveTaskPosition(id, m_columns[0].id, i, m_lane.id));
+        if (i % 2 == 0) {
+            storeRow(id, id.right(3));
+            withRow.insert(id);
+        }
+    }
+    storeRow(QStringLiteral("plaintext-LOOSE"), QStringLiteral("Loose"));
+    LogCapture log;
+    reload();
+
+    int told = 0;
+    for (const QString& line : log.lines()) {
+        if (!line.contains(QStringLiteral("] Position ID: "))) continue;
+        ++told;
+        const QString id = line.section(QStringLiteral("Position ID: "), 1).section(QLatin1Char(','), 0, 0);
+        const bool hasRow = line.contains(QStringLiteral(", has SQLite data"));
+        EXPECT_TRUE(hasRow || line.contains(QStringLiteral(", NO SQLite DATA FOUND"))) << line.toStdString();
+        EXPECT_EQ(hasRow, withRow.contains(id)) << line.toStdString();
+    }
+    EXPECT_EQ(told, 10);
+}
+
 TEST_F(PlainTextSourceTest, ForcedReloadCleansUpOnlyAfterARealEmptyRead) {
     for (const char* id : {"plaintext-A", "plaintext-B", "plaintext-C", "reminder_keep"})
         ASSERT_TRUE(db().positionService().saveTaskPosition(QString::fromLatin1(id), m_columns[0].id, 0, m_lane.id));

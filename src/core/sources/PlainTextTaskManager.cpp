@@ -24,6 +24,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <source_location>
 #include <future>
@@ -231,6 +232,18 @@ QFuture<WorkItemList> PlainTextTaskManager::fetchTasks() {
     }
 }
 
+void PlainTextTaskManager::indexPlaces(StoredTables& tables) {
+    if (tables.indexed) return;
+    tables.indexed = true;
+    tables.places.reserve(tables.positions.size());
+    tables.placeIndex.reserve(tables.positions.size());
+    for (const PersistentTaskPosition& position : std::as_const(tables.positions)) {
+        if (!position.id.startsWith(plainTextPrefix)) continue;
+        tables.placeIndex.insert(position.id, tables.places.size());
+        tables.places.append(&position);
+    }
+}
+
 bool PlainTextTaskManager::readTables(StoredTables& into, const std::function<void()>& positionsRead) {
     PersistenceManager& persistence = PersistenceManager::shared();
     QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading =
@@ -273,23 +286,13 @@ WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged
     StoredTables read;
     StoredTables& tables = stored ? *stored : read;
     const QList<PersistentTaskPosition>& allPositions = tables.positions;
-    // The places of plain-text tasks, in stored order, and each one's index by id.
-    QList<const PersistentTaskPosition*> positions;
-    QHash<QString, qsizetype> positionIndex;
-    const auto indexPositions = [&] {
-        positions.reserve(allPositions.size());
-        positionIndex.reserve(allPositions.size());
-        for (const PersistentTaskPosition& position : allPositions) {
-            if (!position.id.startsWith(plainTextPrefix)) continue;
-            positionIndex.insert(position.id, positions.size());
-            positions.append(&position);
-        }
-    };
+    const QList<const PersistentTaskPosition*>& positions = tables.places;
+    const QHash<QString, qsizetype>& positionIndex = tables.placeIndex;
     bool positionsFailed = false;
     if (!stored) {
-        positionsFailed = readTables(read, indexPositions);
+        positionsFailed = readTables(read, [&read] { indexPlaces(read); });
     } else {
-        indexPositions();
+        indexPlaces(tables);
     }
     const QList<PlainTextTaskRow>& rows = tables.rows;
     info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
@@ -551,8 +554,8 @@ WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged
         row.project.reset();
         row.tag.reset();
     }
-    releaseOnThreadPool(std::move(tables.rows), std::move(tables.positions), std::move(positionIndex),
-                        std::move(positions));
+    releaseOnThreadPool(std::move(tables.rows), std::move(tables.positions), std::move(tables.placeIndex),
+                        std::move(tables.places));
     return items;
 }
 
@@ -566,7 +569,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     StoredTables stored;
     bool positionsFailed = false;
     try {
-        positionsFailed = readTables(stored, {});
+        positionsFailed = readTables(stored, [&stored] { indexPlaces(stored); });
     } catch (const AppError& failure) {
         // A failed read says nothing about what is stored: touch nothing.
         return failedFuture<WorkItemList>(failure);
@@ -591,10 +594,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
         error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
         return failedFuture<WorkItemList>(loadFailure(QStringLiteral("the task positions")));
     }
-    QList<const PersistentTaskPosition*> positions;
-    for (const PersistentTaskPosition& position : stored.positions) {
-        if (position.id.startsWith(plainTextPrefix)) positions.append(&position);
-    }
+    const QList<const PersistentTaskPosition*>& positions = stored.places;
     info(QStringLiteral("📊 Found %1 plain text positions out of %2 total positions")
              .arg(logging::argText(positions.size()), logging::argText(stored.positions.size())));
 
@@ -605,13 +605,25 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
         for (const PersistentTaskPosition* position : positions) persistence.positionService().deletePosition(position->id);
         return readyFuture(WorkItemList{});
     }
-    for (qsizetype i = 0; i < std::min<qsizetype>(10, positions.size()); ++i) {
+    // Which of the first places have a row, found in one pass over the rows:
+    // a pass per place reads a large table from memory again each time.
+    constexpr qsizetype detailedPlaces = 10;
+    const qsizetype detailed = std::min(detailedPlaces, positions.size());
+    std::array<bool, detailedPlaces> hasRow{};
+    qsizetype withRow = 0;
+    for (qsizetype r = 0; r < rows.size() && withRow < detailed; ++r) {
+        for (qsizetype i = 0; i < detailed; ++i) {
+            if (!hasRow[std::size_t(i)] && rows.at(r).id == positions[i]->id) {
+                hasRow[std::size_t(i)] = true;
+                ++withRow;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < detailed; ++i) {
         const PersistentTaskPosition& position = *positions[i];
-        const bool hasRow = std::any_of(rows.cbegin(), rows.cend(),
-                                        [&position](const PlainTextTaskRow& row) { return row.id == position.id; });
         info(QStringLiteral("  [%1] Position ID: %2, Column: %3, %4")
                  .arg(logging::argText(i), position.id, uuidText(position.columnId),
-                      hasRow ? QStringLiteral("has SQLite data") : QStringLiteral("NO SQLite DATA FOUND")));
+                      hasRow[std::size_t(i)] ? QStringLiteral("has SQLite data") : QStringLiteral("NO SQLite DATA FOUND")));
     }
     // The load goes on with the tables just read: reading them again would
     // double the wait for them.

@@ -7,6 +7,7 @@
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskManagerProtocol.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -65,7 +66,13 @@ private:
     struct StoredTables {
         QList<PlainTextTaskRow> rows;
         QList<PersistentTaskPosition> positions;
+        // The plain-text places among `positions`, in stored order, and each
+        // one's index by id, once indexPlaces() has run.
+        QList<const PersistentTaskPosition*> places;
+        QHash<QString, qsizetype> placeIndex;
+        bool indexed = false;
     };
+    static void indexPlaces(StoredTables& tables);
     // The records a load writes for every task it builds. They are built
     // only when their level is logged: at a large board they cost more than
     // the rest of the load.
