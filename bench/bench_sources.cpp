@@ -36,27 +36,39 @@ void seed(qint64 count) {
     db.positionService().batchSavePositions(positions);
 }
 
-// One load of the plain-text source from the database, as every board load does.
+// A shared board database in a temporary folder, seeded, for the life of a benchmark.
+class SeededBoard {
+public:
+    explicit SeededBoard(qint64 count) {
+        PersistenceManager::setShared(
+            std::make_unique<PersistenceManager>(m_dir.path() + QStringLiteral("/board.sqlite")));
+        seed(count);
+    }
+    ~SeededBoard() { PersistenceManager::resetShared(); }
+    SeededBoard(const SeededBoard&) = delete;
+    SeededBoard& operator=(const SeededBoard&) = delete;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A plain load of the plain-text source from the database, again and again:
+// the tasks that have not changed are handed back as they are.
 void BM_PlainTextFetch(benchmark::State& state) {
-    QTemporaryDir dir;
-    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
-    seed(state.range(0));
+    const SeededBoard board(state.range(0));
     PlainTextTaskManager source;
     for (auto _ : state) {
         const WorkItemList tasks = source.fetchTasks().result();
         if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    PersistenceManager::resetShared();
 }
 BENCHMARK(BM_PlainTextFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The first load after start-up: no previous task to keep, so every task is
 // built from its row. Making and freeing the source is not timed.
 void BM_PlainTextFirstLoad(benchmark::State& state) {
-    QTemporaryDir dir;
-    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
-    seed(state.range(0));
+    const SeededBoard board(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto source = std::make_unique<PlainTextTaskManager>();
@@ -69,16 +81,13 @@ void BM_PlainTextFirstLoad(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    PersistenceManager::resetShared();
 }
 BENCHMARK(BM_PlainTextFirstLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The load the board asks for: every task built anew from its row, the
-// previous ones let go.
+// The load the app asks for at start-up and on every refresh: every task
+// built anew from its row.
 void BM_PlainTextForceReload(benchmark::State& state) {
-    QTemporaryDir dir;
-    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
-    seed(state.range(0));
+    const SeededBoard board(state.range(0));
     PlainTextTaskManager source;
     // As on the board, which holds the tasks of one load until the next
     // load's tasks replace them: the load itself frees none of them.
@@ -91,7 +100,6 @@ void BM_PlainTextForceReload(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    PersistenceManager::resetShared();
 }
 BENCHMARK(BM_PlainTextForceReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

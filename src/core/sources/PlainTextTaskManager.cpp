@@ -244,7 +244,7 @@ void PlainTextTaskManager::indexPlaces(StoredTables& tables) {
     }
 }
 
-bool PlainTextTaskManager::readTables(StoredTables& into, const std::function<void()>& positionsRead) {
+bool PlainTextTaskManager::readTables(StoredTables& into) {
     PersistenceManager& persistence = PersistenceManager::shared();
     QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading =
         persistence.positionService().loadAllPositionsAlongside();
@@ -259,7 +259,7 @@ bool PlainTextTaskManager::readTables(StoredTables& into, const std::function<vo
         positionsFailed = read.failed();
         if (!positionsFailed) {
             into.positions = std::move(read).value();
-            if (positionsRead) positionsRead();
+            indexPlaces(into);
         }
     } catch (...) {
         positionsThrew = std::current_exception();
@@ -290,7 +290,7 @@ WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged
     const QHash<QString, qsizetype>& positionIndex = tables.placeIndex;
     bool positionsFailed = false;
     if (!stored) {
-        positionsFailed = readTables(read, [&read] { indexPlaces(read); });
+        positionsFailed = readTables(read);
     } else {
         indexPlaces(tables);
     }
@@ -569,7 +569,7 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
     StoredTables stored;
     bool positionsFailed = false;
     try {
-        positionsFailed = readTables(stored, [&stored] { indexPlaces(stored); });
+        positionsFailed = readTables(stored);
     } catch (const AppError& failure) {
         // A failed read says nothing about what is stored: touch nothing.
         return failedFuture<WorkItemList>(failure);

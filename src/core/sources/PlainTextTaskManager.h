@@ -79,11 +79,11 @@ private:
     static constexpr LogOperation perTaskRecord = LogOperation::info;
 
     // Reads both tables at once into `into`: the positions beside the
-    // executor, which reads the rows. `positionsRead` runs as soon as the
+    // executor, which reads the rows; the places are indexed as soon as the
     // positions are in, while the rows are still being read. Throws, with
     // the failure logged, when the rows cannot be read; answers whether the
     // positions could not, which the caller tells after what the rows told.
-    bool readTables(StoredTables& into, const std::function<void()>& positionsRead);
+    bool readTables(StoredTables& into);
     // Builds the tasks from the tables (read here when none are given; the
     // tables given are taken). With `keepUnchanged`, a previous task that
     // holds what a new build would is handed back as it is.
