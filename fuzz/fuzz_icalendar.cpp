@@ -133,7 +133,10 @@ void checkEdit(const QByteArray& file, const Reminder& read, int sequence, Remin
     QString problem;
     const QByteArray written = VtodoFile::applyChanges(file, read, changed, now(), &problem);
     if (written.isEmpty()) {
-        if (!mayRefuse) std::fprintf(stderr, "refused: %s\n", qPrintable(problem));
+        if (!mayRefuse) {
+            std::fprintf(stderr, "refused: %s\nfile:\n%s\nchanged to: %s\n", qPrintable(problem), file.constData(),
+                         describe(changed).c_str());
+        }
         check(mayRefuse && !problem.isEmpty());
         return;
     }

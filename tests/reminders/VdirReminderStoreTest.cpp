@@ -698,6 +698,47 @@ TEST_F(VdirStoreTest, TextsAreReadAsAWriteKeepsThem) {
     EXPECT_TRUE(saved->isCompleted);
 }
 
+// U+FEFF inside a text is content, not a byte-order mark: neither a value
+// that starts with it nor a line folded just before it may lose it, or the
+// edit would be refused as unwritable.
+TEST_F(VdirStoreTest, AZeroWidthNoBreakSpaceInATextIsKeptWhereverItFalls) {
+    const QString list = makeList(QStringLiteral("inbox"));
+    const QChar mark(0xFEFF);
+    // "SUMMARY:" and 67 letters fill the first 75 octets, so the fold lands
+    // right before the mark.
+    const QString atFold = QString(67, QLatin1Char('a')) + mark + QStringLiteral("b");
+    const QString atStart = mark + QStringLiteral("starts the notes");
+    writeFile(list + QStringLiteral("/f.ics"),
+              ics("UID:f\r\nSUMMARY:\xEF\xBB\xBFread\r\nDESCRIPTION:plain\r\n"));
+    VdirReminderStore store(m_root);
+    std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("f"));
+    ASSERT_TRUE(reminder);
+    EXPECT_EQ(reminder->title, mark + QStringLiteral("read"));
+
+    reminder->title = atFold;
+    reminder->notes = atStart;
+    store.saveReminder(*reminder, true);
+    std::optional<Reminder> saved = store.reminderWithIdentifier(QStringLiteral("f"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->title, atFold);
+    EXPECT_EQ(saved->notes, atStart);
+
+    // A reminder written anew keeps them too, and takes an edit afterwards.
+    Reminder fresh = store.newReminder();
+    fresh.title = atStart;
+    fresh.notes = atFold;
+    fresh.calendar = store.calendars().value(0);
+    store.saveReminder(fresh, true);
+    const QString identifier = fresh.calendarItemIdentifier;
+    saved = store.reminderWithIdentifier(identifier);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->title, atStart);
+    EXPECT_EQ(saved->notes, atFold);
+    saved->notes = atFold + QStringLiteral(" and more");
+    store.saveReminder(*saved, true);
+    EXPECT_EQ(store.reminderWithIdentifier(identifier)->notes, atFold + QStringLiteral(" and more"));
+}
+
 TEST_F(VdirStoreTest, ADateThatDoesNotExistIsNoDate) {
     const QString list = makeList(QStringLiteral("inbox"));
     writeFile(list + QStringLiteral("/x.ics"),

@@ -25,7 +25,16 @@ struct PropertyDeleter {
 };
 using PropertyHandle = std::unique_ptr<icalproperty, PropertyDeleter>;
 
-QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+// UTF-8 to text, every character kept: QString::fromUtf8 drops a U+FEFF at
+// the start of what it decodes, and at the start of a value or of a folded
+// piece of a line that character is content.
+QString utf8Text(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QString fromUtf8(const char* text) { return text ? utf8Text(text) : QString(); }
 
 // A text as a file keeps it. libical drops a carriage return, backspace or
 // form feed from every text it writes and trims blanks from both ends of a
@@ -284,7 +293,7 @@ QStringList folded(const QString& logical) {
     while (start < bytes.size()) {
         qsizetype end = std::min<qsizetype>(bytes.size(), start + limit);
         while (end < bytes.size() && end > start + 1 && (uchar(bytes[end]) & 0xC0) == 0x80) --end;
-        const QString piece = QString::fromUtf8(bytes.constData() + start, end - start);
+        const QString piece = utf8Text(QByteArrayView(bytes.constData() + start, end - start));
         physical.append(physical.isEmpty() ? piece : QLatin1Char(' ') + piece);
         start = end;
         limit = 74;  // after the leading blank
@@ -322,7 +331,7 @@ QString parameterName(const QString& parameter) {
 
 ContentLine contentLine(icalproperty* property, const Document& document, const QStringList& keptParameters) {
     char* text = icalproperty_as_ical_string_r(property);
-    const QString rendered = QString::fromUtf8(text);
+    const QString rendered = utf8Text(text);
     icalmemory_free_buffer(text);
     const Document single = split(rendered);
     if (single.lines.isEmpty()) return {};
