@@ -11,9 +11,10 @@ and the log viewer. A screenshot of each screen goes to the build folder.
 Qt 6.4 has no announcement event: the application puts the text in the
 focused object's description and sends a description change, so the journey
 listens for object:property-change:accessible-description and reads the
-text from the event's object.
+text the event carries.
 """
 
+import collections
 import os
 import re
 import subprocess
@@ -96,6 +97,10 @@ class ScreenReader:
         check(not self.faults, "controls without a name:\n  " + "\n  ".join(self.faults))
 
 
+# What a card says of its completion animation, one of these for each.
+ANIMATION_TEXTS = {"Task spins", "Task glows", "Task bursts into confetti", "Task checked off"}
+
+
 # --- Events -------------------------------------------------------------------
 
 class DescriptionChanges:
@@ -109,7 +114,10 @@ class DescriptionChanges:
 
     def _on_event(self, event):
         try:
-            self.events.append((journey.describe(event.source), event.source.description or "",
+            # The text the event carries is what a screen reader speaks; the
+            # object's description, read later, may already hold a newer one.
+            text = event.any_data if isinstance(event.any_data, str) and event.any_data else ""
+            self.events.append((journey.describe(event.source), text or event.source.description or "",
                                 journey.has_state(event.source, pyatspi.STATE_FOCUSED)))
         except Exception:
             pass
@@ -294,13 +302,23 @@ def announcements(j, app, events):
     check(said[0][2], f"the move was told on an object without focus: {said[0][0]}")
     j.note(f"move heard: {said[0][1]!r} on {said[0][0]}")
 
+    # A completion says three things, each once: the board's "Task marked
+    # complete", then the card's animation and "Task completed".
     events.clear()
     journey.key("ctrl+shift+Return")
-    done = events.wait_text(r"complete", "the completion's announcement")
-    check(all(e[2] for e in done), f"the completion was told on an object without focus: {done}")
-    j.note(f"completion heard: {[e[1] for e in done]} on {done[0][0]}")
+    events.wait_text(r"^Task completed$", "the card's completion announcement")
     wait_for(lambda: any(journey.is_card_of(n, title) and "completed" in n.lower() for _, n in board_cards(app)),
              what=f"{title!r} completed on the board")
+    time.sleep(1.0)
+    events.pump()
+    heard = [e for e in events.events if e[1].startswith("Task ")]
+    j.note(f"completion heard: {[e[1] for e in heard]} on {heard[0][0]}")
+    counts = collections.Counter(e[1] for e in heard)
+    animation = [text for text in counts if text in ANIMATION_TEXTS]
+    check(len(animation) == 1, f"the card's animation was told as {animation}: {[e[1] for e in heard]}")
+    expected = {"Task marked complete": 1, "Task completed": 1, animation[0]: 1}
+    check(counts == expected, f"the completion was told as {dict(counts)}, not {expected}")
+    check(all(e[2] for e in heard), f"the completion was told on an object without focus: {heard}")
     j.screenshot("after-completion")
 
 
