@@ -4,23 +4,10 @@ lane's header cannot be reached until the way out is taken, and leaving
 shows every card again, each in the lane and column it had; the board's
 stored places do not change on the way."""
 
-import os
-import subprocess
-
 import journey
 from journey import check, wait_for
 
 PLACES = "SELECT id, columnId, swimLaneId, position FROM taskPositions ORDER BY id"
-
-
-def seed(j):
-    """The demo profile: plain-text and reminders tasks over three lanes."""
-    seeder = os.path.join(os.path.dirname(os.path.dirname(j.binary)), "tests", "brevant_demo_profile")
-    check(os.access(seeder, os.X_OK), f"{seeder} is not built")
-    env = j.profile.environment()
-    env["QT_QPA_PLATFORM"] = "offscreen"
-    result = subprocess.run([seeder], env=env, capture_output=True, text=True, timeout=120)
-    check(result.returncode == 0, f"the demo profile seeder failed: {result.stderr[-2000:]}")
 
 
 def lane_cards(app):
@@ -49,7 +36,7 @@ def isolate(app, lane):
 
 
 def run(j):
-    seed(j)
+    journey.seed_demo_profile(j)
     app = j.start()
     board = app.find(name="Kanban board")
     wait_for(lambda: len(visible_titles(app)) >= 10, what="the demo cards on the board")
