@@ -8,6 +8,7 @@ A folder without results fails the listing: a stage that ran no tests must
 not read as a run without skips."""
 
 import os
+import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -18,7 +19,9 @@ def skips_in(folder):
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".xml"):
             continue
-        binary = name[:-len(".xml")]
+        # A binary that runs part of itself as a child writes a second file,
+        # named with "_1" (GoogleTest never writes over a result file).
+        binary = re.sub(r"_[0-9]+$", "", name[:-len(".xml")])
         try:
             tree = ElementTree.parse(os.path.join(folder, name))
         except ElementTree.ParseError as error:
