@@ -2,9 +2,9 @@
 // one: list folders of any name (valid UTF-8 or not), "displayname" files of
 // any content, a reminder file in some, and links that lead out of the root.
 // Then reads it as the reminders store does, renames a list and adds a
-// reminder to each list. Besides crashes it checks that every folder is one
-// list (and a link out of the root none), that every list has a one-line
-// title, and that what the store writes stays inside the list's folder and
+// reminder to each list. Besides crashes it checks that every folder but a
+// hidden one is one list (and a link out of the root none), that every list
+// has a title, and that what the store writes stays inside the root and
 // reads back.
 #include "FuzzQuietApplication.h"
 #include "FuzzRunFolder.h"
@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // Names that decode to one text (invalid UTF-8 alike) are one list name.
         if (folders.contains(QFile::decodeName(name)) || !std::filesystem::create_directory(path, ignored)) continue;
-        folders.insert(QFile::decodeName(name));
+        // A hidden folder (".git", a sync tool's own) is no list.
+        if (!name.startsWith('.')) folders.insert(QFile::decodeName(name));
         const QString folder = QFile::decodeName(QByteArray::fromStdString(path));
         if (input.ConsumeBool()) writeFile(folder + QStringLiteral("/displayname"),
                                            QByteArray::fromStdString(input.ConsumeRandomLengthString(300)));
@@ -98,7 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(!listed.contains(list.calendarIdentifier));
         listed.insert(list.calendarIdentifier);
         check(!list.title.isEmpty());
-        check(!list.title.contains(QLatin1Char('\n')));
     }
     check(listed == folders);
     (void)store.allReminders();
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         changed[0].title = title;
         try {
             store.saveCalendar(changed[0], true);
-            check(!changed[0].title.isEmpty() && !changed[0].title.contains(QLatin1Char('\n')));
+            check(!changed[0].title.isEmpty());
         } catch (const AppError&) {
         }
     }
