@@ -9,6 +9,7 @@
 #include "FuzzQuietApplication.h"
 #include "FuzzRunFolder.h"
 
+#include "core/services/AppError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
