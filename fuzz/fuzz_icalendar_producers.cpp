@@ -4,7 +4,7 @@
 // real client wrote. The files are the corpus seeds named producer-*.ics and
 // the store's own new files; the input picks one and changes it as a writer
 // would: other texts in its summary and description (escaped as iCalendar
-// escapes them), lines folded at another width, a byte-order mark put on or
+// escapes them), lines folded at another width a writer uses, a byte-order mark put on or
 // taken off, and line ends of CRLF or LF.
 #include "ReminderEditChecks.h"
 
@@ -127,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QList<QByteArray> lines = unfolded(original);
     if (input.ConsumeBool()) setValue(lines, "SUMMARY", escaped(writerText(input)));
     if (input.ConsumeBool()) setValue(lines, "DESCRIPTION", escaped(writerText(input)));
-    const int width = input.ConsumeIntegralInRange(8, 75);
+    // Writers fold at RFC 5545's 75 octets or a little less; none folds a
+    // line as short as a property name.
+    const int width = input.ConsumeIntegralInRange(60, 75);
     const char lead = input.ConsumeBool() ? ' ' : '\t';
     const QByteArray end = input.ConsumeBool() ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
     QByteArray file = input.ConsumeBool() ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
