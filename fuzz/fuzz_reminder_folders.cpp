@@ -3,7 +3,7 @@
 // any content, a reminder file in some, and links that lead out of the root.
 // Then reads it as the reminders store does, renames a list and adds a
 // reminder to each list. Besides crashes it checks that every folder but a
-// hidden one is one list (and a link out of the root none), that every list
+// hidden one or one not named in UTF-8 is one list (and a link out of the root none), that every list
 // has a title, and that what the store writes stays inside the root and
 // reads back.
 #include "FuzzQuietApplication.h"
@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -30,10 +31,13 @@ namespace {
 
 QString runRoot;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    check(file.write(bytes) == bytes.size());
+// By the folder's own bytes: a name that is not UTF-8 does not survive a
+// round trip through QString.
+void writeFile(const std::string& path, const QByteArray& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    check(file != nullptr);
+    check(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file) == size_t(bytes.size()));
+    check(std::fclose(file) == 0);
 }
 
 // A file-system name from the input: any bytes but '/' and NUL, at most 200.
@@ -80,13 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // Names that decode to one text (invalid UTF-8 alike) are one list name.
         if (folders.contains(QFile::decodeName(name)) || !std::filesystem::create_directory(path, ignored)) continue;
-        // A hidden folder (".git", a sync tool's own) is no list.
-        if (!name.startsWith('.')) folders.insert(QFile::decodeName(name));
-        const QString folder = QFile::decodeName(QByteArray::fromStdString(path));
-        if (input.ConsumeBool()) writeFile(folder + QStringLiteral("/displayname"),
-                                           QByteArray::fromStdString(input.ConsumeRandomLengthString(300)));
+        // A hidden folder (".git", a sync tool's own) is no list, nor one whose
+        // name is not UTF-8 (the store could not name it back).
+        if (!name.startsWith('.') && QFile::encodeName(QFile::decodeName(name)) == name)
+            folders.insert(QFile::decodeName(name));
+        if (input.ConsumeBool())
+            writeFile(path + "/displayname", QByteArray::fromStdString(input.ConsumeRandomLengthString(300)));
         if (input.ConsumeBool()) {
-            writeFile(folder + QStringLiteral("/a.ics"),
+            writeFile(path + "/a.ics",
                       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Client//EN\r\nBEGIN:VTODO\r\nUID:a-" +
                           QByteArray::number(i) + "\r\nSUMMARY:Listed\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
         }
