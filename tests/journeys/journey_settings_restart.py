@@ -2,12 +2,20 @@
 higher maximum in Settings is on the toolbar again, at that maximum, after
 the application quits and starts again, and Settings shows the same."""
 
+import re
+
 import journey
 from journey import check, wait_for
 
 
 def gauge(app):
     return app.find("progress bar", "Work in progress gauge", within=app.find("frame", "Brevant"))
+
+
+def gauge_maximum(app):
+    """The maximum threshold the toolbar gauge tells, or None."""
+    found = re.search(r"Maximum threshold is (\d+)", journey.description_of(gauge(app)))
+    return int(found.group(1)) if found else None
 
 
 def open_gauge_settings(app):
@@ -26,22 +34,26 @@ def run(j):
     toggle = app.find("check box", "Enable WIP Pressure Gauge", within=settings)
     app.activate(toggle)
     wait_for(lambda: journey.has_state(toggle, journey.pyatspi.STATE_CHECKED), what="the gauge switched on")
+    # The slider moves in steps: its position times the step is the threshold.
     value = app.find("slider", "Maximum Threshold", within=settings).queryValue()
-    target = value.currentValue + 5
-    value.currentValue = target
-    wait_for(lambda: f"Maximum threshold is {target:.0f}" in journey.description_of(gauge(app)),
-             what=f"the toolbar gauge at {target:.0f} ({journey.description_of(gauge(app))!r})")
+    wait_for(lambda: gauge_maximum(app), what="the toolbar gauge telling its maximum")
+    position = round(value.currentValue)
+    step = gauge_maximum(app) // position
+    target_position = position + 1 if position < value.maximumValue else position - 1
+    target = target_position * step
+    value.currentValue = target_position
+    wait_for(lambda: gauge_maximum(app) == target,
+             what=f"the toolbar gauge at {target} ({journey.description_of(gauge(app))!r})")
     j.screenshot("changed")
     app.quit()
 
     app = j.start()
-    wait_for(lambda: f"Maximum threshold is {target:.0f}" in journey.description_of(gauge(app)),
-             what=f"the gauge back on at {target:.0f} after the restart")
+    wait_for(lambda: gauge_maximum(app) == target, what=f"the gauge back on at {target} after the restart")
     settings = open_gauge_settings(app)
     toggle = app.find("check box", "Enable WIP Pressure Gauge", within=settings)
     check(journey.has_state(toggle, journey.pyatspi.STATE_CHECKED), "Settings shows the gauge off after the restart")
     maximum = app.find("slider", "Maximum Threshold", within=settings).queryValue().currentValue
-    check(maximum == target, f"Settings shows the maximum {maximum}, not {target}")
+    check(round(maximum) == target_position, f"Settings shows the slider at {maximum}, not {target_position}")
     j.screenshot("after-restart")
 
 
