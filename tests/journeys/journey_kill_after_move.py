@@ -1,6 +1,10 @@
 """SIGKILL right after a move: after the restart the card is either where it
 was moved to or where it was before, never lost and never doubled. Once
-after a drag with the mouse, once after a keyboard move."""
+after a drag with the mouse, killed as soon as the log shows the drop's
+move done (its write to the database queued, maybe not yet made), once
+after a keyboard move."""
+
+import os
 
 import journey
 from journey import check, wait_for
@@ -27,6 +31,24 @@ def check_after_kill(j, title, before, after):
     return app
 
 
+def log_size(j):
+    try:
+        return os.path.getsize(j.profile.log_file)
+    except OSError:
+        return 0
+
+
+def moved_in_log(j, title, since):
+    """Whether the application's log, after byte ``since``, tells the move of
+    ``title`` done: the board logs it right after queueing the write."""
+    try:
+        with open(j.profile.log_file, "rb") as f:
+            f.seek(since)
+            return f"MOVE COMPLETED: Task '{title}'".encode() in f.read()
+    except OSError:
+        return False
+
+
 def run(j):
     app = j.start()
     journey.complete_first_run(app)
@@ -34,9 +56,12 @@ def run(j):
         journey.quick_add(app, title, "Plain Text")
         journey.wait_card_in(app, title, "To Do")
 
-    # A mouse drag, then SIGKILL at once.
+    # A mouse drag, then SIGKILL the moment the drop's write is queued.
+    since = log_size(j)
     journey.drag(journey.card(app, "Pay the rent"), journey.column_drop_area(app, "Doing"))
+    wait_for(lambda: moved_in_log(j, "Pay the rent", since), what="the drop's move in the log", interval=0.005)
     app.kill()
+    j.note("killed as the drop's move reached the log")
     app = check_after_kill(j, "Pay the rent", "To Do", "Doing")
 
     # A keyboard move (Ctrl+] moves the selected card to the next column).

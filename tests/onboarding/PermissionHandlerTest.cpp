@@ -4,10 +4,14 @@
 #include "core/sources/reminders/ReminderStore.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 PermissionStatus statusNow(int storeStatus) { return permissionStatusForReminderAccess(storeStatus); }
@@ -77,6 +81,30 @@ TEST(PermissionStatusText, LogTextsAndReminderStoreMapping) {
 }
 
 TEST_F(RealLayersTest, RemindersStoreStatesAndTheRequestThatCreatesTheStore) {
+    // Root reads any folder, so the refused folder below would prove nothing:
+    // as root the whole test runs again in a child as the unprivileged user
+    // nobody, and must pass there without skipping.
+    if (::geteuid() == 0) {
+        const QString self = QStringLiteral("RealLayersTest.RemindersStoreStatesAndTheRequestThatCreatesTheStore");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("GTEST_OUTPUT"));  // the parent's results folder is not nobody's to write
+        env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setWorkingDirectory(QStringLiteral("/tmp"));
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=") + self});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "setpriv: " << child.errorString().toStdString();
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test")) && !output.contains(QStringLiteral("SKIPPED")))
+            << output.toStdString();
+        return;
+    }
     const QString root = VdirReminderStore::defaultRootPath();
     ASSERT_FALSE(QFileInfo::exists(root));
     std::optional<PermissionStatus> status;
@@ -96,7 +124,7 @@ TEST_F(RealLayersTest, RemindersStoreStatesAndTheRequestThatCreatesTheStore) {
 
     // A folder the user cannot read is refused, and asking again does not change it.
     QFile::setPermissions(root, QFileDevice::WriteOwner);
-    if (QFileInfo(root).isReadable()) GTEST_SKIP() << "running with rights that read any folder";
+    ASSERT_FALSE(QFileInfo(root).isReadable()) << "running with rights that read any folder";
     OnboardingPermissionHandler::readRemindersPermissionStatus([&](PermissionStatus s) { status = s; });
     runAll();
     EXPECT_EQ(status, PermissionStatus::denied);

@@ -116,7 +116,13 @@ TEST_F(CardEffectsTest, EachAnimationReturnsToRestAndAnnouncesItself) {
     animator().setTypeChooser([] { return CompletionAnimationType::checkmarkConfetti; });
     Announcer::shared().clearRecent();
     ASSERT_TRUE(animator().playCompletion(middle->id()));
-    m_clock->advance(300);
+    // One at a time: a second text at the same moment would replace the first
+    // before a screen reader read it.
+    m_clock->advance(CardAnimator::announcementDelayMs);
+    EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{"Task checked off"});
+    m_clock->advance(CardAnimator::completionAnnouncementDelayMs - CardAnimator::announcementDelayMs);
+    EXPECT_EQ(Announcer::shared().recentTexts(), (QStringList{"Task checked off", "Task completed"}));
+    m_clock->advance(300 - CardAnimator::completionAnnouncementDelayMs);
     EXPECT_FALSE(animator().playCompletion(middle->id())) << "a second completion 0.3 s later is dropped";
     m_clock->advance(2000);
     EXPECT_EQ(Announcer::shared().recentTexts(), (QStringList{"Task checked off", "Task completed"}));

@@ -288,7 +288,7 @@ bool CardAnimator::playCompletion(const QString& taskId) {
         return false;
     play(taskId, m_chooser());
     const QString text = StringTables::shared().string(QStringLiteral("task.animation.completed"), QStringLiteral("KanbanCard"));
-    Scheduler::shared().schedule(announcementDelayMs, &Announcer::shared(),
+    Scheduler::shared().schedule(completionAnnouncementDelayMs, &Announcer::shared(),
                                  [text] { Announcer::shared().announce(text, Announcer::Priority::High); });
     return true;
 }

@@ -83,6 +83,11 @@ public:
     static constexpr qint64 frameIntervalMs = 16;
     // The delay of every animation announcement.
     static constexpr qint64 announcementDelayMs = 100;
+    // The completion's own words follow the animation's a moment later: an
+    // announcement is the focused object's description, and a second one at
+    // the same moment replaces the first before a screen reader reads it, so
+    // the second would be heard twice and the first never.
+    static constexpr qint64 completionAnnouncementDelayMs = 2 * announcementDelayMs;
 
     explicit CardAnimator(QObject* parent = nullptr);
     ~CardAnimator() override;
