@@ -293,7 +293,7 @@ a = "reminders_local"
 b = "reminders_server"
 collections = ["from a", "from b"]
 metadata = ["displayname"]
-conflict_resolution = "b wins"
+conflict_resolution = "a wins"
 
 [storage reminders_local]
 type = "filesystem"
@@ -510,7 +510,7 @@ def steps(j, server):
     check(not journey.column_of(app, "Call mum"), "the old name stayed on the board")
 
     # 6. Edits on the board while vdirsyncer syncs in a loop beside it.
-    folders = [os.path.join(j.profile.reminders, name) for name in os.listdir(j.profile.reminders)]
+    folders = [entry.path for entry in os.scandir(j.profile.reminders) if entry.is_dir()]
     watch = FolderWatch(folders)
     rounds = []
     problems = []
