@@ -388,9 +388,10 @@ def local_todo(j, summary):
 
 
 def rename_card(app, old, new):
-    """Renames a card as a user does: select it, Return, type, Return."""
+    """Renames a card as a keyboard user does: select it, Tab to its name,
+    Return, type the new name, Return; waits for the card to show it."""
     journey.select_card(app, old)
-    key("Return")
+    key("Tab", "Return")
     field = app.find("text", "Task name", within=app.find(name="Kanban board"))
     wait_for(lambda: journey.has_state(field, journey.pyatspi.STATE_FOCUSED), what="the name field focused")
     key("ctrl+a")
