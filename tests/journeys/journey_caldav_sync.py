@@ -497,8 +497,11 @@ def steps(j, server):
           f"the series after the completion: {series}")
     check(value(copy, "STATUS") == "COMPLETED" and value(copy, "COMPLETED") and value(copy, "RRULE") is None,
           f"the completed copy: {copy}")
-    for line in unknown:
-        check(value(series, line.split(":")[0]) == line.split(":", 1)[1], f"the series lost {line!r}")
+    changes = differences(created["Water the plants"], series) - WRITE_STAMPS
+    check(changes == {"DUE", "DTSTART"}, f"the series changed {sorted(changes)}, expected DUE and DTSTART")
+    changes = differences(created["Water the plants"], copy) - WRITE_STAMPS
+    check(changes == {"UID", "RRULE", "CREATED", "STATUS", "COMPLETED", "PERCENT-COMPLETE"},
+          f"the completed copy changed {sorted(changes)}")
 
     # 5. A change on the server while the board shows the task.
     calendar, href, _ = server.todo("Call mum")
