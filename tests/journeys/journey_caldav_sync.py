@@ -523,7 +523,7 @@ def steps(j, server):
         for _ in range(20):
             try:
                 started = time.monotonic()
-                sync.sync()
+                sync.run("sync")
                 for _, href, todo in server.todos():
                     check(href.endswith(".ics") and value(todo, "UID") and value(todo, "SUMMARY") is not None,
                           f"an incomplete item {href} on the server: {todo}")
