@@ -382,8 +382,12 @@ def local_files(j):
     return found
 
 
+def local_todos(j, summary):
+    return [todo_of(text) for text in local_files(j).values() if value(todo_of(text), "SUMMARY") == summary]
+
+
 def local_todo(j, summary):
-    found = [todo_of(text) for text in local_files(j).values() if value(todo_of(text), "SUMMARY") == summary]
+    found = local_todos(j, summary)
     return found[0] if len(found) == 1 else None
 
 
@@ -469,7 +473,8 @@ def steps(j, server):
     journey.drag_card(app, "Water the plants", "Done")
     wait_for(lambda: (value(local_todo(j, "Call mum") or [], "SUMMARY") == "Call mum" and
                       value(local_todo(j, "Buy milk") or [], "STATUS") == "COMPLETED" and
-                      value(local_todo(j, "Pay rent") or [], "PRIORITY") == "2"),
+                      value(local_todo(j, "Pay rent") or [], "PRIORITY") == "2" and
+                      len(local_todos(j, "Water the plants")) == 2),
              what="the board's changes in the reminders files")
     sync.sync()
     expected = {"Call mum": ("Call mom", {"SUMMARY"}),
