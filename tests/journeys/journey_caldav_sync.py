@@ -392,11 +392,22 @@ def local_todo(j, summary):
 
 
 def rename_card(app, old, new):
-    """Renames a card as a keyboard user does: select it, Tab to its name,
-    Return, type the new name, Return; waits for the card to show it."""
-    journey.select_card(app, old)
-    key("Tab", "Return")
-    field = app.find("text", "Task name", within=app.find(name="Kanban board"))
+    """Renames a card as a user does: a double click on its name opens the
+    name field; the new name is typed and Return commits it."""
+    board = app.find(name="Kanban board")
+    app.focus()
+    field = None
+    # The name is the first line of the card; its height follows the font.
+    for offset in (18, 12, 24, 30):
+        x, y, w, _ = journey.extents(journey.card(app, old))
+        journey.move_to(x + w // 4, y + offset)
+        journey.xdotool("click", "--repeat", "2", "--delay", "60", "1")
+        try:
+            field = app.find("text", "Task name", within=board, timeout=3)
+            break
+        except journey.JourneyFailure:
+            continue
+    check(field is not None, f"no name field opened on {old!r}")
     wait_for(lambda: journey.has_state(field, journey.pyatspi.STATE_FOCUSED), what="the name field focused")
     key("ctrl+a")
     type_text(new)
