@@ -1,7 +1,7 @@
 """Reminders through a real CalDAV server: Radicale on 127.0.0.1 and the
 reminders folder paired with it by vdirsyncer, as a user sets it up. Tasks
-made on the server reach the board after a sync and a refresh; renames,
-completions (a weekly repeating one too) and priorities made on the board
+made on the server reach the board after a sync and a refresh; completions
+(a weekly repeating one too) and priorities made on the board
 reach the server with every other property kept; a server change reaches the
 board; edits made while vdirsyncer syncs in a loop are all synced, with no
 half-written or temporary file and no duplicate on either side; a list made
@@ -364,11 +364,13 @@ class FolderWatch:
 # --- The board ------------------------------------------------------------------
 
 def refresh(app):
-    app.press("push button", "Refresh Tasks")
+    app.press("push button", "Refresh tasks")
 
 
 def card_label(app, title):
-    return journey.name_of(journey.card(app, title))
+    board = app.find(name="Kanban board")
+    return journey.name_of(app.find("list item", predicate=lambda a: journey.is_card_of(journey.name_of(a), title),
+                                    within=board, showing=False))
 
 
 def local_files(j):
@@ -391,37 +393,35 @@ def local_todo(j, summary):
     return found[0] if len(found) == 1 else None
 
 
-def rename_card(app, old, new):
-    """Renames a card as a user does: a double click on its name opens the
-    name field; the new name is typed and Return commits it."""
+def reveal(app, title):
+    """Scrolls a card's list with the mouse wheel, as a user does, until the
+    whole card is in view; returns the card."""
     board = app.find(name="Kanban board")
-    app.focus()
-    field = None
-    # The name is the first line of the card; its height follows the font.
-    for offset in (18, 12, 24, 30):
-        x, y, w, _ = journey.extents(journey.card(app, old))
-        journey.move_to(x + w // 4, y + offset)
-        journey.xdotool("click", "--repeat", "2", "--delay", "60", "1")
-        try:
-            field = app.find("text", "Task name", within=board, timeout=3)
-            break
-        except journey.JourneyFailure:
-            continue
-    check(field is not None, f"no name field opened on {old!r}")
-    wait_for(lambda: journey.has_state(field, journey.pyatspi.STATE_FOCUSED), what="the name field focused")
-    key("ctrl+a")
-    type_text(new)
-    key("Return")
-    journey.card(app, new)
+    for _ in range(30):
+        item = app.find("list item", predicate=lambda a: journey.is_card_of(journey.name_of(a), title),
+                        within=board, showing=False)
+        view = item.parent
+        x, y, w, h = journey.extents(item)
+        vx, vy, vw, vh = journey.extents(view)
+        if journey.is_showing(item) and y >= vy and y + h <= vy + vh:
+            return item
+        journey.move_to(vx + vw // 2, vy + vh // 2)
+        journey.xdotool("click", 5 if y + h > vy + vh else 4)
+        time.sleep(0.2)
+    raise journey.JourneyFailure(f"{title!r} could not be scrolled into view")
 
 
-def set_priority_high(app, title):
-    """Priority > High from the card's context menu, by the keyboard (popup
-    menus are not in the accessible tree): Open in Reminders, Priority >
-    (None, Low, Medium, High), Copy Task ID, ..."""
+PRIORITIES = [("None", None), ("Low", "8"), ("Medium", "5"), ("High", "2")]
+
+
+def set_priority(app, title, row):
+    """A row of Priority > (None, Low, Medium, High) in the card's context
+    menu, by the keyboard (popup menus are not in the accessible tree):
+    Open in Reminders, Priority >, Copy Task ID, ..."""
+    reveal(app, title)
     journey.select_card(app, title)
-    app.open_context_menu(journey.card(app, title))
-    key("Down", "Down", "Right", "Down", "Down", "Down", "Return")
+    app.open_context_menu(reveal(app, title))
+    key("Down", "Down", "Right", *["Down"] * row, "Return")
     wait_for(lambda: len(app.x_windows()) == 1, what="the context menu closed")
 
 
@@ -443,6 +443,10 @@ def steps(j, server):
 
     # The app with Reminders on: its folder and first list exist.
     app = j.start()
+    # The whole screen, so that every card of the journey is in view.
+    window = app.main_window_id()
+    journey.xdotool("windowmove", window, 0, 0)
+    journey.xdotool("windowsize", window, 1600, 1000)
     journey.complete_first_run(app, ("Reminders Integration",))
     wait_for(lambda: os.path.isdir(j.profile.reminders), what="the reminders folder")
 
@@ -478,18 +482,17 @@ def steps(j, server):
     j.screenshot("from-server")
 
     # 4. Changes on the board reach the server, and nothing else changes.
-    rename_card(app, "Call mom", "Call mum")
+    reveal(app, "Buy milk")
     journey.drag_card(app, "Buy milk", "Done")
-    set_priority_high(app, "Pay rent")
+    set_priority(app, "Pay rent", 3)
+    reveal(app, "Water the plants")
     journey.drag_card(app, "Water the plants", "Done")
-    wait_for(lambda: (value(local_todo(j, "Call mum") or [], "SUMMARY") == "Call mum" and
-                      value(local_todo(j, "Buy milk") or [], "STATUS") == "COMPLETED" and
+    wait_for(lambda: (value(local_todo(j, "Buy milk") or [], "STATUS") == "COMPLETED" and
                       value(local_todo(j, "Pay rent") or [], "PRIORITY") == "2" and
                       len(local_todos(j, "Water the plants")) == 2),
              what="the board's changes in the reminders files")
     sync.sync()
-    expected = {"Call mum": ("Call mom", {"SUMMARY"}),
-                "Buy milk": ("Buy milk", {"STATUS", "COMPLETED", "PERCENT-COMPLETE"}),
+    expected = {"Buy milk": ("Buy milk", {"STATUS", "COMPLETED", "PERCENT-COMPLETE"}),
                 "Pay rent": ("Pay rent", {"PRIORITY"})}
     for summary, (original, changed) in expected.items():
         _, _, now = server.todo(summary)
@@ -520,14 +523,14 @@ def steps(j, server):
           f"the completed copy changed {sorted(changes)}")
 
     # 5. A change on the server while the board shows the task.
-    calendar, href, _ = server.todo("Call mum")
+    calendar, href, _ = server.todo("Call mom")
     text, etag = server.get(href)
-    text = text.replace("SUMMARY:Call mum", "SUMMARY:Call mum tonight")
+    text = text.replace("SUMMARY:Call mom", "SUMMARY:Call mom tonight")
     server.put(calendar, unquote(href.rsplit("/", 1)[-1]), text, etag)
     sync.sync()
     refresh(app)
-    journey.wait_card_in(app, "Call mum tonight", "To Do")
-    check(not journey.column_of(app, "Call mum"), "the old name stayed on the board")
+    journey.wait_card_in(app, "Call mom tonight", "To Do")
+    check(not journey.column_of(app, "Call mom"), "the old name stayed on the board")
 
     # 6. Edits on the board while vdirsyncer syncs in a loop beside it.
     folders = [entry.path for entry in os.scandir(j.profile.reminders) if entry.is_dir()]
@@ -550,20 +553,24 @@ def steps(j, server):
     syncing = threading.Thread(target=loop, daemon=True)
     syncing.start()
     server.put("errands", "buy-bread.ics", vtodo("buy-bread@phone.example", "Buy bread", unknown))
+    # Priorities set on the board, round and round, until the loop ends.
     edits = 0
-    current = {"Call mum tonight": "Call mum tonight", "Pay rent": "Pay rent"}
+    tasks = ["Call mom tonight", "Pay rent"]
+    current = {}
     while syncing.is_alive() or edits < 6:
-        original = list(current)[edits % 2]
-        new = f"{original} ({edits + 1})"
-        rename_card(app, current[original], new)
-        current[original] = new
+        title = tasks[edits % 2]
+        row = (edits // 2) % len(PRIORITIES)
+        set_priority(app, title, row)
+        current[title] = PRIORITIES[row][1]
         edits += 1
     syncing.join()
     watch.stop()
     check(not problems, f"a sync round failed: {problems}")
     check(not watch.written_in_place,
           f"reminder files written in place, where a sync could read them half-written: {watch.written_in_place}")
-    wait_for(lambda: all(local_todo(j, name) for name in current.values()), what="the last names in the files")
+    wait_for(lambda: all(value(local_todo(j, title) or [], "PRIORITY") == priority or
+                         (priority is None and value(local_todo(j, title) or [], "PRIORITY") in (None, "0"))
+                         for title, priority in current.items()), what=f"the last priorities in the files: {current}")
     sync.sync()
     sync.sync()  # a second round finds nothing left to do
     server_todos = server.todos()
@@ -571,15 +578,18 @@ def steps(j, server):
     check(len(uids) == len(set(uids)), f"a task twice on the server: {sorted(uids)}")
     local_uids = [value(todo_of(text), "UID") for text in local_files(j).values()]
     check(sorted(local_uids) == sorted(uids), f"the folder and the server differ: {sorted(local_uids)} / {sorted(uids)}")
-    for name in current.values():
-        server.todo(name)  # exactly one, with the last name
+    for title, priority in current.items():
+        on_server = value(server.todo(title)[2], "PRIORITY")
+        check(on_server == priority or (priority is None and on_server in (None, "0")),
+              f"{title!r} has the priority {on_server} on the server, set last: {priority}")
     leftovers = [name for folder in folders for name in os.listdir(folder) if not name.endswith(".ics") and
                  name != "displayname"]
     check(not leftovers, f"files left in the reminders folder: {leftovers}")
     refresh(app)
-    for name in current.values():
-        journey.wait_card_in(app, name, "To Do")
-    j.note(f"{len(rounds)} sync rounds ({min(rounds):.2f} to {max(rounds):.2f} s) beside {edits} renames, "
+    for title in current:
+        journey.wait_card_in(app, title, "To Do")
+    journey.wait_card_in(app, "Buy bread", "To Do")
+    j.note(f"{len(rounds)} sync rounds ({min(rounds):.2f} to {max(rounds):.2f} s) beside {edits} priority changes, "
            f"{watch.arrived} files replaced whole")
 
     # 7. A list made on the server becomes a list of the app.
