@@ -453,6 +453,36 @@ void VdirReminderStore::saveReminder(Reminder& reminder, bool commit) {
         throw ReminderStoreError(ReminderStoreError::conflict,
                                  QStringLiteral("The reminder file changed and cannot be updated: ") + problem);
     }
+    if (reminder.isCompleted && !reminder.readState->isCompleted) {
+        // A repeating reminder keeps its series: the occurrence done becomes
+        // a completed reminder of its own, written first so that a failure
+        // to move the series on loses nothing.
+        const QString copyIdentifier = newIdentifier();
+        const std::optional<VtodoFile::Occurrences> next =
+            VtodoFile::completeOccurrence(changed, copyIdentifier, now, &problem);
+        if (next && next->series.isEmpty()) {
+            throw ReminderStoreError(ReminderStoreError::conflict,
+                                     QStringLiteral("The repeating reminder cannot be completed: ") + problem);
+        }
+        if (next) {
+            const QString copyPath = folder + QLatin1Char('/') + copyIdentifier + QStringLiteral(".ics");
+            if (QFileInfo::exists(copyPath) || QFileInfo(copyPath).isSymLink()) {
+                throw ReminderStoreError(ReminderStoreError::conflict,
+                                         QStringLiteral("A reminder file %1 already exists").arg(copyPath));
+            }
+            writeAtomically(copyPath, next->completedCopy);
+            try {
+                writeAtomically(path, next->series);
+            } catch (...) {
+                QFile::remove(copyPath);
+                throw;
+            }
+            info(QStringLiteral("Completed one occurrence of a repeating reminder as ") + copyPath);
+            if (commit) commitLists();
+            if (std::optional<Reminder> stored = loadFile(path, listAt(folder))) reminder = std::move(*stored);
+            return;
+        }
+    }
     writeAtomically(path, changed);
     if (commit) commitLists();
     std::optional<Reminder> stored = loadFile(path, listAt(folder));

@@ -25,6 +25,11 @@
 // beside the target, synced and renamed over it, so a reader never sees half
 // a file and nothing else in the folder is written through. Files that cannot
 // be read as one reminder are skipped (logged once each) and never rewritten.
+//
+// Completing a repeating reminder keeps its series: the occurrence done is
+// saved as a completed reminder of its own and the series moves to its next
+// occurrence (the saved reminder then holds the series); without a next
+// occurrence the series itself is completed.
 class VdirReminderStore : public ReminderStore, public Loggable<VdirReminderStore> {
 public:
     // With an empty root the store follows the preference "remindersStorePath",

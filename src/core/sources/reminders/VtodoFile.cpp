@@ -166,6 +166,24 @@ std::optional<QString> emptyTextProperty(const QString& error) {
     return name;
 }
 
+// A value libical cannot read in a property this program never reads (an
+// extension property, a GEO) costs only that property: the reminder is read
+// and the line stays in the file as it stands. A damaged property the
+// reminder is built from (DUE, RRULE, CREATED, ...) still makes the file
+// unusable, as reading it would guess at the user's data.
+bool isUnreadValueError(const QString& error) {
+    static const QRegularExpression pattern(QStringLiteral("^Can't parse as \\S+ value in (\\S+) property"));
+    const QRegularExpressionMatch match = pattern.match(error);
+    if (!match.hasMatch()) return false;
+    static const QSet<QString> read{
+        QStringLiteral("UID"),          QStringLiteral("SUMMARY"), QStringLiteral("DESCRIPTION"),
+        QStringLiteral("PRIORITY"),     QStringLiteral("STATUS"),  QStringLiteral("COMPLETED"),
+        QStringLiteral("CREATED"),      QStringLiteral("LAST-MODIFIED"), QStringLiteral("DUE"),
+        QStringLiteral("DTSTART"),      QStringLiteral("RRULE"),   QStringLiteral("EXDATE"),
+        QStringLiteral("SEQUENCE"),     QStringLiteral("DTSTAMP"), QStringLiteral("PERCENT-COMPLETE")};
+    return !read.contains(match.captured(1).toUpper());
+}
+
 Parsed parse(const QByteArray& bytes) {
     VtodoFile::configureLibrary();
     Parsed parsed;
@@ -193,7 +211,8 @@ Parsed parse(const QByteArray& bytes) {
         parsed.todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
     }
     // libical keeps what it could not read as X-LIC-ERROR properties; a
-    // reminder with a damaged property is not ours to interpret or rewrite.
+    // reminder with a damaged property it is built from is not ours to
+    // interpret or rewrite.
     // A property whose name libical does not know is no damage: its line is
     // kept as it stands whenever the file is changed.
     for (icalproperty* error = icalcomponent_get_first_property(parsed.todo, ICAL_XLICERROR_PROPERTY); error;
@@ -204,6 +223,7 @@ Parsed parse(const QByteArray& bytes) {
             parsed.emptyText.insert(*empty);
             continue;
         }
+        if (isUnreadValueError(text)) continue;
         parsed.problem = QStringLiteral("a property cannot be read (%1)").arg(text);
         parsed.todo = nullptr;
         return parsed;
@@ -652,4 +672,189 @@ QByteArray VtodoFile::create(const Reminder& reminder, const QDateTime& now) {
     QByteArray bytes(text);
     icalmemory_free_buffer(text);
     return bytes;
+}
+
+namespace {
+
+// The occurrence after the current one of a repeating VTODO, by its rules:
+// the series starts at DTSTART (else DUE) and the current occurrence is the
+// last one not after the current due date (else DTSTART).
+struct Advance {
+    icaltimetype start;     // the current occurrence as the rules give it
+    icaltimetype next;      // the next one
+    std::optional<icaltimetype> dtstart;
+    std::optional<icaltimetype> due;
+    QList<icalrecurrencetype> rules;
+};
+
+bool excluded(icalcomponent* todo, const icaltimetype& time) {
+    for (icalproperty* exdate = icalcomponent_get_first_property(todo, ICAL_EXDATE_PROPERTY); exdate;
+         exdate = icalcomponent_get_next_property(todo, ICAL_EXDATE_PROPERTY)) {
+        if (icaltime_compare(icalproperty_get_exdate(exdate), time) == 0) return true;
+    }
+    return false;
+}
+
+// A series running far longer than anyone keeps reminders has no next
+// occurrence worth computing.
+constexpr int maximumOccurrences = 1000000;
+
+std::optional<Advance> nextOccurrence(icalcomponent* todo) {
+    Advance advance;
+    if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY))
+        advance.dtstart = icalproperty_get_dtstart(p);
+    if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY))
+        advance.due = icalproperty_get_due(p);
+    for (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(todo, ICAL_RRULE_PROPERTY))
+        advance.rules.append(icalproperty_get_rrule(p));
+    if (advance.rules.isEmpty() || (!advance.dtstart && !advance.due)) return std::nullopt;
+    const icaltimetype origin = advance.dtstart ? *advance.dtstart : *advance.due;
+    const icaltimetype current = advance.due ? *advance.due : *advance.dtstart;
+    advance.start = origin;
+    std::optional<icaltimetype> next;
+    for (const icalrecurrencetype& rule : advance.rules) {
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, origin);
+        if (!iterator) continue;
+        for (int n = 0; n < maximumOccurrences; ++n) {
+            const icaltimetype occurrence = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(occurrence)) break;
+            if (icaltime_compare(occurrence, current) <= 0) {
+                if (icaltime_compare(occurrence, advance.start) > 0) advance.start = occurrence;
+                continue;
+            }
+            if (excluded(todo, occurrence)) continue;
+            if (!next || icaltime_compare(occurrence, *next) < 0) next = occurrence;
+            break;
+        }
+        icalrecur_iterator_free(iterator);
+    }
+    if (!next) return std::nullopt;
+    advance.next = *next;
+    return advance;
+}
+
+// How many occurrences of a rule fall at or after `from`: what COUNT says
+// once the series starts there, so the rule keeps exactly the occurrences
+// it had left.
+int occurrencesFrom(const icalrecurrencetype& rule, const icaltimetype& origin, const icaltimetype& from) {
+    icalrecur_iterator* iterator = icalrecur_iterator_new(rule, origin);
+    if (!iterator) return 0;
+    int left = 0;
+    for (int n = 0; n < maximumOccurrences; ++n) {
+        const icaltimetype occurrence = icalrecur_iterator_next(iterator);
+        if (icaltime_is_null_time(occurrence)) break;
+        if (icaltime_compare(occurrence, from) >= 0) ++left;
+    }
+    icalrecur_iterator_free(iterator);
+    return left;
+}
+
+// A date or time written in the form the property had: its own zone
+// (through its TZID parameter), UTC, floating or a whole day.
+icalproperty* movedTime(icalproperty* original, const icaltimetype& was, icaltimetype time,
+                        icalproperty* (*make)(icaltimetype)) {
+    if (time.is_date) {
+        time.zone = nullptr;
+    } else if (icaltime_is_utc(was)) {
+        time = icaltime_convert_to_zone(time, icaltimezone_get_utc_timezone());
+    } else {
+        time.zone = nullptr;
+    }
+    icalproperty* property = make(time);
+    icalparameter* tzid = icalproperty_get_first_parameter(original, ICAL_TZID_PARAMETER);
+    if (tzid && !time.is_date) icalproperty_add_parameter(property, icalparameter_new_tzid(icalparameter_get_tzid(tzid)));
+    return property;
+}
+
+// Replaces the VTODO's RRULE lines, in order, with the given rules; a rule
+// given as none is removed.
+void setRules(Document& document, const QList<std::optional<icalrecurrencetype>>& rules) {
+    const TodoRange range = todoRange(document);
+    QList<int> lines;
+    for (int index : range.properties) {
+        if (document.lines[index].name == QLatin1String("RRULE")) lines.append(index);
+    }
+    for (qsizetype k = std::min(lines.size(), rules.size()) - 1; k >= 0; --k) {
+        if (!rules[k]) {
+            document.lines.removeAt(lines[k]);
+            continue;
+        }
+        PropertyHandle property(icalproperty_new_rrule(*rules[k]));
+        document.lines[lines[k]] = contentLine(property.get(), document, {});
+    }
+}
+
+QByteArray withMark(const QByteArray& original, const Document& document) {
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    return (original.startsWith(byteOrderMark) ? byteOrderMark : QByteArray()) + join(document).toUtf8();
+}
+
+}  // namespace
+
+std::optional<VtodoFile::Occurrences> VtodoFile::completeOccurrence(const QByteArray& completed,
+                                                                   const QString& copyIdentifier,
+                                                                   const QDateTime& now, QString* problem) {
+    Parsed parsed = parse(completed);
+    if (!parsed.todo) return std::nullopt;
+    icalcomponent* todo = parsed.todo;
+    const std::optional<Advance> advance = nextOccurrence(todo);
+    if (!advance) return std::nullopt;
+    const std::optional<QString> text = decodeUtf8(completed);
+    if (!text) return std::nullopt;
+
+    Occurrences out;
+    // The occurrence done: a reminder of its own, no longer repeating, and
+    // tied to the series by nothing another client would read as a subtask.
+    Document copy = split(*text);
+    setProperty(copy, QStringLiteral("UID"), icalproperty_new_uid(copyIdentifier.toUtf8().constData()));
+    for (const char* name : {"RRULE", "RDATE", "EXDATE", "RECURRENCE-ID"})
+        setProperty(copy, QString::fromLatin1(name), nullptr);
+    setProperty(copy, QStringLiteral("SEQUENCE"), icalproperty_new_sequence(0));
+    setProperty(copy, QStringLiteral("CREATED"), icalproperty_new_created(utcTime(now)));
+    out.completedCopy = withMark(completed, copy);
+
+    // The series, open again at its next occurrence. DUE keeps its distance
+    // from the occurrence's start.
+    Document series = split(*text);
+    setCompletion(series, false, std::nullopt, now);
+    if (advance->dtstart) {
+        setProperty(series, QStringLiteral("DTSTART"),
+                    movedTime(icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY), *advance->dtstart, advance->next,
+                              icalproperty_new_dtstart));
+    }
+    if (advance->due) {
+        icaltimetype due = icaltime_add(advance->next, icaltime_subtract(*advance->due, advance->start));
+        if (advance->due->is_date) due.is_date = 1;
+        else if (advance->due->zone != advance->next.zone && advance->due->zone)
+            due = icaltime_convert_to_zone(due, const_cast<icaltimezone*>(advance->due->zone));
+        setProperty(series, QStringLiteral("DUE"),
+                    movedTime(icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY), *advance->due, due,
+                              icalproperty_new_due));
+    }
+    // DTSTART moves to the next occurrence, so each COUNT becomes the number
+    // of occurrences the rule has left from there.
+    const icaltimetype origin = advance->dtstart ? *advance->dtstart : *advance->due;
+    QList<std::optional<icalrecurrencetype>> rules;
+    bool counted = false;
+    for (icalrecurrencetype rule : advance->rules) {
+        if (rule.count <= 0) {
+            rules.append(rule);
+            continue;
+        }
+        counted = true;
+        rule.count = occurrencesFrom(rule, origin, advance->next);
+        rules.append(rule.count > 0 ? std::optional<icalrecurrencetype>(rule) : std::nullopt);
+    }
+    if (counted) setRules(series, rules);
+    out.series = withMark(completed, series);
+
+    for (const QByteArray* bytes : {&out.completedCopy, &out.series}) {
+        const ReadResult check = read(*bytes);
+        if (!check.reminder) {
+            if (problem) *problem = QStringLiteral("the next occurrence could not be written: %1").arg(check.problem);
+            return Occurrences{};
+        }
+    }
+    return out;
 }

@@ -33,6 +33,21 @@ public:
     static QByteArray applyChanges(const QByteArray& current, const Reminder& original, const Reminder& changed,
                                    const QDateTime& now, QString* problem);
 
+    // Completing a repeating reminder keeps its series: `completed` is the
+    // file with the completion written. Answers the completed occurrence as a
+    // reminder of its own (new UID `copyIdentifier`, no rule) and the series
+    // open again at its next occurrence, DTSTART and DUE moved by its rules
+    // from the current due date and each COUNT reduced to the occurrences
+    // left. None when the reminder does not repeat or its rules have no
+    // occurrence left: the completed file then stands for the whole series.
+    // Both empty when the result could not be written.
+    struct Occurrences {
+        QByteArray series;
+        QByteArray completedCopy;
+    };
+    static std::optional<Occurrences> completeOccurrence(const QByteArray& completed, const QString& copyIdentifier,
+                                                         const QDateTime& now, QString* problem);
+
     // A complete file for a new reminder.
     static QByteArray create(const Reminder& reminder, const QDateTime& now);
 
