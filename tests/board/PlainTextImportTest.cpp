@@ -5,6 +5,7 @@
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
+#include "core/persistence/TaskService.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/ReloadableTaskSource.h"
@@ -198,13 +199,14 @@ TEST_F(PlainTextImportTest, WithoutQueueColumnOrDefaultLaneTheFirstOfEach) {
     EXPECT_EQ(storedRow("plaintext-new")->swimLaneId, std::optional<QUuid>(first));
 
     EXPECT_EQ(board->importPlainTextTasks({hashtagged("plaintext-direct", {})}), 1);
+    // Above the card the cell holds.
     EXPECT_EQ(board->taskPosition("plaintext-direct"),
-              std::make_optional(TaskPosition{"plaintext-direct", doing, first, 0}));
+              std::make_optional(TaskPosition{"plaintext-direct", doing, first, -1024}));
     const auto row = storedRow("plaintext-direct");
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->columnId, doing);
     EXPECT_EQ(row->swimLaneId, std::optional<QUuid>(first));
-    EXPECT_EQ(row->position, 0);
+    EXPECT_EQ(row->position, -1024);
 }
 
 TEST_F(PlainTextImportTest, TaskAddedFailuresLeaveTheBoardAlone) {

@@ -349,7 +349,7 @@ TEST_F(LockedStoreTest, ALaterDirectWriteOrADeletedCellSupersedesAHeldPlace) {
     EXPECT_EQ(queue.heldCount(), 0);
     RawDb raw(dbPath());
     EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions ORDER BY id"),
-              (QStringList{"direct|9000", "kept|500", "next|600"}));
+              (QStringList{"direct|0", "kept|500", "next|600"}));  // the direct save's place, not the held 100
     EXPECT_EQ(stored("direct")->columnId, doing.id);
 }
 
