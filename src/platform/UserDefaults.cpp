@@ -77,7 +77,21 @@ QJsonValue encode(const QVariant& value) {
     return o;
 }
 
+// A whole number as an integer, when a 64-bit integer holds it.
+std::optional<qint64> wholeNumber(double d) {
+    if (d >= -0x1p63 && d < 0x1p63 && d == double(qint64(d))) return qint64(d);
+    return std::nullopt;
+}
+
 std::optional<QVariant> decode(const QJsonValue& json) {
+    // A value written by hand: a plain JSON text, Boolean or number (a whole
+    // number is an integer) stands for itself.
+    if (json.isBool()) return QVariant(json.toBool());
+    if (json.isString()) return QVariant(json.toString());
+    if (json.isDouble()) {
+        if (const std::optional<qint64> n = wholeNumber(json.toDouble())) return QVariant::fromValue(*n);
+        return QVariant(json.toDouble());
+    }
     if (!json.isObject()) return std::nullopt;
     const QJsonObject o = json.toObject();
     const QString t = o.value("t").toString();
@@ -188,7 +202,12 @@ void UserDefaults::load() {
     }
     m_asRead = doc.object();
     for (auto it = m_asRead.begin(); it != m_asRead.end(); ++it) {
-        if (auto v = decode(it.value())) m_values.insert(it.key(), *v);
+        if (auto v = decode(it.value())) {
+            m_values.insert(it.key(), *v);
+        } else {
+            qCWarning(lcUserDefaults, "Preference \"%s\" in %s has a value that cannot be read; it is ignored",
+                      qPrintable(it.key()), qPrintable(m_path));
+        }
     }
 }
 
@@ -259,53 +278,76 @@ bool UserDefaults::contains(const QString& key) const {
     return m_values.contains(key);
 }
 
-std::optional<bool> UserDefaults::boolValue(const QString& key) const {
+std::optional<QVariant> UserDefaults::valueOfType(const QString& key, std::initializer_list<int> types,
+                                                  const char* expected) const {
     auto v = objectForKey(key);
-    if (!v || v->metaType().id() != QMetaType::Bool) return std::nullopt;
+    if (!v) return std::nullopt;
+    // Booleans and numbers are read as one another by the convenience reads
+    // and probed one after the other by callers: only a value of another
+    // kind (a text where a number is expected, say) is worth a line.
+    const auto scalar = [](int type) {
+        return type == QMetaType::Bool || type == QMetaType::LongLong || type == QMetaType::Double;
+    };
+    bool sameKind = false;
+    for (int type : types) {
+        if (v->metaType().id() == type) return v;
+        sameKind = sameKind || (scalar(type) && scalar(v->metaType().id()));
+    }
+    if (sameKind) return std::nullopt;
+    QMutexLocker lock(&m_mutex);
+    if (!m_reportedTypes.contains(key)) {
+        m_reportedTypes.insert(key);
+        qCWarning(lcUserDefaults, "Preference \"%s\" holds a %s where %s is expected; it is ignored",
+                  qPrintable(key), v->metaType().name(), expected);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const {
+    auto v = valueOfType(key, {QMetaType::Bool}, "a Boolean");
+    if (!v) return std::nullopt;
     return v->toBool();
 }
 
 std::optional<qint64> UserDefaults::integerValue(const QString& key) const {
-    auto v = objectForKey(key);
-    if (!v || v->metaType().id() != QMetaType::LongLong) return std::nullopt;
+    auto v = valueOfType(key, {QMetaType::LongLong}, "an integer");
+    if (!v) return std::nullopt;
     return v->toLongLong();
 }
 
 std::optional<double> UserDefaults::realValue(const QString& key) const {
-    auto v = objectForKey(key);
+    auto v = valueOfType(key, {QMetaType::Double, QMetaType::LongLong}, "a number");
     if (!v) return std::nullopt;
-    const int id = v->metaType().id();
-    if (id != QMetaType::Double && id != QMetaType::LongLong) return std::nullopt;
     return v->toDouble();
 }
 
 std::optional<QString> UserDefaults::stringValue(const QString& key) const {
-    auto v = objectForKey(key);
-    if (!v || v->metaType().id() != QMetaType::QString) return std::nullopt;
+    auto v = valueOfType(key, {QMetaType::QString}, "a text");
+    if (!v) return std::nullopt;
     return v->toString();
 }
 
 std::optional<QDateTime> UserDefaults::dateValue(const QString& key) const {
-    auto v = objectForKey(key);
-    if (!v || v->metaType().id() != QMetaType::QDateTime) return std::nullopt;
+    auto v = valueOfType(key, {QMetaType::QDateTime}, "a date");
+    if (!v) return std::nullopt;
     return v->toDateTime();
 }
 
 std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const {
-    auto v = objectForKey(key);
-    if (!v || v->metaType().id() != QMetaType::QByteArray) return std::nullopt;
+    auto v = valueOfType(key, {QMetaType::QByteArray}, "bytes");
+    if (!v) return std::nullopt;
     return v->toByteArray();
 }
 
 std::optional<QVariantList> UserDefaults::listValue(const QString& key) const {
-    auto v = objectForKey(key);
-    if (!v || v->metaType().id() != QMetaType::QVariantList) return std::nullopt;
+    auto v = valueOfType(key, {QMetaType::QVariantList}, "a list");
+    if (!v) return std::nullopt;
     return v->toList();
 }
 
 std::optional<QVariantMap> UserDefaults::mapValue(const QString& key) const {
-    auto v = objectForKey(key);
-    if (!v || v->metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+    auto v = valueOfType(key, {QMetaType::QVariantMap}, "a map");
+    if (!v) return std::nullopt;
     return v->toMap();
 }
 
@@ -316,7 +358,7 @@ bool UserDefaults::boolForKey(const QString& key, bool fallback) const {
     case QMetaType::Bool: return v->toBool();
     case QMetaType::LongLong: return v->toLongLong() != 0;
     case QMetaType::Double: return v->toDouble() != 0.0;
-    default: return fallback;
+    default: return boolValue(key).value_or(fallback);
     }
 }
 
@@ -327,7 +369,7 @@ qint64 UserDefaults::integerForKey(const QString& key, qint64 fallback) const {
     case QMetaType::Bool: return v->toBool() ? 1 : 0;
     case QMetaType::LongLong: return v->toLongLong();
     case QMetaType::Double: return qint64(v->toDouble());
-    default: return fallback;
+    default: return integerValue(key).value_or(fallback);
     }
 }
 
@@ -350,6 +392,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
         QMutexLocker lock(&m_mutex);
         m_values.insert(key, normalise(value));
         m_asRead.remove(key);
+        m_reportedTypes.remove(key);
         saveLocked();
     }
     emit valueChanged(key);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -15,8 +16,12 @@
 
 // Typed preferences kept in a JSON file. Every value keeps its type (Boolean,
 // integer, real, text, date, bytes, list, map) so callers can tell a number
-// from a text, and an absent key from a present one. Each change is written
-// at once, atomically, and announced with valueChanged(key).
+// from a text, and an absent key from a present one. A value written by hand
+// as a plain JSON text, Boolean or number is read as that type; a value that
+// cannot be read, or is read as another kind than the caller asks for (a
+// text where a Boolean is expected), is logged with its key and ignored.
+// Each change is written at once, atomically, and announced with
+// valueChanged(key).
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +79,9 @@ signals:
 
 private:
     void load();
+    // The value when it has one of the types; another type is logged once per key.
+    std::optional<QVariant> valueOfType(const QString& key, std::initializer_list<int> types,
+                                        const char* expected) const;
     void setAside(const QString& problem);
     bool saveLocked();
 
@@ -84,4 +92,5 @@ private:
     QJsonObject m_asRead;
     // The file could be neither read nor moved aside: it is left as it is.
     bool m_keepFile = false;
+    mutable QSet<QString> m_reportedTypes;
 };

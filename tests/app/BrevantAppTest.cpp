@@ -121,19 +121,22 @@ TEST_F(AppTest, FirstRunDecision) {
         std::optional<bool> completed;
         int plainTextTasks;
         bool positions;
+        bool existed;
         bool show;
     };
-    const Row rows[] = {{std::nullopt, 3, true, true},
-                        {true, 0, false, true},
-                        {true, 1, false, false},
-                        {true, 0, true, false},
-                        {false, 4, true, true}};
+    const Row rows[] = {{std::nullopt, 3, true, true, true},
+                        {true, 0, false, true, false},
+                        {true, 0, false, false, true},
+                        {true, 1, false, true, false},
+                        {true, 0, true, true, false},
+                        {false, 4, true, true, true}};
     BrevantApp& brevant = makeApp();
     for (const Row& row : rows) {
         TaskManagerFactory::Storage storage;
         storage.deletePositions = [](TaskManagerType) {};
         storage.plainTextTaskCount = [n = row.plainTextTasks] { return n; };
         storage.hasAnyTaskPositions = [p = row.positions] { return p; };
+        storage.databaseExistedBeforeThisStart = [e = row.existed] { return e; };
         TaskManagerFactory::setStorage(storage);
         UserDefaults::standard().setValue("brevant_first_run_completed",
                                           row.completed ? QVariant(*row.completed) : QVariant());

@@ -694,3 +694,32 @@ TEST_P(BoardPlacementLevelTest, ReloadsWithNewObjectsHoldEachGivenObjectUnderIts
     EXPECT_TRUE(board->tasks().isSharedWith(held));
     EXPECT_EQ(board->task(specs.at(3).id)->eisenhowerPriority(), EisenhowerPriority::doNow);
 }
+
+TEST_F(BoardPlacementTest, CardsRoutedByFolderKeepTheirOrderOverPriorityChanges) {
+    auto board = storingBoard();
+    const QUuid todo = columnOfType(*board, ColumnType::queue);
+    const QUuid main = defaultLaneId(*board);
+    // Both rows lack a lane: the cards are routed again on every run. The
+    // source hands them over in the other order.
+    storeRows({row(QStringLiteral("first"), todo, 4096), row(QStringLiteral("second"), todo, 5120),
+               row(QStringLiteral("anchored"), todo, 0, main)});
+    const QList<WorkItemPtr> tasks{baseTask(QStringLiteral("second")), baseTask(QStringLiteral("anchored")),
+                                   baseTask(QStringLiteral("first"))};
+    board->updateTasks(tasks);
+    settle(*board);
+    const QStringList expected{QStringLiteral("anchored"), QStringLiteral("first"), QStringLiteral("second")};
+    EXPECT_EQ(board->cellTaskIds(todo, main), expected);
+
+    const EisenhowerPriority changes[] = {EisenhowerPriority::doNow, EisenhowerPriority::delegate,
+                                          EisenhowerPriority::unsorted};
+    for (EisenhowerPriority priority : changes) {
+        board->priorityManager().assignPriority(QStringLiteral("second"), priority);
+        settle(*board);
+        m_clock->runDue();
+        settle(*board);
+        board->persistenceQueue().waitUntilIdle();
+        EXPECT_EQ(board->cellTaskIds(todo, main), expected);
+        EXPECT_LT(stored(QStringLiteral("first"))->position, stored(QStringLiteral("second"))->position);
+        EXPECT_FALSE(stored(QStringLiteral("first"))->swimLaneId);
+    }
+}

@@ -5,6 +5,7 @@
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
+#include "core/persistence/TaskService.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/ReloadableTaskSource.h"
@@ -76,15 +77,19 @@ TEST_F(PlainTextImportTest, DefaultsToTheFirstQueueColumnAndTheDefaultLane) {
 
     for (const QString id : {"plaintext-a", "plaintext-b", "plaintext-c"}) {
         SCOPED_TRACE(id.toStdString());
-        EXPECT_EQ(board->taskPosition(id), std::make_optional(TaskPosition{id, todo, defaultLane, 0}));
+        const auto place = board->taskPosition(id);
+        ASSERT_TRUE(place.has_value());
+        EXPECT_EQ(place->columnId, todo);
+        EXPECT_EQ(place->swimLaneId, defaultLane);
         const auto row = storedRow(id);
         ASSERT_TRUE(row.has_value());
         EXPECT_EQ(row->columnId, todo);
         EXPECT_EQ(row->swimLaneId, std::optional<QUuid>(defaultLane));
-        EXPECT_EQ(row->position, 0);  // the same place in memory and in the store
+        EXPECT_EQ(row->position, place->position);  // the same place in memory and in the store
     }
-    // The per-column query lists them without an explicit rebuild.
-    EXPECT_EQ(ids(board->tasksForColumn(todo)), (QStringList{"existing1", "plaintext-a", "plaintext-b", "plaintext-c", "existing2"}));
+    // Above the cell's cards, in the order given; the per-column query lists
+    // them without an explicit rebuild.
+    EXPECT_EQ(ids(board->tasksForColumn(todo)), (QStringList{"plaintext-a", "plaintext-b", "plaintext-c", "existing1", "existing2"}));
     EXPECT_EQ(board->importPlainTextTasks({hashtagged("plaintext-d", {})}, doing, other), 1);
     EXPECT_EQ(board->findTaskLocation("plaintext-d"), std::make_optional(std::make_pair(doing, other)));
     EXPECT_EQ(board->importPlainTextTasks({}), 0);
@@ -194,13 +199,14 @@ TEST_F(PlainTextImportTest, WithoutQueueColumnOrDefaultLaneTheFirstOfEach) {
     EXPECT_EQ(storedRow("plaintext-new")->swimLaneId, std::optional<QUuid>(first));
 
     EXPECT_EQ(board->importPlainTextTasks({hashtagged("plaintext-direct", {})}), 1);
+    // Above the card the cell holds.
     EXPECT_EQ(board->taskPosition("plaintext-direct"),
-              std::make_optional(TaskPosition{"plaintext-direct", doing, first, 0}));
+              std::make_optional(TaskPosition{"plaintext-direct", doing, first, -1024}));
     const auto row = storedRow("plaintext-direct");
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->columnId, doing);
     EXPECT_EQ(row->swimLaneId, std::optional<QUuid>(first));
-    EXPECT_EQ(row->position, 0);
+    EXPECT_EQ(row->position, -1024);
 }
 
 TEST_F(PlainTextImportTest, TaskAddedFailuresLeaveTheBoardAlone) {
@@ -249,4 +255,41 @@ TEST_F(PlainTextImportTest, ATaskCreatedByThePlainTextSourceArrivesOnTheBoard) {
     EXPECT_EQ(storedRow(id)->position, 0);
     EXPECT_EQ(ids(board->tasksForColumn(todo)), QStringList{id});
     EXPECT_TRUE(m_log->contains("🎯 Found task " + id + " in task manager: Buy milk"));
+}
+
+TEST_F(PlainTextImportTest, AnImportedListKeepsItsOrderAcrossARestart) {
+    // Completed lines go to the completed column, in their order too.
+    const QStringList names{"Write report", "Book flights", "Call Anna", "Pay rent", "Plan party", "Filed taxes",
+                            "Sent invoice"};
+    QList<std::shared_ptr<PlainTextWorkItem>> tasks;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto task = hashtagged(QStringLiteral("plaintext-%1").arg(names[i].toLower().replace(' ', '-')), {});
+        task->setName(names[i]);
+        if (i >= 5) task->setIsComplete(true);
+        ASSERT_TRUE(PersistenceManager::shared().taskService().saveTask(*task));
+        tasks.append(task);
+    }
+    EXPECT_EQ(board->importPlainTextTasks(tasks), int(tasks.size()));
+    const auto namesIn = [](BoardState& b, const QUuid& column) {
+        QStringList out;
+        for (const WorkItemPtr& task : b.tasksForColumn(column)) out.append(task->name());
+        return out;
+    };
+    const QStringList open = names.mid(0, 5);
+    const QStringList completed = names.mid(5);
+    EXPECT_EQ(namesIn(*board, todo), open);
+    EXPECT_EQ(namesIn(*board, done), completed);
+    board->persistenceQueue().waitUntilIdle();
+    board.reset();
+    flushDatabase();
+
+    // The next start reads the stored tasks and places them as they were.
+    auto restarted = storingBoard();
+    QList<WorkItemPtr> reloaded;
+    for (const auto& task : tasks) reloaded.append(task);
+    std::reverse(reloaded.begin(), reloaded.end());
+    restarted->updateTasks(reloaded);
+    settle(*restarted);
+    EXPECT_EQ(namesIn(*restarted, todo), open);
+    EXPECT_EQ(namesIn(*restarted, done), completed);
 }

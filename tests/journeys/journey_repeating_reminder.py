@@ -40,6 +40,11 @@ def prop(text, name):
     return match.group(0) if match else None
 
 
+def stamp(line):
+    """The date and time of a DUE line, as written (its zone aside)."""
+    return datetime.datetime.strptime(line.split(":")[-1].rstrip("Z"), "%Y%m%dT%H%M%S")
+
+
 def run(j):
     lists = j.profile.reminders
     os.makedirs(os.path.join(lists, "chores"))
@@ -85,9 +90,10 @@ def run(j):
     # The series: open, a week later, still weekly.
     check("STATUS:NEEDS-ACTION" in series and prop(series, "COMPLETED") is None, f"the series is done: {series}")
     check(prop(series, "RRULE") == "RRULE:FREQ=WEEKLY", f"the series' rule: {prop(series, 'RRULE')}")
-    week_later = (due + datetime.timedelta(days=7))
-    check(week_later.strftime("%Y%m%dT0900") in prop(series, "DUE"),
-          f"the series is due {prop(series, 'DUE')}, expected {week_later:%Y-%m-%d} 09:00")
+    week_later = due + datetime.timedelta(days=7)
+    moved = stamp(prop(series, "DUE")) - stamp(series_due)
+    check(moved == datetime.timedelta(days=7) and prop(series, "DUE").split(":")[0] == series_due.split(":")[0],
+          f"the series is due {prop(series, 'DUE')}, a week after {series_due}?")
     j.screenshot("completed")
     app.quit()
 

@@ -1,5 +1,7 @@
 #include "PersistenceTestSupport.h"
 
+#include "core/model/Column.h"
+#include "core/model/SwimLane.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "platform/FakeClock.h"
@@ -293,6 +295,62 @@ TEST_F(LockedStoreTest, PlacesHeldFromAFailedWriteAreWrittenAtQuit) {
     manager().closeAtQuit();
     RawDb raw(dbPath());
     EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions"), QStringList{"a|512"});
+}
+
+// Held places are older than every later write of the same card, and
+// belong to no column or lane the user deleted since.
+TEST_F(LockedStoreTest, ALaterDirectWriteOrADeletedCellSupersedesAHeldPlace) {
+    const auto makeColumn = [](const QString& name, qint64 position) {
+        Column c;
+        c.id = QUuid::createUuid();
+        c.name = name;
+        c.type = ColumnType::active;
+        c.position = position;
+        c.stableId = name.toLower();
+        return c;
+    };
+    SwimLane lane;
+    lane.id = QUuid::createUuid();
+    lane.name = QStringLiteral("Home");
+    lane.stableId = QStringLiteral("home");
+    SwimLane keptLane = lane;
+    keptLane.id = QUuid::createUuid();
+    keptLane.name = QStringLiteral("Work");
+    keptLane.stableId = QStringLiteral("work");
+    const Column todo = makeColumn("Todo", 0);
+    const Column doing = makeColumn("Doing", 1);
+    ASSERT_TRUE(manager().saveBoardConfiguration({todo, doing}));
+    ASSERT_TRUE(manager().saveSwimLaneConfiguration({lane, keptLane}));
+
+    manager().setBusyTimeout(20);
+    PersistenceQueue queue(&manager(), &indicator);
+    queue.setRetryPolicy({2, 5});
+    lock();
+    queue.enqueue(PersistenceOperation{{TaskPositionUpdate{"direct", todo.id, 100, std::nullopt},
+                                        TaskPositionUpdate{"inDeletedColumn", doing.id, 200, std::nullopt},
+                                        TaskPositionUpdate{"inDeletedLane", todo.id, 300, lane.id},
+                                        TaskPositionUpdate{"deletedRow", todo.id, 400, std::nullopt},
+                                        TaskPositionUpdate{"kept", todo.id, 500, keptLane.id}}});
+    queue.waitUntilIdle();
+    unlock();
+    ASSERT_EQ(queue.heldCount(), 5);
+
+    // The user moves a card again and deletes a column and a lane, all
+    // written directly, then the next batch goes through.
+    ASSERT_TRUE(manager().saveTaskPosition("direct", doing.id, 9000, std::nullopt));
+    ASSERT_TRUE(manager().saveTaskPosition("deletedRow", todo.id, 450, std::nullopt));
+    ASSERT_TRUE(manager().deleteTaskPosition("deletedRow"));
+    ASSERT_TRUE(manager().saveBoardConfiguration({todo}));
+    ASSERT_TRUE(manager().saveSwimLaneConfiguration({keptLane}));
+    EXPECT_EQ(queue.heldCount(), 3);
+    queue.enqueue(move("next", todo.id, 600));
+    queue.waitUntilIdle();
+
+    EXPECT_EQ(queue.heldCount(), 0);
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions ORDER BY id"),
+              (QStringList{"direct|0", "kept|500", "next|600"}));  // the direct save's place, not the held 100
+    EXPECT_EQ(stored("direct")->columnId, doing.id);
 }
 
 TEST_F(WriteQueueTest, IndicatorFollowsItsCountOnTheSchedulersTurn) {

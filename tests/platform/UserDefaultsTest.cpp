@@ -1,4 +1,5 @@
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -196,7 +197,7 @@ TEST(UserDefaults, EntriesItCannotReadSurviveAChangeOfAnother) {
     {
         UserDefaults d(path);
         EXPECT_FALSE(d.contains("url"));
-        EXPECT_FALSE(d.contains("bare"));
+        EXPECT_EQ(d.boolValue("bare"), true);
         EXPECT_EQ(d.listValue("partList"), QVariantList{QStringLiteral("kept")});
         EXPECT_EQ(d.integerValue("halfInt"), 7);
         d.setBool("soundsEnabled", true);
@@ -244,4 +245,53 @@ TEST(UserDefaults, AFileDamagedTwiceInOneSecondKeepsBothCopies) {
     }
     kept.sort();
     EXPECT_EQ(kept, (QStringList{"{ first damage", "{ second damage", "{ third damage"}));
+}
+
+TEST(UserDefaults, PreferencesWrittenByHandAreReadAndWrongTypesAreLogged) {
+    struct Case {
+        const char* name;
+        QByteArray json;            // the entry's value as written in the file
+        std::optional<QVariant> read;  // what the store reads; none: ignored
+        bool logged;                // whether a line names the key
+    };
+    const Case cases[] = {
+        {"plain text", R"("/path/to/reminders")", QVariant(QStringLiteral("/path/to/reminders")), false},
+        {"plain integer", "7", QVariant::fromValue(qint64(7)), false},
+        {"plain real", "1.25", QVariant(1.25), false},
+        {"plain Boolean", "false", QVariant(false), false},
+        {"typed form", R"({"t": "text", "v": "/typed"})", QVariant(QStringLiteral("/typed")), false},
+        {"null", "null", std::nullopt, true},
+        {"array", R"(["a"])", std::nullopt, true},
+        {"object that is no typed form", R"({"path": "/x"})", std::nullopt, true},
+        {"typed form of the wrong type", R"({"t": "bool", "v": "yes"})", std::nullopt, true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Brevant.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, R"({"remindersStorePath": )" + c.json + "}");
+        MessageCapture log;
+        UserDefaults d(path);
+        EXPECT_EQ(d.objectForKey("remindersStorePath"), c.read);
+        EXPECT_EQ(log.contains("\"remindersStorePath\""), c.logged) << log.lines().join('\n').toStdString();
+    }
+
+    // A value read as another type than asked for is logged once with its
+    // key and read as absent; the fallback applies.
+    writeBytes(path, R"({"isRemindersEnabled": "yes", "retrievalDays": "3", "remindersStorePath": 12})");
+    UserDefaults d(path);
+    MessageCapture log;
+    EXPECT_FALSE(d.boolValue("isRemindersEnabled"));
+    EXPECT_TRUE(d.boolForKey("isRemindersEnabled", true));
+    EXPECT_EQ(d.integerForKey("retrievalDays", 5), 5);
+    EXPECT_EQ(d.stringForKey("remindersStorePath"), QString());
+    EXPECT_EQ(log.count("\"isRemindersEnabled\""), 1);
+    EXPECT_EQ(log.count("\"retrievalDays\""), 1);
+    EXPECT_EQ(log.count("\"remindersStorePath\""), 1);
+
+    // A hand-written entry stays as written until it is set; then the typed form.
+    d.setBool("soundsEnabled", true);
+    EXPECT_EQ(fileObject(path).value("isRemindersEnabled"), QJsonValue("yes"));
+    d.setBool("isRemindersEnabled", true);
+    EXPECT_EQ(fileObject(path).value("isRemindersEnabled").toObject().value("t"), QJsonValue("bool"));
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,10 +62,11 @@ protected:
         store.saveReminder(*reminder, true);
     }
 
-    // The reminder files of the list other than the series' own.
+    // The reminder files of the list other than the series' (the table's
+    // series files are all named "series-N.ics").
     QStringList otherFiles(const QString& seriesFile) const {
         QStringList files = QDir(m_list).entryList({QStringLiteral("*.ics")}, QDir::Files);
-        files.removeAll(seriesFile);
+        files.removeIf([&](const QString& name) { return name == seriesFile || name.startsWith(u"series-"); });
         return files;
     }
 
@@ -113,7 +115,10 @@ TEST_F(RepeatingReminderTest, CompletingAnOccurrenceKeepsACompletedCopyAndMovesT
 
         const QByteArray series = readFile(m_list + QLatin1Char('/') + file);
         const QStringList others = otherFiles(file);
-        for (const QString& other : others) QFile::remove(m_list + QLatin1Char('/') + other);
+        // Each case looks at its own files only.
+        const auto tidy = qScopeGuard([&] {
+            for (const QString& other : others) QFile::remove(m_list + QLatin1Char('/') + other);
+        });
         if (c.nextDue.empty()) {
             // No occurrence left: the series is done, rule kept, no copy.
             EXPECT_TRUE(others.isEmpty()) << others.join(u' ').toStdString();
@@ -132,6 +137,7 @@ TEST_F(RepeatingReminderTest, CompletingAnOccurrenceKeepsACompletedCopyAndMovesT
         ASSERT_EQ(others.size(), 1);
         const QByteArray copy = readFile(m_list + QLatin1Char('/') + others.first());
         const std::string copyUid = property(copy, "UID");
+        ASSERT_GT(copyUid.size(), 4u) << copy.constData();
         EXPECT_NE(copyUid, "UID:" + uid.toStdString());
         EXPECT_EQ(others.first(), QString::fromStdString(copyUid.substr(4)) + QStringLiteral(".ics"));
         EXPECT_EQ(property(copy, "STATUS"), "STATUS:COMPLETED");

@@ -23,6 +23,7 @@ protected:
         storage.deletePositions = [this](TaskManagerType type) { m_cleaned.append(type); };
         storage.plainTextTaskCount = [this] { return m_storedTasks; };
         storage.hasAnyTaskPositions = [this] { return m_anyPositions; };
+        storage.databaseExistedBeforeThisStart = [this] { return m_existed; };
         TaskManagerFactory::setStorage(storage);
     }
     void TearDown() override {
@@ -38,6 +39,7 @@ protected:
     FakeTaskSource m_reminders{QStringLiteral("Reminders"), 1};
     FakeTaskSource m_plainText{QStringLiteral("Plain Text"), 1};
     QList<TaskManagerType> m_cleaned;
+    bool m_existed = true;
     int m_storedTasks = 0;
     bool m_anyPositions = false;
 };
@@ -115,20 +117,23 @@ TEST_F(FactoryTest, SwitchingOmniFocusOnLoadsAtOnce) {
     NotificationCenter::defaultCenter().removeObserver(token);
 }
 
-TEST_F(FactoryTest, FirstRunAndEmptyDatabaseDecideTheGuide) {
+TEST_F(FactoryTest, TheGuideShowsUntilFinishedOrForANewDatabase) {
     struct Case {
         bool completed;
         int tasks;
         bool positions;
+        bool existed;  // the board database was there before this start
         bool show;
     };
     const Case cases[] = {
-        {true, 1, false, false}, {true, 0, false, true}, {true, 0, true, false}, {false, 3, true, true},
+        {true, 1, false, true, false},  {true, 0, false, true, false}, {true, 0, true, true, false},
+        {false, 3, true, true, true},   {true, 0, false, false, true}, {false, 0, false, false, true},
     };
     for (const Case& c : cases) {
         UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), c.completed);
         m_storedTasks = c.tasks;
         m_anyPositions = c.positions;
+        m_existed = c.existed;
         EXPECT_EQ(TaskManagerFactory::isFirstRun(), !c.completed);
         EXPECT_EQ(TaskManagerFactory::shouldShowOnboardingMainActor(), c.show);
     }
@@ -165,21 +170,34 @@ TEST(FactoryOnDatabase, CleanUpUsesExactPrefixesAndTheGuideFollowsTheDatabase) {
     UserDefaults::resetStandard(dir.path() + QStringLiteral("/prefs.json"));
     PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
     TaskManagerFactory::resetForTesting();
-    PersistenceManager& db = PersistenceManager::shared();
+    const auto db = [] () -> PersistenceManager& { return PersistenceManager::shared(); };
     const QUuid column = Column::defaultColumns().first().id;
 
+    // A database this start made brings the guide back, even when finished.
     UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
     EXPECT_TRUE(TaskManagerFactory::hasEmptyDatabase());
     EXPECT_TRUE(TaskManagerFactory::shouldShowOnboardingMainActor());
 
     for (const char* id : {"reminder_1", "Reminder_2", "reminderX3", "plaintext-4", "task-5", "OFTASK6"})
-        ASSERT_TRUE(db.positionService().saveTaskPosition(QString::fromLatin1(id), column, 0, std::nullopt));
+        ASSERT_TRUE(db().positionService().saveTaskPosition(QString::fromLatin1(id), column, 0, std::nullopt));
     EXPECT_FALSE(TaskManagerFactory::hasEmptyDatabase());
+
+    // The next start finds the database: a finished guide stays away even
+    // with the board empty again; an unfinished one returns.
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dir.path() + QStringLiteral("/board.sqlite")));
+    for (const char* id : {"reminder_1", "Reminder_2", "reminderX3", "plaintext-4", "task-5", "OFTASK6"})
+        ASSERT_TRUE(PersistenceManager::shared().deleteTaskPosition(QString::fromLatin1(id)));
+    EXPECT_TRUE(TaskManagerFactory::hasEmptyDatabase());
     EXPECT_FALSE(TaskManagerFactory::shouldShowOnboardingMainActor());
+    UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), false);
+    EXPECT_TRUE(TaskManagerFactory::shouldShowOnboardingMainActor());
+    UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
+    for (const char* id : {"reminder_1", "Reminder_2", "reminderX3", "plaintext-4", "task-5", "OFTASK6"})
+        ASSERT_TRUE(PersistenceManager::shared().saveTaskPosition(QString::fromLatin1(id), column, 0, std::nullopt));
 
     auto storedIds = [&db] {
         QStringList ids;
-        for (const auto& p : db.positionService().loadAllPositions().value()) ids.append(p.id);
+        for (const auto& p : db().positionService().loadAllPositions().value()) ids.append(p.id);
         ids.sort();
         return ids;
     };

@@ -7,6 +7,7 @@
 #include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/quickentry/TaskConfirmationState.h"
 #include "core/sources/PlainTextTaskManager.h"
+#include "core/sources/TaskManagerFactory.h"
 #include "core/sources/reminders/InMemoryReminderStore.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -280,4 +283,54 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
         if (task->id().startsWith("plaintext-")) ++plain;
     EXPECT_EQ(plain, 1);
     EXPECT_EQ(store->savedReminderCount(), 0);
+}
+
+// Under the picker the form names what "Default" stands for: the source and,
+// for Reminders, the list the task goes to; a change of sources updates it.
+TEST_F(QuickEntryEndToEnd, TheDefaultSourceIsNamedUnderThePicker) {
+    // Two lists written by another program: the first by name is the default.
+    for (const auto& [folder, title] : {std::pair{"b-list", "Maison & Jard\u00EDn"}, std::pair{"z-list", "Work"}}) {
+        const QString path = remindersRoot + QLatin1Char('/') + QLatin1String(folder);
+        QDir().mkpath(path);
+        QFile name(path + QStringLiteral("/displayname"));
+        ASSERT_TRUE(name.open(QIODevice::WriteOnly));
+        name.write(QByteArray(title) + '\n');
+    }
+    start();
+    struct Case {
+        bool reminders;
+        bool plainText;
+        QString preference;  // "defaultTaskManagerForQuickEntry"; empty: absent
+        QString caption;
+    };
+    const Case cases[] = {
+        {true, true, {}, QStringLiteral("Default: Reminders, list \u201CMaison & Jard\u00EDn\u201D")},
+        {true, true, QStringLiteral("Plain Text"), QStringLiteral("Default: Plain Text")},
+        {false, false, {}, QStringLiteral("Default: Plain Text")},
+        {false, true, QStringLiteral("Reminders"), QStringLiteral("Default: Plain Text")},
+    };
+    QPointer<QuickTaskEntryView> sheet = pressCtrlN();
+    ASSERT_TRUE(sheet);
+    QPointer<TaskConfirmationView> form = typeAndContinue(sheet);
+    ASSERT_TRUE(form);
+    auto* caption = form->findChild<QLabel*>(QStringLiteral("defaultSourceCaption"));
+    ASSERT_TRUE(caption);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        if (c.preference.isEmpty())
+            UserDefaults::standard().removeObject(TaskConfirmationState::defaultTaskManagerKey);
+        else
+            UserDefaults::standard().setString(TaskConfirmationState::defaultTaskManagerKey, c.preference);
+        // Switched in the settings: the configuration change reaches the open form.
+        TaskManagerFactory::setTaskSourceConfiguration({false, c.reminders, c.plainText});
+        runAll();
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_EQ(caption->text(), c.caption);
+        EXPECT_EQ(form->taskManagerPicker()->accessibleDescription(), c.caption);
+        // The caption says where the task goes: what creation would use.
+        EXPECT_EQ(caption->text().section(QLatin1Char(','), 0, 0),
+                  QStringLiteral("Default: ") + taskManagerTypeText(form->state().selectedTaskManager()));
+    }
+    form->reject();
+    runAll();
 }

@@ -639,7 +639,7 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         QSet<QString> placedTaskIds;
         placement.placeUnplacedCompletedTasks(unplaced, placedTaskIds, chooseLane);                 // 5
         placement.placeRemainingTasksWithSavedPositions(unplaced, placedTaskIds, run->lookupMaps);  // 6
-        placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane);                        // 7
+        placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane, &run->lookupMaps);     // 7
         removeStaleCompletedTasks(*run);                                                              // 8
         // 9, unless done beside the reads with nothing placed since.
         if (!prepared || !run->savedPlacementSorted || !unplaced.isEmpty()) placement.sortTasksWithinColumns();

@@ -26,9 +26,45 @@ int BoardState::importPlainTextTasks(const QList<std::shared_ptr<PlainTextWorkIt
     }
     const std::optional<QUuid> targetLane = swimLaneId ? swimLaneId : defaultSwimLaneId();
 
+    // Completed lines go where the next placement keeps completed tasks: the
+    // first completed column.
+    const QList<Column>& board = columns();
+    const auto completed =
+        std::find_if(board.begin(), board.end(), [](const Column& c) { return c.type == ColumnType::completed; });
+    std::optional<QUuid> lane = targetLane;
+    if (!lane && !swimLanes().isEmpty()) lane = swimLanes().first().id;
+
+    // The tasks of each cell go above what it holds, in the file's order,
+    // each at a place of its own so no tie decides their order.
+    constexpr qint64 gap = 1024;
+    QHash<QUuid, qint64> nextInColumn;
+    QHash<QUuid, int> countInColumn;
+    const auto columnFor = [&](const std::shared_ptr<PlainTextWorkItem>& task) {
+        return task && task->isComplete() && completed != board.end() ? completed->id : *targetColumn;
+    };
+    QSet<QString> importedIds;
+    for (const auto& task : tasks) {
+        if (!task) continue;
+        ++countInColumn[columnFor(task)];
+        importedIds.insert(task->id());
+    }
+    for (auto it = countInColumn.cbegin(); it != countInColumn.cend(); ++it) {
+        std::optional<qint64> top;
+        for (const TaskPosition& place : std::as_const(m_taskPositions)) {
+            if (place.columnId != it.key() || !lane || place.swimLaneId != *lane || importedIds.contains(place.taskId))
+                continue;
+            top = top ? std::min(*top, place.position) : place.position;
+        }
+        // An empty cell starts at 0.
+        nextInColumn.insert(it.key(), top ? *top - gap * it.value() : 0);
+    }
     int registered = 0;
-    for (const auto& task : tasks)
-        if (registerPlainTextTask(task, *targetColumn, targetLane, std::nullopt)) ++registered;
+    for (const auto& task : tasks) {
+        const QUuid column = columnFor(task);
+        const qint64 place = nextInColumn.value(column);
+        nextInColumn[column] = place + gap;
+        if (registerPlainTextTask(task, column, targetLane, place)) ++registered;
+    }
     return registered;
 }
 

@@ -361,8 +361,27 @@ void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPt
 
 // ---- step 7: open tasks without a place
 
-void TaskPlacement::placeNewTasksInQueue(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
-                                         const LaneChooser& chooseLane) {
+void TaskPlacement::placeNewTasksInQueue(const QList<WorkItemPtr>& given, QSet<QString>& placedTaskIds,
+                                         const LaneChooser& chooseLane, const LookupMaps* lookupMaps) {
+    // A card routed by folder goes to the end of its cell on every run; the
+    // routed cards take their turns in the order of their stored places, so
+    // two of them never swap. Every other task keeps its turn.
+    QList<WorkItemPtr> tasks = given;
+    if (lookupMaps) {
+        QList<qsizetype> turns;
+        QList<std::pair<qint64, WorkItemPtr>> routed;
+        for (qsizetype i = 0; i < tasks.size(); ++i) {
+            const WorkItemPtr& task = tasks.at(i);
+            if (placedTaskIds.contains(task->id()) || task->isComplete()) continue;
+            if (const PersistentTaskPosition* row = lookupMaps->positionFor(task->id()); row && !row->swimLaneId) {
+                turns.append(i);
+                routed.append({row->position, task});
+            }
+        }
+        std::stable_sort(routed.begin(), routed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (qsizetype k = 0; k < turns.size(); ++k) tasks[turns.at(k)] = routed.at(k).second;
+    }
     const bool verbose = debugEnabled();
     const std::optional<SwimLane> fallback = defaultLane();
     if (!fallback) {

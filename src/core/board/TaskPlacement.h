@@ -106,8 +106,10 @@ public:
                                      const LaneChooser& chooseLane);
     void placeRemainingTasksWithSavedPositions(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
                                                const LookupMaps& lookupMaps);
+    // Tasks whose stored row has no lane (routed by folder each run) keep
+    // the order of their stored places among themselves when given the rows.
     void placeNewTasksInQueue(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
-                              const LaneChooser& chooseLane);
+                              const LaneChooser& chooseLane, const LookupMaps* lookupMaps = nullptr);
     // Renumbers the cells of queue and active columns whose gaps fall outside 2...2048.
     void sortTasksWithinColumns();
 

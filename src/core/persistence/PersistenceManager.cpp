@@ -117,6 +117,7 @@ void PersistenceManager::setupDatabase() {
             error(QStringLiteral("Failed to create directory: could not create ") + folder);
     }
     const QByteArray path = QFile::encodeName(m_databasePath);
+    m_existedBeforeOpen = QFileInfo::exists(m_databasePath);
     // The connection is used on the executor's thread only, so SQLite need
     // not lock it around every call (a read of many rows makes several calls
     // per row).

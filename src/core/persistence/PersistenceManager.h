@@ -245,6 +245,9 @@ public:
     // At quit: waits for the write queues to drain, then cleanup().
     void closeAtQuit();
     bool isOpen();
+    // Whether the database file was there before this manager opened it: a
+    // board that existed before this start.
+    bool existedBeforeOpen() const { return m_existedBeforeOpen; }
 
 private:
     // The hand-over between the executor and the reader for one read beside it.
@@ -288,6 +291,7 @@ private:
     void finalizeCachedStatements();
 
     QString m_databasePath;
+    bool m_existedBeforeOpen = false;
     QString m_appConfigKey;
     std::unique_ptr<DatabaseExecutor> m_executor;
     sqlite3* m_db = nullptr;

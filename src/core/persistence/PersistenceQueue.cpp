@@ -3,6 +3,8 @@
 #include "core/app/ToastManager.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceManager.h"
+#include "core/model/Column.h"
+#include "core/model/SwimLane.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -92,6 +94,27 @@ bool writeWithRetries(PersistenceManager& manager, const Rows& entries, const Pe
     }
 }
 
+// Held places whose column or lane the stored board no longer has: writing
+// them would put a card back into something the user deleted. Without a
+// stored configuration (or when it cannot be read) nothing is dropped.
+QList<TaskPositionUpdate> withoutRemovedCells(PersistenceManager& manager, QList<TaskPositionUpdate> held) {
+    const auto columns = manager.loadBoardConfiguration();
+    const auto lanes = manager.loadSwimLaneConfiguration();
+    QSet<QUuid> columnIds;
+    QSet<QUuid> laneIds;
+    const bool knowColumns = !columns.failed() && columns.value().has_value();
+    const bool knowLanes = !lanes.failed() && lanes.value().has_value();
+    if (knowColumns)
+        for (const Column& column : *columns.value()) columnIds.insert(column.id);
+    if (knowLanes)
+        for (const SwimLane& lane : *lanes.value()) laneIds.insert(lane.id);
+    held.removeIf([&](const TaskPositionUpdate& h) {
+        return (knowColumns && !columnIds.contains(h.columnId)) ||
+               (knowLanes && h.swimLaneId && !laneIds.contains(*h.swimLaneId));
+    });
+    return held;
+}
+
 // Later places of a card replace its earlier ones.
 void holdEntries(QList<TaskPositionUpdate>& held, const QList<TaskPositionUpdate>& entries) {
     for (const TaskPositionUpdate& entry : entries) {
@@ -137,6 +160,29 @@ bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<
 
 void PersistenceQueue::enqueue(PersistenceOperation operation) { submit(m_state, std::move(operation), false); }
 
+void PersistenceQueue::supersedeHeld(PersistenceManager& manager, const QSet<QString>& taskIds,
+                                     const std::optional<QUuid>& columnId) {
+    // A queue made without a manager writes to the shared one; asking for it
+    // here must not make one.
+    const bool isShared = PersistenceManager::existingShared() == &manager;
+    std::vector<std::shared_ptr<State>> states;
+    {
+        std::lock_guard lock(registryMutex);
+        for (const auto& weak : registry()) {
+            auto state = weak.lock();
+            if (state && (state->manager ? state->manager == &manager : isShared)) states.push_back(std::move(state));
+        }
+    }
+    for (const auto& state : states) {
+        std::lock_guard lock(state->mutex);
+        if (state->held.isEmpty()) continue;
+        state->held.removeIf([&](const TaskPositionUpdate& h) {
+            return taskIds.contains(h.taskId) || (columnId && h.columnId == *columnId);
+        });
+        if (state->held.isEmpty()) state->userTold = false;
+    }
+}
+
 void PersistenceQueue::submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush) {
     {
         std::lock_guard lock(state->mutex);
@@ -180,6 +226,19 @@ void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const Per
     // (retried only at quit, the last chance), so a batch that can never be
     // written does not hold up the ones after it.
     bool heldWritten = false;
+    if (!held.isEmpty()) {
+        const qsizetype before = held.size();
+        const QList<TaskPositionUpdate> kept = withoutRemovedCells(manager, held);
+        if (kept.size() != before) {
+            info(QStringLiteral("Dropped %1 held task positions whose column or lane was deleted").arg(before - kept.size()));
+            std::lock_guard lock(state->mutex);
+            state->held.removeIf([&](const TaskPositionUpdate& h) {
+                return std::any_of(held.cbegin(), held.cend(), [&](const TaskPositionUpdate& w) { return w == h; }) &&
+                       !kept.contains(h);
+            });
+        }
+        held = kept;
+    }
     if (!held.isEmpty()) {
         heldWritten = flush ? writeWithRetries(manager, held, retry) : manager.batchSaveTaskPositions(held);
         if (heldWritten) info(QStringLiteral("Saved %1 task positions held from a failed write").arg(held.size()));

@@ -4,7 +4,11 @@
 #include "core/persistence/PersistentTaskPosition.h"
 #include "core/services/Loggable.h"
 
+#include <QSet>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 #include <functional>
 #include <memory>
@@ -22,8 +26,10 @@ class PersistenceManager;
 //
 // A batch that fails is retried a few times with a short back-off. When it
 // still fails, the user is told (once until a later write succeeds) and its
-// places are held: they are written ahead of the next batch, or at quit, and
-// a later successful write of the same card supersedes them.
+// places are held: they are written ahead of the next batch, or at quit.
+// Every later successful write of the same card, queued or direct, or the
+// removal of its stored place, supersedes a held place; a held place in a
+// column or lane that no longer exists is dropped.
 //
 // enqueue() may be called from any thread and returns at once. The pending
 // batches are written before the database closes at quit.
@@ -70,6 +76,12 @@ public:
     // Unset: an error toast, which the screen reader speaks too.
     using FailureReporter = std::function<void(const QString& message)>;
     static void setFailureReporter(FailureReporter reporter);
+
+    // Called by the store after it wrote or removed the places of these
+    // cards (every card in `columnId` when given), on the database thread:
+    // the held places of those cards are out of date.
+    static void supersedeHeld(PersistenceManager& manager, const QSet<QString>& taskIds,
+                              const std::optional<QUuid>& columnId = std::nullopt);
 
     // Shared with the executor work, which may outlive the queue.
     struct State;

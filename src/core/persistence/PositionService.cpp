@@ -2,6 +2,7 @@
 
 #include "core/model/UuidText.h"
 #include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PersistenceQueue.h"
 
 PositionService::PositionService(PersistenceManager* manager) : m_repository(manager), m_manager(manager) {}
 
@@ -39,6 +40,13 @@ std::optional<QString> PositionService::stableSwimLaneId(const std::optional<QUu
     return findStableSwimLaneId(swimLaneId).value();
 }
 
+// A place written directly is newer than any place the write queue holds
+// for the same cards.
+bool PositionService::superseding(bool written, const QSet<QString>& taskIds) {
+    if (written) PersistenceQueue::supersedeHeld(*m_manager, taskIds);
+    return written;
+}
+
 bool PositionService::saveTaskPosition(const QString& taskId, const QUuid& columnId, qint64 position,
                                        const std::optional<QUuid>& swimLaneId) {
     return m_manager->onQueue([&] {
@@ -67,7 +75,7 @@ bool PositionService::updatePosition(const QString& taskId, const QUuid& columnI
             row->stableColumnId = stableColumnId;
             row->stableSwimLaneId = stableSwimLaneId;
             row->lastUpdated = QDateTime::currentDateTimeUtc();
-            return m_repository.update(*row);
+            return superseding(m_repository.update(*row), {taskId});
         }
         warning(QStringLiteral("Position not found for task ") + taskId + QStringLiteral(", creating new"));
         PersistentTaskPosition row;
@@ -82,7 +90,7 @@ bool PositionService::updatePosition(const QString& taskId, const QUuid& columnI
         row.swimLaneId = swimLaneId;
         row.stableColumnId = stableColumnId;
         row.stableSwimLaneId = stableSwimLaneId;
-        return m_repository.insert(row);
+        return superseding(m_repository.insert(row), {taskId});
     });
 }
 
@@ -150,7 +158,10 @@ bool PositionService::batchSavePositions(const QList<PersistentTaskPosition>& po
             return false;
         }
         info(QStringLiteral("Successfully batch saved %1 positions").arg(positions.size()));
-        return true;
+        QSet<QString> ids;
+        ids.reserve(positions.size());
+        for (const PersistentTaskPosition& position : positions) ids.insert(position.id);
+        return superseding(true, ids);
     });
 }
 
@@ -175,6 +186,7 @@ bool PositionService::deletePosition(const QString& taskId) {
     return m_manager->onQueue([&] {
         const auto count =
             m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM taskPositions WHERE id = ?"), {taskId});
+        if (count) PersistenceQueue::supersedeHeld(*m_manager, {taskId});
         return count && *count >= 1;
     });
 }
@@ -183,6 +195,7 @@ bool PositionService::deleteColumnPositions(const QUuid& columnId) {
     return m_manager->onQueue([&] {
         const auto count =
             m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM taskPositions WHERE columnId = ?"), {columnId});
+        if (count) PersistenceQueue::supersedeHeld(*m_manager, {}, columnId);
         return count && *count >= 1;
     });
 }

@@ -6,6 +6,7 @@
 #include "core/services/Loggable.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -66,6 +67,7 @@ public:
     std::optional<QString> stableSwimLaneId(const std::optional<QUuid>& swimLaneId);
 
 private:
+    bool superseding(bool written, const QSet<QString>& taskIds);
     PositionRepository m_repository;
     PersistenceManager* m_manager;
 };

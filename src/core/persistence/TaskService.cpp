@@ -1,6 +1,7 @@
 #include "core/persistence/TaskService.h"
 
 #include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 
 TaskService::TaskService(PersistenceManager* manager, PositionService* positionService)
@@ -28,6 +29,7 @@ bool TaskService::saveTaskWithPosition(const PlainTextWorkItem& task, const QUui
         const bool positionSaved = entry && m_positionService->repository().insert(position);
         if (taskSaved && positionSaved && m_manager->commitTransaction()) {
             info(QStringLiteral("Saved task ") + task.id() + QStringLiteral(" with position"));
+            PersistenceQueue::supersedeHeld(*m_manager, {task.id()});
             return true;
         }
         // Also undoes a renumbering of the cell.

@@ -8,6 +8,7 @@
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
+#include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -92,6 +93,21 @@ TaskManagerType TaskConfirmationState::selectedTaskManager() const {
         return *preferred;
     // With every source off, Plain Text stands in, as it does on the board.
     return m_enabledTaskSources.isEmpty() ? TaskManagerType::plainText : m_enabledTaskSources.first();
+}
+
+TaskManagerType TaskConfirmationState::defaultSourceFor(const QList<TaskManagerType>& enabled) {
+    if (const auto preferred = preferredSource(); preferred && enabled.contains(*preferred)) return *preferred;
+    return enabled.isEmpty() ? TaskManagerType::plainText : enabled.first();
+}
+
+QString TaskConfirmationState::defaultSourceCaption() const {
+    const TaskManagerType source = defaultSourceFor(m_enabledTaskSources);
+    QString caption = QStringLiteral("Default: ") + taskManagerTypeText(source);
+    if (source == TaskManagerType::reminders) {
+        if (const auto* reminders = dynamic_cast<const RemindersTaskManager*>(TaskManagerFactory::manager(source)))
+            caption += QStringLiteral(", list \u201C%1\u201D").arg(reminders->listTitleForNewTasks());
+    }
+    return caption;
 }
 
 bool TaskConfirmationState::shouldShowProjectSelection() const {

@@ -57,6 +57,12 @@ public:
     // default of the preferences when enabled, else the first enabled
     // source, else Plain Text.
     TaskManagerType selectedTaskManager() const;
+    // What the picker's "Default" stands for now, as the form shows it under
+    // the picker: the source and, for Reminders, the list a task goes to.
+    QString defaultSourceCaption() const;
+    // The source "Default" stands for with these sources enabled: the
+    // preference's when enabled, else the first enabled, else Plain Text.
+    static TaskManagerType defaultSourceFor(const QList<TaskManagerType>& enabled);
     bool shouldShowProjectSelection() const;
     bool shouldShowTagSelection() const;
     // The names offered by the project and tag fields (empty when the

@@ -52,6 +52,7 @@ TaskManagerFactory::Storage defaultStorage() {
     // A failed read counts as no task; the answer then rests on the positions.
     storage.plainTextTaskCount = [] { return PersistenceManager::shared().taskService().countTasks().value_or(0); };
     storage.hasAnyTaskPositions = [] { return PersistenceManager::shared().hasAnyTaskPositions(); };
+    storage.databaseExistedBeforeThisStart = [] { return PersistenceManager::shared().existedBeforeOpen(); };
     return storage;
 }
 
@@ -168,11 +169,15 @@ bool TaskManagerFactory::hasEmptyDatabase() {
 }
 
 bool TaskManagerFactory::shouldShowOnboardingMainActor() {
+    // A finished guide stays finished while the board is still empty (a
+    // user with no tasks yet); only a board database made by this very
+    // start (a new or lost one) brings it back.
     const bool firstRun = isFirstRun();
-    const bool empty = hasEmptyDatabase();
-    const bool result = firstRun || empty;
-    debug(QStringLiteral("shouldShowOnboardingMainActor calculation: isFirstRun = %1, hasEmptyDatabase = %2, result = %3")
-              .arg(boolText(firstRun), boolText(empty), boolText(result)));
+    const std::function<bool()>& existed = storage().databaseExistedBeforeThisStart;
+    const bool newDatabase = !(existed ? existed() : true);
+    const bool result = firstRun || newDatabase;
+    debug(QStringLiteral("shouldShowOnboardingMainActor calculation: isFirstRun = %1, newDatabase = %2, result = %3")
+              .arg(boolText(firstRun), boolText(newDatabase), boolText(result)));
     return result;
 }
 

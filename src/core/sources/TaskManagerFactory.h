@@ -49,6 +49,7 @@ public:
         std::function<void(TaskManagerType)> deletePositions;
         std::function<int()> plainTextTaskCount;
         std::function<bool()> hasAnyTaskPositions;
+        std::function<bool()> databaseExistedBeforeThisStart;
     };
     static void setStorage(Storage storage);
     static void resetForTesting();

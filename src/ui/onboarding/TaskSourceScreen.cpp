@@ -2,6 +2,7 @@
 
 #include "core/onboarding/FirstRunViewModel.h"
 #include "core/onboarding/OnboardingPermissionHandler.h"
+#include "core/quickentry/TaskConfirmationState.h"
 #include "platform/Scheduler.h"
 #include "ui/onboarding/CardButton.h"
 #include "ui/onboarding/OnboardingScreenContainer.h"
@@ -148,7 +149,12 @@ CardButton* TaskSourceScreen::makeCard(const QString& symbol, const QString& tit
     QLabel* titleLabel = textLabel(title, TextStyle::headline, card);
     titleLabel->setWordWrap(false);
     titleRow->addWidget(titleLabel);
-    if (isDefault) titleRow->addWidget(badge(QStringLiteral("Default"), blue(), card), 0, Qt::AlignVCenter);
+    // Shown on the source quick entry's "Default" will use with the sources
+    // chosen here.
+    QLabel* quickEntryDefault = badge(QStringLiteral("Quick Entry Default"), blue(), card);
+    quickEntryDefault->setObjectName(QStringLiteral("defaultBadge"));
+    quickEntryDefault->setVisible(isDefault);
+    titleRow->addWidget(quickEntryDefault, 0, Qt::AlignVCenter);
     if (isPremium) titleRow->addWidget(badge(QStringLiteral("Pro"), orange(), card), 0, Qt::AlignVCenter);
     QLabel* unavailable = badge(QStringLiteral("Unavailable"), grey(), card);
     unavailable->setObjectName(QStringLiteral("unavailableBadge"));
@@ -203,6 +209,15 @@ void TaskSourceScreen::sync() {
     syncCard(m_plainText, selected.isPlainTextEnabled, false);
     syncCard(m_omniFocus, selected.isOmniFocusEnabled, false);
     syncCard(m_reminders, selected.isRemindersEnabled, !model.isRemindersAvailable());
+    const TaskManagerType quickEntryDefault = TaskConfirmationState::defaultSourceFor(selected.enabledTypes());
+    const std::pair<CardButton*, TaskManagerType> cards[] = {{m_plainText, TaskManagerType::plainText},
+                                                             {m_omniFocus, TaskManagerType::omniFocus},
+                                                             {m_reminders, TaskManagerType::reminders}};
+    for (const auto& [card, type] : cards) {
+        const bool isDefault = type == quickEntryDefault;
+        card->findChild<QLabel*>(QStringLiteral("defaultBadge"))->setVisible(isDefault);
+        card->setProperty("quickEntryDefault", isDefault);
+    }
 
     // The banners are rebuilt for each state; they hold nothing of their own.
     const bool showOmniFocus =

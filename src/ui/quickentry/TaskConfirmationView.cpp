@@ -2,6 +2,7 @@
 
 #include "core/quickentry/TaskConfirmationState.h"
 #include "platform/ShortcutTable.h"
+#include "platform/UserDefaults.h"
 #include "ui/quickentry/AutocompleteTextField.h"
 #include "ui/quickentry/DateFieldColumn.h"
 #include "ui/quickentry/ErrorBox.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -56,7 +58,18 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     m_picker->setAccessibleName(QStringLiteral("Task manager selection"));
     m_picker->setToolTip(QStringLiteral("Task Manager"));
     m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    details->contentLayout()->addWidget(FormCard::fieldGroup(QStringLiteral("Task Manager"), m_picker, details));
+    QWidget* sourceGroup = FormCard::fieldGroup(QStringLiteral("Task Manager"), m_picker, details);
+    // Under the picker: where "Default" sends the task, so it never lands
+    // somewhere the user did not expect.
+    m_defaultCaption = new QLabel(sourceGroup);
+    m_defaultCaption->setObjectName(QStringLiteral("defaultSourceCaption"));
+    m_defaultCaption->setWordWrap(true);
+    m_defaultCaption->setForegroundRole(QPalette::PlaceholderText);
+    QFont captionFont = m_defaultCaption->font();
+    captionFont.setPointSizeF(captionFont.pointSizeF() * 0.9);
+    m_defaultCaption->setFont(captionFont);
+    sourceGroup->layout()->addWidget(m_defaultCaption);
+    details->contentLayout()->addWidget(sourceGroup);
     column->addWidget(details);
 
     // Scheduling: due and defer dates side by side.
@@ -124,6 +137,12 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     connect(m_state, &TaskConfirmationState::errorMessageChanged, this, &TaskConfirmationView::syncError);
     connect(m_state, &TaskConfirmationState::metadataChanged, this, &TaskConfirmationView::syncMetadata);
     connect(m_state, &TaskConfirmationState::enabledTaskSourcesChanged, this, &TaskConfirmationView::rebuildPicker);
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key != TaskConfirmationState::defaultTaskManagerKey) return;
+        // "Default" now stands for another source: its lists and caption.
+        m_state->loadMetadataIfNeeded();
+        syncMetadata();
+    });
     connect(m_state, &TaskConfirmationState::taskCreated, this, [this] {
         accept();
         emit taskCreated();
@@ -175,6 +194,8 @@ void TaskConfirmationView::rebuildPicker() {
     const auto held = m_state->editedTask().taskManager;
     // A held source that is not enabled has no entry: the picker shows none.
     m_picker->setCurrentIndex(held ? m_picker->findData(int(*held)) : 0);
+    m_defaultCaption->setText(m_state->defaultSourceCaption());
+    m_picker->setAccessibleDescription(m_defaultCaption->text());
 }
 
 void TaskConfirmationView::syncFields() {
@@ -195,6 +216,9 @@ void TaskConfirmationView::syncFields() {
 }
 
 void TaskConfirmationView::syncMetadata() {
+    // The lists are known once the source's metadata is read.
+    m_defaultCaption->setText(m_state->defaultSourceCaption());
+    m_picker->setAccessibleDescription(m_defaultCaption->text());
     m_project->setSuggestions(m_state->projectSuggestions());
     m_tag->setSuggestions(m_state->tagSuggestions());
     m_project->setLoading(m_state->isLoadingMetadata());

@@ -9,6 +9,7 @@ class DateFieldColumn;
 class ErrorBox;
 class GrowingTextEdit;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class TaskConfirmationState;
@@ -54,6 +55,7 @@ private:
     QScrollArea* m_scroll;
     GrowingTextEdit* m_name;
     QComboBox* m_picker;
+    QLabel* m_defaultCaption;
     DateFieldColumn* m_due;
     DateFieldColumn* m_defer;
     AutocompleteTextField* m_project;

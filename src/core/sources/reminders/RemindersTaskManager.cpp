@@ -364,6 +364,15 @@ QFuture<QString> RemindersTaskManager::createTask(const QString& name, const std
     });
 }
 
+QString RemindersTaskManager::listTitleForNewTasks() const {
+    if (m_store->authorizationStatus() == ReminderStore::fullAccess) {
+        if (const std::optional<ReminderList> fallback = m_store->defaultCalendarForNewReminders()) return fallback->title;
+        const QList<ReminderList> lists = m_store->calendars();
+        if (!lists.isEmpty()) return lists.first().title;
+    }
+    return defaultListTitle;
+}
+
 ReminderList RemindersTaskManager::chooseList(const std::optional<QString>& project) {
     auto firstLocalSource = [this]() -> std::optional<QString> {
         for (const ReminderSource& source : m_store->sources()) {

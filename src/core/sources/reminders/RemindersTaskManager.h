@@ -52,6 +52,11 @@ public:
 
     static constexpr const char* taskIdPrefix = "reminder_";
 
+    // The title of the list a new task without a project goes to: the
+    // store's default list, else its first list, else the list a creation
+    // would make.
+    QString listTitleForNewTasks() const;
+
 private:
     enum class Change { name, priority, complete, incomplete };
 
