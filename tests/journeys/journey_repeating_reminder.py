@@ -60,7 +60,9 @@ def run(j):
     # todoman writes the reminder; a weekly rule is added to it as a
     # calendar server would hand it over.
     due = datetime.datetime.now().replace(hour=9, minute=0, second=0, microsecond=0) + datetime.timedelta(days=1)
-    todoman(j, "new", "--list", "Chores", "--due", due.strftime("%Y-%m-%d %H:%M"), TITLE)
+    # The porcelain formatter reads dates as timestamps; the plain one reads
+    # the configured format.
+    todoman(j, "new", "--list", "Chores", "--due", due.strftime("%Y-%m-%d %H:%M"), TITLE, porcelain=False)
     (name, text), = reminder_files(j).items()
     path = os.path.join(lists, "chores", name)
     with open(path, "rb") as f:
