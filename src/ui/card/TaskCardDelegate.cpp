@@ -83,6 +83,28 @@ void fillRounded(QPainter* painter, const QRectF& rect, double radius, const QCo
     painter->fillPath(path, color);
 }
 
+// The smallest rectangle holding every pixel of `image` that is not fully
+// transparent (ARGB32, premultiplied).
+QRect paintedBounds(const QImage& image) {
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && qAlpha(line[first]) == 0)
+            ++first;
+        if (first == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (qAlpha(line[last]) == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void drawTexts(QPainter* painter, const QList<CardLayout::Text>& texts, const QColor& color) {
     painter->setPen(color);
     for (const CardLayout::Text& text : texts) {
@@ -236,12 +258,29 @@ int TaskCardDelegate::rowWidthFor(const QStyleOptionViewItem& option) const {
 }
 
 QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (!taskAt(index))
+    const WorkItemPtr task = taskAt(index);
+    if (!task)
         return {0, 0};
     const int rowWidth = rowWidthFor(option);
     const QMargins margins = rowMargins(m_zoom);
-    const CardLayout layout = layoutFor(index, rowWidth);
-    return {rowWidth, layout.size().height() + margins.top() + margins.bottom()};
+    return {rowWidth, cardHeight(*task, rowWidth - margins.left() - margins.right()) + margins.top() + margins.bottom()};
+}
+
+int TaskCardDelegate::cardHeight(const WorkItem& task, int width) const {
+    CardLayout::Options options;
+    options.showProjectInfo = m_showProjectInfo;
+    CardLayout::HeightKey key = CardLayout::heightKey(task, options);
+    const QFont font = QApplication::font();
+    auto it = m_heights.find(&task);
+    if (it != m_heights.end() && it->width == width && it->zoom == m_zoom && it->key == key && it->font == font &&
+        it->showProjectInfo == m_showProjectInfo)
+        return it->height;
+    if (m_heights.size() > 100000)
+        m_heights.clear();
+    options.helper = m_helper.get();
+    const int height = CardLayout::height(task, width, m_zoom, font, options);
+    m_heights.insert(&task, {std::move(key), width, m_zoom, font, m_showProjectInfo, height});
+    return height;
 }
 
 QString TaskCardDelegate::toolTipFor(const WorkItem& task, CardPart part, const QString& dueText) {
@@ -446,6 +485,7 @@ TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) con
     fx.flagShadow = flagged;
     fx.dragging = m_dragging == id;
     fx.animation = m_animator->values(id);
+    fx.steady = progress >= 1.0 && !fx.breathing && fx.animation.atRest();
     const double stateScale = fx.animation.stateScale;
     fx.scale = focusScale *
                (fx.breathing ? m_animator->breathingScale(id) : 1.0) * fx.animation.pulseScale * stateScale;
@@ -455,10 +495,7 @@ TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) con
 
 QPixmap TaskCardDelegate::shadowPixmap(const QSize& size, double cornerRadius, double radius, const QColor& color,
                                        qreal dpr) const {
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6")
-                            .arg(QString::number(size.width()), QString::number(size.height()),
-                                 QString::number(cornerRadius), QString::number(radius), QString::number(color.rgba()),
-                                 QString::number(dpr));
+    const ShadowKey key{size, cornerRadius, radius, color.rgba(), dpr};
     auto it = m_shadows.constFind(key);
     if (it != m_shadows.cend())
         return *it;
@@ -537,18 +574,20 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
         const int margin = int(std::ceil(20 * zoom)) + int(CardEffects::focusBlurRadius);
         const auto cached = m_layouts.value(&task);
         const QPalette& pal = option.palette;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                                .arg(task.id(), QString::number(cached ? cached->generation : 0),
-                                     QString::number(int(selected) | int(focused) << 1 | int(fx.dragging) << 2 |
-                                                     int(fx.flagShadow) << 3),
-                                     QString::number(focusedPart ? int(*focusedPart) : -1),
-                                     QString::number(hovered ? int(*hovered) : -1),
-                                     QString::number(pal.color(QPalette::Base).rgba()) + QLatin1Char('/') +
-                                         QString::number(pal.color(QPalette::Text).rgba()) + QLatin1Char('/') +
-                                         QString::number(pal.color(QPalette::Highlight).rgba()),
-                                     QString::number(dpr) + QLatin1Char('/') + QString::number(card.width()));
+        const LayerKey key{task.id(),
+                           cached ? cached->generation : 0,
+                           int(selected) | int(focused) << 1 | int(fx.dragging) << 2 | int(fx.flagShadow) << 3,
+                           focusedPart ? int(*focusedPart) : -1,
+                           hovered ? int(*hovered) : -1,
+                           pal.color(QPalette::Base).rgba(),
+                           pal.color(QPalette::Text).rgba(),
+                           pal.color(QPalette::Highlight).rgba(),
+                           pal.color(QPalette::Mid).rgba(),
+                           dpr,
+                           card.size()};
         const auto layerFor = [&](bool blurred) {
-            const QString layerKey = key + (blurred ? QStringLiteral("|b") : QStringLiteral("|s"));
+            LayerKey layerKey = key;
+            layerKey.flags |= int(blurred) << 4;
             if (const QImage* cachedLayer = m_layers.object(layerKey))
                 return *cachedLayer;
             QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -566,19 +605,61 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             return layer;
         };
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        turnAndScale();
         const QPointF at = QPointF(card.topLeft()) - QPointF(margin, margin);
-        if (fx.dimming <= 0.0) {
-            painter->drawImage(at, layerFor(false));
-        } else if (fx.dimming >= 1.0) {
-            painter->drawImage(at, layerFor(true));
+        // A steady card on a painter that only moves by whole pixels is
+        // turned once into an image and then placed as it is: the same
+        // pixels, without resampling the layer every frame.
+        const QTransform device = painter->deviceTransform();
+        const bool placeTurned = fx.steady && (fx.dimming <= 0.0 || fx.dimming >= 1.0) &&
+                                 painter->opacity() == 1.0 && device.type() <= QTransform::TxTranslate &&
+                                 device.dx() == std::floor(device.dx()) && device.dy() == std::floor(device.dy()) &&
+                                 painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+        if (placeTurned) {
+            const bool blurred = fx.dimming >= 1.0;
+            TurnedKey turnedKey{key, fx.rotation, fx.scale};
+            turnedKey.layer.flags |= int(blurred) << 4;
+            const Turned* turned = m_turned.object(turnedKey);
+            Turned made;
+            if (!turned) {
+                const QImage layer = layerFor(blurred);
+                // The card's transform about its centre, with the card's
+                // top-left at the origin.
+                const QPointF half(card.width() / 2.0, card.height() / 2.0);
+                QTransform turn;
+                turn.translate(half.x(), half.y());
+                turn.rotate(fx.rotation);
+                turn.scale(fx.scale, fx.scale);
+                turn.translate(-half.x() - margin, -half.y() - margin);
+                const QRect bounds = turn.mapRect(QRectF(QPointF(0, 0), QSizeF(layer.size()))).toAlignedRect();
+                QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                {
+                    QPainter p(&image);
+                    p.setRenderHints(painter->renderHints());
+                    p.translate(-bounds.topLeft());
+                    p.setTransform(turn, true);
+                    p.drawImage(QPointF(0, 0), layer);
+                }
+                const QRect used = paintedBounds(image);
+                made = {image.copy(used), bounds.topLeft() + used.topLeft()};
+                m_turned.insert(turnedKey, new Turned(made), made.image.sizeInBytes());
+                turned = &made;
+            }
+            painter->drawImage(card.topLeft() + turned->offset, turned->image);
         } else {
-            // Mid-way: the blurred card fades in under the sharp one fading out.
-            painter->setOpacity(std::min(1.0, 2.0 * fx.dimming));
-            painter->drawImage(at, layerFor(true));
-            painter->setOpacity(1.0 - fx.dimming);
-            painter->drawImage(at, layerFor(false));
-            painter->setOpacity(1.0);
+            turnAndScale();
+            if (fx.dimming <= 0.0) {
+                painter->drawImage(at, layerFor(false));
+            } else if (fx.dimming >= 1.0) {
+                painter->drawImage(at, layerFor(true));
+            } else {
+                // Mid-way: the blurred card fades in under the sharp one fading out.
+                painter->setOpacity(std::min(1.0, 2.0 * fx.dimming));
+                painter->drawImage(at, layerFor(true));
+                painter->setOpacity(1.0 - fx.dimming);
+                painter->drawImage(at, layerFor(false));
+                painter->setOpacity(1.0);
+            }
         }
     }
     painter->restore();
