@@ -42,7 +42,7 @@ protected:
                 BoardCellView* list = cell->cellView();
                 auto counter = std::make_unique<CountingDelegate>(list->itemDelegate());
                 list->setItemDelegate(counter.get());
-                counters.insert(cell, std::move(counter));
+                counters.emplace(cell, std::move(counter));
             }
         settleAndPaint();
         for (auto& [cell, counter] : counters)
