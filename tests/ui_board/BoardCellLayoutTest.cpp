@@ -95,10 +95,9 @@ TEST_F(BoardCellLayoutTest, AScrollSizesAndPaintsOnlyTheCardsInView) {
 TEST_F(BoardCellLayoutTest, AMoveLaysOutAndRepaintsOnlyTheTwoCellsItChanges) {
     const QUuid work = addLane(*board, QStringLiteral("Work"));
     placePlain(40);
-    // Cards in every column of both lanes.
-    const QList<QUuid> columns{todo, doing, done};
+    // Cards in both open columns of both lanes.
     for (int i = 1; i <= 40; ++i)
-        put(QStringLiteral("plaintext-p%1").arg(i), columns.at(i % 3), i % 2 ? work : lane);
+        put(QStringLiteral("plaintext-p%1").arg(i), (i / 2) % 2 ? doing : todo, i % 2 ? work : lane);
     showBoard();
     countEveryCell();
     const QList<BoardColumnCell*> moved{cellOf(todo, work), cellOf(doing, lane)};
