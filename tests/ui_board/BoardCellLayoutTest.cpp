@@ -48,10 +48,11 @@ protected:
         for (auto& [cell, counter] : counters)
             counter->clear();
     }
-    // Lets the cells sync and lay out, and the window paint what changed.
+    // Lets the cells sync and lay out, the cards of earlier moves return to
+    // rest, and the window paint what changed.
     void settleAndPaint() {
         flushView();
-        m_clock->runAll();
+        m_clock->advance(2000);
         flushView();
     }
     CountingDelegate* counter(BoardColumnCell* cell) { return counters.at(cell).get(); }
@@ -75,7 +76,7 @@ TEST_F(BoardCellLayoutTest, AScrollSizesAndPaintsOnlyTheCardsInView) {
         counter(cell)->clear();
         list->verticalScrollBar()->setValue(value);
         list->viewport()->repaint();
-        settleAndPaint();
+        flushView();
 
         const QRect view = list->viewport()->rect();
         const auto inView = [&](int row) { return list->visualRect(cell->cellModel()->index(row)).intersects(view); };
@@ -105,7 +106,6 @@ TEST_F(BoardCellLayoutTest, AMoveLaysOutAndRepaintsOnlyTheTwoCellsItChanges) {
     const QString id = board->cellTaskIds(todo, work).first();
 
     board->moveTask(board->task(id), doing, lane, 1);
-    settleAndPaint();
     pump([&] { return board->taskOperationStatus(id).kind() != TaskMoveStatus::Case::doing; });
     settleAndPaint();
 
