@@ -296,13 +296,19 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
         ownHelper = std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>());
         helper = ownHelper.get();
     }
-    layout.m_borderWidth = CardStyle::borderWidth(task, now, *helper);
+    // The widths, texts and looks that follow the time do not change the
+    // height; measuring skips them.
+    if (!measureOnly)
+        layout.m_borderWidth = CardStyle::borderWidth(task, now, *helper);
     const auto due = task.dueDate();
     if (due) {
-        layout.m_dueText = helper->formattedDueString(*due);
-        layout.m_dueState = int(CardStyle::dueState(*due, task.isComplete(), now, *helper));
-        const bool symbol = !CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState)).isEmpty();
-        const int w = 4 + (symbol ? smallSymbol + scaled(4.0, zoom) : 0) + textWidth(layout.m_dueText, small) + 4;
+        int w = 0;
+        if (!measureOnly) {
+            layout.m_dueText = helper->formattedDueString(*due);
+            layout.m_dueState = int(CardStyle::dueState(*due, task.isComplete(), now, *helper));
+            const bool symbol = !CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState)).isEmpty();
+            w = 4 + (symbol ? smallSymbol + scaled(4.0, zoom) : 0) + textWidth(layout.m_dueText, small) + 4;
+        }
         items.append({CardPart::dueDate, w, 4 + std::max(smallSymbol, textHeight(small)) + 4, 2});
     }
     QString ageText;
@@ -312,10 +318,11 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
     } else {
         const double age = double(task.creationDate().msecsTo(now)) / 1000.0;
         ageText = compactLeadTime(age);
-        layout.m_ageing = CardStyle::isAgeing(age, CardStyle::workAgeWarningDays());
+        if (!measureOnly)
+            layout.m_ageing = CardStyle::isAgeing(age, CardStyle::workAgeWarningDays());
     }
     if (!ageText.isEmpty()) {
-        const int w = 4 + smallSymbol + 4 + textWidth(ageText, caption) + 4;
+        const int w = measureOnly ? 0 : 4 + smallSymbol + 4 + textWidth(ageText, caption) + 4;
         items.append({CardPart::age, w, 4 + std::max(smallSymbol, textHeight(caption)) + 4, 2});
     }
     if (!items.isEmpty()) {
