@@ -83,28 +83,6 @@ void fillRounded(QPainter* painter, const QRectF& rect, double radius, const QCo
     painter->fillPath(path, color);
 }
 
-// The smallest rectangle holding every pixel of `image` that is not fully
-// transparent (ARGB32, premultiplied).
-QRect paintedBounds(const QImage& image) {
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int first = 0;
-        while (first < image.width() && qAlpha(line[first]) == 0)
-            ++first;
-        if (first == image.width())
-            continue;
-        int last = image.width() - 1;
-        while (qAlpha(line[last]) == 0)
-            --last;
-        top = std::min(top, y);
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 void drawTexts(QPainter* painter, const QList<CardLayout::Text>& texts, const QColor& color) {
     painter->setPen(color);
     for (const CardLayout::Text& text : texts) {
@@ -485,7 +463,6 @@ TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) con
     fx.flagShadow = flagged;
     fx.dragging = m_dragging == id;
     fx.animation = m_animator->values(id);
-    fx.steady = progress >= 1.0 && !fx.breathing && fx.animation.atRest();
     const double stateScale = fx.animation.stateScale;
     fx.scale = focusScale *
                (fx.breathing ? m_animator->breathingScale(id) : 1.0) * fx.animation.pulseScale * stateScale;
@@ -605,61 +582,19 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             return layer;
         };
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        turnAndScale();
         const QPointF at = QPointF(card.topLeft()) - QPointF(margin, margin);
-        // A steady card on a painter that only moves by whole pixels is
-        // turned once into an image and then placed as it is: the same
-        // pixels, without resampling the layer every frame.
-        const QTransform device = painter->deviceTransform();
-        const bool placeTurned = fx.steady && (fx.dimming <= 0.0 || fx.dimming >= 1.0) &&
-                                 painter->opacity() == 1.0 && device.type() <= QTransform::TxTranslate &&
-                                 device.dx() == std::floor(device.dx()) && device.dy() == std::floor(device.dy()) &&
-                                 painter->compositionMode() == QPainter::CompositionMode_SourceOver;
-        if (placeTurned) {
-            const bool blurred = fx.dimming >= 1.0;
-            TurnedKey turnedKey{key, fx.rotation, fx.scale};
-            turnedKey.layer.flags |= int(blurred) << 4;
-            const Turned* turned = m_turned.object(turnedKey);
-            Turned made;
-            if (!turned) {
-                const QImage layer = layerFor(blurred);
-                // The card's transform about its centre, with the card's
-                // top-left at the origin.
-                const QPointF half(card.width() / 2.0, card.height() / 2.0);
-                QTransform turn;
-                turn.translate(half.x(), half.y());
-                turn.rotate(fx.rotation);
-                turn.scale(fx.scale, fx.scale);
-                turn.translate(-half.x() - margin, -half.y() - margin);
-                const QRect bounds = turn.mapRect(QRectF(QPointF(0, 0), QSizeF(layer.size()))).toAlignedRect();
-                QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::transparent);
-                {
-                    QPainter p(&image);
-                    p.setRenderHints(painter->renderHints());
-                    p.translate(-bounds.topLeft());
-                    p.setTransform(turn, true);
-                    p.drawImage(QPointF(0, 0), layer);
-                }
-                const QRect used = paintedBounds(image);
-                made = {image.copy(used), bounds.topLeft() + used.topLeft()};
-                m_turned.insert(turnedKey, new Turned(made), made.image.sizeInBytes());
-                turned = &made;
-            }
-            painter->drawImage(card.topLeft() + turned->offset, turned->image);
+        if (fx.dimming <= 0.0) {
+            painter->drawImage(at, layerFor(false));
+        } else if (fx.dimming >= 1.0) {
+            painter->drawImage(at, layerFor(true));
         } else {
-            turnAndScale();
-            if (fx.dimming <= 0.0) {
-                painter->drawImage(at, layerFor(false));
-            } else if (fx.dimming >= 1.0) {
-                painter->drawImage(at, layerFor(true));
-            } else {
-                // Mid-way: the blurred card fades in under the sharp one fading out.
-                painter->setOpacity(std::min(1.0, 2.0 * fx.dimming));
-                painter->drawImage(at, layerFor(true));
-                painter->setOpacity(1.0 - fx.dimming);
-                painter->drawImage(at, layerFor(false));
-                painter->setOpacity(1.0);
-            }
+            // Mid-way: the blurred card fades in under the sharp one fading out.
+            painter->setOpacity(std::min(1.0, 2.0 * fx.dimming));
+            painter->drawImage(at, layerFor(true));
+            painter->setOpacity(1.0 - fx.dimming);
+            painter->drawImage(at, layerFor(false));
+            painter->setOpacity(1.0);
         }
     }
     painter->restore();

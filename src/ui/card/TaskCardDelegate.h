@@ -100,9 +100,6 @@ public:
         double dimming = 0.0;   // 0 sharp to 1 blurred, eased as focus mode changes
         bool flagShadow = false;
         bool dragging = false;
-        // Nothing of the look moves from frame to frame: no animation,
-        // breathing or focus-mode transition.
-        bool steady = true;
         CardAnimation::Values animation;
         bool plain() const { return scale == 1.0 && rotation == 0.0 && dimming == 0.0 && animation.glowIntensity == 0.0; }
     };
@@ -166,18 +163,6 @@ private:
         QSize card;
         bool operator==(const LayerKey&) const = default;
     };
-    // A layer turned and scaled as a steady card shows it, on a transparent
-    // ground, cropped to what it covers.
-    struct TurnedKey {
-        LayerKey layer;
-        double rotation = 0.0;
-        double scale = 1.0;
-        bool operator==(const TurnedKey&) const = default;
-    };
-    struct Turned {
-        QImage image;
-        QPoint offset;  // of the image's top-left from the card's
-    };
     struct ShadowKey {
         QSize size;
         double cornerRadius = 0.0, radius = 0.0;
@@ -188,9 +173,6 @@ private:
     friend size_t qHash(const LayerKey& key, size_t seed = 0) {
         return qHashMulti(seed, key.taskId, key.generation, key.flags, key.focusedPart, key.hovered, key.base, key.text,
                           key.highlight, key.mid, key.dpr, key.card.width(), key.card.height());
-    }
-    friend size_t qHash(const TurnedKey& key, size_t seed) {
-        return qHashMulti(seed, key.layer, key.rotation, key.scale);
     }
     friend size_t qHash(const ShadowKey& key, size_t seed) {
         return qHashMulti(seed, key.size.width(), key.size.height(), key.cornerRadius, key.radius, key.color, key.dpr);
@@ -243,10 +225,8 @@ private:
     mutable QHash<QString, Painted> m_painted;
     mutable QList<QPointer<QWidget>> m_viewports;
     mutable QHash<ShadowKey, QPixmap> m_shadows;
-    // Layers of turned, scaled or dimmed cards, and steady cards already
-    // turned, each bounded by their bytes.
+    // Layers of turned, scaled or dimmed cards, bounded by their bytes.
     mutable QCache<LayerKey, QImage> m_layers{48 * 1024 * 1024};
-    mutable QCache<TurnedKey, Turned> m_turned{32 * 1024 * 1024};
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };
