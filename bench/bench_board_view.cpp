@@ -14,19 +14,24 @@
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/KanbanBoard.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,6 +49,18 @@ double residentMegabytes() {
 
 const QSize kWindow(1600, 1000);
 
+// Runs the event loop until it has nothing left to do: posted events, zero
+// timers and any layout work the lists do in steps. The cap only guards
+// against a timer that never stops re-arming.
+void settle(KanbanBoard& view) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int turn = 0; turn < 100000; ++turn) {
+        view.cellModels().flush();
+        if (!dispatcher->processEvents(QEventLoop::AllEvents) && !view.cellModels().hasPendingChanges())
+            return;
+    }
+}
+
 // Lays the screen out and paints one frame into an image, as the window
 // system would ask for it.
 void paintFrame(KanbanBoard& view, QImage& frame) {
@@ -54,12 +71,20 @@ void paintFrame(KanbanBoard& view, QImage& frame) {
 }
 
 // Paints the part of the screen that a change made dirty (the region the
-// window system would repaint), in board coordinates.
+// window system would repaint), in board coordinates, once all the work the
+// change caused is done.
 void paintRegion(KanbanBoard& view, QImage& frame, const QRegion& region) {
-    QCoreApplication::processEvents();
-    view.cellModels().flush();
+    settle(view);
     QPainter painter(&frame);
     view.render(&painter, region.boundingRect().topLeft(), region);
+}
+
+// The thread's processor time in seconds: a figure the other processes of
+// a busy machine do not inflate.
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 QRect boardRect(KanbanBoard& view, QWidget* widget) {
@@ -93,23 +118,127 @@ void BM_BoardFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Build the board screen over a loaded board until every cell in view shows
+// its cards with all layout work done, and paint that frame.
+void BM_LoadToCardsShown(benchmark::State& state) {
+    BenchBoard b(int(state.range(0)));
+    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        auto view = makeView(*b.board);
+        settle(*view);
+        paintFrame(*view, frame);
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadToCardsShown)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A resize of the window, until every cell in view shows its cards again.
+void BM_ResizeToCardsShown(benchmark::State& state) {
+    BenchBoard b(int(state.range(0)));
+    auto view = makeView(*b.board);
+    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    settle(*view);
+    paintFrame(*view, frame);
+    bool smaller = true;
+    for (auto _ : state) {
+        view->resize(smaller ? QSize(1280, 800) : kWindow);
+        smaller = !smaller;
+        settle(*view);
+        paintFrame(*view, frame);
+    }
+}
+BENCHMARK(BM_ResizeToCardsShown)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Scrolls `list` by a few cards `frames` times, painting the scrolled
+// viewport after each step; answers the thread time per frame in seconds.
+double scrollFrames(QAbstractItemView* list, const std::function<void()>& paint, int frames, int& step) {
+    const double start = threadSeconds();
+    for (int i = 0; i < frames; ++i) {
+        list->verticalScrollBar()->setValue((++step % 20) * 240);
+        paint();
+    }
+    return (threadSeconds() - start) / frames;
+}
+
+// A plain list over the same rows whose delegate draws one line of text:
+// what a frame of any list view costs on this machine now.
+class OneLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), 96};
+    }
+};
+
+struct BaselineList {
+    OneLineDelegate delegate;
+    QListView list;
+    QImage frame;
+    BaselineList(BoardCellView* cell) : frame(cell->size(), QImage::Format_ARGB32_Premultiplied) {
+        list.setAttribute(Qt::WA_DontShowOnScreen);
+        list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list.setUniformItemSizes(false);
+        list.setModel(cell->model());
+        list.setItemDelegate(&delegate);
+        list.resize(cell->size());
+        list.show();
+        QCoreApplication::processEvents();
+    }
+    void paint() {
+        QCoreApplication::processEvents();
+        QPainter painter(&frame);
+        list.viewport()->render(&painter);
+    }
+};
+
 // One frame after scrolling the first cell's list by a few cards: the
-// scrolled list is repainted.
+// scrolled list is repainted. The counter compares the frame with the plain
+// list's, measured in the same process at the same time.
 void BM_ScrollFrame(benchmark::State& state) {
     BenchBoard b(int(state.range(0)));
     auto view = makeView(*b.board);
     QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    settle(*view);
     paintFrame(*view, frame);
     BoardCellView* list = view->cell(b.columns.at(0), b.lanes.at(0))->cellView();
     QScrollBar* bar = list->verticalScrollBar();
     const QRegion dirty(boardRect(*view, list->viewport()));
+    const auto paint = [&] { paintRegion(*view, frame, dirty); };
     int step = 0;
     for (auto _ : state) {
         bar->setValue((++step % 20) * 240);
-        paintRegion(*view, frame, dirty);
+        paint();
     }
+    BaselineList baseline(list);
+    double board = 0.0, plain = 0.0;
+    int baselineStep = 0;
+    for (int round = 0; round < 5; ++round) {
+        board += scrollFrames(list, paint, 40, step);
+        plain += scrollFrames(&baseline.list, [&] { baseline.paint(); }, 40, baselineStep);
+    }
+    state.counters["x_baseline"] = plain > 0 ? board / plain : 0.0;
 }
 BENCHMARK(BM_ScrollFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same scroll frame over a plain list of the same rows.
+void BM_ScrollFrameBaseline(benchmark::State& state) {
+    BenchBoard b(int(state.range(0)));
+    auto view = makeView(*b.board);
+    settle(*view);
+    BaselineList baseline(view->cell(b.columns.at(0), b.lanes.at(0))->cellView());
+    int step = 0;
+    for (auto _ : state) {
+        baseline.list.verticalScrollBar()->setValue((++step % 20) * 240);
+        baseline.paint();
+    }
+}
+BENCHMARK(BM_ScrollFrameBaseline)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // One move between two cells of 500 cards and the frame that follows.
 void BM_MoveRepaint(benchmark::State& state) {
@@ -125,6 +254,7 @@ void BM_MoveRepaint(benchmark::State& state) {
     // The two cells whose cards and counts change are repainted.
     const QRegion dirty = QRegion(boardRect(*view, view->cell(fromColumn, fromLane))) +
                           QRegion(boardRect(*view, view->cell(toColumn, toLane)));
+    settle(*view);
     bool forth = true;
     for (auto _ : state) {
         if (forth)
@@ -135,7 +265,7 @@ void BM_MoveRepaint(benchmark::State& state) {
         paintRegion(*view, frame, dirty);
         state.PauseTiming();
         b.clock.advance(1600);  // the status returns to idle
-        QCoreApplication::processEvents();
+        settle(*view);
         state.ResumeTiming();
     }
 }

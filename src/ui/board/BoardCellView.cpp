@@ -26,10 +26,10 @@ BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, 
     // the list already holds them.
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformItemSizes(false);
-    // Long lists are laid out in batches, so the first frame needs only the
-    // cards at the top; the rest follow on the next turns of the event loop.
-    setLayoutMode(QListView::Batched);
-    setBatchSize(64);
+    // Every row is laid out in one pass: a card's height comes from the
+    // delegate's cache of heights, not from laying the card out, so a long
+    // list costs little and shows its cards at once.
+    setLayoutMode(QListView::SinglePass);
     setModel(model);
     setItemDelegate(delegate);
     setProperty("brevantShortcutSurface", true);

@@ -27,6 +27,14 @@ QStringList wrapLines(const QString& text, const QFont& font, double width, int 
     const QFontMetricsF metrics(font);
     if (text.isEmpty() || width <= 1.0)
         return {text};
+    // A text on one line that fits whole is its own single line; measuring
+    // it is much cheaper than breaking it. Breaks and tabs go the long way.
+    const bool oneLine = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
+               c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    if (oneLine && metrics.horizontalAdvance(text) <= width)
+        return {text.trimmed()};
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -113,6 +121,31 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
 
 CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, const QFont& baseFont,
                                const Options& options) {
+    return build(task, width, zoom, baseFont, options, false);
+}
+
+CardLayout::HeightKey CardLayout::heightKey(const WorkItem& task, const Options& options) {
+    HeightKey key;
+    key.name = task.name();
+    if (task.isBlocked())
+        key.blockedText = CardStyle::blockedRowText(task);
+    key.hasNote = task.note().has_value();
+    key.hasProject = options.showProjectInfo && task.projectName() && task.projectID();
+    key.hasTag = task.tagName() && task.tagID();
+    key.repeating = task.isRepeating();
+    key.hasDue = task.dueDate().has_value();
+    key.hasAge = !task.isComplete() || (task.leadTime() && task.completionDate());
+    return key;
+}
+
+int CardLayout::height(const WorkItem& task, int width, double zoom, const QFont& baseFont, const Options& options) {
+    return build(task, width, zoom, baseFont, options, true).m_frame.height();
+}
+
+// With `measureOnly` the rows are measured but their texts are not laid
+// out: the frame's height is right, the parts are not placed.
+CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const QFont& baseFont,
+                             const Options& options, bool measureOnly) {
     CardLayout layout;
     layout.m_zoom = zoom;
     const int pad = scaled(padding, zoom);
@@ -160,7 +193,7 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
     int top = pad;
 
     layout.m_rects.insert(CardPart::name, QRect(headerLeft, top, nameWidth, nameH));
-    for (int i = 0; i < nameLines.size(); ++i)
+    for (int i = 0; i < nameLines.size() && !measureOnly; ++i)
         layout.m_nameLines.append(
             makeText(nameLines.at(i), nameFont, QPoint(headerLeft, top + int(std::lround(nameMetrics.lineSpacing() * i)))));
     const int groupLeft = headerLeft + headerWidth - groupWidth;
@@ -194,7 +227,7 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
                                  QStringLiteral("xmark.circle")});
         QList<Text> texts;
         const int textTop = top + (rowH - textH) / 2;
-        for (int i = 0; i < lines.size(); ++i)
+        for (int i = 0; i < lines.size() && !measureOnly; ++i)
             texts.append(makeText(lines.at(i), body,
                                   QPoint(textLeft, textTop + int(std::lround(metrics.lineSpacing() * i)))));
         layout.m_texts.insert(CardPart::blocked, texts);
@@ -221,10 +254,12 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
             textRight = layout.m_arrowRect.left() - 6;
         }
         const int textLeft = folder.right() + 1 + 6;
-        const QString elided = QFontMetricsF(smallSemibold).elidedText(*projectName, Qt::ElideRight,
-                                                                        std::max(1, textRight - textLeft));
-        layout.m_texts.insert(CardPart::project,
-                              {makeText(elided, smallSemibold, QPoint(textLeft, centredTop(top, rowH, smallSemibold)))});
+        if (!measureOnly) {
+            const QString elided = QFontMetricsF(smallSemibold).elidedText(*projectName, Qt::ElideRight,
+                                                                            std::max(1, textRight - textLeft));
+            layout.m_texts.insert(CardPart::project, {makeText(elided, smallSemibold,
+                                                               QPoint(textLeft, centredTop(top, rowH, smallSemibold)))});
+        }
         top += rowH;
     }
 
@@ -261,13 +296,19 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
         ownHelper = std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>());
         helper = ownHelper.get();
     }
-    layout.m_borderWidth = CardStyle::borderWidth(task, now, *helper);
+    // The widths, texts and looks that follow the time do not change the
+    // height; measuring skips them.
+    if (!measureOnly)
+        layout.m_borderWidth = CardStyle::borderWidth(task, now, *helper);
     const auto due = task.dueDate();
     if (due) {
-        layout.m_dueText = helper->formattedDueString(*due);
-        layout.m_dueState = int(CardStyle::dueState(*due, task.isComplete(), now, *helper));
-        const bool symbol = !CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState)).isEmpty();
-        const int w = 4 + (symbol ? smallSymbol + scaled(4.0, zoom) : 0) + textWidth(layout.m_dueText, small) + 4;
+        int w = 0;
+        if (!measureOnly) {
+            layout.m_dueText = helper->formattedDueString(*due);
+            layout.m_dueState = int(CardStyle::dueState(*due, task.isComplete(), now, *helper));
+            const bool symbol = !CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState)).isEmpty();
+            w = 4 + (symbol ? smallSymbol + scaled(4.0, zoom) : 0) + textWidth(layout.m_dueText, small) + 4;
+        }
         items.append({CardPart::dueDate, w, 4 + std::max(smallSymbol, textHeight(small)) + 4, 2});
     }
     QString ageText;
@@ -277,10 +318,11 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
     } else {
         const double age = double(task.creationDate().msecsTo(now)) / 1000.0;
         ageText = compactLeadTime(age);
-        layout.m_ageing = CardStyle::isAgeing(age, CardStyle::workAgeWarningDays());
+        if (!measureOnly)
+            layout.m_ageing = CardStyle::isAgeing(age, CardStyle::workAgeWarningDays());
     }
     if (!ageText.isEmpty()) {
-        const int w = 4 + smallSymbol + 4 + textWidth(ageText, caption) + 4;
+        const int w = measureOnly ? 0 : 4 + smallSymbol + 4 + textWidth(ageText, caption) + 4;
         items.append({CardPart::age, w, 4 + std::max(smallSymbol, textHeight(caption)) + 4, 2});
     }
     if (!items.isEmpty()) {
@@ -307,7 +349,7 @@ CardLayout CardLayout::compute(const WorkItem& task, int width, double zoom, con
         }
         int x = rowLeft;
         const int rowRight = rowLeft + rowWidth;
-        for (const Item& item : items) {
+        for (const Item& item : measureOnly ? QList<Item>() : items) {
             const int outerW = item.width + 2 * item.outer;
             if (x + outerW > rowRight && item.part != CardPart::tag)
                 break;  // no room left, even given way

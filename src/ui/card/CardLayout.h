@@ -66,6 +66,24 @@ public:
     static CardLayout compute(const WorkItem& task, int width, double zoom, const QFont& baseFont,
                               const Options& options);
 
+    // What a card's height depends on besides the width, zoom, font and
+    // options: the name, which rows it shows and the blocked row's text. The
+    // time does not change it.
+    struct HeightKey {
+        QString name;
+        std::optional<QString> blockedText;  // none when the task is not blocked
+        bool hasNote = false;
+        bool hasProject = false;
+        bool hasTag = false;
+        bool repeating = false;
+        bool hasDue = false;
+        bool hasAge = false;
+        bool operator==(const HeightKey&) const = default;
+    };
+    static HeightKey heightKey(const WorkItem& task, const Options& options);
+    // The height compute() gives the card, without laying out its texts.
+    static int height(const WorkItem& task, int width, double zoom, const QFont& baseFont, const Options& options);
+
     double zoom() const { return m_zoom; }
     // The card's size; its height follows from the parts it shows.
     QSize size() const { return m_frame.size(); }
@@ -116,6 +134,9 @@ public:
     bool isAgeing() const { return m_ageing; }
 
 private:
+    static CardLayout build(const WorkItem& task, int width, double zoom, const QFont& baseFont,
+                            const Options& options, bool measureOnly);
+
     QRect m_frame;
     QHash<CardPart, QRect> m_rects;
     QHash<CardPart, QRect> m_badges;

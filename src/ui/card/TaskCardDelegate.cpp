@@ -236,12 +236,29 @@ int TaskCardDelegate::rowWidthFor(const QStyleOptionViewItem& option) const {
 }
 
 QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (!taskAt(index))
+    const WorkItemPtr task = taskAt(index);
+    if (!task)
         return {0, 0};
     const int rowWidth = rowWidthFor(option);
     const QMargins margins = rowMargins(m_zoom);
-    const CardLayout layout = layoutFor(index, rowWidth);
-    return {rowWidth, layout.size().height() + margins.top() + margins.bottom()};
+    return {rowWidth, cardHeight(*task, rowWidth - margins.left() - margins.right()) + margins.top() + margins.bottom()};
+}
+
+int TaskCardDelegate::cardHeight(const WorkItem& task, int width) const {
+    CardLayout::Options options;
+    options.showProjectInfo = m_showProjectInfo;
+    CardLayout::HeightKey key = CardLayout::heightKey(task, options);
+    const QFont font = QApplication::font();
+    auto it = m_heights.find(&task);
+    if (it != m_heights.end() && it->width == width && it->zoom == m_zoom && it->key == key && it->font == font &&
+        it->showProjectInfo == m_showProjectInfo)
+        return it->height;
+    if (m_heights.size() > 100000)
+        m_heights.clear();
+    options.helper = m_helper.get();
+    const int height = CardLayout::height(task, width, m_zoom, font, options);
+    m_heights.insert(&task, {std::move(key), width, m_zoom, font, m_showProjectInfo, height});
+    return height;
 }
 
 QString TaskCardDelegate::toolTipFor(const WorkItem& task, CardPart part, const QString& dueText) {
@@ -455,10 +472,7 @@ TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) con
 
 QPixmap TaskCardDelegate::shadowPixmap(const QSize& size, double cornerRadius, double radius, const QColor& color,
                                        qreal dpr) const {
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6")
-                            .arg(QString::number(size.width()), QString::number(size.height()),
-                                 QString::number(cornerRadius), QString::number(radius), QString::number(color.rgba()),
-                                 QString::number(dpr));
+    const ShadowKey key{size, cornerRadius, radius, color.rgba(), dpr};
     auto it = m_shadows.constFind(key);
     if (it != m_shadows.cend())
         return *it;
@@ -537,18 +551,20 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
         const int margin = int(std::ceil(20 * zoom)) + int(CardEffects::focusBlurRadius);
         const auto cached = m_layouts.value(&task);
         const QPalette& pal = option.palette;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                                .arg(task.id(), QString::number(cached ? cached->generation : 0),
-                                     QString::number(int(selected) | int(focused) << 1 | int(fx.dragging) << 2 |
-                                                     int(fx.flagShadow) << 3),
-                                     QString::number(focusedPart ? int(*focusedPart) : -1),
-                                     QString::number(hovered ? int(*hovered) : -1),
-                                     QString::number(pal.color(QPalette::Base).rgba()) + QLatin1Char('/') +
-                                         QString::number(pal.color(QPalette::Text).rgba()) + QLatin1Char('/') +
-                                         QString::number(pal.color(QPalette::Highlight).rgba()),
-                                     QString::number(dpr) + QLatin1Char('/') + QString::number(card.width()));
+        const LayerKey key{task.id(),
+                           cached ? cached->generation : 0,
+                           int(selected) | int(focused) << 1 | int(fx.dragging) << 2 | int(fx.flagShadow) << 3,
+                           focusedPart ? int(*focusedPart) : -1,
+                           hovered ? int(*hovered) : -1,
+                           pal.color(QPalette::Base).rgba(),
+                           pal.color(QPalette::Text).rgba(),
+                           pal.color(QPalette::Highlight).rgba(),
+                           pal.color(QPalette::Mid).rgba(),
+                           dpr,
+                           card.size()};
         const auto layerFor = [&](bool blurred) {
-            const QString layerKey = key + (blurred ? QStringLiteral("|b") : QStringLiteral("|s"));
+            LayerKey layerKey = key;
+            layerKey.flags |= int(blurred) << 4;
             if (const QImage* cachedLayer = m_layers.object(layerKey))
                 return *cachedLayer;
             QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);

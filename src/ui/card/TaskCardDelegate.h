@@ -150,6 +150,33 @@ private:
         qreal dpr = 1.0;
         bool operator==(const FrameKey&) const = default;
     };
+    // A card drawn once into a layer (for transforms and blur): everything
+    // the layer's pixels depend on.
+    struct LayerKey {
+        QString taskId;
+        quint64 generation = 0;
+        int flags = 0;  // selected, focused, dragging, flag shadow, blurred
+        int focusedPart = -1;
+        int hovered = -1;
+        QRgb base = 0, text = 0, highlight = 0, mid = 0;
+        qreal dpr = 1.0;
+        QSize card;
+        bool operator==(const LayerKey&) const = default;
+    };
+    struct ShadowKey {
+        QSize size;
+        double cornerRadius = 0.0, radius = 0.0;
+        QRgb color = 0;
+        qreal dpr = 1.0;
+        bool operator==(const ShadowKey&) const = default;
+    };
+    friend size_t qHash(const LayerKey& key, size_t seed = 0) {
+        return qHashMulti(seed, key.taskId, key.generation, key.flags, key.focusedPart, key.hovered, key.base, key.text,
+                          key.highlight, key.mid, key.dpr, key.card.width(), key.card.height());
+    }
+    friend size_t qHash(const ShadowKey& key, size_t seed) {
+        return qHashMulti(seed, key.size.width(), key.size.height(), key.cornerRadius, key.radius, key.color, key.dpr);
+    }
     friend size_t qHash(const SymbolKey& key, size_t seed) {
         return qHashMulti(seed, key.symbol, key.size, key.color, key.dpr);
     }
@@ -159,11 +186,24 @@ private:
     }
     // The cached layout of a row (valid until the next layout request).
     const CardLayout& cachedLayout(const QModelIndex& index, const WorkItemPtr& task, int rowWidth) const;
+    // The height of a task's card `width` wide, from a cache of heights by
+    // task that holds while the few fields the height depends on, the zoom,
+    // the font and the width stay the same.
+    int cardHeight(const WorkItem& task, int width) const;
+    struct CachedHeight {
+        CardLayout::HeightKey key;
+        int width = 0;
+        double zoom = 0.0;
+        QFont font;
+        bool showProjectInfo = true;
+        int height = 0;
+    };
     double m_zoom = 1.0;
     bool m_showProjectInfo = true;
     QPointer<TimeManager> m_timeManager;
     std::unique_ptr<TaskHelper> m_helper;
     mutable QHash<const WorkItem*, std::shared_ptr<CachedLayout>> m_layouts;
+    mutable QHash<const WorkItem*, CachedHeight> m_heights;
     mutable QHash<SymbolKey, QPixmap> m_symbols;
     mutable QHash<FrameKey, QPixmap> m_frames;
     CardAnimator* m_animator = nullptr;
@@ -184,9 +224,9 @@ private:
     };
     mutable QHash<QString, Painted> m_painted;
     mutable QList<QPointer<QWidget>> m_viewports;
-    mutable QHash<QString, QPixmap> m_shadows;
+    mutable QHash<ShadowKey, QPixmap> m_shadows;
     // Layers of turned, scaled or dimmed cards, bounded by their bytes.
-    mutable QCache<QString, QImage> m_layers{48 * 1024 * 1024};
+    mutable QCache<LayerKey, QImage> m_layers{48 * 1024 * 1024};
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };

@@ -1,0 +1,125 @@
+// What the cells of the board screen lay out and paint: a scroll asks the
+// card delegate about the cards in view only, and a move lays out and
+// repaints the two cells it changes and no other.
+
+#include "BoardViewTestSupport.h"
+
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Stands between a cell's list and the board's card delegate, noting the
+// rows the list asks to size and to paint.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    explicit CountingDelegate(QAbstractItemDelegate* real) : m_real(real) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        sized.append(index.row());
+        return m_real->sizeHint(option, index);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painted.append(index.row());
+        m_real->paint(painter, option, index);
+    }
+    void clear() {
+        sized.clear();
+        painted.clear();
+    }
+    mutable QList<int> sized;
+    mutable QList<int> painted;
+
+private:
+    QAbstractItemDelegate* m_real;
+};
+
+class BoardCellLayoutTest : public BoardViewTest {
+protected:
+    // Puts a counting delegate between every cell's list and the card delegate.
+    void countEveryCell() {
+        for (BoardLaneRow* row : view->laneRows())
+            for (BoardColumnCell* cell : row->cells()) {
+                BoardCellView* list = cell->cellView();
+                auto counter = std::make_unique<CountingDelegate>(list->itemDelegate());
+                list->setItemDelegate(counter.get());
+                counters.emplace(cell, std::move(counter));
+            }
+        settleAndPaint();
+        for (auto& [cell, counter] : counters)
+            counter->clear();
+    }
+    // Lets the cells sync and lay out, the cards of earlier moves return to
+    // rest, and the window paint what changed.
+    void settleAndPaint() {
+        flushView();
+        m_clock->advance(2000);
+        flushView();
+    }
+    CountingDelegate* counter(BoardColumnCell* cell) { return counters.at(cell).get(); }
+
+    std::map<BoardColumnCell*, std::unique_ptr<CountingDelegate>> counters;
+};
+
+}  // namespace
+
+TEST_F(BoardCellLayoutTest, AScrollSizesAndPaintsOnlyTheCardsInView) {
+    placePlain(300);
+    showBoard();
+    countEveryCell();
+    BoardColumnCell* cell = cellOf(todo, lane);
+    BoardCellView* list = cell->cellView();
+    ASSERT_EQ(cell->cellModel()->rowCount(), 300);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+
+    for (const int value : {list->verticalScrollBar()->maximum() / 2, 240, list->verticalScrollBar()->maximum()}) {
+        SCOPED_TRACE(value);
+        counter(cell)->clear();
+        list->verticalScrollBar()->setValue(value);
+        list->viewport()->repaint();
+        flushView();
+
+        const QRect view = list->viewport()->rect();
+        const auto inView = [&](int row) { return list->visualRect(cell->cellModel()->index(row)).intersects(view); };
+        EXPECT_FALSE(counter(cell)->painted.isEmpty());
+        for (int row : std::as_const(counter(cell)->painted))
+            EXPECT_TRUE(inView(row)) << "painted row " << row;
+        for (int row : std::as_const(counter(cell)->sized))
+            EXPECT_TRUE(inView(row)) << "sized row " << row;
+        // Every card in view was painted.
+        const int first = list->indexAt(QPoint(view.center().x(), 0)).row();
+        const int last = list->indexAt(QPoint(view.center().x(), view.bottom())).row();
+        for (int row = std::max(0, first); row <= last; ++row)
+            EXPECT_TRUE(counter(cell)->painted.contains(row)) << "row " << row << " in view was not painted";
+    }
+}
+
+TEST_F(BoardCellLayoutTest, AMoveLaysOutAndRepaintsOnlyTheTwoCellsItChanges) {
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    placePlain(40);
+    // Cards in both open columns of both lanes.
+    for (int i = 1; i <= 40; ++i)
+        put(QStringLiteral("plaintext-p%1").arg(i), (i / 2) % 2 ? doing : todo, i % 2 ? work : lane);
+    showBoard();
+    countEveryCell();
+    const QList<BoardColumnCell*> moved{cellOf(todo, work), cellOf(doing, lane)};
+    ASSERT_TRUE(moved.at(0) && moved.at(1));
+    const QString id = board->cellTaskIds(todo, work).first();
+
+    board->moveTask(board->task(id), doing, lane, 1);
+    pump([&] { return board->taskOperationStatus(id).kind() != TaskMoveStatus::Case::doing; });
+    settleAndPaint();
+
+    ASSERT_EQ(shown(doing, lane).indexOf(id), 1);
+    for (auto& [cell, counting] : counters) {
+        const bool changed = moved.contains(cell);
+        SCOPED_TRACE(QStringLiteral("cell %1 of lane %2")
+                         .arg(cell->column().name, cell->swimLaneId() == work ? QStringLiteral("Work") : QString())
+                         .toStdString());
+        if (changed) {
+            EXPECT_FALSE(counting->sized.isEmpty());
+        } else {
+            EXPECT_TRUE(counting->sized.isEmpty());
+            EXPECT_TRUE(counting->painted.isEmpty());
+        }
+    }
+}
