@@ -3,6 +3,7 @@ Reminders as sources, and the empty board it leaves behind; the guide is not
 offered again on the next start."""
 
 import os
+import time
 
 import journey
 from journey import check, wait_for
@@ -29,18 +30,15 @@ def run(j):
     check(os.path.isdir(j.profile.reminders), "choosing Reminders made its folder")
     app.quit()
 
-    # With the board still empty the guide is offered again, with the
-    # chosen sources remembered; skipping it leaves them as they are.
+    # A finished guide does not return because the board is still empty:
+    # the next start goes straight to the board, the chosen sources kept.
     app = j.start()
-    guide = app.window(name="Welcome to Brevant")
-    app.press("push button", "Continue", within=guide)
-    for source in ("Plain Text Tasks", "Reminders Integration"):
-        card = app.find("check box", source, within=guide)
-        wait_for(lambda: journey.has_state(card, journey.pyatspi.STATE_CHECKED), what=f"{source} still chosen")
-    app.press("push button", "Skip, I'll decide later", within=guide)
-    app.wait_gone(name="Welcome to Brevant")
     app.find(name="Your board is empty.")
-    check(j.profile.preferences().get("isRemindersEnabled", {}).get("v") is True, "skipping kept Reminders on")
+    time.sleep(2)  # time for a guide that would open after the board
+    check(not app.exists(name="Welcome to Brevant"), "the finished guide came back")
+    prefs = j.profile.preferences()
+    for source in ("isPlainTextEnabled", "isRemindersEnabled"):
+        check(prefs.get(source, {}).get("v") is True, f"{source} after a restart: {prefs.get(source)}")
 
 
 if __name__ == "__main__":

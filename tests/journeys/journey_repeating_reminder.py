@@ -94,7 +94,11 @@ def run(j):
     check(prop(series, "RRULE") == "RRULE:FREQ=WEEKLY", f"the series' rule: {prop(series, 'RRULE')}")
     week_later = due + datetime.timedelta(days=7)
     moved = stamp(prop(series, "DUE")) - stamp(series_due)
-    check(moved == datetime.timedelta(days=7) and prop(series, "DUE").split(":")[0] == series_due.split(":")[0],
+    # Same kind of value (UTC time, zoned time or date); a VALUE=DATE-TIME
+    # parameter that only restates the default may go.
+    def form(line):
+        return ("VALUE=DATE:" in line, "TZID=" in line, line.endswith("Z"))
+    check(moved == datetime.timedelta(days=7) and form(prop(series, "DUE")) == form(series_due),
           f"the series is due {prop(series, 'DUE')}, a week after {series_due}?")
     j.screenshot("completed")
     app.quit()
