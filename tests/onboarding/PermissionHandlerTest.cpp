@@ -93,9 +93,20 @@ TEST_F(RealLayersTest, RemindersStoreStatesAndTheRequestThatCreatesTheStore) {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.setWorkingDirectory(QStringLiteral("/tmp"));
+        // The build folder may sit where nobody cannot enter (under /root, say):
+        // the child runs from a copy of this binary in a folder open to all.
+        QTemporaryDir copyDir(QStringLiteral("/tmp/brevant-nobody-XXXXXX"));
+        ASSERT_TRUE(copyDir.isValid());
+        const QString copy = copyDir.filePath(QStringLiteral("test_onboarding"));
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        const auto openToAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                               QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                               QFileDevice::ExeOther;
+        ASSERT_TRUE(QFile::setPermissions(copyDir.path(), openToAll));
+        ASSERT_TRUE(QFile::setPermissions(copy, openToAll));
         child.start(QStringLiteral("setpriv"),
                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                     QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--"), copy,
                      QStringLiteral("--gtest_filter=") + self});
         ASSERT_TRUE(child.waitForFinished(120000)) << "setpriv: " << child.errorString().toStdString();
         const QString output = QString::fromLocal8Bit(child.readAll());
