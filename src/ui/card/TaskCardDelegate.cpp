@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QtMath>
 
 #include <cmath>
 
@@ -512,10 +513,19 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
     };
 
     const QPointF centre = QRectF(card).center();
+    // The flag's tilt keeps the turned card within its row, so it never
+    // crosses the column's edge.
+    double scale = fx.scale;
+    if (fx.rotation != 0.0 && fx.animation.rotation == 0.0) {
+        const double turn = qDegreesToRadians(std::abs(fx.rotation));
+        const double span = card.width() * std::cos(turn) + card.height() * std::sin(turn);
+        if (span > 0.0)
+            scale = std::min(scale, (option.rect.width() - 4.0) / span);
+    }
     const auto turnAndScale = [&] {
         painter->translate(centre);
         painter->rotate(fx.rotation);
-        painter->scale(fx.scale, fx.scale);
+        painter->scale(scale, scale);
         painter->translate(-centre);
     };
     if (fx.animation.glowIntensity > 0) {

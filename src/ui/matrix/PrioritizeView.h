@@ -20,6 +20,8 @@ class UnsortedTasksView;
 // filter and the board's filters. Drops and the priority commands of the
 // Organize menu (Ctrl+Shift+D/S/L/E/U, bound there once) all end in the
 // board's assign or remove.
+class TimeManager;
+
 class PrioritizeView : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,10 @@ public:
     QuadrantView* quadrant(EisenhowerPriority priority) const { return m_quadrants.value(priority); }
     QWidget* unsortedSection() const { return m_unsortedSection; }
     QWidget* matrixSection() const { return m_matrixSection; }
+
+    // The minute clock: each tick repaints the cards, so a due badge turns
+    // overdue without input.
+    void setTimeManager(TimeManager* timeManager);
 
     QSet<EisenhowerPriority> selectedPriorityFilter() const;
     // The tasks a list shows: the priority's open tasks, narrowed by both filters.
