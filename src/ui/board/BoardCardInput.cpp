@@ -1,30 +1,3 @@
-    case QEvent::FocusOut: {
-        // The keyboard left the cards: part focus goes and Tab goes on from
-        // its backup when the keyboard comes back. The rename editor over a
-        // card and the block-reason panel keep it.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-            return false;
-        QWidget* now = QApplication::focusWidget();
-        if (now && now->window() != m_board.window())
-            return false;
-        // Within the board only the board itself, a card list and the
-        // editor over a card keep it; its search field or sidebar do not.
-        bool keeps = false;
-        for (QWidget* w = now; w; w = w->parentWidget()) {
-            if (qobject_cast<BoardCellView*>(w)) {
-                keeps = true;
-                break;
-            }
-            if (w == &m_board) {
-                keeps = now == &m_board;
-                break;
-            }
-        }
-        if (!keeps)
-            m_focus->suspend();
-        return false;
-    }
 #include "ui/board/BoardCardInput.h"
 
 #include "core/board/BoardState.h"
@@ -143,16 +116,30 @@ bool BoardCardInput::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     case QEvent::FocusOut: {
-        // The keyboard left the board: part focus goes and Tab goes on from
-        // its backup when the keyboard comes back. The rename editor and the
-        // block-reason panel keep it.
+        // The keyboard left the cards: part focus goes and Tab goes on from
+        // its backup when the keyboard comes back. The rename editor over a
+        // card and the block-reason panel keep it.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        QWidget* now = QApplication::focusWidget();
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
             return false;
-        if (now && (now == &m_board || m_board.isAncestorOf(now) || now->window() != m_board.window()))
+        QWidget* now = QApplication::focusWidget();
+        if (now && now->window() != m_board.window())
             return false;
-        m_focus->suspend();
+        // Within the board only the board itself, a card list and the
+        // editor over a card keep it; its search field or sidebar do not.
+        bool keeps = false;
+        for (QWidget* w = now; w; w = w->parentWidget()) {
+            if (qobject_cast<BoardCellView*>(w)) {
+                keeps = true;
+                break;
+            }
+            if (w == &m_board) {
+                keeps = now == &m_board;
+                break;
+            }
+        }
+        if (!keeps)
+            m_focus->suspend();
         return false;
     }
     default: return false;

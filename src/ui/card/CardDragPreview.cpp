@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
 #include <cmath>
 
 QString CardDragPreview::badgeText(int selectedCount, bool draggedIsSelected) {

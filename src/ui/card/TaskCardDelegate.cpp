@@ -25,6 +25,7 @@
 #include <QToolTip>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 // Everything a card's layout depends on; a cached layout is reused while
@@ -513,14 +514,16 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
     };
 
     const QPointF centre = QRectF(card).center();
-    // The flag's tilt keeps the turned card within its row, so it never
-    // crosses the column's edge.
+    // The flag's tilt keeps the turned card within its row, so no corner
+    // crosses the column's edge or is cut off at the list's ends.
     double scale = fx.scale;
     if (fx.rotation != 0.0 && fx.animation.rotation == 0.0) {
         const double turn = qDegreesToRadians(std::abs(fx.rotation));
-        const double span = card.width() * std::cos(turn) + card.height() * std::sin(turn);
-        if (span > 0.0)
-            scale = std::min(scale, (option.rect.width() - 4.0) / span);
+        const double c = std::cos(turn), s = std::sin(turn);
+        const double spanX = card.width() * c + card.height() * s;
+        const double spanY = card.width() * s + card.height() * c;
+        if (spanX > 0.0 && spanY > 0.0)
+            scale = std::min({scale, (option.rect.width() - 4.0) / spanX, (option.rect.height() - 2.0) / spanY});
     }
     const auto turnAndScale = [&] {
         painter->translate(centre);
