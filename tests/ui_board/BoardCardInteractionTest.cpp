@@ -8,7 +8,6 @@
 #include "core/app/TimeManager.h"
 #include "core/app/ToastManager.h"
 #include "core/board/TaskBlockingManager.h"
-#include "core/model/OmniFocusTask.h"
 #include "core/model/Project.h"
 #include "core/model/Tag.h"
 #include "core/persistence/BlockService.h"
@@ -34,6 +33,7 @@ class BoardCardInteractionTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
+        TaskBlockingManager::resetShared();
         ToastManager::shared().resetForTesting();
         useSource();
     }
@@ -45,6 +45,7 @@ protected:
         BoardViewTest::TearDown();
         m_plain.reset();
         ToastManager::shared().resetForTesting();
+        TaskBlockingManager::resetShared();
     }
     void useSource() {
         m_plain = std::make_unique<PlainTextTaskManager>();
@@ -111,14 +112,18 @@ protected:
     }
     // A task with every part the Tab walk can reach.
     static WorkItemPtr fullTask(const QString& id) {
-        auto task = omniTask(id, QStringLiteral("Everything"));
-        task->setNote(QStringLiteral("A note"));
+        auto task = plainTask(id, QStringLiteral("Everything"), QStringLiteral("A note"));
         task->setProject(std::make_shared<Project>(QStringLiteral("proj-1"), QStringLiteral("Company"), std::nullopt));
         task->setTag(std::make_shared<Tag>(QStringLiteral("tag-1"), QStringLiteral("Meetings")));
-        task->setRecurrenceInfo(RepeatFrequency::weekly, 2, std::nullopt);
         task->setDueDate(Clock::shared().now().addDays(2));
-        task->setIsBlocked(true);
         return task;
+    }
+    // Blocks a placed task as the board's blocking service does.
+    void block(const WorkItemPtr& task) {
+        m_clock->advance(100);  // the board is handed to the blocking service after organising
+        EXPECT_EQ(TaskBlockingManager::shared().boardState(), board.get());
+        EXPECT_TRUE(TaskBlockingManager::shared().setBlockedStatus(*task, true));
+        flushDatabase();
     }
 
     std::unique_ptr<PlainTextTaskManager> m_plain;
@@ -174,8 +179,7 @@ TEST_F(BoardCardInteractionTest, HoveringTheNoteShowsItAndTheBlockedIconAsksForT
     auto noted = plainTask(QStringLiteral("plaintext-n"), QStringLiteral("With a note"), QStringLiteral("Call at noon"));
     auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
     place({noted, blocked});
-    ASSERT_EQ(TaskBlockingManager::shared().boardState(), board.get());
-    ASSERT_TRUE(TaskBlockingManager::shared().setBlockedStatus(*blocked, true));
+    block(blocked);
     showActiveBoard();
 
     // The note opens after resting 1.2 s on its icon, not before.
@@ -210,8 +214,9 @@ TEST_F(BoardCardInteractionTest, HoveringTheNoteShowsItAndTheBlockedIconAsksForT
 }
 
 TEST_F(BoardCardInteractionTest, TabCyclesTheSelectedCardsPartsAndNeverLeavesIt) {
-    const WorkItemPtr full = fullTask(QStringLiteral("of-1"));
+    const WorkItemPtr full = fullTask(QStringLiteral("plaintext-full"));
     place({plainTask(QStringLiteral("plaintext-a"), QStringLiteral("Above")), full});
+    block(full);
     showActiveBoard();
     click(full->id());
     ASSERT_TRUE(list()->hasFocus());
@@ -276,8 +281,9 @@ TEST_F(BoardCardInteractionTest, ReturnOnTheNameRenamesAndLeavingTheNameCommitsT
 }
 
 TEST_F(BoardCardInteractionTest, OnlyTheFocusCardOfSeveralSelectedCyclesItsParts) {
-    const WorkItemPtr full = fullTask(QStringLiteral("of-1"));
+    const WorkItemPtr full = fullTask(QStringLiteral("plaintext-full"));
     place({full, plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Focus card"))});
+    block(full);
     showActiveBoard();
     click(full->id());
     click(QStringLiteral("plaintext-b"), true);
@@ -288,8 +294,9 @@ TEST_F(BoardCardInteractionTest, OnlyTheFocusCardOfSeveralSelectedCyclesItsParts
 }
 
 TEST_F(BoardCardInteractionTest, EscapeLeavesPartFocusFirstAndTabGoesOnFromTheBackup) {
-    const WorkItemPtr full = fullTask(QStringLiteral("of-1"));
+    const WorkItemPtr full = fullTask(QStringLiteral("plaintext-full"));
     place({full});
+    block(full);
     showActiveBoard();
     click(full->id());
     tabs(3);
@@ -320,8 +327,9 @@ TEST_F(BoardCardInteractionTest, EscapeLeavesPartFocusFirstAndTabGoesOnFromTheBa
 }
 
 TEST_F(BoardCardInteractionTest, FocusOnAPartThatGoesMovesOnAfterTheShortDelay) {
-    const WorkItemPtr task = fullTask(QStringLiteral("of-1"));
+    const WorkItemPtr task = fullTask(QStringLiteral("plaintext-full"));
     place({task});
+    block(task);
     showActiveBoard();
     click(task->id());
     tabs(6);
