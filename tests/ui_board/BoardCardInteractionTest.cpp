@@ -209,7 +209,7 @@ TEST_F(BoardCardInteractionTest, HoveringTheNoteShowsItAndTheBlockedIconAsksForT
     QTest::keyClick(panel->textField(), Qt::Key_Return);
     flushDatabase();
     EXPECT_EQ(board->task(blocked->id())->blockReason(), QStringLiteral("waiting on Sam"));
-    EXPECT_EQ(PersistenceManager::shared().blockService().loadBlockReasons().value(blocked->id()),
+    EXPECT_EQ(PersistenceManager::shared().blockService().loadBlockReasons().value().value(blocked->id()),
               QStringLiteral("waiting on Sam"));
 }
 

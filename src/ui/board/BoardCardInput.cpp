@@ -11,6 +11,7 @@
 #include "ui/board/KanbanBoard.h"
 #include "ui/card/CardFocus.h"
 #include "ui/card/CardInteraction.h"
+#include "ui/common/EditableTaskName.h"
 
 #include <QApplication>
 #include <QFocusEvent>

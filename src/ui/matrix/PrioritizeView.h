@@ -12,6 +12,7 @@ class MatrixTaskModel;
 class PrioritizeHeaderView;
 class QLabel;
 class QuadrantView;
+class TimeManager;
 class UnsortedTasksView;
 
 // The Prioritize screen: the header above the unsorted list (0.3 of the
@@ -20,8 +21,6 @@ class UnsortedTasksView;
 // filter and the board's filters. Drops and the priority commands of the
 // Organize menu (Ctrl+Shift+D/S/L/E/U, bound there once) all end in the
 // board's assign or remove.
-class TimeManager;
-
 class PrioritizeView : public QWidget {
     Q_OBJECT
 public:
