@@ -430,3 +430,32 @@ TEST_F(CardEffectsTest, CompletionNotificationsPlayOnTheNamedCardOnly) {
     m_clock->advance(2000);
     EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{"Task glows"}) << "a preview says no completion";
 }
+
+TEST_F(CardEffectsTest, AFlaggedCardsTiltStaysWithinItsRow) {
+    // A tall flagged card (a long blocked reason) at every zoom: no opaque
+    // pixel of the turned card lies outside its row.
+    last->setIsBlocked(true);
+    last->setBlockReason(QStringLiteral("Waiting for the landlord to confirm the date, the caterer, the room and "
+                                        "the projector, and then for the finance team to sign off the budget"));
+    for (double zoom : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        delegate.setZoomLevel(zoom);
+        QStyleOptionViewItem option;
+        option.palette = QApplication::palette();
+        option.rect = QRect(40, 40, int(300 * zoom), 10);
+        option.rect.setHeight(delegate.sizeHint(option, model.index(2, 0)).height());
+        QImage image(option.rect.size() + QSize(80, 80), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            delegate.paint(&painter, option, model.index(2, 0));
+        }
+        int outside = 0, inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 230)
+                    ++(option.rect.contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0);
+    }
+}

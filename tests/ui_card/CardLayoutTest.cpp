@@ -47,6 +47,19 @@ TEST_F(CardLayoutTest, ABareTaskShowsNameStatusAndAgeOnly) {
         EXPECT_TRUE(layout.rect(hidden).isEmpty()) << cardPartName(hidden).toStdString();
 }
 
+TEST_F(CardLayoutTest, TheStatusIconKeepsItsPlaceWithOrWithoutANote) {
+    for (double zoom : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        const auto bare = base(QStringLiteral("b"), QStringLiteral("Same name"));
+        const auto noted = base(QStringLiteral("n"), QStringLiteral("Same name"), QStringLiteral("A note"));
+        const CardLayout without = lay(*bare, zoom);
+        const CardLayout with = lay(*noted, zoom);
+        EXPECT_EQ(without.rect(CardPart::statusIcon), with.rect(CardPart::statusIcon));
+        EXPECT_EQ(without.rect(CardPart::name), with.rect(CardPart::name));
+        EXPECT_LT(with.rect(CardPart::noteIcon).right(), with.rect(CardPart::statusIcon).left());
+    }
+}
+
 TEST_F(CardLayoutTest, AFullTaskStacksItsRowsInOrderAndEveryPointFindsItsPart) {
     const auto task = fullTask();
     for (double zoom : {0.5, 1.0, 2.0}) {

@@ -66,6 +66,7 @@ BrevantApp::BrevantApp(BoardFactory makeBoard, QObject* parent) : QObject(parent
     }
     // 11. The view model over the enabled sources.
     m_viewModel = std::make_unique<TaskListViewModel>(m_board);
+    m_viewModel->setTimeManager(&timeManager());
 }
 
 BrevantApp::~BrevantApp() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/ShellBoard.h"
+#include "core/app/TimeManager.h"
 #include "core/app/ViewMode.h"
 #include "core/services/Loggable.h"
 #include "platform/NotificationCenter.h"
@@ -45,6 +46,9 @@ public:
     ShellBoard* boardState() const { return m_board; }
     bool forceRefresh() const { return m_forceRefresh; }
     TaskRepository& repository() const { return *m_repository; }
+    // The application's minute clock, which the screens' cards follow.
+    TimeManager* timeManager() const { return m_timeManager; }
+    void setTimeManager(TimeManager* timeManager) { m_timeManager = timeManager; }
 
     void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
 
@@ -99,4 +103,5 @@ private:
     ViewMode m_currentViewMode = ViewMode::visualize;
     bool m_forceRefresh = false;
     Fetcher m_fetcher;
+    QPointer<TimeManager> m_timeManager;
 };

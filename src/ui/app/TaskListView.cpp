@@ -57,8 +57,11 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
     }
     // The board screen, over the application's board.
     if (ShellBoard* shell = m_viewModel.boardState())
-        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
-            setModeScreen(ViewMode::visualize, new KanbanBoard(*board, m_stack));
+        if (auto* board = qobject_cast<BoardState*>(shell->boardObject())) {
+            auto* kanban = new KanbanBoard(*board, m_stack);
+            kanban->setTimeManager(m_viewModel.timeManager());
+            setModeScreen(ViewMode::visualize, kanban);
+        }
     // The Analyze screen starts afresh each time its mode is shown.
     if (m_viewModel.currentViewMode() == ViewMode::analyze) setModeScreen(ViewMode::analyze, new AnalyzeView);
     // So does the Prioritize screen, with an empty filter.
@@ -170,8 +173,11 @@ void TaskListView::setModeScreen(ViewMode mode, QWidget* screen) {
 
 void TaskListView::showNewPrioritizeScreen() {
     if (ShellBoard* shell = m_viewModel.boardState())
-        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
-            setModeScreen(ViewMode::prioritize, new PrioritizeView(*board, m_stack));
+        if (auto* board = qobject_cast<BoardState*>(shell->boardObject())) {
+            auto* matrix = new PrioritizeView(*board, m_stack);
+            matrix->setTimeManager(m_viewModel.timeManager());
+            setModeScreen(ViewMode::prioritize, matrix);
+        }
 }
 
 void TaskListView::showNewOptimizeScreen() {

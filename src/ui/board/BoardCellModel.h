@@ -40,6 +40,7 @@ public:
     QStringList taskIds() const;
     // Row of a task id; -1 when the cell does not show it.
     int rowOf(const QString& taskId) const;
+    BoardState& board() const { return m_board; }
     WorkItemPtr taskAt(int row) const { return row >= 0 && row < m_tasks.size() ? m_tasks.at(row) : nullptr; }
 
     // Brings the rows in line with the board's current list of this cell.

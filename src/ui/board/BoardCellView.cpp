@@ -1,6 +1,8 @@
 #include "ui/board/BoardCellView.h"
 
 #include "ui/board/BoardCellModel.h"
+#include "core/board/BoardState.h"
+#include "core/board/SelectionManager.h"
 #include "ui/card/CardAccessibility.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/TaskCardDelegate.h"
@@ -12,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <cmath>
@@ -179,21 +182,27 @@ void BoardCellView::startDrag(Qt::DropActions supportedActions) {
         return;
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    const QRect row = visualRect(index);
-    const QRect card = m_delegate->cardRect(row);
-    QPixmap pixmap(card.size() * devicePixelRatioF());
-    pixmap.setDevicePixelRatio(devicePixelRatioF());
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        option.rect = QRect(QPoint(-card.left() + row.left(), -card.top() + row.top()), row.size());
-        m_delegate->paint(&painter, option, index);
-    }
-    drag->setPixmap(pixmap);
-    drag->setHotSpot(m_pressPos - card.topLeft());
+    const CardDragPreview preview = dragPreview(index);
+    drag->setPixmap(preview.pixmap);
+    drag->setHotSpot(m_pressPos - visualRect(index).topLeft());
+    // The card left behind casts the drag shadow while the drag lasts; the
+    // drop may rebuild this list, the delegate stays.
+    const QPointer<TaskCardDelegate> delegate(m_delegate);
+    if (const auto task = m_model->taskAt(index.row()))
+        delegate->setDraggingTask(task->id());
     drag->exec(supportedActions, Qt::MoveAction);
+    if (delegate)
+        delegate->setDraggingTask(std::nullopt);
+}
+
+CardDragPreview BoardCellView::dragPreview(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const int selected = m_model->board().selectionManager().selectedTaskCount();
+    return CardDragPreview::make(*m_delegate, option, index,
+                                 CardDragPreview::badgeText(selected, index.data(CardRoles::selected).toBool()),
+                                 devicePixelRatioF());
 }
 
 void BoardCellView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/card/CardDragPreview.h"
+
 #include <QListView>
 
 class BoardCellModel;
@@ -24,6 +26,8 @@ public:
     // While a lane is isolated every list starts 8 px lower.
     void setIsolationGap(bool gap);
     int topInset() const;
+    // What a drag of the row's card shows under the pointer.
+    CardDragPreview dragPreview(const QModelIndex& index) const;
 
 signals:
     // An arrow key without modifiers: forward for Down and Right.

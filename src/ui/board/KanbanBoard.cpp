@@ -8,6 +8,7 @@
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/StringTables.h"
+#include "ui/board/BoardCardInput.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"
@@ -20,6 +21,8 @@
 #include "ui/board/BoardSearchOverlay.h"
 #include "ui/board/BoardStatusBars.h"
 #include "ui/board/SwimLaneResizer.h"
+#include "ui/card/CardAccessibility.h"
+#include "ui/card/CardFocus.h"
 #include "ui/card/TaskCardDelegate.h"
 #include "ui/filters/FilterSideBar.h"
 #include "ui/menus/TaskContextMenus.h"
@@ -99,6 +102,7 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     m_delegate->setZoomLevel(board.zoomLevel());
     // Task focus mode dims the other cards through the board's state.
     m_delegate->setBoardState(&board);
+    m_cardInput = new BoardCardInput(*this);
 
     // The sidebar slot on the left; the bars above the lanes on the right.
     auto* row = new QHBoxLayout(this);
@@ -194,8 +198,10 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     connect(&board, &BoardState::searchQueryChanged, this, &KanbanBoard::syncBody);
     connect(&board.filterManager(), &FilterManager::isFilterActiveChanged, this, &KanbanBoard::syncBody);
     connect(&board.selectionManager(), &SelectionManager::selectedTaskIdsChanged, this, [this] {
-        // Part focus lives only on a selected card.
-        if (m_partFocus && !m_board.selectionManager().isTaskSelected(m_partFocus->first))
+        // Part focus (and its backup) lives only on a selected card.
+        const QString partTask =
+            m_partFocus ? m_partFocus->first : m_cardInput ? m_cardInput->partFocus().taskId() : QString();
+        if (!partTask.isEmpty() && !m_board.selectionManager().isTaskSelected(partTask))
             setPartFocus(std::nullopt);
     });
     connect(m_navigator, &BoardNavigator::focusedTaskIdChanged, this, &KanbanBoard::focusedTaskChanged);
@@ -279,6 +285,20 @@ void KanbanBoard::keepKeyboardWithMovedCard(const QString& taskId) {
 }
 
 void KanbanBoard::setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus) {
+    if (!focus && m_cardInput)
+        m_cardInput->partFocus().clear();
+    showPartFocus(focus);
+}
+
+BoardCardInput& KanbanBoard::cardInput() const {
+    return *m_cardInput;
+}
+
+void KanbanBoard::setTimeManager(TimeManager* timeManager) {
+    m_delegate->setTimeManager(timeManager);
+}
+
+void KanbanBoard::showPartFocus(const std::optional<std::pair<QString, CardPart>>& focus) {
     if (focus == m_partFocus)
         return;
     m_partFocus = focus;
@@ -305,6 +325,7 @@ void KanbanBoard::connectCell(BoardColumnCell* cell) {
     connect(view, &BoardCellView::navigate, this,
             [this](bool forward) { handleArrowKey(forward ? Qt::Key_Down : Qt::Key_Up); });
     connect(view, &BoardCellView::cardClicked, this, &KanbanBoard::cardClicked);
+    m_cardInput->attach(view);
     connect(view, &BoardCellView::cardMenuRequested, this, [this, view](const QString& taskId, const QPoint& at) {
         TaskContextMenus::popup(m_board, m_board.task(taskId), at, view);
     });
@@ -529,6 +550,7 @@ void KanbanBoard::cardClicked(const QString& taskId, bool extend) {
     else
         m_board.selectionManager().selectTask(taskId, false);
     m_board.setSelectionVersion(m_board.selectionVersion() + 1);
+    CardAccessibility::announceSelectionChange(m_board.selectionManager(), taskId);
     const bool focusMoves = m_navigator->focusedTaskId() != taskId;
     m_navigator->setFocusedTaskId(taskId);
     // A click on the card that already had the board's focus moves no focus,
@@ -556,15 +578,20 @@ void KanbanBoard::handleArrowKey(Qt::Key key) {
 }
 
 void KanbanBoard::handleEscape() {
+    if (m_cardInput->partFocus().escape())
+        return;
     if (m_partFocus) {
         setPartFocus(std::nullopt);
         Announcer::shared().announce(
             StringTables::shared().string(QStringLiteral("task.component.focus.cleared"), QStringLiteral("KanbanCard")));
         return;
     }
+    const bool hadSelection = !m_board.selectionManager().selectedTaskIds().isEmpty();
     m_board.selectionManager().deselectAllTasks();
     m_board.setSelectionVersion(m_board.selectionVersion() + 1);
     m_navigator->setFocusedTaskId(std::nullopt);
+    if (hadSelection)
+        CardAccessibility::announceSelectionChange(false, 0);
 }
 
 void KanbanBoard::refresh() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+class BoardCardInput;
 class BoardCellModels;
 class BoardCommandHandlers;
 class ColumnManagementSheet;
@@ -28,6 +29,7 @@ class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class TaskCardDelegate;
+class TimeManager;
 
 // The board screen of the Visualize mode: the status bars over either the
 // lanes (one row per swim lane, each with its column cells of painted cards)
@@ -54,6 +56,13 @@ public:
     // The card part that holds part focus within the focused card, if any.
     std::optional<std::pair<QString, CardPart>> partFocus() const { return m_partFocus; }
     void setPartFocus(const std::optional<std::pair<QString, CardPart>>& focus);
+    // Paints the part focus that the cards' part controller holds.
+    void showPartFocus(const std::optional<std::pair<QString, CardPart>>& focus);
+    // Tab through the focus card's parts, Return on a part, F2, and the
+    // pointer on the cards' parts.
+    BoardCardInput& cardInput() const;
+    // The minute clock whose ticks repaint the cards' due and age texts.
+    void setTimeManager(TimeManager* timeManager);
 
     // True when some column shows a card in some lane.
     bool hasVisibleTasks() const;
@@ -134,6 +143,7 @@ private:
     BoardCellModels* m_models;
     BoardNavigator* m_navigator;
     TaskCardDelegate* m_delegate;
+    QPointer<BoardCardInput> m_cardInput;
     BoardStatusBars* m_bars;
     QStackedLayout* m_bodyStack;
     QScrollArea* m_lanesScroll;

@@ -180,7 +180,9 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
     const int headerLeft = contentLeft + inset;
     const int headerWidth = contentWidth - 2 * inset;
     const bool hasNote = task.note().has_value();
-    const int groupInner = (hasNote ? icon + 4 : 0) + icon;
+    // Without a note an empty place of the note icon's size keeps the status
+    // icon where it is on every card.
+    const int groupInner = icon + 4 + icon;
     const int groupWidth = std::max(50, groupInner + 8);
     const int groupHeight = icon + 8;
     const int spacing = 8;
@@ -204,7 +206,7 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
         layout.m_rects.insert(CardPart::noteIcon, r);
         layout.m_symbols.insert(CardPart::noteIcon, {r.adjusted(1, 1, -1, -1), QStringLiteral("note.text")});
     }
-    const QRect statusRect(iconsLeft + (hasNote ? icon + 4 : 0), iconTop, icon, icon);
+    const QRect statusRect(iconsLeft + icon + 4, iconTop, icon, icon);
     layout.m_rects.insert(CardPart::statusIcon, statusRect);
     layout.m_symbols.insert(CardPart::statusIcon, {statusRect.adjusted(1, 1, -1, -1), layout.m_statusSymbol});
     top += headerHeight;

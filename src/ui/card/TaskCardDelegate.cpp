@@ -23,7 +23,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 // Everything a card's layout depends on; a cached layout is reused while
@@ -526,10 +528,21 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
     };
 
     const QPointF centre = QRectF(card).center();
+    // The flag's tilt keeps the turned card within its row, so no corner
+    // crosses the column's edge or is cut off at the list's ends.
+    double scale = fx.scale;
+    if (fx.rotation != 0.0 && fx.animation.rotation == 0.0) {
+        const double turn = qDegreesToRadians(std::abs(fx.rotation));
+        const double c = std::cos(turn), s = std::sin(turn);
+        const double spanX = card.width() * c + card.height() * s;
+        const double spanY = card.width() * s + card.height() * c;
+        if (spanX > 0.0 && spanY > 0.0)
+            scale = std::min({scale, (option.rect.width() - 4.0) / spanX, (option.rect.height() - 2.0) / spanY});
+    }
     const auto turnAndScale = [&] {
         painter->translate(centre);
         painter->rotate(fx.rotation);
-        painter->scale(fx.scale, fx.scale);
+        painter->scale(scale, scale);
         painter->translate(-centre);
     };
     if (fx.animation.glowIntensity > 0) {

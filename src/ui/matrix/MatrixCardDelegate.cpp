@@ -99,7 +99,8 @@ MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int 
     const int badgeHeight = badgeMetrics.height() + 2 * badgePad;
     int bx = x;
     if (const auto due = task.dueDate()) {
-        l.dueText = QLocale().toString(due->date(), QLocale::ShortFormat);
+        // The same text as the board's due label: the time today, else the date.
+        l.dueText = task.formattedDueDate().value_or(QString());
         const int w = badgeMetrics.horizontalAdvance(l.dueText) + 4 * badgePad + badgeHeight - 2 * badgePad;
         l.due = QRect(bx, y, w, badgeHeight);
         bx += w + 8;
@@ -215,16 +216,21 @@ void MatrixCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(l.badgeFont);
     const QColor secondary = CardStyle::secondary(palette);
     if (!l.due.isEmpty()) {
-        const bool overdue = t.isOverdue();
+        // The board's due states, judged by the task at each paint (the view
+        // repaints on every tick of the minute clock).
+        const CardStyle::DueState state = t.isComplete()  ? CardStyle::DueState::completed
+                                          : t.isOverdue() ? CardStyle::DueState::overdue
+                                          : t.isDueSoon() ? CardStyle::DueState::dueSoon
+                                                          : CardStyle::DueState::future;
         QPainterPath path;
         path.addRoundedRect(QRectF(l.due), 4, 4);
-        painter->fillPath(path, overdue ? CardStyle::withAlpha(CardStyle::red(), 0.2)
-                                        : CardStyle::withAlpha(palette.color(QPalette::Text), 0.08));
+        painter->fillPath(path, CardStyle::dueBackground(state, palette));
         const int icon = l.due.height() - 2 * badgePad;
         const QRect iconRect(l.due.left() + badgePad, l.due.top() + badgePad, icon, icon);
-        const QColor ink = overdue ? CardStyle::red() : secondary;
-        painter->drawPixmap(iconRect, IconMap::shared().pixmap(QStringLiteral("calendar"), iconRect.size(), ink, dpr));
-        painter->setPen(ink);
+        const QString symbol = CardStyle::dueSymbol(state);
+        if (!symbol.isEmpty())
+            painter->drawPixmap(iconRect, IconMap::shared().pixmap(symbol, iconRect.size(), secondary, dpr));
+        painter->setPen(secondary);
         painter->drawText(l.due.adjusted(icon + 2 * badgePad, 0, -badgePad, 0), Qt::AlignVCenter | Qt::AlignLeft,
                           l.dueText);
     }

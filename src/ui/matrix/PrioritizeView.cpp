@@ -1,5 +1,6 @@
 #include "ui/matrix/PrioritizeView.h"
 
+#include "core/app/TimeManager.h"
 #include "core/board/BoardState.h"
 #include "core/board/FilterManager.h"
 #include "core/board/PriorityManager.h"
@@ -13,6 +14,7 @@
 #include "ui/matrix/QuadrantView.h"
 #include "ui/matrix/UnsortedTasksView.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -185,4 +187,13 @@ void PrioritizeView::resetViewState() {
     m_unsorted->resetViewState();
     for (QuadrantView* quadrant : std::as_const(m_quadrants))
         quadrant->resetViewState();
+}
+
+void PrioritizeView::setTimeManager(TimeManager* timeManager) {
+    if (!timeManager)
+        return;
+    connect(timeManager, &TimeManager::currentTimeChanged, this, [this] {
+        for (QAbstractItemView* list : findChildren<QAbstractItemView*>())
+            list->viewport()->update();
+    });
 }

@@ -12,6 +12,7 @@ class MatrixTaskModel;
 class PrioritizeHeaderView;
 class QLabel;
 class QuadrantView;
+class TimeManager;
 class UnsortedTasksView;
 
 // The Prioritize screen: the header above the unsorted list (0.3 of the
@@ -31,6 +32,10 @@ public:
     QuadrantView* quadrant(EisenhowerPriority priority) const { return m_quadrants.value(priority); }
     QWidget* unsortedSection() const { return m_unsortedSection; }
     QWidget* matrixSection() const { return m_matrixSection; }
+
+    // The minute clock: each tick repaints the cards, so a due badge turns
+    // overdue without input.
+    void setTimeManager(TimeManager* timeManager);
 
     QSet<EisenhowerPriority> selectedPriorityFilter() const;
     // The tasks a list shows: the priority's open tasks, narrowed by both filters.

@@ -1,0 +1,417 @@
+// The card's interactions on the real board: rename from the keyboard and
+// the pointer, the note popover on hover, the block-reason panel from the
+// blocked icon, Tab through the focus card's parts and Escape, the drag
+// badge, the selection announcements and the minute clock's repaint.
+
+#include "BoardViewTestSupport.h"
+
+#include "core/app/TimeManager.h"
+#include "core/app/ToastManager.h"
+#include "core/board/TaskBlockingManager.h"
+#include "core/model/Project.h"
+#include "core/model/Tag.h"
+#include "core/persistence/BlockService.h"
+#include "core/services/NotificationNames.h"
+#include "core/sources/PlainTextTaskManager.h"
+#include "platform/Announcer.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "ui/board/BoardCardInput.h"
+#include "ui/card/BlockReasonPopup.h"
+#include "ui/card/CardFocus.h"
+#include "ui/card/CardInteraction.h"
+#include "ui/card/CardPopover.h"
+#include "ui/common/EditableTaskName.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+class BoardCardInteractionTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        TaskBlockingManager::resetShared();
+        ToastManager::shared().resetForTesting();
+        useSource();
+    }
+    void TearDown() override {
+        CardPopover::closeCurrent();
+        if (BlockReasonPopup::current())
+            BlockReasonPopup::current()->close();
+        QApplication::processEvents();
+        BoardViewTest::TearDown();
+        m_plain.reset();
+        ToastManager::shared().resetForTesting();
+        TaskBlockingManager::resetShared();
+    }
+    void useSource() {
+        m_plain = std::make_unique<PlainTextTaskManager>();
+        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return m_plain.get(); });
+    }
+    template <typename T>
+    T await(QFuture<T> future) {
+        pump([&] { return future.isFinished(); });
+        return future.result();
+    }
+
+    // Shows the board active, with a text field after it in the focus chain.
+    KanbanBoard& showActiveBoard() {
+        showBoard();
+        field = new QLineEdit(view.get());
+        field->setGeometry(0, 0, 120, 24);
+        field->show();
+        QApplication::setActiveWindow(view.get());
+        view->setFocus();
+        flushView();
+        return *view;
+    }
+    BoardCellView* list() const { return cellOf(todo, lane)->cellView(); }
+    CardInteraction* interaction() const { return BoardCardInput::interactionOf(list()); }
+    QModelIndex indexOf(const QString& id) const {
+        BoardCellModel* model = cellOf(todo, lane)->cellModel();
+        return model->index(model->rowOf(id));
+    }
+    QPoint centreOf(const QString& id, CardPart part) const {
+        const QRect r = interaction()->partRect(indexOf(id), part);
+        EXPECT_FALSE(r.isEmpty()) << "the card shows no such part";
+        return r.center();
+    }
+    void mouse(QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons = Qt::NoButton) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(list()->viewport()->mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &event);
+    }
+    std::optional<CardPart> partFocus() const {
+        const auto focus = view->partFocus();
+        return focus ? std::optional<CardPart>(focus->second) : std::nullopt;
+    }
+    std::optional<CardPart> shownPart(const QString& id) const {
+        const QVariant v = indexOf(id).data(CardRoles::focusedPart);
+        return v.isValid() ? std::optional<CardPart>(CardPart(v.toInt())) : std::nullopt;
+    }
+    // Presses Tab (or Shift-Tab) `times` times where the keyboard is and
+    // answers the parts focused.
+    QList<CardPart> tabs(int times, bool reverse = false) {
+        QList<CardPart> out;
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), reverse ? Qt::Key_Backtab : Qt::Key_Tab,
+                            reverse ? Qt::ShiftModifier : Qt::NoModifier);
+            out.append(partFocus().value_or(CardPart::frame));
+        }
+        return out;
+    }
+    void click(const QString& id, bool extend = false) {
+        const QRect row = list()->visualRect(indexOf(id));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, extend ? Qt::ControlModifier : Qt::NoModifier,
+                          QPoint(row.center().x(), row.bottom() - 4));
+        flushView();
+    }
+    // A task with every part the Tab walk can reach.
+    static WorkItemPtr fullTask(const QString& id) {
+        auto task = plainTask(id, QStringLiteral("Everything"), QStringLiteral("A note"));
+        task->setProject(std::make_shared<Project>(QStringLiteral("proj-1"), QStringLiteral("Company"), std::nullopt));
+        task->setTag(std::make_shared<Tag>(QStringLiteral("tag-1"), QStringLiteral("Meetings")));
+        task->setDueDate(Clock::shared().now().addDays(2));
+        return task;
+    }
+    // Blocks a placed task as the board's blocking service does.
+    void block(const WorkItemPtr& task) {
+        m_clock->advance(100);  // the board is handed to the blocking service after organising
+        EXPECT_EQ(TaskBlockingManager::shared().boardState(), board.get());
+        EXPECT_TRUE(TaskBlockingManager::shared().setBlockedStatus(*task, true));
+        flushDatabase();
+    }
+
+    std::unique_ptr<PlainTextTaskManager> m_plain;
+    QLineEdit* field = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BoardCardInteractionTest, F2AndADoubleClickRenameAPlainTextTaskInItsSource) {
+    const QString id = await(m_plain->createTask(QStringLiteral("Buy milk"), std::nullopt, std::nullopt, std::nullopt,
+                                                 std::nullopt, {}));
+    place(await(m_plain->fetchTasks()));
+    showActiveBoard();
+
+    // The keyboard selects the card; F2 opens the editor over its name.
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    ASSERT_EQ(view->focusedTaskId(), id);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    EditableTaskName* editor = interaction()->renameEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editor->textField());
+    editor->textField()->selectAll();
+    QTest::keyClicks(editor->textField(), QStringLiteral("Buy oat milk"));
+    QTest::keyClick(editor->textField(), Qt::Key_Return);
+    pump([&] { return board->task(id)->name() == QStringLiteral("Buy oat milk") && !interaction()->renameEditor(); });
+    EXPECT_TRUE(list()->hasFocus()) << "the keyboard comes back to the card";
+
+    // A double click on the name opens it too.
+    flushView();
+    mouse(QEvent::MouseButtonDblClick, centreOf(id, CardPart::name), Qt::LeftButton);
+    editor = interaction()->renameEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->textField()->selectAll();
+    QTest::keyClicks(editor->textField(), QStringLiteral("Buy bread"));
+    QTest::keyClick(editor->textField(), Qt::Key_Return);
+    pump([&] { return board->task(id)->name() == QStringLiteral("Buy bread"); });
+    EXPECT_FALSE(ToastManager::shared().isShowing());
+    flushDatabase();
+
+    // A new run: the database reopened and a fresh source.
+    view.reset();
+    board.reset();
+    PersistenceManager::resetShared();
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
+    useSource();
+    const WorkItemList reloaded = await(m_plain->fetchTasks());
+    ASSERT_EQ(reloaded.size(), 1);
+    EXPECT_EQ(reloaded.first()->id(), id);
+    EXPECT_EQ(reloaded.first()->name(), QStringLiteral("Buy bread"));
+}
+
+TEST_F(BoardCardInteractionTest, HoveringTheNoteShowsItAndTheBlockedIconAsksForTheReason) {
+    auto noted = plainTask(QStringLiteral("plaintext-n"), QStringLiteral("With a note"), QStringLiteral("Call at noon"));
+    auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
+    place({noted, blocked});
+    block(blocked);
+    showActiveBoard();
+
+    // The note opens after resting 1.2 s on its icon, not before.
+    mouse(QEvent::MouseMove, centreOf(noted->id(), CardPart::noteIcon));
+    m_clock->advance(CardInteraction::hoverDelayMs - 1);
+    EXPECT_EQ(CardPopover::current(), nullptr);
+    m_clock->advance(1);
+    CardPopover* popover = CardPopover::current();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->kind(), CardPopover::Kind::note);
+    QStringList texts;
+    for (QLabel* label : popover->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Call at noon"))) << texts.join(QLatin1Char('|')).toStdString();
+    // Leaving the icon closes it.
+    mouse(QEvent::MouseMove, centreOf(noted->id(), CardPart::name));
+    QApplication::processEvents();
+    EXPECT_EQ(CardPopover::current(), nullptr);
+
+    // A click on the blocked icon opens the panel, ready for a reason.
+    flushView();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(blocked->id(), CardPart::statusIcon));
+    BlockReasonPopup* panel = BlockReasonPopup::current();
+    ASSERT_NE(panel, nullptr);
+    m_clock->advance(BlockReasonPopup::focusDelayMs);
+    QTest::keyClicks(panel->textField(), QStringLiteral("waiting on Sam"));
+    QTest::keyClick(panel->textField(), Qt::Key_Return);
+    flushDatabase();
+    EXPECT_EQ(board->task(blocked->id())->blockReason(), QStringLiteral("waiting on Sam"));
+    EXPECT_EQ(PersistenceManager::shared().blockService().loadBlockReasons().value().value(blocked->id()),
+              QStringLiteral("waiting on Sam"));
+}
+
+TEST_F(BoardCardInteractionTest, TabCyclesTheSelectedCardsPartsAndNeverLeavesIt) {
+    const WorkItemPtr full = fullTask(QStringLiteral("plaintext-full"));
+    place({plainTask(QStringLiteral("plaintext-a"), QStringLiteral("Above")), full});
+    block(full);
+    showActiveBoard();
+    click(full->id());
+    ASSERT_TRUE(list()->hasFocus());
+    Announcer::shared().clearRecent();
+
+    using P = CardPart;
+    const QList<P> forward{P::name, P::noteIcon, P::statusIcon, P::blocked, P::project, P::tag, P::dueDate, P::age,
+                           P::name, P::noteIcon};
+    EXPECT_EQ(tabs(10), forward);
+    EXPECT_EQ(QApplication::focusWidget(), list()) << "Tab never left the card's list";
+    EXPECT_EQ(view->focusedTaskId(), full->id()) << "Tab never moved to another card";
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{full->id()});
+    EXPECT_EQ(shownPart(full->id()), P::noteIcon) << "the card paints the focused part";
+    EXPECT_FALSE(shownPart(QStringLiteral("plaintext-a")));
+
+    const QList<P> backward{P::name, P::age, P::dueDate, P::tag, P::project, P::blocked, P::statusIcon, P::noteIcon,
+                            P::name};
+    EXPECT_EQ(tabs(9, true), backward);
+    EXPECT_EQ(QApplication::focusWidget(), list());
+
+    // Each focused part is announced at high priority by its spoken name.
+    const auto said = Announcer::shared().recent();
+    ASSERT_EQ(said.size(), 19);
+    EXPECT_EQ(said.at(0).text, QStringLiteral("Task name focused"));
+    EXPECT_EQ(said.at(1).text, QStringLiteral("Note focused"));
+    EXPECT_EQ(said.at(3).text, QStringLiteral("Blocked indicator focused"));
+    for (const auto& a : said)
+        EXPECT_EQ(a.priority, Announcer::Priority::High) << a.text.toStdString();
+}
+
+TEST_F(BoardCardInteractionTest, TabWithoutASelectedCardMovesAlongTheWindow) {
+    placePlain(1);
+    showActiveBoard();
+    list()->setFocus();
+    Announcer::shared().clearRecent();
+    QTest::keyClick(list(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), list());
+    EXPECT_FALSE(partFocus());
+    EXPECT_TRUE(Announcer::shared().recent().isEmpty());
+}
+
+TEST_F(BoardCardInteractionTest, ReturnOnTheNameRenamesAndLeavingTheNameCommitsTheEditor) {
+    const QString id = await(m_plain->createTask(QStringLiteral("Plan"), std::nullopt, std::nullopt, std::nullopt,
+                                                 std::nullopt, {}));
+    place(await(m_plain->fetchTasks()));
+    showActiveBoard();
+    click(id);
+    QStringList commits;
+    QObject listener;
+    NotificationCenter::defaultCenter().addObserver(NotificationNames::commitTaskNameEditing, &listener,
+                                                    [&](const Notification& n) { commits << n.object.toString(); });
+    EXPECT_EQ(tabs(1), QList<CardPart>{CardPart::name});
+    EXPECT_TRUE(commits.isEmpty());
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_NE(interaction()->renameEditor(), nullptr) << "Return on the name starts its rename";
+    interaction()->renameEditor()->cancelEdit();
+    pump([&] { return !interaction()->renameEditor(); });
+    EXPECT_TRUE(list()->hasFocus());
+    EXPECT_EQ(tabs(1), QList<CardPart>{CardPart::statusIcon});
+    EXPECT_EQ(commits, QStringList{id}) << "part focus leaving the name commits an open rename";
+    NotificationCenter::defaultCenter().removeObservers(&listener);
+}
+
+TEST_F(BoardCardInteractionTest, OnlyTheFocusCardOfSeveralSelectedCyclesItsParts) {
+    const WorkItemPtr full = fullTask(QStringLiteral("plaintext-full"));
+    place({full, plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Focus card"))});
+    block(full);
+    showActiveBoard();
+    click(full->id());
+    click(QStringLiteral("plaintext-b"), true);
+    ASSERT_EQ(board->selectionManager().selectedTaskCount(), 2);
+    EXPECT_EQ(tabs(3), (QList<CardPart>{CardPart::name, CardPart::statusIcon, CardPart::age}));
+    EXPECT_EQ(view->partFocus()->first, QStringLiteral("plaintext-b"));
+    EXPECT_FALSE(shownPart(full->id()));
+}
+
+TEST_F(BoardCardInteractionTest, EscapeLeavesPartFocusFirstAndTabGoesOnFromTheBackup) {
+    const WorkItemPtr full = fullTask(QStringLiteral("plaintext-full"));
+    place({full});
+    block(full);
+    showActiveBoard();
+    click(full->id());
+    tabs(3);
+    ASSERT_EQ(partFocus(), CardPart::statusIcon);
+
+    // The keyboard leaves the board and comes back: Tab goes on from the backup.
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(partFocus());
+    EXPECT_FALSE(shownPart(full->id()));
+    list()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(tabs(1), QList<CardPart>{CardPart::blocked});
+
+    Announcer::shared().clearRecent();
+    QTest::keyClick(list(), Qt::Key_Escape);
+    EXPECT_FALSE(partFocus());
+    EXPECT_FALSE(shownPart(full->id()));
+    EXPECT_TRUE(board->selectionManager().isTaskSelected(full->id())) << "the first Escape keeps the card selected";
+    EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{QStringLiteral("Left the task's details")});
+    // After Escape the walk starts again at the name.
+    EXPECT_EQ(tabs(1), QList<CardPart>{CardPart::name});
+
+    // Two more: part focus goes, then the selection, which is announced.
+    QTest::keyClick(list(), Qt::Key_Escape);
+    Announcer::shared().clearRecent();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(board->selectionManager().selectedTaskIds().isEmpty());
+    EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{QStringLiteral("All tasks deselected")});
+}
+
+TEST_F(BoardCardInteractionTest, FocusOnAPartThatGoesMovesOnAfterTheShortDelay) {
+    const WorkItemPtr task = fullTask(QStringLiteral("plaintext-full"));
+    place({task});
+    block(task);
+    showActiveBoard();
+    click(task->id());
+    tabs(6);
+    ASSERT_EQ(partFocus(), CardPart::tag);
+    task->setTag(nullptr);
+    board->updateTaskInColumn(task, todo, lane);
+    EXPECT_EQ(partFocus(), CardPart::tag) << "not before the delay";
+    m_clock->advance(20);
+    EXPECT_EQ(partFocus(), CardPart::dueDate);
+    task->setDueDate(std::nullopt);
+    board->updateTaskInColumn(task, todo, lane);
+    m_clock->advance(20);
+    EXPECT_EQ(partFocus(), CardPart::age);
+}
+
+TEST_F(BoardCardInteractionTest, ClicksAnnounceTheSelectionAndADragOfOneOfThreeShowsTheOthers) {
+    const QList<WorkItemPtr> tasks = placePlain(4);
+    showActiveBoard();
+    Announcer::shared().clearRecent();
+    click(tasks.at(0)->id());
+    click(tasks.at(1)->id(), true);
+    click(tasks.at(2)->id(), true);
+    EXPECT_EQ(Announcer::shared().recentTexts(),
+              (QStringList{QStringLiteral("Task selected"), QStringLiteral("2 tasks selected"),
+                           QStringLiteral("3 tasks selected")}));
+
+    const CardDragPreview grouped = list()->dragPreview(indexOf(tasks.at(1)->id()));
+    EXPECT_EQ(grouped.badge, QStringLiteral("+2"));
+    EXPECT_FALSE(grouped.pixmap.isNull());
+    // An unselected card is dragged alone, without a badge.
+    EXPECT_TRUE(list()->dragPreview(indexOf(tasks.at(3)->id())).badge.isEmpty());
+}
+
+TEST_F(BoardCardInteractionTest, TheMinuteClockRepaintsADueCardWithoutInput) {
+    const QDate day(2025, 3, 12);
+    auto task = plainTask(QStringLiteral("plaintext-due"), QStringLiteral("Send the invoice"));
+    task->setDueDate(QDateTime(day, QTime(13, 24, 30)));
+    place({task});
+    m_clock->setNow(QDateTime(day, QTime(13, 24, 29)));
+    TimeManager minuteClock(60.0);
+    showActiveBoard();
+    view->setTimeManager(&minuteClock);
+    flushView();
+
+    // The due label's fill: yellow at 0.2 is due soon, red at 0.2 overdue.
+    struct Fill {
+        double r = 0, g = 0, b = 0;
+    };
+    const auto dueFill = [&] {
+        const QRect due = interaction()->partRect(indexOf(task->id()), CardPart::dueDate);
+        const QImage image = list()->viewport()->grab().toImage();
+        double g = 0, b = 0, r = 0;
+        int n = 0;
+        for (int y = due.top() + 1; y < due.bottom(); ++y)
+            for (int x = due.left() + 1; x < due.right(); ++x, ++n) {
+                const QColor c = image.pixelColor(x, y);
+                r += c.red();
+                g += c.green();
+                b += c.blue();
+            }
+        EXPECT_GT(n, 0);
+        return n > 0 ? Fill{r / n, g / n, b / n} : Fill{};
+    };
+    const Fill soon = dueFill();
+    EXPECT_GT(soon.g - soon.b, 15) << "due soon: a yellow fill";
+
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    list()->viewport()->installEventFilter(&counter);
+    m_clock->advance(60 * 1000);
+    flushView();
+    list()->viewport()->removeEventFilter(&counter);
+    EXPECT_GT(paints, 0) << "the tick repainted the card by itself";
+    const Fill overdue = dueFill();
+    EXPECT_LT(std::abs(overdue.g - overdue.b), 10) << "overdue: a red fill";
+    EXPECT_GT(overdue.r - overdue.g, 15);
+}
