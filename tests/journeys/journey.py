@@ -834,7 +834,10 @@ def database_rows(profile, sql, params=()):
 def select_card(app, title):
     """Selects a card with a mouse click, as a keyboard move needs."""
     app.focus()
-    app.click(card(app, title))
+    # Near the card's top edge: its middle may hold a part with a click of
+    # its own (the blocked row opens the block reason).
+    x, y, w, h = extents(card(app, title))
+    click_at(x + w // 2, y + 6)
     # The toolbar's Task Focus button is enabled while one card is selected.
     focus_button = app.find("push button", "Task Focus")
     wait_for(lambda: has_state(card(app, title), pyatspi.STATE_SELECTED) or
