@@ -99,18 +99,12 @@ bool BoardCardInput::handleKey(QKeyEvent* key, bool dryRun) {
 bool BoardCardInput::eventFilter(QObject* watched, QEvent* event) {
     Q_UNUSED(watched);
     switch (event->type()) {
-    case QEvent::ShortcutOverride: {
-        // The card's keys win over a window shortcut bound to the same key.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (handleKey(key, true)) {
-            key->accept();
-            return true;
-        }
-        return false;
-    }
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
+        // Accepting the override makes the card's keys win over a window
+        // shortcut bound to the same key; the key press then acts.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (handleKey(key, false)) {
+        if (handleKey(key, event->type() == QEvent::ShortcutOverride)) {
             key->accept();
             return true;
         }
