@@ -1,7 +1,7 @@
 """Reminders through a real CalDAV server: Radicale on 127.0.0.1 and the
 reminders folder paired with it by vdirsyncer, as a user sets it up. Tasks
 made on the server reach the board after a sync and a refresh; completions
-(a weekly repeating one too) and priorities made on the board
+(a weekly repeating one too), renames and priorities made on the board
 reach the server with every other property kept; a server change reaches the
 board; edits made while vdirsyncer syncs in a loop are all synced, with no
 half-written or temporary file and no duplicate on either side; a list made
@@ -425,6 +425,18 @@ def set_priority(app, title, row):
     wait_for(lambda: len(app.x_windows()) == 1, what="the context menu closed")
 
 
+def rename(app, title, new_title):
+    """Renames a card as a user does: select it, F2, type, Return."""
+    reveal(app, title)
+    journey.select_card(app, title)
+    key("F2")
+    time.sleep(1)  # the editor opens over the card's name
+    key("ctrl+a")
+    type_text(new_title)
+    key("Return")
+    journey.wait_card_in(app, new_title, "To Do")
+
+
 # --- The journey -------------------------------------------------------------------
 
 def run(j):
@@ -485,22 +497,23 @@ def steps(j, server):
     reveal(app, "Buy milk")
     journey.drag_card(app, "Buy milk", "Done")
     set_priority(app, "Pay rent", 3)
+    rename(app, "Pay rent", "Pay the rent")
     reveal(app, "Water the plants")
     journey.drag_card(app, "Water the plants", "Done")
     wait_for(lambda: (value(local_todo(j, "Buy milk") or [], "STATUS") == "COMPLETED" and
-                      value(local_todo(j, "Pay rent") or [], "PRIORITY") == "2" and
+                      value(local_todo(j, "Pay the rent") or [], "PRIORITY") == "2" and
                       len(local_todos(j, "Water the plants")) == 2),
              what="the board's changes in the reminders files")
     sync.sync()
     expected = {"Buy milk": ("Buy milk", {"STATUS", "COMPLETED", "PERCENT-COMPLETE"}),
-                "Pay rent": ("Pay rent", {"PRIORITY"})}
+                "Pay the rent": ("Pay rent", {"PRIORITY", "SUMMARY"})}
     for summary, (original, changed) in expected.items():
         _, _, now = server.todo(summary)
         changes = differences(created[original], now) - WRITE_STAMPS
         check(changes == changed, f"{summary!r} on the server changed {sorted(changes)}, expected {sorted(changed)}")
         for line in unknown:
             check(value(now, line.split(":")[0]) == line.split(":", 1)[1], f"{summary!r} lost {line!r}")
-    check(value(server.todo("Pay rent")[2], "PRIORITY") == "2", "the priority on the server")
+    check(value(server.todo("Pay the rent")[2], "PRIORITY") == "2", "the priority on the server")
 
     # The weekly reminder: the occurrence done as a completed copy of its own
     # (a new UID, no rule), the series moved on by a week, still open.
@@ -555,7 +568,7 @@ def steps(j, server):
     server.put("errands", "buy-bread.ics", vtodo("buy-bread@phone.example", "Buy bread", unknown))
     # Priorities set on the board, round and round, until the loop ends.
     edits = 0
-    tasks = ["Call mom tonight", "Pay rent"]
+    tasks = ["Call mom tonight", "Pay the rent"]
     current = {}
     while syncing.is_alive() or edits < 6:
         title = tasks[edits % 2]
