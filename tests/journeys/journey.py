@@ -831,6 +831,17 @@ def database_rows(profile, sql, params=()):
         connection.close()
 
 
+def give_block_reason(app, reason):
+    """Return on a blocked card's part or menu item opens the block reason
+    panel (a window of its own); types the reason and saves it."""
+    before = app.x_windows()
+    key("Return")
+    wait_for(lambda: app.x_windows() - before, what="the block reason panel")
+    time.sleep(0.4)
+    type_text(reason)
+    key("Return")
+
+
 def select_card(app, title):
     """Selects a card with a mouse click, as a keyboard move needs."""
     app.focus()

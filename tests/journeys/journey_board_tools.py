@@ -4,7 +4,6 @@ lane."""
 
 import base64
 import json
-import time
 
 import journey
 from journey import check, key, type_text, wait_for
@@ -44,12 +43,7 @@ def run(j):
     # with Custom Reason...), Delete Task. Popup menus are not in the
     # accessible tree, so the keyboard walks it.
     key("Down", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down")
-    before = app.x_windows()
-    key("Return")
-    wait_for(lambda: app.x_windows() - before, what="the block reason panel")
-    time.sleep(0.3)
-    type_text("Waiting for the bank manager")
-    key("Return")
+    journey.give_block_reason(app, "Waiting for the bank manager")
     wait_for(lambda: journey.database_rows(
         j.profile, "SELECT blockReason FROM taskPositions WHERE isBlocked = 1") == [("Waiting for the bank manager",)],
         what="the card blocked with its reason in the database")

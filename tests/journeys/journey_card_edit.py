@@ -51,12 +51,7 @@ def run(j):
 
     # Tab walks the card's parts: name, status icon, blocked row.
     key("Tab", "Tab", "Tab")
-    before = app.x_windows()
-    key("Return")
-    wait_for(lambda: app.x_windows() - before, what="the block reason panel")
-    time.sleep(0.4)
-    type_text("Waiting for the figures")
-    key("Return")
+    journey.give_block_reason(app, "Waiting for the figures")
     wait_for(lambda: journey.database_rows(j.profile, "SELECT blockReason FROM taskPositions") ==
              [("Waiting for the figures",)], what="the reason stored")
     j.screenshot("reason")
