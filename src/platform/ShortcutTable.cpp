@@ -113,7 +113,7 @@ const QList<ShortcutTable::Entry>& ShortcutTable::entries() {
             {"Move Task to Previous Swimlane", "Option-Shift-Up Arrow", "visualize"},
             {"Move Task to Next Swimlane", "Option-Shift-Down Arrow", "visualize"},
             {"Move Task to Next Column (Space)", "Space", "visualize"},
-            {"Move Task to Done Column (\u2318\u21e7\u21a9)", "Shift-Command-Return", "visualize"},
+            {"Move Task to Done Column", "Shift-Command-Return", "visualize"},
             // Organize menu (Prioritize).
             {"Assign to Do Now", "Shift-Command-D", "prioritize"},
             {"Assign to Schedule", "Shift-Command-S", "prioritize"},

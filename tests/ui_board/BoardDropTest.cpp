@@ -291,3 +291,94 @@ TEST_F(BoardDropTest, WithinItsOwnCellACardLandsInEverySlotTheDropPointsAt) {
         m_clock->runAll();
     }
 }
+
+TEST_F(BoardDropTest, ADropOntoTheCardsOwnPlaceChangesNothingAndWritesNothing) {
+    // The cell's cards, the selected ones (none: only the dragged card moves),
+    // the dragged card and the slot the pointer is over.
+    struct Case {
+        const char* cell;
+        const char* selected;
+        char card;
+        int slot;
+    };
+    const QList<Case> cases = {
+        {"abcde", "", 'd', 3}, {"abcde", "", 'd', 4}, {"abc", "", 'b', 1},    {"abc", "", 'b', 2},
+        {"ab", "", 'a', 0},    {"ab", "", 'a', 1},    {"abcde", "", 'a', 0},  {"abcde", "", 'e', 5},
+        {"abcde", "bc", 'c', 1}, {"abcde", "bc", 'c', 2}, {"abcde", "bc", 'b', 3}, {"abcde", "ab", 'a', 0},
+        {"abcde", "de", 'e', 5}, {"ab", "ab", 'b', 1},
+    };
+    const auto idOf = [](char c) { return QStringLiteral("plaintext-") + QChar::fromLatin1(c); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + ", selected '" + c.selected + "', " + c.card + " to slot " +
+                     std::to_string(c.slot));
+        view.reset();
+        board.reset();
+        resetDatabase();
+        board = storingBoard();
+        todo = columnOfType(*board, ColumnType::queue);
+        lane = defaultLaneId(*board);
+        QList<WorkItemPtr> tasks;
+        for (const char* p = c.cell; *p; ++p)
+            tasks.append(plainTask(idOf(*p)));
+        place(tasks);
+        for (const char* p = c.selected; *p; ++p)
+            board->selectionManager().selectTask(idOf(*p), true);
+        showBoard();
+        m_clock->runAll();
+        board->persistenceQueue().waitUntilIdle();
+        flushDatabase();
+        const QStringList before = stored(todo, lane);
+        QList<PersistentTaskPosition> rowsBefore;
+        for (const QString& id : before)
+            rowsBefore.append(*PlacementTest::stored(id));
+
+        int batches = 0;
+        board->setPositionBatchSink([&](const PersistenceOperation& operation) {
+            ++batches;
+            board->persistenceQueue().enqueue(operation);
+        });
+        QSignalSpy placesChanged(board.get(), &BoardState::taskPositionsChanged);
+        BoardColumnCell* target = cellOf(todo, lane);
+        auto mime = cardPayload(idOf(c.card));
+        ASSERT_TRUE(drop(target, *mime, dropPointBefore(target, c.slot)));
+        flushView();
+        m_clock->runAll();
+        board->persistenceQueue().waitUntilIdle();
+        flushDatabase();
+
+        EXPECT_EQ(stored(todo, lane), before);
+        EXPECT_EQ(shown(todo, lane), before);
+        EXPECT_EQ(batches, 0);
+        EXPECT_EQ(placesChanged.count(), 0);
+        for (const PersistentTaskPosition& row : rowsBefore) {
+            const auto now = PlacementTest::stored(row.id);
+            ASSERT_TRUE(now.has_value());
+            EXPECT_EQ(now->position, row.position) << row.id.toStdString();
+            EXPECT_EQ(now->lastUpdated, row.lastUpdated) << row.id.toStdString();
+        }
+        board->setPositionBatchSink({});
+    }
+}
+
+TEST(TaskDropOwnPlace, OnlyTheSlotsAroundTheMovedCardsKeepTheOrder) {
+    const auto ids = [](const char* s) {
+        QStringList list;
+        for (; *s; ++s)
+            list.append(QString(QChar::fromLatin1(*s)));
+        return list;
+    };
+    struct Case {
+        const char* cell;
+        const char* moved;
+        qint64 slot;
+        bool keeps;
+    };
+    const QList<Case> cases = {
+        {"abcde", "d", 3, true},  {"abcde", "d", 4, true},   {"abcde", "d", 2, false}, {"abcde", "d", 5, false},
+        {"abcde", "bc", 1, true}, {"abcde", "bc", 3, true},  {"abcde", "bc", 4, false}, {"abcde", "ac", 2, false},
+        {"abcde", "x", 0, false}, {"abcde", "", 0, false},   {"a", "a", 0, true},     {"a", "a", 1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TaskDrop::keepsOrder(ids(c.cell), ids(c.moved), c.slot), c.keeps)
+            << c.cell << " moving " << c.moved << " to " << c.slot;
+}

@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -114,6 +116,31 @@ TEST_F(WIPGaugeViewTest, OverTheLimitTheFillPulsesOnTheTimerAndStopsAtOnceBelow)
     // Over again: the pulse starts without waiting for the timer.
     gauge.setWipCount(45);
     EXPECT_TRUE(gauge.pulseAnimation());
+}
+
+TEST_F(WIPGaugeViewTest, AtLargeCountsTheGaugeWidensAndStaysClearOfTheNextToolbarButton) {
+    QToolBar bar;
+    settings->setMaxThreshold(5);
+    auto* gauge = new WIPGaugeView(3, *settings, &bar);
+    bar.addWidget(gauge);
+    auto* next = new QToolButton(&bar);
+    next->setText(QStringLiteral("Donate"));
+    bar.addWidget(next);
+    bar.resize(900, 40);
+    bar.show();
+    const int restingWidth = gauge->width();
+    for (int count : {268, 26815}) {
+        SCOPED_TRACE(count);
+        gauge->setWipCount(count);
+        QApplication::processEvents();
+        bar.layout()->activate();
+        QApplication::processEvents();
+        // The bar, the percentage and the emoji fit the gauge, and it ends before the button.
+        EXPECT_GE(gauge->width(), gauge->sizeHint().width());
+        EXPECT_GT(gauge->width(), restingWidth);
+        EXPECT_LE(gauge->geometry().right(), next->geometry().left());
+    }
+    EXPECT_EQ(gauge->percentageText(), QStringLiteral("536300%"));
 }
 
 TEST_F(WIPGaugeViewTest, Screenshots) {

@@ -3,9 +3,11 @@
 #include "MenuTestSupport.h"
 
 #include "core/persistence/PersistenceManager.h"
+#include "core/sources/reminders/VdirReminderStore.h"
 #include "ui/board/BoardNavigator.h"
 
 #include <QContextMenuEvent>
+#include <QTemporaryDir>
 
 TEST_F(MenuTest, TheSelectionDecidesWhichMenuOpens) {
     const QString a = createPlain(QStringLiteral("Water plants"));
@@ -91,9 +93,13 @@ TEST_F(MenuTest, SingleTaskItemsChangeTheBoardAndTheSources) {
     ASSERT_TRUE(choose(menuFor("of1").get(), "copyAsLink"));
     EXPECT_EQ(Pasteboard::shared().text(), "omnifocus:///task/of1");
     ASSERT_TRUE(choose(menuFor("of1").get(), "showInOmniFocus"));
+    // A reminder's item shows the reminders folder in the file manager.
+    QTemporaryDir folder;
+    m_reminders->setEventStoreForTesting(std::make_shared<VdirReminderStore>(folder.path()));
     ASSERT_TRUE(choose(menuFor("reminder_r1").get(), "openInReminders"));
+    m_reminders->setEventStoreForTesting(m_store);
     EXPECT_EQ(Workspace::shared().recordedUrls(),
-              QList<QUrl>({QUrl("omnifocus:///task/of1"), QUrl("x-apple-reminderkit://")}));
+              QList<QUrl>({QUrl("omnifocus:///task/of1"), QUrl::fromLocalFile(folder.path())}));
     ASSERT_TRUE(choose(menuFor("reminder_r1").get(), "copyTaskID"));
     EXPECT_EQ(Pasteboard::shared().text(), "reminder_r1");
 

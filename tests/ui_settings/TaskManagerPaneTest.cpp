@@ -125,8 +125,8 @@ TEST_F(TaskManagerPaneTest, ATapOnTheCardsTextTogglesAndSavesLikeTheSwitch) {
     EXPECT_EQ(pane->enabledBadge()->text(), QStringLiteral("2 Enabled"));
     QTest::mouseClick(card->descriptionLabel(), Qt::LeftButton);
     EXPECT_FALSE(saved().isRemindersEnabled);
-    EXPECT_EQ(card->toggle()->accessibleName(), QStringLiteral("Apple Reminders toggle"));
-    EXPECT_EQ(card->toggle()->accessibleDescription(), QStringLiteral("Double tap to enable Apple Reminders task source"));
+    EXPECT_EQ(card->toggle()->accessibleName(), QStringLiteral("Reminders Folder toggle"));
+    EXPECT_EQ(card->toggle()->accessibleDescription(), QStringLiteral("Double tap to enable Reminders Folder task source"));
     QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(card->toggle());
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->text(QAccessible::Value), QStringLiteral("disabled"));
@@ -232,7 +232,7 @@ TEST_F(TaskManagerPaneTest, HeaderAndSectionsReadWellToAScreenReader) {
         EXPECT_EQ(section->accessibleName(), label);
         EXPECT_FALSE(section->accessibleDescription().isEmpty());
     }
-    EXPECT_EQ(pane->resetButton("reminders")->accessibleName(), QStringLiteral("Reset Apple Reminders positions"));
+    EXPECT_EQ(pane->resetButton("reminders")->accessibleName(), QStringLiteral("Reset Reminders Folder positions"));
     EXPECT_EQ(pane->resetCardSources(), (QStringList{"omnifocus", "reminders", "plaintext"}));
     flip(TaskManagerType::omniFocus);
     EXPECT_EQ(pane->resetCardSources(), (QStringList{"reminders", "plaintext"}));

@@ -92,12 +92,13 @@ TEST_F(MenusTest, ItemsPerModeWithKeysAndEnabledRules) {
                                       "Toggle Task Focus Mode", "-", "Show Filter Sidebar", "Clear Tag Filters",
                                       "Toggle Flagged Filter", "-", "Zoom In", "Zoom Out", "Reset Zoom", "-",
                                       "Toggle Swimlane 1", "Toggle Swimlane 2", "Toggle Swimlane 3",
-                                      "Toggle Swimlane 4", "Toggle Swimlane 5"}));
+                                      "Toggle Swimlane 4", "Toggle Swimlane 5", "-", "Manage Columns\u2026",
+                                      "Manage Swimlanes\u2026"}));
     EXPECT_EQ(titles(menus->organizeMenu()),
               (QStringList{"Move Task Up", "Move Task Down", "-", "Move Task to Next Column",
                            "Move Task to Previous Column", "-", "Move Task to Previous Swimlane",
                            "Move Task to Next Swimlane", "-", "Move Task to Next Column (Space)",
-                           "Move Task to Done Column (\u2318\u21e7\u21a9)"}));
+                           "Move Task to Done Column (Ctrl+Shift+Return)"}));
     // Keys from the shortcut table.
     struct Key {
         QMenu* menu;
@@ -111,7 +112,7 @@ TEST_F(MenusTest, ItemsPerModeWithKeysAndEnabledRules) {
         {menus->viewMenu(), "Zoom Out", "Ctrl+-"},
         {menus->organizeMenu(), "Move Task Up", "Meta+Ctrl+Up"},
         {menus->organizeMenu(), "Move Task to Next Swimlane", "Alt+Shift+Down"},
-        {menus->organizeMenu(), "Move Task to Done Column (\u2318\u21e7\u21a9)", "Shift+Ctrl+Return"},
+        {menus->organizeMenu(), "Move Task to Done Column (Ctrl+Shift+Return)", "Shift+Ctrl+Return"},
         {menus->editMenu(), "Quick Export Visible Tasks", "Shift+Alt+Ctrl+C"},
     };
     for (const Key& k : keys)
@@ -180,7 +181,7 @@ TEST_F(MenusTest, EachItemPostsItsNotificationWithItsObject) {
     EXPECT_EQ(trigger(item(menus->findMenu(), "Find\u2026")).value(0).name, "BoardSearchToggled");
 
     // Absent preferences read true: the item is enabled and posts.
-    QAction* done = item(menus->organizeMenu(), "Move Task to Done Column (\u2318\u21e7\u21a9)");
+    QAction* done = item(menus->organizeMenu(), "Move Task to Done Column (Ctrl+Shift+Return)");
     EXPECT_TRUE(done->isEnabled());
     EXPECT_EQ(trigger(done).value(0).name, "CmdShiftEnterToCompleteRequested");
     UserDefaults::standard().setBool("enableSpaceToMoveNext", false);

@@ -8,6 +8,7 @@
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/ColumnHeaderView.h"
+#include "ui/board/DragAutoScroller.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -57,6 +58,7 @@ BoardColumnCell::BoardColumnCell(BoardState& board, const Column& column, const 
     m_empty = new QWidget(body);
     m_empty->setMinimumHeight(80);
     m_view = new BoardCellView(model, delegate, body);
+    new DragAutoScroller(m_view, Qt::Vertical, false);
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_view);
     layout->addWidget(body, 1);
@@ -147,7 +149,7 @@ bool BoardColumnCell::dropTask(const QString& taskId, const QPoint& cellPos) {
     const qint64 index = targetIndexAt(cellPos);
     const QUuid lane = m_swimLaneId;
     return TaskDrop::perform(
-        m_board, taskId, index, m_column.id, [this](const QString& id) { return findTask(id); },
+        m_board, taskId, index, m_column.id, lane, [this](const QString& id) { return findTask(id); },
         [this, lane](const TaskDropPayload& payload, const QUuid& columnId) {
             if (m_moveTask)
                 m_moveTask(payload, columnId, lane);
@@ -166,6 +168,7 @@ void BoardColumnCell::setTargeted(bool targeted) {
 }
 
 void BoardColumnCell::dragEnterEvent(QDragEnterEvent* event) {
+    DragAutoScroller::dragMoved(this, *event);
     if (TaskDrop::draggedTaskId(*event->mimeData())) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -176,6 +179,7 @@ void BoardColumnCell::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void BoardColumnCell::dragMoveEvent(QDragMoveEvent* event) {
+    DragAutoScroller::dragMoved(this, *event);
     if (TaskDrop::draggedTaskId(*event->mimeData())) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -185,11 +189,13 @@ void BoardColumnCell::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void BoardColumnCell::dragLeaveEvent(QDragLeaveEvent* event) {
+    DragAutoScroller::dragEnded();
     setTargeted(false);
     event->accept();
 }
 
 void BoardColumnCell::dropEvent(QDropEvent* event) {
+    DragAutoScroller::dragEnded();
     setTargeted(false);
     const std::optional<QString> id = TaskDrop::draggedTaskId(*event->mimeData());
     if (!id || !dropTask(*id, event->position().toPoint())) {

@@ -66,6 +66,7 @@ BoardCommandHandlers::BoardCommandHandlers(KanbanBoard& view)
     // the alert is shown.
     listen(NotificationNames::wipThresholdChanged, false, &H::onWipThresholdChanged);
     listen(showColumnManagementRequested(), false, &H::onShowColumnManagement);
+    listen(showSwimLaneManagementRequested(), false, &H::onShowSwimLaneManagement);
 }
 
 BoardCommandHandlers::~BoardCommandHandlers() { NotificationCenter::defaultCenter().removeObservers(this); }
@@ -419,3 +420,5 @@ void BoardCommandHandlers::playWIPAlertFeedback() {
 }
 
 void BoardCommandHandlers::onShowColumnManagement(const Notification&) { m_view.showColumnManagement(); }
+
+void BoardCommandHandlers::onShowSwimLaneManagement(const Notification&) { m_view.showSwimLaneManagement(); }

@@ -20,6 +20,8 @@ class BoardCommandHandlers : public QObject, public Loggable<BoardCommandHandler
 public:
     // Opens the board's "Manage Columns" sheet.
     static QString showColumnManagementRequested() { return QStringLiteral("ShowColumnManagementRequested"); }
+    // Opens the board's "Manage Swimlanes" sheet.
+    static QString showSwimLaneManagementRequested() { return QStringLiteral("ShowSwimLaneManagementRequested"); }
     static QString wipAlertMessage() {
         return QStringLiteral("WIP limit exceeded! Consider completing tasks before starting new ones.");
     }
@@ -67,6 +69,7 @@ private:
     void onCompleteShortcut(const Notification&) { handleCmdShiftEnterToComplete(); }
     void onWipThresholdChanged(const Notification& n);
     void onShowColumnManagement(const Notification&);
+    void onShowSwimLaneManagement(const Notification&);
 
     KanbanBoard& m_view;
     BoardState& m_board;

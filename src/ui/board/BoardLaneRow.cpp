@@ -6,6 +6,7 @@
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColors.h"
+#include "ui/board/DragAutoScroller.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 
@@ -47,6 +48,7 @@ BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardD
     m_columnsLayout->addStretch(1);
     m_scroll->setWidget(m_columnsHost);
     layout->addWidget(m_scroll);
+    new DragAutoScroller(m_scroll, Qt::Horizontal, true);
 
     m_resizer = new SwimLaneResizer(board, lane.id, this);
     layout->addWidget(m_resizer);

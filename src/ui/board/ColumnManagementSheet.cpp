@@ -7,6 +7,7 @@
 #include "platform/IconMap.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/ColumnSheetEditor.h"
+#include "ui/editors/EditorStyle.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -151,6 +152,7 @@ ColumnManagementSheet::ColumnManagementSheet(BoardState& board, QWidget* parent)
     m_add->setStyleSheet(QStringLiteral("QPushButton { background: rgba(30,136,229,26); border: none; "
                                         "border-radius: 8px; padding: 8px; }"));
     layout->addWidget(m_add);
+    layout->addWidget(EditorStyle::doneButtons(this));
 
     connect(m_add, &QPushButton::clicked, this, &ColumnManagementSheet::openAddColumn);
     connect(m_list, &ColumnSheetList::moveRequested, this, &ColumnManagementSheet::moveColumn);

@@ -15,6 +15,7 @@
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/BoardCommandHandlers.h"
 #include "ui/board/ColumnHeaderView.h"
+#include "ui/board/DragAutoScroller.h"
 #include "ui/board/ColumnManagementSheet.h"
 #include "ui/board/BoardLaneRow.h"
 #include "ui/board/BoardNavigator.h"
@@ -24,6 +25,8 @@
 #include "ui/card/CardAccessibility.h"
 #include "ui/card/CardFocus.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "ui/editors/SwimLaneHeaderView.h"
+#include "ui/editors/SwimLaneManagementView.h"
 #include "ui/filters/FilterSideBar.h"
 #include "ui/menus/TaskContextMenus.h"
 
@@ -141,6 +144,7 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     m_lanesLayout->addStretch(1);
     m_lanesScroll->setWidget(m_lanesHost);
     m_bodyStack->addWidget(m_lanesScroll);
+    new DragAutoScroller(m_lanesScroll, Qt::Vertical, true);
 
     m_placeholder = new QWidget(body);
     m_placeholder->setObjectName(QStringLiteral("emptyBoardPlaceholder"));
@@ -614,6 +618,29 @@ void KanbanBoard::showColumnManagement() {
     m_columnSheet->open();
 }
 
+SwimLaneManagementView* KanbanBoard::swimLaneManagementSheet() const { return m_laneSheet.data(); }
+
+void KanbanBoard::showSwimLaneManagement() {
+    if (m_laneSheet) {
+        m_laneSheet->raise();
+        m_laneSheet->activateWindow();
+        return;
+    }
+    m_laneSheet = new SwimLaneManagementView(m_board, this);
+    m_laneSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_laneSheet->open();
+}
+
+QMenu* KanbanBoard::laneHeaderMenu() {
+    if (!m_laneHeaderMenu) {
+        m_laneHeaderMenu = new QMenu(this);
+        m_laneHeaderMenu->setObjectName(QStringLiteral("laneHeaderMenu"));
+        m_laneHeaderMenu->addAction(QStringLiteral("Manage Swimlanes\u2026"), this,
+                                    &KanbanBoard::showSwimLaneManagement);
+    }
+    return m_laneHeaderMenu;
+}
+
 QMenu* KanbanBoard::columnHeaderMenu() {
     if (!m_headerMenu) {
         m_headerMenu = new QMenu(this);
@@ -624,14 +651,18 @@ QMenu* KanbanBoard::columnHeaderMenu() {
 }
 
 void KanbanBoard::contextMenuEvent(QContextMenuEvent* event) {
-    // Only a column header offers the board's column management here; cards
-    // and the rest of the board keep their own menus.
-    for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget())
-        if (qobject_cast<ColumnHeaderView*>(w)) {
-            columnHeaderMenu()->popup(event->globalPos());
+    // Only the column and lane headers offer the board's column and lane
+    // management here; cards and the rest of the board keep their own menus.
+    for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget()) {
+        QMenu* menu = qobject_cast<ColumnHeaderView*>(w)    ? columnHeaderMenu()
+                      : qobject_cast<SwimLaneHeaderView*>(w) ? laneHeaderMenu()
+                                                             : nullptr;
+        if (menu) {
+            menu->popup(event->globalPos());
             event->accept();
             return;
         }
+    }
     // The Menu key opens the focused card's menu.
     if (event->reason() == QContextMenuEvent::Keyboard)
         if (const std::optional<QString> id = focusedTaskId(); id && m_board.task(*id)) {

@@ -28,6 +28,7 @@ class QMenu;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class SwimLaneManagementView;
 class TaskCardDelegate;
 class TimeManager;
 
@@ -109,6 +110,10 @@ public:
     // The menu a right click on a column header opens ("Manage Columns…").
     QMenu* columnHeaderMenu();
     ColumnManagementSheet* columnManagementSheet() const;
+    // The "Manage Swimlanes" sheet, likewise; a lane header's menu offers it.
+    void showSwimLaneManagement();
+    QMenu* laneHeaderMenu();
+    SwimLaneManagementView* swimLaneManagementSheet() const;
 
     // A pinch: the zoom at its start times the scale since its start; the
     // zoom is stored once, when it ends.
@@ -165,6 +170,8 @@ private:
     BoardCommandHandlers* m_handlers = nullptr;
     QPointer<ColumnManagementSheet> m_columnSheet;
     QPointer<QMenu> m_headerMenu;
+    QPointer<SwimLaneManagementView> m_laneSheet;
+    QPointer<QMenu> m_laneHeaderMenu;
     std::optional<double> m_pinchStartZoom;
     double m_nativePinchScale = 1.0;
 };

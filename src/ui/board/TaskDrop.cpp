@@ -33,11 +33,43 @@ qint64 TaskDrop::fullIndexForVisibleSlot(const QStringList& visibleIds, const QS
     return last < 0 ? fullIds.size() : last + 1;
 }
 
+bool TaskDrop::keepsOrder(const QStringList& cellIds, const QStringList& movedIds, qint64 targetIndex) {
+    if (movedIds.isEmpty())
+        return false;
+    QStringList rest = cellIds;
+    qint64 slot = std::clamp<qint64>(targetIndex, 0, cellIds.size());
+    for (const QString& id : movedIds) {
+        const qsizetype at = cellIds.indexOf(id);
+        if (at < 0)
+            return false;
+        // Cards taken out above the slot move the slot up with them.
+        if (at < targetIndex)
+            --slot;
+        rest.removeOne(id);
+    }
+    QStringList result = rest;
+    for (qsizetype i = 0; i < movedIds.size(); ++i)
+        result.insert(qsizetype(slot) + i, movedIds.at(i));
+    return result == cellIds;
+}
+
 bool TaskDrop::perform(BoardState& board, const QString& taskId, qint64 targetIndex, const QUuid& columnId,
-                       const FindTask& findTask, const Handler& onTaskDropped) {
+                       const std::optional<QUuid>& swimLaneId, const FindTask& findTask,
+                       const Handler& onTaskDropped) {
     if (taskId.isEmpty())
         return false;
     debug(QStringLiteral("Received drop with task ID: ") + taskId);
+
+    // A card put back where it lies changes nothing, so nothing is moved or
+    // stored (the board would read some of those slots as a step down).
+    const auto unchanged = [&](const QStringList& movedIds) {
+        if (!swimLaneId)
+            return false;
+        if (!keepsOrder(board.cellTaskIds(columnId, *swimLaneId), movedIds, targetIndex))
+            return false;
+        debug(QStringLiteral("Drop onto the card's own place, nothing to move"));
+        return true;
+    };
 
     const QSet<QString>& selected = board.selectionManager().selectedTaskIds();
     if (selected.contains(taskId) && selected.size() >= 2) {
@@ -51,6 +83,12 @@ bool TaskDrop::perform(BoardState& board, const QString& taskId, qint64 targetIn
         for (const QString& id : ids)
             if (!ordered.contains(id))
                 ordered.append(id);
+        QStringList onBoard;
+        for (const QString& id : std::as_const(ordered))
+            if (board.task(id))
+                onBoard.append(id);
+        if (unchanged(onBoard))
+            return true;
         int handed = 0;
         for (const QString& id : std::as_const(ordered)) {
             const WorkItemPtr task = board.task(id);
@@ -62,6 +100,8 @@ bool TaskDrop::perform(BoardState& board, const QString& taskId, qint64 targetIn
         debug(QStringLiteral("Successfully processed %1 tasks in multi-selection").arg(handed));
         return handed > 0;
     }
+    if (unchanged({taskId}))
+        return true;
     if (const WorkItemPtr task = findTask ? findTask(taskId) : nullptr) {
         debug(QStringLiteral("Found task in this column, performing drop"));
         onTaskDropped(TaskDropWrapper{task, targetIndex}, columnId);

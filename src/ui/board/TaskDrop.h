@@ -44,10 +44,18 @@ public:
     // `onTaskDropped`, wrapped with `targetIndex`. A dropped card of a
     // multiple selection brings every selected task on the board, in board
     // order with consecutive indexes; otherwise the one task found in the
-    // column, or on the board, or a stand-in task "Task <id>". Returns whether
-    // the drop was taken (an empty id is refused).
+    // column, or on the board, or a stand-in task "Task <id>". A drop that
+    // would leave the cell in the order it has (the card back onto its own
+    // place) is taken and hands nothing on. Returns whether the drop was taken
+    // (an empty id is refused).
     static bool perform(BoardState& board, const QString& taskId, qint64 targetIndex, const QUuid& columnId,
-                        const FindTask& findTask, const Handler& onTaskDropped);
+                        const std::optional<QUuid>& swimLaneId, const FindTask& findTask,
+                        const Handler& onTaskDropped);
+
+    // Whether moving `movedIds` (in this order) to `targetIndex` of the cell
+    // `cellIds` leaves the cell's order as it is: every moved card is in the
+    // cell and the drop points at the place they already hold.
+    static bool keepsOrder(const QStringList& cellIds, const QStringList& movedIds, qint64 targetIndex);
 
     // The board's landing of a dropped item: the board's own task for a
     // stand-in, index 0 in a completed column, else the given index (none for

@@ -176,11 +176,17 @@ void WIPGaugeView::syncAccessibility() {
 }
 
 QSize WIPGaugeView::sizeHint() const {
+    // Measured on the text shown now, so a count far over the limit widens
+    // the gauge instead of running into its neighbours.
     const QFontMetrics percent(sizedFont(font(), 12, QFont::DemiBold));
-    const QFontMetrics emoji(emojiFont(font()));
-    const int group = std::max(50, percent.horizontalAdvance(QStringLiteral("000%")) + 4 +
-                                       emoji.horizontalAdvance(QStringLiteral("\U0001F525")) + 2);
-    return {gaugeWidth + 8 + group, std::max(gaugeHeight, emoji.height()) + 4};
+    const int group = std::max(50, percent.horizontalAdvance(percentageText()) + 1 + 4 + emojiWidth() + 2);
+    return {gaugeWidth + 8 + group, std::max(gaugeHeight, QFontMetrics(emojiFont(font())).height()) + 4};
+}
+
+QSize WIPGaugeView::minimumSizeHint() const { return sizeHint(); }
+
+int WIPGaugeView::emojiWidth() const {
+    return std::max(24, QFontMetrics(emojiFont(font())).horizontalAdvance(statusEmoji()));
 }
 
 void WIPGaugeView::startPulseAnimation() { setPulse(true, true); }
@@ -265,6 +271,6 @@ void WIPGaugeView::paintEvent(QPaintEvent*) {
                      percent);
     painter.setFont(emojiFont(font()));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRectF(x + metrics.horizontalAdvance(percent) + 4, 0, 24, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     statusEmoji());
+    painter.drawText(QRectF(x + metrics.horizontalAdvance(percent) + 4, 0, emojiWidth(), height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, statusEmoji());
 }

@@ -45,6 +45,7 @@ public:
     double fillOpacity() const { return m_opacity; }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +60,8 @@ private:
     void scheduleTick();
     void tick();
     void syncAccessibility();
+    // The room the status emoji is painted in.
+    int emojiWidth() const;
 
     WIPGaugeSettings& m_settings;
     int m_count = 0;

@@ -2,7 +2,10 @@
 
 #include "ui/editors/EditorAccessibility.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QPalette>
 
 namespace EditorStyle {
@@ -49,6 +52,15 @@ QLabel* label(const QString& text, QWidget* parent) {
     auto* l = new EditorLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     return l;
+}
+
+QDialogButtonBox* doneButtons(QDialog* sheet) {
+    auto* box = new QDialogButtonBox(sheet);
+    box->setObjectName(QStringLiteral("doneButtons"));
+    QPushButton* done = box->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
+    done->setObjectName(QStringLiteral("doneButton"));
+    QObject::connect(box, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+    return box;
 }
 
 }  // namespace EditorStyle

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QDialog;
+class QDialogButtonBox;
 class QLabel;
 class QPalette;
 class QWidget;
@@ -23,5 +25,8 @@ bool isDark(const QPalette& palette);
 
 // A plain-text label: names the user typed are never read as markup.
 QLabel* label(const QString& text, QWidget* parent = nullptr);
+
+// The "Done" button row that closes a sheet (Escape closes it as well).
+QDialogButtonBox* doneButtons(QDialog* sheet);
 
 }  // namespace EditorStyle

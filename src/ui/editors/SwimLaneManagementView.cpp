@@ -62,6 +62,7 @@ SwimLaneManagementView::SwimLaneManagementView(BoardState& board, QWidget* paren
     auto* buttonBox = new QVBoxLayout;
     buttonBox->setContentsMargins(16, 0, 16, 16);
     buttonBox->addWidget(m_add);
+    buttonBox->addWidget(EditorStyle::doneButtons(this));
     outer->addLayout(buttonBox);
 
     connect(&board.swimLaneManager(), &SwimLaneManager::swimLanesChanged, this, &SwimLaneManagementView::rebuildRows);

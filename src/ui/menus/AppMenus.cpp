@@ -9,6 +9,7 @@
 #include "platform/ShortcutTable.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "ui/board/BoardCommandHandlers.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -156,6 +157,9 @@ void AppMenus::buildViewMenu(ViewMode mode) {
         for (int lane = 1; lane <= 5; ++lane)
             addPost(m_view, QStringLiteral("Toggle Swimlane %1").arg(lane), NotificationNames::toggleSwimLaneExpansionRequested,
                     QVariant(lane - 1));
+        m_view->addSeparator();
+        addPost(m_view, QStringLiteral("Manage Columns\u2026"), BoardCommandHandlers::showColumnManagementRequested());
+        addPost(m_view, QStringLiteral("Manage Swimlanes\u2026"), BoardCommandHandlers::showSwimLaneManagementRequested());
         break;
     }
     case ViewMode::prioritize:
@@ -188,12 +192,16 @@ void AppMenus::buildOrganizeMenu(ViewMode mode) {
                 if (BrevantApp::enableSpaceToMoveNext()) post(NotificationNames::moveTaskToNextColumnRequested);
             },
             BrevantApp::enableSpaceToMoveNext());
-        addCommand(
-            m_organize, QStringLiteral("Move Task to Done Column (\u2318\u21e7\u21a9)"),
+        // The title names its keys as this desktop writes them.
+        const QKeySequence toDoneKeys = ShortcutTable::sequenceFor(QStringLiteral("Move Task to Done Column"));
+        QAction* toDone = addCommand(
+            m_organize,
+            QStringLiteral("Move Task to Done Column (%1)").arg(toDoneKeys.toString(QKeySequence::NativeText)),
             [] {
                 if (BrevantApp::enableCmdShiftEnterToComplete()) post(NotificationNames::cmdShiftEnterToCompleteRequested);
             },
             BrevantApp::enableCmdShiftEnterToComplete());
+        toDone->setShortcut(toDoneKeys);
         break;
     }
     case ViewMode::prioritize: {

@@ -8,6 +8,7 @@
 #include "core/model/OmniFocusTask.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
+#include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/IconMap.h"
 #include "platform/Pasteboard.h"
 #include "platform/StringTables.h"
@@ -128,10 +129,11 @@ QMenu* buildSingleTaskMenu(BoardState& board, const WorkItemPtr& task, QWidget* 
         });
         add(menu, QStringLiteral("copyAsLink"), kanban(QStringLiteral("copyAsLink")), [link] { copy(link); });
     } else if (auto reminder = std::dynamic_pointer_cast<ReminderWorkItem>(task)) {
-        const QUrl remindersApp(QStringLiteral("x-apple-reminderkit://"));
-        if (remindersApp.isValid())
-            add(menu, QStringLiteral("openInReminders"), kanban(QStringLiteral("openInReminders")),
-                [remindersApp] { Workspace::shared().openUrl(remindersApp); });
+        // Reminders live as files here: the item shows the folder that holds them.
+        add(menu, QStringLiteral("openInReminders"), kanban(QStringLiteral("openInReminders")), [task] {
+            if (auto* manager = dynamic_cast<RemindersTaskManager*>(Actions::taskManager(*task)))
+                Workspace::shared().revealInFileManager(manager->eventStore().location());
+        });
         QMenu* priority = submenu(menu, QStringLiteral("changePriority"), kanban(QStringLiteral("changePriority")));
         const qint64 current = reminder->reminderPriority();
         struct Row {

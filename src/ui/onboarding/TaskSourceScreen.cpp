@@ -94,7 +94,7 @@ TaskSourceScreen::TaskSourceScreen(std::shared_ptr<FirstRunViewModel> viewModel,
                            [model] { model->toggleOmniFocus(); });
     m_omniFocus->setObjectName(QStringLiteral("omniFocusCard"));
     m_reminders = makeCard(QStringLiteral("list.bullet.rectangle"), QStringLiteral("Reminders Integration"),
-                           QStringLiteral("Sync with Apple Reminders (requires additional permissions)"), false, false,
+                           QStringLiteral("Sync with the reminders folder (requires additional permissions)"), false, false,
                            [model] {
                                if (model->isRemindersAvailable()) model->toggleReminders();
                            });

@@ -65,7 +65,7 @@ const QList<ResetCardInfo>& resetCards() {
     static const QList<ResetCardInfo> cards{
         {TaskManagerType::omniFocus, QStringLiteral("OmniFocus"), QStringLiteral("Reset positions for all OmniFocus tasks"),
          QStringLiteral("omnifocus")},
-        {TaskManagerType::reminders, QStringLiteral("Apple Reminders"),
+        {TaskManagerType::reminders, QStringLiteral("Reminders Folder"),
          QStringLiteral("Reset positions for all Reminders tasks"), QStringLiteral("reminders")},
         {TaskManagerType::plainText, QStringLiteral("Plain Text Tasks"),
          QStringLiteral("Reset positions for all plain text tasks"), QStringLiteral("plaintext")},
@@ -224,8 +224,8 @@ QWidget* TaskManagerSettingsPane::buildSourcesSection(QWidget* page) {
     const QList<CardInfo> infos{
         {TaskManagerType::omniFocus, QStringLiteral("OmniFocus"),
          QStringLiteral("Sync tasks with OmniFocus Pro via AppleScript (requires OmniFocus Pro)"), true, true},
-        {TaskManagerType::reminders, QStringLiteral("Apple Reminders"),
-         QStringLiteral("Sync tasks with Apple Reminders (requires permission)"), true, false},
+        {TaskManagerType::reminders, QStringLiteral("Reminders Folder"),
+         QStringLiteral("Sync tasks with the reminders folder (requires permission)"), true, false},
         {TaskManagerType::plainText, QStringLiteral("Plain Text Tasks"),
          QStringLiteral("Create and manage tasks directly within Brevant"), false, false},
     };

@@ -49,7 +49,7 @@ QAccessibleInterface* sourceSwitchFactory(const QString&, QObject* object) {
 
 QString TaskSourceCard::iconFor(const QString& title) {
     if (title == QLatin1String("OmniFocus")) return QStringLiteral("checkmark.circle");
-    if (title == QLatin1String("Apple Reminders")) return QStringLiteral("list.bullet.rectangle");
+    if (title == QLatin1String("Reminders Folder")) return QStringLiteral("list.bullet.rectangle");
     if (title == QLatin1String("Plain Text Tasks")) return QStringLiteral("doc.text");
     return QStringLiteral("questionmark.circle");
 }

@@ -1,0 +1,203 @@
+// A card held near an edge of the board, of a lane row or of a long cell
+// scrolls what is out of view into reach; the drop then lands where the
+// pointer rests and is stored. The drag is delivered to the board's window
+// as the platform delivers it, and time moves on the fake clock.
+
+#include "BoardViewTestSupport.h"
+
+#include "ui/board/DragAutoScroller.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
+
+namespace {
+
+class BoardDragScrollTest : public BoardViewTest {
+protected:
+    void TearDown() override {
+        DragAutoScroller::dragEnded();
+        BoardViewTest::TearDown();
+    }
+
+    // The pointer moves to `pos` (board coordinates) carrying `mime`.
+    void hold(const QMimeData& mime, const QPoint& pos) {
+        QDragMoveEvent move(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->windowHandle(), &move);
+    }
+    bool release(const QMimeData& mime, const QPoint& pos) {
+        QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->windowHandle(), &drop);
+        return drop.isAccepted();
+    }
+    // The cell under `pos` (board coordinates), if any.
+    BoardColumnCell* cellUnder(const QPoint& pos) const {
+        for (QWidget* w = view->childAt(pos); w; w = w->parentWidget())
+            if (auto* cell = qobject_cast<BoardColumnCell*>(w))
+                return cell;
+        return nullptr;
+    }
+    // Lets the clock run step by step while the pointer rests, until `done`
+    // or the scrolling stops; answers the steps taken.
+    int waitWhileHeld(const std::function<bool()>& done) {
+        int steps = 0;
+        while (!done() && DragAutoScroller::isActive() && steps < 2000) {
+            m_clock->advance(DragAutoScroller::stepIntervalMs);
+            QApplication::processEvents();
+            ++steps;
+        }
+        return steps;
+    }
+    void landed(const QString& id) {
+        pump([&] { return board->taskOperationStatus(id).kind() != TaskMoveStatus::Case::doing; });
+        flushView();
+        m_clock->runAll();
+        board->persistenceQueue().waitUntilIdle();
+        flushDatabase();
+    }
+    QPoint inBoard(QWidget* w, const QPoint& p) const { return w->mapTo(view.get(), p); }
+};
+
+}  // namespace
+
+TEST_F(BoardDragScrollTest, HeldNearTheBoardsBottomEdgeTheLanesBelowTheFoldComeIntoReach) {
+    placePlain(2);
+    QUuid last;
+    for (const char* name : {"Work", "Home", "Errands", "Someday"})
+        last = addLane(*board, QString::fromLatin1(name));
+    showBoard(QSize(1000, 520));
+    QScrollArea* lanes = view->lanesScrollArea();
+    ASSERT_GT(lanes->verticalScrollBar()->maximum(), 0);
+    BoardColumnCell* target = cellOf(doing, last);
+    ASSERT_FALSE(lanes->viewport()->rect().intersects(
+        QRect(target->mapTo(lanes->viewport(), QPoint(0, 0)), target->size())));
+
+    auto mime = cardPayload(QStringLiteral("plaintext-p1"));
+    const QPoint nearBottom = inBoard(lanes->viewport(), QPoint(target->mapTo(lanes->viewport(), QPoint(20, 0)).x(),
+                                                                lanes->viewport()->height() - 6));
+    // Resting in the middle scrolls nothing.
+    hold(*mime, inBoard(lanes->viewport(), lanes->viewport()->rect().center()));
+    EXPECT_FALSE(DragAutoScroller::step());
+    EXPECT_EQ(lanes->verticalScrollBar()->value(), 0);
+
+    hold(*mime, nearBottom);
+    ASSERT_TRUE(DragAutoScroller::isActive());
+    m_clock->advance(DragAutoScroller::stepIntervalMs);
+    const int afterOneStep = lanes->verticalScrollBar()->value();
+    EXPECT_GT(afterOneStep, 0);
+    waitWhileHeld([&] { return cellUnder(nearBottom) == target; });
+    ASSERT_EQ(cellUnder(nearBottom), target);
+    EXPECT_GT(lanes->verticalScrollBar()->value(), afterOneStep);
+    // The window found the cell under the resting pointer again.
+    EXPECT_TRUE(target->isTargeted());
+
+    ASSERT_TRUE(release(*mime, nearBottom));
+    EXPECT_FALSE(DragAutoScroller::isActive());
+    landed(QStringLiteral("plaintext-p1"));
+    EXPECT_EQ(stored(doing, last), QStringList{QStringLiteral("plaintext-p1")});
+    const auto row = PlacementTest::stored(QStringLiteral("plaintext-p1"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->columnId, doing);
+    EXPECT_EQ(row->swimLaneId, last);
+}
+
+TEST_F(BoardDragScrollTest, HeldNearALaneRowsEndItsColumnsOutOfViewComeIntoReachFasterNearerTheEdge) {
+    QUuid farColumn;
+    for (const char* name : {"Review", "Waiting", "Later", "Parked"}) {
+        Column extra;
+        extra.id = farColumn = QUuid::createUuid();
+        extra.name = QString::fromLatin1(name);
+        extra.type = ColumnType::active;
+        board->addColumn(extra);
+    }
+    placePlain(2);
+    showBoard(QSize(700, 700));
+    BoardLaneRow* row = view->laneRow(lane);
+    auto* area = qobject_cast<QAbstractScrollArea*>(row->columnsArea());
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    BoardColumnCell* target = cellOf(farColumn, lane);
+    ASSERT_FALSE(area->viewport()->rect().contains(target->mapTo(area->viewport(), target->rect().center())));
+
+    // A step is larger at the edge than at the inner end of its band.
+    DragAutoScroller* scroller = DragAutoScroller::of(area);
+    ASSERT_TRUE(scroller);
+    const QPoint middleOfRow = area->viewport()->mapToGlobal(QPoint(0, 60));
+    const int right = area->viewport()->width() - 1;
+    const int atEdge = scroller->stepAt(middleOfRow + QPoint(right, 0)).x();
+    const int innerBand = scroller->stepAt(middleOfRow + QPoint(right - DragAutoScroller::edgeBand + 2, 0)).x();
+    EXPECT_GT(atEdge, innerBand);
+    EXPECT_GT(innerBand, 0);
+    EXPECT_EQ(scroller->stepAt(middleOfRow + QPoint(right / 2, 0)), QPoint());
+    EXPECT_EQ(scroller->stepAt(middleOfRow).x(), 0) << "already at the start";
+
+    auto mime = cardPayload(QStringLiteral("plaintext-p2"));
+    const QPoint nearEnd = inBoard(area->viewport(), QPoint(right - 4, 60));
+    hold(*mime, nearEnd);
+    waitWhileHeld([&] { return cellUnder(nearEnd) == target; });
+    ASSERT_EQ(cellUnder(nearEnd), target);
+    EXPECT_GT(bar->value(), 0);
+
+    ASSERT_TRUE(release(*mime, nearEnd));
+    landed(QStringLiteral("plaintext-p2"));
+    EXPECT_EQ(stored(farColumn, lane), QStringList{QStringLiteral("plaintext-p2")});
+    EXPECT_EQ(PlacementTest::stored(QStringLiteral("plaintext-p2"))->columnId, farColumn);
+}
+
+TEST_F(BoardDragScrollTest, HeldNearTheEndOfALongCellTheDropLandsDeepInTheColumn) {
+    placePlain(60);
+    put(QStringLiteral("plaintext-p60"), doing, lane);
+    for (const char* name : {"Work", "Home"})
+        addLane(*board, QString::fromLatin1(name));
+    showBoard(QSize(1200, 900));
+    BoardColumnCell* cell = cellOf(todo, lane);
+    BoardCellView* list = cell->cellView();
+    // The board's bottom edge just below the list's, so both bands hold the
+    // pointer: the inner list scrolls first.
+    QScrollArea* lanes = view->lanesScrollArea();
+    const int listBottom = list->viewport()->mapTo(lanes->viewport(), QPoint(0, list->viewport()->height())).y();
+    view->resize(1200, view->height() - (lanes->viewport()->height() - listBottom - 12));
+    flushView();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    ASSERT_GT(lanes->verticalScrollBar()->maximum(), 0);
+    const int visibleBefore = list->slotAt(QPoint(10, list->viewport()->height() - 1));
+    ASSERT_LT(visibleBefore, 40);
+
+    auto mime = cardPayload(QStringLiteral("plaintext-p60"));
+    const QPoint nearEnd = inBoard(list->viewport(), QPoint(list->viewport()->width() / 2,
+                                                             list->viewport()->height() - 4));
+    ASSERT_LT(lanes->viewport()->height() - lanes->viewport()->mapFrom(view.get(), nearEnd).y(),
+              DragAutoScroller::edgeBand);
+    hold(*mime, nearEnd);
+    const int steps = waitWhileHeld([&] {
+        return list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+    });
+    EXPECT_GT(steps, 1);
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    EXPECT_EQ(lanes->verticalScrollBar()->value(), 0);
+    ASSERT_EQ(cellUnder(nearEnd), cell);
+
+    ASSERT_TRUE(release(*mime, nearEnd));
+    landed(QStringLiteral("plaintext-p60"));
+    EXPECT_GE(stored(todo, lane).indexOf(QStringLiteral("plaintext-p60")), 55);
+    EXPECT_EQ(PlacementTest::stored(QStringLiteral("plaintext-p60"))->columnId, todo);
+    EXPECT_EQ(PlacementTest::stored(QStringLiteral("plaintext-p60"))->swimLaneId, lane);
+}
+
+TEST_F(BoardDragScrollTest, LeavingTheBoardOrDroppingStopsTheScrolling) {
+    placePlain(2);
+    for (const char* name : {"Work", "Home", "Errands"})
+        addLane(*board, QString::fromLatin1(name));
+    showBoard(QSize(1000, 480));
+    QScrollArea* lanes = view->lanesScrollArea();
+    auto mime = cardPayload(QStringLiteral("plaintext-p1"));
+    hold(*mime, inBoard(lanes->viewport(), QPoint(40, lanes->viewport()->height() - 3)));
+    ASSERT_TRUE(DragAutoScroller::isActive());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->windowHandle(), &leave);
+    EXPECT_FALSE(DragAutoScroller::isActive());
+    const int value = lanes->verticalScrollBar()->value();
+    m_clock->advance(10 * DragAutoScroller::stepIntervalMs);
+    EXPECT_EQ(lanes->verticalScrollBar()->value(), value);
+}
