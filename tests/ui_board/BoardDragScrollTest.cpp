@@ -22,7 +22,7 @@ protected:
 
     // The pointer moves to `pos` (board coordinates) carrying `mime`.
     void hold(const QMimeData& mime, const QPoint& pos) {
-        QDragMoveEvent move(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->windowHandle(), &move);
     }
     bool release(const QMimeData& mime, const QPoint& pos) {

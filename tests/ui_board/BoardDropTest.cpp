@@ -329,8 +329,11 @@ TEST_F(BoardDropTest, ADropOntoTheCardsOwnPlaceChangesNothingAndWritesNothing) {
         flushDatabase();
         const QStringList before = stored(todo, lane);
         QList<PersistentTaskPosition> rowsBefore;
-        for (const QString& id : before)
-            rowsBefore.append(*PlacementTest::stored(id));
+        for (const QString& id : before) {
+            const auto row = PlacementTest::stored(id);
+            ASSERT_TRUE(row.has_value()) << id.toStdString();
+            rowsBefore.append(*row);
+        }
 
         int batches = 0;
         board->setPositionBatchSink([&](const PersistenceOperation& operation) {

@@ -9,6 +9,7 @@
 #include "ui/board/ColumnSheetEditor.h"
 #include "ui/editors/EditorStyle.h"
 
+#include <QDialogButtonBox>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHBoxLayout>

@@ -45,7 +45,8 @@ void scheduleStep() {
     DragState& s = dragState();
     if (s.pendingStep || !s.window)
         return;
-    s.pendingStep = Scheduler::shared().schedule(DragAutoScroller::stepIntervalMs, s.window, [] {
+    // No context object: a step finds a closed window itself and ends there.
+    s.pendingStep = Scheduler::shared().schedule(DragAutoScroller::stepIntervalMs, [] {
         dragState().pendingStep = 0;
         DragAutoScroller::step();
     });

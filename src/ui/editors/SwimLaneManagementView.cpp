@@ -8,6 +8,7 @@
 #include "ui/editors/SwimLaneRow.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
