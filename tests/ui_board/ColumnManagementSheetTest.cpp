@@ -5,6 +5,8 @@
 #include "ui/board/BoardCommandHandlers.h"
 #include "ui/board/ColumnManagementSheet.h"
 #include "ui/board/ColumnSheetEditor.h"
+#include "ui/editors/SwimLaneHeaderView.h"
+#include "ui/editors/SwimLaneManagementView.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -240,6 +242,67 @@ TEST_F(ColumnManagementSheetTest, ARightClickOnAColumnHeaderOffersTheSheet) {
     ASSERT_NE(view->columnManagementSheet(), nullptr);
     EXPECT_TRUE(view->columnManagementSheet()->isVisible());
     view->columnManagementSheet()->close();
+}
+
+TEST_F(ColumnManagementSheetTest, BothSheetsOpenFromTheirCommandAndHeaderMenuAndDoneClosesThem) {
+    // The swim-lane sheet as the column sheet: the View menu's command, the
+    // header's right-click menu, one sheet at a time, and a visible Done.
+    struct Case {
+        const char* name;
+        QString command;
+        std::function<QMenu*()> headerMenu;
+        std::function<QWidget*()> header;
+        std::function<QDialog*()> sheet;
+        const char* item;
+    };
+    place({baseTask(QStringLiteral("t1"))});
+    showBoard();
+    const QList<Case> cases = {
+        {"columns", BoardCommandHandlers::showColumnManagementRequested(), [&] { return view->columnHeaderMenu(); },
+         [&]() -> QWidget* { return cellOf(doing, lane)->header(); },
+         [&]() -> QDialog* { return view->columnManagementSheet(); }, "Manage Columns\u2026"},
+        {"swimlanes", BoardCommandHandlers::showSwimLaneManagementRequested(), [&] { return view->laneHeaderMenu(); },
+         [&]() -> QWidget* { return view->laneRow(lane)->header(); },
+         [&]() -> QDialog* { return view->swimLaneManagementSheet(); }, "Manage Swimlanes\u2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationCenter::defaultCenter().post(c.command);
+        QApplication::processEvents();
+        QDialog* opened = c.sheet();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(opened->isVisible());
+        EXPECT_GE(opened->minimumWidth(), 500);
+        NotificationCenter::defaultCenter().post(c.command);
+        EXPECT_EQ(c.sheet(), opened);
+        auto* done = opened->findChild<QPushButton*>(QStringLiteral("doneButton"));
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(done->text(), QStringLiteral("Done"));
+        EXPECT_TRUE(done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(c.sheet(), nullptr);
+
+        QWidget* header = c.header();
+        ASSERT_NE(header, nullptr);
+        const QPoint at = header->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
+        QApplication::sendEvent(header, &click);
+        QMenu* menu = c.headerMenu();
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().first()->text(), QString::fromUtf8(c.item));
+        menu->actions().first()->trigger();
+        menu->close();
+        QApplication::processEvents();
+        ASSERT_NE(c.sheet(), nullptr);
+        // Escape closes it as well.
+        QTest::keyClick(c.sheet(), Qt::Key_Escape);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(c.sheet(), nullptr);
+    }
 }
 
 TEST_F(ColumnManagementSheetTest, Screenshots) {
