@@ -52,9 +52,21 @@ void scheduleStep() {
     });
 }
 
+// The part of `widget` (its coordinates) that its ancestors do not clip.
+QRect unclippedRect(const QWidget* widget) {
+    QRect shown = widget->rect();
+    QPoint offset;
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->pos();
+        shown &= w->parentWidget()->rect().translated(-offset);
+    }
+    return shown;
+}
+
 // The signed step along one axis for a pointer at `at` within [low, high):
-// towards the nearer edge when inside its band, faster the nearer it is.
-int axisStep(int at, int low, int high, const QScrollBar* bar) {
+// towards the nearer edge when inside its band, faster the nearer it is. An
+// edge hidden by an outer area has no band: the outer one brings it in first.
+int axisStep(int at, int low, int high, bool lowShown, bool highShown, const QScrollBar* bar) {
     const int extent = high - low;
     if (extent <= 0 || at < low || at >= high)
         return 0;
@@ -63,9 +75,9 @@ int axisStep(int at, int low, int high, const QScrollBar* bar) {
         const double depth = double(band - distance) / double(band);
         return std::max(1, int(std::lround(DragAutoScroller::fastestStep * depth)));
     };
-    if (at - low < band && bar->value() > bar->minimum())
+    if (lowShown && at - low < band && bar->value() > bar->minimum())
         return -speed(at - low);
-    if (high - 1 - at < band && bar->value() < bar->maximum())
+    if (highShown && high - 1 - at < band && bar->value() < bar->maximum())
         return speed(high - 1 - at);
     return 0;
 }
@@ -90,13 +102,16 @@ QPoint DragAutoScroller::stepAt(const QPoint& globalPos) const {
         return {};
     const QPoint at = viewport->mapFromGlobal(globalPos);
     const QRect r = viewport->rect();
-    if (!r.contains(at))
+    const QRect shown = unclippedRect(viewport);
+    if (!shown.contains(at))
         return {};
     QPoint step;
     if (m_orientations & Qt::Horizontal)
-        step.setX(axisStep(at.x(), r.left(), r.right() + 1, m_area->horizontalScrollBar()));
+        step.setX(axisStep(at.x(), r.left(), r.right() + 1, shown.left() == r.left(), shown.right() == r.right(),
+                           m_area->horizontalScrollBar()));
     if (m_orientations & Qt::Vertical)
-        step.setY(axisStep(at.y(), r.top(), r.bottom() + 1, m_area->verticalScrollBar()));
+        step.setY(axisStep(at.y(), r.top(), r.bottom() + 1, shown.top() == r.top(), shown.bottom() == r.bottom(),
+                           m_area->verticalScrollBar()));
     return step;
 }
 
