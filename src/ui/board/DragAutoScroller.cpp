@@ -34,6 +34,26 @@ DragState& dragState() {
     return state;
 }
 
+// Sees the drag leave the window or end in a drop wherever inside it the
+// last target was: a leave reaches only the widget that took the drag.
+class WindowDragWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DragLeave || event->type() == QEvent::Drop)
+            DragAutoScroller::dragEnded();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void watchWindow(QWidget* window) {
+    static QPointer<WindowDragWatch> watch;
+    if (!watch)
+        watch = new WindowDragWatch(QCoreApplication::instance());
+    if (QWindow* handle = window ? window->windowHandle() : nullptr)
+        handle->installEventFilter(watch);
+}
+
 void cancelStep() {
     DragState& s = dragState();
     if (s.pendingStep)
@@ -120,6 +140,7 @@ void DragAutoScroller::dragMoved(QWidget* target, const QDropEvent& event) {
         return;
     DragState& s = dragState();
     s.window = target->window();
+    watchWindow(s.window);
     s.globalPos = target->mapToGlobal(event.position().toPoint());
     s.mime = const_cast<QMimeData*>(event.mimeData());
     s.actions = event.possibleActions();

@@ -651,6 +651,13 @@ QMenu* KanbanBoard::columnHeaderMenu() {
 }
 
 void KanbanBoard::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key opens the focused card's menu, wherever the pointer is.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        if (const std::optional<QString> id = focusedTaskId(); id && m_board.task(*id)) {
+            TaskContextMenus::popup(m_board, m_board.task(*id), event->globalPos(), this);
+            event->accept();
+            return;
+        }
     // Only the column and lane headers offer the board's column and lane
     // management here; cards and the rest of the board keep their own menus.
     for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget()) {
@@ -663,13 +670,6 @@ void KanbanBoard::contextMenuEvent(QContextMenuEvent* event) {
             return;
         }
     }
-    // The Menu key opens the focused card's menu.
-    if (event->reason() == QContextMenuEvent::Keyboard)
-        if (const std::optional<QString> id = focusedTaskId(); id && m_board.task(*id)) {
-            TaskContextMenus::popup(m_board, m_board.task(*id), event->globalPos(), this);
-            event->accept();
-            return;
-        }
     QWidget::contextMenuEvent(event);
 }
 
