@@ -146,7 +146,7 @@ TEST_F(CardAccessibilityTest, DurationTexts) {
         {1, "1 second"},          {59, "59 seconds"},         {61, "1 minute"},
         {3600, "1 hour"},         {3661, "1 hour and 1 minute"}, {7320, "2 hours and 2 minutes"},
         {86400, "1 day"},         {90000, "1 day"},           {93600, "1 day and 2 hours"},
-        {180000, "2 days and 2 hours"}, {0, "0 seconds"},
+        {180000, "2 days and 2 hours"}, {0, "0 seconds"}, {-2, "0 seconds"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(CardAccessibility::formatTimeInterval(seconds), QString::fromUtf8(text)) << seconds;

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -252,7 +253,9 @@ QAccessibleInterface* cardListFactory(const QString&, QObject* object) {
 namespace CardAccessibility {
 
 QString formatTimeInterval(double seconds) {
-    const qint64 s = qint64(std::trunc(seconds));
+    // A task created after the minute clock's last tick (or stamped by a
+    // clock a little ahead) is brand new, not of negative age.
+    const qint64 s = std::max<qint64>(0, qint64(std::trunc(seconds)));
     if (s < 60)
         return s == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(s);
     if (s < 3600)
