@@ -3,7 +3,6 @@ type a new name, Return; the card and the plain-text table hold the new
 name. Then block it, Tab to its blocked row, Return, type a reason, Return:
 the card's spoken label carries the reason."""
 
-import time
 
 import pyatspi
 
@@ -31,9 +30,9 @@ def run(j):
     # F2 opens the name's editor with the name selected; the typed name
     # replaces it and Return stores it.
     key("F2")
-    # The editor over the card's name sits inside the list's viewport, which
-    # the accessibility tree does not show; the stored name below proves it.
-    time.sleep(1)
+    # A screen reader finds the open editor inside the card's list.
+    field = app.find("text", "Task name")
+    check(journey.has_state(field, pyatspi.STATE_FOCUSED), "the name's editor has the focus")
     key("ctrl+a")
     type_text("Draft the annual budget")
     key("Return")

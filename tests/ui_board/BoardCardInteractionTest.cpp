@@ -23,6 +23,7 @@
 #include "ui/card/CardPopover.h"
 #include "ui/common/EditableTaskName.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -145,6 +146,18 @@ TEST_F(BoardCardInteractionTest, F2AndADoubleClickRenameAPlainTextTaskInItsSourc
     EditableTaskName* editor = interaction()->renameEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), editor->textField());
+    {
+        // A screen reader reaches the editor inside the card's list.
+        QAccessibleInterface* listIface = QAccessible::queryAccessibleInterface(list());
+        ASSERT_NE(listIface, nullptr);
+        QAccessibleInterface* editorIface = listIface->child(listIface->childCount() - 1);
+        ASSERT_NE(editorIface, nullptr);
+        EXPECT_EQ(editorIface->object(), editor);
+        EXPECT_EQ(listIface->indexOfChild(editorIface), listIface->childCount() - 1);
+        QAccessibleInterface* fieldIface = QAccessible::queryAccessibleInterface(editor->textField());
+        EXPECT_GE(editorIface->indexOfChild(fieldIface), 0);
+        EXPECT_EQ(fieldIface->text(QAccessible::Name), QStringLiteral("Task name"));
+    }
     editor->textField()->selectAll();
     QTest::keyClicks(editor->textField(), QStringLiteral("Buy oat milk"));
     QTest::keyClick(editor->textField(), Qt::Key_Return);

@@ -152,13 +152,17 @@ public:
         dropChildren();
     }
 
-    int childCount() const override {
-        const QAbstractItemModel* model = view()->model();
-        return model ? model->rowCount(view()->rootIndex()) : 0;
-    }
+    int childCount() const override { return rowCount() + int(editors().size()); }
     QAccessibleInterface* child(int row) const override {
         const QAbstractItemModel* model = view()->model();
-        if (!model || row < 0 || row >= childCount())
+        if (row >= rowCount()) {
+            // After the cards, an editor open over one of them (the name's
+            // field), so a screen reader finds it inside the list.
+            const QList<QWidget*> open = editors();
+            const qsizetype at = row - rowCount();
+            return at < open.size() ? QAccessible::queryAccessibleInterface(open.at(at)) : nullptr;
+        }
+        if (!model || row < 0)
             return nullptr;
         if (model != m_model)
             const_cast<CardListAccessible*>(this)->watchModel();
@@ -171,6 +175,10 @@ public:
         return iface;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child->object() && child->object()->isWidgetType()) {
+            const qsizetype at = editors().indexOf(static_cast<QWidget*>(child->object()));
+            return at < 0 ? -1 : rowCount() + int(at);
+        }
         // Only the cards this list made are its children.
         for (auto it = m_children.cbegin(); it != m_children.cend(); ++it)
             if (QAccessible::accessibleInterface(it.value()) == child) {
@@ -187,6 +195,17 @@ public:
 
 private:
     QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
+    int rowCount() const {
+        const QAbstractItemModel* model = view()->model();
+        return model ? model->rowCount(view()->rootIndex()) : 0;
+    }
+    QList<QWidget*> editors() const {
+        QList<QWidget*> shown;
+        for (QWidget* w : view()->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && !w->isWindow())
+                shown.append(w);
+        return shown;
+    }
 
     void watchModel() {
         for (const auto& c : std::as_const(m_connections))
