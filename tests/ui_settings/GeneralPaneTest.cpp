@@ -1,13 +1,15 @@
 // The General pane through its widgets, and how the main window and the
 // services that read these preferences react.
 
-#include "app/ShellTestSupport.h"
+#include "app/RealMainWindowSupport.h"
 
 #include "core/app/BrevantApp.h"
 #include "core/app/UpdateDialogPresenter.h"
 #include "core/services/NotificationNames.h"
 #include "core/updates/UpdateService.h"
 #include "ui/app/MainWindow.h"
+#include "ui/board/BoardColors.h"
+#include "ui/board/BoardColumnCell.h"
 #include "ui/menus/AppMenus.h"
 #include "ui/settings/DayStepperCard.h"
 #include "ui/settings/GeneralSettingsPane.h"
@@ -23,19 +25,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 namespace {
-
-class NoNetworkUpdates : public UpdateService {
-public:
-    bool shouldCheckAutomatically() const override { return false; }
-    UpdateCheck checkForUpdates(Completion) override {
-        ++checks;
-        return {};
-    }
-    int checks = 0;
-};
 
 class CountingPresenter : public UpdateDialogPresenter {
 public:
@@ -46,39 +39,48 @@ public:
     int progress = 0;
 };
 
-class GeneralPaneTest : public ShellTest {
+// What the screen shows of a widget, and what the widget paints now, both
+// inside its rounded edges.
+QRect inner(const QWidget* widget) { return widget->rect().adjusted(10, 10, -10, -10); }
+
+QImage onScreen(QWidget* widget) {
+    const QRect r = inner(widget).translated(widget->mapTo(widget->window(), QPoint(0, 0)));
+    return widget->window()
+        ->screen()
+        ->grabWindow(widget->window()->winId(), r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage paintedNow(QWidget* widget) {
+    return widget->grab(inner(widget)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+class GeneralPaneTest : public RealMainWindowTest {
 protected:
     void TearDown() override {
         view.reset();
-        window.reset();
-        app.reset();
-        repository.reset();
-        UpdateService::setShared(nullptr);
-        WorkItem::setClockForTesting({});
+        closeMainWindow();
         SoundManager::shared().setPlayerFactory({});
-        ShellTest::TearDown();
+        RealMainWindowTest::TearDown();
     }
-    // The main window with a loaded board, and the settings window beside it.
+    // The main window with one flagged task of a project on its board, and
+    // the settings window beside it.
     void openBoth() {
-        UpdateService::setShared(&updates);
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
-        repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>([this](QObject* parent) {
-            board = new FakeShellBoard(parent);
-            return board;
-        });
+        openMainWindow({sourceTask(QStringLiteral("flagged"), true, QStringLiteral("Household"))});
         app->setUpdatePresenter(&presenter);
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->show();
-        settle();
-        board->setState(ShellBoard::LoadingCase::loaded, 1.0, QStringLiteral("Loading complete!"));
-        settle();
         openSettings();
     }
     void openSettings() {
         view = std::make_unique<SettingsView>();
         view->show();
         QCoreApplication::processEvents();
+    }
+    // The board's cell that shows the task.
+    BoardColumnCell* cellShowing(const QString& id) const {
+        for (BoardColumnCell* cell : window->findChildren<BoardColumnCell*>())
+            if (cell->isVisible() && cell->findTask(id)) return cell;
+        return nullptr;
     }
     GeneralSettingsPane& general() {
         view->setSelectedPane(QStringLiteral("general"));
@@ -115,28 +117,48 @@ protected:
     }
     static QVariant stored(const QString& key) { return UserDefaults::standard().objectForKey(key).value_or(QVariant()); }
 
-    NoNetworkUpdates updates;
     CountingPresenter presenter;
-    StubSource plainText{QStringLiteral("Plain Text"), 2};
-    std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BrevantApp> app;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<SettingsView> view;
-    FakeShellBoard* board = nullptr;
 };
 
 // Every control of the General and Logging panes, operated through its
 // widget: what it stores and how the main window or the service that reads
 // the preference responds.
 TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
+    // The task was made 2025-01-01 09:00: eight days old, ageing at the default of 7.
+    WorkItem::setClockForTesting([] { return QDateTime(QDate(2025, 1, 9), QTime(10, 0), Qt::UTC); });
     openBoth();
     QStringList sounds;
     SoundManager::shared().setPlayerFactory(recordingFactory(&sounds));
-    auto agedTask = makeTask(QStringLiteral("aged"));  // made 2025-01-01 09:00
-    WorkItem::setClockForTesting([] { return QDateTime(QDate(2025, 1, 9), QTime(10, 0), Qt::UTC); });
+    const QString id = QStringLiteral("Plain Text-flagged");
+    BoardColumnCell* cell = cellShowing(id);
+    ASSERT_TRUE(cell);
+    const WorkItemPtr task = cell->findTask(id);
     MessageCapture log;
     // The main window's reactions are read from its debug records.
     LogManager::shared().setMinimumLogLevel(LogLevel::debug);
+
+    // The board's rows: the screen shows the cell painted anew, and it looks
+    // different from before the switch.
+    QImage before;
+    const auto boardRedrawn = [&] {
+        const QImage now = onScreen(cell);
+        const QImage fresh = paintedNow(cell);
+        EXPECT_EQ(now, fresh) << "the screen still shows the old drawing";
+        EXPECT_NE(now, before) << "the cell looks as it did";
+        return now == fresh && now != before;
+    };
+    const auto cellBackgroundIs = [&](const QColor& colour) {
+        // The cell's foot, below its one card, shows its own background.
+        const QPoint foot = cell->mapTo(window.get(), QPoint(cell->width() / 2, cell->height() - 12));
+        const QColor shown =
+            window->screen()->grabWindow(window->winId(), foot.x(), foot.y(), 1, 1).toImage().pixelColor(0, 0);
+        EXPECT_EQ(shown.name(), colour.name());
+        return shown.name() == colour.name();
+    };
+    const QPalette palette = cell->palette();
+    const QColor lane = BoardColors::over(palette.color(QPalette::Window), palette.color(QPalette::WindowText), 0.05);
+    const QColor plainCell = BoardColors::over(lane, palette.color(QPalette::Window), 0.1);
 
     struct Row {
         const char* control;
@@ -156,16 +178,16 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
         {"Task Aging Warning +", [&] { press(general().stepper("workAgeWarningDays")->plusButton()); },
          "workAgeWarningDays", QVariant::fromValue(qint64(8)),
          // An 8-day-old card stops counting as ageing at a threshold of 8.
-         [&] { return !agedTask->isAging(); }},
+         [&] { return !task->isAging() && boardRedrawn(); }},
         {"Filter Out Completed Tasks", [&] { flip(general().toggleCard("excludeDoneTasksFromFilter")); },
          "excludeDoneTasksFromFilter", true,
          [&] { return log.contains(QStringLiteral("ContentView: Tag filters updated, refreshing UI")); }},
         {"Column Header Backgrounds", [&] { flip(general().toggleCard("useColumnHeaderColorAsBackground")); },
-         "useColumnHeaderColorAsBackground", false, [] { return true; }},
+         "useColumnHeaderColorAsBackground", false, [&] { return boardRedrawn() && cellBackgroundIs(plainCell); }},
         {"Flagged Item Effects", [&] { flip(general().toggleCard("showFlaggedEffects")); }, "showFlaggedEffects",
-         false, [] { return true; }},
+         false, [&] { return boardRedrawn(); }},
         {"Project Information", [&] { flip(general().toggleCard("showProjectInfo")); }, "showProjectInfo", false,
-         [] { return !BrevantApp::showProjectInfo(); }},
+         [&] { return !BrevantApp::showProjectInfo() && boardRedrawn(); }},
         {"Task Movement Sounds", [&] { flip(general().toggleCard("soundsEnabled")); }, "soundsEnabled", false,
          [&] {
              SoundManager::shared().playSound(SoundManager::SoundType::columnMove, QStringLiteral("Moved"));
@@ -196,9 +218,11 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
         {"Enable File Logging", [&] { flip(logging().fileLoggingCard()); }, "brevant.fileLoggingEnabled", false,
          [] { return !LogManager::shared().isFileLoggingEnabled() && !LogManager::shared().shouldLogToFile(LogLevel::error); }},
     };
-    ASSERT_TRUE(agedTask->isAging());
+    ASSERT_TRUE(task->isAging());
+    ASSERT_TRUE(task->isFlagged());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);
+        before = onScreen(cell);
         row.operate();
         QCoreApplication::processEvents();
         EXPECT_EQ(stored(row.key), row.expected) << stored(row.key).toString().toStdString();

@@ -51,6 +51,9 @@ public:
     static QList<int> axisMarkIndexes(qsizetype pointCount);
     // "HH:mm" by the hour, else "M/d".
     static QString axisLabelFormat(ThroughputPeriod period);
+    // The pattern the axis uses for these points: by the hour over more than
+    // one day, "M/d HH:mm".
+    QString axisLabelPattern() const;
     static QString chartSummary(const QList<StackedThroughputDataPoint>& points, ThroughputPeriod period);
     static QString accessibilityHint(qsizetype pointCount);
     static constexpr double fadedOpacity = 0.8;
@@ -65,6 +68,9 @@ private:
     bool step(int direction);
     void select(int index, bool announce);
     void refreshSeries();
+    // Labels the marked points, thinned further when the plot is too narrow
+    // for them; `force` relabels even when the thinning has not changed.
+    void refreshAxisLabels(bool force);
     void refreshSelection();
     void applyPalette();
     QWidget* legendItem(const QString& name, const QString& accessibleName, QLabel** dot);
@@ -89,6 +95,7 @@ private:
     QBarSet* m_omniFocus;
     QBarSet* m_reminders;
     QCategoryAxis* m_xAxis;
+    int m_labelStep = 0;
     QValueAxis* m_yAxis;
     QWidget* m_empty;
 };

@@ -119,10 +119,11 @@ void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task)
             return;
         // The board's move writes the completion to the source once and
         // tells the user when the source refuses it. Once the source has
-        // applied it, the completed task gives up its priority.
+        // applied it, the completed task gives up its priority; only then is
+        // the completion announced, and a refusal is announced as one.
         auto watch = std::make_shared<QMetaObject::Connection>();
         *watch = QObject::connect(&board, &BoardState::taskOperationStatusChanged, &board,
-                                  [&board, id, watch](const QString& changed) {
+                                  [&board, id, name, watch](const QString& changed) {
                                       if (changed != id)
                                           return;
                                       const auto kind = board.taskOperationStatus(id).kind();
@@ -131,11 +132,14 @@ void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task)
                                           return;
                                       QObject::disconnect(*watch);
                                       const WorkItemPtr done = board.task(id);
-                                      if (kind == TaskMoveStatus::Case::success && done && done->isComplete())
+                                      if (kind == TaskMoveStatus::Case::success && done && done->isComplete()) {
                                           board.updateEisenhowerTaskCategorization();
+                                          speak(QStringLiteral("Marked %1 as complete").arg(name));
+                                      } else {
+                                          speak(QStringLiteral("Could not mark %1 as complete").arg(name));
+                                      }
                                   });
         board.moveTask(board.task(id), *completedColumn, place->swimLaneId, 0);
-        speak(QStringLiteral("Marked %1 as complete").arg(name));
         return;
     }
     throughSource(
