@@ -9,6 +9,7 @@
 #include "core/updates/UpdateService.h"
 #include "ui/app/MainWindow.h"
 #include "ui/board/BoardColors.h"
+#include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardColumnCell.h"
 #include "ui/menus/AppMenus.h"
 #include "ui/settings/DayStepperCard.h"
@@ -79,7 +80,7 @@ protected:
     // The board's cell that shows the task.
     BoardColumnCell* cellShowing(const QString& id) const {
         for (BoardColumnCell* cell : window->findChildren<BoardColumnCell*>())
-            if (cell->isVisible() && cell->findTask(id)) return cell;
+            if (cell->isVisible() && cell->cellModel()->rowOf(id) >= 0) return cell;
         return nullptr;
     }
     GeneralSettingsPane& general() {
@@ -133,7 +134,8 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
     const QString id = QStringLiteral("Plain Text-flagged");
     BoardColumnCell* cell = cellShowing(id);
     ASSERT_TRUE(cell);
-    const WorkItemPtr task = cell->findTask(id);
+    const WorkItemPtr task = board().task(id);
+    ASSERT_TRUE(task);
     MessageCapture log;
     // The main window's reactions are read from its debug records.
     LogManager::shared().setMinimumLogLevel(LogLevel::debug);
