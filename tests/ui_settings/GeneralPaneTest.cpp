@@ -151,8 +151,8 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
         return now == fresh && now != before;
     };
     const auto cellBackgroundIs = [&](const QColor& colour) {
-        // The cell's foot, below its one card, shows its own background.
-        const QPoint foot = cell->mapTo(window.get(), QPoint(cell->width() / 2, cell->height() - 12));
+        // Near its left edge, clear of the card and its shadow, the cell shows its own background.
+        const QPoint foot = cell->mapTo(window.get(), QPoint(3, cell->height() - 12));
         const QColor shown =
             window->screen()->grabWindow(window->winId(), foot.x(), foot.y(), 1, 1).toImage().pixelColor(0, 0);
         EXPECT_EQ(shown.name(), colour.name());
