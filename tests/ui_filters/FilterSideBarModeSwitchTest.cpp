@@ -19,13 +19,13 @@ TEST_F(FilterSideBarModeSwitch, SwitchingViewModesKeepsTheSidebarsSearchAndTheFo
     auto work = sourceTask(QStringLiteral("report"));
     work->setTag(std::make_shared<Tag>(QStringLiteral("tag-work"), QStringLiteral("Work")));
     openMainWindow({work, sourceTask(QStringLiteral("plants"))});
-    NotificationCenter::defaultCenter().post(NotificationNames::toggleTagSidebarRequested);
-    runAll();
     auto* bar = window->findChild<FilterSideBar*>();
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(bar->isVisible());
     QSignalSpy appeared(bar, &FilterSideBar::appeared);
-    ASSERT_TRUE(appeared.wait(5000) || appeared.size() == 1);
+    NotificationCenter::defaultCenter().post(NotificationNames::toggleTagSidebarRequested);
+    runAll();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(appeared.size() == 1 || appeared.wait(5000));
     QLineEdit* search = bar->tagSection()->searchField();
     QTest::keyClicks(search, QStringLiteral("wo"));
     BoardCellView* cards = nullptr;
@@ -55,7 +55,7 @@ TEST_F(FilterSideBarModeSwitch, SwitchingViewModesKeepsTheSidebarsSearchAndTheFo
     runAll();
     NotificationCenter::defaultCenter().post(NotificationNames::toggleTagSidebarRequested);
     runAll();
-    EXPECT_TRUE(appeared.wait(5000) || appeared.size() == 2);
+    EXPECT_TRUE(appeared.size() == 2 || appeared.wait(5000));
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_TRUE(bar->isAncestorOf(QApplication::focusWidget()));
 }
