@@ -18,7 +18,8 @@ QString pattern(ThroughputPeriod period, const QList<QDateTime>& dates, const An
 int step(qsizetype count, int baseStep, double spacing, double widestLabel) {
     const int base = std::max(1, baseStep);
     if (spacing <= 0) return base;
-    constexpr double gap = 12;
+    // Qt Charts shortens a label to its share of the axis less padding: keep room for both.
+    constexpr double gap = 24;
     int result = base;
     while (result < count && result * spacing < widestLabel + gap) result += base;
     return result;
