@@ -6,6 +6,7 @@
 #include "core/app/BrevantApp.h"
 #include "core/board/BoardState.h"
 #include "core/model/Project.h"
+#include "core/persistence/PersistenceManager.h"
 #include "core/updates/UpdateService.h"
 #include "ui/app/MainWindow.h"
 
@@ -13,8 +14,9 @@
 #include <QTest>
 
 // The application's main window over the real board (its database in the
-// test's folder), fed by one stub source standing in for the plain-text
-// tasks, with no update check and the first-run guide already done.
+// test's folder, made by an earlier start), fed by one stub source standing
+// in for the plain-text tasks, with no update check and the first-run guide
+// already done.
 class RealMainWindowTest : public ShellTest {
 protected:
     class NoUpdateCheck : public UpdateService {
@@ -37,6 +39,10 @@ protected:
     void openMainWindow(const QList<WorkItemPtr>& tasks) {
         UpdateService::setShared(&updates);
         UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
+        // A returning user's board database is there before this start: made
+        // here and closed again, as an earlier start would have left it.
+        PersistenceManager::shared();
+        PersistenceManager::resetShared();
         UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
         UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
         UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);

@@ -453,9 +453,10 @@ TEST_F(ChartsTest, StackedChartShowsItsEmptyStateInPlaceOfThePlotAndLabelsHours)
     EXPECT_FALSE(chart.plotView()->isVisible());
     EXPECT_TRUE(chart.hintLabel()->isVisible());
 
+    // Seventeen hours of one day: the labels give the hour alone.
     QList<StackedThroughputDataPoint> hourly;
     for (int i = 0; i < 17; ++i) {
-        const QDateTime date = utcAt("2025-03-12T09:00:00Z").addSecs(3600 * i);
+        const QDateTime date = utcAt("2025-03-12T06:00:00Z").addSecs(3600 * i);
         hourly.append({QUuid::createUuid(), date, ThroughputPeriod::hourly, 0, 0, date.toString("HH:mm")});
     }
     chart.setData(hourly, ThroughputPeriod::hourly);
@@ -463,8 +464,8 @@ TEST_F(ChartsTest, StackedChartShowsItsEmptyStateInPlaceOfThePlotAndLabelsHours)
     EXPECT_TRUE(chart.plotView()->isVisible());
     const QStringList labels = chart.xAxis()->categoriesLabels();
     ASSERT_EQ(labels.size(), 9);
-    EXPECT_EQ(labels[0], "09:00");
-    EXPECT_EQ(QString(labels[1]).remove(QChar(0x200B)), "11:00");
+    EXPECT_EQ(labels[0], "06:00");
+    EXPECT_EQ(QString(labels[1]).remove(QChar(0x200B)), "08:00");
     EXPECT_EQ(chart.xAxis()->endValue(labels[8]), 16.0);
 }
 

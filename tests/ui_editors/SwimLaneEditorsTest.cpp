@@ -660,12 +660,13 @@ TEST_F(SwimLaneEditorsTest, HeaderTogglesIsolatesAndRefreshesOnNotifications) {
         EXPECT_EQ(chevron->text(QAccessible::Name), QStringLiteral("Collapse swimlane Work"));
         EXPECT_EQ(QRectF(header->chevronButton()->geometry()), header->chevronRect().toAlignedRect());
         ASSERT_TRUE(chevron->actionInterface());
+        // A button's press action clicks it a moment later, as a pressed key would.
         chevron->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        EXPECT_FALSE(lane("Work")->isExpanded);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lane("Work")->isExpanded; }, 2000));
         header->setSwimLane(*lane("Work"), 1.0);
         EXPECT_EQ(chevron->text(QAccessible::Name), QStringLiteral("Expand swimlane Work"));
         chevron->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        EXPECT_TRUE(lane("Work")->isExpanded);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lane("Work")->isExpanded; }, 2000));
         header->setSwimLane(*lane("Work"), 1.0);
     }
 

@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace {
 
 class CountingPresenter : public UpdateDialogPresenter {
@@ -55,6 +57,24 @@ QImage onScreen(QWidget* widget) {
 
 QImage paintedNow(QWidget* widget) {
     return widget->grab(inner(widget)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen shows the same picture as a grab of the widget, but for the
+// rounding of edges: the window's path draws a card's rotated text and soft
+// shadow a level or so apart, in a few dozen pixels. A screen that kept an
+// old drawing differs in hundreds (a changed symbol) or thousands.
+bool sameDrawing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    qsizetype differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                std::abs(qBlue(p) - qBlue(q)) > 2)
+                ++differing;
+        }
+    return differing * 1000 <= qsizetype(a.width()) * a.height();
 }
 
 class GeneralPaneTest : public RealMainWindowTest {
@@ -144,11 +164,13 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
     // different from before the switch.
     QImage before;
     const auto boardRedrawn = [&] {
-        const QImage now = onScreen(cell);
+        // The window system repaints a moment after the change is asked for.
         const QImage fresh = paintedNow(cell);
-        EXPECT_EQ(now, fresh) << "the screen still shows the old drawing";
+        QImage now;
+        const bool shown = QTest::qWaitFor([&] { return sameDrawing(now = onScreen(cell), fresh); }, 2000);
+        EXPECT_TRUE(shown) << "the screen still shows the old drawing";
         EXPECT_NE(now, before) << "the cell looks as it did";
-        return now == fresh && now != before;
+        return shown && now != before;
     };
     const auto cellBackgroundIs = [&](const QColor& colour) {
         // Near its left edge, clear of the card and its shadow, the cell shows its own background.

@@ -37,6 +37,12 @@ void fill(QCategoryAxis* axis, const QStringList& texts, int step, const std::fu
     axis->setRange(min, max);
 }
 
+double edgeRoom(double plotWidth, double span, double halfLabel, double minimum) {
+    // The room r in pixels is pad / (span + 2 pad) of the width: solved for pad.
+    if (span <= 0 || plotWidth <= 2 * halfLabel + 1) return minimum;
+    return std::max(minimum, halfLabel * span / (plotWidth - 2 * halfLabel));
+}
+
 double widest(const QCategoryAxis* axis, const QStringList& texts) {
     const QFontMetricsF metrics(axis->labelsFont());
     double result = 0;

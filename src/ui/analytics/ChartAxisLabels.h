@@ -32,6 +32,12 @@ int step(qsizetype count, int baseStep, double spacing, double widestLabel);
 // so repeated texts get invisible zero-width spaces to keep them apart.
 void fill(QCategoryAxis* axis, const QStringList& texts, int step, const std::function<double(int)>& valueOf);
 
+// How far beyond its first and last points (`span` apart, in axis units)
+// the axis must reach for a label `halfLabel` pixels either side of its
+// point to stay inside a plot `plotWidth` pixels wide: the axis drops a label
+// that sticks out. At least `minimum`.
+double edgeRoom(double plotWidth, double span, double halfLabel, double minimum);
+
 // The widest of the texts in the axis's label font.
 double widest(const QCategoryAxis* axis, const QStringList& texts);
 

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using AnalyticsStyle::Hue;
 using AnalyticsStyle::TextStyle;
@@ -238,8 +239,6 @@ void StackedThroughputChart::refreshSeries() {
     // Hundreds of hourly columns are a pixel or two wide: leave them no gap.
     m_series->setBarWidth(m_points.size() > 100 ? 1.0 : 0.7);
 
-    m_xAxis->setRange(-0.5, qMax(0.5, double(m_points.size()) - 0.5));
-    m_xAxis->setStartValue(-0.5);
     refreshAxisLabels(true);
 
     const bool empty = m_points.isEmpty();
@@ -264,8 +263,17 @@ void StackedThroughputChart::refreshAxisLabels(bool force) {
     const QList<int> marks = axisMarkIndexes(m_points.size());
     const int base = marks.size() > 1 ? marks[1] : 1;
     const double plotWidth = m_chart->plotArea().width();
-    const double spacing = m_points.isEmpty() || plotWidth <= 0 ? 0 : plotWidth / double(m_points.size());
-    const int step = ChartAxisLabels::step(m_points.size(), base, spacing, ChartAxisLabels::widest(m_xAxis, texts));
+    const double widest = ChartAxisLabels::widest(m_xAxis, texts);
+    // Half a column at either end, more when the first or last label needs it.
+    const double span = double(std::max<qsizetype>(1, m_points.size()) - 1);
+    const double pad = plotWidth > 0 ? ChartAxisLabels::edgeRoom(plotWidth, span, widest / 2 + 2, 0.5) : 0.5;
+    if (std::abs(m_xAxis->min() + pad) > 1e-6 || std::abs(m_xAxis->max() - (span + pad)) > 1e-6) {
+        m_xAxis->setRange(-pad, span + pad);
+        m_xAxis->setStartValue(-pad);
+        force = true;
+    }
+    const double spacing = m_points.isEmpty() || plotWidth <= 0 ? 0 : plotWidth / (span + 2 * pad);
+    const int step = ChartAxisLabels::step(m_points.size(), base, spacing, widest);
     if (!force && step == m_labelStep) return;
     m_labelStep = step;
     ChartAxisLabels::fill(m_xAxis, texts, step, [](int i) { return double(i); });

@@ -222,13 +222,26 @@ void ThroughputChart::refreshAxisLabels(bool force) {
     QStringList texts;
     texts.reserve(m_points.size());
     for (const auto& point : m_points) texts.append(m_calendar.locale.toString(m_calendar.local(point.date), pattern));
+    const double plotWidth = m_chart->plotArea().width();
+    const double widest = ChartAxisLabels::widest(m_xAxis, texts);
+    if (m_points.size() > 1 && plotWidth > 0) {
+        // A little room at either end keeps the first and last marks whole,
+        // and their labels too.
+        const double first = double(m_points.first().date.toMSecsSinceEpoch());
+        const double last = double(m_points.last().date.toMSecsSinceEpoch());
+        const double pad = ChartAxisLabels::edgeRoom(plotWidth, last - first, widest / 2 + 2, (last - first) / 150);
+        if (std::abs(m_xAxis->min() - (first - pad)) > 1 || std::abs(m_xAxis->max() - (last + pad)) > 1) {
+            m_xAxis->setRange(first - pad, last + pad);
+            m_xAxis->setStartValue(first - pad);
+            force = true;
+        }
+    }
     // Points stand evenly apart; the plot's width says how far in pixels.
     double spacing = 0;
-    const double plotWidth = m_chart->plotArea().width();
     if (m_points.size() > 1 && plotWidth > 0 && m_xAxis->max() > m_xAxis->min())
         spacing = plotWidth * double(m_points.first().date.msecsTo(m_points.last().date)) /
                   double(m_points.size() - 1) / (m_xAxis->max() - m_xAxis->min());
-    const int step = ChartAxisLabels::step(m_points.size(), 1, spacing, ChartAxisLabels::widest(m_xAxis, texts));
+    const int step = ChartAxisLabels::step(m_points.size(), 1, spacing, widest);
     if (!force && step == m_labelStep) return;
     m_labelStep = step;
     ChartAxisLabels::fill(m_xAxis, texts, step,
