@@ -6,12 +6,10 @@
 #include "ui/updates/UpdateDialogs.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QPalette>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
+
+#include <memory>
 
 // Pictures of the three update windows and the About window under the Fusion
 // style with a light and a dark palette, for a person to look at. Runs only
@@ -22,18 +20,11 @@ class UpdatesScreenshots : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        m_session = std::make_unique<ScreenshotSession>();
+        if (!m_session->isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
     }
     void TearDown() override {
-        if (!m_dir.isEmpty()) {
-            QApplication::setStyle(QStyleFactory::create(m_style));
-            QApplication::setPalette(m_palette);
-        }
+        m_session.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ShellTest::TearDown();
     }
@@ -41,19 +32,16 @@ protected:
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         QTest::qWait(50);
-        const QString path =
-            QStringLiteral("%1/%2-%3.png").arg(m_dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const QString path = m_session->path(name, dark);
         ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
     }
 
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
+    std::unique_ptr<ScreenshotSession> m_session;
 };
 
 TEST_F(UpdatesScreenshots, UpdateWindowsAndAboutInLightAndDark) {
     for (bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
+        m_session->usePalette(dark);
         UpdateDialogs dialogs;
         dialogs.showCheckingProgress();
         settle();

@@ -15,6 +15,15 @@ QString pattern(ThroughputPeriod period, const QList<QDateTime>& dates, const An
     return manyDays ? dayPattern + QStringLiteral(" HH:mm") : QStringLiteral("HH:mm");
 }
 
+QStringList texts(ThroughputPeriod period, const QList<QDateTime>& dates, const AnalyticsCalendar& calendar,
+                  const QString& dayPattern) {
+    const QString shown = pattern(period, dates, calendar, dayPattern);
+    QStringList result;
+    result.reserve(dates.size());
+    for (const QDateTime& date : dates) result.append(calendar.locale.toString(calendar.local(date), shown));
+    return result;
+}
+
 int step(qsizetype count, int baseStep, double spacing, double widestLabel) {
     const int base = std::max(1, baseStep);
     if (spacing <= 0) return base;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,6 +22,10 @@ namespace ChartAxisLabels {
 // day (otherwise the same hour on two days would read alike).
 QString pattern(ThroughputPeriod period, const QList<QDateTime>& dates, const AnalyticsCalendar& calendar,
                 const QString& dayPattern);
+
+// The label of each date, in the pattern above.
+QStringList texts(ThroughputPeriod period, const QList<QDateTime>& dates, const AnalyticsCalendar& calendar,
+                  const QString& dayPattern);
 
 // Every step-th point gets a label: the smallest multiple of `baseStep` that
 // keeps labels `spacing` pixels apart from overlapping (with a gap between

@@ -248,17 +248,11 @@ void StackedThroughputChart::refreshSeries() {
     AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
 }
 
-QString StackedThroughputChart::axisLabelPattern() const {
+void StackedThroughputChart::refreshAxisLabels(bool force) {
     QList<QDateTime> dates;
     for (const auto& point : m_points) dates.append(point.date);
-    return ChartAxisLabels::pattern(m_period, dates, m_calendar, axisLabelFormat(ThroughputPeriod::daily));
-}
-
-void StackedThroughputChart::refreshAxisLabels(bool force) {
-    const QString pattern = axisLabelPattern();
-    QStringList texts;
-    texts.reserve(m_points.size());
-    for (const auto& point : m_points) texts.append(m_calendar.locale.toString(m_calendar.local(point.date), pattern));
+    const QStringList texts =
+        ChartAxisLabels::texts(m_period, dates, m_calendar, axisLabelFormat(ThroughputPeriod::daily));
     // The marks are thinned to an eighth, and further when their labels would still overlap.
     const QList<int> marks = axisMarkIndexes(m_points.size());
     const int base = marks.size() > 1 ? marks[1] : 1;

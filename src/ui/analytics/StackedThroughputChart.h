@@ -51,9 +51,6 @@ public:
     static QList<int> axisMarkIndexes(qsizetype pointCount);
     // "HH:mm" by the hour, else "M/d".
     static QString axisLabelFormat(ThroughputPeriod period);
-    // The pattern the axis uses for these points: by the hour over more than
-    // one day, "M/d HH:mm".
-    QString axisLabelPattern() const;
     static QString chartSummary(const QList<StackedThroughputDataPoint>& points, ThroughputPeriod period);
     static QString accessibilityHint(qsizetype pointCount);
     static constexpr double fadedOpacity = 0.8;

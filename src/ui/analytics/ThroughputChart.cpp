@@ -211,17 +211,11 @@ void ThroughputChart::refreshSeries() {
     AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
 }
 
-QString ThroughputChart::axisLabelPattern() const {
+void ThroughputChart::refreshAxisLabels(bool force) {
     QList<QDateTime> dates;
     for (const auto& point : m_points) dates.append(point.date);
-    return ChartAxisLabels::pattern(m_period, dates, m_calendar, axisLabelFormat(ThroughputPeriod::daily));
-}
-
-void ThroughputChart::refreshAxisLabels(bool force) {
-    const QString pattern = axisLabelPattern();
-    QStringList texts;
-    texts.reserve(m_points.size());
-    for (const auto& point : m_points) texts.append(m_calendar.locale.toString(m_calendar.local(point.date), pattern));
+    const QStringList texts =
+        ChartAxisLabels::texts(m_period, dates, m_calendar, axisLabelFormat(ThroughputPeriod::daily));
     const double plotWidth = m_chart->plotArea().width();
     const double widest = ChartAxisLabels::widest(m_xAxis, texts);
     if (m_points.size() > 1 && plotWidth > 0) {

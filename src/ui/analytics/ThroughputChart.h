@@ -55,9 +55,6 @@ public:
     static QString completedText(qint64 count);
     // "HH:mm" by the hour, else "MMM d".
     static QString axisLabelFormat(ThroughputPeriod period);
-    // The pattern the axis uses for these points: by the hour over more than
-    // one day, "MMM d HH:mm".
-    QString axisLabelPattern() const;
     // Mark areas as the design gives them, and their diameters in pixels.
     static constexpr double markArea = 30;
     static constexpr double selectedMarkArea = 50;
