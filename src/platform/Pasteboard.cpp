@@ -12,12 +12,25 @@ Pasteboard& Pasteboard::shared() {
 std::optional<QString> Pasteboard::text() const {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_testStore) return m_testText;
+        if (m_testStore) {
+            ++m_testReads;
+            return m_testText;
+        }
     }
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
     if (!data || !data->hasText()) return std::nullopt;
     return data->text();
+}
+
+bool Pasteboard::hasText() const {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_testStore) return m_testText.has_value();
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    return data && data->hasText();
 }
 
 bool Pasteboard::setText(const QString& text) {
@@ -54,6 +67,7 @@ void Pasteboard::useTestStore(bool on) {
     QMutexLocker lock(&m_mutex);
     m_testStore = on;
     m_refuseWrites = false;
+    m_testReads = 0;
     m_testText.reset();
 }
 
@@ -65,4 +79,9 @@ void Pasteboard::setTestStoreRefusesWrites(bool refuse) {
 bool Pasteboard::isUsingTestStore() const {
     QMutexLocker lock(&m_mutex);
     return m_testStore;
+}
+
+int Pasteboard::testStoreReads() const {
+    QMutexLocker lock(&m_mutex);
+    return m_testReads;
 }

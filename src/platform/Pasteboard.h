@@ -14,6 +14,9 @@ public:
 
     // The clipboard's text, or nothing when it holds no text.
     std::optional<QString> text() const;
+    // Whether the clipboard offers text, from its formats alone: the text
+    // itself (which may be megabytes from another program) is not fetched.
+    bool hasText() const;
     // Whether the clipboard took the text.
     bool setText(const QString& text);
     void clear();
@@ -23,6 +26,8 @@ public:
     // The test store refuses every write while on (as a clipboard owned by
     // another program may); switching the test store on or off resets it.
     void setTestStoreRefusesWrites(bool refuse);
+    // How often the test store's text was read since it was switched on.
+    int testStoreReads() const;
 
 private:
     Pasteboard() = default;
@@ -30,5 +35,6 @@ private:
     mutable QMutex m_mutex;
     bool m_testStore = false;
     bool m_refuseWrites = false;
+    mutable int m_testReads = 0;
     std::optional<QString> m_testText;
 };

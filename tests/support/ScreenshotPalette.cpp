@@ -1,6 +1,10 @@
 #include "support/ScreenshotPalette.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QDir>
+#include <QStyle>
+#include <QStyleFactory>
 
 QPalette darkScreenshotPalette() {
     QPalette p;
@@ -26,4 +30,26 @@ QPalette darkScreenshotPalette() {
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     return p;
+}
+
+ScreenshotSession::ScreenshotSession() : m_dir(qEnvironmentVariable("BREVANT_SCREENSHOT_DIR")) {
+    if (m_dir.isEmpty()) return;
+    QDir().mkpath(m_dir);
+    m_style = QApplication::style()->name();
+    m_palette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+ScreenshotSession::~ScreenshotSession() {
+    if (m_dir.isEmpty()) return;
+    QApplication::setStyle(QStyleFactory::create(m_style));
+    QApplication::setPalette(m_palette);
+}
+
+void ScreenshotSession::usePalette(bool dark) const {
+    QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
+}
+
+QString ScreenshotSession::path(const QString& name, bool dark) const {
+    return QStringLiteral("%1/%2-%3.png").arg(m_dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
 }

@@ -10,12 +10,16 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -64,7 +68,133 @@ void waitForLayout(ChartPlotView* view) {
 
 using ChartsTest = AnalyticsUiTest;
 
+// The x-axis labels the chart shows: each text (without the invisible
+// characters that keep labels apart), the value it is meant for, and where
+// its drawn text and that value stand in the scene.
+struct ShownLabel {
+    QString text;
+    double value;
+    QRectF drawn;
+    double pointX;
+};
+
+QList<ShownLabel> shownAxisLabels(ChartPlotView* view, QCategoryAxis* axis) {
+    QChart* chart = view->chart();
+    QList<QGraphicsTextItem*> items;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) items.append(text);
+    QList<ShownLabel> shown;
+    for (const QString& label : axis->categoriesLabels()) {
+        ShownLabel entry{QString(label).remove(QChar(0x200B)), axis->endValue(label), {}, 0};
+        entry.pointX = chart->mapToScene(chart->mapToPosition(QPointF(entry.value, 0), chart->series().first())).x();
+        // The drawn label of that text nearest to its point (texts may repeat).
+        double best = 1e9;
+        for (QGraphicsTextItem* item : items) {
+            if (QString(item->toPlainText()).remove(QChar(0x200B)) != entry.text) continue;
+            const QRectF r = item->sceneBoundingRect();
+            if (std::abs(r.center().x() - entry.pointX) < best) {
+                best = std::abs(r.center().x() - entry.pointX);
+                entry.drawn = r;
+            }
+        }
+        shown.append(entry);
+    }
+    return shown;
+}
+
+// Each label is drawn, centred under its point, and clear of its neighbour.
+void expectLabelsUnderTheirPoints(const QList<ShownLabel>& labels) {
+    double previousRight = -1e9;
+    for (const ShownLabel& label : labels) {
+        SCOPED_TRACE(label.text.toStdString());
+        ASSERT_FALSE(label.drawn.isNull()) << "not drawn";
+        EXPECT_NEAR(label.drawn.center().x(), label.pointX, 2.0);
+        EXPECT_GT(label.drawn.left(), previousRight);
+        previousRight = label.drawn.right();
+    }
+}
+
 }  // namespace
+
+// Every x-axis label names its own point's period and stands under it,
+// thinned when they would overlap; hours over several days carry the day.
+TEST_F(ChartsTest, AxisLabelsStandUnderTheirOwnPoints) {
+    struct Case {
+        const char* name;
+        ThroughputPeriod period;
+        int count;
+        QString linePattern;
+        QString stackedPattern;
+    };
+    const QList<Case> cases = {
+        {"daily", ThroughputPeriod::daily, 21, "MMM d", "M/d"},
+        {"weekly", ThroughputPeriod::weekly, 4, "MMM d", "M/d"},
+        {"hourly, one day", ThroughputPeriod::hourly, 9, "HH:mm", "HH:mm"},
+        {"hourly, twenty days", ThroughputPeriod::hourly, 481, "MMM d HH:mm", "M/d HH:mm"},
+    };
+    const QLocale english("en_US");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto points = linePoints(c.period, QList<qint64>(c.count, 1));
+        ThroughputChart line(points, c.period, calendar());
+        showAndWait(&line, {700, 460});
+        waitForLayout(line.plotView());
+        const QList<ShownLabel> lineLabels = shownAxisLabels(line.plotView(), line.xAxis());
+        ASSERT_FALSE(lineLabels.isEmpty());
+        EXPECT_EQ(lineLabels.first().value, double(points.first().date.toMSecsSinceEpoch()));
+        for (const ShownLabel& label : lineLabels) {
+            const auto point = std::find_if(points.begin(), points.end(), [&](const ThroughputDataPoint& p) {
+                return double(p.date.toMSecsSinceEpoch()) == label.value;
+            });
+            ASSERT_NE(point, points.end()) << label.text.toStdString() << " stands at no point";
+            EXPECT_EQ(label.text, english.toString(point->date.toUTC(), c.linePattern));
+        }
+        expectLabelsUnderTheirPoints(lineLabels);
+
+        QList<std::pair<qint64, qint64>> counts(c.count, {1, 1});
+        QList<StackedThroughputDataPoint> stacked = stackedPoints(counts);
+        for (int i = 0; i < stacked.size(); ++i) {
+            stacked[i].date = points[i].date;
+            stacked[i].period = c.period;
+        }
+        StackedThroughputChart bars(stacked, c.period, calendar());
+        showAndWait(&bars, {700, 460});
+        waitForLayout(bars.plotView());
+        const QList<ShownLabel> barLabels = shownAxisLabels(bars.plotView(), bars.xAxis());
+        ASSERT_FALSE(barLabels.isEmpty());
+        QStringList texts;
+        for (const ShownLabel& label : barLabels) {
+            const int index = int(label.value);
+            ASSERT_EQ(double(index), label.value);
+            EXPECT_EQ(label.text, english.toString(points[index].date.toUTC(), c.stackedPattern));
+            texts.append(label.text);
+        }
+        texts.removeDuplicates();
+        EXPECT_EQ(texts.size(), barLabels.size()) << "a label reads like another";
+        expectLabelsUnderTheirPoints(barLabels);
+    }
+}
+
+// Switching the period moves the read-out to the new point that holds the
+// selected date: the tooltip shows the weekly count, not the daily one.
+TEST_F(ChartsTest, ANewPeriodMovesTheSelectionToThePointThatHoldsItsDate) {
+    QList<qint64> daily(21, 1);
+    daily[9] = 4;
+    ThroughputChart chart(linePoints(ThroughputPeriod::daily, daily), ThroughputPeriod::daily, calendar());
+    showAndWait(&chart, {700, 460});
+    chart.updateSelectionFromDate(utcAt("2025-03-10T14:37:00Z"));
+    ASSERT_TRUE(chart.selectedDataPoint());
+    EXPECT_EQ(chart.tooltipCount()->text(), "4 tasks completed");
+    const auto weekly = linePoints(ThroughputPeriod::weekly, {5, 12, 7});
+    chart.setData(weekly, ThroughputPeriod::weekly);
+    ASSERT_TRUE(chart.selectedDataPoint());
+    EXPECT_EQ(chart.selectedDataPoint()->id, weekly[1].id);  // the week from March 8
+    EXPECT_EQ(chart.tooltipCount()->text(), "12 tasks completed");
+    EXPECT_EQ(chart.tooltipTitle()->text(), weekly[1].label);
+    // New data of the same period keep the selection as it was.
+    chart.setData(linePoints(ThroughputPeriod::weekly, {1, 1, 1}), ThroughputPeriod::weekly);
+    EXPECT_EQ(chart.selectedDataPoint()->id, weekly[1].id);
+}
 
 TEST_F(ChartsTest, LineChartSummariesAndTexts) {
     struct Case {
@@ -323,9 +453,10 @@ TEST_F(ChartsTest, StackedChartShowsItsEmptyStateInPlaceOfThePlotAndLabelsHours)
     EXPECT_FALSE(chart.plotView()->isVisible());
     EXPECT_TRUE(chart.hintLabel()->isVisible());
 
+    // Seventeen hours of one day: the labels give the hour alone.
     QList<StackedThroughputDataPoint> hourly;
     for (int i = 0; i < 17; ++i) {
-        const QDateTime date = utcAt("2025-03-12T09:00:00Z").addSecs(3600 * i);
+        const QDateTime date = utcAt("2025-03-12T06:00:00Z").addSecs(3600 * i);
         hourly.append({QUuid::createUuid(), date, ThroughputPeriod::hourly, 0, 0, date.toString("HH:mm")});
     }
     chart.setData(hourly, ThroughputPeriod::hourly);
@@ -333,8 +464,8 @@ TEST_F(ChartsTest, StackedChartShowsItsEmptyStateInPlaceOfThePlotAndLabelsHours)
     EXPECT_TRUE(chart.plotView()->isVisible());
     const QStringList labels = chart.xAxis()->categoriesLabels();
     ASSERT_EQ(labels.size(), 9);
-    EXPECT_EQ(labels[0], "09:00");
-    EXPECT_EQ(QString(labels[1]).remove(QChar(0x200B)), "11:00");
+    EXPECT_EQ(labels[0], "06:00");
+    EXPECT_EQ(QString(labels[1]).remove(QChar(0x200B)), "08:00");
     EXPECT_EQ(chart.xAxis()->endValue(labels[8]), 16.0);
 }
 

@@ -5,7 +5,9 @@
 #include "ui/editors/ColumnEditView.h"
 #include "ui/editors/ColumnSettingsPaneView.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +183,41 @@ TEST_F(ColumnEditViewTest, UntouchedValuesAreSavedAsTheyWereAndTheStableIdIsKept
     EXPECT_EQ(received[0].colorHex, QStringLiteral("#0ABCDE"));
     EXPECT_EQ(received[0].stableId, wide.stableId);
     EXPECT_EQ(spoken().count(QStringLiteral("Column saved")), 2);
+}
+
+// The open type list shows every type whole; the colour well shows no colour
+// as an empty swatch (not black) and its clear button goes back to none.
+TEST_F(ColumnEditViewTest, TypeNamesShowWholeAndTheColourCanBeTakenAway) {
+    Column plain = doing();
+    plain.colorHex = std::nullopt;
+    auto view = open(plain);
+    auto* picker = qobject_cast<QComboBox*>(view->control(Field::type));
+    ASSERT_TRUE(picker);
+    picker->showPopup();
+    QCoreApplication::processEvents();
+    QAbstractItemView* list = picker->view();
+    for (int i = 0; i < picker->count(); ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
+        EXPECT_GE(list->visualRect(index).width(), list->sizeHintForIndex(index).width())
+            << picker->itemText(i).toStdString();
+    }
+    picker->hidePopup();
+
+    auto* well = qobject_cast<ColorWell*>(view->control(Field::color));
+    ASSERT_TRUE(well && well->clearButton());
+    EXPECT_FALSE(well->shownColor().isValid());
+    EXPECT_FALSE(well->clearButton()->isVisible());
+    // Inside the swatch, away from its stroke: the field colour, not black.
+    EXPECT_EQ(well->grab().toImage().pixelColor(9, 8).name(), well->palette().color(QPalette::Base).name());
+    view->chooseColor(QColor(0x12, 0x34, 0x56));
+    EXPECT_TRUE(well->clearButton()->isVisible());
+    EXPECT_EQ(well->grab().toImage().pixelColor(9, 8).name(), QStringLiteral("#123456"));
+    well->clearButton()->click();
+    EXPECT_EQ(view->colorHex(), std::nullopt);
+    EXPECT_FALSE(well->clearButton()->isVisible());
+    qobject_cast<QPushButton*>(view->control(Field::save))->click();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].colorHex, std::nullopt);
 }
 
 TEST_F(ColumnEditViewTest, CancelAndEscapeAnnounceAndNeverSave) {

@@ -17,7 +17,10 @@
 #include "ui/editors/SwimLaneRow.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDropEvent>
+#include <QHash>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,6 +343,14 @@ TEST_F(SwimLaneEditorsTest, IconPickerOffersEverySymbolAndWritesTheName) {
     EXPECT_EQ(sorted, names);
     for (const QString& n : names) EXPECT_TRUE(IconMap::shared().contains(n)) << n.toStdString();
     EXPECT_FALSE(IconMap::shared().contains(QStringLiteral("no.such.symbol")));
+    // No two tiles show the same picture.
+    QHash<QByteArray, QString> pictures;
+    for (const QString& n : names) {
+        const QImage image = IconMap::shared().icon(n, Qt::black).pixmap(32, 32).toImage();
+        const QByteArray key(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        EXPECT_FALSE(pictures.contains(key)) << n.toStdString() << " looks like " << pictures.value(key).toStdString();
+        pictures.insert(key, n);
+    }
 
     QString value = QStringLiteral("rectangle.3.group");
     int calls = 0;
@@ -376,6 +387,20 @@ TEST_F(SwimLaneEditorsTest, IconPickerOffersEverySymbolAndWritesTheName) {
     picker.doneButton()->click();
     EXPECT_EQ(calls, before + 1);
     EXPECT_EQ(value, QStringLiteral("wrench.and.screwdriver"));
+
+    // Opened on an icon far down the list, the picker shows it.
+    {
+        QString last = QStringLiteral("wrench.and.screwdriver");
+        IconPickerView scrolled(last, [] {});
+        scrolled.resize(320, 240);
+        scrolled.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QToolButton* chosen = scrolled.tile(last);
+        QWidget* viewport = chosen->parentWidget()->parentWidget();
+        const QRect shown(chosen->mapTo(viewport, QPoint(0, 0)), chosen->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << shown.y() << " in " << viewport->height();
+    }
 
     // An icon outside the list highlights nothing; the picker still works.
     value = QStringLiteral("not.in.the.list");
@@ -622,6 +647,28 @@ TEST_F(SwimLaneEditorsTest, HeaderTogglesIsolatesAndRefreshesOnNotifications) {
     EXPECT_TRUE(header->observersSetUp());
     EXPECT_EQ(header->accessibleName(), QStringLiteral("Swimlane: Work with 0 incomplete tasks, 0% of total workload"));
     EXPECT_EQ(header->headerTooltip(), QStringLiteral("Ctrl+click to focus on just this swimlane"));
+
+    // The chevron is a named button among the header's accessible children,
+    // standing where it is drawn; pressing it folds the lane and renames it.
+    {
+        header->repaint();
+        QAccessibleInterface* headerElement = QAccessible::queryAccessibleInterface(header.get());
+        QAccessibleInterface* chevron = QAccessible::queryAccessibleInterface(header->chevronButton());
+        ASSERT_TRUE(headerElement && chevron);
+        EXPECT_GE(headerElement->indexOfChild(chevron), 0);
+        EXPECT_EQ(chevron->role(), QAccessible::Button);
+        EXPECT_EQ(chevron->text(QAccessible::Name), QStringLiteral("Collapse swimlane Work"));
+        EXPECT_EQ(QRectF(header->chevronButton()->geometry()), header->chevronRect().toAlignedRect());
+        ASSERT_TRUE(chevron->actionInterface());
+        // A button's press action clicks it a moment later, as a pressed key would.
+        chevron->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lane("Work")->isExpanded; }, 2000));
+        header->setSwimLane(*lane("Work"), 1.0);
+        EXPECT_EQ(chevron->text(QAccessible::Name), QStringLiteral("Expand swimlane Work"));
+        chevron->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lane("Work")->isExpanded; }, 2000));
+        header->setSwimLane(*lane("Work"), 1.0);
+    }
 
     // Counts refresh on each of the four notifications.
     const QStringList names{BoardState::swimLaneWIPCountsChanged(), QString(NotificationNames::taskMoved),

@@ -118,8 +118,9 @@ TEST_F(FilterSideBarTest, SectionClearButtonsShowOnlyWithTheirOwnSelection) {
     EXPECT_EQ(shown(), (QList<bool>{false, true, true}));
 }
 
-// Holding Space or Return toggles once: key repeats are swallowed, and the
-// release does not click the row a second time.
+// Holding Space or Return toggles once: key repeats are swallowed whether or
+// not the window system marks them as repeats (under X11 a held key may
+// arrive as plain presses), and the release does not click the row again.
 TEST_F(FilterSideBarTest, HoldingSpaceOrReturnTogglesOnce) {
     FilterSideBar& bar = openSidebar();
     struct Case {
@@ -138,29 +139,37 @@ TEST_F(FilterSideBarTest, HoldingSpaceOrReturnTogglesOnce) {
         {"priority, Enter", bar.prioritySection()->row(EisenhowerPriority::unsorted), Qt::Key_Enter,
          [&] { return f.selectedPriorities().contains(EisenhowerPriority::unsorted); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        NotificationRecorder recorder({tagUpdated, priorityUpdated});
-        c.row->setFocus();
-        QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
-        QApplication::sendEvent(c.row, &down);
-        EXPECT_TRUE(down.isAccepted());
-        for (int i = 0; i < 6; ++i) {
-            QKeyEvent repeatUp(QEvent::KeyRelease, c.key, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(c.row, &repeatUp);
-            QKeyEvent repeatDown(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(c.row, &repeatDown);
-            EXPECT_TRUE(repeatDown.isAccepted());
+    for (const bool marked : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (marked ? ", marked repeats" : ", unmarked repeats"));
+            NotificationRecorder recorder({tagUpdated, priorityUpdated});
+            c.row->setFocus();
+            QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QApplication::sendEvent(c.row, &down);
+            EXPECT_TRUE(down.isAccepted());
+            QList<bool> states;
+            for (int i = 0; i < 6; ++i) {
+                if (marked) {
+                    QKeyEvent repeatUp(QEvent::KeyRelease, c.key, Qt::NoModifier, QString(), true);
+                    QApplication::sendEvent(c.row, &repeatUp);
+                }
+                QKeyEvent repeatDown(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), marked);
+                QApplication::sendEvent(c.row, &repeatDown);
+                EXPECT_TRUE(repeatDown.isAccepted());
+                QApplication::processEvents();
+                states.append(c.selected());
+            }
+            EXPECT_EQ(states, QList<bool>(6, true));
+            QKeyEvent up(QEvent::KeyRelease, c.key, Qt::NoModifier);
+            QApplication::sendEvent(c.row, &up);
+            QApplication::processEvents();
+            EXPECT_TRUE(c.selected());
+            EXPECT_TRUE(c.row->isChecked());
+            EXPECT_EQ(recorder.posts.size(), 1);
+            // A fresh press toggles back.
+            press(c.row, c.key);
+            EXPECT_FALSE(c.selected());
         }
-        QKeyEvent up(QEvent::KeyRelease, c.key, Qt::NoModifier);
-        QApplication::sendEvent(c.row, &up);
-        QApplication::processEvents();
-        EXPECT_TRUE(c.selected());
-        EXPECT_TRUE(c.row->isChecked());
-        EXPECT_EQ(recorder.posts.size(), 1);
-        // A fresh press toggles back.
-        press(c.row, c.key);
-        EXPECT_FALSE(c.selected());
     }
 }
 

@@ -3,7 +3,9 @@
 #include "ui/importexport/TaskImportView.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -53,8 +55,12 @@ TEST_F(ImportSheet, OpensOnThePreviewWithTheClipboardListAndOnTheInputWithout) {
     auto* name = sheet->taskList()->itemWidget(sheet->taskList()->item(0))->findChildren<QLabel*>().at(1);
     EXPECT_EQ(name->text(), "<b>Review</b> reports");
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    // The no-choice rows read apart from the board's own lane named "Default".
     EXPECT_EQ(sheet->columnPicker()->currentText(), "Default");
-    EXPECT_EQ(sheet->swimLanePicker()->currentText(), "Default");
+    EXPECT_EQ(sheet->swimLanePicker()->currentText(), "Default (automatic)");
+    EXPECT_FALSE(sheet->swimLanePicker()->currentData().isValid());
+    EXPECT_EQ(sheet->swimLanePicker()->itemText(1), "Default");
+    EXPECT_TRUE(sheet->swimLanePicker()->itemData(1).isValid());
 }
 
 // The note appears exactly when tasks were dropped, with how many.
@@ -94,17 +100,27 @@ TEST_F(ImportSheet, TheLimitNoteCountsTheTasksLeftOut) {
 TEST_F(ImportSheet, BadInputGivesAClearMessageAndImportsNothing) {
     const int before = int(plainTextTasks().size());
 
-    // No checkbox line: shown, explained, not importable.
-    Pasteboard::shared().setText(QStringLiteral("Dear Anna,\nthe meeting moved to Friday.\nBest, Tom"));
-    auto sheet = open();
-    ASSERT_TRUE(sheet->isPreviewMode());
-    EXPECT_TRUE(sheet->previewMessage()->isVisible());
-    EXPECT_TRUE(sheet->previewMessage()->text().startsWith("No checkbox lines found."));
-    EXPECT_FALSE(sheet->importButton()->isEnabled());
-    QTest::keyClick(sheet.get(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(sheet->importedCount(), 0);
-    EXPECT_FALSE(sheet->confirmation());
-    sheet.reset();
+    // No checkbox line: explained, and the preview agrees with the greyed
+    // button that there is nothing to import.
+    std::unique_ptr<TaskImportView> sheet;
+    for (const QString& text : {QStringLiteral("Dear Anna,\nthe meeting moved to Friday.\nBest, Tom"),
+                                QStringLiteral("* Milk\n* Bread\n* Eggs\n* Call the bank")}) {
+        SCOPED_TRACE(text.toStdString());
+        Pasteboard::shared().setText(text);
+        sheet = open();
+        ASSERT_TRUE(sheet->isPreviewMode());
+        EXPECT_TRUE(sheet->previewMessage()->isVisible());
+        EXPECT_TRUE(sheet->previewMessage()->text().startsWith("No checkbox lines found."));
+        EXPECT_EQ(sheet->summaryLabel()->text(), "0 tasks found");
+        EXPECT_EQ(sheet->figuresLabel()->text(), "0 completed   0 tags");
+        EXPECT_EQ(sheet->taskList()->count(), 0);
+        EXPECT_EQ(sheet->importButton()->text(), "Import 0 Tasks");
+        EXPECT_FALSE(sheet->importButton()->isEnabled());
+        QTest::keyClick(sheet.get(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(sheet->importedCount(), 0);
+        EXPECT_FALSE(sheet->confirmation());
+        sheet.reset();
+    }
 
     // 10 MB and text that was not UTF-8: refused before the editor, on the input page.
     const QByteArray notUtf8("- [ ] Caf\xc3\x28 menu\n- [ ] \xff\xfe Pay rent\n");
@@ -115,7 +131,10 @@ TEST_F(ImportSheet, BadInputGivesAClearMessageAndImportsNothing) {
     for (const auto& [text, message] : refused) {
         SCOPED_TRACE(message.toStdString());
         Pasteboard::shared().setText(text);
+        const int readsBefore = Pasteboard::shared().testStoreReads();
         sheet = open();
+        // Opening reads the clipboard once: each read of a large text costs.
+        EXPECT_EQ(Pasteboard::shared().testStoreReads() - readsBefore, 1);
         EXPECT_FALSE(sheet->isPreviewMode());
         EXPECT_TRUE(sheet->inputMessage()->isVisible());
         EXPECT_TRUE(sheet->inputMessage()->text().startsWith(message)) << sheet->inputMessage()->text().toStdString();
@@ -220,6 +239,23 @@ TEST_F(ImportSheet, CtrlReturnPreviewsFromTheEditorThenImports) {
     EXPECT_EQ(sheet->importedCount(), 1);
     ASSERT_EQ(plainTextTasks().size(), 1);
     EXPECT_EQ(plainTextTasks().first()->name(), "Typed task");
+
+    // The alert stays for its own key: neither Ctrl+Return pressed again nor
+    // a held key's repeat closes it (or the sheet) before it is read.
+    ASSERT_TRUE(sheet->confirmation());
+    QAbstractButton* ok = sheet->confirmation()->button(QMessageBox::Ok);
+    ASSERT_TRUE(ok);
+    QTest::keyClick(ok, Qt::Key_Return, Qt::ControlModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(ok, &repeat);
+    settle();
+    ASSERT_TRUE(sheet->confirmation());
+    EXPECT_TRUE(sheet->confirmation()->isVisible());
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(ok, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(plainTextTasks().size(), 1);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPromise>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -38,6 +39,17 @@ public:
     QFuture<bool> flagTask(const QString& taskID, bool flag) override {
         flagged.append(QStringLiteral("%1=%2").arg(taskID, flag ? QStringLiteral("on") : QStringLiteral("off")));
         return readyFuture(flagAnswer);
+    }
+    // While set, a completion waits until the test answers it.
+    bool holdCompletions = false;
+    QList<std::shared_ptr<QPromise<bool>>> heldCompletions;
+    QFuture<bool> markTaskComplete(const QString& taskID) override {
+        if (!holdCompletions) return ScriptedTaskSource::markTaskComplete(taskID);
+        completed.append(taskID);
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        heldCompletions.append(promise);
+        return promise->future();
     }
 };
 

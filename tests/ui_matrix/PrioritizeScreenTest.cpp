@@ -236,6 +236,35 @@ TEST_F(MatrixTest, CardActionsGoThroughTheSourceOnce) {
     EXPECT_EQ(source->flagged.size(), 2);
 }
 
+// "Mark Complete" speaks once the source has answered: the completion when
+// it applied it, the failure when it refused.
+TEST_F(MatrixTest, MarkCompleteAnnouncesOnlyTheSourcesAnswer) {
+    placePlain(2);
+    showScreen();
+    source->holdCompletions = true;
+    struct Case {
+        const char* name;
+        int task;
+        bool applied;
+        QString said;
+    };
+    for (const Case& c : QList<Case>{{"applied", 1, true, "Marked Task 1 as complete"},
+                                     {"refused", 2, false, "Could not mark Task 2 as complete"}}) {
+        SCOPED_TRACE(c.name);
+        Announcer::shared().clearRecent();
+        MatrixCardActions::markComplete(*board, board->task(pid(c.task)));
+        flush();
+        ASSERT_EQ(source->heldCompletions.size(), 1);
+        EXPECT_TRUE(recentAnnouncements().filter(QStringLiteral("complete")).isEmpty()) << "spoken before the answer";
+        const auto answer = source->heldCompletions.takeFirst();
+        answer->addResult(c.applied);
+        answer->finish();
+        flush();
+        EXPECT_EQ(board->task(pid(c.task))->isComplete(), c.applied);
+        EXPECT_EQ(recentAnnouncements().filter(QStringLiteral("complete")), QStringList{c.said});
+    }
+}
+
 // The statistics bar counts every open task per priority whatever the
 // filters; "Clear All" takes every priority away and then hides itself.
 TEST_F(MatrixTest, HeaderCountsFiltersAndClearAll) {

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -47,6 +48,9 @@ TEST_F(ViewsTest, TheFormShowsTheParsedTaskAndTheEnabledSourcesLive) {
     EXPECT_EQ(form.windowTitle(), "Create Task");
     EXPECT_EQ(form.size(), QSize(650, 650));
     EXPECT_EQ(form.nameField()->toPlainText(), "Call the dentist");
+    // It opens on the name, ready to type on at its end.
+    EXPECT_TRUE(form.nameField()->hasFocus());
+    EXPECT_EQ(form.nameField()->textCursor().position(), form.nameField()->toPlainText().size());
     EXPECT_EQ(form.projectField()->text(), "Errands");
     EXPECT_EQ(form.tagField()->text(), "health");  // the first tag typed
     EXPECT_EQ(form.dueDateColumn()->picker()->date(), QDate(2025, 3, 13));
@@ -57,6 +61,11 @@ TEST_F(ViewsTest, TheFormShowsTheParsedTaskAndTheEnabledSourcesLive) {
     EXPECT_EQ(form.projectField()->suggestions(), (QStringList{"Errands", "Work"}));
     EXPECT_EQ(form.tagField()->suggestions(), QStringList{"health"});
     EXPECT_FALSE(form.errorBox()->isVisibleTo(&form));
+    // A source's message is shown as written, never as markup.
+    form.errorBox()->setMessage(QStringLiteral("<b>OmniFocus</b> refused <i>it</i>"));
+    ASSERT_TRUE(form.errorBox()->findChild<QLabel*>());
+    EXPECT_EQ(form.errorBox()->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+    form.errorBox()->setMessage({});
 
     // A tag picked from the keyboard reaches the task.
     omniFocus.tags.append({"t2", "phone", true});

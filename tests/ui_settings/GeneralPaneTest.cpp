@@ -1,13 +1,16 @@
 // The General pane through its widgets, and how the main window and the
 // services that read these preferences react.
 
-#include "app/ShellTestSupport.h"
+#include "app/RealMainWindowSupport.h"
 
 #include "core/app/BrevantApp.h"
 #include "core/app/UpdateDialogPresenter.h"
 #include "core/services/NotificationNames.h"
 #include "core/updates/UpdateService.h"
 #include "ui/app/MainWindow.h"
+#include "ui/board/BoardColors.h"
+#include "ui/board/BoardCellModel.h"
+#include "ui/board/BoardColumnCell.h"
 #include "ui/menus/AppMenus.h"
 #include "ui/settings/DayStepperCard.h"
 #include "ui/settings/GeneralSettingsPane.h"
@@ -23,19 +26,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
-namespace {
+#include <cstdlib>
 
-class NoNetworkUpdates : public UpdateService {
-public:
-    bool shouldCheckAutomatically() const override { return false; }
-    UpdateCheck checkForUpdates(Completion) override {
-        ++checks;
-        return {};
-    }
-    int checks = 0;
-};
+namespace {
 
 class CountingPresenter : public UpdateDialogPresenter {
 public:
@@ -46,39 +42,66 @@ public:
     int progress = 0;
 };
 
-class GeneralPaneTest : public ShellTest {
+// What the screen shows of a widget, and what the widget paints now, both
+// inside its rounded edges.
+QRect inner(const QWidget* widget) { return widget->rect().adjusted(10, 10, -10, -10); }
+
+QImage onScreen(QWidget* widget) {
+    const QRect r = inner(widget).translated(widget->mapTo(widget->window(), QPoint(0, 0)));
+    return widget->window()
+        ->screen()
+        ->grabWindow(widget->window()->winId(), r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage paintedNow(QWidget* widget) {
+    return widget->grab(inner(widget)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen shows the same picture as a grab of the widget, but for the
+// rounding of edges: the window's path draws a card's rotated text and soft
+// shadow a level or so apart, in a few dozen pixels. A screen that kept an
+// old drawing differs in hundreds (a changed symbol) or thousands.
+bool sameDrawing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    qsizetype differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                std::abs(qBlue(p) - qBlue(q)) > 2)
+                ++differing;
+        }
+    return differing * 1000 <= qsizetype(a.width()) * a.height();
+}
+
+class GeneralPaneTest : public RealMainWindowTest {
 protected:
     void TearDown() override {
         view.reset();
-        window.reset();
-        app.reset();
-        repository.reset();
-        UpdateService::setShared(nullptr);
-        WorkItem::setClockForTesting({});
+        closeMainWindow();
         SoundManager::shared().setPlayerFactory({});
-        ShellTest::TearDown();
+        RealMainWindowTest::TearDown();
     }
-    // The main window with a loaded board, and the settings window beside it.
+    // The main window with one flagged task of a project on its board, and
+    // the settings window beside it.
     void openBoth() {
-        UpdateService::setShared(&updates);
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
-        repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>([this](QObject* parent) {
-            board = new FakeShellBoard(parent);
-            return board;
-        });
+        openMainWindow({sourceTask(QStringLiteral("flagged"), true, QStringLiteral("Household"))});
         app->setUpdatePresenter(&presenter);
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->show();
-        settle();
-        board->setState(ShellBoard::LoadingCase::loaded, 1.0, QStringLiteral("Loading complete!"));
-        settle();
         openSettings();
     }
     void openSettings() {
         view = std::make_unique<SettingsView>();
         view->show();
         QCoreApplication::processEvents();
+    }
+    // The board's cell that shows the task.
+    BoardColumnCell* cellShowing(const QString& id) const {
+        for (BoardColumnCell* cell : window->findChildren<BoardColumnCell*>())
+            if (cell->isVisible() && cell->cellModel()->rowOf(id) >= 0) return cell;
+        return nullptr;
     }
     GeneralSettingsPane& general() {
         view->setSelectedPane(QStringLiteral("general"));
@@ -115,28 +138,51 @@ protected:
     }
     static QVariant stored(const QString& key) { return UserDefaults::standard().objectForKey(key).value_or(QVariant()); }
 
-    NoNetworkUpdates updates;
     CountingPresenter presenter;
-    StubSource plainText{QStringLiteral("Plain Text"), 2};
-    std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BrevantApp> app;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<SettingsView> view;
-    FakeShellBoard* board = nullptr;
 };
 
 // Every control of the General and Logging panes, operated through its
 // widget: what it stores and how the main window or the service that reads
 // the preference responds.
 TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
+    // The task was made 2025-01-01 09:00: eight days old, ageing at the default of 7.
+    WorkItem::setClockForTesting([] { return QDateTime(QDate(2025, 1, 9), QTime(10, 0), Qt::UTC); });
     openBoth();
     QStringList sounds;
     SoundManager::shared().setPlayerFactory(recordingFactory(&sounds));
-    auto agedTask = makeTask(QStringLiteral("aged"));  // made 2025-01-01 09:00
-    WorkItem::setClockForTesting([] { return QDateTime(QDate(2025, 1, 9), QTime(10, 0), Qt::UTC); });
+    const QString id = QStringLiteral("Plain Text-flagged");
+    BoardColumnCell* cell = cellShowing(id);
+    ASSERT_TRUE(cell);
+    const WorkItemPtr task = board().task(id);
+    ASSERT_TRUE(task);
     MessageCapture log;
     // The main window's reactions are read from its debug records.
     LogManager::shared().setMinimumLogLevel(LogLevel::debug);
+
+    // The board's rows: the screen shows the cell painted anew, and it looks
+    // different from before the switch.
+    QImage before;
+    const auto boardRedrawn = [&] {
+        // The window system repaints a moment after the change is asked for.
+        const QImage fresh = paintedNow(cell);
+        QImage now;
+        const bool shown = QTest::qWaitFor([&] { return sameDrawing(now = onScreen(cell), fresh); }, 2000);
+        EXPECT_TRUE(shown) << "the screen still shows the old drawing";
+        EXPECT_NE(now, before) << "the cell looks as it did";
+        return shown && now != before;
+    };
+    const auto cellBackgroundIs = [&](const QColor& colour) {
+        // Near its left edge, clear of the card and its shadow, the cell shows its own background.
+        const QPoint foot = cell->mapTo(window.get(), QPoint(3, cell->height() - 12));
+        const QColor shown =
+            window->screen()->grabWindow(window->winId(), foot.x(), foot.y(), 1, 1).toImage().pixelColor(0, 0);
+        EXPECT_EQ(shown.name(), colour.name());
+        return shown.name() == colour.name();
+    };
+    const QPalette palette = cell->palette();
+    const QColor lane = BoardColors::over(palette.color(QPalette::Window), palette.color(QPalette::WindowText), 0.05);
+    const QColor plainCell = BoardColors::over(lane, palette.color(QPalette::Window), 0.1);
 
     struct Row {
         const char* control;
@@ -156,16 +202,16 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
         {"Task Aging Warning +", [&] { press(general().stepper("workAgeWarningDays")->plusButton()); },
          "workAgeWarningDays", QVariant::fromValue(qint64(8)),
          // An 8-day-old card stops counting as ageing at a threshold of 8.
-         [&] { return !agedTask->isAging(); }},
+         [&] { return !task->isAging() && boardRedrawn(); }},
         {"Filter Out Completed Tasks", [&] { flip(general().toggleCard("excludeDoneTasksFromFilter")); },
          "excludeDoneTasksFromFilter", true,
          [&] { return log.contains(QStringLiteral("ContentView: Tag filters updated, refreshing UI")); }},
         {"Column Header Backgrounds", [&] { flip(general().toggleCard("useColumnHeaderColorAsBackground")); },
-         "useColumnHeaderColorAsBackground", false, [] { return true; }},
+         "useColumnHeaderColorAsBackground", false, [&] { return boardRedrawn() && cellBackgroundIs(plainCell); }},
         {"Flagged Item Effects", [&] { flip(general().toggleCard("showFlaggedEffects")); }, "showFlaggedEffects",
-         false, [] { return true; }},
+         false, [&] { return boardRedrawn(); }},
         {"Project Information", [&] { flip(general().toggleCard("showProjectInfo")); }, "showProjectInfo", false,
-         [] { return !BrevantApp::showProjectInfo(); }},
+         [&] { return !BrevantApp::showProjectInfo() && boardRedrawn(); }},
         {"Task Movement Sounds", [&] { flip(general().toggleCard("soundsEnabled")); }, "soundsEnabled", false,
          [&] {
              SoundManager::shared().playSound(SoundManager::SoundType::columnMove, QStringLiteral("Moved"));
@@ -196,9 +242,11 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
         {"Enable File Logging", [&] { flip(logging().fileLoggingCard()); }, "brevant.fileLoggingEnabled", false,
          [] { return !LogManager::shared().isFileLoggingEnabled() && !LogManager::shared().shouldLogToFile(LogLevel::error); }},
     };
-    ASSERT_TRUE(agedTask->isAging());
+    ASSERT_TRUE(task->isAging());
+    ASSERT_TRUE(task->isFlagged());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);
+        before = onScreen(cell);
         row.operate();
         QCoreApplication::processEvents();
         EXPECT_EQ(stored(row.key), row.expected) << stored(row.key).toString().toStdString();

@@ -170,6 +170,11 @@ TEST_F(AboutWindowTest, LogoGeometry) {
     EXPECT_NEAR(AboutLogo::ringState(2, true, 0.6 + 1.4999).scale, 1.4, 1e-3);
     EXPECT_NEAR(AboutLogo::ringState(2, true, 0.6 + 1.4999).opacity, 0.0, 1e-3);
     EXPECT_NEAR(AboutLogo::ringState(0, true, 1.5).scale, 0.8, 1e-9);  // starts over
+    // The widest ring (radius 99 x 1.4, a 2-point pen) is drawn whole.
+    const AboutLogo logo;
+    const double outer = (AboutLogo::logoSize / 2.0 - 1.0) * AboutLogo::ringState(2, true, 0.6 + 1.4999).scale + 1.0;
+    EXPECT_GE(logo.width(), 2 * outer);
+    EXPECT_GE(logo.height(), 2 * outer);
     EXPECT_NEAR(AboutLogo::centralRotation(true, 10.0), pi, 1e-9);
 
     // Orbiting symbols: radius 60, 72° apart, symbol 0 straight to the right,

@@ -159,7 +159,8 @@ TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToas
         EXPECT_EQ(buttonTexts(progress), QStringList{"Cancel"});
         EXPECT_EQ(progress->width(), 400);
         EXPECT_GE(progress->height(), 240);
-        EXPECT_TRUE(progress->windowTitle().isEmpty());
+        // Every update window is named in the window list.
+        EXPECT_EQ(progress->windowTitle(), "Checking for Updates");
         EXPECT_FALSE(progress->isModal());
 
         LocalHttpServer::respond(server.pending.last(), c.status, c.body);
@@ -186,6 +187,8 @@ TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToas
             ASSERT_EQ(shown.size(), 1);
             EXPECT_EQ(shown.first(), dialogs->currentWindow());
             EXPECT_EQ(labelTexts(shown.first()), c.texts);
+            EXPECT_EQ(shown.first()->windowTitle(),
+                      c.state == K::upToDate ? "Brevant is Up to Date" : "Update Available");
             EXPECT_EQ(buttonTexts(shown.first()), c.buttons);
             EXPECT_EQ(shown.first()->width(), 400);
             EXPECT_FALSE(ToastManager::shared().isShowing());

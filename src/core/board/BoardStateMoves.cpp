@@ -2,6 +2,7 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
+#include "core/board/HeldMoveFeedback.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
 #include "core/services/NotificationNames.h"
@@ -23,6 +24,20 @@ qint64 midpoint(qint64 a, qint64 b) {
 }  // namespace
 
 void BoardState::setMoveFeedback(MoveFeedback feedback) { moveFeedbackHandler() = std::move(feedback); }
+
+HeldMoveFeedback::HeldMoveFeedback() : m_kept(std::make_shared<Kept>()) {
+    m_kept->feedback = moveFeedbackHandler();
+    moveFeedbackHandler() = [kept = m_kept](BoardState::MoveSound sound, const QString&) { kept->sound = sound; };
+}
+
+HeldMoveFeedback::~HeldMoveFeedback() { moveFeedbackHandler() = m_kept->feedback; }
+
+void HeldMoveFeedback::release(const Kept& kept, const QString& announcement) {
+    if (kept.feedback && kept.sound)
+        kept.feedback(*kept.sound, announcement);
+    else
+        Announcer::shared().announce(announcement);
+}
 
 void BoardState::giveMoveFeedback(MoveSound sound, const QString& announcement) {
     emit moveFeedbackGiven(sound, announcement);

@@ -11,6 +11,8 @@ ClipboardManager& ClipboardManager::shared() {
 
 std::optional<QString> ClipboardManager::readFromClipboard() const { return Pasteboard::shared().text(); }
 
+bool ClipboardManager::clipboardHasText() const { return Pasteboard::shared().hasText(); }
+
 bool ClipboardManager::writeToClipboard(const QString& text) const {
     Pasteboard& pasteboard = Pasteboard::shared();
     pasteboard.clear();

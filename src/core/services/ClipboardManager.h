@@ -17,6 +17,8 @@ public:
 
     // The clipboard's text; none when it holds no text.
     std::optional<QString> readFromClipboard() const;
+    // Whether the clipboard offers text, without fetching it.
+    bool clipboardHasText() const;
     // Clears the clipboard and puts the text on it; whether the clipboard took it.
     bool writeToClipboard(const QString& text) const;
     // The clipboard's text read as plain-text task lines; none without text.

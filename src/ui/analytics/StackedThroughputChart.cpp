@@ -3,6 +3,7 @@
 #include "core/app/Announce.h"
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/ChartAxisLabels.h"
 #include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/ChartPoints.h"
 #include "ui/analytics/InfoBox.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using AnalyticsStyle::Hue;
 using AnalyticsStyle::TextStyle;
@@ -132,6 +134,7 @@ StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputData
         updateSelectionFromDate(ChartPoints::dateAtIndex(dates, value.x()));
     };
     m_view->onStep = [this](int direction) { return step(direction); };
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { refreshAxisLabels(false); });
     column->addWidget(m_view);
 
     m_empty = new QWidget(this);
@@ -236,23 +239,38 @@ void StackedThroughputChart::refreshSeries() {
     // Hundreds of hourly columns are a pixel or two wide: leave them no gap.
     m_series->setBarWidth(m_points.size() > 100 ? 1.0 : 0.7);
 
-    for (const QString& label : m_xAxis->categoriesLabels()) m_xAxis->remove(label);
-    const QString format = axisLabelFormat(m_period);
-    const QList<int> marks = axisMarkIndexes(m_points.size());
-    for (int k = 0; k < marks.size(); ++k) {
-        // The axis keys its marks by label, so repeated texts (the same hour
-        // on two days) get invisible zero-width spaces to keep them apart.
-        const QDateTime local = m_calendar.local(m_points[marks[k]].date);
-        m_xAxis->append(m_calendar.locale.toString(local, format) + QString(k, QChar(0x200B)), double(marks[k]));
-    }
-    m_xAxis->setRange(-0.5, qMax(0.5, double(m_points.size()) - 0.5));
-    m_xAxis->setStartValue(-0.5);
+    refreshAxisLabels(true);
 
     const bool empty = m_points.isEmpty();
     m_view->setVisible(!empty);
     m_empty->setVisible(empty);
     m_view->setAccessibleDescription(accessibilityHint(m_points.size()));
     AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
+}
+
+void StackedThroughputChart::refreshAxisLabels(bool force) {
+    QList<QDateTime> dates;
+    for (const auto& point : m_points) dates.append(point.date);
+    const QStringList texts =
+        ChartAxisLabels::texts(m_period, dates, m_calendar, axisLabelFormat(ThroughputPeriod::daily));
+    // The marks are thinned to an eighth, and further when their labels would still overlap.
+    const QList<int> marks = axisMarkIndexes(m_points.size());
+    const int base = marks.size() > 1 ? marks[1] : 1;
+    const double plotWidth = m_chart->plotArea().width();
+    const double widest = ChartAxisLabels::widest(m_xAxis, texts);
+    // Half a column at either end, more when the first or last label needs it.
+    const double span = double(std::max<qsizetype>(1, m_points.size()) - 1);
+    const double pad = plotWidth > 0 ? ChartAxisLabels::edgeRoom(plotWidth, span, widest / 2 + 2, 0.5) : 0.5;
+    if (std::abs(m_xAxis->min() + pad) > 1e-6 || std::abs(m_xAxis->max() - (span + pad)) > 1e-6) {
+        m_xAxis->setRange(-pad, span + pad);
+        m_xAxis->setStartValue(-pad);
+        force = true;
+    }
+    const double spacing = m_points.isEmpty() || plotWidth <= 0 ? 0 : plotWidth / (span + 2 * pad);
+    const int step = ChartAxisLabels::step(m_points.size(), base, spacing, widest);
+    if (!force && step == m_labelStep) return;
+    m_labelStep = step;
+    ChartAxisLabels::fill(m_xAxis, texts, step, [](int i) { return double(i); });
 }
 
 void StackedThroughputChart::refreshSelection() {

@@ -65,6 +65,9 @@ private:
     bool step(int direction);
     void select(int index, bool announce);
     void refreshSeries();
+    // Labels the marked points, thinned further when the plot is too narrow
+    // for them; `force` relabels even when the thinning has not changed.
+    void refreshAxisLabels(bool force);
     void refreshSelection();
     void applyPalette();
     QWidget* legendItem(const QString& name, const QString& accessibleName, QLabel** dot);
@@ -89,6 +92,7 @@ private:
     QBarSet* m_omniFocus;
     QBarSet* m_reminders;
     QCategoryAxis* m_xAxis;
+    int m_labelStep = 0;
     QValueAxis* m_yAxis;
     QWidget* m_empty;
 };

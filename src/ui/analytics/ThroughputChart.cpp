@@ -3,12 +3,13 @@
 #include "core/app/Announce.h"
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/ChartAxisLabels.h"
 #include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/ChartPoints.h"
 #include "ui/analytics/InfoBox.h"
 
 #include <QChart>
-#include <QDateTimeAxis>
+#include <QCategoryAxis>
 #include <QEvent>
 #include <QLabel>
 #include <QLineSeries>
@@ -48,8 +49,8 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     m_selectedMark->setMarkerSize(markDiameter(selectedMarkArea));
     for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{m_line, m_rule, m_marks, m_selectedMark})
         m_chart->addSeries(series);
-    m_xAxis = new QDateTimeAxis(m_chart);
-    m_xAxis->setTickCount(6);
+    m_xAxis = new QCategoryAxis(m_chart);
+    m_xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_yAxis = new QValueAxis(m_chart);
     m_chart->addAxis(m_xAxis, Qt::AlignBottom);
     m_chart->addAxis(m_yAxis, Qt::AlignLeft);
@@ -80,7 +81,10 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     tip->addWidget(m_tooltipTitle);
     tip->addWidget(m_tooltipCount);
     m_tooltip->hide();
-    connect(m_chart, &QChart::plotAreaChanged, this, &ThroughputChart::placeTooltip);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] {
+        refreshAxisLabels(false);
+        placeTooltip();
+    });
     connect(m_view, &ChartPlotView::resized, this, &ThroughputChart::placeTooltip);
 
     m_empty = new QWidget(this);
@@ -114,9 +118,19 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
 double ThroughputChart::markDiameter(double area) { return 2.0 * std::sqrt(area / M_PI); }
 
 void ThroughputChart::setData(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period) {
+    const bool periodChanged = period != m_period;
     m_points = dataPoints;
     m_period = period;
     refreshSeries();
+    if (periodChanged && m_selected) {
+        // The read-out moves to the new period that holds the selected date,
+        // rather than show a count the chart no longer draws.
+        const QDateTime at = m_selected->date;
+        int holding = m_points.isEmpty() ? -1 : 0;
+        for (int i = 0; i < m_points.size(); ++i)
+            if (m_points[i].date <= at) holding = i;
+        if (holding >= 0) m_selected = m_points[holding];
+    }
     refreshSelection();
 }
 
@@ -176,23 +190,56 @@ void ThroughputChart::refreshSeries() {
     ChartPlotView::setCountRange(m_yAxis, maxCount);
     // Room below zero too, so marks on the floor are not cut in half.
     m_yAxis->setMin(-m_yAxis->tickInterval() * 0.06);
-    m_xAxis->setFormat(axisLabelFormat(m_period));
+    const auto msecs = [](const QDateTime& date) { return double(date.toMSecsSinceEpoch()); };
     if (m_points.isEmpty()) {
         const QDateTime now = m_calendar.now();
-        m_xAxis->setRange(now.addDays(-20), now);
+        m_xAxis->setRange(msecs(now.addDays(-20)), msecs(now));
     } else if (m_points.size() == 1) {
         const QDateTime only = m_points.first().date;
         const qint64 half = m_period == ThroughputPeriod::hourly ? 1800 : m_period == ThroughputPeriod::daily ? 43200 : 302400;
-        m_xAxis->setRange(only.addSecs(-half), only.addSecs(half));
+        m_xAxis->setRange(msecs(only.addSecs(-half)), msecs(only.addSecs(half)));
     } else {
         // A little room at either end keeps the first and last marks whole.
         const qint64 pad = m_points.first().date.msecsTo(m_points.last().date) / 150;
-        m_xAxis->setRange(m_points.first().date.addMSecs(-pad), m_points.last().date.addMSecs(pad));
+        m_xAxis->setRange(msecs(m_points.first().date.addMSecs(-pad)), msecs(m_points.last().date.addMSecs(pad)));
     }
+    m_xAxis->setStartValue(m_xAxis->min());
+    refreshAxisLabels(true);
     m_empty->setVisible(m_points.isEmpty());
     m_view->setAccessibleName(accessibilityLabel(m_period));
     m_view->setAccessibleDescription(accessibilityHint(m_points.size()));
     AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
+}
+
+void ThroughputChart::refreshAxisLabels(bool force) {
+    QList<QDateTime> dates;
+    for (const auto& point : m_points) dates.append(point.date);
+    const QStringList texts =
+        ChartAxisLabels::texts(m_period, dates, m_calendar, axisLabelFormat(ThroughputPeriod::daily));
+    const double plotWidth = m_chart->plotArea().width();
+    const double widest = ChartAxisLabels::widest(m_xAxis, texts);
+    if (m_points.size() > 1 && plotWidth > 0) {
+        // A little room at either end keeps the first and last marks whole,
+        // and their labels too.
+        const double first = double(m_points.first().date.toMSecsSinceEpoch());
+        const double last = double(m_points.last().date.toMSecsSinceEpoch());
+        const double pad = ChartAxisLabels::edgeRoom(plotWidth, last - first, widest / 2 + 2, (last - first) / 150);
+        if (std::abs(m_xAxis->min() - (first - pad)) > 1 || std::abs(m_xAxis->max() - (last + pad)) > 1) {
+            m_xAxis->setRange(first - pad, last + pad);
+            m_xAxis->setStartValue(first - pad);
+            force = true;
+        }
+    }
+    // Points stand evenly apart; the plot's width says how far in pixels.
+    double spacing = 0;
+    if (m_points.size() > 1 && plotWidth > 0 && m_xAxis->max() > m_xAxis->min())
+        spacing = plotWidth * double(m_points.first().date.msecsTo(m_points.last().date)) /
+                  double(m_points.size() - 1) / (m_xAxis->max() - m_xAxis->min());
+    const int step = ChartAxisLabels::step(m_points.size(), 1, spacing, widest);
+    if (!force && step == m_labelStep) return;
+    m_labelStep = step;
+    ChartAxisLabels::fill(m_xAxis, texts, step,
+                          [this](int i) { return double(m_points[i].date.toMSecsSinceEpoch()); });
 }
 
 void ThroughputChart::refreshSelection() {

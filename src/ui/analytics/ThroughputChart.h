@@ -8,7 +8,7 @@
 
 class ChartPlotView;
 class QChart;
-class QDateTimeAxis;
+class QCategoryAxis;
 class QLabel;
 class QLineSeries;
 class QScatterSeries;
@@ -17,8 +17,9 @@ class QValueAxis;
 // The card of the totals series: one blue line with a mark per period. The
 // pointer over the plot, or Left and Right while the plot has focus, selects
 // a period: its mark grows, a dashed rule marks its date and a tooltip in the
-// plot's top-left corner gives its label and count. New data keep the
-// selection until another period is selected.
+// plot's top-left corner gives its label and count. New data of the same
+// period keep the selection until another period is selected; data of
+// another period select the new point whose period holds the selected date.
 class ThroughputChart : public CardFrame {
     Q_OBJECT
 public:
@@ -38,7 +39,7 @@ public:
     QScatterSeries* pointSeries() const { return m_marks; }
     QScatterSeries* selectedPointSeries() const { return m_selectedMark; }
     QLineSeries* ruleSeries() const { return m_rule; }
-    QDateTimeAxis* xAxis() const { return m_xAxis; }
+    QCategoryAxis* xAxis() const { return m_xAxis; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     QWidget* tooltip() const { return m_tooltip; }
     QLabel* tooltipTitle() const { return m_tooltipTitle; }
@@ -69,12 +70,16 @@ private:
     bool step(int direction);
     void select(int index, bool announce);
     void refreshSeries();
+    // Labels the points, thinned to what the plot's width holds; `force`
+    // relabels even when the thinning has not changed.
+    void refreshAxisLabels(bool force);
     void refreshSelection();
     void refreshTexts();
     void placeTooltip();
     void applyPalette();
 
     QList<ThroughputDataPoint> m_points;
+    int m_labelStep = 0;
     ThroughputPeriod m_period;
     AnalyticsCalendar m_calendar;
     std::optional<ThroughputDataPoint> m_selected;
@@ -87,7 +92,7 @@ private:
     QScatterSeries* m_marks;
     QScatterSeries* m_selectedMark;
     QLineSeries* m_rule;
-    QDateTimeAxis* m_xAxis;
+    QCategoryAxis* m_xAxis;
     QValueAxis* m_yAxis;
     QWidget* m_tooltip;
     QLabel* m_tooltipTitle;

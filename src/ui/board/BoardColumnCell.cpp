@@ -22,9 +22,9 @@
 #include <cmath>
 
 namespace {
-bool useHeaderColorAsBackground() {
-    return UserDefaults::standard().boolForKey(QStringLiteral("useColumnHeaderColorAsBackground"), true);
-}
+const QString useHeaderColorKey = QStringLiteral("useColumnHeaderColorAsBackground");
+
+bool useHeaderColorAsBackground() { return UserDefaults::standard().boolForKey(useHeaderColorKey, true); }
 }  // namespace
 
 BoardColumnCell::BoardColumnCell(BoardState& board, const Column& column, const QUuid& swimLaneId,
@@ -40,6 +40,11 @@ BoardColumnCell::BoardColumnCell(BoardState& board, const Column& column, const 
     connect(m_highlightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_highlight = value.toDouble();
         update();
+    });
+    // The tint is read when painting; a change of the switch repaints at once.
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == useHeaderColorKey)
+            update();
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

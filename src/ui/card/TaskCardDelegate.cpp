@@ -63,7 +63,8 @@ struct TaskCardDelegate::CachedLayout {
 namespace {
 
 const QStringList watchedPreferences{QStringLiteral("showProjectInfo"), QStringLiteral("workAgeWarningDays"),
-                                     QStringLiteral("dueSoonDays"), QStringLiteral("dueSoonTime")};
+                                     QStringLiteral("dueSoonDays"), QStringLiteral("dueSoonTime"),
+                                     QStringLiteral("showFlaggedEffects")};
 
 bool showProjectInfoPreference() {
     return UserDefaults::standard().boolValue(QStringLiteral("showProjectInfo")).value_or(true);

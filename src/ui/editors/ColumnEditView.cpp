@@ -12,6 +12,7 @@
 #include "ui/editors/EditorAccessibility.h"
 #include "ui/editors/EditorStyle.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -143,6 +144,9 @@ void ColumnEditView::buildForm() {
         m_typePicker->addItem(IconMap::shared().icon(typeSymbol(type), palette().color(QPalette::WindowText)),
                               rawValue(type), int(type));
     m_typePicker->setCurrentIndex(m_typePicker->findData(int(m_type)));
+    // The open list leaves room for its check marks too: no type is cut short.
+    QAbstractItemView* typeList = m_typePicker->view();
+    typeList->setMinimumWidth(typeList->sizeHintForColumn(0) + 2 * typeList->frameWidth() + 8);
     QLabel* typeLabel = rowLabel(QStringLiteral("Column Type:"));
     typeLabel->setBuddy(m_typePicker);
     grid->addWidget(typeLabel, 1, 0);
@@ -220,7 +224,7 @@ void ColumnEditView::buildForm() {
     m_colorWell->setColorHex(m_colorHex);
     QLabel* colorLabel = rowLabel(QStringLiteral("Color:"));
     grid->addWidget(colorLabel, 5, 0);
-    grid->addWidget(m_colorWell, 5, 1, Qt::AlignLeft);
+    grid->addWidget(m_colorWell->withClearButton(), 5, 1, Qt::AlignLeft);
 
     outer->addStretch(1);
 
@@ -274,6 +278,7 @@ void ColumnEditView::buildForm() {
         updateVisibility();
     });
     connect(m_colorWell, &ColorWell::colorChosen, this, &ColumnEditView::chooseColor);
+    connect(m_colorWell, &ColorWell::colorCleared, this, [this] { m_colorHex.reset(); });
     connect(m_cancel, &QPushButton::clicked, this, &ColumnEditView::cancel);
     connect(m_save, &QPushButton::clicked, this, &ColumnEditView::saveColumn);
     m_wipField->installEventFilter(this);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -200,6 +201,11 @@ void IconPickerView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     refresh();
     layoutTiles();
+    // Once laid out, the chosen icon is scrolled into view.
+    QTimer::singleShot(0, this, [this] {
+        auto* scroll = findChild<QScrollArea*>(QStringLiteral("iconGrid"));
+        if (QToolButton* chosen = tile(m_selectedIcon); chosen && scroll) scroll->ensureWidgetVisible(chosen, 0, 8);
+    });
 }
 
 void IconPickerView::changeEvent(QEvent* event) {

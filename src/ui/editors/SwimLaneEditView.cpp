@@ -156,7 +156,7 @@ void SwimLaneEditView::buildForm() {
     QLabel* colorLabel = rowLabel(QStringLiteral("Color:"));
     colorLabel->setBuddy(m_colorWell);
     grid->addWidget(colorLabel, 3, 0);
-    grid->addWidget(m_colorWell, 3, 1, Qt::AlignLeft);
+    grid->addWidget(m_colorWell->withClearButton(), 3, 1, Qt::AlignLeft);
 
     outer->addStretch(1);
 
@@ -184,6 +184,7 @@ void SwimLaneEditView::buildForm() {
     });
     connect(m_changeIcon, &QToolButton::clicked, this, &SwimLaneEditView::toggleIconPicker);
     connect(m_colorWell, &ColorWell::colorChosen, this, &SwimLaneEditView::chooseColor);
+    connect(m_colorWell, &ColorWell::colorCleared, this, [this] { m_colorHex.reset(); });
     connect(m_cancel, &QPushButton::clicked, this, &SwimLaneEditView::cancel);
     connect(m_save, &QPushButton::clicked, this, &SwimLaneEditView::save);
 }

@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/editors/EditorStyle.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -20,11 +21,28 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The painted chevron's element for screen readers: the header draws it and
+// takes the pointer, this button only names it and answers a press.
+class ChevronButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+}  // namespace
+
 SwimLaneHeaderView::SwimLaneHeaderView(const SwimLane& swimLane, double zoomLevel, BoardState& board, QWidget* parent)
     : QWidget(parent), m_swimLane(swimLane), m_zoom(zoomLevel), m_board(&board) {
     setObjectName(QStringLiteral("SwimLaneHeaderView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
+    m_chevron = new ChevronButton(this);
+    m_chevron->setObjectName(QStringLiteral("laneChevron"));
+    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chevron->setFocusPolicy(Qt::NoFocus);
+    connect(m_chevron, &QAbstractButton::clicked, this, &SwimLaneHeaderView::toggleExpanded);
     refreshAccessibility();
 }
 
@@ -91,6 +109,8 @@ QString SwimLaneHeaderView::tooltipAt(const QPointF& pos) const {
 
 void SwimLaneHeaderView::refreshAccessibility() {
     setAccessibleName(accessibilityLabel());
+    m_chevron->setAccessibleName((m_swimLane.isExpanded ? tr("Collapse swimlane ") : tr("Expand swimlane ")) +
+                                 m_swimLane.name);
 }
 
 void SwimLaneHeaderView::updateWIPCounts() {
@@ -203,6 +223,7 @@ void SwimLaneHeaderView::paintEvent(QPaintEvent*) {
         m_eyeRect = symbol(QStringLiteral("eye.circle.fill"), 12 * z, pal.color(QPalette::Highlight));
     m_chevronRect = symbol(m_swimLane.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 13 * z, secondary)
                         .adjusted(-3 * z, -3 * z, 3 * z, 3 * z);
+    if (m_chevron->geometry() != m_chevronRect.toAlignedRect()) m_chevron->setGeometry(m_chevronRect.toAlignedRect());
     if (m_swimLane.icon) symbol(*m_swimLane.icon, 14 * z, m_swimLane.colorHex ? colorFromHex(*m_swimLane.colorHex) : primary);
 
     // The name, shown verbatim, shrinking to 0.7 of its size before it is elided.

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class BoardState;
+class QAbstractButton;
 
 // The title bar above one swim lane on the board: isolation mark, chevron,
 // icon, name, the lane's count of incomplete tasks with a bar of its share
@@ -44,6 +45,9 @@ public:
     // The tooltip at a point: the isolation mark's, the share's, or the header's.
     QString tooltipAt(const QPointF& pos) const;
     QRectF chevronRect() const { return m_chevronRect; }
+    // The chevron as screen readers meet it: a button named "Collapse
+    // swimlane X" or "Expand swimlane X" whose press toggles the lane.
+    QAbstractButton* chevronButton() const { return m_chevron; }
     QRectF barRect() const { return m_barRect; }
 
     void updateWIPCounts();
@@ -70,6 +74,7 @@ private:
     QString m_percentageString = QStringLiteral("0%");
     bool m_observersSetUp = false;
     QRectF m_chevronRect;
+    QAbstractButton* m_chevron = nullptr;
     QRectF m_barRect;
     QRectF m_eyeRect;
 };

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 void speak(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }
 void speakKey(const char* key) {
@@ -140,6 +142,10 @@ FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
         connect(&m_filters, signal, this, &FilterSideBar::refresh);
     connect(&m_filters, &FilterManager::isFilterActiveChanged, this, &FilterSideBar::refresh);
     connect(&m_filters, &FilterManager::isFlaggedFilterActiveChanged, this, &FilterSideBar::refresh);
+    // Closed while its page was out of view: the next showing is an opening.
+    connect(&board, &BoardState::tagSidebarVisibleChanged, this, [this](bool visible) {
+        if (!visible) m_hiddenWithPage = false;
+    });
     connect(&board, &BoardState::taskUpdated, this, &FilterSideBar::scheduleRefresh);
     connect(&board, &BoardState::taskPositionsChanged, this, &FilterSideBar::scheduleRefresh);
     connect(&board, &BoardState::searchResultTaskIdsChanged, this, &FilterSideBar::scheduleRefresh);
@@ -229,6 +235,11 @@ void FilterSideBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A window restored from being minimised is not the panel opening.
     if (event->spontaneous()) return;
+    if (std::exchange(m_hiddenWithPage, false)) {
+        // Back with its page: the search, the focus and the announcement stay as they were.
+        refresh();
+        return;
+    }
     // The panel starts afresh each time it opens: no search text is kept.
     m_tags->resetSearch();
     refresh();
@@ -246,6 +257,10 @@ void FilterSideBar::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous()) return;
     ++m_appearance;
+    // Closing hides the panel or the slot it sits in; anything higher up is
+    // the page going out of view.
+    const QWidget* slot = parentWidget();
+    m_hiddenWithPage = !isHidden() && slot && !slot->isHidden() && !slot->isWindow();
 }
 
 void FilterSideBar::changeEvent(QEvent* event) {

@@ -70,4 +70,7 @@ private:
     QLabel* m_shown = nullptr;
     bool m_refreshQueued = false;
     int m_appearance = 0;
+    // Hidden with the page around it (a view-mode switch), not closed: showing
+    // the page again is not the panel opening.
+    bool m_hiddenWithPage = false;
 };

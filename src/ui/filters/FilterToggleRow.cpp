@@ -222,7 +222,10 @@ void FilterToggleRow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // A held key toggles once: repeats would flip the filter back and forth.
-        if (!event->isAutoRepeat()) emit toggleRequested();
+        if (!event->isAutoRepeat() && m_heldKey != event->key()) {
+            m_heldKey = event->key();
+            emit toggleRequested();
+        }
         event->accept();
         return;
     case Qt::Key_Up:
@@ -238,6 +241,8 @@ void FilterToggleRow::keyPressEvent(QKeyEvent* event) {
 void FilterToggleRow::keyReleaseEvent(QKeyEvent* event) {
     // The toggle happened on key-down; the button's own click-on-release must not run.
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A repeat's release comes with the key still down.
+        if (!event->isAutoRepeat() && event->key() == m_heldKey) m_heldKey = 0;
         event->accept();
         return;
     }
@@ -277,5 +282,7 @@ void FilterToggleRow::focusInEvent(QFocusEvent* event) {
 
 void FilterToggleRow::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
+    // Its release goes elsewhere now.
+    m_heldKey = 0;
     update();
 }

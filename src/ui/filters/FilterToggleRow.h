@@ -68,4 +68,7 @@ private:
     Look m_look;
     int m_count = 0;
     bool m_hovered = false;
+    // The toggling key now held down: the window system may send its repeats
+    // without marking them, so a press of the held key is a repeat.
+    int m_heldKey = 0;
 };

@@ -90,6 +90,26 @@ bool hasListLine(const QString& text) {
     return false;
 }
 
+// Swallows a modified Return and repeated keys, the keys that may still be
+// coming from the import when its alert appears.
+class ImportKeyGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (key->isAutoRepeat() || (enter && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)) {
+                event->accept();
+                return event->type() == QEvent::KeyPress;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QString plural(int n, const char* word) {
     return QStringLiteral("%1 %2%3").arg(QString::number(n), QLatin1String(word), n == 1 ? QString() : QStringLiteral("s"));
 }
@@ -251,7 +271,6 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     connect(m_previewButton, &QPushButton::clicked, this, &TaskImportView::parseInput);
     connect(m_back, &QPushButton::clicked, this, [this] {
         m_pages->setCurrentIndex(0);
-        syncPasteButton();
         m_input->setFocus();
     });
     connect(m_import, &QPushButton::clicked, this, &TaskImportView::importTasks);
@@ -274,6 +293,15 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     syncPasteButton();
 }
 
+void TaskImportView::syncPasteButton() {
+    // From the clipboard's formats only: its text may be megabytes.
+    m_paste->setEnabled(ClipboardManager::shared().clipboardHasText());
+}
+
+void TaskImportView::syncPasteButtonTo(const std::optional<QString>& text) {
+    m_paste->setEnabled(text && !text->isEmpty());
+}
+
 bool TaskImportView::isPreviewMode() const { return m_pages->currentIndex() == 1; }
 
 std::optional<QUuid> TaskImportView::selectedColumnId() const {
@@ -287,15 +315,19 @@ std::optional<QUuid> TaskImportView::selectedSwimLaneId() const {
 }
 
 void TaskImportView::fillPickers() {
-    m_columnPicker->addItem(QStringLiteral("Default"));
     for (const Column& column : m_board.columns()) m_columnPicker->addItem(column.name, column.id);
-    m_lanePicker->addItem(QStringLiteral("Default"));
     for (const SwimLane& lane : m_board.swimLanes()) m_lanePicker->addItem(lane.name, lane.id);
-}
-
-void TaskImportView::syncPasteButton() {
-    const std::optional<QString> text = ClipboardManager::shared().readFromClipboard();
-    m_paste->setEnabled(text && !text->isEmpty());
+    // The no-choice row leaves the place to the board. A column or lane of
+    // its own named "Default" (the board's first lane is) would read the
+    // same, so the row then says what it is.
+    const auto addNoChoice = [](QComboBox* picker, const QString& tip) {
+        const bool named = picker->findText(QStringLiteral("Default"), Qt::MatchFixedString) >= 0;
+        picker->insertItem(0, named ? QStringLiteral("Default (automatic)") : QStringLiteral("Default"));
+        picker->setItemData(0, tip, Qt::ToolTipRole);
+        picker->setCurrentIndex(0);
+    };
+    addNoChoice(m_columnPicker, QStringLiteral("The board chooses the column"));
+    addNoChoice(m_lanePicker, QStringLiteral("The board chooses the swimlane"));
 }
 
 void TaskImportView::syncPreviewButton() { m_previewButton->setEnabled(!m_input->toPlainText().trimmed().isEmpty()); }
@@ -304,9 +336,11 @@ void TaskImportView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_appeared) return;
     m_appeared = true;
-    // Whatever text the clipboard holds is taken at once.
-    if (ClipboardManager::shared().readFromClipboard())
-        pasteFromClipboard();
+    // Whatever text the clipboard holds is taken at once, read this once.
+    const std::optional<QString> text = ClipboardManager::shared().readFromClipboard();
+    syncPasteButtonTo(text);
+    if (text)
+        paste(*text);
     else
         m_input->setFocus();
 }
@@ -345,18 +379,21 @@ void TaskImportView::showInputMessage(const QString& text) {
     m_pages->setCurrentIndex(0);
     m_inputMessage->setText(text);
     m_inputMessage->show();
-    syncPasteButton();
 }
 
 void TaskImportView::pasteFromClipboard() {
     const std::optional<QString> text = ClipboardManager::shared().readFromClipboard();
-    if (!text) return;
+    syncPasteButtonTo(text);
+    if (text) paste(*text);
+}
+
+void TaskImportView::paste(const QString& text) {
     // Refused before it reaches the editor: a huge text would stall it.
-    if (const QString reason = unreadableReason(*text); !reason.isEmpty()) {
+    if (const QString reason = unreadableReason(text); !reason.isEmpty()) {
         showInputMessage(reason);
         return;
     }
-    m_input->setPlainText(*text);
+    m_input->setPlainText(text);
     parseInput();
 }
 
@@ -376,10 +413,15 @@ void TaskImportView::parseInput() {
 }
 
 void TaskImportView::fillPreview() {
-    const int n = int(m_parsedTasks.size());
+    // Text with no list line at all is most likely not a task list (a
+    // paragraph, a copied password): the preview says it holds no tasks and
+    // imports nothing.
+    const bool noListLine = !m_parsedTasks.isEmpty() && !m_anyListLine;
+    const QList<ParsedPlainTextTask> shown = noListLine ? QList<ParsedPlainTextTask>() : m_parsedTasks;
+    const int n = int(shown.size());
     int completed = 0;
     int tags = 0;
-    for (const ParsedPlainTextTask& task : m_parsedTasks) {
+    for (const ParsedPlainTextTask& task : shown) {
         completed += task.isCompleted ? 1 : 0;
         tags += int(task.hashtags.size());
     }
@@ -388,10 +430,10 @@ void TaskImportView::fillPreview() {
     m_limitNote->setText(
         QStringLiteral("Note: Import limited to %1 tasks (%2 additional tasks ignored)")
             .arg(QString::number(PlainTextTaskParser::taskLineLimit), QString::number(m_droppedCount)));
-    m_limitNote->setVisible(m_droppedCount > 0);
+    m_limitNote->setVisible(m_droppedCount > 0 && !noListLine);
 
     m_list->clear();
-    for (const ParsedPlainTextTask& task : m_parsedTasks) {
+    for (const ParsedPlainTextTask& task : shown) {
         auto* item = new QListWidgetItem(m_list);
         QWidget* row = taskRow(task, m_list);
         item->setSizeHint(row->sizeHint());
@@ -399,16 +441,13 @@ void TaskImportView::fillPreview() {
         m_list->setItemWidget(item, row);
     }
 
-    // Text with no list line at all is most likely not a task list (a
-    // paragraph, a copied password); it is shown but not imported.
-    const bool noListLine = n > 0 && !m_anyListLine;
     if (noListLine) {
         m_previewMessage->setText(QStringLiteral("No checkbox lines found. Write each task on its own line as "
                                                  "\"- [ ] Task name\" (or \"- [x] Task name\" for a done task)."));
     }
     m_previewMessage->setVisible(noListLine);
     m_import->setText(QStringLiteral("Import %1%2").arg(plural(n, "Task"),
-                                                        showLimitWarning() ? QStringLiteral(" (Limited)") : QString()));
+                                                        showLimitWarning() && !noListLine ? QStringLiteral(" (Limited)") : QString()));
     m_import->setEnabled(n > 0 && !noListLine && !m_importing);
 }
 
@@ -452,6 +491,11 @@ void TaskImportView::importTasks() {
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("importConfirmation"));
+    // The alert is read before it goes: the keys that imported (a second
+    // Ctrl+Return, a held key's repeats) do not press its OK.
+    auto* guard = new ImportKeyGuard(box);
+    box->installEventFilter(guard);
+    for (QAbstractButton* button : box->buttons()) button->installEventFilter(guard);
     connect(box, &QMessageBox::finished, this, &QDialog::accept);
     m_confirmation = box;
     box->open();

@@ -78,6 +78,8 @@ private:
     static QString unreadableReason(const QString& text);
     void showInputMessage(const QString& text);
     void syncPasteButton();
+    void syncPasteButtonTo(const std::optional<QString>& text);
+    void paste(const QString& text);
     void syncPreviewButton();
     void fillPreview();
     void fillPickers();

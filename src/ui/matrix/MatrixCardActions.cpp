@@ -3,6 +3,7 @@
 #include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
+#include "core/board/HeldMoveFeedback.h"
 #include "core/board/SelectionManager.h"
 #include "core/services/AppError.h"
 #include "core/sources/TaskFutures.h"
@@ -21,6 +22,7 @@ MatrixCardActions::FailureReporter& failureReporter() {
 }
 
 void speak(const QString& text) { Announcer::shared().announce(text); }
+
 
 // Runs `write` against the task's source and calls `applied` on the main
 // thread when the source answered true; any other outcome is reported as
@@ -119,10 +121,13 @@ void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task)
             return;
         // The board's move writes the completion to the source once and
         // tells the user when the source refuses it. Once the source has
-        // applied it, the completed task gives up its priority.
+        // applied it, the completed task gives up its priority. The move's
+        // own sound and words wait for that answer: they are then given once,
+        // as this action's words; a refusal is said as one.
+        const HeldMoveFeedback hold;
         auto watch = std::make_shared<QMetaObject::Connection>();
         *watch = QObject::connect(&board, &BoardState::taskOperationStatusChanged, &board,
-                                  [&board, id, watch](const QString& changed) {
+                                  [&board, id, name, watch, kept = hold.kept()](const QString& changed) {
                                       if (changed != id)
                                           return;
                                       const auto kind = board.taskOperationStatus(id).kind();
@@ -131,11 +136,14 @@ void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task)
                                           return;
                                       QObject::disconnect(*watch);
                                       const WorkItemPtr done = board.task(id);
-                                      if (kind == TaskMoveStatus::Case::success && done && done->isComplete())
-                                          board.updateEisenhowerTaskCategorization();
+                                      if (kind != TaskMoveStatus::Case::success || !done || !done->isComplete()) {
+                                          speak(QStringLiteral("Could not mark %1 as complete").arg(name));
+                                          return;
+                                      }
+                                      board.updateEisenhowerTaskCategorization();
+                                      HeldMoveFeedback::release(*kept, QStringLiteral("Marked %1 as complete").arg(name));
                                   });
         board.moveTask(board.task(id), *completedColumn, place->swimLaneId, 0);
-        speak(QStringLiteral("Marked %1 as complete").arg(name));
         return;
     }
     throughSource(

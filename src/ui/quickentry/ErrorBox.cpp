@@ -12,6 +12,8 @@ ErrorBox::ErrorBox(QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     m_label = new QLabel(this);
+    // The message may carry a source's own text: never read as markup.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont caption = font();

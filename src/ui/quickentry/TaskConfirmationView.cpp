@@ -161,6 +161,9 @@ void TaskConfirmationView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_appeared) return;
     m_appeared = true;
+    // The form opens on the name, ready to be typed on at its end.
+    m_name->setFocus(Qt::OtherFocusReason);
+    m_name->moveCursor(QTextCursor::End);
     m_state->appeared();
 }
 

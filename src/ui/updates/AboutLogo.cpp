@@ -19,9 +19,10 @@ double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 
 }  // namespace
 
 AboutLogo::AboutLogo(QWidget* parent) : QWidget(parent) {
-    // Room around the 200-point square for the rings as they grow (they are
-    // nearly transparent by the time they reach the edge).
-    setFixedSize(logoSize + 80, logoSize + 40);
+    // Room around the 200-point square for the rings as they grow: the
+    // outermost reaches 1.4 times the square's radius, pen included.
+    const int side = int(std::ceil(2.0 * ((logoSize / 2.0 - 1.0) * 1.4 + 1.0))) + 2;
+    setFixedSize(side, side);
     m_frameTimer.setInterval(frameIntervalMs);
     connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }

@@ -12,7 +12,6 @@ UpdateDialogWindow::UpdateDialogWindow(Kind kind, QWidget* content)
       m_content(content) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QString());
     setSizeGripEnabled(false);
     // The content keeps its width and is as tall as its wrapped texts need.
     if (QLayout* inner = content->layout()) inner->activate();

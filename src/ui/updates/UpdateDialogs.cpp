@@ -39,6 +39,8 @@ void UpdateDialogs::showCheckingProgress() {
 
     auto* view = new UpdateProgressView;
     auto* window = new UpdateDialogWindow(UpdateDialogWindow::Kind::progress, view);
+    // Named in the window list and task bar as well as to screen readers.
+    window->setWindowTitle(tr("Checking for Updates"));
     window->setAccessibleName(tr("Checking for Updates..."));
     window->setAccessibleDescription(tr("Brevant is checking for new versions"));
     window->setCancelButton(view->cancelButton());
@@ -72,6 +74,8 @@ void UpdateDialogs::showUpToDateAlert() {
 
     auto* view = new UpdateUpToDateView;
     auto* window = new UpdateDialogWindow(UpdateDialogWindow::Kind::upToDate, view);
+    // Named in the window list and task bar as well as to screen readers.
+    window->setWindowTitle(tr("Brevant is Up to Date"));
     window->setAccessibleName(tr("Brevant is Up to Date!"));
     window->setAccessibleDescription(tr("You're running the latest version of Brevant."));
     window->setDefaultButton(view->okButton());
@@ -95,6 +99,8 @@ void UpdateDialogs::showUpdateAvailableAlert(const SemVerVersion& current, const
 
     auto* view = new UpdateAvailableView(current, latest, notes);
     auto* window = new UpdateDialogWindow(UpdateDialogWindow::Kind::updateAvailable, view);
+    // Named in the window list and task bar as well as to screen readers.
+    window->setWindowTitle(tr("Update Available"));
     window->setAccessibleName(tr("Update Available"));
     window->setAccessibleDescription(tr("Brevant ") + UpdateAvailableView::versionText(latest) +
                                      tr(" is now available."));

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/ShellTestSupport.h"
+
+#include "core/app/BoardStateShellBoard.h"
+#include "core/app/BrevantApp.h"
+#include "core/board/BoardState.h"
+#include "core/model/Project.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/updates/UpdateService.h"
+#include "ui/app/MainWindow.h"
+
+#include <QApplication>
+#include <QTest>
+
+// The application's main window over the real board (its database in the
+// test's folder, made by an earlier start), fed by one stub source standing
+// in for the plain-text tasks, with no update check and the first-run guide
+// already done.
+class RealMainWindowTest : public ShellTest {
+protected:
+    class NoUpdateCheck : public UpdateService {
+    public:
+        bool shouldCheckAutomatically() const override { return false; }
+        UpdateCheck checkForUpdates(Completion) override {
+            ++checks;
+            return {};
+        }
+        int checks = 0;
+    };
+
+    void TearDown() override {
+        closeMainWindow();
+        UpdateService::setShared(nullptr);
+        WorkItem::setClockForTesting({});
+        ShellTest::TearDown();
+    }
+
+    void openMainWindow(const QList<WorkItemPtr>& tasks) {
+        UpdateService::setShared(&updates);
+        UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
+        // A returning user's board database is there before this start: made
+        // here and closed again, as an earlier start would have left it.
+        PersistenceManager::shared();
+        PersistenceManager::resetShared();
+        UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
+        UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
+        UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
+        plainText.tasks = tasks;
+        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
+        repository = std::make_unique<TaskRepository>();
+        app = std::make_unique<BrevantApp>(
+            [this](QObject* parent) { return new BoardStateShellBoard(repository.get(), parent); });
+        window = std::make_unique<MainWindow>(*app, *repository);
+        window->resize(1400, 900);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        runAll();
+        ASSERT_EQ(app->boardState()->loadingCase(), ShellBoard::LoadingCase::loaded);
+        runAll();
+    }
+    void closeMainWindow() {
+        window.reset();
+        app.reset();
+        repository.reset();
+        settle();
+    }
+    BoardState& board() const { return static_cast<BoardStateShellBoard*>(app->boardState())->board(); }
+
+    // A task of the stub source made 2025-01-01 09:00.
+    static WorkItemPtr sourceTask(const QString& name, bool flagged = false, const QString& project = {}) {
+        return std::make_shared<BaseWorkItem>(
+            QStringLiteral("Plain Text-") + name, name, std::nullopt, std::nullopt, std::nullopt,
+            QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, flagged,
+            project.isEmpty() ? ProjectPtr() : std::make_shared<Project>(QStringLiteral("p-") + project, project, std::nullopt),
+            TagPtr(), false, false, std::nullopt, std::nullopt, std::nullopt, QStringList(), std::nullopt);
+    }
+
+    NoUpdateCheck updates;
+    StubSource plainText{QStringLiteral("Plain Text")};
+    std::unique_ptr<TaskRepository> repository;
+    std::unique_ptr<BrevantApp> app;
+    std::unique_ptr<MainWindow> window;
+};
