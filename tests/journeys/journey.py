@@ -855,6 +855,18 @@ def select_card(app, title):
              has_state(focus_button, pyatspi.STATE_ENABLED), what=f"{title!r} selected")
 
 
+def seed_demo_profile(j):
+    """A new profile with plain-text and reminders tasks on three lanes by
+    four columns, made by the build's demo-profile seeder."""
+    seeder = os.path.join(os.path.dirname(os.path.dirname(j.binary)), "tests", "brevant_demo_profile")
+    check(os.access(seeder, os.X_OK), f"{seeder} is not built")
+    j.profile = Profile(os.path.join(j.work, "demo-profile"))
+    env = j.profile.environment()
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    result = subprocess.run([seeder], env=env, capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, f"the demo profile seeder failed: {result.stderr[-2000:]}")
+
+
 class Journey:
     """What a journey's ``run`` gets: its profile, its output folder, the
     binary, and helpers to start the application."""

@@ -132,18 +132,6 @@ class DescriptionChanges:
 
 # --- Helpers on the application -------------------------------------------------
 
-def seed_demo_profile(j):
-    """A new profile with plain-text and reminders tasks on three lanes by
-    four columns, made by the build's demo-profile seeder."""
-    seeder = os.path.join(os.path.dirname(os.path.dirname(j.binary)), "tests", "brevant_demo_profile")
-    check(os.access(seeder, os.X_OK), f"{seeder} is not built")
-    j.profile = journey.Profile(os.path.join(j.work, "demo-profile"))
-    env = j.profile.environment()
-    env["QT_QPA_PLATFORM"] = "offscreen"
-    result = subprocess.run([seeder], env=env, capture_output=True, text=True, timeout=120)
-    check(result.returncode == 0, f"the demo profile seeder failed: {result.stderr[-2000:]}")
-
-
 def board_cards(app):
     """(list name, card name) of every card in the board's column lists."""
     board = app.find(name="Kanban board")
@@ -308,7 +296,7 @@ def run(j):
     reader = ScreenReader(j)
     first_run(j, reader)
 
-    seed_demo_profile(j)
+    journey.seed_demo_profile(j)
     app = j.start()
     # Listening from before the application's bridge came up, the bridge
     # may not know of the listener; so it starts once the application is there.
