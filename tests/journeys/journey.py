@@ -32,7 +32,8 @@ class JourneyFailure(AssertionError):
 
 def wait_for(condition, timeout=DEFAULT_TIMEOUT, what="a condition", interval=POLL):
     """Polls ``condition`` until it returns something truthy and returns that;
-    raises JourneyFailure after ``timeout`` seconds."""
+    raises JourneyFailure after ``timeout`` seconds. ``what`` may be a
+    function, asked only then (for a message that reads the state then)."""
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -44,6 +45,11 @@ def wait_for(condition, timeout=DEFAULT_TIMEOUT, what="a condition", interval=PO
             last_error = error
         if time.monotonic() >= deadline:
             detail = f" (last error: {last_error!r})" if last_error else ""
+            if callable(what):
+                try:
+                    what = what()
+                except Exception as error:
+                    what = f"a condition (its description failed: {error!r})"
             raise JourneyFailure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
         time.sleep(interval)
 

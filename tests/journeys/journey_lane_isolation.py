@@ -27,29 +27,47 @@ PLACES = "SELECT id, columnId, swimLaneId, position FROM taskPositions ORDER BY 
 LANE_ROWS = "SELECT name, isExpanded, height FROM swimLanes ORDER BY position"
 
 
-def lane_header(app, lane):
-    board = app.find(name="Kanban board")
-    return app.find("filler", predicate=lambda a: journey.name_of(a).startswith(f"Swimlane: {lane} with "),
-                    within=board, showing=False)
+def board_lanes(app, showing=False):
+    """{lane: (its header, {column: [card titles in order]})} in one walk of
+    the board (each step is a call to the application): a lane's header
+    comes before the column lists of its lane. With ``showing``, only cards
+    on screen count."""
+    result = {}
+    lane = None
+
+    def visit(acc):
+        nonlocal lane
+        role = journey.role_name(acc)
+        if role == "list item":
+            return
+        name = journey.name_of(acc)
+        if role != "filler" and role != "list" or name.startswith(("Filter tasks by", "column header for")):
+            return  # neither a lane nor a list of cards: the filter sidebar, column headers, labels
+        if role == "filler" and name.startswith("Swimlane: "):
+            lane = name[len("Swimlane: "):].split(" with ")[0]
+            result[lane] = (acc, {})
+            return
+        if role == "list" and lane is not None:
+            # The items of a hidden list still say they are showing.
+            on_screen = not showing or journey.is_showing(acc)
+            result[lane][1][name] = [
+                journey.name_of(item).split(", ")[0] for item in journey.children(acc)
+                if on_screen and (not showing or journey.is_showing(item))]
+            return
+        for child in journey.children(acc):
+            visit(child)
+
+    visit(app.find(name="Kanban board"))
+    return result
 
 
 def lanes_on_screen(app, showing=False):
-    """{lane: {column: [card titles in order]}}, from each lane header's
-    neighbouring column lists; with ``showing``, only cards on screen."""
-    board = app.find(name="Kanban board")
-    result = {}
-    headers = journey.find_all_now(board, "filler", predicate=lambda a: journey.name_of(a).startswith("Swimlane: "))
-    for header in headers:
-        lane = journey.name_of(header)[len("Swimlane: "):].split(" with ")[0]
-        columns = {}
-        for lst in journey.find_all_now(header.parent, "list"):
-            # The items of a hidden list still say they are showing.
-            on_screen = journey.is_showing(lst)
-            columns[journey.name_of(lst)] = [
-                journey.name_of(item).split(", ")[0] for item in journey.children(lst)
-                if journey.role_name(item) == "list item" and (not showing or on_screen and journey.is_showing(item))]
-        result[lane] = columns
-    return result
+    """{lane: {column: [card titles in order]}}."""
+    return {lane: columns for lane, (_, columns) in board_lanes(app, showing).items()}
+
+
+def lane_header(app, lane):
+    return board_lanes(app)[lane][0]
 
 
 def lanes_of(app, title):
@@ -89,6 +107,10 @@ def places_in(j, lanes):
     return [row for row in journey.database_rows(j.profile, PLACES) if row[2] in {lane_ids[n] for n in lanes}]
 
 
+def demo_board(lanes):
+    return sorted(lanes) == sorted(LANES) and sum(len(t) for c in lanes.values() for t in c.values()) >= 10
+
+
 def without_empty(lanes):
     return {lane: {c: t for c, t in columns.items() if t} for lane, columns in lanes.items()}
 
@@ -101,9 +123,8 @@ def ctrl_click(acc):
     journey.xdotool("keyup", "ctrl")
 
 
-def lane_height(app, lane):
+def lane_height(header):
     """The on-screen height of a lane: its header's top to its resizer's bottom."""
-    header = lane_header(app, lane)
     resizer = [c for c in journey.children(header.parent) if journey.role_name(c) == "slider"]
     top = journey.extents(header)[1]
     if not resizer or not journey.is_showing(resizer[0]):
@@ -115,9 +136,8 @@ def lane_height(app, lane):
 def run(j):
     journey.seed_demo_profile(j)
     app = j.start()
-    wait_for(lambda: sorted(lanes_on_screen(app)) == sorted(LANES) and
-             sum(len(t) for c in lanes_on_screen(app).values() for t in c.values()) >= 10,
-             what=f"three lanes with the demo cards (now {lanes_on_screen(app)})")
+    wait_for(lambda: demo_board(lanes_on_screen(app)),
+             what=lambda: f"three lanes with the demo cards (now {lanes_on_screen(app)})")
     check(without_empty(lanes_on_screen(app)) == without_empty(stored_lanes(j)),
           f"the board's lanes differ from the stored places:\n{lanes_on_screen(app)}\n{stored_lanes(j)}")
 
@@ -129,7 +149,8 @@ def run(j):
     journey.select_card(app, NEW)
     app.open_context_menu(journey.card(app, NEW))
     key("Down", "Down", "Down", "Right", "Down", "Down", "Return")
-    wait_for(lambda: lanes_of(app, NEW) == ["Home"], what=f"{NEW!r} in the Home lane alone (now {lanes_of(app, NEW)})")
+    wait_for(lambda: lanes_of(app, NEW) == ["Home"],
+             what=lambda: f"{NEW!r} in the Home lane alone (now {lanes_of(app, NEW)})")
     wait_for(lambda: [c for c, titles in stored_lanes(j)["Home"].items() if NEW in titles] == ["To Do"],
              what=f"{NEW!r} stored in Home's To Do (now {stored_lanes(j)})")
     check(all(NEW not in t for lane in ("Default", "Work") for t in stored_lanes(j)[lane].values()),
@@ -137,7 +158,6 @@ def run(j):
     new_id = next(i for i, n in task_names(j).items() if n == NEW)
     check([row for row in places_in(j, ["Default", "Work"]) if row[0] != new_id] ==
           [row for row in before if row[0] != new_id], "sending a card to Home moved cards of the other lanes")
-    j.screenshot("sent-to-home")
 
     # A card moved in the Work lane: to the next column, then up that column.
     screen, stored = lanes_on_screen(app), places_in(j, ["Default", "Home"])
@@ -145,18 +165,16 @@ def run(j):
     title = work["To Do"][0]
     journey.select_card(app, title)
     key("ctrl+bracketright")
-    wait_for(lambda: title in lanes_on_screen(app)["Work"]["Doing"], what=f"{title!r} in Work's Doing")
-    wait_for(lambda: lanes_on_screen(app)["Work"]["Doing"][-1] == title, what=f"{title!r} last in Work's Doing")
+    wait_for(lambda: lanes_on_screen(app)["Work"]["Doing"][-1:] == [title], what=f"{title!r} last in Work's Doing")
     journey.menu_command(app, "Organize", "Move Task Up")
     wait_for(lambda: lanes_on_screen(app)["Work"]["Doing"] == [*work["Doing"][:-1], title, work["Doing"][-1]],
-             what=f"{title!r} one up in Work's Doing (now {lanes_on_screen(app)['Work']})")
+             what=lambda: f"{title!r} one up in Work's Doing (now {lanes_on_screen(app)['Work']})")
     wait_for(lambda: stored_lanes(j)["Work"]["Doing"] == lanes_on_screen(app)["Work"]["Doing"],
              what=f"Work's Doing stored in its order (now {stored_lanes(j)['Work']})")
     after = lanes_on_screen(app)
     for lane in ("Default", "Home"):
         check(after[lane] == screen[lane], f"moving in Work changed {lane}:\n{screen[lane]}\n{after[lane]}")
     check(places_in(j, ["Default", "Home"]) == stored, "moving in Work changed stored places of the other lanes")
-    j.screenshot("moved-in-work")
 
     # Isolation. The user collapses Default first (Ctrl+1); isolating Work
     # and ending it must leave Default collapsed and Home expanded.
@@ -175,22 +193,23 @@ def run(j):
         exit_button = app.find("push button", "Exit Focus Mode")
         wait_for(lambda: {k: bool(v) for k, v in showing_titles(app).items()} ==
                  {name: name == lane for name in LANES},
-                 what=f"{lane} alone with cards on screen (now {showing_titles(app)})")
-        check(showing_titles(app)[lane] == everything[lane],
-              f"isolated {lane} shows {showing_titles(app)[lane]}, not {everything[lane]}")
+                 what=lambda: f"{lane} alone with cards on screen (now {showing_titles(app)})")
+        shown = showing_titles(app)[lane]
+        check(shown == everything[lane], f"isolated {lane} shows {shown}, not {everything[lane]}")
         wait_for(lambda: [(n, e) for n, e, _ in journey.database_rows(j.profile, LANE_ROWS)] ==
                  [(n, int(n == lane)) for n in LANES], what=f"only {lane} stored expanded")
-        others = [lane_height(app, n) for n in LANES if n != lane]
-        check(all(h < lane_height(app, lane) / 3 for h in others),
-              f"the other lanes are no strips: {others} beside {lane_height(app, lane)}")
-        j.screenshot(f"isolated-{lane.lower()}")
+        drawn = {name: lane_height(header) for name, (header, _) in board_lanes(app).items()}
+        check(all(drawn[name] < drawn[lane] / 3 for name in LANES if name != lane),
+              f"the other lanes are no strips beside {lane}: {drawn}")
+        if lane == "Work":
+            j.screenshot("isolated-work")
         if end == "Exit Focus Mode":
             app.activate(exit_button)
         else:
             ctrl_click(lane_header(app, lane))
         app.wait_gone("push button", "Exit Focus Mode")
         wait_for(lambda: showing_titles(app) == shown_before,
-                 what=f"the lanes as before after the {end} (now {showing_titles(app)})")
+                 what=lambda: f"the lanes as before after the {end} (now {showing_titles(app)})")
         wait_for(lambda: journey.database_rows(j.profile, LANE_ROWS) == lanes_before,
                  what=f"the lanes' stored flags as before after the {end} "
                       f"(now {journey.database_rows(j.profile, LANE_ROWS)})")
@@ -199,7 +218,6 @@ def run(j):
 
     key("ctrl+1")
     wait_for(lambda: showing_titles(app) == everything, what="every card back once Default is expanded")
-    j.screenshot("all-lanes")
 
 
 if __name__ == "__main__":
