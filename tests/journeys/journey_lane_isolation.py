@@ -14,9 +14,6 @@ by four columns.
   card moves."""
 
 import glob
-import time
-
-import pyatspi
 
 import journey
 from journey import check, key, wait_for
