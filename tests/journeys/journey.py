@@ -848,6 +848,36 @@ def give_block_reason(app, reason):
     key("Return")
 
 
+def focus_lands_on(role, action, what):
+    """Runs ``action`` and waits until the keyboard focus lands on an object
+    of ``role`` (as AT-SPI spells it), told by the focus event: also for an
+    object the accessible tree leaves out, such as the editor over a card's
+    name inside its list."""
+    from gi.repository import GLib
+    landed = []
+
+    def on_focus(event):
+        try:
+            if event.detail1 and role_name(event.source) == role:
+                landed.append(event.source)
+        except Exception:
+            pass
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    context = GLib.MainContext.default()
+
+    def arrived():
+        while context.iteration(False):
+            pass
+        return landed
+    try:
+        # The application's bridge hears of a new listener through the bus.
+        time.sleep(0.3)
+        action()
+        return wait_for(arrived, what=what, interval=0.02)
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+
+
 def select_card(app, title):
     """Selects a card with a mouse click, as a keyboard move needs."""
     app.focus()

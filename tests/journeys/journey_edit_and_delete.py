@@ -52,10 +52,7 @@ def rename(app, title, new_title):
     """F2 on the selected card opens the editor over its name with the name
     selected; the typed name replaces it and Return keeps it."""
     journey.select_card(app, title)
-    key("F2")
-    # The editor sits inside the list's viewport, which the accessible tree
-    # leaves out; the card's new label below proves the edit.
-    time.sleep(0.8)
+    journey.focus_lands_on("text", lambda: key("F2"), f"the name editor of {title!r}")
     key("ctrl+a")
     type_text(new_title)
     key("Return")
