@@ -58,12 +58,16 @@ void Announcer::deliverInTurn() {
                                 ? *m_lastDeliveredMs + deliverySpacingMs() - now
                                 : 0;
         if (wait > 0) {
-            // One turn is pending at a time; a turn on a scheduler that has
-            // since been replaced will never come, so it is asked for anew.
-            if (!m_turn || m_turnScheduler != &Scheduler::shared()) {
+            // One turn is pending at a time. A turn asked of a scheduler that
+            // has since been replaced never comes, so it is asked for anew;
+            // an announcement after its due time goes out at once anyway.
+            // The pending turn is known by its due time (0: none).
+            const quint64 due = quint64(now + wait);
+            if (m_turn != due || m_turnScheduler != &Scheduler::shared()) {
                 m_turnScheduler = &Scheduler::shared();
-                m_turn = m_turnScheduler->schedule(wait, this, [this] {
-                    m_turn = 0;
+                m_turn = due;
+                m_turnScheduler->schedule(wait, this, [this, due] {
+                    if (m_turn == due) m_turn = 0;
                     deliverInTurn();
                 });
             }
@@ -101,6 +105,7 @@ void Announcer::setDelivery(Delivery delivery) {
     // What waits for its turn was meant for the delivery being replaced.
     m_waiting.clear();
     m_lastDeliveredMs.reset();
+    m_turn = 0;
     QMutexLocker lock(&m_mutex);
     m_delivery = std::move(delivery);
 }

@@ -183,7 +183,7 @@ TEST_F(AnnouncerTest, DeliversAnnouncementsInOrderSpacedApartSoNoneReplacesAnoth
     delivered.clear();
     a.announce(QStringLiteral("Task moved to Doing column"));
     ASSERT_EQ(delivered.size(), 1);
-    EXPECT_EQ(delivered.first().second, 5 * spacing);
+    EXPECT_EQ(delivered.first().second, 200 + 3 * spacing);
 
     // A turn asked of a scheduler that has gone (a test's clock) never comes;
     // the next announcement asks the one installed now.
