@@ -135,7 +135,7 @@ class DescriptionChanges:
         """Reads every event as it arrives until ``until(heard)`` holds,
         then for ``settle`` seconds more, so a repeat is heard too; answers
         everything heard."""
-        wait_for(lambda: until(self.heard()), what=f"{what} (heard so far: {self.events})", interval=0.02)
+        wait_for(lambda: until(self.heard()), what=lambda: f"{what} (events so far: {self.events})", interval=0.02)
         end = time.monotonic() + settle
         while time.monotonic() < end:
             self.pump()
@@ -289,7 +289,8 @@ def announcements(j, app, events):
     events.clear()
 
     journey.key("ctrl+bracketright")
-    heard = events.listen(lambda h: any(re.match(r"^Task moved to .+ column$", t) for t in h), "the move's announcement")
+    heard = events.listen(lambda h: any(re.match(r"^Task moved to .+ column$", t) for t in h),
+                          "the move's announcement")
     check(len(heard) == 1 and re.match(r"^Task moved to .+ column$", heard[0]),
           f"the move was not heard once and alone: {heard} (events: {events.events})")
     target = re.match(r"^Task moved to (.+) column$", heard[0]).group(1)
