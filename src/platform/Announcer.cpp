@@ -1,6 +1,7 @@
 #include "platform/Announcer.h"
 
 #include "platform/Clock.h"
+#include "platform/Scheduler.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -26,17 +27,17 @@ void Announcer::announce(const QString& text, Priority priority) {
         QMetaObject::invokeMethod(this, [this, text, priority] { announce(text, priority); }, Qt::QueuedConnection);
         return;
     }
-    Delivery delivery;
     {
         QMutexLocker lock(&m_mutex);
         m_recent.append(Announcement{text, priority, Clock::shared().now()});
         while (m_recent.size() > recentLimit()) m_recent.removeFirst();
-        delivery = m_delivery;
     }
-    if (m_holds > 0)
+    if (m_holds > 0) {
         m_held.append({text, priority});
-    else if (delivery)
-        delivery(text, priority);
+    } else {
+        m_waiting.append({text, priority});
+        deliverInTurn();
+    }
     emit announced(text, priority);
 }
 
@@ -45,14 +46,42 @@ Announcer::DeliveryHold::DeliveryHold() { ++shared().m_holds; }
 Announcer::DeliveryHold::~DeliveryHold() {
     Announcer& announcer = shared();
     if (--announcer.m_holds > 0) return;
-    const QList<std::pair<QString, Priority>> held = std::exchange(announcer.m_held, {});
-    Delivery delivery;
-    {
-        QMutexLocker lock(&announcer.m_mutex);
-        delivery = announcer.m_delivery;
+    announcer.m_waiting += std::exchange(announcer.m_held, {});
+    announcer.deliverInTurn();
+}
+
+void Announcer::deliverInTurn() {
+    while (!m_waiting.isEmpty()) {
+        const qint64 now = Clock::shared().nowMSecsSinceEpoch();
+        // A clock set back (another clock installed) does not hold delivery up.
+        const qint64 wait = m_lastDeliveredMs && *m_lastDeliveredMs <= now
+                                ? *m_lastDeliveredMs + deliverySpacingMs() - now
+                                : 0;
+        if (wait > 0) {
+            // One turn is pending at a time. A turn asked of a scheduler that
+            // has since been replaced never comes, so it is asked for anew;
+            // an announcement after its due time goes out at once anyway.
+            // The pending turn is known by its due time (0: none).
+            const quint64 due = quint64(now + wait);
+            if (m_turn != due || m_turnScheduler != &Scheduler::shared()) {
+                m_turnScheduler = &Scheduler::shared();
+                m_turn = due;
+                m_turnScheduler->schedule(wait, this, [this, due] {
+                    if (m_turn == due) m_turn = 0;
+                    deliverInTurn();
+                });
+            }
+            return;
+        }
+        const auto [text, priority] = m_waiting.takeFirst();
+        m_lastDeliveredMs = now;
+        Delivery delivery;
+        {
+            QMutexLocker lock(&m_mutex);
+            delivery = m_delivery;
+        }
+        if (delivery) delivery(text, priority);
     }
-    if (delivery)
-        for (const auto& [text, priority] : held) delivery(text, priority);
 }
 
 QList<Announcer::Announcement> Announcer::recent() const {
@@ -73,6 +102,10 @@ void Announcer::clearRecent() {
 }
 
 void Announcer::setDelivery(Delivery delivery) {
+    // What waits for its turn was meant for the delivery being replaced.
+    m_waiting.clear();
+    m_lastDeliveredMs.reset();
+    m_turn = 0;
     QMutexLocker lock(&m_mutex);
     m_delivery = std::move(delivery);
 }

@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+class Scheduler;
 
 // Speaks short texts through the screen reader without any visible change,
 // and keeps the recent ones so tests can read what was said.
@@ -17,6 +20,11 @@
 // description-change event, which screen readers read out. The focused
 // object gets its own description back when focus moves on. With Qt 6.8 or
 // later the proper announcement event is sent instead.
+//
+// A screen reader reads the description only when it gets to the event, so
+// announcements reach it spaced apart (deliverySpacingMs()), in the order
+// spoken: one made straight after another would otherwise replace it before
+// it is read, and be heard twice while the first is never heard.
 class Announcer : public QObject {
     Q_OBJECT
 public:
@@ -40,13 +48,16 @@ public:
     void clearRecent();
     static constexpr int recentLimit() { return 200; }
 
-    // Delivery to the screen reader; tests may switch it off or replace it.
+    // Delivery to the screen reader; tests may switch it off or replace it
+    // (which drops what still waits for its turn).
     using Delivery = std::function<void(const QString& text, Priority priority)>;
     void setDelivery(Delivery delivery);
     void resetDelivery();
     // Deliver even when Qt sees no screen reader (the offscreen platform of
     // the tests has no accessibility bridge).
     void setAssumeScreenReader(bool on) { m_assumeScreenReader = on; }
+    // The least time between two deliveries, on the shared clock.
+    static constexpr qint64 deliverySpacingMs() { return 500; }
 
     // While one lives (main thread), announcements are recorded at once but
     // reach the screen reader when the last one ends: work that moves the
@@ -67,6 +78,7 @@ private:
     Announcer();
     void deliverToFocusedObject(const QString& text, Priority priority);
     void restoreDescription();
+    void deliverInTurn();
 
     mutable QMutex m_mutex;
     QList<Announcement> m_recent;
@@ -78,4 +90,9 @@ private:
     QMetaObject::Connection m_focusConnection;
     int m_holds = 0;
     QList<std::pair<QString, Priority>> m_held;
+    // Announcements waiting for their turn, and when the last one went out.
+    QList<std::pair<QString, Priority>> m_waiting;
+    std::optional<qint64> m_lastDeliveredMs;
+    Scheduler* m_turnScheduler = nullptr;
+    quint64 m_turn = 0;
 };

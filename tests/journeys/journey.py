@@ -32,7 +32,8 @@ class JourneyFailure(AssertionError):
 
 def wait_for(condition, timeout=DEFAULT_TIMEOUT, what="a condition", interval=POLL):
     """Polls ``condition`` until it returns something truthy and returns that;
-    raises JourneyFailure after ``timeout`` seconds."""
+    raises JourneyFailure after ``timeout`` seconds. ``what`` may be a
+    function, asked only then (for a message that reads the state then)."""
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -44,6 +45,11 @@ def wait_for(condition, timeout=DEFAULT_TIMEOUT, what="a condition", interval=PO
             last_error = error
         if time.monotonic() >= deadline:
             detail = f" (last error: {last_error!r})" if last_error else ""
+            if callable(what):
+                try:
+                    what = what()
+                except Exception as error:
+                    what = f"a condition (its description failed: {error!r})"
             raise JourneyFailure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
         time.sleep(interval)
 
@@ -842,6 +848,36 @@ def give_block_reason(app, reason):
     key("Return")
 
 
+def focus_lands_on(role, action, what):
+    """Runs ``action`` and waits until the keyboard focus lands on an object
+    of ``role`` (as AT-SPI spells it), told by the focus event: also for an
+    object the accessible tree leaves out, such as the editor over a card's
+    name inside its list."""
+    from gi.repository import GLib
+    landed = []
+
+    def on_focus(event):
+        try:
+            if event.detail1 and role_name(event.source) == role:
+                landed.append(event.source)
+        except Exception:
+            pass
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    context = GLib.MainContext.default()
+
+    def arrived():
+        while context.iteration(False):
+            pass
+        return landed
+    try:
+        # The application's bridge hears of a new listener through the bus.
+        time.sleep(0.3)
+        action()
+        return wait_for(arrived, what=what, interval=0.02)
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+
+
 def select_card(app, title):
     """Selects a card with a mouse click, as a keyboard move needs."""
     app.focus()
@@ -853,6 +889,18 @@ def select_card(app, title):
     focus_button = app.find("push button", "Task Focus")
     wait_for(lambda: has_state(card(app, title), pyatspi.STATE_SELECTED) or
              has_state(focus_button, pyatspi.STATE_ENABLED), what=f"{title!r} selected")
+
+
+def seed_demo_profile(j):
+    """A new profile with plain-text and reminders tasks on three lanes by
+    four columns, made by the build's demo-profile seeder."""
+    seeder = os.path.join(os.path.dirname(os.path.dirname(j.binary)), "tests", "brevant_demo_profile")
+    check(os.access(seeder, os.X_OK), f"{seeder} is not built")
+    j.profile = Profile(os.path.join(j.work, "demo-profile"))
+    env = j.profile.environment()
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    result = subprocess.run([seeder], env=env, capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, f"the demo profile seeder failed: {result.stderr[-2000:]}")
 
 
 class Journey:

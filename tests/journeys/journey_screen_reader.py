@@ -1,6 +1,6 @@
 """A screen reader's view: on every screen each control and each card has a
 name on the at-spi bus, and the announcements of a move and of a completion
-arrive as accessible events a screen reader hears.
+arrive as accessible events a screen reader hears, each exactly once.
 
 Screens: the first-run guide and the empty board on a new profile; then, on a
 profile with plain-text tasks on three lanes, the board with its cards, the
@@ -11,12 +11,11 @@ and the log viewer. A screenshot of each screen goes to the build folder.
 Qt 6.4 has no announcement event: the application puts the text in the
 focused object's description and sends a description change, so the journey
 listens for object:property-change:accessible-description and reads the
-text from the event's object.
+text from the event's object as soon as the event arrives, as a screen reader
+does: an announcement replaced before it is read is heard as the next one.
 """
 
-import os
 import re
-import subprocess
 import time
 
 import pyatspi
@@ -100,7 +99,8 @@ class ScreenReader:
 
 class DescriptionChanges:
     """object:property-change:accessible-description events, each with the
-    text its object held when the event arrived."""
+    text its object held when the event arrived, as a screen reader reads
+    it: the event names only the object."""
 
     def __init__(self):
         self.events = []
@@ -109,7 +109,9 @@ class DescriptionChanges:
 
     def _on_event(self, event):
         try:
-            self.events.append((journey.describe(event.source), event.source.description or "",
+            # The text first: a later announcement may replace it.
+            text = event.source.description or ""
+            self.events.append((journey.describe(event.source), text,
                                 journey.has_state(event.source, pyatspi.STATE_FOCUSED)))
         except Exception:
             pass
@@ -122,27 +124,26 @@ class DescriptionChanges:
         self.pump()
         self.events.clear()
 
-    def wait_text(self, pattern, what):
-        """Waits for events whose text matches ``pattern`` and answers them."""
-        def arrived():
+    def heard(self):
+        """The texts told on the focused object, in order: what a screen
+        reader says. (A widget that gets its own description back when
+        the focus leaves it sends a change too, without the focus.)"""
+        self.pump()
+        return [text for _, text, focused in self.events if focused]
+
+    def listen(self, until, what, settle=2.0):
+        """Reads every event as it arrives until ``until(heard)`` holds,
+        then for ``settle`` seconds more, so a repeat is heard too; answers
+        everything heard."""
+        wait_for(lambda: until(self.heard()), what=lambda: f"{what} (events so far: {self.events})", interval=0.02)
+        end = time.monotonic() + settle
+        while time.monotonic() < end:
             self.pump()
-            return [e for e in self.events if re.search(pattern, e[1])]
-        return wait_for(arrived, what=f"{what} (events so far: {self.events})", interval=0.02)
+            time.sleep(0.02)
+        return self.heard()
 
 
 # --- Helpers on the application -------------------------------------------------
-
-def seed_demo_profile(j):
-    """A new profile with plain-text and reminders tasks on three lanes by
-    four columns, made by the build's demo-profile seeder."""
-    seeder = os.path.join(os.path.dirname(os.path.dirname(j.binary)), "tests", "brevant_demo_profile")
-    check(os.access(seeder, os.X_OK), f"{seeder} is not built")
-    j.profile = journey.Profile(os.path.join(j.work, "demo-profile"))
-    env = j.profile.environment()
-    env["QT_QPA_PLATFORM"] = "offscreen"
-    result = subprocess.run([seeder], env=env, capture_output=True, text=True, timeout=120)
-    check(result.returncode == 0, f"the demo profile seeder failed: {result.stderr[-2000:]}")
-
 
 def board_cards(app):
     """(list name, card name) of every card in the board's column lists."""
@@ -268,9 +269,16 @@ def settings_screens(reader, app):
     close_window(app, "Log Viewer", "Close")
 
 
+# What a card says of its completion animation, one of these for each.
+ANIMATION_TEXTS = {"Task spins", "Task glows", "Task bursts into confetti", "Task checked off"}
+
+
 def announcements(j, app, events):
-    """A keyboard move and a completion, each heard once as a description
-    change of the focused object."""
+    """A keyboard move and a completion by the keyboard, each announcement
+    heard exactly once, in order, on the focused object, and nothing else
+    heard: the move says "Task moved to <column> column"; the completion
+    says the board's "Task marked complete", then the card's animation and
+    "Task completed"."""
     app.focus()
     title = "Call the plumber"
     card = journey.card(app, title)
@@ -281,24 +289,28 @@ def announcements(j, app, events):
     events.clear()
 
     journey.key("ctrl+bracketright")
-    moved = events.wait_text(r"^Task moved to .+ column$", "the move's announcement")
-    target = re.match(r"^Task moved to (.+) column$", moved[0][1]).group(1)
+    heard = events.listen(lambda h: any(re.match(r"^Task moved to .+ column$", t) for t in h),
+                          "the move's announcement")
+    check(len(heard) == 1 and re.match(r"^Task moved to .+ column$", heard[0]),
+          f"the move was not heard once and alone: {heard} (events: {events.events})")
+    target = re.match(r"^Task moved to (.+) column$", heard[0]).group(1)
     check(target != column, f"the announcement names the old column {column!r}")
-    wait_for(lambda: journey.card(app, title) and
-             any(journey.is_card_of(n, title) and c == target for c, n in board_cards(app)),
+    wait_for(lambda: any(journey.is_card_of(n, title) and c == target for c, n in board_cards(app)),
              what=f"{title!r} in {target!r}")
-    time.sleep(0.5)
-    events.pump()
-    said = [e for e in events.events if e[1] == moved[0][1]]
-    check(len(said) == 1, f"the move was told {len(said)} times: {said}")
-    check(said[0][2], f"the move was told on an object without focus: {said[0][0]}")
-    j.note(f"move heard: {said[0][1]!r} on {said[0][0]}")
+    misplaced = [e for e in events.events if e[1] == heard[0] and not e[2]]
+    check(not misplaced, f"the move was told on an object without focus: {misplaced}")
+    j.note(f"move heard: {heard}")
 
     events.clear()
     journey.key("ctrl+shift+Return")
-    done = events.wait_text(r"complete", "the completion's announcement")
-    check(all(e[2] for e in done), f"the completion was told on an object without focus: {done}")
-    j.note(f"completion heard: {[e[1] for e in done]} on {done[0][0]}")
+    heard = events.listen(lambda h: "Task completed" in h, "the completion's announcements")
+    check(len(heard) == 3 and heard[0] == "Task marked complete" and heard[1] in ANIMATION_TEXTS and
+          heard[2] == "Task completed",
+          f"the completion was not heard as its three announcements, once each: {heard} (events: {events.events})")
+    spoken = {"Task marked complete", "Task completed", *ANIMATION_TEXTS}
+    misplaced = [e for e in events.events if e[1] in spoken and not e[2]]
+    check(not misplaced, f"the completion was told on an object without focus: {misplaced}")
+    j.note(f"completion heard: {heard}")
     wait_for(lambda: any(journey.is_card_of(n, title) and "completed" in n.lower() for _, n in board_cards(app)),
              what=f"{title!r} completed on the board")
     j.screenshot("after-completion")
@@ -308,7 +320,7 @@ def run(j):
     reader = ScreenReader(j)
     first_run(j, reader)
 
-    seed_demo_profile(j)
+    journey.seed_demo_profile(j)
     app = j.start()
     # Listening from before the application's bridge came up, the bridge
     # may not know of the listener; so it starts once the application is there.

@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 #include "platform/Announcer.h"
+#include "platform/FakeClock.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -26,6 +27,7 @@ void captureUpdate(QAccessibleEvent* event) { captured.push_back({event->object(
 class AnnouncerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        clock.install();
         Announcer::shared().clearRecent();
         Announcer::shared().resetDelivery();
         captured.clear();
@@ -37,6 +39,7 @@ protected:
         QAccessible::installUpdateHandler(nullptr);
         Announcer::shared().resetDelivery();
     }
+    FakeClock clock;
 };
 }  // namespace
 
@@ -138,17 +141,63 @@ TEST_F(AnnouncerTest, HeldAnnouncementsReachWhereTheKeyboardLandsWhenTheLastHold
         EXPECT_EQ(to->accessibleDescription(), QStringLiteral("New column"));
     }
     EXPECT_EQ(from->accessibleDescription(), QStringLiteral("Old column"));
+    EXPECT_EQ(to->accessibleDescription(), QStringLiteral("Task moved to Doing column"));
+    clock.advance(Announcer::deliverySpacingMs());
     EXPECT_EQ(to->accessibleDescription(), QStringLiteral("Warning: WIP limit exceeded"));
 
-    // After the hold, delivery is immediate again, through the installed one.
+    // After the hold, delivery goes through the installed one.
     Announcer::shared().setDelivery([&](const QString& text, Announcer::Priority) { delivered << text; });
     {
         const Announcer::DeliveryHold hold;
         Announcer::shared().announce(QStringLiteral("held"));
         EXPECT_TRUE(delivered.isEmpty());
     }
-    Announcer::shared().announce(QStringLiteral("at once"));
-    EXPECT_EQ(delivered, (QStringList{"held", "at once"}));
+    EXPECT_EQ(delivered, QStringList{"held"});
+}
+
+// A screen reader reads the description when it gets to the event: each
+// announcement stays long enough to be read, none is skipped or doubled, and
+// a quiet moment lets the next one out at once.
+TEST_F(AnnouncerTest, DeliversAnnouncementsInOrderSpacedApartSoNoneReplacesAnotherUnread) {
+    Announcer& a = Announcer::shared();
+    QList<std::pair<QString, qint64>> delivered;
+    const qint64 start = clock.nowMSecsSinceEpoch();
+    a.setDelivery([&](const QString& text, Announcer::Priority) {
+        delivered.append({text, clock.nowMSecsSinceEpoch() - start});
+    });
+    const qint64 spacing = Announcer::deliverySpacingMs();
+    // A completion as the board makes it: the board's words, then the card's
+    // two a little later.
+    a.announce(QStringLiteral("Task marked complete"));
+    clock.advance(100);
+    a.announce(QStringLiteral("Task spins"), Announcer::Priority::High);
+    clock.advance(100);
+    a.announce(QStringLiteral("Task completed"), Announcer::Priority::High);
+    EXPECT_EQ(delivered.size(), 1);
+    clock.advance(3 * spacing);
+    const QList<std::pair<QString, qint64>> spaced{
+        {"Task marked complete", 0}, {"Task spins", spacing}, {"Task completed", 2 * spacing}};
+    EXPECT_EQ(delivered, spaced);
+    EXPECT_EQ(a.recentTexts(), (QStringList{"Task marked complete", "Task spins", "Task completed"}));
+
+    delivered.clear();
+    a.announce(QStringLiteral("Task moved to Doing column"));
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.first().second, 200 + 3 * spacing);
+
+    // A turn asked of a scheduler that has gone (a test's clock) never comes;
+    // the next announcement asks the one installed now.
+    a.announce(QStringLiteral("waits"));
+    {
+        FakeClock later(clock.now());
+        later.install();
+        later.advance(spacing);
+        a.announce(QStringLiteral("after it"));
+        later.advance(2 * spacing);
+    }
+    EXPECT_EQ(delivered.size(), 3);
+    EXPECT_EQ(delivered.at(1).first, QStringLiteral("waits"));
+    EXPECT_EQ(delivered.at(2).first, QStringLiteral("after it"));
 }
 
 TEST_F(AnnouncerTest, CallsFromOtherThreadsArriveOnTheMainThread) {
