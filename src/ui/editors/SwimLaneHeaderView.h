@@ -47,6 +47,9 @@ public:
     QRectF barRect() const { return m_barRect; }
 
     void updateWIPCounts();
+    // Counts again once control returns to the event loop: the changes one
+    // action makes are counted once.
+    void scheduleWIPCounts();
     void toggleExpanded();
     void toggleIsolation();
 
@@ -69,6 +72,7 @@ private:
     int m_incompleteCount = 0;
     QString m_percentageString = QStringLiteral("0%");
     bool m_observersSetUp = false;
+    bool m_countsQueued = false;
     QRectF m_chevronRect;
     QRectF m_barRect;
     QRectF m_eyeRect;

@@ -197,7 +197,8 @@ void FilterSideBar::refresh() {
 }
 
 void FilterSideBar::scheduleRefresh() {
-    if (m_refreshQueued) return;
+    // A closed panel counts nothing: it counts afresh when it opens.
+    if (m_refreshQueued || !isVisible()) return;
     m_refreshQueued = true;
     QTimer::singleShot(0, this, [this] {
         if (m_refreshQueued) refresh();
