@@ -150,8 +150,8 @@ FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         if (!qobject_cast<FilterToggleRow*>(button)) button->installEventFilter(this);
 
+    // The counts are taken each time the panel opens (showEvent).
     applyColors();
-    refresh();
 }
 
 bool FilterSideBar::eventFilter(QObject* watched, QEvent* event) {
