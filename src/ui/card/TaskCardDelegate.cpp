@@ -465,7 +465,6 @@ TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) con
     fx.flagShadow = flagged;
     fx.dragging = m_dragging == id;
     fx.animation = m_animator->values(id);
-    fx.steady = progress >= 1.0 && !fx.breathing && fx.animation.atRest();
     const double stateScale = fx.animation.stateScale;
     fx.scale = focusScale *
                (fx.breathing ? m_animator->breathingScale(id) : 1.0) * fx.animation.pulseScale * stateScale;
@@ -596,53 +595,6 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             return layer;
         };
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        // A steady card on a painter that moves by whole device pixels is
-        // turned into an image once and then placed as it is: the same
-        // pixels as turning the layer in place, as both land on a transparent
-        // pixel the same way, without resampling the layer every frame.
-        const QTransform device = painter->deviceTransform();
-        if (fx.steady && (fx.dimming <= 0.0 || fx.dimming >= 1.0) && painter->opacity() == 1.0 &&
-            painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
-            device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
-            device.dy() == std::floor(device.dy())) {
-            const bool blurred = fx.dimming >= 1.0;
-            TurnedKey turnedKey{key, fx.rotation, scale};
-            turnedKey.layer.flags |= int(blurred) << 4;
-            const Turned* turned = m_turned.object(turnedKey);
-            if (!turned) {
-                const QImage layer = layerFor(blurred);
-                // The same turn about the card's centre, with the card's
-                // top-left at the origin.
-                const QPointF half = centre - QPointF(card.topLeft());
-                QTransform turn;
-                turn.translate(half.x(), half.y());
-                turn.rotate(fx.rotation);
-                turn.scale(scale, scale);
-                turn.translate(-half.x(), -half.y());
-                const QRectF source(QPointF(-margin, -margin), layer.deviceIndependentSize());
-                const QRect bounds = turn.mapRect(source).toAlignedRect().adjusted(-1, -1, 1, 1);
-                auto* made = new Turned{QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied), bounds.topLeft()};
-                made->image.fill(Qt::transparent);
-                {
-                    QPainter p(&made->image);
-                    p.setRenderHints(painter->renderHints());
-                    p.translate(-bounds.left(), -bounds.top());
-                    p.translate(half.x(), half.y());
-                    p.rotate(fx.rotation);
-                    p.scale(scale, scale);
-                    p.translate(-half.x(), -half.y());
-                    p.drawImage(source.topLeft(), layer);
-                }
-                turned = made;
-                m_turned.insert(turnedKey, made, made->image.sizeInBytes());
-            }
-            painter->drawImage(card.topLeft() + turned->offset, turned->image);
-            painter->restore();
-            painter->save();
-            paintOverlays(painter, task, card, fx, hovered);
-            painter->restore();
-            return;
-        }
         turnAndScale();
         const QPointF at = QPointF(card.topLeft()) - QPointF(margin, margin);
         if (fx.dimming <= 0.0) {
@@ -692,42 +644,9 @@ void TaskCardDelegate::paintOverlays(QPainter* painter, const WorkItem& task, co
     // The source dot in the bottom-trailing corner, a little larger under the pointer.
     const QRectF dot = CardEffects::sourceDotRect(card);
     const double d = dot.width() * (hovered == CardPart::sourceDot ? 1.2 : 1.0);
-    paintSourceDot(painter, dot.center(), d, CardEffects::sourceColor(task));
-}
-
-void TaskCardDelegate::paintSourceDot(QPainter* painter, const QPointF& centre, double diameter,
-                                      const QColor& color) const {
-    const QTransform device = painter->deviceTransform();
-    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
-        device.dy() != std::floor(device.dy()) || painter->opacity() != 1.0 ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
-        painter->setBrush(color);
-        painter->drawEllipse(centre, diameter / 2, diameter / 2);
-        painter->setBrush(Qt::NoBrush);
-        return;
-    }
-    // Drawn once per colour, size and place within a pixel into an image
-    // placed on whole pixels: the same pixels as the ellipse drawn in place,
-    // without building its outline for every card.
-    const QPoint pixel(int(std::floor(centre.x())), int(std::floor(centre.y())));
-    const DotKey key{color.rgba(), diameter, centre - QPointF(pixel)};
-    const int reach = int(std::ceil(diameter / 2)) + 2;
-    auto it = m_dots.constFind(key);
-    if (it == m_dots.cend()) {
-        if (m_dots.size() > 256)
-            m_dots.clear();
-        QImage image(QSize(2 * reach + 1, 2 * reach + 1), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawEllipse(key.centre + QPointF(reach, reach), diameter / 2, diameter / 2);
-        }
-        it = m_dots.insert(key, image);
-    }
-    painter->drawImage(pixel - QPoint(reach, reach), *it);
+    painter->setBrush(CardEffects::sourceColor(task));
+    painter->drawEllipse(dot.center(), d / 2, d / 2);
+    painter->setBrush(Qt::NoBrush);
 }
 
 void TaskCardDelegate::paintSymbol(QPainter* painter, const QRect& rect, const QString& symbol,

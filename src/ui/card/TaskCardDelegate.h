@@ -100,8 +100,6 @@ public:
         double dimming = 0.0;   // 0 sharp to 1 blurred, eased as focus mode changes
         bool flagShadow = false;
         bool dragging = false;
-        // Nothing of the look moves now: no animation, breathing or focus-mode change.
-        bool steady = false;
         CardAnimation::Values animation;
         bool plain() const { return scale == 1.0 && rotation == 0.0 && dimming == 0.0 && animation.glowIntensity == 0.0; }
     };
@@ -129,7 +127,6 @@ private:
                              std::optional<CardPart> focusedPart, std::optional<CardPart> hovered) const;
     void paintOverlays(QPainter* painter, const WorkItem& task, const QRect& card, const Effects& fx,
                        std::optional<CardPart> hovered) const;
-    void paintSourceDot(QPainter* painter, const QPointF& centre, double diameter, const QColor& color) const;
     // A soft rounded shape of `size` in `color`, blurred by `radius`.
     QPixmap shadowPixmap(const QSize& size, double cornerRadius, double radius, const QColor& color, qreal dpr) const;
     void repaintTask(const QString& taskId);
@@ -166,23 +163,6 @@ private:
         QSize card;
         bool operator==(const LayerKey&) const = default;
     };
-    // A steady turned or scaled card as it lands on whole device pixels.
-    struct TurnedKey {
-        LayerKey layer;
-        double rotation = 0.0, scale = 1.0;
-        bool operator==(const TurnedKey&) const = default;
-    };
-    struct Turned {
-        QImage image;
-        QPoint offset;  // of the image's top-left from the card's
-    };
-    // The source dot as it lands on whole device pixels.
-    struct DotKey {
-        QRgb color = 0;
-        double diameter = 0.0;
-        QPointF centre;  // within its device pixel
-        bool operator==(const DotKey&) const = default;
-    };
     struct ShadowKey {
         QSize size;
         double cornerRadius = 0.0, radius = 0.0;
@@ -193,12 +173,6 @@ private:
     friend size_t qHash(const LayerKey& key, size_t seed = 0) {
         return qHashMulti(seed, key.taskId, key.generation, key.flags, key.focusedPart, key.hovered, key.base, key.text,
                           key.highlight, key.mid, key.dpr, key.card.width(), key.card.height());
-    }
-    friend size_t qHash(const TurnedKey& key, size_t seed = 0) {
-        return qHashMulti(seed, qHash(key.layer), key.rotation, key.scale);
-    }
-    friend size_t qHash(const DotKey& key, size_t seed) {
-        return qHashMulti(seed, key.color, key.diameter, key.centre.x(), key.centre.y());
     }
     friend size_t qHash(const ShadowKey& key, size_t seed) {
         return qHashMulti(seed, key.size.width(), key.size.height(), key.cornerRadius, key.radius, key.color, key.dpr);
@@ -253,8 +227,6 @@ private:
     mutable QHash<ShadowKey, QPixmap> m_shadows;
     // Layers of turned, scaled or dimmed cards, bounded by their bytes.
     mutable QCache<LayerKey, QImage> m_layers{48 * 1024 * 1024};
-    mutable QCache<TurnedKey, Turned> m_turned{32 * 1024 * 1024};
-    mutable QHash<DotKey, QImage> m_dots;
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };
