@@ -190,3 +190,39 @@ TEST_F(CardDelegateTest, EachPartHasItsSpokenLabelAndHint) {
     EXPECT_EQ(T::accessibleTextFor(*kept, CardPart::project, now()).name, QStringLiteral("Project: Home"));
     EXPECT_TRUE(T::accessibleTextFor(*kept, CardPart::project, now()).description.isEmpty());
 }
+
+TEST_F(CardDelegateTest, AFlaggedCardDrawnFromItsCachesFollowsEveryChangeOfItsLook) {
+    // A flagged card is turned once into an image and its source dot drawn
+    // once; a delegate that painted it before must paint each new look as a
+    // delegate that never saw the card does.
+    auto task = omni(QStringLiteral("t-flag"), QStringLiteral("Call the bank about the mortgage offer"));
+    task->setIsFlagged(true);
+    QStandardItemModel model;
+    appendCard(model, task);
+    TaskCardDelegate warm;
+    const auto same = [&](const char* look) {
+        SCOPED_TRACE(look);
+        paint(warm, model);
+        TaskCardDelegate fresh;
+        fresh.setZoomLevel(warm.zoomLevel());
+        const QImage expected = paint(fresh, model);
+        EXPECT_TRUE(paint(warm, model) == expected);
+    };
+    same("at rest");
+    model.setData(model.index(0, 0), true, CardRoles::selected);
+    same("selected");
+    warm.setHoveredPart(model.index(0, 0), CardPart::sourceDot);
+    const QImage hovered = paint(warm, model);
+    warm.setHoveredPart(model.index(0, 0), std::nullopt);
+    EXPECT_FALSE(paint(warm, model) == hovered) << "the dot grows under the pointer";
+    task->setName(QStringLiteral("Call the bank"));
+    same("renamed");
+    task->setIsBlocked(true);
+    same("blocked");
+    warm.setZoomLevel(1.5);
+    same("zoomed");
+    UserDefaults::standard().setBool(QStringLiteral("showFlaggedEffects"), false);
+    same("without the tilt");
+    UserDefaults::standard().removeObject(QStringLiteral("showFlaggedEffects"));
+    same("tilted again");
+}

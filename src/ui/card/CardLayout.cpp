@@ -9,6 +9,8 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QList>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -19,6 +21,44 @@ namespace {
 
 int scaled(double value, double zoom) {
     return int(std::lround(value * zoom));
+}
+
+// Whether a plain Latin, Greek or Cyrillic text surely fits in `width`: the
+// sum of its characters' own advances stays well inside it. Shaping the text
+// (kerning, ligatures) moves its width by far less than the room kept, so
+// such a text is not shaped to learn that it fits; one close to the edge or
+// in another script is measured whole.
+bool fitsWithRoom(const QString& text, const QFont& font, double width) {
+    struct Advances {
+        QFont font;
+        QHash<char16_t, qreal> byChar;
+    };
+    // A few fonts in turn (the name's, the blocked row's); never freed, as
+    // fonts must not outlive the font database at exit.
+    thread_local auto* known = new QList<Advances>;
+    auto it = std::find_if(known->begin(), known->end(), [&](const Advances& a) { return a.font == font; });
+    if (it == known->end()) {
+        if (known->size() >= 8)
+            known->removeFirst();
+        known->append({font, {}});
+        it = known->end() - 1;
+    }
+    const QFontMetricsF metrics(font);
+    const double room = width * 0.8;
+    double sum = 0.0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0xad || (u >= 0x250 && u < 0x370) ||
+            (u >= 0x483 && u <= 0x489) || u >= 0x530)
+            return false;
+        auto advance = it->byChar.constFind(u);
+        if (advance == it->byChar.cend())
+            advance = it->byChar.insert(u, metrics.horizontalAdvance(c));
+        sum += *advance;
+        if (sum > room)
+            return false;
+    }
+    return true;
 }
 
 // Wraps `text` into at most `maxLines` lines of `width`; the last line is
@@ -33,7 +73,7 @@ QStringList wrapLines(const QString& text, const QFont& font, double width, int 
         return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
                c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
     });
-    if (oneLine && metrics.horizontalAdvance(text) <= width)
+    if (oneLine && (fitsWithRoom(text, font, width) || metrics.horizontalAdvance(text) <= width))
         return {text.trimmed()};
     QTextLayout layout(text, font);
     QTextOption option;
@@ -64,6 +104,47 @@ QFont sized(const QFont& base, double pixels, QFont::Weight weight = QFont::Norm
     font.setPixelSize(std::max(1, int(std::lround(pixels))));
     font.setWeight(weight);
     return font;
+}
+
+// The card's fonts for a base font and zoom. Made once and shared: a copy
+// of a font keeps the font engine it found, a new font looks it up again.
+struct Fonts {
+    double basePixels = 0.0;
+    double k = 1.0;
+    QFont small, smallSemibold, tiny, caption, body, name;
+};
+
+const Fonts& fontsFor(const QFont& baseFont, double zoom) {
+    struct Entry {
+        QFont base;
+        double zoom = 0.0;
+        Fonts fonts;
+    };
+    // Never freed: fonts must not outlive the font database at exit.
+    thread_local auto* made = new QList<Entry>;
+    for (const Entry& entry : std::as_const(*made))
+        if (entry.zoom == zoom && entry.base == baseFont)
+            return entry.fonts;
+    if (made->size() >= 4)
+        made->removeFirst();
+    Fonts f;
+    // Design sizes are points of a 13-point system font; scale them by the
+    // system font actually in use, so the card follows the user's font size.
+    f.basePixels = baseFont.pixelSize() > 0 ? baseFont.pixelSize() : QFontInfo(baseFont).pixelSize();
+    f.k = std::max(0.5, f.basePixels / 13.0);
+    f.small = sized(baseFont, 10.0 * zoom * f.k);
+    f.smallSemibold = sized(baseFont, 10.0 * zoom * f.k, QFont::DemiBold);
+    f.tiny = sized(baseFont, 8.0 * zoom * f.k);
+    f.caption = sized(baseFont, 10.0 * f.k);
+    f.body = sized(baseFont, f.basePixels * zoom);
+    f.name = baseFont;
+    if (f.name.pointSizeF() > 0)
+        f.name.setPointSizeF(f.name.pointSizeF() * zoom);
+    else
+        f.name.setPixelSize(std::max(1, int(std::lround(f.name.pixelSize() * zoom))));
+    f.name.setWeight(QFont::Medium);
+    made->append({baseFont, zoom, std::move(f)});
+    return made->last().fonts;
 }
 
 CardLayout::Text makeText(const QString& text, const QFont& font, QPoint origin) {
@@ -154,22 +235,14 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
     const int spacingY = scaled(stackSpacing, zoom);
     width = std::max(width, 2 * pad + 2 * inset + 60);
 
-    // Design sizes are points of a 13-point system font; scale them by the
-    // system font actually in use, so the card follows the user's font size.
-    const double basePixels = baseFont.pixelSize() > 0 ? baseFont.pixelSize() : QFontInfo(baseFont).pixelSize();
-    const double k = std::max(0.5, basePixels / 13.0);
-    const QFont small = sized(baseFont, 10.0 * zoom * k);
-    const QFont smallSemibold = sized(baseFont, 10.0 * zoom * k, QFont::DemiBold);
-    const QFont tiny = sized(baseFont, 8.0 * zoom * k);
-    const QFont caption = sized(baseFont, 10.0 * k);
-    const QFont body = sized(baseFont, basePixels * zoom);
-
-    QFont nameFont = baseFont;
-    if (nameFont.pointSizeF() > 0)
-        nameFont.setPointSizeF(nameFont.pointSizeF() * zoom);
-    else
-        nameFont.setPixelSize(std::max(1, int(std::lround(nameFont.pixelSize() * zoom))));
-    nameFont.setWeight(QFont::Medium);
+    const Fonts& fonts = fontsFor(baseFont, zoom);
+    const double k = fonts.k;
+    const QFont& small = fonts.small;
+    const QFont& smallSemibold = fonts.smallSemibold;
+    const QFont& tiny = fonts.tiny;
+    const QFont& caption = fonts.caption;
+    const QFont& body = fonts.body;
+    const QFont& nameFont = fonts.name;
     layout.m_nameFont = nameFont;
     layout.m_statusSymbol = statusSymbolFor(task);
 

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -114,11 +115,23 @@ void SwimLaneHeaderView::refreshAccessibility() {
 }
 
 void SwimLaneHeaderView::updateWIPCounts() {
+    m_countsQueued = false;
     if (!m_board) return;
-    m_incompleteCount = m_board->calculateSwimLaneIncompleteWorkItems(m_swimLane.id);
-    m_percentageString = m_board->calculateSwimLaneIncompletePercentage(m_swimLane.id);
+    const int count = m_board->calculateSwimLaneIncompleteWorkItems(m_swimLane.id);
+    const QString percentage = m_board->calculateSwimLaneIncompletePercentage(m_swimLane.id);
+    if (count == m_incompleteCount && percentage == m_percentageString) return;
+    m_incompleteCount = count;
+    m_percentageString = percentage;
     refreshAccessibility();
     update();
+}
+
+void SwimLaneHeaderView::scheduleWIPCounts() {
+    if (m_countsQueued) return;
+    m_countsQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_countsQueued) updateWIPCounts();
+    });
 }
 
 void SwimLaneHeaderView::onAppearSetup() {
@@ -134,7 +147,7 @@ void SwimLaneHeaderView::onAppearSetup() {
     for (const QString& name : {BoardState::swimLaneWIPCountsChanged(), QString(NotificationNames::taskMoved),
                                 QString(NotificationNames::taskBlockingStatusChanged),
                                 QString(NotificationNames::taskCompletionAnimation)})
-        center.addObserver(name, this, [this](const Notification&) { updateWIPCounts(); });
+        center.addObserver(name, this, [this](const Notification&) { scheduleWIPCounts(); });
 }
 
 void SwimLaneHeaderView::showEvent(QShowEvent* event) {

@@ -51,6 +51,9 @@ public:
     QRectF barRect() const { return m_barRect; }
 
     void updateWIPCounts();
+    // Counts again once control returns to the event loop: the changes one
+    // action makes are counted once.
+    void scheduleWIPCounts();
     void toggleExpanded();
     void toggleIsolation();
 
@@ -73,6 +76,7 @@ private:
     int m_incompleteCount = 0;
     QString m_percentageString = QStringLiteral("0%");
     bool m_observersSetUp = false;
+    bool m_countsQueued = false;
     QRectF m_chevronRect;
     QAbstractButton* m_chevron = nullptr;
     QRectF m_barRect;

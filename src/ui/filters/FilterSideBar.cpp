@@ -156,8 +156,8 @@ FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         if (!qobject_cast<FilterToggleRow*>(button)) button->installEventFilter(this);
 
+    // The counts are taken each time the panel opens (showEvent).
     applyColors();
-    refresh();
 }
 
 bool FilterSideBar::eventFilter(QObject* watched, QEvent* event) {
@@ -203,7 +203,8 @@ void FilterSideBar::refresh() {
 }
 
 void FilterSideBar::scheduleRefresh() {
-    if (m_refreshQueued) return;
+    // A closed panel counts nothing: it counts afresh when it opens.
+    if (m_refreshQueued || !isVisible()) return;
     m_refreshQueued = true;
     QTimer::singleShot(0, this, [this] {
         if (m_refreshQueued) refresh();
