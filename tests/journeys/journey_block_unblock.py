@@ -3,10 +3,9 @@ menu: the card says "blocked: <reason>" to a screen reader while blocked
 and nothing of it after, and the database follows both steps; the block
 survives a restart."""
 
-import time
 
 import journey
-from journey import check, key, type_text, wait_for
+from journey import check, key, wait_for
 
 TITLE = "Call the bank"
 REASON = "Waiting for the bank manager"
@@ -30,12 +29,7 @@ def run(j):
     journey.select_card(app, TITLE)
     app.open_context_menu(journey.card(app, TITLE))
     key("Down", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down")
-    before = app.x_windows()
-    key("Return")
-    wait_for(lambda: app.x_windows() - before, what="the block reason panel")
-    time.sleep(0.3)
-    type_text(REASON)
-    key("Return")
+    journey.give_block_reason(app, REASON)
     wait_for(lambda: journey.database_rows(j.profile, BLOCK) == [(1, REASON)],
              what=f"the card blocked with its reason in the database (now {journey.database_rows(j.profile, BLOCK)})")
     key("Escape")
