@@ -139,8 +139,11 @@ void DragAutoScroller::dragMoved(QWidget* target, const QDropEvent& event) {
     if (!target || !event.mimeData() || !TaskDrop::draggedTaskId(*event.mimeData()))
         return;
     DragState& s = dragState();
-    s.window = target->window();
-    watchWindow(s.window);
+    // Watched once per drag and window: drag moves come many times a second.
+    if (s.window != target->window()) {
+        s.window = target->window();
+        watchWindow(s.window);
+    }
     s.globalPos = target->mapToGlobal(event.position().toPoint());
     s.mime = const_cast<QMimeData*>(event.mimeData());
     s.actions = event.possibleActions();
