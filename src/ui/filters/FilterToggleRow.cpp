@@ -1,5 +1,6 @@
 #include "ui/filters/FilterToggleRow.h"
 
+#include "platform/Announcer.h"
 #include "platform/IconMap.h"
 
 #include <QAccessible>
@@ -279,3 +280,5 @@ void FilterToggleRow::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     update();
 }
+
+void announceFilterChange(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }

@@ -69,3 +69,6 @@ private:
     int m_count = 0;
     bool m_hovered = false;
 };
+
+// Speaks a filter change at once, ahead of other announcements.
+void announceFilterChange(const QString& text);
