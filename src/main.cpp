@@ -15,7 +15,21 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <QTimer>
+
+namespace {
+
+void settleQuitWork() {
+    QThreadPool::globalInstance()->waitForDone(5000);
+    // Each delivery may queue the next step of a chain; a few rounds end it.
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -69,6 +83,10 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QApplication::quit);
     }
     const int result = app.exec();
+    // Work that the quit itself ended (a hanging script, say) reports back
+    // through the main loop; let it land while the board and the windows it
+    // reports to still exist, so nothing resolves against a deleted object.
+    settleQuitWork();
     // The database closes here, on its own queue behind the work already
     // queued, while the application still exists; then every line handed to
     // the file log reaches the file, unless the file stalls.

@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QThreadPool>
@@ -31,8 +32,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A board whose state the test sets and whose calls it counts.
 class FakeShellBoard : public ShellBoard {

@@ -9,6 +9,7 @@
 #include "platform/FakeClock.h"
 #include "platform/NotificationCenter.h"
 #include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QList>
@@ -21,7 +22,6 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
 }

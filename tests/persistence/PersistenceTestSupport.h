@@ -2,6 +2,7 @@
 
 #include "core/persistence/PersistenceManager.h"
 #include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QString>
@@ -13,8 +14,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Collects every log line written while it lives (from any thread).
 using LogCapture = MessageCapture;

@@ -11,6 +11,7 @@
 #include "platform/FakeClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A task source for quick entry whose answers the test decides: permission,
 // projects and tags (at once or when the test says), and the creation's

@@ -5,6 +5,7 @@
 #include "platform/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "reminders/FileSizeLimit.h"
+#include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
 
 #include <QDir>
@@ -83,16 +84,8 @@ TEST(RemindersOverVdir, CreateChangeAndReadBack) {
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using ReminderFiles::readFile;
+using ReminderFiles::writeFile;
 
 QByteArray todo(const QByteArray& lines) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another//Tool//EN\r\nBEGIN:VTODO\r\n" + lines +

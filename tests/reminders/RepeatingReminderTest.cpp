@@ -1,5 +1,7 @@
 #include "core/sources/reminders/VdirReminderStore.h"
 
+#include "reminders/ReminderFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -11,21 +13,9 @@
 
 namespace {
 
-QByteArray ics(const QByteArray& todoLines) {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Client//EN\r\nBEGIN:VTODO\r\n" + todoLines +
-           "END:VTODO\r\nEND:VCALENDAR\r\n";
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using ReminderFiles::ics;
+using ReminderFiles::readFile;
+using ReminderFiles::writeFile;
 
 // One property of the file's VTODO as libical prints it, without its line
 // ending; empty when absent.

@@ -1,6 +1,7 @@
 #include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "reminders/FileSizeLimit.h"
+#include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
 
 #include <QDir>
@@ -15,10 +16,7 @@
 
 namespace {
 
-QByteArray ics(const QByteArray& todoLines) {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Client//EN\r\nBEGIN:VTODO\r\n" + todoLines +
-           "END:VTODO\r\nEND:VCALENDAR\r\n";
-}
+using ReminderFiles::ics;
 
 class VdirStoreTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "core/analytics/ThroughputAnalyzer.h"
 #include "platform/Announcer.h"
 #include "platform/FakeClock.h"
+#include "support/QtPrinters.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -14,9 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A calendar pinned to en_US in UTC, at a fixed "now": Wednesday 12 March
 // 2025, 14:37.

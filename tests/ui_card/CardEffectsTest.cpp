@@ -31,7 +31,7 @@ namespace {
 
 using cardtest::appendCard;
 
-void sendMouse(QWidget* viewport, QEvent::Type type, const QPoint& pos) {
+void sendMouseAt(QWidget* viewport, QEvent::Type type, const QPoint& pos) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton;
     QMouseEvent event(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
@@ -270,28 +270,28 @@ TEST_F(CardEffectsTest, SourceDotNamesTheSourceOnHoverOrClick) {
     const QPoint dot = interaction->partRect(model.index(0, 0), CardPart::sourceDot).center();
     const QPoint away = interaction->partRect(model.index(0, 0), CardPart::name).center();
     // Resting less than 0.5 s opens nothing.
-    sendMouse(view->viewport(), QEvent::MouseMove, dot);
+    sendMouseAt(view->viewport(), QEvent::MouseMove, dot);
     m_clock->advance(CardInteraction::sourceHoverDelayMs - 100);
-    sendMouse(view->viewport(), QEvent::MouseMove, away);
+    sendMouseAt(view->viewport(), QEvent::MouseMove, away);
     m_clock->advance(1000);
     EXPECT_FALSE(CardPopover::current());
     // Resting 0.5 s opens it; leaving closes it.
-    sendMouse(view->viewport(), QEvent::MouseMove, dot);
+    sendMouseAt(view->viewport(), QEvent::MouseMove, dot);
     m_clock->advance(CardInteraction::sourceHoverDelayMs);
     ASSERT_TRUE(CardPopover::current());
     EXPECT_EQ(CardPopover::current()->kind(), CardPopover::Kind::source);
     EXPECT_EQ(CardPopover::current()->findChild<QLabel*>(QStringLiteral("sourceLabel"))->text(), "Plain Text Task");
-    sendMouse(view->viewport(), QEvent::MouseMove, away);
+    sendMouseAt(view->viewport(), QEvent::MouseMove, away);
     QApplication::processEvents();
     EXPECT_FALSE(CardPopover::current());
     // A click opens it at once; a second click closes it.
-    sendMouse(view->viewport(), QEvent::MouseMove, dot);
-    sendMouse(view->viewport(), QEvent::MouseButtonPress, dot);
-    sendMouse(view->viewport(), QEvent::MouseButtonRelease, dot);
+    sendMouseAt(view->viewport(), QEvent::MouseMove, dot);
+    sendMouseAt(view->viewport(), QEvent::MouseButtonPress, dot);
+    sendMouseAt(view->viewport(), QEvent::MouseButtonRelease, dot);
     ASSERT_TRUE(CardPopover::current());
     EXPECT_EQ(CardPopover::current()->kind(), CardPopover::Kind::source);
-    sendMouse(view->viewport(), QEvent::MouseButtonPress, dot);
-    sendMouse(view->viewport(), QEvent::MouseButtonRelease, dot);
+    sendMouseAt(view->viewport(), QEvent::MouseButtonPress, dot);
+    sendMouseAt(view->viewport(), QEvent::MouseButtonRelease, dot);
     QApplication::processEvents();
     EXPECT_FALSE(CardPopover::current());
 }
@@ -348,8 +348,8 @@ TEST_F(CardEffectsTest, EffectsNeverBlockInput) {
 
     // A click on the note icon of a bursting card still opens its note.
     const QPoint note = interaction->partRect(model.index(1, 0), CardPart::noteIcon).center();
-    sendMouse(view->viewport(), QEvent::MouseButtonPress, note);
-    sendMouse(view->viewport(), QEvent::MouseButtonRelease, note);
+    sendMouseAt(view->viewport(), QEvent::MouseButtonPress, note);
+    sendMouseAt(view->viewport(), QEvent::MouseButtonRelease, note);
     ASSERT_TRUE(CardPopover::current());
     EXPECT_EQ(CardPopover::current()->kind(), CardPopover::Kind::note);
     CardPopover::closeCurrent();

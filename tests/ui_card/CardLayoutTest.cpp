@@ -26,7 +26,7 @@ protected:
     }
 };
 
-std::shared_ptr<OmniFocusTask> fullTask() {
+std::shared_ptr<OmniFocusTask> fullOmniFocusTask() {
     auto task = omni(QStringLiteral("full"), QStringLiteral("Prepare the board meeting"), QStringLiteral("Agenda"));
     withProjectAndTag(*task, QStringLiteral("Company"), QStringLiteral("Meetings"));
     task->setRecurrenceInfo(RepeatFrequency::weekly, 2, std::nullopt);
@@ -61,7 +61,7 @@ TEST_F(CardLayoutTest, TheStatusIconKeepsItsPlaceWithOrWithoutANote) {
 }
 
 TEST_F(CardLayoutTest, AFullTaskStacksItsRowsInOrderAndEveryPointFindsItsPart) {
-    const auto task = fullTask();
+    const auto task = fullOmniFocusTask();
     for (double zoom : {0.5, 1.0, 2.0}) {
         SCOPED_TRACE(zoom);
         const CardLayout layout = lay(*task, zoom);
@@ -102,7 +102,7 @@ TEST_F(CardLayoutTest, AFullTaskStacksItsRowsInOrderAndEveryPointFindsItsPart) {
 }
 
 TEST_F(CardLayoutTest, TheStackPaddingAndSpacingFollowTheZoomWhileTheMetadataSpacingStays) {
-    const auto task = fullTask();
+    const auto task = fullOmniFocusTask();
     const CardLayout one = lay(*task, 1.0);
     const CardLayout two = lay(*task, 2.0);
     EXPECT_EQ(one.rect(CardPart::content).topLeft(), QPoint(8, 8));
@@ -149,7 +149,7 @@ TEST_F(CardLayoutTest, PartsFollowTheTaskAndThePreference) {
 }
 
 TEST_F(CardLayoutTest, ANarrowCardKeepsTheTagWholeAndTheDueAndAgeBadgesGiveWay) {
-    const auto task = fullTask();
+    const auto task = fullOmniFocusTask();
     task->setTag(std::make_shared<Tag>(QStringLiteral("t"), QStringLiteral("A rather long tag name")));
     const CardLayout wide = lay(*task, 1.0, 600);
     const CardLayout narrow = lay(*task, 1.0, 260);

@@ -31,7 +31,7 @@
 #include <QToolButton>
 
 namespace {
-const QStringList bothPosts{NotificationNames::swimlanesUpdated, NotificationNames::boardStateChanged};
+const QStringList laneAndBoardPosts{NotificationNames::swimlanesUpdated, NotificationNames::boardStateChanged};
 
 // The posts marked "fromSettings"; the lane manager's own later
 // "BoardStateChanged" carries no object.
@@ -118,7 +118,7 @@ protected:
 
 TEST_F(SwimLaneEditorsTest, CreateEditReorderAndDeleteReachTheBoardAndTheStoreAndSurviveARestart) {
     auto pane = openPane();
-    PostRecorder posts(bothPosts);
+    PostRecorder posts(laneAndBoardPosts);
     ASSERT_EQ(laneNames(), QStringList{"Default"});
 
     // Add, cancelled: only the announcement.
@@ -149,7 +149,7 @@ TEST_F(SwimLaneEditorsTest, CreateEditReorderAndDeleteReachTheBoardAndTheStoreAn
     sheet->chooseColor(QColor(0x33, 0x66, 0x99, 100));
     sheet->saveButton()->click();
     settle();
-    EXPECT_EQ(marked(posts), bothPosts);
+    EXPECT_EQ(marked(posts), laneAndBoardPosts);
     EXPECT_EQ(laneNames(), (QStringList{"Default", "Work"}));
     ASSERT_TRUE(lane("Work"));
     EXPECT_EQ(lane("Work")->id, work.id);
@@ -173,7 +173,7 @@ TEST_F(SwimLaneEditorsTest, CreateEditReorderAndDeleteReachTheBoardAndTheStoreAn
     pickIcon(*sheet, QStringLiteral("building.2"));
     sheet->saveButton()->click();
     settle();
-    EXPECT_EQ(marked(posts), bothPosts);
+    EXPECT_EQ(marked(posts), laneAndBoardPosts);
     EXPECT_EQ(laneNames(), (QStringList{"Default", "Office", "Home"}));
     EXPECT_EQ(lane("Office")->icon, QStringLiteral("building.2"));
     EXPECT_EQ(lane("Office")->height, 400.0);
@@ -201,7 +201,7 @@ TEST_F(SwimLaneEditorsTest, CreateEditReorderAndDeleteReachTheBoardAndTheStoreAn
     pane->rowFor(QStringLiteral("Office"))->deleteButton()->click();
     settle();
     board->persistenceQueue().waitUntilIdle();
-    EXPECT_EQ(marked(posts), bothPosts);
+    EXPECT_EQ(marked(posts), laneAndBoardPosts);
     EXPECT_EQ(spoken().constLast(), QStringLiteral("Deleted swimlane Office"));
     EXPECT_EQ(laneNames(), (QStringList{"Default", "Home"}));
     EXPECT_EQ(board->cellTaskIds(doing, defaultId), (QStringList{"w1", "w2"}));
@@ -419,7 +419,7 @@ TEST_F(SwimLaneEditorsTest, IconPickerOffersEverySymbolAndWritesTheName) {
 TEST_F(SwimLaneEditorsTest, RowMovesKeepTheDefaultLaneFirstAndSpeakOnlyRealChanges) {
     for (const QString& n : {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) addLane(n);
     auto pane = openPane();
-    PostRecorder posts(bothPosts);
+    PostRecorder posts(laneAndBoardPosts);
     auto positions = [&] {
         QList<qint64> out;
         for (const SwimLane& l : board->swimLaneManager().swimLanes()) out.append(l.position);
@@ -494,7 +494,7 @@ TEST_F(SwimLaneEditorsTest, RowMovesKeepTheDefaultLaneFirstAndSpeakOnlyRealChang
 
 TEST_F(SwimLaneEditorsTest, ARefusedDeletionIsNeitherPostedNorSpoken) {
     auto pane = openPane();
-    PostRecorder posts(bothPosts);
+    PostRecorder posts(laneAndBoardPosts);
     const SwimLane only = board->swimLaneManager().swimLanes().at(0);
     const int spokenBefore = int(spoken().size());
     pane->deleteSwimLane(only);
@@ -543,7 +543,7 @@ TEST_F(SwimLaneEditorsTest, ManageSwimlanesSheetAddsEditsReordersAndDeletesQuiet
     SwimLaneManagementView sheet(*board);
     sheet.show();
     QCoreApplication::processEvents();
-    PostRecorder posts(bothPosts);
+    PostRecorder posts(laneAndBoardPosts);
     const int spokenBefore = int(spoken().size());
     ASSERT_EQ(sheet.rows().size(), 1);
     EXPECT_FALSE(sheet.rowFor("Default")->deleteButton());  // a board with only the default lane

@@ -2,11 +2,6 @@
 
 #include <functional>
 
-namespace {
-const QString tagUpdated = NotificationNames::tagFilterUpdated;
-const QString priorityUpdated = NotificationNames::eisenhowerPriorityUpdated;
-}  // namespace
-
 // Each row click goes through the filter manager, the board redraws, and the
 // cards shown are exactly those the board's own queries and the rule let through.
 TEST_F(FilterSideBarTest, EachToggleNarrowsTheBoardExactlyAsTheVisibilityRuleSays) {

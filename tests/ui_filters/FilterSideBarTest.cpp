@@ -5,11 +5,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-namespace {
-const QString tagUpdated = NotificationNames::tagFilterUpdated;
-const QString priorityUpdated = NotificationNames::eisenhowerPriorityUpdated;
-}  // namespace
-
 TEST_F(FilterSideBarTest, HeaderCountsActiveFiltersAndTheFooterShowsOnlyWhileOneIsOn) {
     FilterSideBar& bar = openSidebar();
     EXPECT_EQ(bar.activeLabel()->text(), "0 active");

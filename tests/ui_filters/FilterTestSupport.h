@@ -103,6 +103,10 @@ protected:
     }
 };
 
+// The notifications a change of the tag or the priority filters posts.
+inline const QString tagUpdated = NotificationNames::tagFilterUpdated;
+inline const QString priorityUpdated = NotificationNames::eisenhowerPriorityUpdated;
+
 // Lets the debounce run out and waits for the board to publish the search's
 // result.
 inline void settleBoardSearch(FakeClock& clock, BoardState& board) {

@@ -8,6 +8,7 @@
 #include "core/persistence/TaskService.h"
 #include "platform/Pasteboard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>

@@ -15,7 +15,7 @@ namespace {
 
 const QString fromSettings = QStringLiteral("fromSettings");
 
-WorkItemPtr makeTask(const QString& id) {
+WorkItemPtr mirroredTask(const QString& id) {
     return std::make_shared<BaseWorkItem>(id, id, std::nullopt, std::nullopt, std::nullopt,
                                           QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, false,
                                           ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
@@ -167,7 +167,7 @@ TEST_F(BoardMirroringTest, EditingColumnsAndLanesInSettingsKeepsEveryStoredRowBl
         {rowOf("a", todo, 0, lane), rowOf("b", doing, 1024, lane), rowOf("c", doing, 2048, lane)}));
     ASSERT_TRUE(PersistenceManager::shared().blockService().setTaskBlocked("a", true, QStringLiteral("waiting")));
     ASSERT_TRUE(PersistenceManager::shared().saveEisenhowerPriority("b", EisenhowerPriority::doNow));
-    board->updateTasks({makeTask("a"), makeTask("b"), makeTask("c")});
+    board->updateTasks({mirroredTask("a"), mirroredTask("b"), mirroredTask("c")});
     pump([&] { return !board->isOrganizing(); });
     settle();
     ASSERT_TRUE(board->holdsUserTasks());

@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // Every Qt message while alive (the system-log records of the logging operations).
 using LogCapture = MessageCapture;

@@ -35,7 +35,7 @@ QList<UpdateDialogWindow*> visibleDialogs() {
     return out;
 }
 
-QStringList labelTexts(QWidget* window) {
+QStringList dialogLabelTexts(QWidget* window) {
     QStringList out;
     for (QLabel* label : window->findChildren<QLabel*>())
         if (!label->text().isEmpty()) out << label->text();
@@ -155,7 +155,7 @@ TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToas
         QPointer<UpdateDialogWindow> progress = visibleDialogs().first();
         EXPECT_EQ(progress, dialogs->currentWindow());
         EXPECT_EQ(progress->kind(), UpdateDialogWindow::Kind::progress);
-        EXPECT_EQ(labelTexts(progress), (QStringList{"Checking for Updates...", "Brevant is checking for new versions"}));
+        EXPECT_EQ(dialogLabelTexts(progress), (QStringList{"Checking for Updates...", "Brevant is checking for new versions"}));
         EXPECT_EQ(buttonTexts(progress), QStringList{"Cancel"});
         EXPECT_EQ(progress->width(), 400);
         EXPECT_GE(progress->height(), 240);
@@ -186,7 +186,7 @@ TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToas
         } else {
             ASSERT_EQ(shown.size(), 1);
             EXPECT_EQ(shown.first(), dialogs->currentWindow());
-            EXPECT_EQ(labelTexts(shown.first()), c.texts);
+            EXPECT_EQ(dialogLabelTexts(shown.first()), c.texts);
             EXPECT_EQ(shown.first()->windowTitle(),
                       c.state == K::upToDate ? "Brevant is Up to Date" : "Update Available");
             EXPECT_EQ(buttonTexts(shown.first()), c.buttons);

@@ -29,11 +29,10 @@ FeedbackService::CreationDateReader& dateReader() {
     return r;
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // The stored Boolean; absent (or stored as another type) reads false here,
 // whatever default the rest of the application gives the key.
-QString storedBool(const QString& key) { return boolText(UserDefaults::standard().boolValue(key).value_or(false)); }
+QString storedBool(const QString& key) { return logging::boolText(UserDefaults::standard().boolValue(key).value_or(false)); }
 
 QString retrievalDaysText() {
     double days = 3.0;
@@ -80,9 +79,9 @@ QString FeedbackService::diagnosticInfoText() {
           << QStringLiteral("Date and Time: ") + locale.toString(now.date(), QLocale::LongFormat) + QLatin1Char(' ') +
                  locale.toString(now.time(), QLocale::LongFormat)
           << QString() << QStringLiteral("Task Sources Configuration:")
-          << QStringLiteral("- OmniFocus Enabled: ") + boolText(sources.isOmniFocusEnabled)
-          << QStringLiteral("- Reminders Enabled: ") + boolText(sources.isRemindersEnabled)
-          << QStringLiteral("- Plain Text Enabled: ") + boolText(sources.isPlainTextEnabled) << QString()
+          << QStringLiteral("- OmniFocus Enabled: ") + logging::boolText(sources.isOmniFocusEnabled)
+          << QStringLiteral("- Reminders Enabled: ") + logging::boolText(sources.isRemindersEnabled)
+          << QStringLiteral("- Plain Text Enabled: ") + logging::boolText(sources.isPlainTextEnabled) << QString()
           << QStringLiteral("User Preferences:")
           << QStringLiteral("- excludeDoneTasksFromFilter: ") + storedBool(QStringLiteral("excludeDoneTasksFromFilter"))
           << QStringLiteral("- enableSpaceToMoveNext: ") + storedBool(QStringLiteral("enableSpaceToMoveNext"))
@@ -92,7 +91,7 @@ QString FeedbackService::diagnosticInfoText() {
           << QStringLiteral("- showProjectInfo: ") + storedBool(QStringLiteral("showProjectInfo")) << QString()
           << QStringLiteral("Logging Configuration:")
           << QStringLiteral("- Minimum Log Level: ") + logLevelDisplayName(logs.minimumLogLevel())
-          << QStringLiteral("- File Logging Enabled: ") + boolText(logs.isFileLoggingEnabled())
+          << QStringLiteral("- File Logging Enabled: ") + logging::boolText(logs.isFileLoggingEnabled())
           << QStringLiteral("- File Log Level: ") + logLevelDisplayName(logs.fileLogLevel()) << QString();
     // Every line ends with a line break, the last empty one included.
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -7,14 +7,14 @@
 #include "core/sources/TaskFutures.h"
 
 namespace {
-const QString plainTextPrefix = QStringLiteral("plaintext-");
+const QString plainTextTaskPrefix = QStringLiteral("plaintext-");
 }  // namespace
 
 QFuture<bool> BoardState::removeAllPlainTextTasks() {
     info(QStringLiteral("Removing all plain text tasks from the board"));
     QStringList ids;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
-        if (it.key().startsWith(plainTextPrefix)) ids.append(it.key());
+        if (it.key().startsWith(plainTextTaskPrefix)) ids.append(it.key());
     info(QStringLiteral("Found %1 plain text tasks to remove").arg(ids.size()));
     if (ids.isEmpty()) {
         info(QStringLiteral("No plain text tasks to remove"));
@@ -44,7 +44,7 @@ QFuture<bool> BoardState::removePlainTextTasks(const QStringList& taskIDs) {
     // stored place (and block) of another source's task.
     QStringList ids;
     for (const QString& id : taskIDs)
-        if (id.startsWith(plainTextPrefix)) ids.append(id);
+        if (id.startsWith(plainTextTaskPrefix)) ids.append(id);
     if (ids.size() != taskIDs.size())
         warning(QStringLiteral("Ignoring %1 task ids that are not plain text tasks").arg(taskIDs.size() - ids.size()));
     if (ids.isEmpty()) return readyFuture(true);

@@ -11,10 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-}  // namespace
-
 FilterManager::FilterManager(QObject* parent) : QObject(parent) {}
 
 // ---- field writers: will-change, store, the field's signal
@@ -142,14 +138,14 @@ void FilterManager::clearTagFilters() {
 
 void FilterManager::toggleTagSidebar() {
     setIsTagSidebarVisible(!m_isTagSidebarVisible);
-    debug(QStringLiteral("Tag sidebar visibility set to: ") + boolText(m_isTagSidebarVisible));
+    debug(QStringLiteral("Tag sidebar visibility set to: ") + logging::boolText(m_isTagSidebarVisible));
     postTagFilterUpdated();
 }
 
 void FilterManager::toggleFlaggedFilter() {
     setIsFlaggedFilterActive(!m_isFlaggedFilterActive);
     updateFilterActiveState();
-    debug(QStringLiteral("Flagged filter set to: ") + boolText(m_isFlaggedFilterActive));
+    debug(QStringLiteral("Flagged filter set to: ") + logging::boolText(m_isFlaggedFilterActive));
     postTagFilterUpdated();
 }
 

@@ -15,7 +15,6 @@ TaskBlockingManager*& sharedInstance() {
     return instance;
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 QString reasonText(const std::optional<QString>& reason) { return reason ? *reason : QStringLiteral("none"); }
 }  // namespace
 
@@ -165,7 +164,7 @@ bool TaskBlockingManager::toggleBlockedStatus(const WorkItem& task, const std::o
         return false;
     }
     const bool newState = !task.isBlocked();
-    info(QStringLiteral("🔐 BLOCKING: Setting task %1 blocked status to %2").arg(taskId, boolText(newState)));
+    info(QStringLiteral("🔐 BLOCKING: Setting task %1 blocked status to %2").arg(taskId, logging::boolText(newState)));
 
     const Snapshot before = snapshot(taskId);
     const auto changed = board().updateTaskBlockedStatus(taskId, newState);

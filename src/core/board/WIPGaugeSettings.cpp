@@ -10,7 +10,6 @@
 #include <limits>
 
 namespace {
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 std::optional<int> integerMember(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
@@ -29,10 +28,10 @@ WIPGaugeSettings::WIPGaugeSettings(QObject* parent) : QObject(parent) {
 
 QString WIPGaugeSettings::valuesText() const {
     return QStringLiteral("enabled=%1, warn=%2, max=%3, includeQueue=%4")
-        .arg(boolText(m_isEnabled))
+        .arg(logging::boolText(m_isEnabled))
         .arg(m_warnThreshold)
         .arg(m_maxThreshold)
-        .arg(boolText(m_includeQueueColumns));
+        .arg(logging::boolText(m_includeQueueColumns));
 }
 
 void WIPGaugeSettings::loadSettings() {
@@ -66,7 +65,7 @@ void WIPGaugeSettings::saveSettings() {
     };
     UserDefaults::standard().setData(wipGaugeSettingsKey(), QJsonDocument(record).toJson(QJsonDocument::Compact));
     debug(QStringLiteral("Saved WIP gauge settings: enabled=%1, warn=%2, max=%3")
-              .arg(logging::argText(boolText(m_isEnabled)), logging::argText(m_warnThreshold),
+              .arg(logging::argText(logging::boolText(m_isEnabled)), logging::argText(m_warnThreshold),
                    logging::argText(m_maxThreshold)));
 }
 

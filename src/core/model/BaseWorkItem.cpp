@@ -1,7 +1,7 @@
 #include "core/model/BaseWorkItem.h"
 
 namespace {
-const QString plainTextPrefix = QStringLiteral("plaintext-");
+const QString plainTextItemPrefix = QStringLiteral("plaintext-");
 }
 
 BaseWorkItem::BaseWorkItem(const QString& id, const QString& name, const OptionalText& note,
@@ -28,11 +28,11 @@ void BaseWorkItem::setOriginalText(const OptionalText& text) {
 }
 
 QString BaseWorkItem::sourceIdentifier() const {
-    return id().startsWith(plainTextPrefix) ? QStringLiteral("plaintext") : QStringLiteral("generic");
+    return id().startsWith(plainTextItemPrefix) ? QStringLiteral("plaintext") : QStringLiteral("generic");
 }
 
 void BaseWorkItem::saveChanges() {
-    if (!id().startsWith(plainTextPrefix)) return;
+    if (!id().startsWith(plainTextItemPrefix)) return;
     debug(QStringLiteral("Saving plain text task changes for ") + id());
     setModificationDate(currentTime());
     debug(QStringLiteral("BaseWorkItem saveChanges() called for task ") + id() + QStringLiteral(" - skipping persistence"));

@@ -10,10 +10,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-}  // namespace
-
 FirstRunFlow::FirstRunFlow(Fetch fetch, QObject* parent)
     : QObject(parent), m_fetch(std::move(fetch)), m_viewModel(FirstRunViewModel::create()) {
     if (!m_fetch) m_fetch = [] { return TaskRepository::shared().fetchTasks(); };
@@ -44,7 +40,7 @@ void FirstRunFlow::completeOnboarding(bool skipSetup) {
     // A second press while the guide closes would save and load twice.
     if (m_finished) return;
     debug(QStringLiteral("Starting onboarding completion, skipSetup: %1, OmniFocus enabled: %2")
-              .arg(boolText(skipSetup), boolText(m_viewModel->selectedSources().isOmniFocusEnabled)));
+              .arg(logging::boolText(skipSetup), logging::boolText(m_viewModel->selectedSources().isOmniFocusEnabled)));
     if (!skipSetup) {
         m_viewModel->saveConfiguration();
         // The first load starts once the guide is marked done and closed.

@@ -4,10 +4,6 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/Scheduler.h"
 
-namespace {
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-}  // namespace
-
 std::shared_ptr<FirstRunViewModel> FirstRunViewModel::create() {
     std::shared_ptr<FirstRunViewModel> model(new FirstRunViewModel);
     // The checks start on the next turn, holding the model until they end.
@@ -18,8 +14,8 @@ std::shared_ptr<FirstRunViewModel> FirstRunViewModel::create() {
 FirstRunViewModel::FirstRunViewModel() {
     m_selectedSources = TaskManagerFactory::getTaskSourceConfiguration();
     debug(QStringLiteral("Initializing with current configuration: OmniFocus=%1, Reminders=%2, PlainText=%3")
-              .arg(boolText(m_selectedSources.isOmniFocusEnabled), boolText(m_selectedSources.isRemindersEnabled),
-                   boolText(m_selectedSources.isPlainTextEnabled)));
+              .arg(logging::boolText(m_selectedSources.isOmniFocusEnabled), logging::boolText(m_selectedSources.isRemindersEnabled),
+                   logging::boolText(m_selectedSources.isPlainTextEnabled)));
 }
 
 FirstRunViewModel::~FirstRunViewModel() = default;

@@ -22,27 +22,27 @@
 
 namespace {
 
-std::unique_ptr<PersistenceManager>& sharedSlot() {
+std::unique_ptr<PersistenceManager>& sharedManagerSlot() {
     static std::unique_ptr<PersistenceManager> instance;
     return instance;
 }
 
-QMutex& sharedMutex() {
+QMutex& sharedManagerMutex() {
     static QMutex mutex;
     return mutex;
 }
 
-bool isTestingEnvironment() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
+bool runsUnderTests() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
 
 }  // namespace
 
 PersistenceManager::PersistenceManager(const QString& databasePath) {
-    m_appConfigKey = isTestingEnvironment() ? QStringLiteral("devAppConfiguration") : QStringLiteral("appConfiguration");
+    m_appConfigKey = runsUnderTests() ? QStringLiteral("devAppConfiguration") : QStringLiteral("appConfiguration");
     m_executor = std::make_unique<DatabaseExecutor>(QStringLiteral("net.maelbrook.apps.brevant.database"));
     m_reader = std::make_unique<DatabaseExecutor>(QStringLiteral("net.maelbrook.apps.brevant.database.reader"));
     m_databasePath = databasePath.isEmpty()
                          ? ensureAppDirectoryExists() + QLatin1Char('/') +
-                               (isTestingEnvironment() ? QStringLiteral("devTaskPositions.sqlite")
+                               (runsUnderTests() ? QStringLiteral("devTaskPositions.sqlite")
                                                        : QStringLiteral("taskPositions.sqlite"))
                          : databasePath;
     m_positionService = std::make_unique<PositionService>(this);
@@ -68,8 +68,8 @@ PersistenceManager::~PersistenceManager() {
 }
 
 PersistenceManager& PersistenceManager::shared() {
-    QMutexLocker lock(&sharedMutex());
-    auto& slot = sharedSlot();
+    QMutexLocker lock(&sharedManagerMutex());
+    auto& slot = sharedManagerSlot();
     if (!slot) {
         slot = std::make_unique<PersistenceManager>();
         if (auto* app = QCoreApplication::instance()) {
@@ -82,15 +82,15 @@ PersistenceManager& PersistenceManager::shared() {
 }
 
 PersistenceManager* PersistenceManager::existingShared() {
-    QMutexLocker lock(&sharedMutex());
-    return sharedSlot().get();
+    QMutexLocker lock(&sharedManagerMutex());
+    return sharedManagerSlot().get();
 }
 
 void PersistenceManager::setShared(std::unique_ptr<PersistenceManager> manager) {
     std::unique_ptr<PersistenceManager> previous;
     {
-        QMutexLocker lock(&sharedMutex());
-        previous = std::exchange(sharedSlot(), std::move(manager));
+        QMutexLocker lock(&sharedManagerMutex());
+        previous = std::exchange(sharedManagerSlot(), std::move(manager));
     }
     // Closed outside the lock: closing waits for pending writes.
 }

@@ -41,7 +41,7 @@ std::vector<std::weak_ptr<PersistenceQueue::State>>& registry() {
 }
 
 std::mutex reporterMutex;
-PersistenceQueue::FailureReporter& failureReporter() {
+PersistenceQueue::FailureReporter& queueFailureReporter() {
     static PersistenceQueue::FailureReporter reporter;
     return reporter;
 }
@@ -72,7 +72,7 @@ void reportFailure(const QString& message) {
         PersistenceQueue::FailureReporter reporter;
         {
             std::lock_guard lock(reporterMutex);
-            reporter = failureReporter();
+            reporter = queueFailureReporter();
         }
         if (reporter) {
             reporter(message);
@@ -146,7 +146,7 @@ void PersistenceQueue::setRetryPolicy(RetryPolicy policy) {
 
 void PersistenceQueue::setFailureReporter(FailureReporter reporter) {
     std::lock_guard lock(reporterMutex);
-    failureReporter() = std::move(reporter);
+    queueFailureReporter() = std::move(reporter);
 }
 
 bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<PersistentTaskPosition>& rows) {

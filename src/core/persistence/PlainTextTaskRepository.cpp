@@ -7,7 +7,7 @@
 
 namespace {
 
-QVariant optionalDate(const OptionalDate& date) {
+QVariant boundDate(const OptionalDate& date) {
     return date ? QVariant(ReferenceDate::secondsSinceReference(*date)) : QVariant();
 }
 
@@ -19,7 +19,7 @@ OptionalDate readOptionalDate(sqlite3_stmt* s, int column) {
     return ReferenceDate::dateFromReferenceSeconds(seconds);
 }
 
-OptionalText nonEmptyText(sqlite3_stmt* s, int column) {
+OptionalText nonEmptyTextColumn(sqlite3_stmt* s, int column) {
     const QByteArrayView bytes = PersistenceManager::columnBytes(s, column);
     if (bytes.isEmpty()) return std::nullopt;
     return QString::fromUtf8(bytes);
@@ -38,7 +38,7 @@ bool PlainTextTaskRepository::insert(const PlainTextWorkItem& task) {
         {task.id(), task.name(), task.note().value_or(QString(QLatin1String(""))),
          ReferenceDate::secondsSinceReference(task.creationDate()),
          task.modificationDate() ? ReferenceDate::secondsSinceReference(*task.modificationDate()) : ReferenceDate::now(),
-         optionalDate(task.dueDate()), optionalDate(task.deferDate()), optionalDate(task.completionDate()),
+         boundDate(task.dueDate()), boundDate(task.deferDate()), boundDate(task.completionDate()),
          task.isFlagged(), task.isComplete(), project ? project->name() : QString(QLatin1String("")),
          project ? project->id() : QString(QLatin1String("")), tag ? tag->name() : QString(QLatin1String("")), tag ? tag->id() : QString(QLatin1String("")),
          task.hashtags().join(QLatin1Char(',')), task.originalText().value_or(QString(QLatin1String("")))});
@@ -52,24 +52,24 @@ std::optional<PlainTextTaskRow> PlainTextTaskRepository::parseRow(sqlite3_stmt* 
     PlainTextTaskRow row;
     row.id = std::move(*id);
     row.name = std::move(*name);
-    row.note = nonEmptyText(s, 2);
+    row.note = nonEmptyTextColumn(s, 2);
     row.dueDate = readOptionalDate(s, 5);
     row.completionDate = readOptionalDate(s, 7);
     row.creationDate = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3));
     row.modificationDate = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 4));
     row.isFlagged = sqlite3_column_int64(s, 8) == 1;
     // A task stored without project or tag carries empty texts; they read as none.
-    const auto projectName = nonEmptyText(s, 10);
-    const auto projectId = nonEmptyText(s, 11);
+    const auto projectName = nonEmptyTextColumn(s, 10);
+    const auto projectId = nonEmptyTextColumn(s, 11);
     if (projectName && projectId) row.project = std::make_shared<Project>(*projectId, *projectName, std::nullopt);
-    const auto tagName = nonEmptyText(s, 12);
-    const auto tagId = nonEmptyText(s, 13);
+    const auto tagName = nonEmptyTextColumn(s, 12);
+    const auto tagId = nonEmptyTextColumn(s, 13);
     if (tagName && tagId) row.tag = std::make_shared<Tag>(*tagId, *tagName);
     row.isComplete = sqlite3_column_int64(s, 9) == 1;
     row.deferDate = readOptionalDate(s, 6);
     if (const auto text = PersistenceManager::columnText(s, 14))
         row.hashtags = text->split(QLatin1Char(','), Qt::SkipEmptyParts);
-    row.originalText = nonEmptyText(s, 15);
+    row.originalText = nonEmptyTextColumn(s, 15);
     return row;
 }
 

@@ -82,6 +82,8 @@ QFuture<void> logAsync(const QString& typeName, const QString& message, LogCateg
 // so that a record takes all its values in one step and a value holding "%1"
 // stays as it is: pattern.arg(argText(count), argText(name)).
 inline const QString& argText(const QString& text) { return text; }
+// A flag as a log record writes it.
+inline QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 template <typename T>
     requires std::is_arithmetic_v<T>
 QString argText(T value) {

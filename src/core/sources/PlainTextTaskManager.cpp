@@ -36,7 +36,7 @@ namespace {
 
 const QString defaultLaneStableId = QStringLiteral("default_swimlane");
 // The id prefix as UTF-16, so the test on every stored place compares without conversion.
-constexpr QStringView plainTextPrefix = u"plaintext-";
+constexpr QStringView plainTextIdPrefix = u"plaintext-";
 
 AppError loadFailure(const QString& what) {
     return AppError(QStringLiteral("PlainTextTaskError"), 1,
@@ -238,7 +238,7 @@ void PlainTextTaskManager::indexPlaces(StoredTables& tables) {
     tables.places.reserve(tables.positions.size());
     tables.placeIndex.reserve(tables.positions.size());
     for (const PersistentTaskPosition& position : std::as_const(tables.positions)) {
-        if (!position.id.startsWith(plainTextPrefix)) continue;
+        if (!position.id.startsWith(plainTextIdPrefix)) continue;
         tables.placeIndex.insert(position.id, tables.places.size());
         tables.places.append(&position);
     }

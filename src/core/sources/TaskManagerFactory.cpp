@@ -62,7 +62,6 @@ const TaskManagerFactory::Storage& storage() {
     return s.storage;
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
 
@@ -152,7 +151,7 @@ void TaskManagerFactory::cleanupDisabledTaskSource(TaskManagerType type) {
 
 bool TaskManagerFactory::isFirstRun() {
     const bool firstRun = !UserDefaults::standard().boolValue(firstRunKey).value_or(false);
-    debug(QStringLiteral("First run status: isFirstRun = ") + boolText(firstRun));
+    debug(QStringLiteral("First run status: isFirstRun = ") + logging::boolText(firstRun));
     return firstRun;
 }
 
@@ -164,7 +163,7 @@ bool TaskManagerFactory::hasEmptyDatabase() {
     }
     const bool anyPositions = storage().hasAnyTaskPositions();
     debug(QStringLiteral("Database task status: plain text tasks = %1, any task positions = %2")
-              .arg(logging::argText(tasks), logging::argText(boolText(anyPositions))));
+              .arg(logging::argText(tasks), logging::argText(logging::boolText(anyPositions))));
     return !anyPositions;
 }
 
@@ -177,7 +176,7 @@ bool TaskManagerFactory::shouldShowOnboardingMainActor() {
     const bool newDatabase = !(existed ? existed() : true);
     const bool result = firstRun || newDatabase;
     debug(QStringLiteral("shouldShowOnboardingMainActor calculation: isFirstRun = %1, newDatabase = %2, result = %3")
-              .arg(boolText(firstRun), boolText(newDatabase), boolText(result)));
+              .arg(logging::boolText(firstRun), logging::boolText(newDatabase), logging::boolText(result)));
     return result;
 }
 

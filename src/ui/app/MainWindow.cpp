@@ -34,7 +34,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString brevantText(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")); }
+QString windowString(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")); }
 
 QWidget* spacer(QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -101,7 +101,7 @@ void MainWindow::buildToolbar() {
     m_filterButton = new ToolbarIconButton(QStringLiteral("sidebar.left"), QStringLiteral("Filter Sidebar"),
                                            QStringLiteral("Toggle Filter Sidebar"), m_toolbar);
     m_filterButton->setObjectName(QStringLiteral("filterSidebarButton"));
-    m_filterButton->setAccessibleName(brevantText("accessibility.label.sidebar"));
+    m_filterButton->setAccessibleName(windowString("accessibility.label.sidebar"));
     m_filterIndicator = new QLabel(m_filterButton);
     m_filterIndicator->setObjectName(QStringLiteral("filterIndicator"));
     m_filterIndicator->setFixedSize(8, 8);
@@ -109,7 +109,7 @@ void MainWindow::buildToolbar() {
     m_filterIndicator->move(m_filterButton->sizeHint().width() - 12, 2);
     connect(m_filterButton, &QToolButton::clicked, this, [] {
         NotificationCenter::defaultCenter().post(NotificationNames::toggleTagSidebarRequested);
-        announce(brevantText("accessibility.announcement.sidebar.toggled"));
+        announce(windowString("accessibility.announcement.sidebar.toggled"));
     });
     m_toolbar->addWidget(m_filterButton);
     m_toolbar->addWidget(spacer(m_toolbar));
@@ -118,11 +118,11 @@ void MainWindow::buildToolbar() {
     m_refreshButton = new ToolbarIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh Tasks"),
                                             QStringLiteral("Refresh Tasks"), m_toolbar);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    m_refreshButton->setAccessibleName(brevantText("accessibility.label.refresh"));
-    m_refreshButton->setAccessibleDescription(brevantText("accessibility.hint.refresh"));
+    m_refreshButton->setAccessibleName(windowString("accessibility.label.refresh"));
+    m_refreshButton->setAccessibleDescription(windowString("accessibility.hint.refresh"));
     connect(m_refreshButton, &QToolButton::clicked, this, [this] {
         m_app.taskListViewModel().loadTasks();
-        announce(brevantText("accessibility.announcement.refresh.started"));
+        announce(windowString("accessibility.announcement.refresh.started"));
     });
     m_toolbar->addWidget(m_refreshButton);
     // Its key (Alt+Ctrl+F) belongs to the View menu's item: one binding per window.
@@ -165,9 +165,9 @@ void MainWindow::buildToolbar() {
 
 QString MainWindow::sidebarAccessibilityValue() const {
     ShellBoard* board = m_app.taskListViewModel().boardState();
-    if (!board || !board->isTagSidebarVisible()) return brevantText("accessibility.value.sidebar.collapsed");
-    if (board->isFilterActive()) return brevantText("accessibility.value.sidebar.expanded");
-    return brevantText("accessibility.value.sidebar.expanded.nofilters");
+    if (!board || !board->isTagSidebarVisible()) return windowString("accessibility.value.sidebar.collapsed");
+    if (board->isFilterActive()) return windowString("accessibility.value.sidebar.expanded");
+    return windowString("accessibility.value.sidebar.expanded.nofilters");
 }
 
 void MainWindow::syncToolbar() {

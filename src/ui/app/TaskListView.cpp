@@ -25,7 +25,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString brevantText(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")); }
+QString listString(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")); }
 
 QString placeholderName(ViewMode mode) {
     switch (mode) {
@@ -110,15 +110,15 @@ void TaskListView::buildPermissionsView() {
 void TaskListView::buildErrorView() {
     m_error = new QWidget(m_stack);
     m_error->setObjectName(QStringLiteral("taskListErrorView"));
-    m_error->setAccessibleName(brevantText("accessibility.error.group.label"));
-    m_error->setAccessibleDescription(brevantText("accessibility.error.group.hint"));
+    m_error->setAccessibleName(listString("accessibility.error.group.label"));
+    m_error->setAccessibleDescription(listString("accessibility.error.group.hint"));
     auto* outer = new QVBoxLayout(m_error);
     outer->setSpacing(12);
     outer->addStretch(1);
     auto* group = new QWidget(m_error);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->setSpacing(8);
-    auto* title = new QLabel(brevantText("error.title"), group);
+    auto* title = new QLabel(listString("error.title"), group);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -129,13 +129,13 @@ void TaskListView::buildErrorView() {
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);
     m_errorMessage->setContentsMargins(16, 16, 16, 16);
-    group->setAccessibleName(brevantText("accessibility.error.message.label"));
+    group->setAccessibleName(listString("accessibility.error.message.label"));
     groupLayout->addWidget(title);
     groupLayout->addWidget(m_errorMessage);
-    m_retry = new QPushButton(brevantText("button.retry"), m_error);
+    m_retry = new QPushButton(listString("button.retry"), m_error);
     m_retry->setObjectName(QStringLiteral("retryButton"));
-    m_retry->setAccessibleName(brevantText("accessibility.permissions.retry.label"));
-    m_retry->setAccessibleDescription(brevantText("accessibility.permissions.retry.hint"));
+    m_retry->setAccessibleName(listString("accessibility.permissions.retry.label"));
+    m_retry->setAccessibleDescription(listString("accessibility.permissions.retry.hint"));
     m_retry->installEventFilter(this);
     connect(m_retry, &QPushButton::clicked, this, &TaskListView::retry);
     outer->addWidget(group);
@@ -151,7 +151,7 @@ bool TaskListView::eventFilter(QObject* watched, QEvent* event) {
 
 void TaskListView::retry() {
     m_viewModel.loadTasks();
-    announce(brevantText("accessibility.error.retry.announcement"));
+    announce(listString("accessibility.error.retry.announcement"));
 }
 
 void TaskListView::closePermissionsHelp() {

@@ -24,10 +24,10 @@
 
 namespace {
 
-const QString kanbanCard = QStringLiteral("KanbanCard");
+const QString popupTable = QStringLiteral("KanbanCard");
 QPointer<BlockReasonPopup> s_current;
 
-QString kanban(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), kanbanCard); }
+QString popupText(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), popupTable); }
 QString localized(const char* text) { return StringTables::shared().string(QString::fromUtf8(text)); }
 
 void say(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }
@@ -59,7 +59,7 @@ BlockReasonPopup::BlockReasonPopup(std::shared_ptr<WorkItem> task, QWidget* pare
     auto* symbol = new QLabel(this);
     symbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("xmark.circle"), QSize(16, 16), CardStyle::red(),
                                                devicePixelRatioF()));
-    m_title = new QLabel(kanban("Edit Block Reason"), this);
+    m_title = new QLabel(popupText("Edit Block Reason"), this);
     QFont headline = m_title->font();
     headline.setBold(true);
     m_title->setFont(headline);
@@ -102,7 +102,7 @@ BlockReasonPopup::BlockReasonPopup(std::shared_ptr<WorkItem> task, QWidget* pare
     m_field = new QPlainTextEdit(editing);
     m_field->setPlaceholderText(localized("Enter reason for blocking this task"));
     m_field->setTabChangesFocus(true);
-    m_field->setAccessibleName(kanban("accessibility.block.reason"));
+    m_field->setAccessibleName(popupText("accessibility.block.reason"));
     m_field->setAccessibleDescription(
         localized("Enter the reason this task is blocked. Press Enter to save or Escape to cancel."));
     m_field->installEventFilter(this);
@@ -193,7 +193,7 @@ void BlockReasonPopup::showStoredReason() {
     const QString stored = m_task->blockReason().value_or(QString());
     m_field->setPlainText(stored);
     if (stored.isEmpty()) {
-        m_reason->setText(kanban("accessibility.block.no.reason"));
+        m_reason->setText(popupText("accessibility.block.no.reason"));
         QFont italic = font();
         italic.setItalic(true);
         m_reason->setFont(italic);
@@ -234,7 +234,7 @@ void BlockReasonPopup::startEditing() {
 
 void BlockReasonPopup::submit() {
     if (saveReason())
-        say(kanban("accessibility.block.saved"));
+        say(popupText("accessibility.block.saved"));
 }
 
 bool BlockReasonPopup::saveReason() {
@@ -258,7 +258,7 @@ bool BlockReasonPopup::saveReason() {
 void BlockReasonPopup::cancelEditing(bool moveFocus) {
     showStoredReason();
     setEditing(false);
-    say(kanban("accessibility.editing.canceled"));
+    say(popupText("accessibility.editing.canceled"));
     if (moveFocus)
         focusLater(m_edit);
 }
@@ -270,13 +270,13 @@ void BlockReasonPopup::unblock() {
     }
     m_closing = true;
     close();
-    say(kanban("accessibility.task.unblocked"));
+    say(popupText("accessibility.task.unblocked"));
 }
 
 void BlockReasonPopup::closePanel() {
     m_closing = true;
     close();
-    say(kanban("accessibility.block.popup.closed"));
+    say(popupText("accessibility.block.popup.closed"));
 }
 
 void BlockReasonPopup::keyPressEvent(QKeyEvent* event) {

@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString kanbanCard = QStringLiteral("KanbanCard");
+const QString focusTable = QStringLiteral("KanbanCard");
 
-QString kanban(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), kanbanCard); }
+QString focusText(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), focusTable); }
 
 // Walks the Tab order from `from` one step at a time in `step` direction
 // until a shown part; the walk is bounded by the order's length.
@@ -64,16 +64,16 @@ std::optional<CardPart> previous(const WorkItem& task, std::optional<CardPart> f
 
 QString spokenName(const WorkItem& task, CardPart part) {
     switch (part) {
-    case CardPart::name: return kanban("accessibility.component.name");
-    case CardPart::noteIcon: return kanban("note.label");
-    case CardPart::statusIcon: return kanban("accessibility.component.icon");
-    case CardPart::blocked: return kanban("accessibility.component.blocked");
-    case CardPart::project: return kanban("accessibility.component.project");
-    case CardPart::tag: return kanban("accessibility.component.tag");
-    case CardPart::recurring: return kanban("accessibility.component.recurring");
-    case CardPart::dueDate: return kanban("accessibility.component.dueDate");
+    case CardPart::name: return focusText("accessibility.component.name");
+    case CardPart::noteIcon: return focusText("note.label");
+    case CardPart::statusIcon: return focusText("accessibility.component.icon");
+    case CardPart::blocked: return focusText("accessibility.component.blocked");
+    case CardPart::project: return focusText("accessibility.component.project");
+    case CardPart::tag: return focusText("accessibility.component.tag");
+    case CardPart::recurring: return focusText("accessibility.component.recurring");
+    case CardPart::dueDate: return focusText("accessibility.component.dueDate");
     case CardPart::age:
-        return task.isComplete() ? kanban("accessibility.component.leadTime") : kanban("accessibility.component.age");
+        return task.isComplete() ? focusText("accessibility.component.leadTime") : focusText("accessibility.component.age");
     default: return QStringLiteral("None");
     }
 }
@@ -130,7 +130,7 @@ bool CardPartFocusController::escape() {
     m_part.reset();
     m_backup.reset();
     emit partFocusChanged(id, std::nullopt);
-    Announcer::shared().announce(kanban("task.component.focus.cleared"), Announcer::Priority::High);
+    Announcer::shared().announce(focusText("task.component.focus.cleared"), Announcer::Priority::High);
     return true;
 }
 

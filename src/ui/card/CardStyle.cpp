@@ -16,7 +16,7 @@ namespace CardStyle {
 
 namespace {
 
-const QString kanbanCard = QStringLiteral("KanbanCard");
+const QString styleTable = QStringLiteral("KanbanCard");
 
 qint64 wholeDays(double seconds) {
     const double days = std::trunc(seconds / 86400.0);
@@ -244,7 +244,7 @@ QString tagHint() { return QStringLiteral("Double tap to open this tag in OmniFo
 QString blockedRowText(const WorkItem& task) { return task.blockReason().value_or(QStringLiteral("Blocked")); }
 
 QString blockedRowLabel(const WorkItem& task) {
-    return StringTables::shared().string(QStringLiteral("accessibility.component.blocked"), kanbanCard) +
+    return StringTables::shared().string(QStringLiteral("accessibility.component.blocked"), styleTable) +
            QStringLiteral(": ") + blockedRowText(task);
 }
 
@@ -252,7 +252,7 @@ QString blockedRowHint() { return QStringLiteral("Press Return to edit block rea
 
 // ---- note
 
-QString noteLabel() { return StringTables::shared().string(QStringLiteral("note.label"), kanbanCard); }
-QString noteHint() { return StringTables::shared().string(QStringLiteral("note.hint"), kanbanCard); }
+QString noteLabel() { return StringTables::shared().string(QStringLiteral("note.label"), styleTable); }
+QString noteHint() { return StringTables::shared().string(QStringLiteral("note.hint"), styleTable); }
 
 }  // namespace CardStyle

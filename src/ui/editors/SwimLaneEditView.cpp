@@ -27,10 +27,6 @@
 namespace {
 constexpr int heightStep = 50;
 
-QColor accentBlue(const QPalette& palette) {
-    return EditorStyle::isDark(palette) ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff);
-}
-
 // The whole number shown for a height: the fraction dropped.
 QString wholeHeight(double height) { return QString::number(qint64(std::trunc(height))); }
 }  // namespace
@@ -193,7 +189,7 @@ void SwimLaneEditView::applyColours() {
     QPalette red = palette();
     red.setColor(QPalette::WindowText, EditorStyle::errorRed(palette()));
     m_nameMessage->setPalette(red);
-    const QColor blue = accentBlue(palette());
+    const QColor blue = EditorStyle::accentBlue(palette());
     m_changeIcon->setIcon(IconMap::shared().icon(QStringLiteral("chevron.down"), blue));
     QColor tint = blue;
     tint.setAlphaF(0.10);
@@ -216,7 +212,7 @@ void SwimLaneEditView::updateIcon() {
     tile.fill(Qt::transparent);
     QPainter p(&tile);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor blue = accentBlue(palette());
+    const QColor blue = EditorStyle::accentBlue(palette());
     QPainterPath shape;
     shape.addRoundedRect(QRectF(1, 1, 42, 42), 8, 8);
     QColor fill = blue;

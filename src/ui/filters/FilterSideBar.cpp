@@ -29,9 +29,8 @@
 #include <utility>
 
 namespace {
-void speak(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }
 void speakKey(const char* key) {
-    speak(StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")));
+    announceFilterChange(StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")));
 }
 
 QFrame* divider(QWidget* parent) {

@@ -1,5 +1,6 @@
 #include "ui/filters/FilterToggleRow.h"
 
+#include "platform/Announcer.h"
 #include "platform/IconMap.h"
 
 #include <QAccessible>
@@ -286,3 +287,5 @@ void FilterToggleRow::focusOutEvent(QFocusEvent* event) {
     m_heldKey = 0;
     update();
 }
+
+void announceFilterChange(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }

@@ -72,3 +72,6 @@ private:
     // without marking them, so a press of the held key is a repeat.
     int m_heldKey = 0;
 };
+
+// Speaks a filter change at once, ahead of other announcements.
+void announceFilterChange(const QString& text);

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-void speak(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }
 
 FilterToggleRow::Look lookOf(EisenhowerPriority priority, const QPalette& palette) {
     FilterToggleRow::Look look;
@@ -80,7 +79,7 @@ void PriorityFilterView::togglePriority(EisenhowerPriority priority) {
     m_filters.togglePriorityFilter(priority);
     refresh();
     const QString title = MatrixPriorityStyle::title(priority);
-    speak(m_filters.selectedPriorities().contains(priority) ? QStringLiteral("Added filter for ") + title
+    announceFilterChange(m_filters.selectedPriorities().contains(priority) ? QStringLiteral("Added filter for ") + title
                                                              : QStringLiteral("Removed filter for ") + title);
 }
 
@@ -88,6 +87,6 @@ void PriorityFilterView::clearAllFilters() {
     const qsizetype n = m_filters.selectedPriorities().size();
     m_filters.clearPriorityFilters();
     refresh();
-    if (n >= 1) speak(QStringLiteral("Cleared %1 priority filters").arg(n));
-    speak(QStringLiteral("All priority filters cleared"));
+    if (n >= 1) announceFilterChange(QStringLiteral("Cleared %1 priority filters").arg(n));
+    announceFilterChange(QStringLiteral("All priority filters cleared"));
 }

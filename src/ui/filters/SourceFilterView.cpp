@@ -8,10 +8,6 @@
 
 #include <QVBoxLayout>
 
-namespace {
-void speak(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }
-}  // namespace
-
 QList<SourceFilterView::Source> SourceFilterView::availableSources() {
     return {
         {QStringLiteral("omnifocus"), QStringLiteral("OmniFocus"), QColor(255, 149, 0), QStringLiteral("checkmark.circle")},
@@ -88,7 +84,7 @@ void SourceFilterView::toggleSource(const QString& sourceID) {
             name = source.name;
             break;
         }
-    speak(m_filters.selectedSourceIDs().contains(sourceID) ? QStringLiteral("Added filter for ") + name
+    announceFilterChange(m_filters.selectedSourceIDs().contains(sourceID) ? QStringLiteral("Added filter for ") + name
                                                             : QStringLiteral("Removed filter for ") + name);
 }
 
@@ -96,6 +92,6 @@ void SourceFilterView::clearAllFilters() {
     const qsizetype n = m_filters.selectedSourceIDs().size();
     m_filters.clearSourceFilters();
     refresh();
-    if (n >= 1) speak(QStringLiteral("Cleared %1 source filters").arg(n));
-    speak(QStringLiteral("All source filters cleared"));
+    if (n >= 1) announceFilterChange(QStringLiteral("Cleared %1 source filters").arg(n));
+    announceFilterChange(QStringLiteral("All source filters cleared"));
 }

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-void speak(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }
 
 FilterToggleRow::Look tagLook(const QString& tagName) {
     FilterToggleRow::Look look;
@@ -41,7 +40,7 @@ TagFilterView::TagFilterView(BoardState& board, FilterManager& filters, QWidget*
     connect(m_header, &FilterSectionHeader::clearClicked, this, [this] {
         m_filters.clearTagFilters();
         refresh();
-        speak(QStringLiteral("All tag filters cleared"));
+        announceFilterChange(QStringLiteral("All tag filters cleared"));
     });
 
     m_searchBox = new QWidget(this);
@@ -72,7 +71,7 @@ TagFilterView::TagFilterView(BoardState& board, FilterManager& filters, QWidget*
     column->addWidget(m_searchBox);
     connect(m_search, &QLineEdit::textChanged, this, &TagFilterView::onSearchEdited);
     connect(m_searchClear, &QToolButton::clicked, this, [this] {
-        speak(QStringLiteral("Search cleared"));
+        announceFilterChange(QStringLiteral("Search cleared"));
         m_search->clear();
         m_search->setFocus(Qt::OtherFocusReason);
     });
@@ -221,7 +220,7 @@ void TagFilterView::toggleTag(const QString& tagID) {
             name = tag.tagName;
             break;
         }
-    speak(m_filters.selectedTagIDs().contains(tagID) ? QStringLiteral("Added filter for ") + name
+    announceFilterChange(m_filters.selectedTagIDs().contains(tagID) ? QStringLiteral("Added filter for ") + name
                                                       : QStringLiteral("Removed filter for ") + name);
 }
 
@@ -232,9 +231,9 @@ void TagFilterView::onSearchEdited(const QString& text) {
     refresh();
     if (m_resetting) return;
     if (!text.isEmpty())
-        speak(QStringLiteral("Filtering tags for ") + text);
+        announceFilterChange(QStringLiteral("Filtering tags for ") + text);
     else if (old != text)
-        speak(QStringLiteral("Tag search cleared"));
+        announceFilterChange(QStringLiteral("Tag search cleared"));
 }
 
 void TagFilterView::paintSymbols() {

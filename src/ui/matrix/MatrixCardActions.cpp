@@ -21,9 +21,6 @@ MatrixCardActions::FailureReporter& failureReporter() {
     return reporter;
 }
 
-void speak(const QString& text) { Announcer::shared().announce(text); }
-
-
 // Runs `write` against the task's source and calls `applied` on the main
 // thread when the source answered true; any other outcome is reported as
 // "Could not <verb> “name” in <source>: <why>".
@@ -82,7 +79,7 @@ void MatrixCardActions::toggleSelection(BoardState& board, const WorkItem& task)
     else
         board.selectionManager().selectTask(task.id(), false);
     board.setSelectionVersion(board.selectionVersion() + 1);
-    speak((wasSelected ? QStringLiteral("Deselected ") : QStringLiteral("Selected ")) + task.name());
+    Announcer::shared().announce((wasSelected ? QStringLiteral("Deselected ") : QStringLiteral("Selected ")) + task.name());
 }
 
 void MatrixCardActions::toggleFlag(BoardState& board, const WorkItemPtr& task) {
@@ -96,7 +93,7 @@ void MatrixCardActions::toggleFlag(BoardState& board, const WorkItemPtr& task) {
         [id, flag](TaskManagerProtocol& manager) { return manager.flagTask(id, flag); },
         [&board, id, flag, name] {
             board.updateTaskFlagStatus(id, flag);
-            speak((flag ? QStringLiteral("Flagged ") : QStringLiteral("Unflagged ")) + name);
+            Announcer::shared().announce((flag ? QStringLiteral("Flagged ") : QStringLiteral("Unflagged ")) + name);
         });
 }
 
@@ -137,7 +134,7 @@ void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task)
                                       QObject::disconnect(*watch);
                                       const WorkItemPtr done = board.task(id);
                                       if (kind != TaskMoveStatus::Case::success || !done || !done->isComplete()) {
-                                          speak(QStringLiteral("Could not mark %1 as complete").arg(name));
+                                          Announcer::shared().announce(QStringLiteral("Could not mark %1 as complete").arg(name));
                                           return;
                                       }
                                       board.updateEisenhowerTaskCategorization();
@@ -152,12 +149,12 @@ void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task)
         [&board, id, name] {
             board.updateTaskCompletionStatus(id, true, Clock::shared().now());
             board.updateEisenhowerTaskCategorization();
-            speak(QStringLiteral("Marked %1 as complete").arg(name));
+            Announcer::shared().announce(QStringLiteral("Marked %1 as complete").arg(name));
         });
 }
 
 void MatrixCardActions::moveTo(BoardState& board, const WorkItem& task, EisenhowerPriority priority) {
     const QString name = task.name();
     board.assignEisenhowerPriority(task.id(), priority);
-    speak(QStringLiteral("Moved %1 to %2").arg(name, MatrixPriorityStyle::title(priority)));
+    Announcer::shared().announce(QStringLiteral("Moved %1 to %2").arg(name, MatrixPriorityStyle::title(priority)));
 }

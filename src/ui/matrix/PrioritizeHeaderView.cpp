@@ -15,18 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-void speak(const QString& text) { Announcer::shared().announce(text); }
-
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alphaF(), 'f', 3));
-}
-
-}  // namespace
-
 // ---- popover
 
 PriorityFilterPopover::PriorityFilterPopover(QWidget* parent) : QFrame(parent, Qt::Popup) {
@@ -71,7 +59,7 @@ PriorityFilterPopover::PriorityFilterPopover(QWidget* parent) : QFrame(parent, Q
     auto* commands = new QHBoxLayout;
     m_clearAll = new QPushButton(QStringLiteral("Clear All"), this);
     m_clearAll->setAccessibleDescription(QStringLiteral("Removes all priority filters and shows all tasks"));
-    m_clearAll->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(CardStyle::red())));
+    m_clearAll->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(CardStyle::red())));
     m_selectAll = new QPushButton(QStringLiteral("Select All"), this);
     m_selectAll->setAccessibleDescription(QStringLiteral("Applies all priority filters"));
     connect(m_clearAll, &QPushButton::clicked, this, &PriorityFilterPopover::clearAllRequested);
@@ -158,20 +146,20 @@ PrioritizeHeaderView::PrioritizeHeaderView(BoardState& board, QWidget* parent) :
     m_popover = new PriorityFilterPopover(this);
     connect(m_popover, &PriorityFilterPopover::toggled, this, [this](EisenhowerPriority priority) {
         togglePriorityFilter(priority);
-        speak(QStringLiteral("%1 %2 filter.")
+        Announcer::shared().announce(QStringLiteral("%1 %2 filter.")
                   .arg(m_filter.contains(priority) ? QStringLiteral("Added") : QStringLiteral("Removed"),
                        MatrixPriorityStyle::title(priority)));
     });
     connect(m_popover, &PriorityFilterPopover::clearAllRequested, this, [this] {
         setFilter({});
-        speak(QStringLiteral("All filters cleared. Showing all tasks."));
+        Announcer::shared().announce(QStringLiteral("All filters cleared. Showing all tasks."));
     });
     connect(m_popover, &PriorityFilterPopover::selectAllRequested, this, [this] {
         QSet<EisenhowerPriority> all;
         for (EisenhowerPriority priority : MatrixPriorityStyle::allPriorities())
             all.insert(priority);
         setFilter(all);
-        speak(QStringLiteral("All filters selected. Showing tasks from all priorities."));
+        Announcer::shared().announce(QStringLiteral("All filters selected. Showing tasks from all priorities."));
     });
     connect(m_popover, &PriorityFilterPopover::closed, this, [this] { m_filterButton->setFocus(); });
 
@@ -202,7 +190,7 @@ void PrioritizeHeaderView::setPopoverShown(bool shown) {
     m_popover->show();
     if (QPushButton* first = m_popover->row(EisenhowerPriority::doNow))
         first->setFocus();
-    speak(QStringLiteral("Priority filter opened. %1 of %2 filters selected.")
+    Announcer::shared().announce(QStringLiteral("Priority filter opened. %1 of %2 filters selected.")
               .arg(QString::number(m_filter.size()), QString::number(MatrixPriorityStyle::allPriorities().size())));
 }
 
@@ -259,14 +247,14 @@ int PrioritizeHeaderView::statisticsCount(EisenhowerPriority priority) const {
 void PrioritizeHeaderView::refresh() {
     const QPalette& pal = palette();
     const QColor secondary = CardStyle::secondary(pal);
-    m_guidance->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondary)));
+    m_guidance->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(secondary)));
     const qreal dpr = devicePixelRatioF();
     m_filterButton->setIcon(IconMap::shared().icon(QStringLiteral("line.3.horizontal.decrease.circle"),
                                                    pal.color(QPalette::ButtonText)));
     m_filterButton->setText(m_filter.isEmpty() ? QStringLiteral("Filter")
                                                : QStringLiteral("Filter (%1)").arg(m_filter.size()));
     m_clearAll->setIcon(IconMap::shared().icon(QStringLiteral("arrow.uturn.backward"), CardStyle::red()));
-    m_clearAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(rgba(CardStyle::red())));
+    m_clearAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(MatrixPriorityStyle::rgba(CardStyle::red())));
     m_clearAll->setVisible(hasAnyPrioritizedTasks());
 
     for (EisenhowerPriority priority : MatrixPriorityStyle::allPriorities()) {
@@ -275,13 +263,13 @@ void PrioritizeHeaderView::refresh() {
         const QColor ink = unsorted ? secondary : MatrixPriorityStyle::color(priority, pal);
         const int count = m_board.getTaskCount(priority);
         item.count->setText(QString::number(count));
-        item.title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondary)));
+        item.title->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(secondary)));
         item.symbol->setPixmap(IconMap::shared().pixmap(unsorted ? QStringLiteral("tray.2")
                                                                  : MatrixPriorityStyle::symbol(priority),
                                                         QSize(16, 16), ink, dpr));
         const QColor fill = unsorted ? CardStyle::withAlpha(pal.color(QPalette::Text), 0.08) : CardStyle::withAlpha(ink, 0.1);
         item.frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
-                                      .arg(item.frame->objectName(), rgba(fill)));
+                                      .arg(item.frame->objectName(), MatrixPriorityStyle::rgba(fill)));
         if (unsorted)
             item.frame->setVisible(count > 0);
     }
@@ -315,5 +303,5 @@ void PrioritizeHeaderView::refreshPopover() {
                                                   QString::number(m_board.getTaskCount(priority))));
         row->setAccessibleName(filterButtonAccessibilityLabel(priority));
     }
-    m_popover->selectAllButton()->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(pal.color(QPalette::Highlight))));
+    m_popover->selectAllButton()->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(pal.color(QPalette::Highlight))));
 }

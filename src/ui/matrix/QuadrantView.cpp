@@ -32,17 +32,6 @@ std::function<void()>& hapticPerformer() {
     return performer;
 }
 
-void speak(const QString& text) { Announcer::shared().announce(text); }
-
-// White on the badge's fill, or near-black when the fill is too light for it.
-QString badgeInk(const QColor& fill) { return fill.lightnessF() > 0.6 ? QStringLiteral("#1c1c1e") : QStringLiteral("white"); }
-
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alphaF(), 'f', 3));
-}
-
 // The priority's overlay while a drag hovers: a tint, the symbol and "Drop to assign <title>".
 class DropOverlay : public QWidget {
 public:
@@ -200,20 +189,20 @@ void QuadrantView::refresh() {
     const QPalette& pal = palette();
     const QColor ink = MatrixPriorityStyle::color(m_priority, pal);
     m_badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 11px; padding: 0 5px; }").arg(rgba(ink), badgeInk(ink)));
+        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 11px; padding: 0 5px; }").arg(MatrixPriorityStyle::rgba(ink), MatrixPriorityStyle::badgeInk(ink)));
     const QColor headerFill = m_priority == EisenhowerPriority::unsorted
                                   ? CardStyle::withAlpha(CardStyle::secondary(pal), 0.1)
                                   : CardStyle::withAlpha(ink, 0.1);
     m_header->setStyleSheet(QStringLiteral("#quadrantHeader { background: %1; border-top-left-radius: 11px; "
                                            "border-top-right-radius: 11px; }")
-                                .arg(rgba(headerFill)));
+                                .arg(MatrixPriorityStyle::rgba(headerFill)));
     m_symbol->setPixmap(
         IconMap::shared().pixmap(MatrixPriorityStyle::symbol(m_priority), QSize(22, 22), ink, devicePixelRatioF()));
-    m_description->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(CardStyle::secondary(pal))));
+    m_description->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(CardStyle::secondary(pal))));
     m_emptySymbol->setPixmap(IconMap::shared().pixmap(MatrixPriorityStyle::symbol(m_priority), QSize(34, 34),
                                                       CardStyle::withAlpha(ink, 0.3), devicePixelRatioF()));
     m_empty->setStyleSheet(QStringLiteral("#secondaryText { color: %1; } #tertiaryText { color: %2; }")
-                               .arg(rgba(CardStyle::secondary(pal)), rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45))));
+                               .arg(MatrixPriorityStyle::rgba(CardStyle::secondary(pal)), MatrixPriorityStyle::rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45))));
     refreshContent();
 }
 
@@ -383,7 +372,7 @@ QString QuadrantView::accessibilityHint() const {
 void QuadrantView::assignSelectedTasksToPriority() {
     const QSet<QString> selected = m_board.selectionManager().selectedTaskIds();
     if (selected.isEmpty()) {
-        speak(QStringLiteral("No tasks selected. Select tasks first, then ") +
+        Announcer::shared().announce(QStringLiteral("No tasks selected. Select tasks first, then ") +
               MatrixPriorityStyle::shortcutHint(m_priority).toLower());
         return;
     }
@@ -394,14 +383,14 @@ void QuadrantView::assignSelectedTasksToPriority() {
     }
     m_board.selectionManager().deselectAllTasks();
     m_board.setSelectionVersion(m_board.selectionVersion() + 1);
-    speak(QStringLiteral("Assigned %1 to %2").arg(MatrixPriorityStyle::countedTasks(count),
+    Announcer::shared().announce(QStringLiteral("Assigned %1 to %2").arg(MatrixPriorityStyle::countedTasks(count),
                                                   MatrixPriorityStyle::title(m_priority)));
 }
 
 void QuadrantView::focusFirstTask() {
     if (m_model.rowCount() == 0)
         return;
-    speak(QStringLiteral("Focused on %1 in %2 quadrant")
+    Announcer::shared().announce(QStringLiteral("Focused on %1 in %2 quadrant")
               .arg(m_model.taskAt(0)->name(), MatrixPriorityStyle::title(m_priority)));
 }
 
@@ -409,7 +398,7 @@ void QuadrantView::announceTaskDetails() {
     const QString title = MatrixPriorityStyle::title(m_priority);
     const QList<WorkItemPtr>& tasks = m_model.tasks();
     if (tasks.isEmpty()) {
-        speak(QStringLiteral("%1 quadrant is empty. Drop tasks here to assign %2 priority.").arg(title, title.toLower()));
+        Announcer::shared().announce(QStringLiteral("%1 quadrant is empty. Drop tasks here to assign %2 priority.").arg(title, title.toLower()));
         return;
     }
     int flagged = 0, overdue = 0, blocked = 0;
@@ -425,7 +414,7 @@ void QuadrantView::announceTaskDetails() {
         parts << QStringLiteral("%1 overdue").arg(overdue);
     if (blocked)
         parts << QStringLiteral("%1 blocked").arg(blocked);
-    speak(parts.join(QStringLiteral(", ")));
+    Announcer::shared().announce(parts.join(QStringLiteral(", ")));
 }
 
 void QuadrantView::clearAllTasksFromQuadrant() {
@@ -434,5 +423,5 @@ void QuadrantView::clearAllTasksFromQuadrant() {
         return;
     for (const WorkItemPtr& task : tasks)
         m_onTaskDropped(task->id(), EisenhowerPriority::unsorted);
-    speak(QStringLiteral("Moved all tasks from %1 to unsorted").arg(MatrixPriorityStyle::title(m_priority)));
+    Announcer::shared().announce(QStringLiteral("Moved all tasks from %1 to unsorted").arg(MatrixPriorityStyle::title(m_priority)));
 }

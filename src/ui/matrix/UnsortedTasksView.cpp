@@ -23,17 +23,6 @@
 
 namespace {
 
-void speak(const QString& text) { Announcer::shared().announce(text); }
-
-// White on the badge's fill, or near-black when the fill is too light for it.
-QString badgeInk(const QColor& fill) { return fill.lightnessF() > 0.6 ? QStringLiteral("#1c1c1e") : QStringLiteral("white"); }
-
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alphaF(), 'f', 3));
-}
-
 class RemoveOverlay : public QWidget {
 public:
     explicit RemoveOverlay(QWidget* parent) : QWidget(parent) {
@@ -235,24 +224,24 @@ void UnsortedTasksView::refresh() {
     const int c = m_model->rowCount();
     m_badge->setText(QString::number(n));
     m_badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 10px; padding: 0 6px; }").arg(rgba(secondary), badgeInk(secondary)));
+        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 10px; padding: 0 6px; }").arg(MatrixPriorityStyle::rgba(secondary), MatrixPriorityStyle::badgeInk(secondary)));
     m_header->setStyleSheet(QStringLiteral("#unsortedHeader { background: %1; border-top-left-radius: 11px; "
                                            "border-top-right-radius: 11px; }")
-                                .arg(rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.06))));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(secondary)));
+                                .arg(MatrixPriorityStyle::rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.06))));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(secondary)));
     const qreal dpr = devicePixelRatioF();
     m_symbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("tray.2"), QSize(22, 22), secondary, dpr));
     m_searchIcon->setPixmap(IconMap::shared().pixmap(QStringLiteral("magnifyingglass"), QSize(14, 14), secondary, dpr));
     m_clear->setIcon(IconMap::shared().icon(QStringLiteral("xmark.circle.fill"), secondary));
     m_searchBar->setStyleSheet(QStringLiteral("#searchBar { background: %1; border-radius: 6px; } QLineEdit { background: "
                                               "transparent; }")
-                                   .arg(rgba(pal.color(QPalette::Base))));
+                                   .arg(MatrixPriorityStyle::rgba(pal.color(QPalette::Base))));
     m_emptySymbol->setPixmap(
         IconMap::shared().pixmap(QStringLiteral("tray.2"), QSize(48, 48), CardStyle::withAlpha(secondary, 0.5), dpr));
     m_noResultsSymbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("magnifyingglass"), QSize(34, 34),
                                                           CardStyle::withAlpha(secondary, 0.5), dpr));
     const QString states = QStringLiteral("#secondaryText { color: %1; } #tertiaryText { color: %2; }")
-                               .arg(rgba(secondary), rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45)));
+                               .arg(MatrixPriorityStyle::rgba(secondary), MatrixPriorityStyle::rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45)));
     m_empty->setStyleSheet(states);
     m_noResults->setStyleSheet(states);
 
@@ -357,13 +346,13 @@ void UnsortedTasksView::searchEdited(const QString& text) {
         Scheduler::shared().cancel(m_pendingAnnouncement);
     m_pendingAnnouncement = Scheduler::shared().schedule(800, this, [this, text] {
         m_pendingAnnouncement = 0;
-        speak(searchSentence(text));
+        Announcer::shared().announce(searchSentence(text));
     });
 }
 
 void UnsortedTasksView::clearSearch() {
     m_search->clear();
-    speak(searchSentence(QString()));
+    Announcer::shared().announce(searchSentence(QString()));
 }
 
 void UnsortedTasksView::resetViewState() {

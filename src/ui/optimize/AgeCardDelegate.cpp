@@ -11,7 +11,6 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
-using AnalyticsStyle::TextStyle;
 
 namespace {
 constexpr double padding = 8;
@@ -37,8 +36,8 @@ void elidedLines(const QString& text, const QFont& font, double width, int maxLi
 }
 }  // namespace
 
-QFont AgeCardDelegate::nameFont(const QFont& base) { return AnalyticsStyle::font(TextStyle::subheadline, base); }
-QFont AgeCardDelegate::ageFont(const QFont& base) { return AnalyticsStyle::font(TextStyle::caption, base); }
+QFont AgeCardDelegate::nameFont(const QFont& base) { return AnalyticsStyle::font(AnalyticsStyle::TextStyle::subheadline, base); }
+QFont AgeCardDelegate::ageFont(const QFont& base) { return AnalyticsStyle::font(AnalyticsStyle::TextStyle::caption, base); }
 QFont AgeCardDelegate::badgeFont(const QFont& base) {
     QFont f = QFont(QStringLiteral("monospace"));
     f.setStyleHint(QFont::Monospace);

@@ -19,7 +19,6 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
-using AnalyticsStyle::TextStyle;
 
 // The plot: turns presses, drags, releases and focus changes into the
 // histogram's selection; the arrow keys come through ChartPlotView::onStep.
@@ -89,7 +88,7 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
-    auto* title = AnalyticsStyle::label(tr("Task Age Distribution"), TextStyle::headline, this);
+    auto* title = AnalyticsStyle::label(tr("Task Age Distribution"), AnalyticsStyle::TextStyle::headline, this);
     title->setContentsMargins(0, 8, 0, 0);
     title->setFocusPolicy(Qt::TabFocus);
     title->setAccessibleName(tr("Task Age Distribution"));
@@ -107,9 +106,9 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
         m_emptySymbol = new QLabel(m_empty);
         m_emptySymbol->setFixedSize(40, 40);
         empty->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-        empty->addWidget(AnalyticsStyle::label(tr("No task data available"), TextStyle::headline, m_empty, true), 0,
+        empty->addWidget(AnalyticsStyle::label(tr("No task data available"), AnalyticsStyle::TextStyle::headline, m_empty, true), 0,
                          Qt::AlignHCenter);
-        auto* hint = AnalyticsStyle::label(tr("Complete some tasks to view age distribution."), TextStyle::subheadline,
+        auto* hint = AnalyticsStyle::label(tr("Complete some tasks to view age distribution."), AnalyticsStyle::TextStyle::subheadline,
                                            m_empty, true);
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);
@@ -182,7 +181,7 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
         sw->setFixedSize(16, 16);
         m_swatches.append({sw, zone});
         item->addWidget(sw);
-        item->addWidget(AnalyticsStyle::label(displayName(zone), TextStyle::caption, m_legend, true));
+        item->addWidget(AnalyticsStyle::label(displayName(zone), AnalyticsStyle::TextStyle::caption, m_legend, true));
         legend->addLayout(item);
     }
     legend->addStretch(1);
@@ -335,5 +334,5 @@ void AgeHistogram::applyPalette() {
     annotation.setColor(QPalette::Window, back);
     annotation.setColor(QPalette::WindowText, AnalyticsStyle::secondaryText(p));
     m_annotation->setPalette(annotation);
-    m_annotation->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::Bold));
+    m_annotation->setFont(AnalyticsStyle::font(AnalyticsStyle::TextStyle::caption, font(), QFont::Bold));
 }

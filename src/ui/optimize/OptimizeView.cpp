@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-using AnalyticsStyle::TextStyle;
 
 namespace {
 
@@ -122,15 +121,15 @@ QWidget* OptimizeView::buildHeader() {
     column->setSpacing(16);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
-    titles->addWidget(AnalyticsStyle::label(tr("Task Age Optimization"), TextStyle::largeTitle, header));
+    titles->addWidget(AnalyticsStyle::label(tr("Task Age Optimization"), AnalyticsStyle::TextStyle::largeTitle, header));
     auto* subtitle = AnalyticsStyle::label(tr("Identify aging work to keep your workflow healthy"),
-                                           TextStyle::subheadline, header, true);
+                                           AnalyticsStyle::TextStyle::subheadline, header, true);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     column->addLayout(titles);
 
     auto* status = new QHBoxLayout;
-    status->addWidget(AnalyticsStyle::label(tr("Analyzing active tasks"), TextStyle::caption, header, true));
+    status->addWidget(AnalyticsStyle::label(tr("Analyzing active tasks"), AnalyticsStyle::TextStyle::caption, header, true));
     status->addStretch(1);
     m_refreshButton = new RefreshButton(
         tr("Refresh"),
@@ -158,7 +157,7 @@ QWidget* OptimizeView::buildLoadingView() {
     auto* spinner = new BusySpinner(29, view);
     spinner->setAccessibleName(tr("Loading progress indicator"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(AnalyticsStyle::label(tr("Analyzing task age..."), TextStyle::headline, view, true), 0,
+    column->addWidget(AnalyticsStyle::label(tr("Analyzing task age..."), AnalyticsStyle::TextStyle::headline, view, true), 0,
                       Qt::AlignHCenter);
     column->addStretch(1);
     AccessibleElement::install(view, QAccessible::StaticText, true);
@@ -177,11 +176,11 @@ QWidget* OptimizeView::buildEmptyView() {
     m_emptySymbol = new QLabel(view);
     m_emptySymbol->setFixedSize(40, 40);
     column->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    auto* title = AnalyticsStyle::label(tr("No Active Tasks"), TextStyle::title, view);
-    title->setFont(AnalyticsStyle::font(TextStyle::title, font(), QFont::DemiBold));
+    auto* title = AnalyticsStyle::label(tr("No Active Tasks"), AnalyticsStyle::TextStyle::title, view);
+    title->setFont(AnalyticsStyle::font(AnalyticsStyle::TextStyle::title, font(), QFont::DemiBold));
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* text = AnalyticsStyle::label(
-        tr("Create or import tasks to analyze their age distribution and optimize your workflow."), TextStyle::body,
+        tr("Create or import tasks to analyze their age distribution and optimize your workflow."), AnalyticsStyle::TextStyle::body,
         view, true);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

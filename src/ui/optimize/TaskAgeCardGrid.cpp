@@ -16,7 +16,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using AnalyticsStyle::TextStyle;
 
 namespace {
 QPixmap swatch(const QColor& color, int size, qreal ratio) {
@@ -65,9 +64,9 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     m_header->setObjectName(QStringLiteral("tasksByAgeHeader"));
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 8, 0, 0);
-    header->addWidget(AnalyticsStyle::label(tr("Tasks by Age"), TextStyle::headline, m_header));
+    header->addWidget(AnalyticsStyle::label(tr("Tasks by Age"), AnalyticsStyle::TextStyle::headline, m_header));
     header->addStretch(1);
-    m_count = AnalyticsStyle::label(QString(), TextStyle::caption, m_header, true);
+    m_count = AnalyticsStyle::label(QString(), AnalyticsStyle::TextStyle::caption, m_header, true);
     m_count->setObjectName(QStringLiteral("tasksByAgeCount"));
     header->addWidget(m_count);
     AccessibleElement::install(m_header, QAccessible::StaticText, true);
@@ -94,7 +93,7 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     m_emptySymbol = new QLabel(m_empty);
     m_emptySymbol->setFixedSize(40, 40);
     empty->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    empty->addWidget(AnalyticsStyle::label(tr("No tasks to display"), TextStyle::headline, m_empty, true), 0,
+    empty->addWidget(AnalyticsStyle::label(tr("No tasks to display"), AnalyticsStyle::TextStyle::headline, m_empty, true), 0,
                      Qt::AlignHCenter);
     empty->addStretch(1);
     m_body->addWidget(m_empty);
@@ -105,7 +104,7 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     auto* key = new QHBoxLayout(m_sizeKey);
     key->setContentsMargins(0, 8, 0, 8);
     key->setSpacing(16);
-    key->addWidget(AnalyticsStyle::label(tr("Size key:"), TextStyle::caption, m_sizeKey, true));
+    key->addWidget(AnalyticsStyle::label(tr("Size key:"), AnalyticsStyle::TextStyle::caption, m_sizeKey, true));
     for (AgeZone zone : allAgeZones()) {
         auto* item = new QHBoxLayout;
         item->setSpacing(4);
@@ -113,7 +112,7 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
         sw->setFixedSize(12, 12);
         m_swatches.append({sw, zone});
         item->addWidget(sw);
-        item->addWidget(AnalyticsStyle::label(displayName(zone), TextStyle::caption, m_sizeKey, true));
+        item->addWidget(AnalyticsStyle::label(displayName(zone), AnalyticsStyle::TextStyle::caption, m_sizeKey, true));
         key->addLayout(item);
     }
     key->addStretch(1);

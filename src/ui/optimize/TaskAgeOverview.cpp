@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using AnalyticsStyle::TextStyle;
 
 TaskAgeOverview::TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& tasks, QWidget* parent)
     : QWidget(parent), m_tasks(tasks) {
@@ -23,7 +22,7 @@ TaskAgeOverview::TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& ta
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 0, 20, 12);
-    header->addWidget(AnalyticsStyle::label(tr("Task Age Overview"), TextStyle::headline, this));
+    header->addWidget(AnalyticsStyle::label(tr("Task Age Overview"), AnalyticsStyle::TextStyle::headline, this));
     header->addStretch(1);
     m_filter = new QToolButton(this);
     m_filter->setObjectName(QStringLiteral("ageFilterButton"));

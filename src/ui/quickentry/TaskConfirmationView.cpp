@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QKeySequence keysOf(const char* command) {
+QKeySequence confirmationKeysOf(const char* command) {
     for (const ShortcutTable::Entry& entry : ShortcutTable::entriesForMode(QStringLiteral("taskConfirmation")))
         if (entry.mode == QLatin1String("taskConfirmation") && entry.command == QLatin1String(command))
             return entry.sequence;
@@ -109,10 +109,10 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setAutoDefault(false);
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
-    m_cancel->setToolTip(keysOf("Cancel").toString(QKeySequence::NativeText));
+    m_cancel->setToolTip(confirmationKeysOf("Cancel").toString(QKeySequence::NativeText));
     m_create = new ProminentButton(QStringLiteral("Create Task"), this);
     m_create->setAccessibleName(QStringLiteral("Create Task"));
-    m_create->setToolTip(keysOf("Create Task").toString(QKeySequence::NativeText));
+    m_create->setToolTip(confirmationKeysOf("Create Task").toString(QKeySequence::NativeText));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_create);
     outer->addLayout(buttons);
@@ -169,13 +169,13 @@ void TaskConfirmationView::showEvent(QShowEvent* event) {
 
 void TaskConfirmationView::keyPressEvent(QKeyEvent* event) {
     const QKeySequence pressed(event->keyCombination());
-    if (pressed == keysOf("Create Task")) {
+    if (pressed == confirmationKeysOf("Create Task")) {
         // Disabled while a creation runs or the name is blank: the key obeys too.
         if (m_create->isEnabled()) m_state->createTask();
         event->accept();
         return;
     }
-    if (pressed == keysOf("Cancel")) {
+    if (pressed == confirmationKeysOf("Cancel")) {
         reject();
         event->accept();
         return;

@@ -23,7 +23,7 @@
 namespace {
 
 const QString displayNameFile = QStringLiteral("displayname");
-const QString defaultListTitle = QStringLiteral("Reminders");
+const QString defaultStoreListTitle = QStringLiteral("Reminders");
 
 QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -81,7 +81,7 @@ QFuture<bool> VdirReminderStore::requestFullAccess() {
     }
     try {
         ReminderList list = newCalendar();
-        list.title = defaultListTitle;
+        list.title = defaultStoreListTitle;
         saveCalendar(list, true);
     } catch (const AppError& error) {
         return failedFuture<bool>(error);
@@ -120,7 +120,7 @@ QList<ReminderList> VdirReminderStore::calendars() const {
 
 std::optional<ReminderList> VdirReminderStore::defaultCalendarForNewReminders() const {
     for (const ReminderList& list : calendars()) {
-        if (list.title == defaultListTitle) return list;
+        if (list.title == defaultStoreListTitle) return list;
     }
     return std::nullopt;
 }
