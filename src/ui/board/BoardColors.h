@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/model/ColumnType.h"
+
 #include <QColor>
+#include <QString>
 
 struct Column;
 
@@ -14,6 +17,8 @@ inline QColor orange() { return QColor(0xF5, 0x7C, 0x00); }
 // A column's colour: its own hex colour when set, else by type (queue gray,
 // active blue, completed green).
 QColor columnColor(const Column& column);
+// The symbol that stands for a column's type.
+QString columnTypeSymbol(ColumnType type);
 // A colour with an opacity.
 inline QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));

@@ -14,14 +14,6 @@
 
 namespace {
 
-QString typeSymbol(ColumnType type) {
-    switch (type) {
-    case ColumnType::queue: return QStringLiteral("pause.circle.fill");
-    case ColumnType::active: return QStringLiteral("play.circle.fill");
-    case ColumnType::completed: return QStringLiteral("checkmark.circle");
-    }
-    return QStringLiteral("pause.circle.fill");
-}
 
 QFont captionFont(const QFont& base) {
     QFont font = base;
@@ -126,7 +118,7 @@ QString ColumnHeaderView::accessibilityLabel() const {
 
 void ColumnHeaderView::sync() {
     const int iconSize = fontMetrics().height();
-    m_icon->setPixmap(IconMap::shared().pixmap(typeSymbol(m_column.type), QSize(iconSize, iconSize),
+    m_icon->setPixmap(IconMap::shared().pixmap(BoardColors::columnTypeSymbol(m_column.type), QSize(iconSize, iconSize),
                                                BoardColors::columnColor(m_column), devicePixelRatioF()));
     elideName();
     m_name->setToolTip(m_column.name);

@@ -32,14 +32,6 @@ QColor typeColor(const Column& column) {
     return BoardColors::gray();
 }
 
-QString typeSymbol(ColumnType type) {
-    switch (type) {
-    case ColumnType::queue: return QStringLiteral("pause.circle.fill");
-    case ColumnType::active: return QStringLiteral("play.circle.fill");
-    case ColumnType::completed: return QStringLiteral("checkmark.circle");
-    }
-    return QStringLiteral("pause.circle.fill");
-}
 
 std::optional<QUuid> readColumnId(const QMimeData* mime) {
     if (!mime || !mime->hasFormat(ColumnSheetList::mimeType()))
@@ -207,7 +199,7 @@ QWidget* ColumnManagementSheet::makeRow(const Column& column) {
     grip->setContentsMargins(0, 0, 4, 0);
     h->addWidget(grip);
     auto* icon = new QLabel(row);
-    icon->setPixmap(IconMap::shared().pixmap(typeSymbol(column.type), QSize(18, 18), typeColor(column), dpr));
+    icon->setPixmap(IconMap::shared().pixmap(BoardColors::columnTypeSymbol(column.type), QSize(18, 18), typeColor(column), dpr));
     h->addWidget(icon);
     auto* name = new QLabel(column.name, row);
     name->setTextFormat(Qt::PlainText);

@@ -18,7 +18,7 @@
 #include <QScrollBar>
 
 CardInteraction::CardInteraction(QAbstractItemView* view, TaskCardDelegate* delegate, BoardState* board)
-    : QObject(view), m_view(view), m_delegate(delegate), m_board(board) {
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_delegate(delegate), m_board(board) {
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
@@ -292,6 +292,8 @@ EditableTaskName* CardInteraction::startRename(const QModelIndex& index) {
     // The typed name looks like the painted one it replaces.
     editor->textField()->setFont(m_delegate->layoutFor(index, m_view->visualRect(index).width()).nameFont());
     m_editor = editor;
+    m_editorWidget = editor;
+    m_editorField = editor->textField();
     m_editorIndex = index;
     placeEditor();
     editor->textField()->installEventFilter(this);
@@ -336,25 +338,32 @@ void CardInteraction::endRename() {
 }
 
 bool CardInteraction::eventFilter(QObject* watched, QEvent* event) {
-    if (m_editor && watched == m_editor->textField()) {
+    if (m_editorField && watched == m_editorField) {
+        // While the editor is being destroyed its field still sends events;
+        // the editor is no longer one then, and is left alone.
+        auto* editor = qobject_cast<EditableTaskName*>(m_editorWidget.data());
+        if (!editor)
+            return false;
         // The editor leaves editing by hiding its field: the card paints the
         // name again (the task's, so a refused rename shows the old one).
-        if (event->type() == QEvent::Hide && !m_editor->isEditing()) {
+        if (event->type() == QEvent::Hide && !editor->isEditing()) {
             QPointer<CardInteraction> self(this);
             Scheduler::shared().schedule(0, this, [self] {
                 if (self && self->m_editor && !self->m_editor->isEditing())
                     self->endRename();
             });
-        } else if (event->type() == QEvent::FocusOut && m_editor->isEditing()) {
+        } else if (event->type() == QEvent::FocusOut && editor->isEditing()) {
             // Clicking elsewhere takes the typed name, as leaving the name does.
             auto* focus = static_cast<QFocusEvent*>(event);
             if (focus->reason() == Qt::MouseFocusReason || focus->reason() == Qt::TabFocusReason ||
                 focus->reason() == Qt::BacktabFocusReason)
-                m_editor->commitEdit();
+                editor->commitEdit();
         }
         return false;
     }
-    if (!m_view || watched != m_view->viewport())
+    // Compared with the viewport kept at the start: while the view is being
+    // destroyed its viewport still gets events, and the view must not be used.
+    if (!m_viewport || watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseMove: {

@@ -97,6 +97,7 @@ private:
     void placeEditor();
 
     QPointer<QAbstractItemView> m_view;
+    QPointer<QWidget> m_viewport;
     QPointer<TaskCardDelegate> m_delegate;
     QPointer<BoardState> m_board;
     QPersistentModelIndex m_hoverIndex;
@@ -104,6 +105,10 @@ private:
     Scheduler::TaskId m_hoverTimer = 0;
     QPointer<CardPopover> m_hoverPopover;
     QPointer<EditableTaskName> m_editor;
+    // The same editor and its field, kept untyped for the event filter,
+    // which must not treat a half-destroyed editor as one.
+    QPointer<QWidget> m_editorWidget;
+    QPointer<QWidget> m_editorField;
     QPersistentModelIndex m_editorIndex;
     bool m_opensBlockPanel = false;
 };
