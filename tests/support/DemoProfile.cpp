@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
         lane.height = 260;
         board->swimLaneManager().addSwimLane(lane);
     }
-    for (SwimLane lane : board->swimLanes())
+    // A copy: each update changes the board's own list.
+    const QList<SwimLane> lanes = board->swimLanes();
+    for (const SwimLane& lane : lanes)
         board->swimLaneManager().updateSwimLaneHeight(lane.id, 260);
 
     if (!empty) {
