@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/ShellTestSupport.h"
+
+#include "core/updates/UpdateService.h"
+#include "ui/app/MainWindow.h"
+
+// The main window as the application shows it, over AppShellTest's
+// application; the automatic update check stays off.
+class MainWindowShellTest : public AppShellTest {
+protected:
+    class NoUpdates : public UpdateService {
+    public:
+        bool shouldCheckAutomatically() const override { return false; }
+    };
+
+    void SetUp() override {
+        AppShellTest::SetUp();
+        UpdateService::setShared(&updates);
+        makeApp();
+        window = std::make_unique<MainWindow>(*app, *repository);
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        UpdateService::setShared(nullptr);
+        AppShellTest::TearDown();
+    }
+    // The board's own first load, run to its end.
+    void load() {
+        runAll();
+        ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+    }
+
+    NoUpdates updates;
+    std::unique_ptr<MainWindow> window;
+};
