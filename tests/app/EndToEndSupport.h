@@ -5,7 +5,6 @@
 #include "core/app/BrevantApp.h"
 #include "core/board/BoardState.h"
 #include "core/sources/PlainTextTaskManager.h"
-#include "core/updates/UpdateService.h"
 #include "ui/app/MainWindow.h"
 
 #include <QApplication>
@@ -20,11 +19,6 @@
 template <typename Base = ShellTest>
 class EndToEndTest : public Base {
 protected:
-    class NoUpdates : public UpdateService {
-    public:
-        bool shouldCheckAutomatically() const override { return false; }
-    };
-
     void SetUp() override {
         Base::SetUp();
         UpdateService::setShared(&updates);
@@ -87,7 +81,7 @@ protected:
     }
     BoardState& liveBoard() const { return app->board(); }
 
-    NoUpdates updates;
+    NoAutomaticUpdates updates;
     std::unique_ptr<PlainTextTaskManager> plainText;
     std::unique_ptr<TaskRepository> repository;
     std::unique_ptr<BrevantApp> app;

@@ -13,6 +13,7 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
 #include "core/sources/TaskRepository.h"
+#include "core/updates/UpdateService.h"
 #include "platform/Announcer.h"
 #include "platform/AppPaths.h"
 #include "platform/FakeClock.h"
@@ -161,6 +162,12 @@ protected:
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakeClock> m_clock;
+};
+
+// An update service that never checks by itself, so no test reaches the network.
+class NoAutomaticUpdates : public UpdateService {
+public:
+    bool shouldCheckAutomatically() const override { return false; }
 };
 
 // The application as a user runs it, over its own BoardState on the test's

@@ -2,18 +2,12 @@
 
 #include "app/ShellTestSupport.h"
 
-#include "core/updates/UpdateService.h"
 #include "ui/app/MainWindow.h"
 
 // The main window as the application shows it, over AppShellTest's
 // application; the automatic update check stays off.
 class MainWindowShellTest : public AppShellTest {
 protected:
-    class NoUpdates : public UpdateService {
-    public:
-        bool shouldCheckAutomatically() const override { return false; }
-    };
-
     void SetUp() override {
         AppShellTest::SetUp();
         UpdateService::setShared(&updates);
@@ -33,6 +27,6 @@ protected:
         ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
     }
 
-    NoUpdates updates;
+    NoAutomaticUpdates updates;
     std::unique_ptr<MainWindow> window;
 };
