@@ -10,12 +10,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class MetricsCardsView;
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class ScreenStates;
 class SegmentedPicker;
 class StackedThroughputChart;
 class ThroughputChart;
@@ -73,7 +74,6 @@ protected:
 
 private:
     QWidget* buildHeader();
-    QWidget* buildLoadingView();
     QWidget* buildErrorView();
     QWidget* buildEmptyView();
     void loadData();
@@ -97,7 +97,7 @@ private:
     bool m_refreshHadFocus = false;
     QPointer<QWidget> m_focusAfterDisable;
 
-    QScrollArea* m_scroll = nullptr;
+    std::unique_ptr<ScreenStates> m_states;
     SegmentedPicker* m_periodPicker = nullptr;
     SegmentedPicker* m_chartTypePicker = nullptr;
     QPushButton* m_refreshButton = nullptr;

@@ -19,11 +19,7 @@ namespace {
 
 void speak(const QString& text) { Announcer::shared().announce(text); }
 
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alphaF(), 'f', 3));
-}
+QString rgba(const QColor& color) { return MatrixPriorityStyle::cssColor(color); }
 
 }  // namespace
 
