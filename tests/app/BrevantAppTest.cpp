@@ -1,4 +1,5 @@
 #include "app/ShellTestSupport.h"
+#include "support/DebugMessageCapture.h"
 
 #include "core/app/BrevantApp.h"
 #include "core/app/MainWindowListeners.h"
@@ -79,7 +80,7 @@ protected:
 }  // namespace
 
 TEST_F(AppTest, StartUpOpensTheDatabaseBeforeTheBoardAndStartsTheFirstLoadLater) {
-    MessageCapture log;
+    DebugMessageCapture log;
     BrevantApp& brevant = makeApp();
     EXPECT_TRUE(PersistenceManager::shared().isOpen());
     EXPECT_GT(migrationCount(), 0);

@@ -141,20 +141,27 @@ QWidget* AnalyzeView::buildErrorView() {
     m_errorMessage->setObjectName(QStringLiteral("analyzeErrorMessage"));
     m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ScreenStates::addWrappedText(column, m_errorMessage);
-    m_tryAgainButton = new KeyActionButton(
-        tr("Try Again"),
+    m_tryAgainButton = refreshingButton(tr("Try Again"), QStringLiteral("tryAgainButton"), tr("Try loading data again"),
+                                        tr("Attempts to reload completed tasks and analytics data"), view);
+    column->addWidget(m_tryAgainButton, 0, Qt::AlignHCenter);
+    ScreenStates::endColumn(column);
+    return view;
+}
+
+QPushButton* AnalyzeView::refreshingButton(const QString& text, const QString& name, const QString& accessibleName,
+                                           const QString& description, QWidget* parent) {
+    auto* button = new KeyActionButton(
+        text,
         [this] {
             refresh();
             return true;
         },
-        view);
-    m_tryAgainButton->setObjectName(QStringLiteral("tryAgainButton"));
-    m_tryAgainButton->setAccessibleName(tr("Try loading data again"));
-    m_tryAgainButton->setAccessibleDescription(tr("Attempts to reload completed tasks and analytics data"));
-    connect(m_tryAgainButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
-    column->addWidget(m_tryAgainButton, 0, Qt::AlignHCenter);
-    ScreenStates::endColumn(column);
-    return view;
+        parent);
+    button->setObjectName(name);
+    button->setAccessibleName(accessibleName);
+    button->setAccessibleDescription(description);
+    connect(button, &QPushButton::clicked, this, &AnalyzeView::refresh);
+    return button;
 }
 
 QWidget* AnalyzeView::buildEmptyView() {
@@ -163,18 +170,9 @@ QWidget* AnalyzeView::buildEmptyView() {
         tr("Complete some tasks to see your throughput analytics. The chart will show your productivity patterns over "
            "the last 20 days."),
         [this](QWidget* view) {
-            m_refreshDataButton = new KeyActionButton(
-                tr("Refresh Data"),
-                [this] {
-                    refresh();
-                    return true;
-                },
-                view);
-            m_refreshDataButton->setObjectName(QStringLiteral("refreshDataButton"));
-            m_refreshDataButton->setAccessibleName(tr("Refresh analytics data"));
-            m_refreshDataButton->setAccessibleDescription(tr("Loads completed tasks to begin analytics"));
-            connect(m_refreshDataButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
-            return m_refreshDataButton;
+            return m_refreshDataButton =
+                       refreshingButton(tr("Refresh Data"), QStringLiteral("refreshDataButton"),
+                                        tr("Refresh analytics data"), tr("Loads completed tasks to begin analytics"), view);
         },
         true);
 }

@@ -76,6 +76,9 @@ private:
     QWidget* buildHeader();
     QWidget* buildErrorView();
     QWidget* buildEmptyView();
+    // A button of the state views that refreshes, on a click or a key.
+    QPushButton* refreshingButton(const QString& text, const QString& name, const QString& accessibleName,
+                                  const QString& description, QWidget* parent);
     void loadData();
     void updateAnalytics();
     void updateContent();
