@@ -17,6 +17,8 @@ class OptimizeModeTest : public MainWindowShellTest {
 protected:
     void SetUp() override {
         MainWindowShellTest::SetUp();
+        // An empty board: the screen's empty state.
+        plainText.tasks.clear();
         load();
     }
     void TearDown() override {

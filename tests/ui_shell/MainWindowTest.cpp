@@ -225,9 +225,14 @@ TEST_F(WindowTest, ToolbarFollowsModeSelectionFocusAndGauge) {
     EXPECT_FALSE(focus->isEnabled());
     EXPECT_TRUE(focus->shortcut().isEmpty());
     SelectionManager& selection = board().selectionManager();
-    selection.selectTask(QStringLiteral("Plain Text-0"), false);
+    // A selection reaches the screens as the board's selection version.
+    const auto select = [&](const QString& id, bool extend) {
+        selection.selectTask(id, extend);
+        board().setSelectionVersion(board().selectionVersion() + 1);
+    };
+    select(QStringLiteral("Plain Text-0"), false);
     EXPECT_TRUE(focus->isEnabled());
-    selection.selectTask(QStringLiteral("Plain Text-1"), true);
+    select(QStringLiteral("Plain Text-1"), true);
     EXPECT_FALSE(focus->isEnabled());
     board().focusTask(QStringLiteral("Plain Text-0"));
     EXPECT_EQ(focus->text(), "Exit Focus");
