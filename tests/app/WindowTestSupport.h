@@ -4,12 +4,14 @@
 
 #include "ui/app/MainWindow.h"
 
-// The main window as the application shows it, over AppShellTest's
-// application; the automatic update check stays off.
+// The main window as the application shows it to a returning user, over
+// AppShellTest's application; the automatic update check stays off. (A new
+// user's first-run guide is window-modal: the window's shortcuts wait behind it.)
 class MainWindowShellTest : public AppShellTest {
 protected:
     void SetUp() override {
         AppShellTest::SetUp();
+        UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
         UpdateService::setShared(&updates);
         makeApp();
         window = std::make_unique<MainWindow>(*app, *repository);

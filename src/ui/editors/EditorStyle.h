@@ -22,6 +22,8 @@ QColor errorRed(const QPalette& palette);
 // The default tint of a column's type symbol when it has no colour of its own.
 QColor typeColour(int columnType, const QPalette& palette);
 bool isDark(const QPalette& palette);
+// The blue of the lane editors' symbols and buttons.
+QColor accentBlue(const QPalette& palette);
 
 // A plain-text label: names the user typed are never read as markup.
 QLabel* label(const QString& text, QWidget* parent = nullptr);

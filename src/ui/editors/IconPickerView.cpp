@@ -23,10 +23,6 @@ namespace {
 constexpr int tileSize = 44;
 constexpr int tileSpacing = 16;
 
-QColor accentBlue(const QPalette& palette) {
-    return EditorStyle::isDark(palette) ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff);
-}
-
 // One symbol tile: a rounded 44 x 44 square, tinted and outlined in blue
 // while its name is the host's value.
 class IconTile : public QToolButton {
@@ -50,7 +46,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor blue = accentBlue(palette());
+        const QColor blue = EditorStyle::accentBlue(palette());
         const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
         QPainterPath shape;
         shape.addRoundedRect(frame, 8, 8);
