@@ -375,8 +375,8 @@ TEST_F(WindowTest, SpaceAndReturnReachATextFieldNotTheWindowsShortcuts) {
 }
 
 // Space presses a focused rail button and moves no card; with focus on the
-// board area, which has no use for Space, it is the menu item's key. A list
-// keeps Space unless it (or a widget around it) is a shortcut surface.
+// board, a shortcut surface, it is the menu item's key. A list keeps Space
+// unless it (or a widget around it) is a shortcut surface.
 TEST_F(WindowTest, SpaceGoesToTheFocusedControlThatUsesIt) {
     load();
     TextInputShortcutGuard guard;
@@ -405,7 +405,11 @@ TEST_F(WindowTest, SpaceGoesToTheFocusedControlThatUsesIt) {
     ASSERT_TRUE(boardArea->hasFocus());
     EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(boardArea, Qt::Key_Space); }), QList<QString>{move});
 
-    auto* cells = new QListView(boardArea);
+    // A list in a plain widget of the window: the board's own lists are a
+    // shortcut surface, where Space always moves the card.
+    auto* around = new QWidget(window->centralWidget());
+    around->show();
+    auto* cells = new QListView(around);
     auto* model = new QStringListModel({QStringLiteral("one"), QStringLiteral("two")}, cells);
     cells->setModel(model);
     cells->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -418,10 +422,10 @@ TEST_F(WindowTest, SpaceGoesToTheFocusedControlThatUsesIt) {
     EXPECT_TRUE(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }).isEmpty());
     EXPECT_TRUE(cells->selectionModel()->isSelected(model->index(0)));  // the list's own Space
     cells->selectionModel()->clearSelection();
-    boardArea->setProperty(TextInputShortcutGuard::surfaceProperty, true);
+    around->setProperty(TextInputShortcutGuard::surfaceProperty, true);
     EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }), QList<QString>{move});
     EXPECT_FALSE(cells->selectionModel()->isSelected(model->index(0)));
-    boardArea->setProperty(TextInputShortcutGuard::surfaceProperty, QVariant());
+    around->setProperty(TextInputShortcutGuard::surfaceProperty, QVariant());
     cells->setProperty(TextInputShortcutGuard::surfaceProperty, true);
     EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }), QList<QString>{move});
     qApp->removeEventFilter(&guard);

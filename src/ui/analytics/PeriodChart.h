@@ -83,3 +83,22 @@ protected:
     QWidget* m_empty = nullptr;
     int m_labelStep = 0;
 };
+
+// A period chart over a list of points of one kind, and the selected one.
+template <class Point>
+class PointChart : public PeriodChart {
+public:
+    const QList<Point>& dataPoints() const { return m_points; }
+    const std::optional<Point>& selectedDataPoint() const { return m_selected; }
+
+protected:
+    PointChart(const QList<Point>& points, Shadow shadow, ThroughputPeriod period, const AnalyticsCalendar& calendar,
+               QWidget* parent)
+        : PeriodChart(shadow, period, calendar, parent), m_points(points) {}
+
+    qsizetype pointCount() const override { return m_points.size(); }
+    int selectedIndex() const override { return indexOf(m_points, m_selected); }
+
+    QList<Point> m_points;
+    std::optional<Point> m_selected;
+};

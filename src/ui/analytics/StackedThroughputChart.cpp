@@ -59,7 +59,7 @@ QLabel* detailPair(const QString& name, QWidget* parent, QHBoxLayout* row) {
 StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputDataPoint>& dataPoints,
                                                ThroughputPeriod period, const AnalyticsCalendar& calendar,
                                                QWidget* parent)
-    : PeriodChart({0.05, 2, 1}, period, calendar, parent), m_points(dataPoints) {
+    : PointChart(dataPoints, {0.05, 2, 1}, period, calendar, parent) {
     setObjectName(QStringLiteral("stackedThroughputChart"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
@@ -158,8 +158,6 @@ void StackedThroughputChart::updateSelectionFromDate(const std::optional<QDateTi
     const int index = ChartPoints::nearestIndex(datesOf(m_points), *date);
     if (index >= 0) select(index, false);
 }
-
-int StackedThroughputChart::selectedIndex() const { return indexOf(m_points, m_selected); }
 
 void StackedThroughputChart::select(int index, bool announceIt) {
     const StackedThroughputDataPoint& point = m_points[index];

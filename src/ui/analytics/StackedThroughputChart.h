@@ -14,16 +14,13 @@ class QStackedBarSeries;
 // at the bottom in blue, Reminders on top in orange. Columns are drawn a
 // little faded; the selected one (by pointer, or Left and Right while the plot
 // has focus) at full strength, with its breakdown in a box above the plot.
-class StackedThroughputChart : public PeriodChart {
+class StackedThroughputChart : public PointChart<StackedThroughputDataPoint> {
     Q_OBJECT
 public:
     StackedThroughputChart(const QList<StackedThroughputDataPoint>& dataPoints, ThroughputPeriod period,
                            const AnalyticsCalendar& calendar = {}, QWidget* parent = nullptr);
 
     void setData(const QList<StackedThroughputDataPoint>& dataPoints, ThroughputPeriod period);
-    const QList<StackedThroughputDataPoint>& dataPoints() const { return m_points; }
-
-    const std::optional<StackedThroughputDataPoint>& selectedDataPoint() const { return m_selected; }
     void updateSelectionFromDate(const std::optional<QDateTime>& date);
 
     QStackedBarSeries* barSeries() const { return m_series; }
@@ -46,8 +43,6 @@ public:
     static constexpr double fadedOpacity = 0.8;
 
 protected:
-    qsizetype pointCount() const override { return m_points.size(); }
-    int selectedIndex() const override;
     void select(int index, bool announce) override;
     void applyPalette() override;
 
@@ -59,8 +54,6 @@ private:
     void refreshSelection();
     QWidget* legendItem(const QString& name, const QString& accessibleName, QLabel** dot);
 
-    QList<StackedThroughputDataPoint> m_points;
-    std::optional<StackedThroughputDataPoint> m_selected;
 
     QWidget* m_legend;
     QLabel* m_omniFocusDot = nullptr;

@@ -24,7 +24,7 @@ using AnalyticsStyle::TextStyle;
 
 ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period,
                                  const AnalyticsCalendar& calendar, QWidget* parent)
-    : PeriodChart({0.1, 4, 2}, period, calendar, parent), m_points(dataPoints) {
+    : PointChart(dataPoints, {0.1, 4, 2}, period, calendar, parent) {
     setObjectName(QStringLiteral("throughputChart"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
@@ -113,8 +113,6 @@ void ThroughputChart::updateSelectionFromDate(const std::optional<QDateTime>& da
     }
     select(index, false);
 }
-
-int ThroughputChart::selectedIndex() const { return indexOf(m_points, m_selected); }
 
 void ThroughputChart::select(int index, bool announceIt) {
     const ThroughputDataPoint& point = m_points[index];

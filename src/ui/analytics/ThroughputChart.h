@@ -15,16 +15,13 @@ class QScatterSeries;
 // plot's top-left corner gives its label and count. New data of the same
 // period keep the selection until another period is selected; data of
 // another period select the new point whose period holds the selected date.
-class ThroughputChart : public PeriodChart {
+class ThroughputChart : public PointChart<ThroughputDataPoint> {
     Q_OBJECT
 public:
     ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period,
                     const AnalyticsCalendar& calendar = {}, QWidget* parent = nullptr);
 
     void setData(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period);
-    const QList<ThroughputDataPoint>& dataPoints() const { return m_points; }
-
-    const std::optional<ThroughputDataPoint>& selectedDataPoint() const { return m_selected; }
     // Selects the point nearest to `date`; an empty date changes nothing.
     void updateSelectionFromDate(const std::optional<QDateTime>& date);
 
@@ -51,8 +48,6 @@ public:
     static double markDiameter(double area);
 
 protected:
-    qsizetype pointCount() const override { return m_points.size(); }
-    int selectedIndex() const override;
     void select(int index, bool announce) override;
     void applyPalette() override;
 
@@ -65,8 +60,6 @@ private:
     void refreshTexts();
     void placeTooltip();
 
-    QList<ThroughputDataPoint> m_points;
-    std::optional<ThroughputDataPoint> m_selected;
 
     QLabel* m_title;
     QLabel* m_subtitle;
