@@ -9,7 +9,6 @@
 // itself loaded; the counter "outside_pauses_ms" is the time beyond them.
 #include "BenchMain.h"
 
-#include "core/app/BoardStateShellBoard.h"
 #include "core/app/BrevantApp.h"
 #include "core/board/BoardState.h"
 #include "core/model/Column.h"
@@ -63,7 +62,7 @@ struct Start {
     std::unique_ptr<BrevantApp> app;
     std::unique_ptr<AppScenes> scenes;
 
-    BoardState* board() const { return qobject_cast<BoardState*>(app->boardState()->boardObject()); }
+    BoardState* board() const { return &app->board(); }
 
     int run(const QString& root) {
         AppPaths::overrideRoots(root + "/data", root + "/cache", root + "/config");
@@ -75,8 +74,7 @@ struct Start {
         LogManager::resetShared();
         TaskManagerFactory::resetForTesting();
         repository = std::make_unique<TaskRepository>();
-        TaskRepository* source = repository.get();
-        app = std::make_unique<BrevantApp>([source](QObject* parent) { return new BoardStateShellBoard(source, parent); });
+        app = std::make_unique<BrevantApp>(repository.get());
         scenes = std::make_unique<AppScenes>(*app, *repository);
         scenes->showMainWindow();
         ContentView* content = scenes->mainWindow()->contentView();
@@ -90,7 +88,7 @@ struct Start {
         tick.start(20);
         while (!ready() && guard.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return ready() ? int(app->boardState()->taskList().size()) : -1;
+        return ready() ? int(board()->tasks().size()) : -1;
     }
 
     void stop() {

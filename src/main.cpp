@@ -1,5 +1,4 @@
 #include "core/app/BrevantApp.h"
-#include "core/app/BoardStateShellBoard.h"
 #include "core/app/SingleInstanceGuard.h"
 #include "core/app/SoundManager.h"
 #include "core/persistence/PersistenceManager.h"
@@ -67,7 +66,7 @@ int main(int argc, char* argv[]) {
     SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
     app.installEventFilter(new TextInputShortcutGuard(&app));
 
-    BrevantApp brevant([](QObject* parent) { return new BoardStateShellBoard(&TaskRepository::shared(), parent); });
+    BrevantApp brevant(&TaskRepository::shared());
     AppScenes scenes(brevant, TaskRepository::shared());
     scenes.showMainWindow();
     QObject::connect(&singleInstance, &SingleInstanceGuard::activationRequested, &scenes, [&scenes] {

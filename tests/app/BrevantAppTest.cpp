@@ -1,9 +1,10 @@
 #include "app/ShellTestSupport.h"
+#include "support/DebugMessageCapture.h"
 
-#include "core/app/BoardStateShellBoard.h"
 #include "core/app/BrevantApp.h"
 #include "core/app/MainWindowListeners.h"
 #include "core/board/BoardState.h"
+#include "core/board/FilterManager.h"
 #include "core/board/WIPGaugeSettings.h"
 #include "platform/Pasteboard.h"
 #include "core/app/TaskListViewModel.h"
@@ -43,24 +44,19 @@ public:
     void showErrorToast(const UpdateError&) override { calls << "errorToast"; }
 };
 
-class AppTest : public ShellTest {
+class AppTest : public AppShellTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
+        AppShellTest::SetUp();
         UpdateService::setShared(&updates);
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
     }
     void TearDown() override {
         app.reset();
         UpdateService::setShared(nullptr);
-        ShellTest::TearDown();
+        AppShellTest::TearDown();
     }
     BrevantApp& makeApp() {
-        app = std::make_unique<BrevantApp>([this](QObject* parent) {
-            databaseOpenWhenBoardMade = PersistenceManager::shared().isOpen();
-            board = new FakeShellBoard(parent);
-            return board;
-        });
+        AppShellTest::makeApp();
         app->setUpdatePresenter(&dialogs);
         return *app;
     }
@@ -80,18 +76,20 @@ protected:
 
     FakeUpdateService updates;
     RecordingDialogs dialogs;
-    StubSource plainText{QStringLiteral("Plain Text"), 2};
-    FakeShellBoard* board = nullptr;
-    bool databaseOpenWhenBoardMade = false;
-    std::unique_ptr<BrevantApp> app;
 };
 }  // namespace
 
 TEST_F(AppTest, StartUpOpensTheDatabaseBeforeTheBoardAndStartsTheFirstLoadLater) {
-    MessageCapture log;
+    DebugMessageCapture log;
     BrevantApp& brevant = makeApp();
-    EXPECT_TRUE(databaseOpenWhenBoardMade);
+    EXPECT_TRUE(PersistenceManager::shared().isOpen());
     EXPECT_GT(migrationCount(), 0);
+    // The board is made after the banner, over the open database.
+    const QStringList all = log.lines();
+    const qsizetype started = all.indexOf(all.filter("### Brevant v").value(0));
+    const qsizetype boardMade = all.indexOf(all.filter("Board initialized: ").value(0));
+    EXPECT_GE(started, 0);
+    EXPECT_GT(boardMade, started);
     // The banner's own lines, in order (the file log's worker may report in between).
     const QStringList lines = log.lines().filter("### ");
     const qsizetype banner = lines.indexOf(lines.filter("### Brevant v").value(0));
@@ -102,10 +100,10 @@ TEST_F(AppTest, StartUpOpensTheDatabaseBeforeTheBoardAndStartsTheFirstLoadLater)
     EXPECT_TRUE(lines[banner].contains("### Brevant v" + Bundle::main().releaseVersionNumber() + "-" +
                                        Bundle::main().buildVersionNumber() + " started"));
     // The board's first load is not awaited by start-up.
-    EXPECT_EQ(board->loadCalls, 0);
+    EXPECT_EQ(board().loadingState().kind(), BoardLoadingState::Case::notLoaded);
     m_clock->runDue();
-    EXPECT_EQ(board->loadCalls, 1);
-    EXPECT_EQ(brevant.taskListViewModel().boardState(), board);
+    EXPECT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loading);
+    EXPECT_EQ(&brevant.taskListViewModel().board(), &board());
     EXPECT_FALSE(brevant.showFirstRun());
 }
 
@@ -229,38 +227,32 @@ TEST_F(AppTest, TheMinuteClockIsMadeWhenFirstReadAndTicksEveryMinute) {
 }
 
 TEST_F(AppTest, WithOnlyThePlainTextSourceTheBoardLoads) {
-    auto brevant = std::make_unique<BrevantApp>([](QObject* parent) {
-        return new BoardStateShellBoard(&TaskRepository::shared(), parent);
-    });
-    ShellBoard* shell = brevant->boardState();
-    ASSERT_TRUE(shell);
-    EXPECT_EQ(shell->loadingCase(), ShellBoard::LoadingCase::notLoaded);
+    auto brevant = std::make_unique<BrevantApp>(&TaskRepository::shared());
+    BoardState& board = brevant->board();
+    EXPECT_EQ(board.loadingState().kind(), BoardLoadingState::Case::notLoaded);
     runAll();
-    EXPECT_EQ(shell->loadingCase(), ShellBoard::LoadingCase::loaded);
-    EXPECT_EQ(shell->loadingStatusMessage(), "Loading complete!");
-    EXPECT_EQ(shell->taskList().size(), 2);
-    EXPECT_TRUE(shell->debugDescription().startsWith("BoardState(id: "));
+    EXPECT_EQ(board.loadingState().kind(), BoardLoadingState::Case::loaded);
+    EXPECT_EQ(board.loadingStatusMessage(), "Loading complete!");
+    EXPECT_EQ(board.tasks().size(), 2);
+    EXPECT_TRUE(board.debugDescription().startsWith("BoardState(id: "));
     // A later reload goes through the view model into the same board.
     plainText.tasks.append(makeTask("Plain Text-extra"));
     brevant->taskListViewModel().loadTasks();
     runAll();
-    EXPECT_EQ(shell->taskList().size(), 3);
+    EXPECT_EQ(board.tasks().size(), 3);
 }
 
 TEST_F(AppTest, TheBoardsWorkInProgressAndQuickExportReachTheShell) {
-    auto brevant = std::make_unique<BrevantApp>([](QObject* parent) {
-        return new BoardStateShellBoard(&TaskRepository::shared(), parent);
-    });
-    auto* shell = static_cast<BoardStateShellBoard*>(brevant->boardState());
+    auto brevant = std::make_unique<BrevantApp>(&TaskRepository::shared());
     runAll();
-    ASSERT_EQ(shell->loadingCase(), ShellBoard::LoadingCase::loaded);
-    BoardState& board = shell->board();
+    BoardState& board = brevant->board();
+    ASSERT_EQ(board.loadingState().kind(), BoardLoadingState::Case::loaded);
     board.wipGaugeSettings().setMaxThreshold(2);
     board.wipGaugeSettings().setWarnThreshold(1);
     board.wipGaugeSettings().setIncludeQueueColumns(false);
     board.recordWIPCount();
-    EXPECT_EQ(shell->wipCount(), 0);
-    EXPECT_FALSE(shell->isFilterActive());
+    EXPECT_EQ(board.calculateTotalWIP(), 0);
+    EXPECT_FALSE(board.filterManager().isFilterActive());
 
     MainWindowListeners listeners(brevant->taskListViewModel(), {});
     QList<QVariantMap> crossings;
@@ -272,9 +264,9 @@ TEST_F(AppTest, TheBoardsWorkInProgressAndQuickExportReachTheShell) {
     ASSERT_TRUE(doing);
     // The count before the move is the previous one, so the first open card
     // in the active column crosses the warning threshold.
-    board.moveTask(shell->taskList().first(), *doing);
+    board.moveTask(board.tasks().values().first(), *doing);
     runAll();
-    EXPECT_EQ(shell->wipCount(), 1);
+    EXPECT_EQ(board.calculateTotalWIP(), 1);
     ASSERT_EQ(crossings.size(), 1);
     EXPECT_EQ(crossings[0].value("wipCount").toInt(), 1);
     EXPECT_TRUE(crossings[0].value("isWarning").toBool());

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "core/app/Announce.h"
-#include "core/app/BoardStateShellBoard.h"
+#include "core/app/BrevantApp.h"
 #include "core/app/TimeManager.h"
 #include "core/app/ViewMode.h"
 #include "core/board/BoardState.h"
@@ -195,13 +195,12 @@ TEST_F(SoundTest, ASoundStillPlayingIsNotRestarted) {
 
 TEST_F(SoundTest, FocusModeOnTheAppsBoardPlaysTheWhooshAndSpeaksEachSwitch) {
     SoundManager::shared().setPlayerFactory(recordingFactory(&played));
-    BoardStateShellBoard shell(nullptr);
-    // The shell routes the board's feedback to the sound manager for the whole run.
+    BrevantApp app;
+    // The application routes the board's feedback to the sound manager for the whole run.
     struct ResetFeedback {
         ~ResetFeedback() { BoardState::setMoveFeedback({}); }
     } resetFeedback;
-    auto* board = qobject_cast<BoardState*>(shell.boardObject());
-    ASSERT_TRUE(board);
+    BoardState* board = &app.board();
 
     board->focusTask(QStringLiteral("a"));
     board->focusTask(QStringLiteral("b"));  // moves on without passing through off

@@ -2,7 +2,6 @@
 
 #include "app/ShellTestSupport.h"
 
-#include "core/app/BoardStateShellBoard.h"
 #include "core/app/BrevantApp.h"
 #include "core/board/BoardState.h"
 #include "core/model/Project.h"
@@ -49,8 +48,7 @@ protected:
         plainText.tasks = tasks;
         TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
         repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>(
-            [this](QObject* parent) { return new BoardStateShellBoard(repository.get(), parent); });
+        app = std::make_unique<BrevantApp>(repository.get());
         window = std::make_unique<MainWindow>(*app, *repository);
         window->resize(1400, 900);
         window->show();
@@ -58,7 +56,7 @@ protected:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         runAll();
-        ASSERT_EQ(app->boardState()->loadingCase(), ShellBoard::LoadingCase::loaded);
+        ASSERT_EQ(app->board().loadingState().kind(), BoardLoadingState::Case::loaded);
         runAll();
     }
     void closeMainWindow() {
@@ -67,7 +65,7 @@ protected:
         repository.reset();
         settle();
     }
-    BoardState& board() const { return static_cast<BoardStateShellBoard*>(app->boardState())->board(); }
+    BoardState& board() const { return app->board(); }
 
     // A task of the stub source made 2025-01-01 09:00.
     static WorkItemPtr sourceTask(const QString& name, bool flagged = false, const QString& project = {}) {

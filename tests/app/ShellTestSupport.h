@@ -1,9 +1,13 @@
 #pragma once
 
-#include "core/app/ShellBoard.h"
+#include "support/QtPrinters.h"
+
+#include "core/app/BrevantApp.h"
 #include "core/app/SoundManager.h"
 #include "core/app/ToastManager.h"
+#include "core/board/BoardState.h"
 #include "core/model/BaseWorkItem.h"
+#include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/AppError.h"
 #include "core/services/LogManager.h"
@@ -11,6 +15,7 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
 #include "core/sources/TaskRepository.h"
+#include "core/updates/UpdateService.h"
 #include "platform/Announcer.h"
 #include "platform/AppPaths.h"
 #include "platform/FakeClock.h"
@@ -18,7 +23,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "support/MessageCapture.h"
-#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QThreadPool>
@@ -33,73 +37,20 @@
 #include <memory>
 #include <ostream>
 
-// A board whose state the test sets and whose calls it counts.
-class FakeShellBoard : public ShellBoard {
-public:
-    using ShellBoard::ShellBoard;
-
-    LoadingCase state = LoadingCase::notLoaded;
-    QString errorDescription;
-    double progress = 0;
-    QString message;
-    QList<WorkItemPtr> tasks;
-    int selected = 0;
-    bool filterActive = false;
-    bool focusActive = false;
-    bool sidebarVisible = false;
-    bool wipEnabled = false;
-    bool searchVisible = false;
-    ExportResult visibleExport{0, false};
-    ExportResult plainTextExport{0, false};
-    int loadCalls = 0;
-    int updateCalls = 0;
-    int wipChecks = 0;
-    int dismissCalls = 0;
-    QList<WorkItemPtr> lastUpdate;
-
-    void setState(LoadingCase next, double p = 0, const QString& m = {}) {
-        state = next;
-        progress = p;
-        message = m;
-        emit loadingProgressChanged();
-        emit loadingStateChanged();
-    }
-    void changed() { emit displayStateChanged(); }
-
-    LoadingCase loadingCase() const override { return state; }
-    QString loadingErrorDescription() const override { return errorDescription; }
-    double loadingProgress() const override { return progress; }
-    QString loadingStatusMessage() const override { return message; }
-    void loadDataAsync() override { ++loadCalls; }
-    void updateTasks(const QList<WorkItemPtr>& list) override {
-        ++updateCalls;
-        lastUpdate = list;
-        tasks = list;
-    }
-    QString debugDescription() const override { return QStringLiteral("FakeBoard"); }
-    QList<WorkItemPtr> taskList() const override { return tasks; }
-    int selectedTaskCount() const override { return selected; }
-    bool isFilterActive() const override { return filterActive; }
-    bool isTaskFocusActive() const override { return focusActive; }
-    bool isTagSidebarVisible() const override { return sidebarVisible; }
-    bool isWipGaugeEnabled() const override { return wipEnabled; }
-    int wipCount() override { return 0; }
-    void checkWipThresholdsAfterMove() override { ++wipChecks; }
-    ExportResult exportVisibleTasks() override { return visibleExport; }
-    ExportResult quickExportPlainTextTasks() override { return plainTextExport; }
-    bool isBoardSearchVisible() const override { return searchVisible; }
-    void presentBoardSearchOverlay() override { searchVisible = true; }
-    void dismissBoardSearchOverlay(bool) override {
-        ++dismissCalls;
-        searchVisible = false;
-    }
-};
 
 inline WorkItemPtr makeTask(const QString& id, const QString& name = {}) {
     return std::make_shared<BaseWorkItem>(id, name.isEmpty() ? id : name, std::nullopt, std::nullopt, std::nullopt,
                                           QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, false,
                                           ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
                                           std::nullopt, QStringList(), std::nullopt);
+}
+
+// A task of the board's own plain-text source.
+inline WorkItemPtr makePlainTextTask(const QString& id, const QString& name) {
+    return std::make_shared<PlainTextWorkItem>(id, name, std::nullopt, std::nullopt, std::nullopt,
+                                               QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, false,
+                                               ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
+                                               std::nullopt, QStringList(), std::nullopt);
 }
 
 // A task source that answers at once with its tasks or its failure.
@@ -212,4 +163,48 @@ protected:
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakeClock> m_clock;
+};
+
+// An update service that never checks by itself, so no test reaches the network.
+class NoAutomaticUpdates : public UpdateService {
+public:
+    bool shouldCheckAutomatically() const override { return false; }
+};
+
+// The application as a user runs it, over its own BoardState on the test's
+// database: the plain-text source is `plainText` (two tasks), read through a
+// repository of the test's own. The board's first load is scheduled at start
+// and runs when the test runs the clock; a test reaches a loading screen by
+// publishing the board's state itself, as the board's own load does.
+class AppShellTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
+        repository = std::make_unique<TaskRepository>();
+    }
+    void TearDown() override {
+        app.reset();
+        repository.reset();
+        ShellTest::TearDown();
+    }
+    BrevantApp& makeApp() {
+        app = std::make_unique<BrevantApp>(repository.get());
+        return *app;
+    }
+    BoardState& board() const { return app->board(); }
+    void publishLoading(const BoardLoadingState& state, double progress = 0, const QString& message = {}) {
+        board().setLoadingProgress(progress);
+        board().setLoadingStatusMessage(message);
+        board().setLoadingState(state);
+    }
+    void publishLoaded() { publishLoading(BoardLoadingState::loaded(), 1.0, QStringLiteral("Loading complete!")); }
+    static BoardLoadingState failedLoad(const QString& description) {
+        return BoardLoadingState::failed(std::make_exception_ptr(AppError("BoardStateError", 1, description)),
+                                         description);
+    }
+
+    StubSource plainText{QStringLiteral("Plain Text"), 2};
+    std::unique_ptr<TaskRepository> repository;
+    std::unique_ptr<BrevantApp> app;
 };

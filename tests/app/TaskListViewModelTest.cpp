@@ -18,13 +18,21 @@ protected:
         storage.hasAnyTaskPositions = [] { return false; };
         TaskManagerFactory::setStorage(storage);
         repository = std::make_unique<TaskRepository>();
-        board.state = ShellBoard::LoadingCase::loaded;
-        model = std::make_unique<TaskListViewModel>(&board, std::nullopt, repository.get());
+        board = std::make_unique<BoardState>();
+        board->setLoadingState(BoardLoadingState::loaded());
+        model = std::make_unique<TaskListViewModel>(*board, std::nullopt, repository.get());
     }
     void TearDown() override {
         model.reset();
+        board.reset();
         repository.reset();
         ShellTest::TearDown();
+    }
+    // The ids of the tasks on the board, sorted.
+    QStringList boardTaskIds() const {
+        QStringList ids = board->tasks().keys();
+        ids.sort();
+        return ids;
     }
     // Fetches fail with `error` (as often as `failures` says), then answer the source's tasks.
     void failWith(const AppError& error, int failures = 1) {
@@ -41,7 +49,7 @@ protected:
     }
 
     StubSource plainText{QStringLiteral("Plain Text"), 3};
-    FakeShellBoard board;
+    std::unique_ptr<BoardState> board;
     std::unique_ptr<TaskRepository> repository;
     std::unique_ptr<TaskListViewModel> model;
     QList<TaskManagerType> deleted;
@@ -51,13 +59,14 @@ protected:
 
 TEST_F(ViewModelTest, ReloadsOnlyWhileTheBoardIsLoaded) {
     struct Row {
-        ShellBoard::LoadingCase state;
+        BoardLoadingState state;
         const char* line;
     };
     const Row rows[] = {
-        {ShellBoard::LoadingCase::notLoaded, "Skipping loadTasks() - BoardState not yet loaded"},
-        {ShellBoard::LoadingCase::loading, "Skipping loadTasks() - BoardState still loading"},
-        {ShellBoard::LoadingCase::error, "Skipping loadTasks() - BoardState in error state"},
+        {BoardLoadingState::notLoaded(), "Skipping loadTasks() - BoardState not yet loaded"},
+        {BoardLoadingState::loading(), "Skipping loadTasks() - BoardState still loading"},
+        {BoardLoadingState::failed(std::make_exception_ptr(AppError("BoardStateError", 1, "unreadable")), "unreadable"),
+         "Skipping loadTasks() - BoardState in error state"},
     };
     failWith(AppleScriptError::omniFocusNotRunning());
     model->loadTasks();
@@ -65,7 +74,7 @@ TEST_F(ViewModelTest, ReloadsOnlyWhileTheBoardIsLoaded) {
     ASSERT_TRUE(model->errorMessage());
     for (const Row& row : rows) {
         MessageCapture log;
-        board.state = row.state;
+        board->setLoadingState(row.state);
         model->loadTasks();
         runAll();
         EXPECT_TRUE(log.contains(QString::fromLatin1(row.line))) << row.line;
@@ -80,8 +89,8 @@ TEST_F(ViewModelTest, AReloadHandsTheFetchedTasksToTheBoard) {
     model->loadTasks();
     runAll();
     ASSERT_EQ(finished.count(), 1);
-    EXPECT_EQ(board.updateCalls, 1);
-    EXPECT_EQ(board.lastUpdate.size(), 3);
+    EXPECT_TRUE(board->holdsUserTasks());
+    EXPECT_EQ(boardTaskIds(), (QStringList{"Plain Text-0", "Plain Text-1", "Plain Text-2"}));
     EXPECT_EQ(model->tasks().size(), 3);
     EXPECT_EQ(model->currentTaskSources(), "Plain Text");
     EXPECT_FALSE(model->errorMessage());
@@ -105,7 +114,10 @@ TEST_F(ViewModelTest, FailureMappingTableKeepsTheBoardAsItWas) {
          false},
         {"other error", std::make_shared<AppError>("TaskRepositoryError", 1, "Plain Text: disk"), std::nullopt, false},
     };
-    board.tasks = {makeTask("kept-1"), makeTask("kept-2")};
+    board->updateTasks({makeTask("kept-1"), makeTask("kept-2")});
+    runAll();
+    const QStringList kept{"kept-1", "kept-2"};
+    ASSERT_EQ(boardTaskIds(), kept);
     for (const Row& row : rows) {
         MessageCapture log;
         failWith(*row.error);
@@ -115,8 +127,7 @@ TEST_F(ViewModelTest, FailureMappingTableKeepsTheBoardAsItWas) {
         EXPECT_EQ(model->needsTaskManagerPermissions(), row.permissions) << row.name;
         EXPECT_TRUE(model->tasks().isEmpty()) << row.name;
         // The board keeps its tasks: nothing is handed over after a failure.
-        EXPECT_EQ(board.updateCalls, 0) << row.name;
-        EXPECT_EQ(board.tasks.size(), 2) << row.name;
+        EXPECT_EQ(boardTaskIds(), kept) << row.name;
         if (!row.message && !row.permissions) {
             EXPECT_TRUE(log.contains("Error loading tasks from repository: ")) << row.name;
         }
@@ -147,7 +158,7 @@ TEST_F(ViewModelTest, TheEditionFailureTurnsOmniFocusOffKeepsItsPlacesAndReloads
     // Reloaded by itself: the retry and the configuration change.
     EXPECT_GE(fetches, 2);
     EXPECT_FALSE(model->errorMessage());
-    EXPECT_EQ(board.lastUpdate.size(), 3);
+    EXPECT_EQ(board->tasks().size(), 3);
 }
 
 TEST_F(ViewModelTest, LoadingErrorNotificationSetsTheMessage) {
@@ -165,7 +176,8 @@ TEST_F(ViewModelTest, NoSourceAtAllGivesTheNoSourcesMessage) {
     model->loadTasks();
     runAll();
     EXPECT_EQ(model->errorMessage(), TaskListViewModel::noSourcesMessage());
-    EXPECT_EQ(board.updateCalls, 0);
+    EXPECT_FALSE(board->holdsUserTasks());
+    EXPECT_TRUE(board->tasks().isEmpty());
 }
 
 TEST_F(ViewModelTest, SwitchingModeAnnouncesAndPostsTheLaneRecountLater) {
@@ -181,7 +193,7 @@ TEST_F(ViewModelTest, SwitchingModeAnnouncesAndPostsTheLaneRecountLater) {
         EXPECT_EQ(posts.size(), round);
         m_clock->advance(1);
         ASSERT_EQ(posts.size(), round + 1);
-        EXPECT_EQ(posts.last().value<QObject*>(), &board);
+        EXPECT_EQ(posts.last().value<QObject*>(), board.get());
     }
     // Switching to the mode already shown publishes and speaks again.
     EXPECT_EQ(modes.count(), 2);

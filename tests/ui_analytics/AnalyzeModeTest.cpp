@@ -1,4 +1,4 @@
-#include "app/ShellTestSupport.h"
+#include "app/WindowTestSupport.h"
 
 #include "core/app/BrevantApp.h"
 #include "core/app/TaskListViewModel.h"
@@ -12,42 +12,12 @@
 #include <QTest>
 
 namespace {
-class NoUpdates : public UpdateService {
-public:
-    bool shouldCheckAutomatically() const override { return false; }
-};
-
-class AnalyzeModeTest : public ShellTest {
+class AnalyzeModeTest : public MainWindowShellTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        UpdateService::setShared(&updates);
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
-        repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>([this](QObject* parent) {
-            board = new FakeShellBoard(parent);
-            return board;
-        });
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->show();
-        settle();
-        board->setState(ShellBoard::LoadingCase::loaded, 1.0, QStringLiteral("Loading complete!"));
-        settle();
+        MainWindowShellTest::SetUp();
+        load();
     }
-    void TearDown() override {
-        window.reset();
-        app.reset();
-        repository.reset();
-        UpdateService::setShared(nullptr);
-        ShellTest::TearDown();
-    }
-
-    NoUpdates updates;
-    StubSource plainText{QStringLiteral("Plain Text"), 2};
-    std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BrevantApp> app;
-    std::unique_ptr<MainWindow> window;
-    FakeShellBoard* board = nullptr;
 };
 }  // namespace
 

@@ -1,5 +1,5 @@
 #include "AnalyticsUiTestSupport.h"
-#include "support/ScreenshotPalette.h"
+#include "support/ScreenshotFixture.h"
 
 #include "ui/analytics/AnalyzeView.h"
 #include "ui/analytics/ChartPlotView.h"
@@ -21,31 +21,10 @@
 // when BREVANT_SCREENSHOT_DIR names a folder to write them to.
 namespace {
 
-class AnalyzeScreenshots : public AnalyticsUiTest {
+class AnalyzeScreenshots : public ScreenshotFixture<AnalyticsUiTest> {
 protected:
-    void SetUp() override {
-        AnalyticsUiTest::SetUp();
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
-    void TearDown() override {
-        if (!m_dir.isEmpty()) {
-            QApplication::setStyle(QStyleFactory::create(m_style));
-            QApplication::setPalette(m_palette);
-        }
-        AnalyticsUiTest::TearDown();
-    }
     void usePalette(bool dark) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
-    }
-    void save(QWidget* widget, const QString& name, bool dark) {
-        QCoreApplication::processEvents();
-        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
-        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
     void seed() {
         QList<WorkItemPtr> of, rem, txt;
@@ -78,9 +57,6 @@ protected:
             5000);
     }
 
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
     std::shared_ptr<FakeCompletedSource> omniFocus = std::make_shared<FakeCompletedSource>("OmniFocus");
     std::shared_ptr<FakeCompletedSource> reminders = std::make_shared<FakeCompletedSource>("Reminders");
     std::shared_ptr<FakeCompletedSource> plainText = std::make_shared<FakeCompletedSource>("Plain Text");

@@ -1,5 +1,5 @@
 #include "EditorsTestSupport.h"
-#include "support/ScreenshotPalette.h"
+#include "support/ScreenshotFixture.h"
 
 #include "core/board/SwimLaneManager.h"
 #include "core/sources/TaskFutures.h"
@@ -19,31 +19,7 @@
 // Pictures of the column editor, the Columns pane and the folder association
 // sheet, Fusion style, light and dark. Runs only when BREVANT_SCREENSHOT_DIR
 // names a folder to write them to.
-class EditorsScreenshots : public EditorsTest {
-protected:
-    void SetUp() override {
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        EditorsTest::SetUp();
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
-    void TearDown() override {
-        if (m_dir.isEmpty()) return;
-        QApplication::setStyle(QStyleFactory::create(m_style));
-        QApplication::setPalette(m_palette);
-        EditorsTest::TearDown();
-    }
-    void save(QWidget* widget, const QString& name, bool dark) {
-        QCoreApplication::processEvents();
-        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
-        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
-    }
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
+class EditorsScreenshots : public ScreenshotFixture<EditorsTest> {
 };
 
 TEST_F(EditorsScreenshots, ColumnEditorColumnsPaneAndFolderAssociations) {

@@ -1,5 +1,5 @@
 #include "EditorsTestSupport.h"
-#include "support/ScreenshotPalette.h"
+#include "support/ScreenshotFixture.h"
 
 #include "core/board/SwimLaneManager.h"
 #include "core/model/PlainTextWorkItem.h"
@@ -21,28 +21,8 @@
 // Pictures of the lane editor, the icon picker, the Manage Swimlanes sheet,
 // the Swimlanes pane and lane headers, Fusion style, light and dark. Runs
 // only when BREVANT_SCREENSHOT_DIR names a folder to write them to.
-class SwimLaneScreenshots : public EditorsTest {
+class SwimLaneScreenshots : public ScreenshotFixture<EditorsTest> {
 protected:
-    void SetUp() override {
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        EditorsTest::SetUp();
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
-    void TearDown() override {
-        if (m_dir.isEmpty()) return;
-        QApplication::setStyle(QStyleFactory::create(m_style));
-        QApplication::setPalette(m_palette);
-        EditorsTest::TearDown();
-    }
-    void save(QWidget* widget, const QString& name, bool dark) {
-        QCoreApplication::processEvents();
-        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
-        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
-    }
     SwimLane addLane(const QString& name, const QString& icon, std::optional<QString> colour, double height) {
         SwimLane l = SwimlanesSettingsPaneView::makeTemplate();
         l.name = name;
@@ -53,9 +33,6 @@ protected:
         board->initializeSwimLaneTaskMap(l.id);
         return l;
     }
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
 };
 
 TEST_F(SwimLaneScreenshots, LaneEditorPickerSheetPaneAndHeaders) {

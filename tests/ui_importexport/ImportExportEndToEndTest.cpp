@@ -1,12 +1,8 @@
 #include "ui_importexport/ImportExportTestSupport.h"
 
-#include "core/app/BoardStateShellBoard.h"
-#include "core/app/BrevantApp.h"
+#include "app/EndToEndSupport.h"
 #include "core/services/NotificationNames.h"
-#include "core/sources/PlainTextTaskManager.h"
-#include "core/updates/UpdateService.h"
 #include "ui/app/ContentView.h"
-#include "ui/app/MainWindow.h"
 #include "ui/importexport/TaskExportView.h"
 #include "ui/importexport/TaskImportView.h"
 
@@ -20,63 +16,13 @@
 // sheets.
 namespace {
 
-class NoUpdates : public UpdateService {
-public:
-    bool shouldCheckAutomatically() const override { return false; }
-};
-
 const QString copiedList = QStringLiteral(
     "- [ ] Buy milk #home\n"
     "- [ ] Plan the trip #travel #fun\n"
     "- [ ] Renew passport");
 
-class ImportExportEndToEnd : public ImportExportTest {
+class ImportExportEndToEnd : public EndToEndTest<ImportExportTest> {
 protected:
-    void SetUp() override {
-        ImportExportTest::SetUp();
-        UpdateService::setShared(&updates);
-    }
-    void TearDown() override {
-        stop();
-        UpdateService::setShared(nullptr);
-        ImportExportTest::TearDown();
-    }
-    void start() {
-        plainText = std::make_unique<PlainTextTaskManager>();
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return plainText.get(); });
-        repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>(
-            [this](QObject* parent) { return new BoardStateShellBoard(repository.get(), parent); });
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        runAll();
-        ASSERT_EQ(app->boardState()->loadingCase(), ShellBoard::LoadingCase::loaded);
-        if (auto* welcome = window->findChild<QDialog*>(QStringLiteral("FirstRunViewSheet")); welcome && welcome->isVisible()) {
-            welcome->reject();
-            runAll();
-        }
-    }
-    void stop() {
-        if (repository) {
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    runAll();
-                    return repository->loadingState().kind != TaskRepositoryLoadingState::Kind::loading &&
-                           app->boardState()->loadingCase() != ShellBoard::LoadingCase::loading;
-                },
-                30000));
-        }
-        window.reset();
-        app.reset();
-        repository.reset();
-        settle();
-        plainText.reset();
-        PersistenceManager::resetShared();
-    }
-    BoardState& liveBoard() const { return *qobject_cast<BoardState*>(app->boardState()->boardObject()); }
     template <typename Sheet>
     Sheet* openSheet(const QString& notification, ContentView::Sheet which) {
         NotificationCenter::defaultCenter().post(notification);
@@ -98,12 +44,6 @@ protected:
         names.sort();
         return names;
     }
-
-    NoUpdates updates;
-    std::unique_ptr<PlainTextTaskManager> plainText;
-    std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BrevantApp> app;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(ImportExportEndToEnd, AListImportedIntoDoingAndALaneSurvivesARestartAndExportsAsItCame) {

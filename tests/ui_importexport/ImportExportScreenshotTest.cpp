@@ -1,5 +1,5 @@
 #include "ui_importexport/ImportExportTestSupport.h"
-#include "support/ScreenshotPalette.h"
+#include "support/ScreenshotFixture.h"
 
 #include "core/board/SelectionManager.h"
 #include "core/plaintext/PlainTextTaskParser.h"
@@ -19,16 +19,11 @@
 // Runs only when BREVANT_SCREENSHOT_DIR names a folder to write them to.
 namespace {
 
-class ImportExportScreenshots : public ImportExportTest {
+class ImportExportScreenshots : public ScreenshotFixture<ImportExportTest> {
 protected:
     void SetUp() override {
-        ImportExportTest::SetUp();
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        ScreenshotFixture::SetUp();
+        if (IsSkipped()) return;
         makeBoard();
         const QStringList lines{QStringLiteral("- [ ] Draft the budget #work"), QStringLiteral("- [x] Book flights #travel"),
                                 QStringLiteral("- [ ] Water the plants")};
@@ -39,22 +34,10 @@ protected:
             board->importPlainTextTasks({task}, columnId(columns[i]));
         }
     }
-    void TearDown() override {
-        if (!m_dir.isEmpty()) {
-            QApplication::setStyle(QStyleFactory::create(m_style));
-            QApplication::setPalette(m_palette);
-        }
-        ImportExportTest::TearDown();
-    }
     void save(QWidget* sheet, const QString& name, bool dark) {
         settle();
-        const QString path = QStringLiteral("%1/%2-%3.png").arg(m_dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        ASSERT_TRUE(sheet->grab().save(path));
+        ScreenshotFixture::save(sheet, name, dark);
     }
-
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
 };
 
 TEST_F(ImportExportScreenshots, BothSheetsInLightAndDark) {

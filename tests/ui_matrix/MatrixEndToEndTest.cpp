@@ -1,7 +1,6 @@
-#include "app/ShellTestSupport.h"
+#include "app/EndToEndSupport.h"
 
-#include "core/app/BoardStateShellBoard.h"
-#include "core/app/BrevantApp.h"
+#include "core/app/TaskListViewModel.h"
 #include "core/board/BoardState.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/updates/UpdateService.h"
@@ -23,55 +22,14 @@
 // the matrix again after a restart.
 namespace {
 
-class NoUpdates : public UpdateService {
-public:
-    bool shouldCheckAutomatically() const override { return false; }
-};
-
-class MatrixEndToEnd : public ShellTest {
+class MatrixEndToEnd : public EndToEndTest<> {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        UpdateService::setShared(&updates);
+        EndToEndTest::SetUp();
         UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
         UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
         UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
     }
-    void TearDown() override {
-        stop();
-        UpdateService::setShared(nullptr);
-        ShellTest::TearDown();
-    }
-
-    void start() {
-        plainText = std::make_unique<PlainTextTaskManager>();
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return plainText.get(); });
-        repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>(
-            [this](QObject* parent) { return new BoardStateShellBoard(repository.get(), parent); });
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        runAll();
-        ASSERT_EQ(app->boardState()->loadingCase(), ShellBoard::LoadingCase::loaded);
-        if (auto* welcome = window->findChild<QDialog*>(QStringLiteral("FirstRunViewSheet")); welcome && welcome->isVisible()) {
-            welcome->reject();
-            runAll();
-        }
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void stop() {
-        window.reset();
-        app.reset();
-        repository.reset();
-        settle();
-        plainText.reset();
-        PersistenceManager::resetShared();
-    }
-    BoardState& board() { return static_cast<BoardStateShellBoard*>(app->boardState())->board(); }
     PrioritizeView* showPrioritize() {
         QTest::keyClick(window.get(), Qt::Key_2, Qt::AltModifier);
         runAll();
@@ -80,12 +38,6 @@ protected:
                 return screen;
         return nullptr;
     }
-
-    NoUpdates updates;
-    std::unique_ptr<PlainTextTaskManager> plainText;
-    std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BrevantApp> app;
-    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace
@@ -96,9 +48,9 @@ TEST_F(MatrixEndToEnd, AltTwoThenCtrlShiftDAssignsTheClickedCardAndItStaysAfterA
         QFuture<QString> created = plainText->createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
         ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return created.isFinished(); }, 30000));
     }
-    app->boardState()->loadDataAsync();
+    app->taskListViewModel().loadBoard();
     runAll();
-    ASSERT_EQ(board().tasks().size(), 2);
+    ASSERT_EQ(liveBoard().tasks().size(), 2);
 
     PrioritizeView* screen = showPrioritize();
     ASSERT_NE(screen, nullptr);

@@ -2,7 +2,7 @@
 // real application objects and sources, the main window and its sheet.
 #include "onboarding/OnboardingTestSupport.h"
 
-#include "core/app/BoardStateShellBoard.h"
+#include "core/board/BoardState.h"
 #include "core/app/BrevantApp.h"
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/onboarding/FirstRunViewModel.h"
@@ -48,7 +48,7 @@ protected:
         window.reset();
         app.reset();
         app = std::make_unique<BrevantApp>(
-            [](QObject* parent) { return new BoardStateShellBoard(&TaskRepository::shared(), parent); });
+            &TaskRepository::shared());
         window = std::make_unique<MainWindow>(*app, TaskRepository::shared());
         window->show();
         runAll();
@@ -113,14 +113,14 @@ TEST_F(NewUserTest, PlainTextAndRemindersCreateTheStoreLoadTheBoardAndTheGuideSt
     EXPECT_EQ(sheet()->currentScreenWidget(), sheet()->customizationScreen());
     EXPECT_EQ(TaskManagerFactory::getTaskSourceConfiguration(), (TaskSourceConfiguration{false, true, true}));
     click(sheet()->customizationScreen()->container()->primaryButton());
-    waitFor([&] { return !sheet() && app->boardState()->loadingCase() == ShellBoard::LoadingCase::loaded; });
+    waitFor([&] { return !sheet() && app->board().loadingState().kind() == BoardLoadingState::Case::loaded; });
     EXPECT_FALSE(sheet()) << "the guide closed itself";
     EXPECT_FALSE(app->showFirstRun());
     EXPECT_EQ(UserDefaults::standard().boolValue("brevant_first_run_completed"), true);
-    ASSERT_EQ(app->boardState()->loadingCase(), ShellBoard::LoadingCase::loaded);
-    waitFor([&] { return !app->boardState()->taskList().isEmpty(); });
+    ASSERT_EQ(app->board().loadingState().kind(), BoardLoadingState::Case::loaded);
+    waitFor([&] { return !app->board().tasks().isEmpty(); });
     QStringList names;
-    for (const WorkItemPtr& task : app->boardState()->taskList()) names.append(task->name());
+    for (const WorkItemPtr& task : app->board().tasks()) names.append(task->name());
     EXPECT_TRUE(names.contains("Water the plants")) << names.join(", ").toStdString();
     EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::loaded);
 

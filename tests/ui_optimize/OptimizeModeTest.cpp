@@ -1,4 +1,4 @@
-#include "app/ShellTestSupport.h"
+#include "app/WindowTestSupport.h"
 
 #include "core/app/BrevantApp.h"
 #include "core/app/TaskListViewModel.h"
@@ -13,53 +13,20 @@
 #include <QTest>
 
 namespace {
-class NoUpdates : public UpdateService {
-public:
-    bool shouldCheckAutomatically() const override { return false; }
-};
-
-// The shell's stand-in board, with a real board behind it for the screens.
-class BoardBackedShell : public FakeShellBoard {
-public:
-    explicit BoardBackedShell(QObject* parent) : FakeShellBoard(parent), m_board(new BoardState({}, this)) {}
-    QObject* boardObject() override { return m_board; }
-
-private:
-    BoardState* m_board;
-};
-
-class OptimizeModeTest : public ShellTest {
+class OptimizeModeTest : public MainWindowShellTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        UpdateService::setShared(&updates);
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
-        repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>([this](QObject* parent) {
-            board = new BoardBackedShell(parent);
-            return board;
-        });
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->show();
-        settle();
-        board->setState(ShellBoard::LoadingCase::loaded, 1.0, QStringLiteral("Loading complete!"));
-        settle();
+        MainWindowShellTest::SetUp();
+        // An empty board: the screen's empty state.
+        plainText.tasks.clear();
+        load();
     }
     void TearDown() override {
         window.reset();
         app.reset();
-        repository.reset();
-        UpdateService::setShared(nullptr);
         TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, {});
-        ShellTest::TearDown();
+        MainWindowShellTest::TearDown();
     }
-
-    NoUpdates updates;
-    StubSource plainText{QStringLiteral("Plain Text"), 2};
-    std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BrevantApp> app;
-    std::unique_ptr<MainWindow> window;
-    BoardBackedShell* board = nullptr;
 };
 }  // namespace
 

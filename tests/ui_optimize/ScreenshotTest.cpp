@@ -1,5 +1,5 @@
 #include "OptimizeTestSupport.h"
-#include "support/ScreenshotPalette.h"
+#include "support/ScreenshotFixture.h"
 
 #include <QDir>
 #include <QMenu>
@@ -12,29 +12,8 @@
 // BREVANT_SCREENSHOT_DIR names a folder to write them to.
 namespace {
 
-class OptimizeScreenshots : public OptimizeTest {
+class OptimizeScreenshots : public ScreenshotFixture<OptimizeTest> {
 protected:
-    void SetUp() override {
-        OptimizeTest::SetUp();
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
-    void TearDown() override {
-        if (!m_dir.isEmpty()) {
-            QApplication::setStyle(QStyleFactory::create(m_style));
-            QApplication::setPalette(m_palette);
-        }
-        OptimizeTest::TearDown();
-    }
-    void save(QWidget* widget, const QString& name, bool dark) {
-        QCoreApplication::processEvents();
-        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
-        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
-    }
     // Tasks of every bucket and source, with names of several lengths.
     void seedVaried() {
         const QList<std::tuple<QString, double, QString>> rows = {
@@ -56,10 +35,6 @@ protected:
         tasks.append(reminder);
         place(tasks);
     }
-
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
 };
 
 }  // namespace

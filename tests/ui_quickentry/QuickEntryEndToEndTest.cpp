@@ -1,7 +1,5 @@
-#include "app/ShellTestSupport.h"
+#include "app/EndToEndSupport.h"
 
-#include "core/app/BoardStateShellBoard.h"
-#include "core/app/BrevantApp.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/OmniFocusTaskManager.h"
@@ -37,18 +35,12 @@
 // and after a restart.
 namespace {
 
-class NoUpdates : public UpdateService {
-public:
-    bool shouldCheckAutomatically() const override { return false; }
-};
-
 const QString typed = QStringLiteral("Call the dentist tomorrow #health [Errands]");
 
-class QuickEntryEndToEnd : public ShellTest {
+class QuickEntryEndToEnd : public EndToEndTest<> {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        UpdateService::setShared(&updates);
+        EndToEndTest::SetUp();
         guard = new TextInputShortcutGuard(qApp);
         qApp->installEventFilter(guard);
         remindersRoot = m_env->root() + QStringLiteral("/Reminders");
@@ -64,55 +56,21 @@ protected:
         bridge.reset();
         UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
         delete guard;
-        UpdateService::setShared(nullptr);
-        ShellTest::TearDown();
+        EndToEndTest::TearDown();
     }
 
-    // One run of the app: fresh sources, repository, application and window.
+    // One run of the app, its reminders in `store` (none: the folder).
     void start(std::shared_ptr<ReminderStore> store = nullptr) {
-        plainText = std::make_unique<PlainTextTaskManager>();
-        reminders = std::make_unique<RemindersTaskManager>(store ? store : std::make_shared<VdirReminderStore>());
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return plainText.get(); });
+        reminderStore = std::move(store);
+        EndToEndTest::start();
+    }
+    void makeSources() override {
+        EndToEndTest::makeSources();
+        reminders = std::make_unique<RemindersTaskManager>(reminderStore ? reminderStore
+                                                                          : std::make_shared<VdirReminderStore>());
         TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [this] { return reminders.get(); });
-        repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>(
-            [this](QObject* parent) { return new BoardStateShellBoard(repository.get(), parent); });
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        runAll();
-        ASSERT_EQ(app->boardState()->loadingCase(), ShellBoard::LoadingCase::loaded);
-        // A new user first meets the guide, which Escape does not dismiss on its
-        // first screen; put it away as its window's close button would.
-        if (auto* welcome = window->findChild<QDialog*>(QStringLiteral("FirstRunViewSheet")); welcome && welcome->isVisible()) {
-            welcome->reject();
-            runAll();
-        }
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    // Quits: windows, application and database go, as at the end of main.
-    void stop() {
-        // A reload the creation asked for finishes first, as it would before a quit.
-        if (repository) {
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    runAll();
-                    return repository->loadingState().kind != TaskRepositoryLoadingState::Kind::loading &&
-                           app->boardState()->loadingCase() != ShellBoard::LoadingCase::loading;
-                },
-                30000));
-        }
-        window.reset();
-        app.reset();
-        repository.reset();
-        settle();
-        reminders.reset();
-        plainText.reset();
-        PersistenceManager::resetShared();
-    }
+    void stopSources() override { reminders.reset(); }
 
     QuickTaskEntryView* pressCtrlN() {
         QApplication::setActiveWindow(window.get());
@@ -144,7 +102,7 @@ protected:
         return form;
     }
     WorkItemPtr boardTask(const QString& idPrefix) const {
-        for (const WorkItemPtr& task : app->boardState()->taskList())
+        for (const WorkItemPtr& task : liveBoard().tasks().values())
             if (task->id().startsWith(idPrefix) && task->name() == QStringLiteral("Call the dentist")) return task;
         return nullptr;
     }
@@ -160,16 +118,12 @@ protected:
             EXPECT_TRUE(task->note().value_or(QString()).contains(QStringLiteral("#health")));
     }
 
-    NoUpdates updates;
     TextInputShortcutGuard* guard = nullptr;
     QString remindersRoot;
+    std::shared_ptr<ReminderStore> reminderStore;
     std::unique_ptr<AppleScriptManager> bridge;
     std::unique_ptr<OmniFocusTaskManager> omniFocus;
-    std::unique_ptr<PlainTextTaskManager> plainText;
     std::unique_ptr<RemindersTaskManager> reminders;
-    std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BrevantApp> app;
-    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace
@@ -203,14 +157,14 @@ TEST_F(QuickEntryEndToEnd, CtrlNTypedLineConfirmedLandsOnTheBoardAndSurvivesARes
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
     runAll();
     expectOnTheBoard(QStringLiteral("plaintext-"), tomorrow, true);
-    const int onBoard = int(app->boardState()->taskList().size());
+    const int onBoard = int(liveBoard().tasks().values().size());
 
     // Quit and start again over the same folders.
     stop();
     start();
     expectOnTheBoard(QStringLiteral("reminder_"), tomorrow, false);
     expectOnTheBoard(QStringLiteral("plaintext-"), tomorrow, true);
-    EXPECT_EQ(int(app->boardState()->taskList().size()), onBoard);
+    EXPECT_EQ(int(liveBoard().tasks().values().size()), onBoard);
     // The reminder is one iCalendar file in the "Errands" list folder.
     int files = 0;
     for (const QString& list : QDir(remindersRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
@@ -279,7 +233,7 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     EXPECT_FALSE(sheet);
     EXPECT_FALSE(window->contentView()->isSheetShowing(ContentView::Sheet::quickTaskEntry));
     int plain = 0;
-    for (const WorkItemPtr& task : app->boardState()->taskList())
+    for (const WorkItemPtr& task : liveBoard().tasks().values())
         if (task->id().startsWith("plaintext-")) ++plain;
     EXPECT_EQ(plain, 1);
     EXPECT_EQ(store->savedReminderCount(), 0);

@@ -1,5 +1,5 @@
 #include "ui_quickentry/QuickEntryUiTestSupport.h"
-#include "support/ScreenshotPalette.h"
+#include "support/ScreenshotFixture.h"
 
 #include "core/quickentry/TaskConfirmationState.h"
 #include "ui/quickentry/AutocompleteTextField.h"
@@ -21,24 +21,8 @@
 // when BREVANT_SCREENSHOT_DIR names a folder to write them to.
 namespace {
 
-class QuickEntryScreenshots : public QuickEntryUiTest {
+class QuickEntryScreenshots : public ScreenshotFixture<QuickEntryUiTest> {
 protected:
-    void SetUp() override {
-        QuickEntryUiTest::SetUp();
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
-    void TearDown() override {
-        if (!m_dir.isEmpty()) {
-            QApplication::setStyle(QStyleFactory::create(m_style));
-            QApplication::setPalette(m_palette);
-        }
-        QuickEntryUiTest::TearDown();
-    }
     void usePalette(bool dark) { QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette()); }
     // The window, with an open suggestion list drawn where it stands.
     void save(QWidget* window, const QString& name, bool dark, QWidget* popup = nullptr) {
@@ -58,10 +42,6 @@ protected:
         const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
     }
-
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "SettingsTestSupport.h"
-#include "support/ScreenshotPalette.h"
+#include "support/ScreenshotFixture.h"
 
 #include "core/services/FileLogger.h"
 #include "ui/app/SettingsWindow.h"
@@ -20,33 +20,7 @@
 // BREVANT_SCREENSHOT_DIR names a folder to write them to.
 namespace {
 
-class SettingsScreenshots : public SettingsTest {
-protected:
-    void SetUp() override {
-        SettingsTest::SetUp();
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
-    void TearDown() override {
-        if (!m_dir.isEmpty()) {
-            QApplication::setStyle(QStyleFactory::create(m_style));
-            QApplication::setPalette(m_palette);
-        }
-        SettingsTest::TearDown();
-    }
-    void save(QWidget* widget, const QString& name, bool dark) {
-        QCoreApplication::processEvents();
-        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
-        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
-    }
-
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
+class SettingsScreenshots : public ScreenshotFixture<SettingsTest> {
 };
 
 TEST_F(SettingsScreenshots, EveryPaneAndTheLogViewerInLightAndDark) {

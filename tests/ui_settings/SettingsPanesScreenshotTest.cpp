@@ -1,5 +1,5 @@
 #include "TaskSourceTestSupport.h"
-#include "support/ScreenshotPalette.h"
+#include "support/ScreenshotFixture.h"
 
 #include "core/board/BoardState.h"
 #include "core/board/WIPGaugeSettings.h"
@@ -21,37 +21,12 @@
 // BREVANT_SCREENSHOT_DIR names a folder to write them to.
 namespace {
 
-class SettingsPanesScreenshots : public TaskSourceSettingsTest {
+class SettingsPanesScreenshots : public ScreenshotFixture<TaskSourceSettingsTest> {
 protected:
-    void SetUp() override {
-        TaskSourceSettingsTest::SetUp();
-        m_dir = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
-        if (m_dir.isEmpty()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
-        QDir().mkpath(m_dir);
-        m_style = QApplication::style()->name();
-        m_palette = QApplication::palette();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
-    void TearDown() override {
-        if (!m_dir.isEmpty()) {
-            QApplication::setStyle(QStyleFactory::create(m_style));
-            QApplication::setPalette(m_palette);
-        }
-        TaskSourceSettingsTest::TearDown();
-    }
-    void save(QWidget* widget, const QString& name, bool dark) {
-        QCoreApplication::processEvents();
-        const QString path = m_dir + "/" + name + (dark ? "-dark" : "-light") + ".png";
-        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
-    }
     static void scrollTo(QScrollArea& pane, double fraction) {
         QCoreApplication::processEvents();
         pane.verticalScrollBar()->setValue(int(pane.verticalScrollBar()->maximum() * fraction));
     }
-
-    QString m_dir;
-    QString m_style;
-    QPalette m_palette;
 };
 
 TEST_F(SettingsPanesScreenshots, TaskManagerWipGaugeAndImportFilter) {

@@ -4,7 +4,6 @@
 
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
-#include "ui/app/PlaceholderPanel.h"
 #include "ui/app/SettingsWindow.h"
 #include "ui/settings/SettingsView.h"
 
@@ -207,7 +206,6 @@ TEST_F(SettingsViewTest, TheBoardPanesUseTheGivenBoardOrALateOwnOneWithEditingOf
 
 }  // namespace
 
-#include "core/app/BoardStateShellBoard.h"
 #include "core/app/BrevantApp.h"
 #include "core/sources/TaskRepository.h"
 #include "ui/app/AppScenes.h"
@@ -218,8 +216,7 @@ namespace {
 // The application's own settings window works on the main window's board.
 TEST_F(SettingsViewTest, TheApplicationsSettingsWindowMirrorsTheMainBoard) {
     TaskRepository repository;
-    auto app = std::make_unique<BrevantApp>(
-        [&](QObject* parent) { return new BoardStateShellBoard(&repository, parent); });
+    auto app = std::make_unique<BrevantApp>(&repository);
     {
         AppScenes scenes(*app, repository);
         scenes.showSettings();
@@ -230,7 +227,7 @@ TEST_F(SettingsViewTest, TheApplicationsSettingsWindowMirrorsTheMainBoard) {
             return static_cast<AppSettingsView*>(nullptr);
         }();
         ASSERT_TRUE(root);
-        EXPECT_EQ(root->settingsView()->boardForPanes(), app->boardState()->boardObject());
+        EXPECT_EQ(root->settingsView()->boardForPanes(), &app->board());
         EXPECT_TRUE(root->settingsView()->editingEnabled());
         EXPECT_FALSE(root->settingsView()->hasLocalBoard());
     }

@@ -4,7 +4,6 @@
 
 #include "TaskSourceTestSupport.h"
 
-#include "core/app/BoardStateShellBoard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/board/BoardState.h"
 #include "core/model/ColumnType.h"
@@ -58,10 +57,10 @@ protected:
         ASSERT_TRUE(PersistenceManager::shared().savePlainTextTask(*plain));
 
         repository = std::make_unique<TaskRepository>();
-        shell = std::make_unique<BoardStateShellBoard>(repository.get());
-        shell->loadDataAsync();
-        pump([&] { return shell->loadingCase() == ShellBoard::LoadingCase::loaded; });
-        viewModel = std::make_unique<TaskListViewModel>(shell.get(), std::nullopt, repository.get());
+        liveBoard = std::make_unique<BoardState>();
+        viewModel = std::make_unique<TaskListViewModel>(*liveBoard, std::nullopt, repository.get());
+        viewModel->loadBoard();
+        pump([&] { return liveBoard->loadingState().kind() == BoardLoadingState::Case::loaded; });
         pump([&] { return board().tasks().contains(QStringLiteral("plaintext-1")); });
         // A load asked while the first placement still runs would be skipped.
         pump([&] { return !board().isOrganizing(); });
@@ -70,7 +69,7 @@ protected:
     void TearDown() override {
         pane.reset();
         viewModel.reset();
-        shell.reset();
+        liveBoard.reset();
         repository.reset();
         RemindersTaskManager::shared().setEventStoreForTesting(std::make_shared<VdirReminderStore>());
         TaskManagerFactory::resetForTesting();
@@ -87,7 +86,7 @@ protected:
         defaults.setBool(QStringLiteral("isRemindersEnabled"), remindersOn);
         defaults.setBool(QStringLiteral("isPlainTextEnabled"), plainTextOn);
     }
-    BoardState& board() { return shell->board(); }
+    BoardState& board() { return *liveBoard; }
     static void flush() {
         QCoreApplication::processEvents();
         PersistenceManager::shared().dbQueue().sync([] {});
@@ -117,7 +116,7 @@ protected:
     ProbeSource omniFocus;
     std::shared_ptr<PlainTextWorkItem> plain;
     std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BoardStateShellBoard> shell;
+    std::unique_ptr<BoardState> liveBoard;
     std::unique_ptr<TaskListViewModel> viewModel;
     std::unique_ptr<TaskManagerSettingsPane> pane;
 };

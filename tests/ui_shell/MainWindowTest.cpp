@@ -1,4 +1,4 @@
-#include "app/ShellTestSupport.h"
+#include "app/WindowTestSupport.h"
 
 #include "core/app/BrevantApp.h"
 #include "core/app/TaskListViewModel.h"
@@ -13,6 +13,11 @@
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/app/ViewModeButton.h"
 #include "ui/app/ViewModeSidebar.h"
+#include "ui/board/KanbanBoard.h"
+#include "ui/board/WIPGaugeView.h"
+#include "core/board/FilterManager.h"
+#include "core/board/SelectionManager.h"
+#include "core/board/WIPGaugeSettings.h"
 #include "ui/common/SavingBadge.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceQueue.h"
@@ -44,37 +49,16 @@
 #include <mutex>
 
 namespace {
-class NoUpdates : public UpdateService {
-public:
-    bool shouldCheckAutomatically() const override { return false; }
-};
-
-class WindowTest : public ShellTest {
+class WindowTest : public MainWindowShellTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        UpdateService::setShared(&updates);
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
-        repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>([this](QObject* parent) {
-            board = new FakeShellBoard(parent);
-            return board;
-        });
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->show();
-        settle();
-    }
-    void TearDown() override {
-        window.reset();
-        app.reset();
-        repository.reset();
-        UpdateService::setShared(nullptr);
-        ShellTest::TearDown();
-    }
     ContentView& content() { return *window->contentView(); }
-    void load() {
-        board->setState(ShellBoard::LoadingCase::loaded, 1.0, QStringLiteral("Loading complete!"));
-        settle();
+    // Two plain-text tasks placed on the board.
+    QList<WorkItemPtr> placePlainTextTasks() {
+        const QList<WorkItemPtr> tasks{makePlainTextTask(QStringLiteral("plaintext-1"), QStringLiteral("One")),
+                                       makePlainTextTask(QStringLiteral("plaintext-2"), QStringLiteral("Two"))};
+        board().updateTasks(tasks);
+        runAll();
+        return tasks;
     }
     QList<QString> postsOf(const QString& name, std::function<void()> act, QList<QVariant>* objects = nullptr) {
         QList<QString> seen;
@@ -87,12 +71,6 @@ protected:
         return seen;
     }
 
-    NoUpdates updates;
-    StubSource plainText{QStringLiteral("Plain Text"), 2};
-    std::unique_ptr<TaskRepository> repository;
-    std::unique_ptr<BrevantApp> app;
-    std::unique_ptr<MainWindow> window;
-    FakeShellBoard* board = nullptr;
 };
 }  // namespace
 
@@ -124,19 +102,19 @@ TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
     EXPECT_EQ(loading->statusLabel()->text(), "Preparing your board...");
     EXPECT_TRUE(loading->titleText().startsWith("Loading Brevant v"));
     for (const Row& row : rows) {
-        board->setState(ShellBoard::LoadingCase::loading, row.progress, QStringLiteral("Placing tasks..."));
+        publishLoading(BoardLoadingState::loading(), row.progress, QStringLiteral("Placing tasks..."));
         EXPECT_EQ(loading->progressBar()->maximum() == 0, row.busy) << row.progress;
         if (!row.busy) { EXPECT_EQ(loading->percentLabel()->text(), QString::fromLatin1(row.percent)); }
         EXPECT_EQ(loading->statusLabel()->text(), "Placing tasks...");
     }
 
-    board->errorDescription = QStringLiteral("The board database could not be read");
-    board->setState(ShellBoard::LoadingCase::error);
+    publishLoading(failedLoad(QStringLiteral("The board database could not be read")));
     EXPECT_EQ(content().currentScreen(), ContentView::Screen::error);
     EXPECT_EQ(content().errorView()->descriptionLabel()->text(), "The board database could not be read");
-    const int before = board->loadCalls;
+    // Retry starts the board's own load again.
     QTest::mouseClick(content().errorView()->retryButton(), Qt::LeftButton);
-    EXPECT_EQ(board->loadCalls, before + 1);
+    EXPECT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loading);
+    EXPECT_EQ(content().currentScreen(), ContentView::Screen::loading);
     EXPECT_FALSE(window->toolbar()->isVisible());
 
     load();
@@ -144,7 +122,7 @@ TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
     EXPECT_TRUE(window->toolbar()->isVisible());
     EXPECT_EQ(content().accessibleName(), "Brevant Main Application");
     EXPECT_EQ(content().accessibleDescription(), "Task management interface with kanban view");
-    EXPECT_EQ(content().taskListView()->currentWidget()->objectName(), "KanbanBoard");
+    EXPECT_TRUE(qobject_cast<KanbanBoard*>(content().taskListView()->currentWidget()));
 }
 
 TEST_F(WindowTest, ListenersHearCommandsOnlyWhileTheBoardIsLoaded) {
@@ -161,7 +139,7 @@ TEST_F(WindowTest, ListenersHearCommandsOnlyWhileTheBoardIsLoaded) {
     load();
     refreshes();
     EXPECT_EQ(reloads, 1);
-    board->setState(ShellBoard::LoadingCase::loading);
+    publishLoading(BoardLoadingState::loading());
     refreshes();
     EXPECT_EQ(reloads, 1);
 }
@@ -195,7 +173,7 @@ TEST_F(WindowTest, ListenerTable) {
     EXPECT_FALSE(content().isSheetShowing(ContentView::Sheet::taskImport));
     EXPECT_EQ(ToastManager::shared().message(), "Plain text tasks are disabled in settings");
     EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::warning);
-    board->plainTextExport = {2, true};
+    placePlainTextTasks();
     Announcer::shared().clearRecent();
     center.post(NotificationNames::quickExportPlainTextTasks);
     EXPECT_FALSE(spoken().contains("Exported 2 plain text tasks to clipboard"));
@@ -209,20 +187,36 @@ TEST_F(WindowTest, ListenerTable) {
     EXPECT_TRUE(content().isSheetShowing(ContentView::Sheet::taskImport));
     center.post(NotificationNames::quickExportPlainTextTasks);
     EXPECT_EQ(spoken().last(), "Exported 2 plain text tasks to clipboard");
-    board->plainTextExport = {0, false};
+    center.post(NotificationNames::quickExportVisibleTasks);
+    EXPECT_EQ(spoken().last(), "Exported 2 tasks to clipboard");
+    board().updateTasks({});
+    runAll();
     center.post(NotificationNames::quickExportPlainTextTasks);
     EXPECT_EQ(spoken().last(), "No plain text tasks to export");
-    board->visibleExport = {5, true};
-    center.post(NotificationNames::quickExportVisibleTasks);
-    EXPECT_EQ(spoken().last(), "Exported 5 tasks to clipboard");
-    board->visibleExport = {0, false};
     center.post(NotificationNames::quickExportVisibleTasks);
     EXPECT_EQ(spoken().last(), "No tasks to export");
     center.post(NotificationNames::showQuickTaskEntry);
     EXPECT_TRUE(content().isSheetShowing(ContentView::Sheet::quickTaskEntry));
 
+    // After a move the count is checked against the one before it.
+    QList<QVariantMap> crossings;
+    center.addObserver(NotificationNames::wipThresholdChanged, window.get(),
+                       [&](const Notification& n) { crossings.append(n.userInfo); });
+    board().wipGaugeSettings().setMaxThreshold(2);
+    board().wipGaugeSettings().setWarnThreshold(1);
+    board().wipGaugeSettings().setIncludeQueueColumns(false);
+    const QList<WorkItemPtr> tasks = placePlainTextTasks();
+    board().recordWIPCount();
+    std::optional<QUuid> doing;
+    for (const Column& column : board().columns())
+        if (column.type == ColumnType::active) doing = column.id;
+    ASSERT_TRUE(doing);
+    board().moveTask(tasks.first(), *doing);  // posts "TaskMoved"
+    runAll();
+    EXPECT_EQ(crossings.size(), 1);
+    // Nothing crossed since.
     center.post(NotificationNames::taskMoved, QVariant(QStringLiteral("t1")));
-    EXPECT_EQ(board->wipChecks, 1);
+    EXPECT_EQ(crossings.size(), 1);
 }
 
 TEST_F(WindowTest, ToolbarFollowsModeSelectionFocusAndGauge) {
@@ -230,14 +224,17 @@ TEST_F(WindowTest, ToolbarFollowsModeSelectionFocusAndGauge) {
     ToolbarIconButton* focus = window->focusButton();
     EXPECT_FALSE(focus->isEnabled());
     EXPECT_TRUE(focus->shortcut().isEmpty());
-    board->selected = 1;
-    board->changed();
+    SelectionManager& selection = board().selectionManager();
+    // A selection reaches the screens as the board's selection version.
+    const auto select = [&](const QString& id, bool extend) {
+        selection.selectTask(id, extend);
+        board().setSelectionVersion(board().selectionVersion() + 1);
+    };
+    select(QStringLiteral("Plain Text-0"), false);
     EXPECT_TRUE(focus->isEnabled());
-    board->selected = 2;
-    board->changed();
+    select(QStringLiteral("Plain Text-1"), true);
     EXPECT_FALSE(focus->isEnabled());
-    board->focusActive = true;
-    board->changed();
+    board().focusTask(QStringLiteral("Plain Text-0"));
     EXPECT_EQ(focus->text(), "Exit Focus");
     EXPECT_EQ(focus->toolTip(), "Exit Task Focus Mode");
     EXPECT_EQ(focus->iconName(), "eye.fill");
@@ -247,22 +244,19 @@ TEST_F(WindowTest, ToolbarFollowsModeSelectionFocusAndGauge) {
     ASSERT_NE(spoken, nullptr);
     EXPECT_EQ(spoken->text(QAccessible::Name), "Exit Focus");
     EXPECT_EQ(spoken->text(QAccessible::Description), "Exit Task Focus Mode");
-    board->focusActive = false;
-    board->changed();
+    board().clearTaskFocus();
     EXPECT_EQ(focus->text(), "Focus Task");
     EXPECT_EQ(spoken->text(QAccessible::Name), "Task Focus");
     EXPECT_EQ(spoken->text(QAccessible::Description), "Toggle focus mode for the selected task");
 
     EXPECT_FALSE(window->wipGauge()->isVisible());
-    board->wipEnabled = true;
-    board->changed();
+    board().wipGaugeSettings().setIsEnabled(true);
     settle();
     EXPECT_TRUE(window->wipGauge()->isVisible());
 
     EXPECT_EQ(window->filterSidebarButton()->toolTip(), "Toggle Filter Sidebar");
-    board->filterActive = true;
-    board->sidebarVisible = true;
-    board->changed();
+    board().filterManager().toggleFlaggedFilter();
+    board().setTagSidebarVisible(true);
     EXPECT_EQ(window->filterSidebarButton()->toolTip(), "Toggle Filter Sidebar (Filters Active)");
     EXPECT_TRUE(window->sidebarAccessibilityValue().contains("filters active"));
     EXPECT_EQ(postsOf(NotificationNames::toggleTagSidebarRequested, [&] { window->filterSidebarButton()->click(); }).size(), 1);
@@ -309,14 +303,15 @@ TEST_F(WindowTest, ScreenHostPrecedenceSearchAndRetry) {
     TaskListViewModel& model = app->taskListViewModel();
 
     NotificationCenter::defaultCenter().post(NotificationNames::boardSearchToggled);
-    EXPECT_TRUE(board->searchVisible);
+    QSignalSpy searchShown(&board(), &BoardState::isBoardSearchVisibleChanged);
+    EXPECT_TRUE(board().isBoardSearchVisible());
     model.switchToViewMode(ViewMode::prioritize);
-    EXPECT_FALSE(board->searchVisible);
-    EXPECT_EQ(board->dismissCalls, 1);
+    EXPECT_FALSE(board().isBoardSearchVisible());
+    EXPECT_EQ(searchShown.count(), 1);
     NotificationCenter::defaultCenter().post(NotificationNames::boardSearchToggled);
-    EXPECT_FALSE(board->searchVisible);
+    EXPECT_FALSE(board().isBoardSearchVisible());
     model.switchToViewMode(ViewMode::prioritize);
-    EXPECT_EQ(board->dismissCalls, 1);
+    EXPECT_EQ(searchShown.count(), 1);
 
     NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError);
     runAll();
@@ -380,8 +375,8 @@ TEST_F(WindowTest, SpaceAndReturnReachATextFieldNotTheWindowsShortcuts) {
 }
 
 // Space presses a focused rail button and moves no card; with focus on the
-// board area, which has no use for Space, it is the menu item's key. A list
-// keeps Space unless it (or a widget around it) is a shortcut surface.
+// board, a shortcut surface, it is the menu item's key. A list keeps Space
+// unless it (or a widget around it) is a shortcut surface.
 TEST_F(WindowTest, SpaceGoesToTheFocusedControlThatUsesIt) {
     load();
     TextInputShortcutGuard guard;
@@ -410,7 +405,11 @@ TEST_F(WindowTest, SpaceGoesToTheFocusedControlThatUsesIt) {
     ASSERT_TRUE(boardArea->hasFocus());
     EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(boardArea, Qt::Key_Space); }), QList<QString>{move});
 
-    auto* cells = new QListView(boardArea);
+    // A list in a plain widget of the window: the board's own lists are a
+    // shortcut surface, where Space always moves the card.
+    auto* around = new QWidget(window->centralWidget());
+    around->show();
+    auto* cells = new QListView(around);
     auto* model = new QStringListModel({QStringLiteral("one"), QStringLiteral("two")}, cells);
     cells->setModel(model);
     cells->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -423,10 +422,10 @@ TEST_F(WindowTest, SpaceGoesToTheFocusedControlThatUsesIt) {
     EXPECT_TRUE(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }).isEmpty());
     EXPECT_TRUE(cells->selectionModel()->isSelected(model->index(0)));  // the list's own Space
     cells->selectionModel()->clearSelection();
-    boardArea->setProperty(TextInputShortcutGuard::surfaceProperty, true);
+    around->setProperty(TextInputShortcutGuard::surfaceProperty, true);
     EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }), QList<QString>{move});
     EXPECT_FALSE(cells->selectionModel()->isSelected(model->index(0)));
-    boardArea->setProperty(TextInputShortcutGuard::surfaceProperty, QVariant());
+    around->setProperty(TextInputShortcutGuard::surfaceProperty, QVariant());
     cells->setProperty(TextInputShortcutGuard::surfaceProperty, true);
     EXPECT_EQ(postsOf(move, [&] { QTest::keyClick(cells, Qt::Key_Space); }), QList<QString>{move});
     qApp->removeEventFilter(&guard);
@@ -521,11 +520,10 @@ TEST_F(WindowTest, TheDatabaseStaysOpenThroughFocusLossAndHiding) {
 TEST_F(WindowTest, ScreenshotsOfTheThreeStates) {
     const QString folder = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "BREVANT_SCREENSHOT_DIR not set";
-    board->setState(ShellBoard::LoadingCase::loading, 0.45, QStringLiteral("Loading tasks from Plain Text..."));
+    publishLoading(BoardLoadingState::loading(), 0.45, QStringLiteral("Loading tasks from Plain Text..."));
     settle();
     EXPECT_TRUE(window->grab().save(folder + "/loading.png"));
-    board->errorDescription = QStringLiteral("The board database could not be opened: disk I/O error");
-    board->setState(ShellBoard::LoadingCase::error);
+    publishLoading(failedLoad(QStringLiteral("The board database could not be opened: disk I/O error")));
     settle();
     EXPECT_TRUE(window->grab().save(folder + "/error.png"));
     load();

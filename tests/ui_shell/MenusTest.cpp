@@ -25,7 +25,7 @@ protected:
         ShellTest::SetUp();
         UpdateService::setShared(&updates);
         repository = std::make_unique<TaskRepository>();
-        app = std::make_unique<BrevantApp>([](QObject* parent) { return new FakeShellBoard(parent); });
+        app = std::make_unique<BrevantApp>(repository.get());
         window = std::make_unique<MainWindow>(*app, *repository);
         menus = window->menus();
     }

@@ -71,7 +71,7 @@ protected:
         service->setTimeouts(10s, 20s);
         UpdateService::setShared(service.get());
         TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
-        app = std::make_unique<BrevantApp>([](QObject* parent) { return new FakeShellBoard(parent); });
+        app = std::make_unique<BrevantApp>();
         dialogs = std::make_unique<UpdateDialogs>();
         app->setUpdatePresenter(dialogs.get());
     }

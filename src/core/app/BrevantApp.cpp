@@ -1,11 +1,12 @@
 #include "core/app/BrevantApp.h"
 
 #include "core/app/FeedbackService.h"
-#include "core/app/ShellBoard.h"
+#include "core/app/SoundManager.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/TimeManager.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UpdateDialogPresenter.h"
+#include "core/board/BoardState.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskManagerFactory.h"
@@ -16,6 +17,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +39,7 @@ public:
 };
 }  // namespace
 
-BrevantApp::BrevantApp(BoardFactory makeBoard, QObject* parent) : QObject(parent) {
+BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(parent) {
     // 1. The minute clock is made when first read (timeManager()).
     // 2.-4. Sources and keyboard preferences.
     m_taskSourceConfiguration = TaskManagerFactory::getTaskSourceConfiguration();
@@ -56,16 +58,20 @@ BrevantApp::BrevantApp(BoardFactory makeBoard, QObject* parent) : QObject(parent
     writeStartBanner(Bundle::main());
     // 8. The board. The database is opened and migrated before any window exists.
     PersistenceManager::shared();
-    m_board = makeBoard(this);
+    m_board = new BoardState({}, this);
+    // A completed move, and focus mode switching on or off, is heard through
+    // the sound manager.
+    BoardState::setMoveFeedback([](BoardState::MoveSound sound, const QString& announcement) {
+        SoundManager::SoundType type = SoundManager::SoundType::columnMove;
+        if (sound == BoardState::MoveSound::swimlaneMove) type = SoundManager::SoundType::swimlaneMove;
+        if (sound == BoardState::MoveSound::completion) type = SoundManager::SoundType::completion;
+        if (sound == BoardState::MoveSound::taskFocus) type = SoundManager::SoundType::taskFocus;
+        SoundManager::shared().playSound(type, announcement);
+    });
     // 9. The board's first load, on a later turn; nothing waits for it.
-    if (m_board) {
-        QPointer<ShellBoard> board = m_board;
-        Scheduler::shared().schedule(0, m_board, [board] {
-            if (board) board->loadDataAsync();
-        });
-    }
+    Scheduler::shared().schedule(0, this, [this] { m_viewModel->loadBoard(); });
     // 11. The view model over the enabled sources.
-    m_viewModel = std::make_unique<TaskListViewModel>(m_board);
+    m_viewModel = std::make_unique<TaskListViewModel>(*m_board, std::nullopt, repository);
     m_viewModel->setTimeManager(&timeManager());
 }
 

@@ -6,14 +6,13 @@
 #include "core/updates/UpdateCheckResult.h"
 
 #include <QObject>
-#include <QPointer>
 
-#include <functional>
 #include <memory>
 
+class BoardState;
 class Bundle;
-#include "core/app/ShellBoard.h"
 class TaskListViewModel;
+class TaskRepository;
 class TimeManager;
 class UpdateDialogPresenter;
 
@@ -29,16 +28,14 @@ public:
     static inline const QString enableCmdShiftEnterToCompleteKey = QStringLiteral("enableCmdShiftEnterToComplete");
     static inline const QString showProjectInfoKey = QStringLiteral("showProjectInfo");
 
-    // Makes the main window's board; it must open the board database before
-    // it returns.
-    using BoardFactory = std::function<ShellBoard*(QObject* parent)>;
-
-    explicit BrevantApp(BoardFactory makeBoard, QObject* parent = nullptr);
+    // The board and the view model load through `repository` (none: the shared one).
+    explicit BrevantApp(TaskRepository* repository = nullptr, QObject* parent = nullptr);
     ~BrevantApp() override;
 
     // The minute clock, made the first time it is read.
     TimeManager& timeManager();
-    ShellBoard* boardState() const { return m_board; }
+    // The main window's board, made once the database is open.
+    BoardState& board() const { return *m_board; }
     TaskListViewModel& taskListViewModel() const { return *m_viewModel; }
     TaskSourceConfiguration taskSourceConfiguration() const { return m_taskSourceConfiguration; }
     bool showFirstRun() const { return m_showFirstRun; }
@@ -84,7 +81,7 @@ private:
     TaskSourceConfiguration m_taskSourceConfiguration;
     bool m_showFirstRun = false;
     ModelContainer m_modelContainer;
-    QPointer<ShellBoard> m_board;
+    BoardState* m_board = nullptr;
     std::unique_ptr<TaskListViewModel> m_viewModel;
     UpdateDialogPresenter* m_updatePresenter = nullptr;
 };

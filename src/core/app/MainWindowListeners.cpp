@@ -1,9 +1,9 @@
 #include "core/app/MainWindowListeners.h"
 
 #include "core/app/Announce.h"
-#include "core/app/ShellBoard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/ToastManager.h"
+#include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/NotificationCenter.h"
@@ -68,7 +68,12 @@ MainWindowListeners::MainWindowListeners(TaskListViewModel& viewModel, Sheets sh
     });
     // Task movement.
     listen(NotificationNames::taskMoved, [this](const Notification&) {
-        if (ShellBoard* board = m_viewModel->boardState()) board->checkWipThresholdsAfterMove();
+        // The count remembered before the move is the previous one; comparing
+        // the count after the move with itself could never cross a threshold.
+        BoardState& board = m_viewModel->board();
+        const int previous = board.lastWIPCount();
+        board.setNeedsRecalculation(true);
+        board.notifyWIPThresholdChanges(previous);
     });
 }
 
@@ -87,8 +92,8 @@ void MainWindowListeners::showPlainTextWarning() {
 }
 
 void MainWindowListeners::handleQuickExportVisibleTasks() {
-    ShellBoard* board = m_viewModel->boardState();
-    const ShellBoard::ExportResult result = board ? board->exportVisibleTasks() : ShellBoard::ExportResult{};
+    const ExportResult result =
+        m_viewModel->board().exportTasksToClipboard(ExportScope::visibleTasks, ExportFormat::plainCheckbox);
     if (result.success)
         announce(QStringLiteral("Exported %1 tasks to clipboard").arg(result.count));
     else
@@ -96,8 +101,7 @@ void MainWindowListeners::handleQuickExportVisibleTasks() {
 }
 
 void MainWindowListeners::handleQuickExportPlainTextTasks() {
-    ShellBoard* board = m_viewModel->boardState();
-    const ShellBoard::ExportResult result = board ? board->quickExportPlainTextTasks() : ShellBoard::ExportResult{};
+    const ExportResult result = m_viewModel->board().quickExportPlainTextTasks();
     if (result.success)
         announce(QStringLiteral("Exported %1 plain text tasks to clipboard").arg(result.count));
     else

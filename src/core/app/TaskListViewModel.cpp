@@ -1,7 +1,7 @@
 #include "core/app/TaskListViewModel.h"
 
 #include "core/app/Announce.h"
-#include "core/app/ShellBoard.h"
+#include "core/board/BoardState.h"
 #include "core/omnifocus/AppleScriptError.h"
 #include "core/services/AppError.h"
 #include "core/services/NotificationNames.h"
@@ -9,13 +9,13 @@
 #include "core/sources/TaskRepository.h"
 #include "platform/Scheduler.h"
 
-TaskListViewModel::TaskListViewModel(ShellBoard* board, std::optional<QList<TaskManagerProtocol*>> taskManagers,
+TaskListViewModel::TaskListViewModel(BoardState& board, std::optional<QList<TaskManagerProtocol*>> taskManagers,
                                      TaskRepository* repository, QObject* parent)
     : QObject(parent), m_board(board), m_repository(repository ? repository : &TaskRepository::shared()) {
     m_taskManagers = taskManagers ? *taskManagers : TaskManagerFactory::enabledManagers();
     updateCurrentTaskSources();
     setupTaskLoadingObservers();
-    info(QStringLiteral("Using board state: ") + (m_board ? m_board->debugDescription() : QStringLiteral("none")) +
+    info(QStringLiteral("Using board state: ") + m_board.debugDescription() +
          QStringLiteral(" & task sources: ") + m_currentTaskSources);
 }
 
@@ -73,18 +73,24 @@ void TaskListViewModel::handleError(const QString& message) {
     setErrorMessage(message);
 }
 
+void TaskListViewModel::loadBoard() {
+    if (m_board.loadingState().kind() == BoardLoadingState::Case::loading) return;
+    m_repository->refreshTaskManagers();
+    m_board.loadDataAsync(m_repository);
+}
+
 void TaskListViewModel::loadTasks() {
-    switch (m_board ? m_board->loadingCase() : ShellBoard::LoadingCase::notLoaded) {
-    case ShellBoard::LoadingCase::notLoaded:
+    switch (m_board.loadingState().kind()) {
+    case BoardLoadingState::Case::notLoaded:
         info(QStringLiteral("Skipping loadTasks() - BoardState not yet loaded"));
         return;
-    case ShellBoard::LoadingCase::loading:
+    case BoardLoadingState::Case::loading:
         info(QStringLiteral("Skipping loadTasks() - BoardState still loading"));
         return;
-    case ShellBoard::LoadingCase::error:
+    case BoardLoadingState::Case::error:
         info(QStringLiteral("Skipping loadTasks() - BoardState in error state"));
         return;
-    case ShellBoard::LoadingCase::loaded: break;
+    case BoardLoadingState::Case::loaded: break;
     }
     setErrorMessage(std::nullopt);
     setNeedsPermissions(false);
@@ -130,7 +136,14 @@ void TaskListViewModel::runLoad() {
         setTasks(fetched);
         if (!failed) {
             debug(QStringLiteral("Updating board state with %1 fetched tasks").arg(fetched.size()));
-            if (m_board) m_board->updateTasks(fetched);
+            // Sources whose load failed keep their cards and what is stored
+            // for them; so does a source the load did not ask (switched off).
+            BoardState::SourceList failed;
+            for (TaskManagerProtocol* source : m_repository->lastFailedManagers()) failed.append(source);
+            BoardState::SourceList loaded;
+            for (TaskManagerProtocol* source : m_repository->taskManagers())
+                if (!failed.contains(source)) loaded.append(source);
+            m_board.updateTasks(fetched, failed, loaded);
         } else {
             // A failed fetch leaves the board and everything stored for it as
             // it was; the message or the permission help tells the user.
@@ -183,9 +196,8 @@ void TaskListViewModel::switchToViewMode(ViewMode mode) {
     Scheduler::shared().schedule(200, this, [self] {
         if (!self) return;
         debug(QStringLiteral("Triggering SwimLane WIP count update after view mode change"));
-        QObject* board = self->m_board ? self->m_board->boardObject() : nullptr;
         NotificationCenter::defaultCenter().post(NotificationNames::swimLaneWIPCountsChanged,
-                                                 QVariant::fromValue(board));
+                                                 QVariant::fromValue<QObject*>(&self->m_board));
     });
 }
 

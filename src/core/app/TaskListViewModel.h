@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/app/ShellBoard.h"
 #include "core/app/TimeManager.h"
 #include "core/app/ViewMode.h"
 #include "core/services/Loggable.h"
@@ -17,6 +16,7 @@
 #include <optional>
 
 class AppError;
+class BoardState;
 class TaskManagerProtocol;
 class TaskRepository;
 class WorkItem;
@@ -33,7 +33,7 @@ public:
     // fail with the errors of their choosing.
     using Fetcher = std::function<QFuture<QList<WorkItemPtr>>()>;
 
-    TaskListViewModel(ShellBoard* board, std::optional<QList<TaskManagerProtocol*>> taskManagers = std::nullopt,
+    TaskListViewModel(BoardState& board, std::optional<QList<TaskManagerProtocol*>> taskManagers = std::nullopt,
                       TaskRepository* repository = nullptr, QObject* parent = nullptr);
     ~TaskListViewModel() override;
 
@@ -43,7 +43,7 @@ public:
     bool needsTaskManagerPermissions() const { return m_needsTaskManagerPermissions; }
     QString currentTaskSources() const { return m_currentTaskSources; }
     ViewMode currentViewMode() const { return m_currentViewMode; }
-    ShellBoard* boardState() const { return m_board; }
+    BoardState& board() const { return m_board; }
     bool forceRefresh() const { return m_forceRefresh; }
     TaskRepository& repository() const { return *m_repository; }
     // The application's minute clock, which the screens' cards follow.
@@ -52,6 +52,9 @@ public:
 
     void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
 
+    // Starts the board's own load (start-up, and the error screen's Retry)
+    // unless one is running; returns at once.
+    void loadBoard();
     // Reloads when the board is loaded; returns at once.
     void loadTasks();
     void switchToViewMode(ViewMode mode);
@@ -93,7 +96,7 @@ private:
     void setErrorMessage(const std::optional<QString>& message);
     void setNeedsPermissions(bool needs);
 
-    QPointer<ShellBoard> m_board;
+    BoardState& m_board;
     TaskRepository* m_repository;
     QList<TaskManagerProtocol*> m_taskManagers;
     QList<WorkItemPtr> m_tasks;

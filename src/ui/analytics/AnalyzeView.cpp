@@ -5,8 +5,9 @@
 #include "platform/IconMap.h"
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/BusySpinner.h"
+#include "ui/analytics/KeyActionButton.h"
 #include "ui/analytics/MetricsCardsView.h"
+#include "ui/analytics/ScreenStates.h"
 #include "ui/analytics/SegmentedPicker.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
@@ -15,52 +16,14 @@
 #include <QEvent>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using AnalyticsStyle::TextStyle;
 
 namespace {
-
-// A button that runs its action once per press of Space or Return while it
-// has focus (a plain push button would click on the release of Space and
-// ignore Return). The action answers whether it handled the key; a key it
-// did not handle goes on to the screen around it.
-class KeyActionButton : public QPushButton {
-public:
-    KeyActionButton(const QString& text, std::function<bool()> onKey, QWidget* parent)
-        : QPushButton(text, parent), m_onKey(std::move(onKey)) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const int key = event->key();
-        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
-            !(event->modifiers() & ~Qt::KeypadModifier)) {
-            if (m_onKey()) {
-                event->accept();
-            } else {
-                event->ignore();
-            }
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-    void keyReleaseEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space && !event->modifiers()) {
-            event->accept();
-            return;
-        }
-        QPushButton::keyReleaseEvent(event);
-    }
-
-private:
-    std::function<bool()> m_onKey;
-};
 
 QStringList periodTitles() {
     QStringList titles;
@@ -74,30 +37,6 @@ QStringList chartTypeTitles() {
     return titles;
 }
 
-// A column for the state views: its items centred one under the other, the
-// texts as wide as the view allows so they wrap rather than squeeze.
-QVBoxLayout* centredColumn(QWidget* widget, int spacing) {
-    auto* column = new QVBoxLayout(widget);
-    column->setSpacing(spacing);
-    column->addStretch(1);
-    return column;
-}
-
-void endColumn(QVBoxLayout* column) { column->addStretch(1); }
-
-// A wrapped text of the state views, kept to a readable line length.
-void addWrappedText(QVBoxLayout* column, QLabel* text) {
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(560);
-    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    auto* row = new QHBoxLayout;
-    row->addStretch(0);
-    row->addWidget(text, 1);
-    row->addStretch(0);
-    column->addLayout(row);
-}
-
 }  // namespace
 
 AnalyzeView::AnalyzeView(CompletedTasksManager::SourceProvider sources, const AnalyticsCalendar& calendar,
@@ -106,27 +45,14 @@ AnalyzeView::AnalyzeView(CompletedTasksManager::SourceProvider sources, const An
     setObjectName(QStringLiteral("AnalyzeView"));
     m_manager->setCalendar(m_calendar);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("analyzeScrollArea"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(m_scroll);
-
-    auto* page = new QWidget(m_scroll);
-    page->setObjectName(QStringLiteral("analyzePage"));
-    page->setBackgroundRole(QPalette::Window);
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(24);
-    column->addWidget(buildHeader());
-    m_loadingView = buildLoadingView();
+    m_states = std::make_unique<ScreenStates>(this, QStringLiteral("analyze"));
+    m_states->column()->addWidget(buildHeader());
+    m_loadingView = ScreenStates::loadingView(this, QStringLiteral("analyzeLoadingView"), tr("Loading completed tasks..."),
+                                              tr("Loading analytics data"),
+                                              tr("Please wait while completed tasks are being loaded"));
     m_errorView = buildErrorView();
     m_emptyView = buildEmptyView();
-    m_analytics = new QWidget(page);
+    m_analytics = new QWidget(m_states->page());
     m_analytics->setObjectName(QStringLiteral("analyticsSections"));
     auto* sections = new QVBoxLayout(m_analytics);
     sections->setContentsMargins(-CardFrame::shadowRoom, 0, -CardFrame::shadowRoom, 0);
@@ -135,13 +61,7 @@ AnalyzeView::AnalyzeView(CompletedTasksManager::SourceProvider sources, const An
     auto* holder = new QVBoxLayout(m_chartHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     sections->addWidget(m_chartHolder);
-    for (QWidget* content : {m_loadingView, m_errorView, m_emptyView, m_analytics}) {
-        content->setParent(page);
-        content->hide();
-        column->addWidget(content);
-    }
-    column->addStretch(1);
-    m_scroll->setWidget(page);
+    m_states->addStates({m_loadingView, m_errorView, m_emptyView, m_analytics});
 
     connect(m_manager, &CompletedTasksManager::isLoadingChanged, this, &AnalyzeView::updateContent);
     connect(m_manager, &CompletedTasksManager::errorMessageChanged, this, &AnalyzeView::updateContent);
@@ -158,15 +78,8 @@ QWidget* AnalyzeView::buildHeader() {
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(8);
-    titles->addWidget(AnalyticsStyle::label(tr("Throughput Analytics"), TextStyle::largeTitle, header));
-    auto* subtitle = AnalyticsStyle::label(
-        tr("Track your completed tasks over time to understand productivity patterns"), TextStyle::subheadline,
-        header, true);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    column->addLayout(titles);
+    column->addLayout(ScreenStates::titles(
+        header, tr("Throughput Analytics"), tr("Track your completed tasks over time to understand productivity patterns")));
 
     auto* controls = new QVBoxLayout;
     controls->setSpacing(12);
@@ -211,24 +124,6 @@ QWidget* AnalyzeView::buildHeader() {
     return header;
 }
 
-QWidget* AnalyzeView::buildLoadingView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("analyzeLoadingView"));
-    view->setFixedHeight(200);
-    auto* column = centredColumn(view, 16);
-    auto* spinner = new BusySpinner(29, view);
-    spinner->setAccessibleName(tr("Loading progress indicator"));
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(AnalyticsStyle::label(tr("Loading completed tasks..."), TextStyle::headline, view, true), 0,
-                      Qt::AlignHCenter);
-    endColumn(column);
-    // One element for the screen reader: the spinner and text are read as one.
-    AccessibleElement::install(view, QAccessible::StaticText, true);
-    view->setAccessibleName(tr("Loading analytics data"));
-    AccessibleElement::setValue(view, tr("Please wait while completed tasks are being loaded"));
-    return view;
-}
-
 QWidget* AnalyzeView::buildErrorView() {
     auto* view = new QWidget(this);
     view->setObjectName(QStringLiteral("analyzeErrorView"));
@@ -236,7 +131,7 @@ QWidget* AnalyzeView::buildErrorView() {
     // makes the view taller rather than being cut.
     view->setContentsMargins(20, 20, 20, 20);
     view->setMinimumHeight(200 + 40);
-    auto* column = centredColumn(view, 16);
+    auto* column = ScreenStates::centredColumn(view, 16);
     column->setContentsMargins(0, 0, 0, 0);
     m_errorSymbol = new QLabel(view);
     m_errorSymbol->setFixedSize(40, 40);
@@ -245,53 +140,41 @@ QWidget* AnalyzeView::buildErrorView() {
     m_errorMessage = AnalyticsStyle::label(QString(), TextStyle::body, view, true);
     m_errorMessage->setObjectName(QStringLiteral("analyzeErrorMessage"));
     m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    addWrappedText(column, m_errorMessage);
-    m_tryAgainButton = new KeyActionButton(
-        tr("Try Again"),
-        [this] {
-            refresh();
-            return true;
-        },
-        view);
-    m_tryAgainButton->setObjectName(QStringLiteral("tryAgainButton"));
-    m_tryAgainButton->setAccessibleName(tr("Try loading data again"));
-    m_tryAgainButton->setAccessibleDescription(tr("Attempts to reload completed tasks and analytics data"));
-    connect(m_tryAgainButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
+    ScreenStates::addWrappedText(column, m_errorMessage);
+    m_tryAgainButton = refreshingButton(tr("Try Again"), QStringLiteral("tryAgainButton"), tr("Try loading data again"),
+                                        tr("Attempts to reload completed tasks and analytics data"), view);
     column->addWidget(m_tryAgainButton, 0, Qt::AlignHCenter);
-    endColumn(column);
+    ScreenStates::endColumn(column);
     return view;
 }
 
-QWidget* AnalyzeView::buildEmptyView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("analyzeEmptyView"));
-    view->setFixedHeight(300);
-    auto* column = centredColumn(view, 20);
-    m_emptySymbol = new QLabel(view);
-    m_emptySymbol->setFixedSize(40, 40);
-    column->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    auto* title = AnalyticsStyle::label(tr("No Completed Tasks"), TextStyle::title, view);
-    title->setFont(AnalyticsStyle::font(TextStyle::title, font(), QFont::DemiBold));
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* text = AnalyticsStyle::label(tr("Complete some tasks to see your throughput analytics. The chart will show "
-                                          "your productivity patterns over the last 20 days."),
-                                       TextStyle::body, view, true);
-    text->setContentsMargins(40, 0, 40, 0);
-    addWrappedText(column, text);
-    m_refreshDataButton = new KeyActionButton(
-        tr("Refresh Data"),
+QPushButton* AnalyzeView::refreshingButton(const QString& text, const QString& name, const QString& accessibleName,
+                                           const QString& description, QWidget* parent) {
+    auto* button = new KeyActionButton(
+        text,
         [this] {
             refresh();
             return true;
         },
-        view);
-    m_refreshDataButton->setObjectName(QStringLiteral("refreshDataButton"));
-    m_refreshDataButton->setAccessibleName(tr("Refresh analytics data"));
-    m_refreshDataButton->setAccessibleDescription(tr("Loads completed tasks to begin analytics"));
-    connect(m_refreshDataButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
-    column->addWidget(m_refreshDataButton, 0, Qt::AlignHCenter);
-    endColumn(column);
-    return view;
+        parent);
+    button->setObjectName(name);
+    button->setAccessibleName(accessibleName);
+    button->setAccessibleDescription(description);
+    connect(button, &QPushButton::clicked, this, &AnalyzeView::refresh);
+    return button;
+}
+
+QWidget* AnalyzeView::buildEmptyView() {
+    return ScreenStates::emptyView(
+        this, QStringLiteral("analyzeEmptyView"), &m_emptySymbol, tr("No Completed Tasks"),
+        tr("Complete some tasks to see your throughput analytics. The chart will show your productivity patterns over "
+           "the last 20 days."),
+        [this](QWidget* view) {
+            return m_refreshDataButton =
+                       refreshingButton(tr("Refresh Data"), QStringLiteral("refreshDataButton"),
+                                        tr("Refresh analytics data"), tr("Loads completed tasks to begin analytics"), view);
+        },
+        true);
 }
 
 void AnalyzeView::setSelectedPeriod(ThroughputPeriod period) {
@@ -318,7 +201,7 @@ void AnalyzeView::refresh() {
 void AnalyzeView::loadData() {
     // The load starts on the next turn of the event loop, after the caller
     // has said what it has to say; it is dropped with the screen.
-    QTimer::singleShot(0, this, [this] {
+    m_states->startWork([this] {
         announce(tr("Loading analytics data..."));
         auto* watcher = new QFutureWatcher<void>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -386,12 +269,12 @@ void AnalyzeView::updateContent() {
     const bool enteringAnalytics = next == Content::analytics && (!m_contentShown || m_content != Content::analytics);
     m_contentShown = true;
     m_content = next;
-    m_loadingView->setVisible(next == Content::loading);
-    m_errorView->setVisible(next == Content::error);
-    m_emptyView->setVisible(next == Content::empty);
     // The sections come back with a new chart, nothing selected.
     if (enteringAnalytics) rebuildChart();
-    m_analytics->setVisible(next == Content::analytics);
+    m_states->show(next == Content::loading ? m_loadingView
+                   : next == Content::error ? m_errorView
+                   : next == Content::empty ? m_emptyView
+                                            : m_analytics);
 }
 
 void AnalyzeView::rebuildChart() {

@@ -10,12 +10,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class MetricsCardsView;
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class ScreenStates;
 class SegmentedPicker;
 class StackedThroughputChart;
 class ThroughputChart;
@@ -73,9 +74,11 @@ protected:
 
 private:
     QWidget* buildHeader();
-    QWidget* buildLoadingView();
     QWidget* buildErrorView();
     QWidget* buildEmptyView();
+    // A button of the state views that refreshes, on a click or a key.
+    QPushButton* refreshingButton(const QString& text, const QString& name, const QString& accessibleName,
+                                  const QString& description, QWidget* parent);
     void loadData();
     void updateAnalytics();
     void updateContent();
@@ -97,7 +100,7 @@ private:
     bool m_refreshHadFocus = false;
     QPointer<QWidget> m_focusAfterDisable;
 
-    QScrollArea* m_scroll = nullptr;
+    std::unique_ptr<ScreenStates> m_states;
     SegmentedPicker* m_periodPicker = nullptr;
     SegmentedPicker* m_chartTypePicker = nullptr;
     QPushButton* m_refreshButton = nullptr;

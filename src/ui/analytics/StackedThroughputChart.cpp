@@ -59,7 +59,7 @@ QLabel* detailPair(const QString& name, QWidget* parent, QHBoxLayout* row) {
 StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputDataPoint>& dataPoints,
                                                ThroughputPeriod period, const AnalyticsCalendar& calendar,
                                                QWidget* parent)
-    : CardFrame({0.05, 2, 1}, parent), m_points(dataPoints), m_period(period), m_calendar(calendar) {
+    : PointChart(dataPoints, {0.05, 2, 1}, period, calendar, parent) {
     setObjectName(QStringLiteral("stackedThroughputChart"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
@@ -106,59 +106,23 @@ StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputData
     top->addWidget(m_detail, 0, Qt::AlignLeft);
     column->addLayout(top);
 
-    m_chart = new QChart;
     m_series = new QStackedBarSeries(m_chart);
     m_omniFocus = new QBarSet(QStringLiteral("OmniFocus"), m_series);
     m_reminders = new QBarSet(QStringLiteral("Reminders"), m_series);
     m_series->append(m_omniFocus);
     m_series->append(m_reminders);
     m_series->setBarWidth(0.7);
-    m_chart->addSeries(m_series);
-    m_xAxis = new QCategoryAxis(m_chart);
-    m_xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    m_yAxis = new QValueAxis(m_chart);
-    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
-    m_series->attachAxis(m_xAxis);
-    m_series->attachAxis(m_yAxis);
-    m_view = new ChartPlotView(m_chart, this);
-    m_view->setObjectName(QStringLiteral("stackedThroughputPlot"));
-    m_view->setFixedHeight(300);
-    // Installed before any accessible text is set, which would make Qt build its own element.
-    AccessibleElement::install(m_view, QAccessible::Chart, true);
+    buildPlot({m_series}, QStringLiteral("stackedThroughputPlot"));
     m_view->setAccessibleName(
         tr("Stacked bar chart showing task completion by source: OmniFocus in blue, Reminders in orange"));
     m_view->onHover = [this](const QPointF& value) {
-        QList<QDateTime> dates;
-        for (const auto& point : m_points) dates.append(point.date);
-        updateSelectionFromDate(ChartPoints::dateAtIndex(dates, value.x()));
+        updateSelectionFromDate(ChartPoints::dateAtIndex(datesOf(m_points), value.x()));
     };
-    m_view->onStep = [this](int direction) { return step(direction); };
     connect(m_chart, &QChart::plotAreaChanged, this, [this] { refreshAxisLabels(false); });
     column->addWidget(m_view);
 
-    m_empty = new QWidget(this);
-    m_empty->setObjectName(QStringLiteral("stackedEmptyState"));
-    m_empty->setFixedHeight(300);
-    auto* empty = new QVBoxLayout(m_empty);
-    empty->setSpacing(16);
-    empty->addStretch(1);
-    auto* icon = new QLabel(m_empty);
-    icon->setObjectName(QStringLiteral("emptySymbol"));
-    icon->setAlignment(Qt::AlignCenter);
-    empty->addWidget(icon);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(8);
-    auto* emptyTitle = AnalyticsStyle::label(tr("No Data Available"), TextStyle::headline, m_empty);
-    emptyTitle->setAlignment(Qt::AlignCenter);
-    auto* emptyText = AnalyticsStyle::label(tr("Complete some tasks to see your stacked throughput chart"),
-                                            TextStyle::subheadline, m_empty, true);
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setWordWrap(true);
-    texts->addWidget(emptyTitle);
-    texts->addWidget(emptyText);
-    empty->addLayout(texts);
-    empty->addStretch(1);
+    buildEmptyState({QStringLiteral("stackedEmptyState"), tr("No Data Available"),
+                     tr("Complete some tasks to see your stacked throughput chart"), 16, 8});
     column->addWidget(m_empty);
     // Extra height goes below the content, never between its rows.
     column->addStretch(1);
@@ -191,23 +155,8 @@ void StackedThroughputChart::setData(const QList<StackedThroughputDataPoint>& da
 
 void StackedThroughputChart::updateSelectionFromDate(const std::optional<QDateTime>& date) {
     if (!date || !date->isValid()) return;
-    QList<QDateTime> dates;
-    for (const auto& point : m_points) dates.append(point.date);
-    const int index = ChartPoints::nearestIndex(dates, *date);
+    const int index = ChartPoints::nearestIndex(datesOf(m_points), *date);
     if (index >= 0) select(index, false);
-}
-
-bool StackedThroughputChart::step(int direction) {
-    if (m_points.isEmpty()) return false;
-    int current = -1;
-    if (m_selected) {
-        for (int i = 0; i < m_points.size(); ++i)
-            if (m_points[i].id == m_selected->id) current = i;
-    }
-    const int next = current < 0 ? (direction > 0 ? 0 : int(m_points.size()) - 1) : current + direction;
-    if (next < 0 || next >= m_points.size()) return false;
-    select(next, true);
-    return true;
 }
 
 void StackedThroughputChart::select(int index, bool announceIt) {
@@ -249,10 +198,8 @@ void StackedThroughputChart::refreshSeries() {
 }
 
 void StackedThroughputChart::refreshAxisLabels(bool force) {
-    QList<QDateTime> dates;
-    for (const auto& point : m_points) dates.append(point.date);
     const QStringList texts =
-        ChartAxisLabels::texts(m_period, dates, m_calendar, axisLabelFormat(ThroughputPeriod::daily));
+        ChartAxisLabels::texts(m_period, datesOf(m_points), m_calendar, axisLabelFormat(ThroughputPeriod::daily));
     // The marks are thinned to an eighth, and further when their labels would still overlap.
     const QList<int> marks = axisMarkIndexes(m_points.size());
     const int base = marks.size() > 1 ? marks[1] : 1;
@@ -291,11 +238,6 @@ void StackedThroughputChart::refreshSelection() {
     m_detail->setVisible(bool(m_selected));
 }
 
-void StackedThroughputChart::changeEvent(QEvent* event) {
-    CardFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyPalette();
-}
-
 void StackedThroughputChart::applyPalette() {
     const QPalette p = palette();
     const QColor blue = AnalyticsStyle::color(Hue::blue, p);
@@ -306,8 +248,6 @@ void StackedThroughputChart::applyPalette() {
     m_reminders->setColor(faded(orange));
     m_reminders->setBorderColor(Qt::transparent);
     m_reminders->setSelectedColor(orange);
-    ChartPlotView::styleAxis(m_xAxis, p);
-    ChartPlotView::styleAxis(m_yAxis, p);
     if (m_omniFocusDot) m_omniFocusDot->setPixmap(dot(blue, this));
     if (m_remindersDot) m_remindersDot->setPixmap(dot(orange, this));
     QPalette valueBlue = m_detailOmniFocus->palette();
@@ -316,9 +256,7 @@ void StackedThroughputChart::applyPalette() {
     QPalette valueOrange = m_detailReminders->palette();
     valueOrange.setColor(QPalette::WindowText, orange);
     m_detailReminders->setPalette(valueOrange);
-    if (auto* icon = m_empty->findChild<QLabel*>(QStringLiteral("emptySymbol")))
-        icon->setPixmap(
-            AnalyticsStyle::symbol(QStringLiteral("chart.bar.fill"), 40, AnalyticsStyle::secondaryText(p), this));
+    applyCommonPalette(QStringLiteral("chart.bar.fill"));
 }
 
 QList<int> StackedThroughputChart::axisMarkIndexes(qsizetype pointCount) {
@@ -348,10 +286,4 @@ QString StackedThroughputChart::chartSummary(const QList<StackedThroughputDataPo
         .arg(QString::number(total), QString::number(points.size()), displayName(period).toLower(),
              QString::number(omniFocus), AnalyticsStyle::formatNumber("%.0f", omniFocusShare),
              QString::number(reminders), AnalyticsStyle::formatNumber("%.0f", remindersShare));
-}
-
-QString StackedThroughputChart::accessibilityHint(qsizetype pointCount) {
-    return tr("Chart with %1 data points. Use screen reader rotor to explore chart data, or press Tab to navigate "
-              "data points with keyboard.")
-        .arg(pointCount);
 }

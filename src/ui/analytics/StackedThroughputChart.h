@@ -1,42 +1,31 @@
 #pragma once
 
-#include "core/analytics/AnalyticsCalendar.h"
 #include "core/analytics/StackedThroughputDataPoint.h"
-#include "ui/analytics/CardFrame.h"
 #include "ui/analytics/InfoBox.h"
+#include "ui/analytics/PeriodChart.h"
 
 #include <optional>
 
-class ChartPlotView;
 class QBarSet;
-class QCategoryAxis;
-class QChart;
 class QLabel;
 class QStackedBarSeries;
-class QValueAxis;
 
 // The card of the series split by source: one column per period, OmniFocus
 // at the bottom in blue, Reminders on top in orange. Columns are drawn a
 // little faded; the selected one (by pointer, or Left and Right while the plot
 // has focus) at full strength, with its breakdown in a box above the plot.
-class StackedThroughputChart : public CardFrame {
+class StackedThroughputChart : public PointChart<StackedThroughputDataPoint> {
     Q_OBJECT
 public:
     StackedThroughputChart(const QList<StackedThroughputDataPoint>& dataPoints, ThroughputPeriod period,
                            const AnalyticsCalendar& calendar = {}, QWidget* parent = nullptr);
 
     void setData(const QList<StackedThroughputDataPoint>& dataPoints, ThroughputPeriod period);
-    const QList<StackedThroughputDataPoint>& dataPoints() const { return m_points; }
-    ThroughputPeriod period() const { return m_period; }
-
-    const std::optional<StackedThroughputDataPoint>& selectedDataPoint() const { return m_selected; }
     void updateSelectionFromDate(const std::optional<QDateTime>& date);
 
-    ChartPlotView* plotView() const { return m_view; }
     QStackedBarSeries* barSeries() const { return m_series; }
     QBarSet* omniFocusSet() const { return m_omniFocus; }
     QBarSet* remindersSet() const { return m_reminders; }
-    QCategoryAxis* xAxis() const { return m_xAxis; }
     QLabel* hintLabel() const { return m_hint; }
     QWidget* detailBox() const { return m_detail; }
     QLabel* detailTitle() const { return m_detailTitle; }
@@ -44,7 +33,6 @@ public:
     QLabel* detailReminders() const { return m_detailReminders; }
     QLabel* detailTotal() const { return m_detailTotal; }
     QWidget* legend() const { return m_legend; }
-    QWidget* emptyState() const { return m_empty; }
 
     // Indexes of the points that get an x-axis mark: every point below 8,
     // else every (n / 8)-th from the first.
@@ -52,30 +40,20 @@ public:
     // "HH:mm" by the hour, else "M/d".
     static QString axisLabelFormat(ThroughputPeriod period);
     static QString chartSummary(const QList<StackedThroughputDataPoint>& points, ThroughputPeriod period);
-    static QString accessibilityHint(qsizetype pointCount);
     static constexpr double fadedOpacity = 0.8;
 
-signals:
-    void selectionChanged();
-
 protected:
-    void changeEvent(QEvent* event) override;
+    void select(int index, bool announce) override;
+    void applyPalette() override;
 
 private:
-    bool step(int direction);
-    void select(int index, bool announce);
     void refreshSeries();
     // Labels the marked points, thinned further when the plot is too narrow
     // for them; `force` relabels even when the thinning has not changed.
     void refreshAxisLabels(bool force);
     void refreshSelection();
-    void applyPalette();
     QWidget* legendItem(const QString& name, const QString& accessibleName, QLabel** dot);
 
-    QList<StackedThroughputDataPoint> m_points;
-    ThroughputPeriod m_period;
-    AnalyticsCalendar m_calendar;
-    std::optional<StackedThroughputDataPoint> m_selected;
 
     QWidget* m_legend;
     QLabel* m_omniFocusDot = nullptr;
@@ -86,13 +64,7 @@ private:
     QLabel* m_detailOmniFocus;
     QLabel* m_detailReminders;
     QLabel* m_detailTotal;
-    QChart* m_chart;
-    ChartPlotView* m_view;
     QStackedBarSeries* m_series;
     QBarSet* m_omniFocus;
     QBarSet* m_reminders;
-    QCategoryAxis* m_xAxis;
-    int m_labelStep = 0;
-    QValueAxis* m_yAxis;
-    QWidget* m_empty;
 };

@@ -24,7 +24,7 @@ using AnalyticsStyle::TextStyle;
 
 ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period,
                                  const AnalyticsCalendar& calendar, QWidget* parent)
-    : CardFrame({0.1, 4, 2}, parent), m_points(dataPoints), m_period(period), m_calendar(calendar) {
+    : PointChart(dataPoints, {0.1, 4, 2}, period, calendar, parent) {
     setObjectName(QStringLiteral("throughputChart"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
@@ -38,7 +38,6 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     header->addWidget(m_subtitle);
     column->addLayout(header);
 
-    m_chart = new QChart;
     m_line = new QLineSeries(m_chart);
     m_marks = new QScatterSeries(m_chart);
     m_selectedMark = new QScatterSeries(m_chart);
@@ -47,25 +46,10 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     m_marks->setMarkerSize(markDiameter(markArea));
     m_selectedMark->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     m_selectedMark->setMarkerSize(markDiameter(selectedMarkArea));
-    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{m_line, m_rule, m_marks, m_selectedMark})
-        m_chart->addSeries(series);
-    m_xAxis = new QCategoryAxis(m_chart);
-    m_xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    m_yAxis = new QValueAxis(m_chart);
-    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
-    for (QAbstractSeries* series : m_chart->series()) {
-        series->attachAxis(m_xAxis);
-        series->attachAxis(m_yAxis);
-    }
-    m_view = new ChartPlotView(m_chart, this);
-    m_view->setObjectName(QStringLiteral("throughputPlot"));
-    m_view->setFixedHeight(300);
+    buildPlot({m_line, m_rule, m_marks, m_selectedMark}, QStringLiteral("throughputPlot"));
     m_view->onHover = [this](const QPointF& value) {
         updateSelectionFromDate(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(value.x())), m_calendar.timeZone));
     };
-    m_view->onStep = [this](int direction) { return step(direction); };
-    AccessibleElement::install(m_view, QAccessible::Chart, true);
     column->addWidget(m_view);
 
     // The tooltip stays pinned to the plot's top-left corner.
@@ -87,25 +71,8 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     });
     connect(m_view, &ChartPlotView::resized, this, &ThroughputChart::placeTooltip);
 
-    m_empty = new QWidget(this);
-    m_empty->setObjectName(QStringLiteral("throughputEmptyState"));
-    m_empty->setFixedHeight(300);
-    auto* empty = new QVBoxLayout(m_empty);
-    empty->setSpacing(12);
-    empty->addStretch(1);
-    auto* icon = new QLabel(m_empty);
-    icon->setObjectName(QStringLiteral("emptySymbol"));
-    icon->setAlignment(Qt::AlignCenter);
-    auto* emptyTitle = AnalyticsStyle::label(tr("No Completed Tasks"), TextStyle::headline, m_empty);
-    emptyTitle->setAlignment(Qt::AlignCenter);
-    auto* emptyText = AnalyticsStyle::label(tr("Complete some tasks to see your throughput metrics"),
-                                            TextStyle::subheadline, m_empty, true);
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setWordWrap(true);
-    empty->addWidget(icon);
-    empty->addWidget(emptyTitle);
-    empty->addWidget(emptyText);
-    empty->addStretch(1);
+    buildEmptyState({QStringLiteral("throughputEmptyState"), tr("No Completed Tasks"),
+                     tr("Complete some tasks to see your throughput metrics"), 12, 0});
     column->addWidget(m_empty);
     // Extra height goes below the content, never between its rows.
     column->addStretch(1);
@@ -136,10 +103,7 @@ void ThroughputChart::setData(const QList<ThroughputDataPoint>& dataPoints, Thro
 
 void ThroughputChart::updateSelectionFromDate(const std::optional<QDateTime>& date) {
     if (!date) return;
-    QList<QDateTime> dates;
-    dates.reserve(m_points.size());
-    for (const auto& point : m_points) dates.append(point.date);
-    const int index = ChartPoints::nearestIndex(dates, *date);
+    const int index = ChartPoints::nearestIndex(datesOf(m_points), *date);
     if (index < 0) {
         if (!m_selected) return;
         m_selected.reset();
@@ -148,23 +112,6 @@ void ThroughputChart::updateSelectionFromDate(const std::optional<QDateTime>& da
         return;
     }
     select(index, false);
-}
-
-bool ThroughputChart::step(int direction) {
-    if (m_points.isEmpty()) return false;
-    int current = -1;
-    if (m_selected) {
-        for (int i = 0; i < m_points.size(); ++i)
-            if (m_points[i].id == m_selected->id) current = i;
-    }
-    int next;
-    if (current < 0)
-        next = direction > 0 ? 0 : int(m_points.size()) - 1;
-    else
-        next = current + direction;
-    if (next < 0 || next >= m_points.size()) return false;
-    select(next, true);
-    return true;
 }
 
 void ThroughputChart::select(int index, bool announceIt) {
@@ -212,10 +159,8 @@ void ThroughputChart::refreshSeries() {
 }
 
 void ThroughputChart::refreshAxisLabels(bool force) {
-    QList<QDateTime> dates;
-    for (const auto& point : m_points) dates.append(point.date);
     const QStringList texts =
-        ChartAxisLabels::texts(m_period, dates, m_calendar, axisLabelFormat(ThroughputPeriod::daily));
+        ChartAxisLabels::texts(m_period, datesOf(m_points), m_calendar, axisLabelFormat(ThroughputPeriod::daily));
     const double plotWidth = m_chart->plotArea().width();
     const double widest = ChartAxisLabels::widest(m_xAxis, texts);
     if (m_points.size() > 1 && plotWidth > 0) {
@@ -281,11 +226,6 @@ void ThroughputChart::placeTooltip() {
     m_tooltip->move(topLeft + QPoint(8, 8));
 }
 
-void ThroughputChart::changeEvent(QEvent* event) {
-    CardFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyPalette();
-}
-
 void ThroughputChart::applyPalette() {
     const QPalette p = palette();
     const QColor blue = AnalyticsStyle::color(AnalyticsStyle::Hue::blue, p);
@@ -300,11 +240,7 @@ void ThroughputChart::applyPalette() {
     QPen rulePen(AnalyticsStyle::color(AnalyticsStyle::Hue::gray, p), 1);
     rulePen.setDashPattern({5, 5});
     m_rule->setPen(rulePen);
-    ChartPlotView::styleAxis(m_xAxis, p);
-    ChartPlotView::styleAxis(m_yAxis, p);
-    if (auto* icon = m_empty->findChild<QLabel*>(QStringLiteral("emptySymbol")))
-        icon->setPixmap(AnalyticsStyle::symbol(QStringLiteral("chart.line.uptrend.xyaxis"), 40,
-                                               AnalyticsStyle::secondaryText(p), this));
+    applyCommonPalette(QStringLiteral("chart.line.uptrend.xyaxis"));
 }
 
 QString ThroughputChart::chartSummary(const QList<ThroughputDataPoint>& points, ThroughputPeriod period) {
@@ -326,12 +262,6 @@ QString ThroughputChart::chartSummary(const QList<ThroughputDataPoint>& points, 
 
 QString ThroughputChart::accessibilityLabel(ThroughputPeriod period) {
     return tr("Throughput chart showing completed tasks ") + displayName(period).toLower();
-}
-
-QString ThroughputChart::accessibilityHint(qsizetype pointCount) {
-    return tr("Chart with %1 data points. Use screen reader rotor to explore chart data, or press Tab to navigate "
-              "data points with keyboard.")
-        .arg(pointCount);
 }
 
 QString ThroughputChart::completedText(qint64 count) {

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "core/analytics/AnalyticsCalendar.h"
 #include "core/analytics/ThroughputDataPoint.h"
-#include "ui/analytics/CardFrame.h"
+#include "ui/analytics/PeriodChart.h"
 
 #include <optional>
 
-class ChartPlotView;
-class QChart;
-class QCategoryAxis;
 class QLabel;
 class QLineSeries;
 class QScatterSeries;
-class QValueAxis;
 
 // The card of the totals series: one blue line with a mark per period. The
 // pointer over the plot, or Left and Right while the plot has focus, selects
@@ -20,37 +15,29 @@ class QValueAxis;
 // plot's top-left corner gives its label and count. New data of the same
 // period keep the selection until another period is selected; data of
 // another period select the new point whose period holds the selected date.
-class ThroughputChart : public CardFrame {
+class ThroughputChart : public PointChart<ThroughputDataPoint> {
     Q_OBJECT
 public:
     ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period,
                     const AnalyticsCalendar& calendar = {}, QWidget* parent = nullptr);
 
     void setData(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period);
-    const QList<ThroughputDataPoint>& dataPoints() const { return m_points; }
-    ThroughputPeriod period() const { return m_period; }
-
-    const std::optional<ThroughputDataPoint>& selectedDataPoint() const { return m_selected; }
     // Selects the point nearest to `date`; an empty date changes nothing.
     void updateSelectionFromDate(const std::optional<QDateTime>& date);
 
-    ChartPlotView* plotView() const { return m_view; }
     QLineSeries* lineSeries() const { return m_line; }
     QScatterSeries* pointSeries() const { return m_marks; }
     QScatterSeries* selectedPointSeries() const { return m_selectedMark; }
     QLineSeries* ruleSeries() const { return m_rule; }
-    QCategoryAxis* xAxis() const { return m_xAxis; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     QWidget* tooltip() const { return m_tooltip; }
     QLabel* tooltipTitle() const { return m_tooltipTitle; }
     QLabel* tooltipCount() const { return m_tooltipCount; }
-    QWidget* emptyState() const { return m_empty; }
 
     // "42 total tasks completed across 21 per day periods. Average: 2.0 per
     // day. Range: 0 to 6 tasks.", or the text for no points.
     static QString chartSummary(const QList<ThroughputDataPoint>& points, ThroughputPeriod period);
     static QString accessibilityLabel(ThroughputPeriod period);
-    static QString accessibilityHint(qsizetype pointCount);
     // "1 task completed", "7 tasks completed".
     static QString completedText(qint64 count);
     // "HH:mm" by the hour, else "MMM d".
@@ -60,15 +47,11 @@ public:
     static constexpr double selectedMarkArea = 50;
     static double markDiameter(double area);
 
-signals:
-    void selectionChanged();
-
 protected:
-    void changeEvent(QEvent* event) override;
+    void select(int index, bool announce) override;
+    void applyPalette() override;
 
 private:
-    bool step(int direction);
-    void select(int index, bool announce);
     void refreshSeries();
     // Labels the points, thinned to what the plot's width holds; `force`
     // relabels even when the thinning has not changed.
@@ -76,26 +59,15 @@ private:
     void refreshSelection();
     void refreshTexts();
     void placeTooltip();
-    void applyPalette();
 
-    QList<ThroughputDataPoint> m_points;
-    int m_labelStep = 0;
-    ThroughputPeriod m_period;
-    AnalyticsCalendar m_calendar;
-    std::optional<ThroughputDataPoint> m_selected;
 
     QLabel* m_title;
     QLabel* m_subtitle;
-    QChart* m_chart;
-    ChartPlotView* m_view;
     QLineSeries* m_line;
     QScatterSeries* m_marks;
     QScatterSeries* m_selectedMark;
     QLineSeries* m_rule;
-    QCategoryAxis* m_xAxis;
-    QValueAxis* m_yAxis;
     QWidget* m_tooltip;
     QLabel* m_tooltipTitle;
     QLabel* m_tooltipCount;
-    QWidget* m_empty;
 };

@@ -26,10 +26,7 @@ AppScenes::~AppScenes() {
 void AppScenes::showMainWindow() { m_mainWindow->show(); }
 
 void AppScenes::showSettings() {
-    if (!m_settings) {
-        ShellBoard* shell = m_app.boardState();
-        m_settings = new SettingsWindow(shell ? qobject_cast<BoardState*>(shell->boardObject()) : nullptr);
-    }
+    if (!m_settings) m_settings = new SettingsWindow(&m_app.board());
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();

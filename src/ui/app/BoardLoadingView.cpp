@@ -1,6 +1,6 @@
 #include "ui/app/BoardLoadingView.h"
 
-#include "core/app/ShellBoard.h"
+#include "core/board/BoardState.h"
 #include "core/updates/Bundle.h"
 #include "platform/IconMap.h"
 #include "ui/app/LoadingView.h"
@@ -17,7 +17,7 @@ QString BoardLoadingView::buildNumber() {
     return build.typeId() == QMetaType::QString ? build.toString() : QStringLiteral("1");
 }
 
-BoardLoadingView::BoardLoadingView(ShellBoard* board, QWidget* parent) : QWidget(parent), m_board(board) {
+BoardLoadingView::BoardLoadingView(BoardState& board, QWidget* parent) : QWidget(parent), m_board(board) {
     setObjectName(QStringLiteral("boardLoadingView"));
     setAccessibleName(QStringLiteral("Loading"));
     setAutoFillBackground(true);
@@ -59,10 +59,9 @@ BoardLoadingView::BoardLoadingView(ShellBoard* board, QWidget* parent) : QWidget
     layout->addWidget(progressBox, 0, Qt::AlignHCenter);
     layout->addWidget(m_status);
     layout->addStretch(1);
-    if (m_board) {
-        connect(m_board, &ShellBoard::loadingProgressChanged, this, &BoardLoadingView::sync);
-        connect(m_board, &ShellBoard::loadingStateChanged, this, &BoardLoadingView::sync);
-    }
+    connect(&m_board, &BoardState::loadingProgressChanged, this, &BoardLoadingView::sync);
+    connect(&m_board, &BoardState::loadingStatusMessageChanged, this, &BoardLoadingView::sync);
+    connect(&m_board, &BoardState::loadingStateChanged, this, &BoardLoadingView::sync);
     sync();
 }
 
@@ -71,7 +70,7 @@ QString BoardLoadingView::titleText() const {
 }
 
 void BoardLoadingView::sync() {
-    const double progress = m_board ? m_board->loadingProgress() : 0.0;
+    const double progress = m_board.loadingProgress();
     if (progress > 0) {
         m_bar->setRange(0, 1000);
         m_bar->setValue(int(std::lround(qBound(0.0, progress, 1.0) * 1000)));
@@ -81,6 +80,6 @@ void BoardLoadingView::sync() {
         m_bar->setRange(0, 0);
         m_percent->setVisible(false);
     }
-    const QString message = m_board ? m_board->loadingStatusMessage() : QString();
+    const QString message = m_board.loadingStatusMessage();
     m_status->setText(message.isEmpty() ? QStringLiteral("Preparing your board...") : message);
 }

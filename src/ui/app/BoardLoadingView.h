@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
+class BoardState;
 class QLabel;
 class QProgressBar;
-#include "core/app/ShellBoard.h"
 
 // The window's screen while the board loads: the app's symbol, "Loading
 // Brevant v<version>-<build>", the board's progress (a bar with its
@@ -13,7 +12,7 @@ class QProgressBar;
 class BoardLoadingView : public QWidget {
     Q_OBJECT
 public:
-    explicit BoardLoadingView(ShellBoard* board, QWidget* parent = nullptr);
+    explicit BoardLoadingView(BoardState& board, QWidget* parent = nullptr);
 
     QString titleText() const;
     QProgressBar* progressBar() const { return m_bar; }
@@ -25,7 +24,7 @@ public:
 private:
     void sync();
 
-    QPointer<ShellBoard> m_board;
+    BoardState& m_board;
     QLabel* m_title;
     QProgressBar* m_bar;
     QLabel* m_percent;

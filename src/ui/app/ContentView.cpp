@@ -1,7 +1,6 @@
 #include "ui/app/ContentView.h"
 
 #include "core/app/MainWindowListeners.h"
-#include "core/app/ShellBoard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/services/Loggable.h"
 #include "core/services/NotificationNames.h"
@@ -10,7 +9,6 @@
 #include "platform/Scheduler.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/BoardLoadingView.h"
-#include "ui/app/PlaceholderPanel.h"
 #include "ui/app/TaskListView.h"
 #include "ui/app/ViewModeSidebar.h"
 #include "core/board/BoardState.h"
@@ -19,25 +17,12 @@
 #include "ui/quickentry/QuickTaskEntryView.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-struct SheetInfo {
-    const char* title;
-    const char* screen;
-};
-const SheetInfo sheetInfo[] = {
-    {"Quick Add Task", "QuickTaskEntryView"},
-    {"Import Tasks from Text", "TaskImportView"},
-    {"Export Tasks as Text", "TaskExportView"},
-};
-}  // namespace
-
 ContentView::ContentView(TaskListViewModel& viewModel, TaskRepository& repository, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_repository(repository), m_board(viewModel.boardState()) {
+    : QWidget(parent), m_viewModel(viewModel), m_repository(repository), m_board(viewModel.board()) {
     setObjectName(QStringLiteral("contentView"));
     setMinimumSize(800, 600);
     setAccessibleName(QStringLiteral("Brevant Main Application"));
@@ -46,13 +31,11 @@ ContentView::ContentView(TaskListViewModel& viewModel, TaskRepository& repositor
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
     m_loadingView = new BoardLoadingView(m_board, m_stack);
-    m_errorView = new BoardErrorView(QString(), [this] {
-        if (m_board) m_board->loadDataAsync();
-    }, m_stack);
+    m_errorView = new BoardErrorView(QString(), [this] { m_viewModel.loadBoard(); }, m_stack);
     m_stack->addWidget(m_loadingView);
     m_stack->addWidget(m_errorView);
 
-    if (m_board) connect(m_board, &ShellBoard::loadingStateChanged, this, &ContentView::syncScreen);
+    connect(&m_board, &BoardState::loadingStateChanged, this, &ContentView::syncScreen);
     connect(&m_viewModel, &TaskListViewModel::currentViewModeChanged, this, [this] {
         setAccessibleDescription(accessibilityValue());
     });
@@ -75,11 +58,11 @@ bool ContentView::shouldShowViewModeSidebar() const {
 }
 
 void ContentView::syncScreen() {
-    const ShellBoard::LoadingCase state = m_board ? m_board->loadingCase() : ShellBoard::LoadingCase::notLoaded;
+    const BoardLoadingState state = m_board.loadingState();
     Screen next = Screen::loading;
-    if (state == ShellBoard::LoadingCase::error) next = Screen::error;
-    if (state == ShellBoard::LoadingCase::loaded) next = Screen::loaded;
-    if (next == Screen::error) m_errorView->setErrorDescription(m_board->loadingErrorDescription());
+    if (state.kind() == BoardLoadingState::Case::error) next = Screen::error;
+    if (state.kind() == BoardLoadingState::Case::loaded) next = Screen::loaded;
+    if (next == Screen::error) m_errorView->setErrorDescription(state.errorDescription());
     if (next == m_screen && (next != Screen::loaded || m_listeners)) return;
     const bool wasLoaded = m_screen == Screen::loaded;
     m_screen = next;
@@ -125,13 +108,13 @@ void ContentView::enterLoaded() {
     sheets.showTaskExport = [this] { showSheet(Sheet::taskExport); };
     m_listeners = std::make_unique<MainWindowListeners>(m_viewModel, std::move(sheets));
     // The lanes recount their WIP figures once the board is on screen.
-    QPointer<ShellBoard> board = m_board;
+    QPointer<BoardState> board = &m_board;
     Scheduler::shared().schedule(300, [board] {
         logging::log(LogOperation::debug, QStringLiteral("ContentView"),
                      QStringLiteral("Triggering SwimLane WIP count update when content view appears"),
                      LogCategory::general, __FILE__, "enterLoaded", __LINE__);
         NotificationCenter::defaultCenter().post(NotificationNames::swimLaneWIPCountsChanged,
-                                                 QVariant::fromValue(board ? board->boardObject() : nullptr));
+                                                 QVariant::fromValue<QObject*>(board.data()));
     });
 }
 
@@ -147,37 +130,17 @@ QDialog* ContentView::sheet(Sheet sheet) const { return m_sheets[int(sheet)]; }
 void ContentView::showSheet(Sheet which) {
     if (isSheetShowing(which)) return;
     // A sheet is built anew each time it opens, so every presentation starts empty.
-    if (which == Sheet::quickTaskEntry) {
-        auto* sheet = new QuickTaskEntryView(window());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowModality(Qt::WindowModal);
+    QDialog* sheet = nullptr;
+    switch (which) {
+    case Sheet::quickTaskEntry:
+        sheet = new QuickTaskEntryView(window());
         sheet->setObjectName(QStringLiteral("QuickTaskEntryViewSheet"));
-        m_sheets[int(which)] = sheet;
-        sheet->show();
-        return;
+        break;
+    case Sheet::taskImport: sheet = new TaskImportView(m_board, window()); break;
+    case Sheet::taskExport: sheet = new TaskExportView(m_board, window()); break;
     }
-    if (auto* board = m_board ? qobject_cast<BoardState*>(m_board->boardObject()) : nullptr) {
-        QDialog* sheet = which == Sheet::taskImport ? static_cast<QDialog*>(new TaskImportView(*board, window()))
-                                                    : new TaskExportView(*board, window());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowModality(Qt::WindowModal);
-        m_sheets[int(which)] = sheet;
-        sheet->show();
-        return;
-    }
-    // A board of another kind (a test's stand-in) gets the named placeholder.
-    const SheetInfo& info = sheetInfo[int(which)];
-    auto* dialog = new QDialog(window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(QString::fromUtf8(info.title));
-    dialog->setObjectName(QString::fromUtf8(info.screen) + QStringLiteral("Sheet"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new PlaceholderPanel(QString::fromUtf8(info.screen), dialog), 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog->resize(480, 360);
-    m_sheets[int(which)] = dialog;
-    dialog->show();
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_sheets[int(which)] = sheet;
+    sheet->show();
 }

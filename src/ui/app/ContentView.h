@@ -8,10 +8,10 @@
 
 class BoardErrorView;
 class BoardLoadingView;
+class BoardState;
 class MainWindowListeners;
 class QDialog;
 class QStackedWidget;
-#include "core/app/ShellBoard.h"
 class TaskListView;
 class TaskListViewModel;
 class TaskRepository;
@@ -60,7 +60,7 @@ private:
 
     TaskListViewModel& m_viewModel;
     TaskRepository& m_repository;
-    QPointer<ShellBoard> m_board;
+    BoardState& m_board;
     QStackedWidget* m_stack;
     BoardLoadingView* m_loadingView;
     BoardErrorView* m_errorView;

@@ -3,10 +3,11 @@
 #include "core/app/AppLinks.h"
 #include "core/app/Announce.h"
 #include "core/app/BrevantApp.h"
-#include "core/app/ShellBoard.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
+#include "core/board/FilterManager.h"
+#include "core/board/SelectionManager.h"
 #include "core/board/WIPGaugeSettings.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/sources/TaskRepository.h"
@@ -16,7 +17,6 @@
 #include "platform/Workspace.h"
 #include "ui/app/AboutWindow.h"
 #include "ui/app/ContentView.h"
-#include "ui/app/PlaceholderPanel.h"
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/board/WIPGaugeView.h"
 #include "ui/common/SavingBadge.h"
@@ -75,7 +75,14 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
     buildToolbar();
     connect(m_content, &ContentView::screenChanged, this, &MainWindow::syncToolbar);
     connect(&app.taskListViewModel(), &TaskListViewModel::currentViewModeChanged, this, &MainWindow::syncToolbar);
-    if (ShellBoard* board = app.boardState()) connect(board, &ShellBoard::displayStateChanged, this, &MainWindow::syncToolbar);
+    // Selection, filters, focus mode, sidebar, WIP gauge or search visibility.
+    BoardState& board = app.board();
+    connect(&board, &BoardState::selectionVersionChanged, this, &MainWindow::syncToolbar);
+    connect(&board, &BoardState::isTaskFocusActiveChanged, this, &MainWindow::syncToolbar);
+    connect(&board, &BoardState::tagSidebarVisibleChanged, this, &MainWindow::syncToolbar);
+    connect(&board, &BoardState::isBoardSearchVisibleChanged, this, &MainWindow::syncToolbar);
+    connect(&board.filterManager(), &FilterManager::isFilterActiveChanged, this, &MainWindow::syncToolbar);
+    connect(&board.wipGaugeSettings(), &WIPGaugeSettings::isEnabledChanged, this, &MainWindow::syncToolbar);
     syncToolbar();
 
     app.attachMainWindowListeners(this);
@@ -138,18 +145,12 @@ void MainWindow::buildToolbar() {
 
     // Primary actions: the WIP gauge (while enabled) and the donation button.
     // The gauge follows the board's count after every move and placement.
-    ShellBoard* shell = m_app.taskListViewModel().boardState();
-    if (auto* board = shell ? qobject_cast<BoardState*>(shell->boardObject()) : nullptr) {
-        auto* gauge = new WIPGaugeView(shell->wipCount(), board->wipGaugeSettings(), m_toolbar);
-        m_wipGauge = gauge;
-        const auto recount = [gauge, shell] { gauge->setWipCount(shell->wipCount()); };
-        for (const QString& name : {BoardState::swimLaneWIPCountsChanged(), QString(NotificationNames::taskMoved)})
-            NotificationCenter::defaultCenter().addObserver(name, gauge, [recount](const Notification&) { recount(); });
-        connect(&board->wipGaugeSettings(), &WIPGaugeSettings::includeQueueColumnsChanged, gauge, recount);
-    } else {
-        m_wipGauge = new PlaceholderPanel(QStringLiteral("WIPGaugeView"), m_toolbar);
-        m_wipGauge->setFixedSize(120, 28);
-    }
+    BoardState* board = &m_app.board();
+    m_wipGauge = new WIPGaugeView(board->calculateTotalWIP(), board->wipGaugeSettings(), m_toolbar);
+    const auto recount = [gauge = m_wipGauge, board] { gauge->setWipCount(board->calculateTotalWIP()); };
+    for (const QString& name : {BoardState::swimLaneWIPCountsChanged(), QString(NotificationNames::taskMoved)})
+        NotificationCenter::defaultCenter().addObserver(name, m_wipGauge, [recount](const Notification&) { recount(); });
+    connect(&board->wipGaugeSettings(), &WIPGaugeSettings::includeQueueColumnsChanged, m_wipGauge, recount);
     m_wipAction = m_toolbar->addWidget(m_wipGauge);
     m_donateButton = new ToolbarIconButton(QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Donate"),
                                            QStringLiteral("Buy Me a Coffee"), m_toolbar);
@@ -164,23 +165,23 @@ void MainWindow::buildToolbar() {
 }
 
 QString MainWindow::sidebarAccessibilityValue() const {
-    ShellBoard* board = m_app.taskListViewModel().boardState();
-    if (!board || !board->isTagSidebarVisible()) return windowString("accessibility.value.sidebar.collapsed");
-    if (board->isFilterActive()) return windowString("accessibility.value.sidebar.expanded");
+    BoardState& board = m_app.board();
+    if (!board.tagSidebarVisible()) return windowString("accessibility.value.sidebar.collapsed");
+    if (board.filterManager().isFilterActive()) return windowString("accessibility.value.sidebar.expanded");
     return windowString("accessibility.value.sidebar.expanded.nofilters");
 }
 
 void MainWindow::syncToolbar() {
     m_toolbar->setVisible(m_content->isLoaded());
-    ShellBoard* board = m_app.taskListViewModel().boardState();
-    const bool filtersActive = board && board->isFilterActive();
+    BoardState& board = m_app.board();
+    const bool filtersActive = board.filterManager().isFilterActive();
     m_filterButton->setHelpText(filtersActive ? QStringLiteral("Toggle Filter Sidebar (Filters Active)")
                                               : QStringLiteral("Toggle Filter Sidebar"));
     m_filterIndicator->setVisible(filtersActive);
     m_filterButton->setAccessibleDescription(sidebarAccessibilityValue() + QStringLiteral(". ") +
                                              QStringLiteral("Press to toggle sidebar visibility"));
 
-    const bool focusActive = board && board->isTaskFocusActive();
+    const bool focusActive = board.isTaskFocusActive();
     m_focusButton->setIconName(focusActive ? QStringLiteral("eye.fill") : QStringLiteral("eye"));
     m_focusButton->setLabel(focusActive ? QStringLiteral("Exit Focus") : QStringLiteral("Focus Task"));
     m_focusButton->setHelpText(focusActive ? QStringLiteral("Exit Task Focus Mode") : QStringLiteral("Focus on Selected Task"));
@@ -189,10 +190,10 @@ void MainWindow::syncToolbar() {
     m_focusButton->setAccessibleName(focusActive ? QStringLiteral("Exit Focus") : QStringLiteral("Task Focus"));
     m_focusButton->setAccessibleDescription(focusActive ? QStringLiteral("Exit Task Focus Mode")
                                                         : QStringLiteral("Toggle focus mode for the selected task"));
-    m_focusButton->setEnabled(board && board->selectedTaskCount() == 1);
+    m_focusButton->setEnabled(board.selectionManager().selectedTaskIds().size() == 1);
     m_focusAction->setVisible(m_app.taskListViewModel().currentViewMode() == ViewMode::visualize);
-    m_wipAction->setVisible(board && board->isWipGaugeEnabled());
-    if (auto* gauge = qobject_cast<WIPGaugeView*>(m_wipGauge); gauge && board) gauge->setWipCount(board->wipCount());
+    m_wipAction->setVisible(board.wipGaugeSettings().isEnabled());
+    m_wipGauge->setWipCount(board.calculateTotalWIP());
 }
 
 void MainWindow::syncFirstRun(bool show) {

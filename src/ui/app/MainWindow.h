@@ -13,6 +13,7 @@ class SavingBadge;
 class TaskRepository;
 class ToastOverlay;
 class ToolbarIconButton;
+class WIPGaugeView;
 
 // The main window: the content view with its toast overlay, the menus, and
 // the toolbar (filter sidebar, refresh, focus, WIP gauge, donation), which
@@ -31,7 +32,7 @@ public:
     ToolbarIconButton* refreshButton() const { return m_refreshButton; }
     ToolbarIconButton* focusButton() const { return m_focusButton; }
     ToolbarIconButton* donateButton() const { return m_donateButton; }
-    QWidget* wipGauge() const { return m_wipGauge; }
+    WIPGaugeView* wipGauge() const { return m_wipGauge; }
     ToastOverlay* toastOverlay() const { return m_toast; }
     SavingBadge* savingBadge() const { return m_savingBadge; }
     QDialog* firstRunSheet() const { return m_firstRun; }
@@ -64,7 +65,7 @@ private:
     ToolbarIconButton* m_refreshButton = nullptr;
     ToolbarIconButton* m_focusButton = nullptr;
     QAction* m_focusAction = nullptr;
-    QWidget* m_wipGauge = nullptr;
+    WIPGaugeView* m_wipGauge = nullptr;
     QAction* m_wipAction = nullptr;
     ToolbarIconButton* m_donateButton = nullptr;
     ToastOverlay* m_toast = nullptr;

@@ -1,7 +1,6 @@
 #include "ui/app/TaskListView.h"
 
 #include "core/app/Announce.h"
-#include "core/app/ShellBoard.h"
 #include "core/app/SoundManager.h"
 #include "core/app/TaskListViewModel.h"
 #include "core/services/NotificationNames.h"
@@ -12,7 +11,6 @@
 #include "ui/optimize/OptimizeView.h"
 #include "ui/app/LoadingView.h"
 #include "ui/app/MainWindow.h"
-#include "ui/app/PlaceholderPanel.h"
 #include "ui/board/KanbanBoard.h"
 #include "ui/matrix/PrioritizeView.h"
 #include "core/board/BoardState.h"
@@ -26,16 +24,6 @@
 
 namespace {
 QString listString(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")); }
-
-QString placeholderName(ViewMode mode) {
-    switch (mode) {
-    case ViewMode::visualize: return QStringLiteral("KanbanBoard");
-    case ViewMode::prioritize: return QStringLiteral("PrioritizeView");
-    case ViewMode::analyze: return QStringLiteral("AnalyzeView");
-    case ViewMode::optimize: return QStringLiteral("OptimizeView");
-    }
-    return {};
-}
 }  // namespace
 
 TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& repository, QWidget* parent)
@@ -50,23 +38,12 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
     // The permission help is built the first time it is needed: its wrapped
     // text costs a noticeable part of every start that never shows it.
     buildErrorView();
-    for (ViewMode mode : allViewModes()) {
-        QWidget* panel = new PlaceholderPanel(placeholderName(mode), m_stack);
-        m_modeScreens.insert(mode, panel);
-        m_stack->addWidget(panel);
-    }
-    // The board screen, over the application's board.
-    if (ShellBoard* shell = m_viewModel.boardState())
-        if (auto* board = qobject_cast<BoardState*>(shell->boardObject())) {
-            auto* kanban = new KanbanBoard(*board, m_stack);
-            kanban->setTimeManager(m_viewModel.timeManager());
-            setModeScreen(ViewMode::visualize, kanban);
-        }
-    // The Analyze screen starts afresh each time its mode is shown.
-    if (m_viewModel.currentViewMode() == ViewMode::analyze) setModeScreen(ViewMode::analyze, new AnalyzeView);
-    // So does the Prioritize screen, with an empty filter.
-    if (m_viewModel.currentViewMode() == ViewMode::prioritize) showNewPrioritizeScreen();
-    if (m_viewModel.currentViewMode() == ViewMode::optimize) showNewOptimizeScreen();
+    // The board screen lives as long as the host; the other screens are built
+    // when their mode is shown.
+    auto* kanban = new KanbanBoard(m_viewModel.board(), m_stack);
+    kanban->setTimeManager(m_viewModel.timeManager());
+    setModeScreen(ViewMode::visualize, kanban);
+    showNewModeScreen(m_viewModel.currentViewMode());
 
     connect(&m_repository, &TaskRepository::loadingStateChanged, this, &TaskListView::update);
     connect(&m_repository, &TaskRepository::loadingProgressChanged, this, &TaskListView::update);
@@ -78,9 +55,8 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
     connect(&m_viewModel, &TaskListViewModel::currentViewModeChanged, this, &TaskListView::viewModeChanged);
 
     NotificationCenter::defaultCenter().addObserver(NotificationNames::boardSearchToggled, this, [this](const Notification&) {
-        ShellBoard* board = m_viewModel.boardState();
         if (m_viewModel.currentViewMode() == ViewMode::visualize) {
-            if (board) board->presentBoardSearchOverlay();
+            m_viewModel.board().presentBoardSearchOverlay();
         } else {
             SoundManager::shared().playErrorSound();
         }
@@ -171,20 +147,21 @@ void TaskListView::setModeScreen(ViewMode mode, QWidget* screen) {
     update();
 }
 
-void TaskListView::showNewPrioritizeScreen() {
-    if (ShellBoard* shell = m_viewModel.boardState())
-        if (auto* board = qobject_cast<BoardState*>(shell->boardObject())) {
-            auto* matrix = new PrioritizeView(*board, m_stack);
-            matrix->setTimeManager(m_viewModel.timeManager());
-            setModeScreen(ViewMode::prioritize, matrix);
-        }
-}
-
-void TaskListView::showNewOptimizeScreen() {
-    // The Optimize screen starts afresh each time its mode is shown, over the application's board.
-    if (ShellBoard* shell = m_viewModel.boardState())
-        if (auto* board = qobject_cast<BoardState*>(shell->boardObject()))
-            setModeScreen(ViewMode::optimize, new OptimizeView(*board, m_stack));
+void TaskListView::showNewModeScreen(ViewMode mode) {
+    // The Analyze, Prioritize (with an empty filter) and Optimize screens
+    // start afresh each time their mode is shown.
+    BoardState& board = m_viewModel.board();
+    switch (mode) {
+    case ViewMode::visualize: break;
+    case ViewMode::prioritize: {
+        auto* matrix = new PrioritizeView(board, m_stack);
+        matrix->setTimeManager(m_viewModel.timeManager());
+        setModeScreen(mode, matrix);
+        break;
+    }
+    case ViewMode::analyze: setModeScreen(mode, new AnalyzeView); break;
+    case ViewMode::optimize: setModeScreen(mode, new OptimizeView(board, m_stack)); break;
+    }
 }
 
 QWidget* TaskListView::currentWidget() const { return m_stack->currentWidget(); }
@@ -206,7 +183,8 @@ void TaskListView::update() {
         m_stack->setCurrentWidget(m_error);
     } else {
         m_screen = Screen::mode;
-        m_stack->setCurrentWidget(m_modeScreens.value(m_viewModel.currentViewMode()));
+        // A mode's screen is built as its mode is shown, so it is there.
+        if (QWidget* screen = m_modeScreens.value(m_viewModel.currentViewMode())) m_stack->setCurrentWidget(screen);
     }
 }
 
@@ -214,11 +192,9 @@ void TaskListView::viewModeChanged(ViewMode mode) {
     // Leaving the board hides its search; the query stays, so coming back and
     // opening the search shows it again.
     if (mode != m_lastMode && mode != ViewMode::visualize) {
-        if (ShellBoard* board = m_viewModel.boardState()) board->dismissBoardSearchOverlay(false);
+        m_viewModel.board().dismissBoardSearchOverlay(false);
     }
-    if (mode == ViewMode::analyze && mode != m_lastMode) setModeScreen(mode, new AnalyzeView);
-    if (mode == ViewMode::prioritize && mode != m_lastMode) showNewPrioritizeScreen();
-    if (mode == ViewMode::optimize && mode != m_lastMode) showNewOptimizeScreen();
+    if (mode != m_lastMode) showNewModeScreen(mode);
     m_lastMode = mode;
     update();
 }

@@ -28,9 +28,9 @@ public:
 
     Screen currentScreen() const { return m_screen; }
     QWidget* currentWidget() const;
-    // The screen of a mode; an empty panel until that screen exists.
+    // The screen of a mode; null until that mode is first shown.
     QWidget* modeScreen(ViewMode mode) const { return m_modeScreens.value(mode); }
-    // Puts a mode's real screen in place of its panel (the host owns it).
+    // Puts a mode's screen in place of the one it had (the host owns it).
     void setModeScreen(ViewMode mode, QWidget* screen);
 
     LoadingView* loadingView() const { return m_loading; }
@@ -48,13 +48,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A fresh Prioritize screen over the application's board.
-    void showNewPrioritizeScreen();
+    // A fresh screen for a mode shown anew, over the application's board.
+    void showNewModeScreen(ViewMode mode);
     void buildErrorView();
     void buildPermissionsView();
     void update();
     void viewModeChanged(ViewMode mode);
-    void showNewOptimizeScreen();
 
     TaskListViewModel& m_viewModel;
     TaskRepository& m_repository;

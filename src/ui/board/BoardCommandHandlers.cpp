@@ -20,19 +20,6 @@
 
 #include <QPointer>
 
-namespace {
-
-// Index of the column or lane with that id, -1 when there is none.
-template <typename List>
-qsizetype indexOfId(const List& list, const QUuid& id) {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).id == id)
-            return i;
-    return -1;
-}
-
-}  // namespace
-
 BoardCommandHandlers::BoardCommandHandlers(KanbanBoard& view)
     : QObject(&view), m_view(view), m_board(view.board()) {
     using H = BoardCommandHandlers;
@@ -84,13 +71,44 @@ bool BoardCommandHandlers::boardShown() const { return m_view.isVisible(); }
 
 bool BoardCommandHandlers::lanesShown() const { return !m_view.isShowingPlaceholder(); }
 
-std::optional<QString> BoardCommandHandlers::singleSelection(const QString& prefix, const QString& suffix) const {
+std::optional<QString> BoardCommandHandlers::singleSelection(const QString& prefix) const {
     const QSet<QString>& selected = m_board.selectionManager().selectedTaskIds();
     if (selected.size() != 1) {
-        warning(prefix + QString::number(selected.size()) + suffix);
+        warning(prefix + QString::number(selected.size()) + QStringLiteral(" tasks selected, need exactly 1"));
         return std::nullopt;
     }
     return *selected.cbegin();
+}
+
+WorkItemPtr BoardCommandHandlers::taskOrError(const QString& id, const QString& logPrefix) const {
+    const WorkItemPtr task = m_board.task(id);
+    if (!task)
+        error(logPrefix + QStringLiteral("Cannot find task with ID: ") + id);
+    return task;
+}
+
+std::optional<BoardCommandHandlers::SelectedPlace>
+BoardCommandHandlers::selectedPlace(const QString& selectionPrefix, const QString& logPrefix) const {
+    const auto id = singleSelection(selectionPrefix);
+    if (!id)
+        return std::nullopt;
+    const auto place = m_board.findTaskLocation(*id);
+    if (!place) {
+        error(logPrefix + QStringLiteral("Cannot find task with ID: ") + *id);
+        return std::nullopt;
+    }
+    return SelectedPlace{*id, place->first, place->second};
+}
+
+void BoardCommandHandlers::moveAndKeepKeyboard(const WorkItemPtr& task, const QUuid& columnId, const QUuid& laneId,
+                                               std::optional<qint64> position) {
+    // The board gives the move's feedback (sound and words, one of each per
+    // action) and writes a completion back; its words reach the screen
+    // reader where the keyboard lands.
+    const Announcer::DeliveryHold hold;
+    m_board.moveTask(task, columnId, laneId, position);
+    m_view.refresh();
+    m_view.keepKeyboardWithMovedCard(task->id());
 }
 
 // ---- zoom, refresh, tags and filters
@@ -134,15 +152,12 @@ void BoardCommandHandlers::onTaskTabNavigation(const Notification& n) {
 // ---- blocking and flags
 
 void BoardCommandHandlers::handleToggleTaskBlock() {
-    const auto id = singleSelection(QStringLiteral("Cannot toggle task blocked status: "),
-                                    QStringLiteral(" tasks selected, need exactly 1"));
+    const auto id = singleSelection(QStringLiteral("Cannot toggle task blocked status: "));
     if (!id)
         return;
-    const WorkItemPtr task = m_board.task(*id);
-    if (!task) {
-        error(QStringLiteral("Cannot find task with ID: ") + *id);
+    const WorkItemPtr task = taskOrError(*id);
+    if (!task)
         return;
-    }
     if (!task->isBlocked() && task->isComplete()) {
         warning(QStringLiteral("Cannot block a completed task: ") + *id);
         ToastManager::shared().show(QStringLiteral("Cannot block a completed task"), ToastManager::ToastStyle::error);
@@ -166,15 +181,12 @@ void BoardCommandHandlers::handleToggleTaskBlock() {
 void BoardCommandHandlers::onBlockingChanged(const Notification&) { m_view.refresh(); }
 
 void BoardCommandHandlers::handleToggleTaskFlag() {
-    const auto id =
-        singleSelection(QStringLiteral("Cannot toggle task flag: "), QStringLiteral(" tasks selected, need exactly 1"));
+    const auto id = singleSelection(QStringLiteral("Cannot toggle task flag: "));
     if (!id)
         return;
-    const WorkItemPtr task = m_board.task(*id);
-    if (!task) {
-        error(QStringLiteral("Cannot find task with ID: ") + *id);
+    const WorkItemPtr task = taskOrError(*id);
+    if (!task)
         return;
-    }
     // The flag goes through the task's own source, as the card's menu does;
     // the outcome arrives later, also after the board screen has gone.
     const QString taskId = *id;
@@ -202,16 +214,10 @@ void BoardCommandHandlers::handleToggleTaskFlag() {
 
 void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
     const QString prefix = QStringLiteral("handleMoveTaskVertically: ");
-    const auto id = singleSelection(prefix + QStringLiteral("Cannot move task vertically: "),
-                                    QStringLiteral(" tasks selected, need exactly 1"));
-    if (!id)
+    const auto place = selectedPlace(prefix + QStringLiteral("Cannot move task vertically: "), prefix);
+    if (!place)
         return;
-    const auto place = m_board.findTaskLocation(*id);
-    if (!place) {
-        error(prefix + QStringLiteral("Cannot find task with ID: ") + *id);
-        return;
-    }
-    const auto [columnId, laneId] = *place;
+    const auto& [id, columnId, laneId] = *place;
     const BoardState::TasksBySwimLane lanes = m_board.tasksBySwimLane();
     const auto lane = lanes.constFind(laneId);
     if (lane == lanes.cend() || !lane->contains(columnId)) {
@@ -222,7 +228,7 @@ void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
     const QList<WorkItemPtr> cell = lane->value(columnId);
     qsizetype index = -1;
     for (qsizetype i = 0; i < cell.size(); ++i)
-        if (cell.at(i) && cell.at(i)->id() == *id) {
+        if (cell.at(i) && cell.at(i)->id() == id) {
             index = i;
             break;
         }
@@ -239,11 +245,9 @@ void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
         return;
     }
     const qsizetype target = up ? index - 1 : index + 1;
-    const WorkItemPtr task = m_board.task(*id);
-    if (!task) {
-        error(prefix + QStringLiteral("Cannot find task with ID: ") + *id);
+    const WorkItemPtr task = taskOrError(id, prefix);
+    if (!task)
         return;
-    }
     QVariantMap payload;
     payload.insert(QStringLiteral("task"), QVariant::fromValue(task));
     payload.insert(QStringLiteral("columnId"), columnId);
@@ -254,8 +258,8 @@ void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
     NotificationCenter::defaultCenter().post(NotificationNames::taskDirectMoveRequested, payload);
     // The board drops a direct move while it is still settling an earlier
     // change; only a move that happened is heard.
-    if (m_board.cellTaskIds(columnId, laneId).indexOf(*id) != target) {
-        info(prefix + QStringLiteral("Board ignored the move of task %1; nothing moved").arg(*id));
+    if (m_board.cellTaskIds(columnId, laneId).indexOf(id) != target) {
+        info(prefix + QStringLiteral("Board ignored the move of task %1; nothing moved").arg(id));
         return;
     }
     SoundManager::shared().playSound(SoundManager::SoundType::columnMove,
@@ -263,86 +267,48 @@ void BoardCommandHandlers::handleMoveTaskVertically(bool up) {
                                          (up ? QStringLiteral("up") : QStringLiteral("down")) +
                                          QStringLiteral(" in column"));
     m_view.refresh();
-    m_view.keepKeyboardWithMovedCard(*id);
+    m_view.keepKeyboardWithMovedCard(id);
     info(prefix + QStringLiteral("Moved task %1 from position %2 to %3 in column %4")
-                      .arg(*id, QString::number(index), QString::number(target), uuidText(columnId)));
+                      .arg(id, QString::number(index), QString::number(target), uuidText(columnId)));
 }
 
-void BoardCommandHandlers::handleMoveTaskHorizontally(bool right) {
-    const auto id = singleSelection(QStringLiteral("Cannot move task horizontally: "),
-                                    QStringLiteral(" tasks selected, need exactly 1"));
-    if (!id)
+void BoardCommandHandlers::handleMoveTaskHorizontally(bool right) { moveToNeighbour(false, right); }
+
+void BoardCommandHandlers::handleMoveTaskBetweenSwimLanes(bool down) { moveToNeighbour(true, down); }
+
+void BoardCommandHandlers::moveToNeighbour(bool acrossLanes, bool onward) {
+    const auto place = selectedPlace(acrossLanes ? QStringLiteral("Cannot move task between swimlanes: ")
+                                                 : QStringLiteral("Cannot move task horizontally: "));
+    if (!place)
         return;
-    const auto place = m_board.findTaskLocation(*id);
-    if (!place) {
-        error(QStringLiteral("Cannot find task with ID: ") + *id);
-        return;
-    }
-    const auto [columnId, laneId] = *place;
-    const QList<Column>& columns = m_board.columnManager().columns();
-    const qsizetype current = indexOfId(columns, columnId);
-    if (!m_board.columnManager().findColumn(columnId) || current < 0) {
-        error(QStringLiteral("Cannot find column with ID: ") + uuidText(columnId));
+    const auto& [id, columnId, laneId] = *place;
+    QList<QUuid> order;
+    if (acrossLanes)
+        for (const SwimLane& lane : m_board.swimLaneManager().swimLanes()) order.append(lane.id);
+    else
+        for (const Column& column : m_board.columnManager().columns()) order.append(column.id);
+    const QUuid from = acrossLanes ? laneId : columnId;
+    const qsizetype current = order.indexOf(from);
+    if ((!acrossLanes && !m_board.columnManager().findColumn(columnId)) || current < 0) {
+        error((acrossLanes ? QStringLiteral("Cannot find swimlane with ID: ") : QStringLiteral("Cannot find column with ID: ")) +
+              uuidText(from));
         return;
     }
     const qsizetype target =
-        right ? std::min<qsizetype>(current + 1, columns.size() - 1) : std::max<qsizetype>(current - 1, 0);
+        onward ? std::min<qsizetype>(current + 1, order.size() - 1) : std::max<qsizetype>(current - 1, 0);
     if (target == current) {
-        info(right ? QStringLiteral("Task already in rightmost column, no change")
-                   : QStringLiteral("Task already in leftmost column, no change"));
+        static const char* const edges[2][2] = {{"leftmost column", "rightmost column"},
+                                                {"topmost swimlane", "bottommost swimlane"}};
+        info(QStringLiteral("Task already in %1, no change").arg(QLatin1String(edges[acrossLanes][onward])));
         return;
     }
-    const WorkItemPtr task = m_board.task(*id);
-    if (!task) {
-        error(QStringLiteral("Cannot find task with ID: ") + *id);
+    const WorkItemPtr task = taskOrError(id);
+    if (!task)
         return;
-    }
-    // The board gives the move's feedback and writes a completion back.
-    // The move's words reach the screen reader where the keyboard lands.
-    const Announcer::DeliveryHold hold;
-    m_board.moveTask(task, columns.at(target).id, laneId);
-    m_view.refresh();
-    m_view.keepKeyboardWithMovedCard(*id);
-}
-
-void BoardCommandHandlers::handleMoveTaskBetweenSwimLanes(bool down) {
-    const auto id = singleSelection(QStringLiteral("Cannot move task between swimlanes: "),
-                                    QStringLiteral(" tasks selected, need exactly 1"));
-    if (!id)
-        return;
-    const auto place = m_board.findTaskLocation(*id);
-    if (!place) {
-        error(QStringLiteral("Cannot find task with ID: ") + *id);
-        return;
-    }
-    const auto [columnId, laneId] = *place;
-    const QList<SwimLane>& lanes = m_board.swimLaneManager().swimLanes();
-    const qsizetype current = indexOfId(lanes, laneId);
-    if (current < 0) {
-        error(QStringLiteral("Cannot find swimlane with ID: ") + uuidText(laneId));
-        return;
-    }
-    const qsizetype target =
-        down ? std::min<qsizetype>(current + 1, lanes.size() - 1) : std::max<qsizetype>(current - 1, 0);
-    if (target == current) {
-        info(down ? QStringLiteral("Task already in bottommost swimlane, no change")
-                  : QStringLiteral("Task already in topmost swimlane, no change"));
-        return;
-    }
-    const WorkItemPtr task = m_board.task(*id);
-    if (!task) {
-        error(QStringLiteral("Cannot find task with ID: ") + *id);
-        return;
-    }
-    const QUuid targetLane = lanes.at(target).id;
-    // The board plays the lane sound and speaks the move; one of each per
-    // action, so nothing more here.
-    // The move's words reach the screen reader where the keyboard lands.
-    const Announcer::DeliveryHold hold;
-    m_board.moveTask(task, columnId, targetLane);
-    m_view.refresh();
-    m_view.keepKeyboardWithMovedCard(*id);
-    info(QStringLiteral("Moved task %1 from swimlane %2 to swimlane %3").arg(*id, uuidText(laneId), uuidText(targetLane)));
+    const QUuid to = order.at(target);
+    moveAndKeepKeyboard(task, acrossLanes ? columnId : to, acrossLanes ? to : laneId);
+    if (acrossLanes)
+        info(QStringLiteral("Moved task %1 from swimlane %2 to swimlane %3").arg(id, uuidText(laneId), uuidText(to)));
 }
 
 // ---- lanes, completion shortcut, WIP alert
@@ -372,15 +338,9 @@ void BoardCommandHandlers::handleCmdShiftEnterToComplete() {
         debug(QStringLiteral("Ctrl+Shift+Enter to complete is disabled in preferences"));
         return;
     }
-    const auto id = singleSelection(QStringLiteral("Cannot complete task with ctrl+shift+enter: "),
-                                    QStringLiteral(" tasks selected, need exactly 1"));
-    if (!id)
+    const auto place = selectedPlace(QStringLiteral("Cannot complete task with ctrl+shift+enter: "));
+    if (!place)
         return;
-    const auto place = m_board.findTaskLocation(*id);
-    if (!place) {
-        error(QStringLiteral("Cannot find task with ID: ") + *id);
-        return;
-    }
     std::optional<Column> done;
     for (const Column& column : m_board.columnManager().columns())
         if (column.type == ColumnType::completed) {
@@ -391,19 +351,13 @@ void BoardCommandHandlers::handleCmdShiftEnterToComplete() {
         warning(QStringLiteral("No completed column found, cannot move task to done"));
         return;
     }
-    const WorkItemPtr task = m_board.task(*id);
-    if (!task) {
-        error(QStringLiteral("Cannot find task with ID: ") + *id);
+    const WorkItemPtr task = taskOrError(place->id);
+    if (!task)
         return;
-    }
     // The board's own completion sound and "Task marked complete" are the
     // one feedback of this action.
-    // The move's words reach the screen reader where the keyboard lands.
-    const Announcer::DeliveryHold hold;
-    m_board.moveTask(task, done->id, place->second, 0);
-    m_view.refresh();
-    m_view.keepKeyboardWithMovedCard(*id);
-    info(QStringLiteral("Moved task %1 to Done column %2 via ctrl+shift+enter").arg(*id, uuidText(done->id)));
+    moveAndKeepKeyboard(task, done->id, place->laneId, 0);
+    info(QStringLiteral("Moved task %1 to Done column %2 via ctrl+shift+enter").arg(place->id, uuidText(done->id)));
 }
 
 void BoardCommandHandlers::onWipThresholdChanged(const Notification& n) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/model/WorkItem.h"
 #include "core/services/Loggable.h"
 
 #include <QObject>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 class KanbanBoard;
 class BoardState;
@@ -43,8 +47,24 @@ private:
     void listen(const QString& name, bool perTask, void (BoardCommandHandlers::*handler)(const Notification&));
     bool boardShown() const;
     bool lanesShown() const;
-    // The one selected id, or a warning "<prefix><n><suffix>" and nothing.
-    std::optional<QString> singleSelection(const QString& prefix, const QString& suffix) const;
+    struct SelectedPlace {
+        QString id;
+        QUuid columnId;
+        QUuid laneId;
+    };
+    // The one selected id, or a warning "<prefix><n> tasks selected, need
+    // exactly 1" and nothing.
+    std::optional<QString> singleSelection(const QString& prefix) const;
+    // The board's task of that id, or an error logged and null.
+    WorkItemPtr taskOrError(const QString& id, const QString& logPrefix = {}) const;
+    // The one selected task and its cell, or the reason logged and nothing.
+    std::optional<SelectedPlace> selectedPlace(const QString& selectionPrefix, const QString& logPrefix = {}) const;
+    // A keyboard move: the card moves, the board redraws and the keyboard
+    // stays with the card.
+    void moveAndKeepKeyboard(const WorkItemPtr& task, const QUuid& columnId, const QUuid& laneId,
+                             std::optional<qint64> position = std::nullopt);
+    // One column (or one lane) left or right (up or down), stopping at the ends.
+    void moveToNeighbour(bool acrossLanes, bool onward);
 
     void onZoomIn(const Notification&);
     void onZoomOut(const Notification&);

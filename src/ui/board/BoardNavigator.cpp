@@ -27,6 +27,28 @@ QString laneNameOf(const BoardState& board, const QUuid& id) {
 
 }  // namespace
 
+// One direction of the walk: its words in the log and the order it visits
+// columns, lanes and the cards of a cell in.
+struct BoardNavigator::Way {
+    bool forward;
+
+    QString first() const { return forward ? QStringLiteral("first") : QStringLiteral("last"); }
+    QString next() const { return forward ? QStringLiteral("next") : QStringLiteral("previous"); }
+    QString subsequent() const { return forward ? QStringLiteral("subsequent") : QStringLiteral("previous"); }
+    // The indices of [0, size) beyond `from`, nearest first.
+    QList<int> indicesFrom(int from, int size) const {
+        QList<int> indices;
+        if (forward)
+            for (int i = std::max(from + 1, 0); i < size; ++i) indices.append(i);
+        else
+            for (int i = std::min(from, size) - 1; i >= 0; --i) indices.append(i);
+        return indices;
+    }
+    // All of [0, size), from the end this direction starts at.
+    QList<int> all(int size) const { return indicesFrom(forward ? -1 : size, size); }
+    const WorkItemPtr& end(const QList<WorkItemPtr>& cell) const { return forward ? cell.first() : cell.last(); }
+};
+
 BoardNavigator::BoardNavigator(BoardState& board, QObject* parent) : QObject(parent), m_board(board) {}
 
 void BoardNavigator::setFocusedTaskId(const std::optional<QString>& taskId) {
@@ -59,19 +81,15 @@ void BoardNavigator::handleTabNavigation(bool forward) {
     debug(QStringLiteral("Selected tasks: [") + selectedList.join(QStringLiteral(", ")) + QLatin1Char(']'), focus);
     debug(QStringLiteral("Focused task: ") + m_focusedTaskId.value_or(QStringLiteral("none")), focus);
 
+    const Way way{forward};
     if (boardIsEmpty()) {
         debug(QStringLiteral("Board is empty - skipping tab navigation"), nav);
         return;
     }
     if (selected.isEmpty()) {
         debug(QStringLiteral("No tasks selected - selecting first/last task in board"), nav);
-        if (forward) {
-            debug(QStringLiteral("Focusing first task in board"), nav);
-            focusFirstTaskInBoard();
-        } else {
-            debug(QStringLiteral("Focusing last task in board"), nav);
-            focusLastTaskInBoard();
-        }
+        debug(QStringLiteral("Focusing %1 task in board").arg(way.first()), nav);
+        focusBoardEnd(way);
         return;
     }
     if (!m_focusedTaskId) {
@@ -92,13 +110,8 @@ void BoardNavigator::handleTabNavigation(bool forward) {
     const auto location = m_board.findTaskLocation(taskId);
     if (!location) {
         warning(QStringLiteral("No task currently focused or task location not found"), focus);
-        if (forward) {
-            debug(QStringLiteral("Focusing first task in board"), nav);
-            focusFirstTaskInBoard();
-        } else {
-            debug(QStringLiteral("Focusing last task in board"), nav);
-            focusLastTaskInBoard();
-        }
+        debug(QStringLiteral("Focusing %1 task in board").arg(way.first()), nav);
+        focusBoardEnd(way);
         return;
     }
     const auto [columnId, laneId] = *location;
@@ -135,71 +148,55 @@ void BoardNavigator::handleTabNavigation(bool forward) {
     }
     debug(QStringLiteral("Current task is: %1 of %2 tasks").arg(QString::number(k), QString::number(n)), nav);
 
-    if (forward) {
-        debug(QStringLiteral("Forward navigation (Tab)"), nav);
-        if (k < n - 1) {
-            const WorkItemPtr& next = list.at(k + 1);
-            debug(QStringLiteral("Moving to next task in same column: %1 (%2) at index %3")
-                      .arg(next->id(), next->name(), QString::number(k + 1)),
-                  nav);
-            focusStep(next->id());
-            debug(QStringLiteral("Focus set to task: ") + next->id(), focus);
-        } else if (ci < columns.size() - 1) {
-            debug(QStringLiteral("Moving to first task in next column (index %1)").arg(ci + 1), nav);
-            navigateToNextColumn(ci, laneId);
-        } else {
-            debug(QStringLiteral("Reached end of current swimlane, attempting to navigate to next swimlane"), nav);
-            navigateToNextSwimLane(laneId);
-        }
+    debug(forward ? QStringLiteral("Forward navigation (Tab)") : QStringLiteral("Backward navigation (Shift+Tab)"), nav);
+    const int neighbour = forward ? k + 1 : k - 1;
+    const int neighbourColumn = forward ? ci + 1 : ci - 1;
+    if (neighbour >= 0 && neighbour < n) {
+        const WorkItemPtr& task = list.at(neighbour);
+        debug(QStringLiteral("Moving to ") + way.next() +
+                  QStringLiteral(" task in same column: %1 (%2) at index %3")
+                      .arg(task->id(), task->name(), QString::number(neighbour)),
+              nav);
+        focusStep(task->id());
+        debug(QStringLiteral("Focus set to task: ") + task->id(), focus);
+    } else if (neighbourColumn >= 0 && neighbourColumn < columns.size()) {
+        debug(QStringLiteral("Moving to %1 task in %2 column (index %3)")
+                  .arg(way.first(), way.next(), QString::number(neighbourColumn)),
+              nav);
+        navigateColumns(way, ci, laneId);
     } else {
-        debug(QStringLiteral("Backward navigation (Shift+Tab)"), nav);
-        if (k > 0) {
-            const WorkItemPtr& previous = list.at(k - 1);
-            debug(QStringLiteral("Moving to previous task in same column: %1 (%2) at index %3")
-                      .arg(previous->id(), previous->name(), QString::number(k - 1)),
-                  nav);
-            focusStep(previous->id());
-            debug(QStringLiteral("Focus set to task: ") + previous->id(), focus);
-        } else if (ci > 0) {
-            debug(QStringLiteral("Moving to last task in previous column (index %1)").arg(ci - 1), nav);
-            navigateToPreviousColumn(ci, laneId);
-        } else {
-            debug(QStringLiteral("Reached start of current swimlane, attempting to navigate to previous swimlane"),
-                  nav);
-            navigateToPreviousSwimLane(laneId);
-        }
+        debug(QStringLiteral("Reached %1 of current swimlane, attempting to navigate to %2 swimlane")
+                  .arg(forward ? QStringLiteral("end") : QStringLiteral("start"), way.next()),
+              nav);
+        navigateSwimLanes(way, laneId);
     }
 }
 
 void BoardNavigator::navigateToNextColumn(int fromColumnIndex, const QUuid& swimLaneId) {
-    debug(QStringLiteral("Searching for tasks in next columns after index %1").arg(fromColumnIndex),
-          LogCategory::navigation);
-    const QList<Column> columns = m_board.columns();
-    for (int c = fromColumnIndex + 1; c < columns.size(); ++c) {
-        const Column& column = columns.at(c);
-        debug(QStringLiteral("Checking column %1 (index %2)").arg(column.name, QString::number(c)),
-              LogCategory::columns);
-        const QList<WorkItemPtr> cell = m_board.tasksForColumnAndSwimLane(column.id, swimLaneId);
-        debug(QStringLiteral("Found %1 tasks in column %2").arg(QString::number(cell.size()), column.name),
-              LogCategory::columns);
-        if (cell.isEmpty()) {
-            debug(QStringLiteral("Column %1 is empty, checking next column").arg(column.name), LogCategory::columns);
-            continue;
-        }
-        const WorkItemPtr& task = cell.first();
-        debug(QStringLiteral("Moving to first task: %1 (%2) in column %3").arg(task->id(), task->name(), column.name),
-              LogCategory::navigation);
-        focusStep(task->id());
-        return;
-    }
-    warning(QStringLiteral("No tasks found in any subsequent columns in this swimlane"), LogCategory::navigation);
+    navigateColumns(Way{true}, fromColumnIndex, swimLaneId);
 }
 
 void BoardNavigator::navigateToPreviousColumn(int fromColumnIndex, const QUuid& swimLaneId) {
-    debug(QStringLiteral("Searching for tasks in previous columns before index %1").arg(fromColumnIndex),
+    navigateColumns(Way{false}, fromColumnIndex, swimLaneId);
+}
+
+void BoardNavigator::navigateToNextSwimLane(const QUuid& fromSwimLaneId) { navigateSwimLanes(Way{true}, fromSwimLaneId); }
+
+void BoardNavigator::navigateToPreviousSwimLane(const QUuid& fromSwimLaneId) {
+    navigateSwimLanes(Way{false}, fromSwimLaneId);
+}
+
+void BoardNavigator::focusFirstTaskInBoard() { focusBoardEnd(Way{true}); }
+
+void BoardNavigator::focusLastTaskInBoard() { focusBoardEnd(Way{false}); }
+
+void BoardNavigator::navigateColumns(const Way& way, int fromColumnIndex, const QUuid& swimLaneId) {
+    debug(QStringLiteral("Searching for tasks in %1 columns %2 index %3")
+              .arg(way.next(), way.forward ? QStringLiteral("after") : QStringLiteral("before"),
+                   QString::number(fromColumnIndex)),
           LogCategory::navigation);
     const QList<Column> columns = m_board.columns();
-    for (int c = std::min<int>(fromColumnIndex, int(columns.size())) - 1; c >= 0; --c) {
+    for (int c : way.indicesFrom(fromColumnIndex, int(columns.size()))) {
         const Column& column = columns.at(c);
         debug(QStringLiteral("Checking column %1 (index %2)").arg(column.name, QString::number(c)),
               LogCategory::columns);
@@ -207,21 +204,23 @@ void BoardNavigator::navigateToPreviousColumn(int fromColumnIndex, const QUuid& 
         debug(QStringLiteral("Found %1 tasks in column %2").arg(QString::number(cell.size()), column.name),
               LogCategory::columns);
         if (cell.isEmpty()) {
-            debug(QStringLiteral("Column %1 is empty, checking previous column").arg(column.name),
+            debug(QStringLiteral("Column %1 is empty, checking %2 column").arg(column.name, way.next()),
                   LogCategory::columns);
             continue;
         }
-        const WorkItemPtr& task = cell.last();
-        debug(QStringLiteral("Moving to last task: %1 (%2) in column %3").arg(task->id(), task->name(), column.name),
+        const WorkItemPtr& task = way.end(cell);
+        debug(QStringLiteral("Moving to ") + way.first() +
+                  QStringLiteral(" task: %1 (%2) in column %3").arg(task->id(), task->name(), column.name),
               LogCategory::navigation);
         focusStep(task->id());
         return;
     }
-    warning(QStringLiteral("No tasks found in any previous columns in this swimlane"), LogCategory::navigation);
+    warning(QStringLiteral("No tasks found in any %1 columns in this swimlane").arg(way.subsequent()),
+            LogCategory::navigation);
 }
 
-void BoardNavigator::navigateToNextSwimLane(const QUuid& fromSwimLaneId) {
-    debug(QStringLiteral("Searching for tasks in next swimlanes"), LogCategory::navigation);
+void BoardNavigator::navigateSwimLanes(const Way& way, const QUuid& fromSwimLaneId) {
+    debug(QStringLiteral("Searching for tasks in %1 swimlanes").arg(way.next()), LogCategory::navigation);
     const QList<SwimLane> lanes = m_board.swimLanes();
     const QList<Column> columns = m_board.columns();
     int li = -1;
@@ -234,7 +233,7 @@ void BoardNavigator::navigateToNextSwimLane(const QUuid& fromSwimLaneId) {
     }
     debug(QStringLiteral("Current swimlane: %1 at index %2").arg(lanes.at(li).name, QString::number(li)),
           LogCategory::swimlanes);
-    for (int l = li + 1; l < lanes.size(); ++l) {
+    for (int l : way.indicesFrom(li, int(lanes.size()))) {
         const SwimLane& lane = lanes.at(l);
         debug(QStringLiteral("Checking swimlane %1 (index %2)").arg(lane.name, QString::number(l)),
               LogCategory::swimlanes);
@@ -242,49 +241,7 @@ void BoardNavigator::navigateToNextSwimLane(const QUuid& fromSwimLaneId) {
             debug(QStringLiteral("Swimlane %1 is not expanded, skipping").arg(lane.name), LogCategory::swimlanes);
             continue;
         }
-        for (const Column& column : columns) {
-            debug(QStringLiteral("Checking column %1 in swimlane %2").arg(column.name, lane.name),
-                  LogCategory::navigation);
-            const QList<WorkItemPtr> cell = m_board.tasksForColumnAndSwimLane(column.id, lane.id);
-            debug(QStringLiteral("Found %1 tasks in column %2").arg(QString::number(cell.size()), column.name),
-                  LogCategory::navigation);
-            if (cell.isEmpty())
-                continue;
-            const WorkItemPtr& task = cell.first();
-            debug(QStringLiteral("Moving to first task: %1 (%2) in column %3 of swimlane %4")
-                      .arg(task->id(), task->name(), column.name, lane.name),
-                  LogCategory::navigation);
-            focusStep(task->id());
-            return;
-        }
-        debug(QStringLiteral("No tasks found in any column of swimlane ") + lane.name, LogCategory::swimlanes);
-    }
-    warning(QStringLiteral("No tasks found in any subsequent swimlanes"), LogCategory::navigation);
-}
-
-void BoardNavigator::navigateToPreviousSwimLane(const QUuid& fromSwimLaneId) {
-    debug(QStringLiteral("Searching for tasks in previous swimlanes"), LogCategory::navigation);
-    const QList<SwimLane> lanes = m_board.swimLanes();
-    const QList<Column> columns = m_board.columns();
-    int li = -1;
-    for (int i = 0; i < lanes.size(); ++i)
-        if (lanes.at(i).id == fromSwimLaneId)
-            li = i;
-    if (li < 0) {
-        error(QStringLiteral("Could not find index of current swimlane"), LogCategory::swimlanes);
-        return;
-    }
-    debug(QStringLiteral("Current swimlane: %1 at index %2").arg(lanes.at(li).name, QString::number(li)),
-          LogCategory::swimlanes);
-    for (int l = li - 1; l >= 0; --l) {
-        const SwimLane& lane = lanes.at(l);
-        debug(QStringLiteral("Checking swimlane %1 (index %2)").arg(lane.name, QString::number(l)),
-              LogCategory::swimlanes);
-        if (!lane.isExpanded) {
-            debug(QStringLiteral("Swimlane %1 is not expanded, skipping").arg(lane.name), LogCategory::swimlanes);
-            continue;
-        }
-        for (int c = int(columns.size()) - 1; c >= 0; --c) {
+        for (int c : way.all(int(columns.size()))) {
             const Column& column = columns.at(c);
             debug(QStringLiteral("Checking column %1 in swimlane %2").arg(column.name, lane.name),
                   LogCategory::navigation);
@@ -293,62 +250,32 @@ void BoardNavigator::navigateToPreviousSwimLane(const QUuid& fromSwimLaneId) {
                   LogCategory::navigation);
             if (cell.isEmpty())
                 continue;
-            const WorkItemPtr& task = cell.last();
-            debug(QStringLiteral("Moving to last task: %1 (%2) in column %3 of swimlane %4")
-                      .arg(task->id(), task->name(), column.name, lane.name),
+            const WorkItemPtr& task = way.end(cell);
+            debug(QStringLiteral("Moving to ") + way.first() +
+                      QStringLiteral(" task: %1 (%2) in column %3 of swimlane %4")
+                          .arg(task->id(), task->name(), column.name, lane.name),
                   LogCategory::navigation);
             focusStep(task->id());
             return;
         }
         debug(QStringLiteral("No tasks found in any column of swimlane ") + lane.name, LogCategory::swimlanes);
     }
-    warning(QStringLiteral("No tasks found in any previous swimlanes"), LogCategory::navigation);
+    warning(QStringLiteral("No tasks found in any %1 swimlanes").arg(way.subsequent()), LogCategory::navigation);
 }
 
-void BoardNavigator::focusFirstTaskInBoard() {
-    debug(QStringLiteral("Attempting to focus first task in board"), LogCategory::navigation);
+void BoardNavigator::focusBoardEnd(const Way& way) {
+    debug(QStringLiteral("Attempting to focus %1 task in board").arg(way.first()), LogCategory::navigation);
     if (boardIsEmpty()) {
-        debug(QStringLiteral("Board is empty - skipping first task focus"), LogCategory::navigation);
+        debug(QStringLiteral("Board is empty - skipping %1 task focus").arg(way.first()), LogCategory::navigation);
         return;
     }
     const QList<Column> columns = m_board.columns();
     const QList<SwimLane> lanes = m_board.swimLanes();
-    for (int c = 0; c < columns.size(); ++c) {
+    for (int c : way.all(int(columns.size()))) {
         const Column& column = columns.at(c);
         debug(QStringLiteral("Checking column %1 (index %2)").arg(column.name, QString::number(c)),
               LogCategory::columns);
-        for (const SwimLane& lane : lanes) {
-            debug(QStringLiteral("Checking swimlane ") + lane.name, LogCategory::swimlanes);
-            const QList<WorkItemPtr> cell = m_board.tasksForColumnAndSwimLane(column.id, lane.id);
-            if (cell.isEmpty()) {
-                debug(QStringLiteral("No tasks in this swimlane"), LogCategory::swimlanes);
-                continue;
-            }
-            debug(QStringLiteral("Found %1 tasks in this swimlane").arg(cell.size()), LogCategory::navigation);
-            const WorkItemPtr& task = cell.first();
-            debug(QStringLiteral("Focusing first task: %1 (%2)").arg(task->id(), task->name()),
-                  LogCategory::focusControl);
-            focusStep(task->id());
-            return;
-        }
-        debug(QStringLiteral("No tasks found in any swimlanes for column ") + column.name, LogCategory::columns);
-    }
-    warning(QStringLiteral("No tasks found in any columns or swimlanes"), LogCategory::navigation);
-}
-
-void BoardNavigator::focusLastTaskInBoard() {
-    debug(QStringLiteral("Attempting to focus last task in board"), LogCategory::navigation);
-    if (boardIsEmpty()) {
-        debug(QStringLiteral("Board is empty - skipping last task focus"), LogCategory::navigation);
-        return;
-    }
-    const QList<Column> columns = m_board.columns();
-    const QList<SwimLane> lanes = m_board.swimLanes();
-    for (int c = int(columns.size()) - 1; c >= 0; --c) {
-        const Column& column = columns.at(c);
-        debug(QStringLiteral("Checking column %1 (index %2)").arg(column.name, QString::number(c)),
-              LogCategory::columns);
-        for (int l = int(lanes.size()) - 1; l >= 0; --l) {
+        for (int l : way.all(int(lanes.size()))) {
             const SwimLane& lane = lanes.at(l);
             debug(QStringLiteral("Checking swimlane ") + lane.name, LogCategory::swimlanes);
             const QList<WorkItemPtr> cell = m_board.tasksForColumnAndSwimLane(column.id, lane.id);
@@ -357,8 +284,9 @@ void BoardNavigator::focusLastTaskInBoard() {
                 continue;
             }
             debug(QStringLiteral("Found %1 tasks in this swimlane").arg(cell.size()), LogCategory::navigation);
-            const WorkItemPtr& task = cell.last();
-            debug(QStringLiteral("Focusing last task: %1 (%2)").arg(task->id(), task->name()),
+            const WorkItemPtr& task = way.end(cell);
+            debug(QStringLiteral("Focusing ") + way.first() +
+                      QStringLiteral(" task: %1 (%2)").arg(task->id(), task->name()),
                   LogCategory::focusControl);
             focusStep(task->id());
             return;

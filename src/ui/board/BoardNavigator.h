@@ -39,6 +39,11 @@ signals:
     void focusedTaskIdChanged(const std::optional<QString>& taskId);
 
 private:
+    struct Way;
+    // The walks, each in either direction.
+    void navigateColumns(const Way& way, int fromColumnIndex, const QUuid& swimLaneId);
+    void navigateSwimLanes(const Way& way, const QUuid& fromSwimLaneId);
+    void focusBoardEnd(const Way& way);
     void focusStep(const QString& taskId);
     bool boardIsEmpty() const;
 

@@ -7,6 +7,7 @@
 #include "platform/IconMap.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/ColumnSheetEditor.h"
+#include "ui/editors/ColumnSettingsPaneView.h"
 #include "ui/editors/EditorStyle.h"
 
 #include <QDialogButtonBox>
@@ -153,18 +154,7 @@ ColumnManagementSheet::ColumnManagementSheet(BoardState& board, QWidget* parent)
     syncRows();
 }
 
-Column ColumnManagementSheet::freshColumn() {
-    Column column;
-    column.id = QUuid::createUuid();
-    column.name = QString();
-    column.type = ColumnType::queue;
-    column.position = 0;
-    column.wipLimit = std::nullopt;
-    column.wipLimitType = WIPLimitType::swimlane;
-    column.colorHex = std::nullopt;
-    column.stableId = std::nullopt;
-    return column;
-}
+Column ColumnManagementSheet::freshColumn() { return ColumnSettingsPaneView::makeTemplate(); }
 
 void ColumnManagementSheet::syncRows() {
     const QList<Column>& columns = m_board.columnManager().columns();

@@ -3,12 +3,12 @@
 #include "core/app/Announce.h"
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
-#include "core/model/ColorHex.h"
 #include "platform/IconMap.h"
 #include "platform/Scheduler.h"
 #include "ui/analytics/SegmentedPicker.h"
 #include "ui/common/FocusTrap.h"
 #include "ui/editors/ColorWell.h"
+#include "ui/editors/ColumnRow.h"
 #include "ui/editors/EditorAccessibility.h"
 #include "ui/editors/EditorStyle.h"
 
@@ -31,15 +31,6 @@
 namespace {
 const QString columnModeCaption = QStringLiteral("Set WIP limit for entire column (across all swimlanes)");
 const QString swimlaneModeCaption = QStringLiteral("Set individual WIP limits for each swimlane");
-
-QString typeSymbol(ColumnType type) {
-    switch (type) {
-    case ColumnType::queue: return QStringLiteral("pause.circle.fill");
-    case ColumnType::active: return QStringLiteral("play.circle.fill");
-    case ColumnType::completed: return QStringLiteral("checkmark.circle");
-    }
-    return {};
-}
 
 bool isReturn(const QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
@@ -66,15 +57,13 @@ bool ColumnEditView::isValidWipLimitText(const QString& text) {
 
 ColumnEditView::ColumnEditView(BoardState& board, const Column& column, bool isNewColumn, SaveCallback onSave,
                                QWidget* parent)
-    : QDialog(parent),
+    : EditorForm(column.name, column.colorHex, parent),
       m_board(board),
       m_columnId(column.id),
-      m_name(column.name),
       m_type(column.type),
       m_wipLimit(column.wipLimit ? QString::number(*column.wipLimit) : QString()),
       m_wipLimitType(column.wipLimitType),
       m_position(column.position),
-      m_colorHex(column.colorHex),
       m_stableId(column.stableId),
       m_isNewColumn(isNewColumn),
       m_onSave(std::move(onSave)) {
@@ -91,49 +80,9 @@ ColumnEditView::ColumnEditView(BoardState& board, const Column& column, bool isN
 }
 
 void ColumnEditView::buildForm() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 14, 12, 12);
-    outer->setSpacing(12);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
-    grid->setColumnMinimumWidth(0, 100);
-    grid->setColumnStretch(1, 1);
-    outer->addLayout(grid);
-
-    const QFont labelFont = EditorStyle::semibold(font());
-    auto rowLabel = [&](const QString& text) {
-        QLabel* l = EditorStyle::label(text, this);
-        l->setFont(labelFont);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setMinimumWidth(100);
-        return l;
-    };
-    auto message = [&](const QString& text, const QString& objectName) {
-        QLabel* l = EditorStyle::label(text, this);
-        l->setObjectName(objectName);
-        l->setFont(EditorStyle::caption(font()));
-        l->setWordWrap(true);
-        return l;
-    };
-
-    // Row 1: name, with its message below.
-    auto* nameCell = new QWidget(this);
-    auto* nameBox = new QVBoxLayout(nameCell);
-    nameBox->setContentsMargins(0, 0, 0, 0);
-    nameBox->setSpacing(2);
-    m_nameField = new QLineEdit(m_name, nameCell);
-    m_nameField->setObjectName(QStringLiteral("name"));
-    m_nameField->setPlaceholderText(QStringLiteral("Column Name"));
-    m_nameField->setMinimumWidth(180);
-    m_nameField->setAccessibleName(QStringLiteral("Column Name"));
-    m_nameMessage = message(QStringLiteral("Column name must be unique and not empty"), QStringLiteral("nameMessage"));
-    nameBox->addWidget(m_nameField);
-    nameBox->addWidget(m_nameMessage);
-    QLabel* nameLabel = rowLabel(QStringLiteral("Name:"));
-    nameLabel->setBuddy(m_nameField);
-    grid->addWidget(nameLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(nameCell, 0, 1);
+    QGridLayout* grid = startForm(QMargins(12, 14, 12, 12), 12);
+    addNameRow({QStringLiteral("Column Name"), 180, QString(), QStringLiteral("Column name must be unique and not empty"),
+                QString(), QString()});
 
     // Row 2: type.
     m_typePicker = new QComboBox(this);
@@ -141,7 +90,7 @@ void ColumnEditView::buildForm() {
     m_typePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_typePicker->setAccessibleName(QStringLiteral("Column Type"));
     for (ColumnType type : allCases<ColumnType>())
-        m_typePicker->addItem(IconMap::shared().icon(typeSymbol(type), palette().color(QPalette::WindowText)),
+        m_typePicker->addItem(IconMap::shared().icon(ColumnRow::typeSymbol(type), palette().color(QPalette::WindowText)),
                               rawValue(type), int(type));
     m_typePicker->setCurrentIndex(m_typePicker->findData(int(m_type)));
     // The open list leaves room for its check marks too: no type is cut short.
@@ -192,7 +141,8 @@ void ColumnEditView::buildForm() {
     m_wipRow = {wipLabel, wipCell};
 
     // Row 4: the WIP message.
-    m_wipMessage = message(QStringLiteral("WIP Limit must be a positive whole number."), QStringLiteral("wipMessage"));
+    m_wipMessage =
+        message(QStringLiteral("WIP Limit must be a positive whole number."), QStringLiteral("wipMessage"), this);
     grid->addWidget(m_wipMessage, 3, 1);
 
     // Row 5: the limit's scope with its caption.
@@ -217,36 +167,13 @@ void ColumnEditView::buildForm() {
     m_modeRow = {modeLabel, modeCell};
 
     // Row 6: colour.
-    m_colorWell = new ColorWell(this);
-    m_colorWell->setObjectName(QStringLiteral("color"));
+    addColorRow(5, QStringLiteral("Color"), QString(), false);
     EditorAccessibility::addAction(m_colorWell, QStringLiteral("Move to buttons"), [this] { focusField(Field::cancel); });
-    m_colorWell->setAccessibleName(QStringLiteral("Color"));
-    m_colorWell->setColorHex(m_colorHex);
-    QLabel* colorLabel = rowLabel(QStringLiteral("Color:"));
-    grid->addWidget(colorLabel, 5, 0);
-    grid->addWidget(m_colorWell->withClearButton(), 5, 1, Qt::AlignLeft);
 
-    outer->addStretch(1);
-
-    // Buttons: Return in a field must move focus, never press one of them.
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    // Roles go on before the texts: setting a text may already build Qt's own element.
-    m_cancel = new EditorButton(this);
-    m_save = new EditorButton(this);
-    for (QPushButton* b : {m_cancel, m_save}) {
-        EditorAccessibility::install(b, QAccessible::Button);
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        buttons->addWidget(b);
-    }
-    m_cancel->setText(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_save->setText(QStringLiteral("Save"));
-    m_save->setObjectName(QStringLiteral("save"));
+    m_outer->addStretch(1);
+    addButtons(true);
     EditorAccessibility::addAction(m_cancel, QStringLiteral("Move to Save"), [this] { focusField(Field::save); });
     EditorAccessibility::addAction(m_save, QStringLiteral("Move to Name"), [this] { focusField(Field::name); });
-    outer->addLayout(buttons);
 
     setTabOrder(m_nameField, m_typePicker);
     setTabOrder(m_typePicker, m_wipField);
@@ -257,10 +184,6 @@ void ColumnEditView::buildForm() {
 
     applyColours();
 
-    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_name = text;
-        validateName();
-    });
     connect(m_nameField, &QLineEdit::returnPressed, this, [this] { focusField(Field::type); });
     connect(m_typePicker, &QComboBox::activated, this, [this](int index) {
         setType(ColumnType(m_typePicker->itemData(index).toInt()));
@@ -277,8 +200,6 @@ void ColumnEditView::buildForm() {
         m_wipLimitType = allCases<WIPLimitType>().value(index, WIPLimitType::swimlane);
         updateVisibility();
     });
-    connect(m_colorWell, &ColorWell::colorChosen, this, &ColumnEditView::chooseColor);
-    connect(m_colorWell, &ColorWell::colorCleared, this, [this] { m_colorHex.reset(); });
     connect(m_cancel, &QPushButton::clicked, this, &ColumnEditView::cancel);
     connect(m_save, &QPushButton::clicked, this, &ColumnEditView::saveColumn);
     m_wipField->installEventFilter(this);
@@ -286,18 +207,11 @@ void ColumnEditView::buildForm() {
 }
 
 void ColumnEditView::applyColours() {
-    QPalette red = palette();
-    red.setColor(QPalette::WindowText, EditorStyle::errorRed(palette()));
-    m_nameMessage->setPalette(red);
-    m_wipMessage->setPalette(red);
+    EditorForm::applyColours();
+    m_wipMessage->setPalette(m_nameMessage->palette());
     QPalette secondary = palette();
     secondary.setColor(QPalette::WindowText, EditorStyle::secondaryText(palette()));
     m_modeCaption->setPalette(secondary);
-}
-
-void ColumnEditView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && m_nameMessage) applyColours();
-    QDialog::changeEvent(event);
 }
 
 bool ColumnEditView::eventFilter(QObject* watched, QEvent* event) {
@@ -316,21 +230,11 @@ bool ColumnEditView::eventFilter(QObject* watched, QEvent* event) {
         focusField(Field::color);
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return EditorForm::eventFilter(watched, event);
 }
 
 void ColumnEditView::validateName() {
-    if (m_name.isEmpty()) {
-        m_isNameValid = false;
-    } else {
-        m_isNameValid = true;
-        for (const Column& other : m_board.columnManager().columns()) {
-            if (other.name == m_name && other.id != m_columnId) {
-                m_isNameValid = false;
-                break;
-            }
-        }
-    }
+    m_isNameValid = isFreeName(m_board.columnManager().columns(), m_columnId);
     updateVisibility();
     updateSaveEnabled();
 }
@@ -381,12 +285,6 @@ void ColumnEditView::stepWipLimit(int delta) {
     m_wipLimit = QString::number(next);
     m_wipField->setText(m_wipLimit);
     validateWIPLimit(m_wipLimit);
-}
-
-void ColumnEditView::chooseColor(const QColor& color) {
-    if (!color.isValid()) return;
-    m_colorHex = colorToHex(color);
-    m_colorWell->setColorHex(m_colorHex);
 }
 
 QWidget* ColumnEditView::control(Field field) const {

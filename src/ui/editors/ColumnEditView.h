@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/model/Column.h"
+#include "ui/editors/EditorForm.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
@@ -18,7 +18,6 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class SegmentedPicker;
-class ColorWell;
 
 // The form that adds one board column or changes one: name, type, WIP limit
 // with its scope, and colour. It stores nothing: "Save" hands the finished
@@ -26,7 +25,7 @@ class ColorWell;
 // Its values live apart from the widgets, so a control the user did not
 // touch never changes what is saved (a WIP limit of 250 stays 250 although
 // the stepper stops at 100).
-class ColumnEditView : public QDialog {
+class ColumnEditView : public EditorForm {
     Q_OBJECT
 public:
     enum class Field { name, type, wipLimit, wipLimitType, color, cancel, save };
@@ -40,7 +39,7 @@ public:
     // Empty (no limit) or a whole number of 1 or more.
     static bool isValidWipLimitText(const QString& text);
 
-    void validateName();
+    void validateName() override;
     void validateWIPLimit(const QString& newValue);
     // Checks once more; when the form passes, announces, hands the column over and closes.
     void saveColumn();
@@ -49,24 +48,18 @@ public:
     void cancel();
 
     // The values being edited.
-    QString name() const { return m_name; }
     ColumnType type() const { return m_type; }
     QString wipLimitText() const { return m_wipLimit; }
     WIPLimitType wipLimitType() const { return m_wipLimitType; }
-    std::optional<QString> colorHex() const { return m_colorHex; }
-    bool isNameValid() const { return m_isNameValid; }
     bool isWIPLimitValid() const { return m_isWIPLimitValid; }
     bool isNewColumn() const { return m_isNewColumn; }
     bool canSave() const;
 
-    // What the colour dialog reports back; the opacity is dropped.
-    void chooseColor(const QColor& color);
     void stepWipLimit(int delta);
     // The stepper's value: the WIP text as a number, 1 when empty or not a number.
     qint64 stepperValue() const;
 
     QWidget* control(Field field) const;
-    QLabel* nameMessage() const { return m_nameMessage; }
     QLabel* wipMessage() const { return m_wipMessage; }
     QLabel* modeCaption() const { return m_modeCaption; }
     QToolButton* stepUpButton() const { return m_stepUp; }
@@ -74,7 +67,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildForm();
@@ -82,25 +74,19 @@ private:
     void updateVisibility();
     void updateSaveEnabled();
     void focusField(Field field);
-    void applyColours();
+    void applyColours() override;
 
     BoardState& m_board;
     QUuid m_columnId;
-    QString m_name;
     ColumnType m_type;
     QString m_wipLimit;
     WIPLimitType m_wipLimitType;
     qint64 m_position;
-    std::optional<QString> m_colorHex;
     std::optional<QString> m_stableId;
-    bool m_isNameValid = true;
     bool m_isWIPLimitValid = true;
     bool m_isNewColumn;
     SaveCallback m_onSave;
-    bool m_saved = false;
 
-    QLineEdit* m_nameField = nullptr;
-    QLabel* m_nameMessage = nullptr;
     QComboBox* m_typePicker = nullptr;
     QList<QWidget*> m_wipRow;
     QLineEdit* m_wipField = nullptr;
@@ -111,7 +97,4 @@ private:
     QList<QWidget*> m_modeRow;
     SegmentedPicker* m_modePicker = nullptr;
     QLabel* m_modeCaption = nullptr;
-    ColorWell* m_colorWell = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_save = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "core/model/Column.h"
 #include "ui/editors/ColumnEditView.h"
+#include "ui/editors/ColumnRow.h"
+#include "ui/editors/EditorRowList.h"
 #include "ui/settings/SettingsAccessibility.h"
 
 #include <QList>
@@ -11,9 +13,7 @@
 #include <optional>
 
 class BoardState;
-class ColumnRow;
 class QPushButton;
-class QVBoxLayout;
 
 // The settings window's Columns page: the board's columns in board order,
 // and, while editing is allowed, adding, editing, deleting and reordering
@@ -26,7 +26,7 @@ public:
     ColumnSettingsPaneView(BoardState& board, bool editingEnabled, QWidget* parent = nullptr);
 
     bool editingEnabled() const { return m_editingEnabled; }
-    QList<ColumnRow*> rows() const { return m_rows; }
+    QList<ColumnRow*> rows() const { return m_list.rows<ColumnRow>(); }
     ColumnRow* rowFor(const QString& name) const;
     QPushButton* addButton() const { return m_add; }
     // The sheet on display, if any.
@@ -46,9 +46,7 @@ private:
 
     QPointer<BoardState> m_board;
     bool m_editingEnabled;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<ColumnRow*> m_rows;
+    EditorRowList m_list;
     QPushButton* m_add = nullptr;
     QPointer<ColumnEditView> m_sheet;
     Column m_newColumn;

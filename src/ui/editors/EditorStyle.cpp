@@ -30,9 +30,7 @@ QFont headline(const QFont& base) {
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
 
-QColor accentBlue(const QPalette& palette) {
-    return isDark(palette) ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff);
-}
+QColor accentBlue(const QPalette& palette) { return isDark(palette) ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff); }
 
 QColor secondaryText(const QPalette& palette) {
     const QColor text = palette.color(QPalette::WindowText);

@@ -22,7 +22,7 @@ QColor errorRed(const QPalette& palette);
 // The default tint of a column's type symbol when it has no colour of its own.
 QColor typeColour(int columnType, const QPalette& palette);
 bool isDark(const QPalette& palette);
-// The accent of selections and the chosen symbol, a lighter blue on dark.
+// The blue of the lane editors' symbols and buttons.
 QColor accentBlue(const QPalette& palette);
 
 // A plain-text label: names the user typed are never read as markup.

@@ -2,9 +2,7 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/SwimLaneManager.h"
-#include "core/model/ColorHex.h"
 #include "platform/IconMap.h"
-#include "ui/editors/ColorWell.h"
 #include "ui/editors/EditorAccessibility.h"
 #include "ui/editors/EditorStyle.h"
 #include "ui/editors/IconPickerView.h"
@@ -33,13 +31,11 @@ QString wholeHeight(double height) { return QString::number(qint64(std::trunc(he
 
 SwimLaneEditView::SwimLaneEditView(BoardState& board, const SwimLane& swimLane, bool isNewSwimLane, SaveCallback onSave,
                                    QWidget* parent)
-    : QDialog(parent),
+    : EditorForm(swimLane.name, swimLane.colorHex, parent),
       m_board(board),
       m_swimLaneId(swimLane.id),
-      m_name(swimLane.name),
       m_icon(swimLane.icon.value_or(defaultIcon())),
       m_position(swimLane.position),
-      m_colorHex(swimLane.colorHex),
       m_height(swimLane.height),
       m_stableId(swimLane.stableId),
       m_isNewSwimLane(isNewSwimLane),
@@ -53,48 +49,10 @@ SwimLaneEditView::SwimLaneEditView(BoardState& board, const SwimLane& swimLane, 
 }
 
 void SwimLaneEditView::buildForm() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 12);
-    outer->setSpacing(20);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
-    grid->setColumnMinimumWidth(0, 100);
-    grid->setColumnStretch(1, 1);
-    outer->addLayout(grid);
-
-    const QFont labelFont = EditorStyle::semibold(font());
-    auto rowLabel = [&](const QString& text) {
-        QLabel* l = EditorStyle::label(text, this);
-        l->setFont(labelFont);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setMinimumWidth(100);
-        return l;
-    };
-
-    // Row 1: name with its message.
-    auto* nameCell = new QWidget(this);
-    auto* nameBox = new QVBoxLayout(nameCell);
-    nameBox->setContentsMargins(0, 0, 0, 0);
-    nameBox->setSpacing(2);
-    m_nameField = new QLineEdit(m_name, nameCell);
-    m_nameField->setObjectName(QStringLiteral("name"));
-    m_nameField->setPlaceholderText(QStringLiteral("Swimlane Name"));
-    m_nameField->setMinimumWidth(200);
-    m_nameField->setAccessibleName(QStringLiteral("Swimlane Name"));
-    m_nameField->setAccessibleDescription(QStringLiteral("Enter a unique name for this swimlane"));
-    m_nameMessage = EditorStyle::label(QStringLiteral("Swimlane name must be unique and not empty"), nameCell);
-    m_nameMessage->setObjectName(QStringLiteral("nameMessage"));
-    m_nameMessage->setFont(EditorStyle::caption(font()));
-    m_nameMessage->setWordWrap(true);
-    m_nameMessage->setAccessibleName(QStringLiteral("Validation error"));
-    m_nameMessage->setAccessibleDescription(QStringLiteral("The swimlane name must be unique and not empty"));
-    nameBox->addWidget(m_nameField);
-    nameBox->addWidget(m_nameMessage);
-    QLabel* nameLabel = rowLabel(QStringLiteral("Name:"));
-    nameLabel->setBuddy(m_nameField);
-    grid->addWidget(nameLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(nameCell, 0, 1);
+    QGridLayout* grid = startForm(QMargins(16, 16, 16, 12), 20);
+    addNameRow({QStringLiteral("Swimlane Name"), 200, QStringLiteral("Enter a unique name for this swimlane"),
+                QStringLiteral("Swimlane name must be unique and not empty"), QStringLiteral("Validation error"),
+                QStringLiteral("The swimlane name must be unique and not empty")});
 
     // Row 2: icon preview and "Change Icon".
     auto* iconCell = new QWidget(this);
@@ -144,51 +102,24 @@ void SwimLaneEditView::buildForm() {
     grid->addWidget(heightCell, 2, 1);
 
     // Row 4: colour.
-    m_colorWell = new ColorWell(this);
-    m_colorWell->setObjectName(QStringLiteral("color"));
-    m_colorWell->setAccessibleName(QStringLiteral("Swimlane color"));
-    m_colorWell->setAccessibleDescription(QStringLiteral("Select a color for this swimlane"));
-    m_colorWell->setColorHex(m_colorHex);
-    QLabel* colorLabel = rowLabel(QStringLiteral("Color:"));
-    colorLabel->setBuddy(m_colorWell);
-    grid->addWidget(colorLabel, 3, 0);
-    grid->addWidget(m_colorWell->withClearButton(), 3, 1, Qt::AlignLeft);
+    addColorRow(3, QStringLiteral("Swimlane color"), QStringLiteral("Select a color for this swimlane"), true);
 
-    outer->addStretch(1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("save"));
-    for (QPushButton* b : {m_cancel, m_save}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addLayout(buttons);
+    m_outer->addStretch(1);
+    addButtons(false);
 
     applyColours();
 
-    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_name = text;
-        validateName();
-    });
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
         m_height = double(value) * heightStep;
         updateState();
     });
     connect(m_changeIcon, &QToolButton::clicked, this, &SwimLaneEditView::toggleIconPicker);
-    connect(m_colorWell, &ColorWell::colorChosen, this, &SwimLaneEditView::chooseColor);
-    connect(m_colorWell, &ColorWell::colorCleared, this, [this] { m_colorHex.reset(); });
     connect(m_cancel, &QPushButton::clicked, this, &SwimLaneEditView::cancel);
     connect(m_save, &QPushButton::clicked, this, &SwimLaneEditView::save);
 }
 
 void SwimLaneEditView::applyColours() {
-    QPalette red = palette();
-    red.setColor(QPalette::WindowText, EditorStyle::errorRed(palette()));
-    m_nameMessage->setPalette(red);
+    EditorForm::applyColours();
     const QColor blue = EditorStyle::accentBlue(palette());
     m_changeIcon->setIcon(IconMap::shared().icon(QStringLiteral("chevron.down"), blue));
     QColor tint = blue;
@@ -197,11 +128,6 @@ void SwimLaneEditView::applyColours() {
                                                " padding: 8px 12px; }")
                                     .arg(blue.name(), tint.name(QColor::HexArgb)));
     updateIcon();
-}
-
-void SwimLaneEditView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && m_nameMessage) applyColours();
-    QDialog::changeEvent(event);
 }
 
 void SwimLaneEditView::updateIcon() {
@@ -235,23 +161,8 @@ void SwimLaneEditView::updateState() {
 }
 
 void SwimLaneEditView::validateName() {
-    // Exact text, blanks included; the lane's own entry does not count.
-    m_isNameValid = !m_name.isEmpty();
-    if (m_isNameValid) {
-        for (const SwimLane& lane : m_board.swimLaneManager().swimLanes()) {
-            if (lane.name == m_name && lane.id != m_swimLaneId) {
-                m_isNameValid = false;
-                break;
-            }
-        }
-    }
+    m_isNameValid = isFreeName(m_board.swimLaneManager().swimLanes(), m_swimLaneId);
     updateState();
-}
-
-void SwimLaneEditView::chooseColor(const QColor& color) {
-    if (!color.isValid()) return;
-    m_colorHex = colorToHex(color);
-    m_colorWell->setColorHex(m_colorHex);
 }
 
 bool SwimLaneEditView::isIconPickerPresented() const { return m_popup && m_popup->isVisible(); }

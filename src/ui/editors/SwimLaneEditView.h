@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/model/SwimLane.h"
+#include "ui/editors/EditorForm.h"
 #include "ui/editors/IconPickerView.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
@@ -25,7 +25,7 @@ class QToolButton;
 // callback and closes; the host adds or replaces it. The values live apart
 // from the widgets, so a height the slider cannot show (312.5, or 900) is
 // saved unchanged unless the user moves the slider.
-class SwimLaneEditView : public QDialog {
+class SwimLaneEditView : public EditorForm {
     Q_OBJECT
 public:
     using SaveCallback = std::function<void(const SwimLane&)>;
@@ -34,69 +34,48 @@ public:
     SwimLaneEditView(BoardState& board, const SwimLane& swimLane, bool isNewSwimLane, SaveCallback onSave,
                      QWidget* parent = nullptr);
 
-    void validateName();
+    void validateName() override;
     SwimLane createSwimLane() const;
     // Checks the name once more (another window may have taken it); when it
     // passes, hands the lane over once and closes.
     void save();
     void cancel();
 
-    QString name() const { return m_name; }
     QString icon() const { return m_icon; }
     double height() const { return m_height; }
-    std::optional<QString> colorHex() const { return m_colorHex; }
-    bool isNameValid() const { return m_isNameValid; }
     bool isNewSwimLane() const { return m_isNewSwimLane; }
     bool canSave() const { return m_isNameValid && !m_name.isEmpty(); }
 
-    void chooseColor(const QColor& color);
     // Opens or closes the icon picker popover.
     void toggleIconPicker();
     bool isIconPickerPresented() const;
     IconPickerView* iconPicker() const { return m_picker; }
     QFrame* iconPickerPopup() const { return m_popup; }
 
-    QLineEdit* nameField() const { return m_nameField; }
-    QLabel* nameMessage() const { return m_nameMessage; }
     QLabel* iconPreview() const { return m_preview; }
     QToolButton* changeIconButton() const { return m_changeIcon; }
     QSlider* heightSlider() const { return m_slider; }
     QLabel* heightText() const { return m_heightText; }
-    ColorWell* colorWell() const { return m_colorWell; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* saveButton() const { return m_save; }
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildForm();
     void updateState();
     void updateIcon();
-    void applyColours();
+    void applyColours() override;
 
     BoardState& m_board;
     QUuid m_swimLaneId;
-    QString m_name;
     QString m_icon;
     qint64 m_position;
-    std::optional<QString> m_colorHex;
     double m_height;
     QString m_stableId;
-    bool m_isNameValid = true;
     bool m_isNewSwimLane;
     SaveCallback m_onSave;
-    bool m_saved = false;
 
-    QLineEdit* m_nameField = nullptr;
-    QLabel* m_nameMessage = nullptr;
     QLabel* m_preview = nullptr;
     QToolButton* m_changeIcon = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_heightText = nullptr;
-    ColorWell* m_colorWell = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_save = nullptr;
     QPointer<QFrame> m_popup;
     QPointer<IconPickerView> m_picker;
 };

@@ -9,8 +9,6 @@
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 
 #include <QDialogButtonBox>
-#include <QFrame>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -26,34 +24,10 @@ SwimLaneManagementView::SwimLaneManagementView(BoardState& board, QWidget* paren
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
-    auto* listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(16, 16, 16, 8);
-    listLayout->setSpacing(0);
-    QLabel* header = EditorStyle::label(QStringLiteral("Swimlanes"), list);
-    header->setObjectName(QStringLiteral("sectionHeader"));
-    header->setFont(EditorStyle::semibold(font()));
-    listLayout->addWidget(header);
-    listLayout->addSpacing(6);
-    auto* rowsFrame = new QFrame(list);
-    rowsFrame->setFrameShape(QFrame::StyledPanel);
-    rowsFrame->setAutoFillBackground(true);
-    rowsFrame->setBackgroundRole(QPalette::Base);
-    m_rowsLayout = new QVBoxLayout(rowsFrame);
-    m_rowsLayout->setContentsMargins(4, 4, 4, 4);
-    m_rowsLayout->setSpacing(0);
-    listLayout->addWidget(rowsFrame);
-    listLayout->addStretch(1);
-    scroll->setWidget(list);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(m_list.build(this, {QStringLiteral("Swimlanes"), QMargins(16, 16, 16, 8), false, {}, {}, {}, {}}), 1);
 
-    m_add = new QPushButton(QStringLiteral("Add Swimlane"), this);
-    m_add->setObjectName(QStringLiteral("addSwimLane"));
-    m_add->setAutoDefault(false);
-    const QColor blue = EditorStyle::isDark(palette()) ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff);
+    m_add = EditorRowList::button(QStringLiteral("Add Swimlane"), QStringLiteral("addSwimLane"), {}, {}, this);
+    const QColor blue = EditorStyle::accentBlue(palette());
     m_add->setIcon(IconMap::shared().icon(QStringLiteral("plus.circle.fill"), blue));
     QColor tint = blue;
     tint.setAlphaF(0.10);
@@ -71,26 +45,17 @@ SwimLaneManagementView::SwimLaneManagementView(BoardState& board, QWidget* paren
 }
 
 SwimLaneRow* SwimLaneManagementView::rowFor(const QString& name) const {
-    for (SwimLaneRow* row : m_rows)
-        if (row->swimLane().name == name) return row;
-    return nullptr;
+    return m_list.find<SwimLaneRow>([&](SwimLaneRow* row) { return row->swimLane().name == name; });
 }
 
 void SwimLaneManagementView::rebuildRows() {
-    for (SwimLaneRow* row : m_rows) {
-        m_rowsLayout->removeWidget(row);
-        row->retire();
-    }
-    m_rows.clear();
-    if (!m_board) return;
-    QWidget* rowsFrame = m_rowsLayout->parentWidget();
-    for (const SwimLane& lane : m_board->swimLaneManager().swimLanes()) {
-        auto* row = new SwimLaneRow(lane, *m_board, true, m_draggedItem, SwimLaneRow::Style::manageSheet, rowsFrame);
+    const QList<SwimLane> lanes = m_board ? m_board->swimLaneManager().swimLanes() : QList<SwimLane>();
+    m_list.rebuild(lanes.size(), [&](qsizetype i, QWidget* frame) {
+        auto* row = new SwimLaneRow(lanes.at(i), *m_board, true, m_draggedItem, SwimLaneRow::Style::manageSheet, frame);
         connect(row, &SwimLaneRow::editRequested, this, &SwimLaneManagementView::editSwimLane);
         connect(row, &SwimLaneRow::deleteRequested, this, &SwimLaneManagementView::deleteSwimLane);
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
-    }
+        return row;
+    });
 }
 
 void SwimLaneManagementView::addSwimLane() {
@@ -103,17 +68,9 @@ void SwimLaneManagementView::editSwimLane(const SwimLane& lane) { openEditorFor(
 void SwimLaneManagementView::openEditorFor(const SwimLane& lane, bool isNew) {
     if (!m_board || m_editor) return;
     QPointer<BoardState> board = m_board;
-    auto* editor = new SwimLaneEditView(*m_board, lane, isNew, [board, isNew](const SwimLane& finished) {
-        if (!board) return;
-        if (isNew) {
-            if (board->swimLaneManager().addSwimLane(finished)) board->initializeSwimLaneTaskMap(finished.id);
-        } else {
-            board->swimLaneManager().updateSwimLane(finished);
-        }
-    }, this);
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    m_editor = editor;
-    editor->open();
+    EditorRowList::openOnce(m_editor, new SwimLaneEditView(*m_board, lane, isNew, [board, isNew](const SwimLane& finished) {
+        if (board) SwimlanesSettingsPaneView::storeLane(*board, finished, isNew);
+    }, this));
 }
 
 void SwimLaneManagementView::deleteSwimLane(const SwimLane& lane) {

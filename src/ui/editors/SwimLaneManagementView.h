@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/model/SwimLane.h"
+#include "ui/editors/EditorRowList.h"
 #include "ui/editors/SwimLaneEditView.h"
+#include "ui/editors/SwimLaneRow.h"
 
 #include <QDialog>
 #include <QList>
@@ -12,8 +14,6 @@
 
 class BoardState;
 class QPushButton;
-class QVBoxLayout;
-class SwimLaneRow;
 
 // The board's "Manage Swimlanes" sheet: adds, edits, reorders and deletes
 // lanes without leaving the board. It keeps no lanes of its own and is
@@ -24,7 +24,7 @@ class SwimLaneManagementView : public QDialog {
 public:
     explicit SwimLaneManagementView(BoardState& board, QWidget* parent = nullptr);
 
-    QList<SwimLaneRow*> rows() const { return m_rows; }
+    QList<SwimLaneRow*> rows() const { return m_list.rows<SwimLaneRow>(); }
     SwimLaneRow* rowFor(const QString& name) const;
     QPushButton* addButton() const { return m_add; }
     SwimLaneEditView* openEditor() const { return m_editor; }
@@ -40,8 +40,7 @@ private:
     void openEditorFor(const SwimLane& lane, bool isNew);
 
     QPointer<BoardState> m_board;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<SwimLaneRow*> m_rows;
+    EditorRowList m_list;
     QPushButton* m_add = nullptr;
     QPointer<SwimLaneEditView> m_editor;
     SwimLane m_newSwimLane;

@@ -7,15 +7,11 @@
 #include "core/services/NotificationNames.h"
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
-#include "ui/editors/EditorAccessibility.h"
-#include "ui/editors/EditorStyle.h"
 #include "ui/editors/FolderAssociationsView.h"
 #include "ui/editors/SwimLaneEditView.h"
 #include "ui/editors/SwimLaneRow.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -33,53 +29,24 @@ SwimlanesSettingsPaneView::SwimlanesSettingsPaneView(BoardState& board, bool edi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("swimlanesList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAccessibleName(QStringLiteral("Swimlanes list"));
-    scroll->setAccessibleDescription(editingEnabled
+    m_listArea = m_list.build(this, {QStringLiteral("Swimlanes"), QMargins(20, 20, 20, 20), true,
+                                     QStringLiteral("swimlanesList"), QStringLiteral("Swimlanes list"),
+                                     editingEnabled
                                          ? QStringLiteral("Contains swimlanes that can be edited, reordered, or deleted")
-                                         : QStringLiteral("Contains swimlanes"));
-    m_listArea = scroll;
-    auto* list = new QWidget(scroll);
-    auto* listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(20, 20, 20, 20);
-    listLayout->setSpacing(0);
-    QLabel* header = EditorStyle::label({}, list);
-    EditorAccessibility::install(header, QAccessible::Heading);
-    header->setText(QStringLiteral("Swimlanes"));
-    header->setObjectName(QStringLiteral("sectionHeader"));
-    header->setFont(EditorStyle::semibold(font()));
-    header->setAccessibleName(QStringLiteral("Swimlanes"));
-    listLayout->addWidget(header);
-    listLayout->addSpacing(6);
-    auto* rowsFrame = new QFrame(list);
-    rowsFrame->setObjectName(QStringLiteral("rowsFrame"));
-    rowsFrame->setFrameShape(QFrame::StyledPanel);
-    rowsFrame->setAutoFillBackground(true);
-    rowsFrame->setBackgroundRole(QPalette::Base);
-    m_rowsLayout = new QVBoxLayout(rowsFrame);
-    m_rowsLayout->setContentsMargins(4, 4, 4, 4);
-    m_rowsLayout->setSpacing(0);
-    listLayout->addWidget(rowsFrame);
-    listLayout->addStretch(1);
-    scroll->setWidget(list);
-    outer->addWidget(scroll, 1);
+                                         : QStringLiteral("Contains swimlanes"),
+                                     QString()});
+    outer->addWidget(m_listArea, 1);
 
     if (editingEnabled) {
-        m_add = new QPushButton(QStringLiteral("Add Swimlane"), this);
-        m_add->setObjectName(QStringLiteral("addSwimLane"));
-        m_add->setAccessibleName(QStringLiteral("Add new swimlane"));
-        m_add->setAccessibleDescription(QStringLiteral("Click to create a new swimlane"));
-        m_add->setAutoDefault(false);
+        m_add = EditorRowList::button(QStringLiteral("Add Swimlane"), QStringLiteral("addSwimLane"),
+                                      QStringLiteral("Add new swimlane"), QStringLiteral("Click to create a new swimlane"),
+                                      this);
         connect(m_add, &QPushButton::clicked, this, &SwimlanesSettingsPaneView::prepareForNewSwimLane);
-        m_folders = new QPushButton(QStringLiteral("Configure Folder Associations"), this);
-        m_folders->setObjectName(QStringLiteral("configureFolderAssociations"));
+        m_folders = EditorRowList::button(QStringLiteral("Configure Folder Associations"),
+                                          QStringLiteral("configureFolderAssociations"),
+                                          QStringLiteral("Configure folder associations"),
+                                          QStringLiteral("Click to configure which folders route to which swimlanes"), this);
         m_folders->setIcon(IconMap::shared().icon(QStringLiteral("folder.badge.gearshape")));
-        m_folders->setAccessibleName(QStringLiteral("Configure folder associations"));
-        m_folders->setAccessibleDescription(QStringLiteral("Click to configure which folders route to which swimlanes"));
-        m_folders->setAutoDefault(false);
         connect(m_folders, &QPushButton::clicked, this, &SwimlanesSettingsPaneView::showFolderAssociations);
         auto* buttonRow = new QHBoxLayout;
         buttonRow->setContentsMargins(20, 0, 20, 16);
@@ -114,39 +81,27 @@ void SwimlanesSettingsPaneView::postChanges() {
     center.post(NotificationNames::boardStateChanged, QString(NotificationNames::fromSettings));
 }
 
+void SwimlanesSettingsPaneView::storeLane(BoardState& board, const SwimLane& lane, bool isNew) {
+    if (isNew) {
+        if (board.swimLaneManager().addSwimLane(lane)) board.initializeSwimLaneTaskMap(lane.id);
+    } else {
+        board.swimLaneManager().updateSwimLane(lane);
+    }
+}
+
 SwimLaneRow* SwimlanesSettingsPaneView::rowFor(const QString& name) const {
-    for (SwimLaneRow* row : m_rows)
-        if (row->swimLane().name == name) return row;
-    return nullptr;
+    return m_list.find<SwimLaneRow>([&](SwimLaneRow* row) { return row->swimLane().name == name; });
 }
 
 void SwimlanesSettingsPaneView::rebuildRows() {
-    // The row that started this change may still be on the stack: old rows go later.
-    for (SwimLaneRow* row : m_rows) {
-        m_rowsLayout->removeWidget(row);
-        row->retire();
-    }
-    m_rows.clear();
-    if (!m_board) return;
-    QWidget* rowsFrame = m_rowsLayout->parentWidget();
-    const QList<SwimLane> lanes = m_board->swimLaneManager().swimLanes();
-    for (int i = 0; i < lanes.size(); ++i) {
-        if (i > 0) {
-            auto* line = new QFrame(rowsFrame);
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Plain);
-            line->setObjectName(QStringLiteral("rowSeparator"));
-            line->setStyleSheet(QStringLiteral("color: palette(mid);"));
-            m_rowsLayout->addWidget(line);
-            connect(m_rows.constLast(), &QObject::destroyed, line, &QObject::deleteLater);
-        }
+    const QList<SwimLane> lanes = m_board ? m_board->swimLaneManager().swimLanes() : QList<SwimLane>();
+    m_list.rebuild(lanes.size(), [&](qsizetype i, QWidget* frame) {
         auto* row = new SwimLaneRow(lanes.at(i), *m_board, m_editingEnabled, m_draggedItem,
-                                    SwimLaneRow::Style::settingsPane, rowsFrame);
+                                    SwimLaneRow::Style::settingsPane, frame);
         connect(row, &SwimLaneRow::editRequested, this, &SwimlanesSettingsPaneView::editSwimLane);
         connect(row, &SwimLaneRow::deleteRequested, this, &SwimlanesSettingsPaneView::deleteSwimLane);
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
-    }
+        return row;
+    });
 }
 
 void SwimlanesSettingsPaneView::prepareForNewSwimLane() {
@@ -164,18 +119,11 @@ void SwimlanesSettingsPaneView::editSwimLane(const SwimLane& lane) {
 void SwimlanesSettingsPaneView::openEditor(const SwimLane& lane, bool isNew) {
     if (!m_board || m_sheet) return;
     QPointer<BoardState> board = m_board;
-    auto* sheet = new SwimLaneEditView(*m_board, lane, isNew, [board, isNew](const SwimLane& finished) {
+    EditorRowList::openOnce(m_sheet, new SwimLaneEditView(*m_board, lane, isNew, [board, isNew](const SwimLane& finished) {
         if (!board) return;
-        if (isNew) {
-            if (board->swimLaneManager().addSwimLane(finished)) board->initializeSwimLaneTaskMap(finished.id);
-        } else {
-            board->swimLaneManager().updateSwimLane(finished);
-        }
+        storeLane(*board, finished, isNew);
         postChanges();
-    }, window());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet = sheet;
-    sheet->open();
+    }, window()));
 }
 
 void SwimlanesSettingsPaneView::deleteSwimLane(const SwimLane& lane) {

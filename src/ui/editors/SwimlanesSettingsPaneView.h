@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/model/SwimLane.h"
+#include "ui/editors/EditorRowList.h"
 #include "ui/editors/FolderAssociationsView.h"
 #include "ui/editors/SwimLaneEditView.h"
+#include "ui/editors/SwimLaneRow.h"
 #include "ui/settings/SettingsAccessibility.h"
 
 #include <QList>
@@ -13,8 +15,6 @@
 
 class BoardState;
 class QPushButton;
-class QVBoxLayout;
-class SwimLaneRow;
 
 // The settings window's Swimlanes page: the board's lanes in board order
 // and, while editing is allowed, adding, editing, deleting and reordering
@@ -27,7 +27,7 @@ public:
     SwimlanesSettingsPaneView(BoardState& board, bool editingEnabled, QWidget* parent = nullptr);
 
     bool editingEnabled() const { return m_editingEnabled; }
-    QList<SwimLaneRow*> rows() const { return m_rows; }
+    QList<SwimLaneRow*> rows() const { return m_list.rows<SwimLaneRow>(); }
     SwimLaneRow* rowFor(const QString& name) const;
     QWidget* list() const { return m_listArea; }
     QPushButton* addButton() const { return m_add; }
@@ -44,6 +44,8 @@ public:
 
     static SwimLane makeTemplate();
     static void postChanges();
+    // Adds a new lane (with its empty place in every column) or replaces an edited one.
+    static void storeLane(BoardState& board, const SwimLane& lane, bool isNew);
 
 private:
     void rebuildRows();
@@ -51,9 +53,8 @@ private:
 
     QPointer<BoardState> m_board;
     bool m_editingEnabled;
+    EditorRowList m_list;
     QWidget* m_listArea = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<SwimLaneRow*> m_rows;
     QPushButton* m_add = nullptr;
     QPushButton* m_folders = nullptr;
     QPointer<SwimLaneEditView> m_sheet;

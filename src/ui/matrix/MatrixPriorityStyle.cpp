@@ -98,14 +98,12 @@ QString countedTasks(qsizetype count) {
                                        count == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
 }
 
-QString badgeInk(const QColor& fill) {
-    return fill.lightnessF() > 0.6 ? QStringLiteral("#1c1c1e") : QStringLiteral("white");
-}
-
-QString rgba(const QColor& color) {
+QString cssColor(const QColor& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
              QString::number(color.alphaF(), 'f', 3));
 }
+
+QString badgeInk(const QColor& fill) { return fill.lightnessF() > 0.6 ? QStringLiteral("#1c1c1e") : QStringLiteral("white"); }
 
 }  // namespace MatrixPriorityStyle

@@ -33,9 +33,9 @@ QString commandTitle(EisenhowerPriority priority);
 // "1 task", "2 tasks", "0 tasks".
 QString countedTasks(qsizetype count);
 
+// A colour as a style sheet writes it: "rgba(r, g, b, a)".
+QString cssColor(const QColor& color);
 // White on a badge's fill, or near-black when the fill is too light for it.
 QString badgeInk(const QColor& fill);
-// "rgba(r, g, b, a)" for style sheets.
-QString rgba(const QColor& color);
 
 }  // namespace MatrixPriorityStyle

@@ -59,7 +59,7 @@ PriorityFilterPopover::PriorityFilterPopover(QWidget* parent) : QFrame(parent, Q
     auto* commands = new QHBoxLayout;
     m_clearAll = new QPushButton(QStringLiteral("Clear All"), this);
     m_clearAll->setAccessibleDescription(QStringLiteral("Removes all priority filters and shows all tasks"));
-    m_clearAll->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(CardStyle::red())));
+    m_clearAll->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::cssColor(CardStyle::red())));
     m_selectAll = new QPushButton(QStringLiteral("Select All"), this);
     m_selectAll->setAccessibleDescription(QStringLiteral("Applies all priority filters"));
     connect(m_clearAll, &QPushButton::clicked, this, &PriorityFilterPopover::clearAllRequested);
@@ -247,14 +247,14 @@ int PrioritizeHeaderView::statisticsCount(EisenhowerPriority priority) const {
 void PrioritizeHeaderView::refresh() {
     const QPalette& pal = palette();
     const QColor secondary = CardStyle::secondary(pal);
-    m_guidance->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(secondary)));
+    m_guidance->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::cssColor(secondary)));
     const qreal dpr = devicePixelRatioF();
     m_filterButton->setIcon(IconMap::shared().icon(QStringLiteral("line.3.horizontal.decrease.circle"),
                                                    pal.color(QPalette::ButtonText)));
     m_filterButton->setText(m_filter.isEmpty() ? QStringLiteral("Filter")
                                                : QStringLiteral("Filter (%1)").arg(m_filter.size()));
     m_clearAll->setIcon(IconMap::shared().icon(QStringLiteral("arrow.uturn.backward"), CardStyle::red()));
-    m_clearAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(MatrixPriorityStyle::rgba(CardStyle::red())));
+    m_clearAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(MatrixPriorityStyle::cssColor(CardStyle::red())));
     m_clearAll->setVisible(hasAnyPrioritizedTasks());
 
     for (EisenhowerPriority priority : MatrixPriorityStyle::allPriorities()) {
@@ -263,13 +263,13 @@ void PrioritizeHeaderView::refresh() {
         const QColor ink = unsorted ? secondary : MatrixPriorityStyle::color(priority, pal);
         const int count = m_board.getTaskCount(priority);
         item.count->setText(QString::number(count));
-        item.title->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(secondary)));
+        item.title->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::cssColor(secondary)));
         item.symbol->setPixmap(IconMap::shared().pixmap(unsorted ? QStringLiteral("tray.2")
                                                                  : MatrixPriorityStyle::symbol(priority),
                                                         QSize(16, 16), ink, dpr));
         const QColor fill = unsorted ? CardStyle::withAlpha(pal.color(QPalette::Text), 0.08) : CardStyle::withAlpha(ink, 0.1);
         item.frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
-                                      .arg(item.frame->objectName(), MatrixPriorityStyle::rgba(fill)));
+                                      .arg(item.frame->objectName(), MatrixPriorityStyle::cssColor(fill)));
         if (unsorted)
             item.frame->setVisible(count > 0);
     }
@@ -303,5 +303,5 @@ void PrioritizeHeaderView::refreshPopover() {
                                                   QString::number(m_board.getTaskCount(priority))));
         row->setAccessibleName(filterButtonAccessibilityLabel(priority));
     }
-    m_popover->selectAllButton()->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(pal.color(QPalette::Highlight))));
+    m_popover->selectAllButton()->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::cssColor(pal.color(QPalette::Highlight))));
 }

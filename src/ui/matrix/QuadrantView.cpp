@@ -3,7 +3,6 @@
 #include "core/board/BoardState.h"
 #include "core/board/PriorityManager.h"
 #include "core/board/SelectionManager.h"
-#include "core/model/TaskTransferable.h"
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/Scheduler.h"
@@ -27,75 +26,16 @@
 
 namespace {
 
-std::function<void()>& hapticPerformer() {
-    static std::function<void()> performer;
-    return performer;
-}
+using MatrixPriorityStyle::badgeInk;
 
-// The priority's overlay while a drag hovers: a tint, the symbol and "Drop to assign <title>".
-class DropOverlay : public QWidget {
-public:
-    DropOverlay(EisenhowerPriority priority, QWidget* parent) : QWidget(parent), m_priority(priority) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = MatrixPriorityStyle::color(m_priority, palette());
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-        QColor fill = palette().color(QPalette::Window);
-        fill.setAlphaF(0.85);
-        p.fillPath(path, fill);
-        p.fillPath(path, CardStyle::withAlpha(ink, 0.1));
-        const int icon = 32;
-        const QRect iconRect(width() / 2 - icon / 2, height() / 2 - icon - 4, icon, icon);
-        p.drawPixmap(iconRect, IconMap::shared().pixmap(MatrixPriorityStyle::symbol(m_priority), iconRect.size(), ink,
-                                                        devicePixelRatioF()));
-        QFont font = this->font();
-        font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.1);
-        p.setFont(font);
-        p.setPen(ink);
-        p.drawText(QRect(0, height() / 2 + 4, width(), 2 * fontMetrics().height()), Qt::AlignHCenter | Qt::AlignTop,
-                   QStringLiteral("Drop to assign %1").arg(MatrixPriorityStyle::title(m_priority)));
-    }
-
-private:
-    EisenhowerPriority m_priority;
-};
 
 }  // namespace
 
-void QuadrantView::setHapticPerformer(std::function<void()> performer) { hapticPerformer() = std::move(performer); }
-
-void QuadrantView::performHaptic() {
-    if (hapticPerformer())
-        hapticPerformer()();
-}
-
-bool QuadrantView::offersTask(const QMimeData& mime) {
-    return mime.hasFormat(TaskTransferable::mimeType()) || mime.hasText();
-}
-
-std::optional<QString> QuadrantView::droppedTaskId(const QMimeData& mime) {
-    const std::optional<TaskTransferable> payload = TaskTransferable::readFrom(mime);
-    if (!payload)
-        return std::nullopt;
-    const QString id = payload->id().trimmed();
-    if (id.isEmpty())
-        return std::nullopt;
-    return id;
-}
-
 QuadrantView::QuadrantView(EisenhowerPriority priority, MatrixTaskModel& model, BoardState& board,
                            DropCallback onTaskDropped, QWidget* parent)
-    : QFrame(parent), m_priority(priority), m_model(model), m_board(board), m_onTaskDropped(std::move(onTaskDropped)) {
+    : MatrixDropTarget(parent), m_priority(priority), m_model(model), m_board(board),
+      m_onTaskDropped(std::move(onTaskDropped)) {
     setObjectName(QStringLiteral("quadrant-") + caseName(priority));
-    setAcceptDrops(true);
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -165,7 +105,10 @@ QuadrantView::QuadrantView(EisenhowerPriority priority, MatrixTaskModel& model, 
     m_stack->addWidget(m_empty);
     layout->addWidget(m_stack, 1);
 
-    m_overlay = new DropOverlay(priority, this);
+    // While a drag hovers: the priority's tint and symbol, "Drop to assign <title>".
+    setDropOverlay(MatrixPriorityStyle::symbol(priority),
+                   QStringLiteral("Drop to assign %1").arg(MatrixPriorityStyle::title(priority)),
+                   [priority](const QPalette& palette) { return MatrixPriorityStyle::color(priority, palette); }, 1.1);
 
     // The quadrant's accessibility actions, also on its context menu.
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -179,30 +122,24 @@ QuadrantView::QuadrantView(EisenhowerPriority priority, MatrixTaskModel& model, 
     refresh();
 }
 
-void QuadrantView::changeEvent(QEvent* event) {
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        refresh();
-}
-
 void QuadrantView::refresh() {
     const QPalette& pal = palette();
     const QColor ink = MatrixPriorityStyle::color(m_priority, pal);
     m_badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 11px; padding: 0 5px; }").arg(MatrixPriorityStyle::rgba(ink), MatrixPriorityStyle::badgeInk(ink)));
+        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 11px; padding: 0 5px; }").arg(MatrixPriorityStyle::cssColor(ink), badgeInk(ink)));
     const QColor headerFill = m_priority == EisenhowerPriority::unsorted
                                   ? CardStyle::withAlpha(CardStyle::secondary(pal), 0.1)
                                   : CardStyle::withAlpha(ink, 0.1);
     m_header->setStyleSheet(QStringLiteral("#quadrantHeader { background: %1; border-top-left-radius: 11px; "
                                            "border-top-right-radius: 11px; }")
-                                .arg(MatrixPriorityStyle::rgba(headerFill)));
+                                .arg(MatrixPriorityStyle::cssColor(headerFill)));
     m_symbol->setPixmap(
         IconMap::shared().pixmap(MatrixPriorityStyle::symbol(m_priority), QSize(22, 22), ink, devicePixelRatioF()));
-    m_description->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(CardStyle::secondary(pal))));
+    m_description->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::cssColor(CardStyle::secondary(pal))));
     m_emptySymbol->setPixmap(IconMap::shared().pixmap(MatrixPriorityStyle::symbol(m_priority), QSize(34, 34),
                                                       CardStyle::withAlpha(ink, 0.3), devicePixelRatioF()));
     m_empty->setStyleSheet(QStringLiteral("#secondaryText { color: %1; } #tertiaryText { color: %2; }")
-                               .arg(MatrixPriorityStyle::rgba(CardStyle::secondary(pal)), MatrixPriorityStyle::rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45))));
+                               .arg(MatrixPriorityStyle::cssColor(CardStyle::secondary(pal)), MatrixPriorityStyle::cssColor(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45))));
     refreshContent();
 }
 
@@ -239,24 +176,11 @@ void QuadrantView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = MatrixPriorityStyle::color(m_priority, palette());
-    const QRectF r = QRectF(rect()).adjusted(m_targeted ? 1.5 : 0.5, m_targeted ? 1.5 : 0.5, m_targeted ? -1.5 : -0.5,
-                                             m_targeted ? -1.5 : -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, 12, 12);
+    const QPainterPath path = outline();
     p.fillPath(path, palette().color(QPalette::Base));
     p.fillPath(path, CardStyle::withAlpha(ink, 0.05));
-    p.setPen(QPen(m_targeted ? ink : CardStyle::withAlpha(ink, 0.3), m_targeted ? 3 : 1));
+    p.setPen(QPen(isTargeted() ? ink : CardStyle::withAlpha(ink, 0.3), isTargeted() ? 3 : 1));
     p.drawPath(path);
-}
-
-void QuadrantView::setTargeted(bool targeted) {
-    if (m_targeted == targeted)
-        return;
-    m_targeted = targeted;
-    m_overlay->setGeometry(rect());
-    m_overlay->setVisible(targeted);
-    m_overlay->raise();
-    update();
 }
 
 void QuadrantView::resetViewState() {
@@ -264,40 +188,14 @@ void QuadrantView::resetViewState() {
     m_list->verticalScrollBar()->setValue(0);
 }
 
-void QuadrantView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData() || !offersTask(*event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    setTargeted(true);
-}
-
-void QuadrantView::dragMoveEvent(QDragMoveEvent* event) {
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void QuadrantView::dragLeaveEvent(QDragLeaveEvent* event) {
-    setTargeted(false);
-    event->accept();
-}
-
-void QuadrantView::dropEvent(QDropEvent* event) {
-    setTargeted(false);
-    if (!event->mimeData() || !offersTask(*event->mimeData())) {
-        event->ignore();
-        return;
-    }
+bool QuadrantView::takeDrop(const QMimeData& mime) {
+    if (!offersTask(mime))
+        return false;
     // The drop is taken whenever the data carries a task form; whether it
     // changes anything is decided on the next turn, as a late data load would.
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    const std::optional<QString> id = droppedTaskId(*event->mimeData());
-    if (!id)
-        return;
-    Scheduler::shared().schedule(0, this, [this, taskId = *id] { applyDrop(taskId); });
+    if (const std::optional<QString> id = droppedTaskId(mime))
+        Scheduler::shared().schedule(0, this, [this, taskId = *id] { applyDrop(taskId); });
+    return true;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/EisenhowerPriority.h"
+#include "ui/matrix/MatrixDropTarget.h"
 
 #include <QFrame>
 #include <QString>
@@ -21,7 +22,7 @@ class QStackedWidget;
 // change itself goes through the screen's callback; 0.1 s later the
 // quadrant checks that it took and hands a failure to the priority manager,
 // which puts the task back.
-class QuadrantView : public QFrame {
+class QuadrantView : public MatrixDropTarget {
     Q_OBJECT
 public:
     using DropCallback = std::function<void(const QString& taskId, EisenhowerPriority priority)>;
@@ -30,17 +31,6 @@ public:
 
     EisenhowerPriority priority() const { return m_priority; }
     MatrixCardList* cardList() const { return m_list; }
-    bool isTargeted() const { return m_targeted; }
-
-    // The dropped task's id from either payload form: a JSON object's "id",
-    // else the trimmed text. None for data with neither or an empty id.
-    static std::optional<QString> droppedTaskId(const QMimeData& mime);
-    // Whether the data offers a form a matrix drop target reads.
-    static bool offersTask(const QMimeData& mime);
-    // The haptic of a confirmed drop; Linux desktops have none, so it is a
-    // hook that tests replace.
-    static void setHapticPerformer(std::function<void()> performer);
-    static void performHaptic();
 
     // A drop of `taskId`, as the drop target runs it after reading the data.
     void applyDrop(const QString& taskId);
@@ -61,18 +51,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool takeDrop(const QMimeData& mime) override;
 
 private:
     // Colours and symbols (made, and on a palette change), then the content.
-    void refresh();
+    void refresh() override;
     // Count, empty state, spoken texts and actions.
     void refreshContent();
-    void setTargeted(bool targeted);
     bool isValidDrop(const class WorkItem& task) const;
     void confirm(const QString& taskId, std::optional<EisenhowerPriority> previous);
 
@@ -80,7 +65,6 @@ private:
     MatrixTaskModel& m_model;
     BoardState& m_board;
     DropCallback m_onTaskDropped;
-    bool m_targeted = false;
     QWidget* m_header = nullptr;
     QLabel* m_symbol = nullptr;
     QLabel* m_title = nullptr;
@@ -90,5 +74,4 @@ private:
     MatrixCardList* m_list = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptySymbol = nullptr;
-    QWidget* m_overlay = nullptr;
 };

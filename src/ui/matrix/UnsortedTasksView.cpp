@@ -23,36 +23,8 @@
 
 namespace {
 
-class RemoveOverlay : public QWidget {
-public:
-    explicit RemoveOverlay(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
+using MatrixPriorityStyle::badgeInk;
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = palette().color(QPalette::Highlight);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-        QColor fill = palette().color(QPalette::Window);
-        fill.setAlphaF(0.85);
-        p.fillPath(path, fill);
-        p.fillPath(path, CardStyle::withAlpha(accent, 0.1));
-        const int icon = 32;
-        const QRect iconRect(width() / 2 - icon / 2, height() / 2 - icon - 4, icon, icon);
-        p.drawPixmap(iconRect, IconMap::shared().pixmap(QStringLiteral("arrow.uturn.backward"), iconRect.size(), accent,
-                                                        devicePixelRatioF()));
-        QFont font = this->font();
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(accent);
-        p.drawText(QRect(0, height() / 2 + 4, width(), 2 * fontMetrics().height()), Qt::AlignHCenter | Qt::AlignTop,
-                   QStringLiteral("Drop to remove priority"));
-    }
-};
 
 QWidget* emptyState(QWidget* parent, QLabel** symbol, const QString& title, const QString& subtitle,
                     const QString& caption, int minimumHeight) {
@@ -96,9 +68,8 @@ QWidget* emptyState(QWidget* parent, QLabel** symbol, const QString& title, cons
 
 UnsortedTasksView::UnsortedTasksView(BoardState& board, Source tasks, QuadrantView::DropCallback onTaskDropped,
                                      QWidget* parent)
-    : QFrame(parent), m_board(board), m_tasks(std::move(tasks)), m_onTaskDropped(std::move(onTaskDropped)) {
+    : MatrixDropTarget(parent), m_board(board), m_tasks(std::move(tasks)), m_onTaskDropped(std::move(onTaskDropped)) {
     setObjectName(QStringLiteral("unsortedTasks"));
-    setAcceptDrops(true);
     m_model = new MatrixTaskModel(
         board,
         [this] {
@@ -183,18 +154,13 @@ UnsortedTasksView::UnsortedTasksView(BoardState& board, Source tasks, QuadrantVi
     m_stack->addWidget(m_noResults);
     layout->addWidget(m_stack, 1);
 
-    m_overlay = new RemoveOverlay(this);
+    setDropOverlay(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Drop to remove priority"),
+                   [](const QPalette& palette) { return palette.color(QPalette::Highlight); });
 
     connect(m_search, &QLineEdit::textChanged, this, &UnsortedTasksView::searchEdited);
     connect(m_clear, &QToolButton::clicked, this, &UnsortedTasksView::clearSearch);
     connect(m_model, &MatrixTaskModel::tasksChanged, this, &UnsortedTasksView::refresh);
     refresh();
-}
-
-void UnsortedTasksView::changeEvent(QEvent* event) {
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        refresh();
 }
 
 QString UnsortedTasksView::searchText() const { return m_search->text(); }
@@ -224,24 +190,24 @@ void UnsortedTasksView::refresh() {
     const int c = m_model->rowCount();
     m_badge->setText(QString::number(n));
     m_badge->setStyleSheet(
-        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 10px; padding: 0 6px; }").arg(MatrixPriorityStyle::rgba(secondary), MatrixPriorityStyle::badgeInk(secondary)));
+        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 10px; padding: 0 6px; }").arg(MatrixPriorityStyle::cssColor(secondary), badgeInk(secondary)));
     m_header->setStyleSheet(QStringLiteral("#unsortedHeader { background: %1; border-top-left-radius: 11px; "
                                            "border-top-right-radius: 11px; }")
-                                .arg(MatrixPriorityStyle::rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.06))));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::rgba(secondary)));
+                                .arg(MatrixPriorityStyle::cssColor(CardStyle::withAlpha(pal.color(QPalette::Text), 0.06))));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(MatrixPriorityStyle::cssColor(secondary)));
     const qreal dpr = devicePixelRatioF();
     m_symbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("tray.2"), QSize(22, 22), secondary, dpr));
     m_searchIcon->setPixmap(IconMap::shared().pixmap(QStringLiteral("magnifyingglass"), QSize(14, 14), secondary, dpr));
     m_clear->setIcon(IconMap::shared().icon(QStringLiteral("xmark.circle.fill"), secondary));
     m_searchBar->setStyleSheet(QStringLiteral("#searchBar { background: %1; border-radius: 6px; } QLineEdit { background: "
                                               "transparent; }")
-                                   .arg(MatrixPriorityStyle::rgba(pal.color(QPalette::Base))));
+                                   .arg(MatrixPriorityStyle::cssColor(pal.color(QPalette::Base))));
     m_emptySymbol->setPixmap(
         IconMap::shared().pixmap(QStringLiteral("tray.2"), QSize(48, 48), CardStyle::withAlpha(secondary, 0.5), dpr));
     m_noResultsSymbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("magnifyingglass"), QSize(34, 34),
                                                           CardStyle::withAlpha(secondary, 0.5), dpr));
     const QString states = QStringLiteral("#secondaryText { color: %1; } #tertiaryText { color: %2; }")
-                               .arg(MatrixPriorityStyle::rgba(secondary), MatrixPriorityStyle::rgba(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45)));
+                               .arg(MatrixPriorityStyle::cssColor(secondary), MatrixPriorityStyle::cssColor(CardStyle::withAlpha(pal.color(QPalette::Text), 0.45)));
     m_empty->setStyleSheet(states);
     m_noResults->setStyleSheet(states);
 
@@ -264,54 +230,15 @@ void UnsortedTasksView::refresh() {
 void UnsortedTasksView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(m_targeted ? 1.5 : 0.5, m_targeted ? 1.5 : 0.5, m_targeted ? -1.5 : -0.5,
-                                             m_targeted ? -1.5 : -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, 12, 12);
+    const QPainterPath path = outline();
     p.fillPath(path, palette().color(QPalette::Window).lighter(palette().color(QPalette::Window).lightness() > 128 ? 102 : 115));
-    p.setPen(QPen(m_targeted ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid), m_targeted ? 3 : 1));
+    p.setPen(QPen(isTargeted() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid), isTargeted() ? 3 : 1));
     p.drawPath(path);
 }
 
-void UnsortedTasksView::setTargeted(bool targeted) {
-    if (m_targeted == targeted)
-        return;
-    m_targeted = targeted;
-    m_overlay->setGeometry(rect());
-    m_overlay->setVisible(targeted);
-    m_overlay->raise();
-    update();
-}
-
-void UnsortedTasksView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData() || !QuadrantView::offersTask(*event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    setTargeted(true);
-}
-
-void UnsortedTasksView::dragMoveEvent(QDragMoveEvent* event) {
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void UnsortedTasksView::dragLeaveEvent(QDragLeaveEvent* event) {
-    setTargeted(false);
-    event->accept();
-}
-
-void UnsortedTasksView::dropEvent(QDropEvent* event) {
-    setTargeted(false);
-    const std::optional<QString> id = event->mimeData() ? QuadrantView::droppedTaskId(*event->mimeData()) : std::nullopt;
-    if (id && applyDrop(*id)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+bool UnsortedTasksView::takeDrop(const QMimeData& mime) {
+    const std::optional<QString> id = droppedTaskId(mime);
+    return id && applyDrop(*id);
 }
 
 bool UnsortedTasksView::applyDrop(const QString& taskId) {
@@ -322,7 +249,7 @@ bool UnsortedTasksView::applyDrop(const QString& taskId) {
     if (!priority || *priority == EisenhowerPriority::unsorted)
         return false;
     m_onTaskDropped(taskId, EisenhowerPriority::unsorted);
-    QuadrantView::performHaptic();
+    performHaptic();
     return true;
 }
 

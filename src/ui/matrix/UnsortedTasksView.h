@@ -19,7 +19,7 @@ class QToolButton;
 // active), the cards or an empty state, and a drop target that takes the
 // priority away from a dropped task. Search results are spoken 800 ms
 // after the last edit.
-class UnsortedTasksView : public QFrame {
+class UnsortedTasksView : public MatrixDropTarget {
     Q_OBJECT
 public:
     using Source = std::function<QList<WorkItemPtr>()>;
@@ -36,7 +36,6 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QToolButton* clearSearchButton() const { return m_clear; }
     bool isSearchBarShown() const;
-    bool isTargeted() const { return m_targeted; }
     QString searchText() const;
     void setSearchText(const QString& text);
 
@@ -55,15 +54,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool takeDrop(const QMimeData& mime) override;
 
 private:
-    void refresh();
-    void setTargeted(bool targeted);
+    void refresh() override;
     void searchEdited(const QString& text);
     void clearSearch();
     int totalCount() const;
@@ -73,7 +67,6 @@ private:
     Source m_tasks;
     MatrixTaskModel* m_model = nullptr;
     QuadrantView::DropCallback m_onTaskDropped;
-    bool m_targeted = false;
     bool m_resetting = false;
     quint64 m_pendingAnnouncement = 0;
     QWidget* m_header = nullptr;
@@ -90,5 +83,4 @@ private:
     QWidget* m_noResults = nullptr;
     QLabel* m_emptySymbol = nullptr;
     QLabel* m_noResultsSymbol = nullptr;
-    QWidget* m_overlay = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/ChartPlotView.h"
 #include "ui/optimize/AgeStyle.h"
+#include "ui/optimize/AgeZoneKey.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -18,7 +19,6 @@
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <QVBoxLayout>
-
 
 // The plot: turns presses, drags, releases and focus changes into the
 // histogram's selection; the arrow keys come through ChartPlotView::onStep.
@@ -59,20 +59,6 @@ private:
     AgeHistogram* m_owner;
 };
 
-namespace {
-QPixmap swatch(const QColor& color, int size, qreal ratio) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(0, 0, size, size), 3, 3);
-    return pixmap;
-}
-}  // namespace
-
 AgeHistogram::PressResult AgeHistogram::pressAt(double x, double width, qsizetype count) {
     // A plot without width (or not laid out yet) cannot place a press.
     if (!(width > 0) || count <= 0) return {PressResult::keep};
@@ -103,11 +89,7 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
         auto* empty = new QVBoxLayout(m_empty);
         empty->setSpacing(16);
         empty->addStretch(1);
-        m_emptySymbol = new QLabel(m_empty);
-        m_emptySymbol->setFixedSize(40, 40);
-        empty->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-        empty->addWidget(AnalyticsStyle::label(tr("No task data available"), AnalyticsStyle::TextStyle::headline, m_empty, true), 0,
-                         Qt::AlignHCenter);
+        m_emptySymbol = AgeZoneKey::addEmptyHeading(empty, m_empty, tr("No task data available"));
         auto* hint = AnalyticsStyle::label(tr("Complete some tasks to view age distribution."), AnalyticsStyle::TextStyle::subheadline,
                                            m_empty, true);
         hint->setAlignment(Qt::AlignCenter);
@@ -174,16 +156,7 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
     legend->setContentsMargins(0, 0, 0, 8);
     legend->setSpacing(16);
     legend->addStretch(1);
-    for (AgeZone zone : allAgeZones()) {
-        auto* item = new QHBoxLayout;
-        item->setSpacing(6);
-        auto* sw = new QLabel(m_legend);
-        sw->setFixedSize(16, 16);
-        m_swatches.append({sw, zone});
-        item->addWidget(sw);
-        item->addWidget(AnalyticsStyle::label(displayName(zone), AnalyticsStyle::TextStyle::caption, m_legend, true));
-        legend->addLayout(item);
-    }
+    m_zoneKey.build(legend, m_legend, 16, 6);
     legend->addStretch(1);
     AccessibleElement::install(m_legend, QAccessible::StaticText, true);
     m_legend->setAccessibleName(tr("Chart legend"));
@@ -307,7 +280,7 @@ void AgeHistogram::applyPalette() {
     if (m_emptySymbol)
         m_emptySymbol->setPixmap(
             AnalyticsStyle::symbol(QStringLiteral("chart.bar.xaxis"), 40, AnalyticsStyle::secondaryText(p), this));
-    for (const auto& [label, zone] : m_swatches) label->setPixmap(swatch(AgeStyle::zoneColor(zone, p), 16, devicePixelRatioF()));
+    m_zoneKey.applyPalette(p, devicePixelRatioF());
     if (!m_chart) return;
     ChartPlotView::styleAxis(m_axisX, p);
     ChartPlotView::styleAxis(m_axisY, p);

@@ -2,6 +2,7 @@
 
 #include "core/analytics/AgeHistogramDataPoint.h"
 #include "ui/analytics/CardFrame.h"
+#include "ui/optimize/AgeZoneKey.h"
 
 #include <optional>
 
@@ -72,5 +73,5 @@ private:
     QWidget* m_legend = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptySymbol = nullptr;
-    QList<std::pair<QLabel*, AgeZone>> m_swatches;
+    AgeZoneKey m_zoneKey;
 };

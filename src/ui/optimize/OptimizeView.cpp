@@ -6,96 +6,38 @@
 #include "core/services/NotificationNames.h"
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
-#include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/BusySpinner.h"
 #include "ui/analytics/CardFrame.h"
 #include "ui/analytics/ChartPlotView.h"
+#include "ui/analytics/KeyActionButton.h"
+#include "ui/analytics/ScreenStates.h"
 #include "ui/optimize/AgeHistogram.h"
 #include "ui/optimize/TaskAgeOverview.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-
-namespace {
-
-// The header's Refresh: Space or Return while focused refresh once per press,
-// and go on to the screen around it while a refresh cannot start.
-class RefreshButton : public QPushButton {
-public:
-    RefreshButton(const QString& text, std::function<bool()> onKey, QWidget* parent)
-        : QPushButton(text, parent), m_onKey(std::move(onKey)) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const int key = event->key();
-        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
-            !(event->modifiers() & ~Qt::KeypadModifier)) {
-            if (m_onKey())
-                event->accept();
-            else
-                event->ignore();
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-    void keyReleaseEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space && !event->modifiers()) {
-            event->accept();
-            return;
-        }
-        QPushButton::keyReleaseEvent(event);
-    }
-
-private:
-    std::function<bool()> m_onKey;
-};
-
-}  // namespace
-
 OptimizeView::OptimizeView(BoardState& board, QWidget* parent) : QWidget(parent), m_board(board) {
     setObjectName(QStringLiteral("OptimizeView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("optimizeScrollArea"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(m_scroll);
-
-    auto* page = new QWidget(m_scroll);
-    page->setObjectName(QStringLiteral("optimizePage"));
-    page->setBackgroundRole(QPalette::Window);
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(24);
-    column->addWidget(buildHeader());
-    m_loadingView = buildLoadingView();
+    m_states = std::make_unique<ScreenStates>(this, QStringLiteral("optimize"));
+    m_states->column()->addWidget(buildHeader());
+    m_loadingView = ScreenStates::loadingView(this, QStringLiteral("optimizeLoadingView"), tr("Analyzing task age..."),
+                                              tr("Loading optimization data"),
+                                              tr("Please wait while tasks are being analyzed"));
     m_emptyView = buildEmptyView();
-    m_analytics = new QWidget(page);
+    m_analytics = new QWidget(m_states->page());
     m_analytics->setObjectName(QStringLiteral("optimizeSections"));
     auto* sections = new QVBoxLayout(m_analytics);
     sections->setContentsMargins(-CardFrame::shadowRoom, 0, -CardFrame::shadowRoom, 0);
     sections->setSpacing(32 - CardFrame::shadowRoom * 2);
-    for (QWidget* content : {m_loadingView, m_emptyView, m_analytics}) {
-        content->setParent(page);
-        content->hide();
-        column->addWidget(content);
-    }
-    column->addStretch(1);
-    m_scroll->setWidget(page);
+    m_states->addStates({m_loadingView, m_emptyView, m_analytics});
 
     // Only while shown; a hidden screen waits for its next appearance.
     for (const QString& name : {QString(NotificationNames::refreshTasksRequested), QString(NotificationNames::boardStateChanged)})
@@ -119,19 +61,13 @@ QWidget* OptimizeView::buildHeader() {
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(8);
-    titles->addWidget(AnalyticsStyle::label(tr("Task Age Optimization"), AnalyticsStyle::TextStyle::largeTitle, header));
-    auto* subtitle = AnalyticsStyle::label(tr("Identify aging work to keep your workflow healthy"),
-                                           AnalyticsStyle::TextStyle::subheadline, header, true);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    column->addLayout(titles);
+    column->addLayout(ScreenStates::titles(header, tr("Task Age Optimization"),
+                                           tr("Identify aging work to keep your workflow healthy")));
 
     auto* status = new QHBoxLayout;
     status->addWidget(AnalyticsStyle::label(tr("Analyzing active tasks"), AnalyticsStyle::TextStyle::caption, header, true));
     status->addStretch(1);
-    m_refreshButton = new RefreshButton(
+    m_refreshButton = new KeyActionButton(
         tr("Refresh"),
         [this] {
             if (m_isLoading) return false;
@@ -147,51 +83,17 @@ QWidget* OptimizeView::buildHeader() {
     return header;
 }
 
-QWidget* OptimizeView::buildLoadingView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("optimizeLoadingView"));
-    view->setFixedHeight(200);
-    auto* column = new QVBoxLayout(view);
-    column->setSpacing(16);
-    column->addStretch(1);
-    auto* spinner = new BusySpinner(29, view);
-    spinner->setAccessibleName(tr("Loading progress indicator"));
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(AnalyticsStyle::label(tr("Analyzing task age..."), AnalyticsStyle::TextStyle::headline, view, true), 0,
-                      Qt::AlignHCenter);
-    column->addStretch(1);
-    AccessibleElement::install(view, QAccessible::StaticText, true);
-    view->setAccessibleName(tr("Loading optimization data"));
-    AccessibleElement::setValue(view, tr("Please wait while tasks are being analyzed"));
-    return view;
-}
-
 QWidget* OptimizeView::buildEmptyView() {
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("optimizeEmptyView"));
-    view->setFixedHeight(300);
-    auto* column = new QVBoxLayout(view);
-    column->setSpacing(20);
-    column->addStretch(1);
-    m_emptySymbol = new QLabel(view);
-    m_emptySymbol->setFixedSize(40, 40);
-    column->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    auto* title = AnalyticsStyle::label(tr("No Active Tasks"), AnalyticsStyle::TextStyle::title, view);
-    title->setFont(AnalyticsStyle::font(AnalyticsStyle::TextStyle::title, font(), QFont::DemiBold));
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* text = AnalyticsStyle::label(
-        tr("Create or import tasks to analyze their age distribution and optimize your workflow."), AnalyticsStyle::TextStyle::body,
-        view, true);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setContentsMargins(40, 0, 40, 0);
-    column->addWidget(text);
-    m_emptyRefresh = new QPushButton(tr("Refresh"), view);
-    m_emptyRefresh->setObjectName(QStringLiteral("optimizeEmptyRefreshButton"));
-    connect(m_emptyRefresh, &QPushButton::clicked, this, &OptimizeView::refreshData);
-    column->addWidget(m_emptyRefresh, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return view;
+    return ScreenStates::emptyView(
+        this, QStringLiteral("optimizeEmptyView"), &m_emptySymbol, tr("No Active Tasks"),
+        tr("Create or import tasks to analyze their age distribution and optimize your workflow."),
+        [this](QWidget* view) {
+            m_emptyRefresh = new QPushButton(tr("Refresh"), view);
+            m_emptyRefresh->setObjectName(QStringLiteral("optimizeEmptyRefreshButton"));
+            connect(m_emptyRefresh, &QPushButton::clicked, this, &OptimizeView::refreshData);
+            return m_emptyRefresh;
+        },
+        false);
 }
 
 void OptimizeView::showEvent(QShowEvent* event) {
@@ -217,7 +119,7 @@ void OptimizeView::generateAnalytics() {
     announce(tr("Analyzing task age data..."));
     // The board is read on this thread on the next turn of the event loop;
     // only plain ages go to the worker, and its result is dropped with the screen.
-    QTimer::singleShot(0, this, [this] {
+    m_states->startWork([this] {
         const QList<WorkItemPtr> tasks = m_board.getAllTasks();
         const QList<double> ages = TaskAgeAnalyzer::agesOf(tasks);
         const qsizetype count = tasks.size();
@@ -282,9 +184,7 @@ void OptimizeView::updateContent() {
         if (m_histogram->plotView()) setTabOrder(m_refreshButton, m_histogram->plotView());
     }
     m_content = next;
-    m_loadingView->setVisible(next == Content::loading);
-    m_emptyView->setVisible(next == Content::empty);
-    m_analytics->setVisible(next == Content::analytics);
+    m_states->show(next == Content::loading ? m_loadingView : next == Content::empty ? m_emptyView : m_analytics);
 }
 
 void OptimizeView::scheduleOverviewUpdate() {

@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class AgeHistogram;
 class BoardState;
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class ScreenStates;
 class TaskAgeOverview;
 
 // The Optimize mode's screen: how old the board's open tasks are, as a
@@ -50,7 +52,6 @@ protected:
 
 private:
     QWidget* buildHeader();
-    QWidget* buildLoadingView();
     QWidget* buildEmptyView();
     void generateAnalytics();
     void finishAnalysis(const QList<AgeHistogramDataPoint>& series, qsizetype taskCount);
@@ -66,7 +67,7 @@ private:
     Content m_content = Content::empty;
     bool m_refreshHadFocus = false;
 
-    QScrollArea* m_scroll = nullptr;
+    std::unique_ptr<ScreenStates> m_states;
     QPushButton* m_refreshButton = nullptr;
     QWidget* m_loadingView = nullptr;
     QWidget* m_emptyView = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/optimize/AgeCardGridView.h"
 #include "ui/optimize/AgeCardModel.h"
 #include "ui/optimize/AgeStyle.h"
+#include "ui/optimize/AgeZoneKey.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,20 +17,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-
 namespace {
-QPixmap swatch(const QColor& color, int size, qreal ratio) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(0, 0, size, size), 3, 3);
-    return pixmap;
-}
-
 // The grid's scroll area: a lighter well behind the cards.
 class GridWell : public QWidget {
 public:
@@ -90,11 +78,7 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     auto* empty = new QVBoxLayout(m_empty);
     empty->setSpacing(16);
     empty->addStretch(1);
-    m_emptySymbol = new QLabel(m_empty);
-    m_emptySymbol->setFixedSize(40, 40);
-    empty->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    empty->addWidget(AnalyticsStyle::label(tr("No tasks to display"), AnalyticsStyle::TextStyle::headline, m_empty, true), 0,
-                     Qt::AlignHCenter);
+    m_emptySymbol = AgeZoneKey::addEmptyHeading(empty, m_empty, tr("No tasks to display"));
     empty->addStretch(1);
     m_body->addWidget(m_empty);
     column->addWidget(m_body);
@@ -105,16 +89,7 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     key->setContentsMargins(0, 8, 0, 8);
     key->setSpacing(16);
     key->addWidget(AnalyticsStyle::label(tr("Size key:"), AnalyticsStyle::TextStyle::caption, m_sizeKey, true));
-    for (AgeZone zone : allAgeZones()) {
-        auto* item = new QHBoxLayout;
-        item->setSpacing(4);
-        auto* sw = new QLabel(m_sizeKey);
-        sw->setFixedSize(12, 12);
-        m_swatches.append({sw, zone});
-        item->addWidget(sw);
-        item->addWidget(AnalyticsStyle::label(displayName(zone), AnalyticsStyle::TextStyle::caption, m_sizeKey, true));
-        key->addLayout(item);
-    }
+    m_zoneKey.build(key, m_sizeKey, 12, 4);
     key->addStretch(1);
     column->addWidget(m_sizeKey);
 
@@ -157,6 +132,5 @@ void TaskAgeCardGrid::changeEvent(QEvent* event) {
 void TaskAgeCardGrid::applyPalette() {
     const QPalette p = palette();
     m_emptySymbol->setPixmap(AnalyticsStyle::symbol(QStringLiteral("tray"), 40, AnalyticsStyle::secondaryText(p), this));
-    for (const auto& [label, zone] : m_swatches)
-        label->setPixmap(swatch(AgeStyle::zoneColor(zone, p), 12, devicePixelRatioF()));
+    m_zoneKey.applyPalette(p, devicePixelRatioF());
 }

@@ -3,6 +3,7 @@
 #include "core/analytics/AgeZone.h"
 #include "core/model/WorkItem.h"
 #include "ui/analytics/CardFrame.h"
+#include "ui/optimize/AgeZoneKey.h"
 
 class AgeCardGridView;
 class AgeCardModel;
@@ -45,5 +46,5 @@ private:
     QLabel* m_emptySymbol = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_sizeKey = nullptr;
-    QList<std::pair<QLabel*, AgeZone>> m_swatches;
+    AgeZoneKey m_zoneKey;
 };

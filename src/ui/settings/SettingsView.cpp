@@ -7,7 +7,6 @@
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "ui/app/PlaceholderPanel.h"
 #include "ui/editors/ColumnSettingsPaneView.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 #include "ui/settings/GeneralSettingsPane.h"
@@ -18,7 +17,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -258,13 +256,6 @@ QWidget* SettingsView::makePane(const Pane& pane) {
     if (pane.id == QLatin1String("taskmanager")) return new TaskManagerSettingsPane(boardForPanes());
     if (pane.id == QLatin1String("wipgauge")) return new WIPGaugePreferencesPane(boardForPanes()->wipGaugeSettings());
     if (pane.id == QLatin1String("columns")) return new ColumnSettingsPaneView(*boardForPanes(), editingEnabled());
-    if (pane.id == QLatin1String("swimlanes")) return new SwimlanesSettingsPaneView(*boardForPanes(), editingEnabled());
-    static const QHash<QString, QString> boardPanes{
-        {QStringLiteral("swimlanes"), QStringLiteral("SwimlanesSettingsPaneView")},
-    };
-    // The board panes get their board and editing flag when they are built; until then the
-    // placeholder carries them for the pane that replaces it.
-    auto* placeholder = new PlaceholderPanel(boardPanes.value(pane.id));
-    placeholder->setProperty("boardEditingEnabled", editingEnabled());
-    return placeholder;
+    // The last of the six panes.
+    return new SwimlanesSettingsPaneView(*boardForPanes(), editingEnabled());
 }

@@ -1,0 +1,126 @@
+#include "ui/analytics/ScreenStates.h"
+
+#include "ui/analytics/AccessibleElement.h"
+#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/BusySpinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using AnalyticsStyle::TextStyle;
+
+ScreenStates::ScreenStates(QWidget* screen, const QString& name) : m_screen(screen) {
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(screen);
+    m_scroll->setObjectName(name + QStringLiteral("ScrollArea"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    m_page = new QWidget(m_scroll);
+    m_page->setObjectName(name + QStringLiteral("Page"));
+    m_page->setBackgroundRole(QPalette::Window);
+    m_page->setAutoFillBackground(true);
+    m_column = new QVBoxLayout(m_page);
+    m_column->setContentsMargins(20, 20, 20, 20);
+    m_column->setSpacing(24);
+}
+
+void ScreenStates::addStates(const QList<QWidget*>& views) {
+    for (QWidget* view : views) {
+        view->setParent(m_page);
+        view->hide();
+        m_column->addWidget(view);
+    }
+    m_states = views;
+    m_column->addStretch(1);
+    m_scroll->setWidget(m_page);
+}
+
+void ScreenStates::show(const QWidget* current) {
+    for (QWidget* view : m_states) view->setVisible(view == current);
+}
+
+void ScreenStates::startWork(std::function<void()> work) { QTimer::singleShot(0, m_screen, std::move(work)); }
+
+QVBoxLayout* ScreenStates::titles(QWidget* header, const QString& title, const QString& subtitle) {
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    titles->addWidget(AnalyticsStyle::label(title, TextStyle::largeTitle, header));
+    auto* sub = AnalyticsStyle::label(subtitle, TextStyle::subheadline, header, true);
+    sub->setWordWrap(true);
+    titles->addWidget(sub);
+    return titles;
+}
+
+QWidget* ScreenStates::loadingView(QWidget* parent, const QString& name, const QString& text,
+                                   const QString& accessibleName, const QString& accessibleValue) {
+    auto* view = new QWidget(parent);
+    view->setObjectName(name);
+    view->setFixedHeight(200);
+    auto* column = centredColumn(view, 16);
+    auto* spinner = new BusySpinner(29, view);
+    spinner->setAccessibleName(QObject::tr("Loading progress indicator"));
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addWidget(AnalyticsStyle::label(text, TextStyle::headline, view, true), 0, Qt::AlignHCenter);
+    endColumn(column);
+    // One element for the screen reader: the spinner and text are read as one.
+    AccessibleElement::install(view, QAccessible::StaticText, true);
+    view->setAccessibleName(accessibleName);
+    AccessibleElement::setValue(view, accessibleValue);
+    return view;
+}
+
+QWidget* ScreenStates::emptyView(QWidget* parent, const QString& name, QLabel** symbol, const QString& title,
+                                 const QString& text, const std::function<QPushButton*(QWidget* view)>& makeButton,
+                                 bool readableWidth) {
+    auto* view = new QWidget(parent);
+    view->setObjectName(name);
+    view->setFixedHeight(300);
+    auto* column = centredColumn(view, 20);
+    *symbol = new QLabel(view);
+    (*symbol)->setFixedSize(40, 40);
+    column->addWidget(*symbol, 0, Qt::AlignHCenter);
+    auto* heading = AnalyticsStyle::label(title, TextStyle::title, view);
+    heading->setFont(AnalyticsStyle::font(TextStyle::title, view->font(), QFont::DemiBold));
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    auto* body = AnalyticsStyle::label(text, TextStyle::body, view, true);
+    body->setContentsMargins(40, 0, 40, 0);
+    if (readableWidth) {
+        addWrappedText(column, body);
+    } else {
+        body->setWordWrap(true);
+        body->setAlignment(Qt::AlignCenter);
+        column->addWidget(body);
+    }
+    column->addWidget(makeButton(view), 0, Qt::AlignHCenter);
+    endColumn(column);
+    return view;
+}
+
+QVBoxLayout* ScreenStates::centredColumn(QWidget* widget, int spacing) {
+    auto* column = new QVBoxLayout(widget);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    return column;
+}
+
+void ScreenStates::endColumn(QVBoxLayout* column) { column->addStretch(1); }
+
+void ScreenStates::addWrappedText(QVBoxLayout* column, QLabel* text) {
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMaximumWidth(560);
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    row->addWidget(text, 1);
+    row->addStretch(0);
+    column->addLayout(row);
+}
