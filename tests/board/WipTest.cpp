@@ -15,6 +15,11 @@ class WipTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
+        freshBoard();
+    }
+    void freshBoard() {
+        board.reset();
+        resetDatabase();
         board = makeBoard();
         todo = board->columns().at(0).id;
         doing = board->columns().at(1).id;
@@ -84,6 +89,56 @@ TEST_F(WipTest, WorkInProgressCountsOpenCardsOfActiveAndOptionallyQueueColumns) 
     EXPECT_EQ(board->calculateSwimLaneIncompleteWorkItems(work), 2);
     EXPECT_EQ(board->calculateColumnTaskCount(doing), 2);
     EXPECT_EQ(board->calculateTotalIncompleteWorkItems(), 4);
+}
+
+// The counts keep what they looked up between calls; whatever changed the
+// board since, the next count sees it.
+TEST_F(WipTest, CountsTakenAgainFollowEveryChangeSinceTheLastCount) {
+    struct Counts {
+        int lane, work, total, doing;
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        Counts after;
+    };
+    const QList<Case> cases{
+        {"nothing", [] {}, {1, 2, 3, 2}},
+        {"the task itself completed", [&] { board->task(QStringLiteral("b"))->setIsComplete(true); }, {1, 1, 2, 1}},
+        {"the task replaced under its id by a completed one",
+         [&] {
+             auto done = plainTask(QStringLiteral("b"));
+             done->setIsComplete(true);
+             board->insertTask(done);
+         },
+         {1, 1, 2, 1}},
+        {"the task removed", [&] { board->removeTask(QStringLiteral("b")); }, {1, 1, 2, 1}},
+        {"the task set given again without it",
+         [&] {
+             BoardState::TaskMap tasks = board->tasks();
+             tasks.remove(QStringLiteral("b"));
+             board->setTasks(tasks);
+         },
+         {1, 1, 2, 1}},
+        {"its place removed", [&] { board->removeTaskPosition(QStringLiteral("b")); }, {1, 1, 3, 1}},
+        {"the card moved to the other lane", [&] { board->moveTask(board->task(QStringLiteral("b")), todo, lane); },
+         {2, 1, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        freshBoard();
+        place(QStringLiteral("a"), todo, lane);
+        place(QStringLiteral("b"), doing, work);
+        place(QStringLiteral("c"), doing, work);
+        // Counted once before the change.
+        EXPECT_EQ(board->calculateSwimLaneIncompleteWorkItems(work), 2) << c.change;
+        EXPECT_EQ(board->calculateTotalIncompleteWorkItems(), 3) << c.change;
+        EXPECT_EQ(board->calculateColumnTaskCount(doing), 2) << c.change;
+        c.apply();
+        EXPECT_EQ(board->calculateSwimLaneIncompleteWorkItems(lane), c.after.lane) << c.change;
+        EXPECT_EQ(board->calculateSwimLaneIncompleteWorkItems(work), c.after.work) << c.change;
+        EXPECT_EQ(board->calculateTotalIncompleteWorkItems(), c.after.total) << c.change;
+        EXPECT_EQ(board->calculateColumnTaskCount(doing), c.after.doing) << c.change;
+    }
 }
 
 TEST_F(WipTest, ThresholdCrossingTable) {

@@ -457,8 +457,6 @@ public:
 private:
     void storeCurrentSwimLaneStates();
     void storeZoomLevel();
-    // Counts the ids of a list whose task is on the board and open.
-    int countOpen(const QStringList& ids) const;
     void trackWIPCounts();
     void scheduleWIPRecount();
 
@@ -763,6 +761,19 @@ private:
     bool m_cellsValid = false;
     // The cells stand as a placement run handed them over: nothing changed since.
     bool m_cellsAsPlaced = false;
+    // The tasks of the cells and of the board, looked up from their ids when
+    // first counted and kept until the cell or the task set changes, so that
+    // the open counts taken after every move look up no id. Completion is
+    // read from the tasks each time.
+    const QList<const WorkItem*>& countedCell(const CellKey& key, const QStringList& ids);
+    const QList<const WorkItem*>& countedTasks();
+    static int countOpen(const QList<const WorkItem*>& tasks);
+    void dropCountedTasks() {
+        m_countedCells.clear();
+        m_countedTasks.reset();
+    }
+    QHash<CellKey, QList<const WorkItem*>> m_countedCells;
+    std::optional<QList<const WorkItem*>> m_countedTasks;
 
     QString m_searchQuery;
     QStringList m_normalizedSearchTokens;

@@ -14,12 +14,14 @@ void BoardState::insertTask(const WorkItemPtr& task) {
     if (!m_tasks.contains(task->id())) ++m_taskIdsVersion;
     m_tasks.insert(task->id(), task);
     m_tasksLastGiven.reset();
+    dropCountedTasks();
     markPlaceChanged(task->id());
 }
 
 void BoardState::removeTask(const QString& taskId) {
     if (m_tasks.remove(taskId) == 0) return;
     m_tasksLastGiven.reset();
+    dropCountedTasks();
     ++m_taskIdsVersion;
     markPlaceChanged(taskId);
 }
@@ -27,6 +29,7 @@ void BoardState::removeTask(const QString& taskId) {
 void BoardState::setTasks(const TaskMap& tasks) {
     m_tasks = tasks;
     m_tasksLastGiven.reset();
+    dropCountedTasks();
     ++m_taskIdsVersion;
     setNeedsRecalculation(true);
 }
@@ -70,6 +73,7 @@ void BoardState::setTaskPositions(const PositionMap& positions, QHash<CellKey, Q
     emit willChange();
     m_taskPositions = positions;
     m_cells = std::move(cells);
+    m_countedCells.clear();
     m_cellOf.clear();
     m_cellOfValid = false;
     m_dirtyTaskIds.clear();
@@ -123,6 +127,7 @@ void BoardState::rebuildDerivedCollections() {
 
 void BoardState::rebuildAllCells() {
     m_cells.clear();
+    m_countedCells.clear();
     // The cell of each id is indexed again only when a few places change
     // next; a whole reload needs no such index.
     m_cellOf.clear();
@@ -159,6 +164,7 @@ void BoardState::applyDirtyCells() {
     for (const QString& id : std::as_const(m_dirtyTaskIds)) {
         const auto filed = m_cellOf.constFind(id);
         if (filed == m_cellOf.cend()) continue;
+        m_countedCells.remove(*filed);
         auto cell = m_cells.find(*filed);
         if (cell != m_cells.end()) {
             cell->removeOne(id);
@@ -170,6 +176,7 @@ void BoardState::applyDirtyCells() {
         const auto place = m_taskPositions.constFind(id);
         if (place == m_taskPositions.cend() || !m_tasks.contains(id)) continue;
         const CellKey key{place->swimLaneId, place->columnId};
+        m_countedCells.remove(key);
         QStringList& cell = m_cells[key];
         const auto at = std::upper_bound(cell.begin(), cell.end(), id,
                                          [this](const QString& a, const QString& b) { return cellLess(a, b); });

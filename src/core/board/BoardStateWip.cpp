@@ -1,8 +1,9 @@
 // Work in progress: open cards per lane, per column and on the whole board,
 // the gauge's thresholds and the notice when a threshold is crossed.
 //
-// The counts read the derived cells directly (no task lists are built), so
-// they stay cheap enough to run after every move.
+// The counts read the derived cells and the tasks they last looked up for
+// them (no task lists are built), so they stay cheap enough to run after
+// every move.
 
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
@@ -14,34 +15,55 @@
 
 #include <algorithm>
 
-int BoardState::countOpen(const QStringList& ids) const {
-    int open = 0;
-    for (const QString& id : ids) {
-        const auto task = m_tasks.constFind(id);
-        if (task != m_tasks.cend() && *task && !(*task)->isComplete()) ++open;
+const QList<const WorkItem*>& BoardState::countedCell(const CellKey& key, const QStringList& ids) {
+    auto counted = m_countedCells.find(key);
+    if (counted == m_countedCells.end()) {
+        QList<const WorkItem*> tasks;
+        tasks.reserve(ids.size());
+        for (const QString& id : ids) {
+            const auto task = m_tasks.constFind(id);
+            if (task != m_tasks.cend() && *task) tasks.append(task->get());
+        }
+        counted = m_countedCells.insert(key, std::move(tasks));
     }
+    return *counted;
+}
+
+const QList<const WorkItem*>& BoardState::countedTasks() {
+    if (!m_countedTasks) {
+        QList<const WorkItem*> tasks;
+        tasks.reserve(m_tasks.size());
+        for (const WorkItemPtr& task : std::as_const(m_tasks))
+            if (task) tasks.append(task.get());
+        m_countedTasks = std::move(tasks);
+    }
+    return *m_countedTasks;
+}
+
+int BoardState::countOpen(const QList<const WorkItem*>& tasks) {
+    int open = 0;
+    for (const WorkItem* task : tasks)
+        if (!task->isComplete()) ++open;
     return open;
 }
 
 int BoardState::calculateSwimLaneIncompleteWorkItems(const QUuid& swimLaneId) {
-    if (m_needsRecalculation) rebuildDerivedCollections();
     // Only the board's lanes have lists; cards naming another lane show nowhere.
     const QList<SwimLane>& lanes = swimLanes();
     if (std::none_of(lanes.begin(), lanes.end(), [&](const SwimLane& l) { return l.id == swimLaneId; })) {
         debug(QStringLiteral("No tasks found for swimlane: ") + uuidText(swimLaneId));
         return 0;
     }
+    if (m_needsRecalculation) rebuildDerivedCollections();
     int open = 0;
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-        if (it.key().first == swimLaneId) open += countOpen(*it);
+        if (it.key().first == swimLaneId) open += countOpen(countedCell(it.key(), *it));
     return open;
 }
 
 int BoardState::calculateTotalIncompleteWorkItems() {
     if (m_needsRecalculation) rebuildDerivedCollections();
-    int open = 0;
-    for (const WorkItemPtr& task : std::as_const(m_tasks))
-        if (task && !task->isComplete()) ++open;
+    const int open = countOpen(countedTasks());
     if (open == 0 && !m_tasks.isEmpty())
         warning(QStringLiteral("No incomplete tasks found, but there are %1 total tasks - might be a calculation issue")
                     .arg(m_tasks.size()));
@@ -60,7 +82,7 @@ int BoardState::calculateColumnTaskCount(const QUuid& columnId) {
     if (m_needsRecalculation) rebuildDerivedCollections();
     int open = 0;
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-        if (it.key().second == columnId) open += countOpen(*it);
+        if (it.key().second == columnId) open += countOpen(countedCell(it.key(), *it));
     return open;
 }
 
@@ -74,7 +96,7 @@ int BoardState::calculateTotalWIP() {
     if (counted.isEmpty()) return 0;
     int open = 0;
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-        if (counted.contains(it.key().second)) open += countOpen(*it);
+        if (counted.contains(it.key().second)) open += countOpen(countedCell(it.key(), *it));
     return open;
 }
 

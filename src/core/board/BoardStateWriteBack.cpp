@@ -285,6 +285,7 @@ BoardState::CompletionStatusResult BoardState::updateTaskCompletionStatus(const 
     }
     m_tasks.insert(taskId, task);
     m_tasksLastGiven.reset();
+    dropCountedTasks();
     if (auto* plainText = dynamic_cast<PlainTextWorkItem*>(task.get()))
         PersistenceManager::shared().savePlainTextTask(*plainText);
     debug(QStringLiteral("Updated completion status for %1: %2 -> %3")

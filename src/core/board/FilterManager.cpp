@@ -216,9 +216,13 @@ void FilterManager::updateFilterActiveState() {
 // ---- the visibility rule
 
 QString FilterManager::taskSourceIdentifier(const WorkItem& task) {
-    if (dynamic_cast<const OmniFocusTask*>(&task)) return QStringLiteral("omnifocus");
-    if (dynamic_cast<const ReminderWorkItem*>(&task)) return QStringLiteral("reminders");
-    if (dynamic_cast<const PlainTextWorkItem*>(&task)) return QStringLiteral("plaintext");
+    // One walk up the task's classes rather than three casts: the filter
+    // panel counts every task of the board after each move.
+    for (const QMetaObject* meta = task.metaObject(); meta; meta = meta->superClass()) {
+        if (meta == &OmniFocusTask::staticMetaObject) return QStringLiteral("omnifocus");
+        if (meta == &ReminderWorkItem::staticMetaObject) return QStringLiteral("reminders");
+        if (meta == &PlainTextWorkItem::staticMetaObject) return QStringLiteral("plaintext");
+    }
     return QStringLiteral("generic");
 }
 

@@ -92,18 +92,60 @@ QStringList BoardCellModel::taskIds() const {
 }
 
 int BoardCellModel::rowOf(const QString& taskId) const {
+    if (!m_rowOfValid)
+        rebuildIndex();
     return m_rowOf.value(taskId, -1);
 }
 
-void BoardCellModel::rebuildIndex() {
+void BoardCellModel::rebuildIndex() const {
+    m_rowOfValid = true;
     m_rowOf.clear();
     m_rowOf.reserve(m_tasks.size());
     for (int i = 0; i < m_tasks.size(); ++i)
         m_rowOf.insert(m_tasks.at(i)->id(), i);
 }
 
+bool BoardCellModel::syncOneRun(const QList<WorkItemPtr>& target) {
+    const qsizetype shown = m_tasks.size();
+    const qsizetype wanted = target.size();
+    qsizetype head = 0;
+    while (head < shown && head < wanted && m_tasks.at(head) == target.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shown - head && tail < wanted - head &&
+           m_tasks.at(shown - 1 - tail) == target.at(wanted - 1 - tail))
+        ++tail;
+    if (head + tail == shown && head + tail == wanted)
+        return true;
+    if (head + tail == shown) {
+        // Ids are unique in a cell, so the run holds no task shown already.
+        beginInsertRows({}, int(head), int(wanted - tail - 1));
+        for (qsizetype k = head; k < wanted - tail; ++k) {
+            m_tasks.insert(k, target.at(k));
+            watch(target.at(k));
+        }
+        m_rowOfValid = false;
+        endInsertRows();
+        return true;
+    }
+    if (head + tail == wanted) {
+        beginRemoveRows({}, int(head), int(shown - tail - 1));
+        for (qsizetype k = head; k < shown - tail; ++k)
+            unwatch(m_tasks.at(k));
+        m_tasks.remove(head, shown - tail - head);
+        m_rowOfValid = false;
+        endRemoveRows();
+        return true;
+    }
+    return false;
+}
+
 void BoardCellModel::sync() {
     const QList<WorkItemPtr> target = m_board.tasksForColumnAndSwimLane(m_columnId, m_swimLaneId);
+    // A card moved in or out changes one row: the rest of the cell is not
+    // looked at again.
+    if (syncOneRun(target))
+        return;
     QSet<QString> targetIds;
     targetIds.reserve(target.size());
     for (const WorkItemPtr& task : target)

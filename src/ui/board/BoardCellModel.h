@@ -60,7 +60,10 @@ signals:
     void taskFieldChanged(const QString& taskId);
 
 private:
-    void rebuildIndex();
+    void rebuildIndex() const;
+    // Takes a change that only inserts or only removes one run of rows,
+    // keeping the rows around it; false when the change is anything else.
+    bool syncOneRun(const QList<WorkItemPtr>& target);
     void watch(const WorkItemPtr& task);
     void unwatch(const WorkItemPtr& task);
 
@@ -68,7 +71,9 @@ private:
     QUuid m_columnId;
     QUuid m_swimLaneId;
     QList<WorkItemPtr> m_tasks;
-    QHash<QString, int> m_rowOf;
+    // Row of each task id, rebuilt when first asked after the rows changed.
+    mutable QHash<QString, int> m_rowOf;
+    mutable bool m_rowOfValid = false;
     QString m_columnName;
     QString m_columnType;
     std::optional<QString> m_focusedTaskId;

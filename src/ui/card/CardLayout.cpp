@@ -219,6 +219,29 @@ CardLayout::HeightKey CardLayout::heightKey(const WorkItem& task, const Options&
     return key;
 }
 
+CardLayout::Header CardLayout::headerFor(int width, double zoom) {
+    Header header;
+    header.pad = scaled(padding, zoom);
+    header.inset = scaled(headerInset, zoom);
+    header.icon = std::max(8, scaled(iconSize + 2.0, zoom));
+    header.width = std::max(width, 2 * header.pad + 2 * header.inset + 60);
+    header.left = header.pad + header.inset;
+    // Without a note an empty place of the note icon's size keeps the status
+    // icon where it is on every card.
+    header.groupInner = header.icon + 4 + header.icon;
+    header.groupWidth = std::max(50, header.groupInner + 8);
+    const int spacing = 8;
+    const int headerWidth = header.width - 2 * header.pad - 2 * header.inset;
+    header.nameWidth = std::max(1, headerWidth - header.groupWidth - spacing);
+    return header;
+}
+
+int CardLayout::nameLineCount(const WorkItem& task, int width, double zoom, const QFont& baseFont) {
+    return int(wrapLines(task.name(), fontsFor(baseFont, zoom).name, headerFor(width, zoom).nameWidth,
+                         maximumNameLines)
+                   .size());
+}
+
 int CardLayout::height(const WorkItem& task, int width, double zoom, const QFont& baseFont, const Options& options) {
     return build(task, width, zoom, baseFont, options, true).m_frame.height();
 }
@@ -229,11 +252,12 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
                              const Options& options, bool measureOnly) {
     CardLayout layout;
     layout.m_zoom = zoom;
-    const int pad = scaled(padding, zoom);
-    const int inset = scaled(headerInset, zoom);
-    const int icon = std::max(8, scaled(iconSize + 2.0, zoom));
+    const Header header = headerFor(width, zoom);
+    const int pad = header.pad;
+    const int inset = header.inset;
+    const int icon = header.icon;
     const int spacingY = scaled(stackSpacing, zoom);
-    width = std::max(width, 2 * pad + 2 * inset + 60);
+    width = header.width;
 
     const Fonts& fonts = fontsFor(baseFont, zoom);
     const double k = fonts.k;
@@ -250,16 +274,13 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
     // right. The group's own paddings and minimum width are fixed sizes.
     const int contentLeft = pad;
     const int contentWidth = width - 2 * pad;
-    const int headerLeft = contentLeft + inset;
-    const int headerWidth = contentWidth - 2 * inset;
+    const int headerLeft = header.left;
+    const int headerWidth = header.width - 2 * pad - 2 * inset;
     const bool hasNote = task.note().has_value();
-    // Without a note an empty place of the note icon's size keeps the status
-    // icon where it is on every card.
-    const int groupInner = icon + 4 + icon;
-    const int groupWidth = std::max(50, groupInner + 8);
+    const int groupInner = header.groupInner;
+    const int groupWidth = header.groupWidth;
     const int groupHeight = icon + 8;
-    const int spacing = 8;
-    const int nameWidth = std::max(1, headerWidth - groupWidth - spacing);
+    const int nameWidth = header.nameWidth;
     const QStringList nameLines = wrapLines(task.name(), nameFont, nameWidth, maximumNameLines);
     layout.m_nameText = nameLines.join(QChar::LineSeparator);
     const QFontMetricsF nameMetrics(nameFont);

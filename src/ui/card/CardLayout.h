@@ -83,6 +83,9 @@ public:
     static HeightKey heightKey(const WorkItem& task, const Options& options);
     // The height compute() gives the card, without laying out its texts.
     static int height(const WorkItem& task, int width, double zoom, const QFont& baseFont, const Options& options);
+    // The lines the card's name takes: with the rest of the height key, all
+    // the name changes of the card's height.
+    static int nameLineCount(const WorkItem& task, int width, double zoom, const QFont& baseFont);
 
     double zoom() const { return m_zoom; }
     // The card's size; its height follows from the parts it shows.
@@ -134,6 +137,15 @@ public:
     bool isAgeing() const { return m_ageing; }
 
 private:
+    // The header row's measures at a card width and zoom.
+    struct Header {
+        int pad = 0, inset = 0, icon = 0;
+        int width = 0;  // the card width, at least what the header needs
+        int left = 0;
+        int groupInner = 0, groupWidth = 0;
+        int nameWidth = 0;
+    };
+    static Header headerFor(int width, double zoom);
     static CardLayout build(const WorkItem& task, int width, double zoom, const QFont& baseFont,
                             const Options& options, bool measureOnly);
 

@@ -258,8 +258,20 @@ int TaskCardDelegate::cardHeight(const WorkItem& task, int width) const {
         return it->height;
     if (m_heights.size() > 100000)
         m_heights.clear();
-    options.helper = m_helper.get();
-    const int height = CardLayout::height(task, width, m_zoom, font, options);
+    // Laying a card out to learn its height costs far more than breaking its
+    // name into lines; a card shaped like one measured before takes its height.
+    if (m_shapeFont != font || m_shapeHeights.size() > 10000) {
+        m_shapeHeights.clear();
+        m_shapeFont = font;
+    }
+    Shape shape{key, CardLayout::nameLineCount(task, width, m_zoom, font), width, m_zoom, m_showProjectInfo};
+    shape.key.name.clear();
+    auto known = m_shapeHeights.constFind(shape);
+    if (known == m_shapeHeights.cend()) {
+        options.helper = m_helper.get();
+        known = m_shapeHeights.insert(shape, CardLayout::height(task, width, m_zoom, font, options));
+    }
+    const int height = *known;
     m_heights.insert(&task, {std::move(key), width, m_zoom, font, m_showProjectInfo, height});
     return height;
 }

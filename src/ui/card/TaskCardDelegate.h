@@ -198,12 +198,30 @@ private:
         bool showProjectInfo = true;
         int height = 0;
     };
+    // Cards alike share their height: the height key with the name's line
+    // count for the name, at one width, zoom, font and project setting.
+    struct Shape {
+        CardLayout::HeightKey key;  // without the name
+        int nameLines = 0;
+        int width = 0;
+        double zoom = 0.0;
+        bool showProjectInfo = true;
+        bool operator==(const Shape&) const = default;
+    };
+    friend size_t qHash(const Shape& shape, size_t seed = 0) {
+        const CardLayout::HeightKey& k = shape.key;
+        return qHashMulti(seed, k.blockedText.value_or(QString()), k.blockedText.has_value(), k.hasNote,
+                          k.hasProject, k.hasTag, k.repeating, k.hasDue, k.hasAge, shape.nameLines, shape.width,
+                          shape.zoom, shape.showProjectInfo);
+    }
     double m_zoom = 1.0;
     bool m_showProjectInfo = true;
     QPointer<TimeManager> m_timeManager;
     std::unique_ptr<TaskHelper> m_helper;
     mutable QHash<const WorkItem*, std::shared_ptr<CachedLayout>> m_layouts;
     mutable QHash<const WorkItem*, CachedHeight> m_heights;
+    mutable QHash<Shape, int> m_shapeHeights;
+    mutable QFont m_shapeFont;  // the font of the shared heights
     mutable QHash<SymbolKey, QPixmap> m_symbols;
     mutable QHash<FrameKey, QPixmap> m_frames;
     CardAnimator* m_animator = nullptr;
