@@ -48,8 +48,11 @@ protected:
         }
         ImportExportTest::TearDown();
     }
-    void save(QWidget* sheet, const QString& name, bool dark) {
-        settle();
+    // settle() waits for the thread pool; a read still on its way is drawn
+    // without it.
+    void save(QWidget* sheet, const QString& name, bool dark, bool settleFirst = true) {
+        if (settleFirst) settle();
+        QCoreApplication::processEvents();
         const QString path = QStringLiteral("%1/%2-%3.png").arg(m_dir, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
         ASSERT_TRUE(sheet->grab().save(path));
     }
@@ -99,7 +102,7 @@ TEST_F(ImportExportScreenshots, BothSheetsInLightAndDark) {
             TaskImportView sheet(*board);
             sheet.show();
             ASSERT_TRUE(sheet.isReadingClipboard());
-            save(&sheet, QStringLiteral("import-reading"), dark);
+            save(&sheet, QStringLiteral("import-reading"), dark, false);
             owner.release();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isReadingClipboard(); }, 10000));
         }

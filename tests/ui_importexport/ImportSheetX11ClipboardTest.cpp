@@ -60,7 +60,7 @@ QByteArray list(int lines) {
 // The sheet opens at once and says it is reading; the list read in parts
 // reaches the preview as a paste would.
 TEST_F(ImportSheetX11Clipboard, OpensWhileTheTextIsOnItsWayThenPreviewsIt) {
-    X11ClipboardOwner owner(display->name(), list(20), {.partSize = 97, .holdAnswers = true});
+    X11ClipboardOwner owner(display->name(), list(20), {.partSize = 37, .holdAnswers = true});
     ASSERT_TRUE(owner.owns());
     auto sheet = open();
     expectReading(*sheet);
@@ -75,7 +75,7 @@ TEST_F(ImportSheetX11Clipboard, OpensWhileTheTextIsOnItsWayThenPreviewsIt) {
     ASSERT_TRUE(sheet->isPreviewMode());
     EXPECT_EQ(sheet->inputEditor()->toPlainText(), QString::fromUtf8(list(20)));
     EXPECT_EQ(sheet->summaryLabel()->text(), "20 tasks found");
-    EXPECT_GT(owner.partsSent(), 10);
+    EXPECT_GE(owner.partsSent(), list(20).size() / 37);  // read in parts
 
     // Paste from Clipboard reads again, the same way.
     QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
