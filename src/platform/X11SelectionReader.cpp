@@ -131,7 +131,8 @@ ClipboardRead X11SelectionReader::read(const QByteArray& displayName, const QByt
     const struct {
         xcb_atom_t target;
         bool latin1;
-    } targets[] = {{c.atom("UTF8_STRING"), false}, {c.atom("text/plain;charset=utf-8"), false}, {XCB_ATOM_STRING, true}};
+    } targets[] = {
+        {c.atom("UTF8_STRING"), false}, {c.atom("text/plain;charset=utf-8"), false}, {XCB_ATOM_STRING, true}};
     for (const auto& [target, latin1] : targets) {
         if (target == XCB_NONE) continue;
         xcb_convert_selection(c.get(), window, selectionAtom, target, property, XCB_CURRENT_TIME);

@@ -108,7 +108,8 @@ TEST_F(X11Selection, ThePasteboardAnswersOnTheContextsThreadAndNotAfterIt) {
         pasteboard.useTestStore(true);
     });
     const QByteArray list = listText(20);
-    auto owner = std::make_unique<X11ClipboardOwner>(display->name(), list, X11ClipboardOwner::Options{.holdAnswers = true});
+    const X11ClipboardOwner::Options held{.holdAnswers = true};
+    auto owner = std::make_unique<X11ClipboardOwner>(display->name(), list, held);
     ASSERT_TRUE(owner->owns());
 
     QObject context;
@@ -127,7 +128,7 @@ TEST_F(X11Selection, ThePasteboardAnswersOnTheContextsThreadAndNotAfterIt) {
     EXPECT_EQ(answer->text, QString::fromUtf8(list));
     EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
 
-    owner = std::make_unique<X11ClipboardOwner>(display->name(), list, X11ClipboardOwner::Options{.holdAnswers = true});
+    owner = std::make_unique<X11ClipboardOwner>(display->name(), list, held);
     bool called = false;
     {
         QObject gone;

@@ -26,9 +26,9 @@
 class XvfbDisplay {
 public:
     // Starts Xvfb on a display the server itself finds free (it writes the
-    // number back), so parallel test runs never share one, and that does not
-    // reset (refusing connections) each time its last client goes; name() is empty
-    // when it could not be started (the caller fails the test).
+    // number back), so parallel test runs never share one. -noreset: a server
+    // that resets when its last client goes refuses connections meanwhile.
+    // name() is empty when it could not be started (the caller fails the test).
     XvfbDisplay() {
         m_server.setProgram(QStringLiteral("Xvfb"));
         m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),

@@ -99,7 +99,8 @@ TEST_F(ImportSheetX11Clipboard, AHugeClipboardIsRefusedWithoutReadingItAll) {
     ASSERT_TRUE(waitForRead(*sheet));
     EXPECT_FALSE(sheet->isPreviewMode());
     ASSERT_TRUE(sheet->inputMessage()->isVisible());
-    EXPECT_TRUE(sheet->inputMessage()->text().startsWith("This text is too long to import (more than 100,000 characters)"))
+    EXPECT_TRUE(
+        sheet->inputMessage()->text().startsWith("This text is too long to import (more than 100,000 characters)"))
         << sheet->inputMessage()->text().toStdString();
     EXPECT_TRUE(sheet->inputEditor()->toPlainText().isEmpty());
     EXPECT_TRUE(sheet->pasteButton()->isEnabled());
