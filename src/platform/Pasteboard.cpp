@@ -1,8 +1,22 @@
 #include "platform/Pasteboard.h"
 
+#include "platform/X11SelectionReader.h"
+
 #include <QClipboard>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+ClipboardRead bounded(const std::optional<QString>& text, qsizetype maxLength) {
+    if (!text) return {};
+    if (text->size() > maxLength) return {ClipboardRead::Status::tooLong, {}, {}};
+    return {ClipboardRead::Status::text, *text, {}};
+}
+
+}  // namespace
 
 Pasteboard& Pasteboard::shared() {
     static Pasteboard pasteboard;
@@ -21,6 +35,36 @@ std::optional<QString> Pasteboard::text() const {
     const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
     if (!data || !data->hasText()) return std::nullopt;
     return data->text();
+}
+
+bool Pasteboard::readText(qsizetype maxLength, QObject* context,
+                          std::function<void(const ClipboardRead&)> done) const {
+    QString display;
+    int timeout = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_testStore) {
+            ++m_testReads;
+            const ClipboardRead read = bounded(m_testText, maxLength);
+            lock.unlock();
+            done(read);
+            return true;
+        }
+        display = m_x11Display;
+        timeout = m_x11Timeout;
+    }
+    if (display.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Text we put there ourselves is already in memory.
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard && !clipboard->ownsClipboard()) display = qEnvironmentVariable("DISPLAY");
+    }
+    if (display.isEmpty()) {
+        done(bounded(text(), maxLength));
+        return true;
+    }
+    QtConcurrent::run(&X11SelectionReader::read, display.toLocal8Bit(), QByteArray("CLIPBOARD"), maxLength, timeout)
+        .then(context, [done = std::move(done)](const ClipboardRead& read) { done(read); });
+    return false;
 }
 
 bool Pasteboard::hasText() const {
@@ -79,6 +123,12 @@ void Pasteboard::setTestStoreRefusesWrites(bool refuse) {
 bool Pasteboard::isUsingTestStore() const {
     QMutexLocker lock(&m_mutex);
     return m_testStore;
+}
+
+void Pasteboard::useX11Display(const QString& name, int timeoutMs) {
+    QMutexLocker lock(&m_mutex);
+    m_x11Display = name;
+    m_x11Timeout = timeoutMs;
 }
 
 int Pasteboard::testStoreReads() const {

@@ -1,6 +1,11 @@
 """Import a markdown checkbox list, then export the board as text and compare
 it with what went in: every line comes back once, with its check mark and
-its tag."""
+its tag. Then open the import sheet over another program's clipboard: a list
+arrives in the preview, and 10 MB is refused while the window stays live."""
+
+import contextlib
+import shutil
+import subprocess
 
 import journey
 from journey import check, wait_for
@@ -11,6 +16,25 @@ TITLES = ["Buy milk", "Fix the bike", "Send the letter"]
 
 def board_titles(app):
     return sorted(t for titles in journey.cards_by_column(app).values() for t in titles)
+
+
+@contextlib.contextmanager
+def clipboard_owner(data):
+    """Another program (xclip) holding the clipboard with these bytes."""
+    if not shutil.which("xclip"):
+        raise journey.JourneyFailure("xclip is not installed (scripts/install-deps installs it)")
+    owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-i"], stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        owner.stdin.write(data)
+        owner.stdin.close()
+        wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"],
+                                        capture_output=True, timeout=10).returncode == 0,
+                 what="xclip holding the clipboard")
+        yield
+    finally:
+        owner.kill()
+        owner.wait()
 
 
 def run(j):
@@ -39,6 +63,24 @@ def run(j):
     j.note(f"exported: {exported}")
     check(sorted(exported) == sorted(MARKDOWN), f"the export differs from the import: {exported}")
     j.screenshot("export")
+    app.press("push button", "Cancel", within=exporter)
+    app.wait_gone("dialog", "Export Tasks")
+
+    with clipboard_owner("- [ ] Water the plants #home\n- [ ] Call the bank\n".encode()):
+        importer = journey.open_by_menu(app, ("Edit", "Import Tasks from Text"), "Import Tasks")
+        preview = app.find("list", "Tasks to import", within=importer)
+        wait_for(lambda: sorted(journey.name_of(a) for a in journey.find_all_now(preview, "list item")) ==
+                 ["Call the bank", "Water the plants"], what="the clipboard's two tasks in the preview")
+        app.press("push button", "Cancel", within=importer)
+        app.wait_gone("dialog", "Import Tasks")
+
+    with clipboard_owner(b"- [ ] " + b"a" * (10 * 1024 * 1024)):
+        importer = journey.open_by_menu(app, ("Edit", "Import Tasks from Text"), "Import Tasks")
+        app.find(contains="This text is too long to import", within=importer)
+        j.screenshot("import-too-long")
+        check(app.find("push button", "Paste from Clipboard", within=importer) is not None, "the Paste button")
+        app.press("push button", "Cancel", within=importer)
+        app.wait_gone("dialog", "Import Tasks")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 
 #include <QFile>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,4 +41,33 @@ TEST(Pasteboard, TestStoreKeepsTextAwayFromTheRealClipboard) {
     EXPECT_EQ(p.text(), std::optional<QString>(QString()));  // empty text is still text
     p.clear();
     EXPECT_FALSE(p.text().has_value());
+}
+
+// A bounded read of the test store answers at once, never with more than the limit.
+TEST(Pasteboard, ABoundedReadOfTheTestStoreAnswersAtOnce) {
+    Pasteboard& p = Pasteboard::shared();
+    ASSERT_TRUE(p.isUsingTestStore());
+    struct Case {
+        std::optional<QString> stored;
+        ClipboardRead::Status status;
+    };
+    const QList<Case> cases{
+        {std::nullopt, ClipboardRead::Status::noText},
+        {QStringLiteral("12345"), ClipboardRead::Status::text},
+        {QStringLiteral("123456"), ClipboardRead::Status::tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or(QStringLiteral("(none)")).toStdString());
+        p.clear();
+        if (c.stored) p.setText(*c.stored);
+        const int before = p.testStoreReads();
+        std::optional<ClipboardRead> answer;
+        QObject context;
+        EXPECT_TRUE(p.readText(5, &context, [&](const ClipboardRead& read) { answer = read; }));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->text, c.status == ClipboardRead::Status::text ? *c.stored : QString());
+        EXPECT_EQ(p.testStoreReads() - before, 1);
+    }
+    p.clear();
 }

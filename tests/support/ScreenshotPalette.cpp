@@ -26,6 +26,9 @@ QPalette darkScreenshotPalette() {
     p.setColor(QPalette::ToolTipBase, base);
     p.setColor(QPalette::ToolTipText, text);
     p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    // Dark themes give links a light blue; Qt's default blue is unreadable here.
+    p.setColor(QPalette::Link, QColor(0x4e, 0xa6, 0xea));
+    p.setColor(QPalette::LinkVisited, QColor(0xa0, 0x8c, 0xe6));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));

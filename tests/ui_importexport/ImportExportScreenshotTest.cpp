@@ -1,5 +1,6 @@
 #include "ui_importexport/ImportExportTestSupport.h"
 #include "support/ScreenshotFixture.h"
+#include "support/X11Clipboard.h"
 
 #include "core/board/SelectionManager.h"
 #include "core/plaintext/PlainTextTaskParser.h"
@@ -10,6 +11,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -34,8 +36,10 @@ protected:
             board->importPlainTextTasks({task}, columnId(columns[i]));
         }
     }
-    void save(QWidget* sheet, const QString& name, bool dark) {
-        settle();
+    // settle() waits for the thread pool; a read still on its way is drawn
+    // without it.
+    void save(QWidget* sheet, const QString& name, bool dark, bool settleFirst = true) {
+        if (settleFirst) settle();
         ScreenshotFixture::save(sheet, name, dark);
     }
 };
@@ -60,6 +64,40 @@ TEST_F(ImportExportScreenshots, BothSheetsInLightAndDark) {
             QTest::mouseClick(sheet.backButton(), Qt::LeftButton);
             QTest::mouseClick(sheet.previewButton(), Qt::LeftButton);
             save(&sheet, QStringLiteral("import-no-checkbox"), dark);
+            QTest::mouseClick(sheet.backButton(), Qt::LeftButton);
+            sheet.inputEditor()->setPlainText(QStringLiteral("- [ ] Short task\n").repeated(7000));
+            QTest::mouseClick(sheet.previewButton(), Qt::LeftButton);
+            save(&sheet, QStringLiteral("import-too-long"), dark);
+        }
+        {
+            // Opening over another program's clipboard that has not answered yet.
+            XvfbDisplay display;
+            ASSERT_FALSE(display.name().isEmpty()) << "could not start Xvfb";
+            X11ClipboardOwner owner(display.name(), "- [ ] Water the plants\n", {.holdAnswers = true});
+            ASSERT_TRUE(owner.owns());
+            Pasteboard::shared().useTestStore(false);
+            Pasteboard::shared().useX11Display(QString::fromLatin1(display.name()));
+            const auto restore = qScopeGuard([] {
+                Pasteboard::shared().useX11Display(QString());
+                Pasteboard::shared().useTestStore(true);
+            });
+            TaskImportView sheet(*board);
+            sheet.show();
+            ASSERT_TRUE(sheet.isReadingClipboard());
+            save(&sheet, QStringLiteral("import-reading"), dark, false);
+            owner.release();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isReadingClipboard(); }, 10000));
+        }
+        {
+            TaskImportView sheet(*board);
+            sheet.show();
+            sheet.inputEditor()->setPlainText(QStringLiteral("- [ ] Draft the budget #work\n- [ ] Call the bank"));
+            QTest::mouseClick(sheet.previewButton(), Qt::LeftButton);
+            QTest::mouseClick(sheet.importButton(), Qt::LeftButton);
+            ASSERT_TRUE(sheet.confirmation());
+            settle();
+            save(sheet.confirmation(), QStringLiteral("import-done"), dark);
+            sheet.confirmation()->close();
         }
         board->selectionManager().selectTask(board->getAllPlainTextTasks().first()->id(), false);
         {

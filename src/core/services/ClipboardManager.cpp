@@ -11,6 +11,11 @@ ClipboardManager& ClipboardManager::shared() {
 
 std::optional<QString> ClipboardManager::readFromClipboard() const { return Pasteboard::shared().text(); }
 
+bool ClipboardManager::readFromClipboard(qsizetype maxLength, QObject* context,
+                                         std::function<void(const ClipboardRead&)> done) const {
+    return Pasteboard::shared().readText(maxLength, context, std::move(done));
+}
+
 bool ClipboardManager::clipboardHasText() const { return Pasteboard::shared().hasText(); }
 
 bool ClipboardManager::writeToClipboard(const QString& text) const {

@@ -184,6 +184,11 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     m_paste = new QPushButton(QStringLiteral("Paste from Clipboard"), input);
     m_paste->setAutoDefault(false);
     inButtons->addWidget(m_paste);
+    m_readingStatus = sheetchrome::caption(QStringLiteral("Reading the clipboard…"), input, true);
+    m_readingStatus->setObjectName(QStringLiteral("readingStatus"));
+    m_readingStatus->setAccessibleName(m_readingStatus->text());
+    m_readingStatus->hide();
+    inButtons->addWidget(m_readingStatus);
     inButtons->addStretch(1);
     m_inputCancel = new QPushButton(QStringLiteral("Cancel"), input);
     m_inputCancel->setAutoDefault(false);
@@ -294,6 +299,7 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
 }
 
 void TaskImportView::syncPasteButton() {
+    if (m_reading) return;
     // From the clipboard's formats only: its text may be megabytes.
     m_paste->setEnabled(ClipboardManager::shared().clipboardHasText());
 }
@@ -336,13 +342,10 @@ void TaskImportView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_appeared) return;
     m_appeared = true;
-    // Whatever text the clipboard holds is taken at once, read this once.
-    const std::optional<QString> text = ClipboardManager::shared().readFromClipboard();
-    syncPasteButtonTo(text);
-    if (text)
-        paste(*text);
-    else
-        m_input->setFocus();
+    // Whatever text the clipboard holds is taken as soon as it arrives; the
+    // editor is ready for typing meanwhile.
+    m_input->setFocus();
+    readClipboard(true);
 }
 
 void TaskImportView::keyPressEvent(QKeyEvent* event) {
@@ -362,11 +365,16 @@ void TaskImportView::onCtrlReturn() {
     }
 }
 
+QString TaskImportView::tooLongReason(std::optional<qsizetype> length) {
+    const QString size = length ? QStringLiteral("%1 characters").arg(QLocale().toString(qlonglong(*length)))
+                                : QStringLiteral("more than %1 characters").arg(QLocale().toString(maxInputLength));
+    return QStringLiteral("This text is too long to import (%1). A list can hold at most %2 characters; import it "
+                          "in smaller parts.")
+        .arg(size, QLocale().toString(maxInputLength));
+}
+
 QString TaskImportView::unreadableReason(const QString& text) {
-    if (text.size() > maxInputLength)
-        return QStringLiteral("This text is too long to import (%1 characters). A list can hold at most %2 "
-                              "characters; import it in smaller parts.")
-            .arg(QLocale().toString(qlonglong(text.size())), QLocale().toString(maxInputLength));
+    if (text.size() > maxInputLength) return tooLongReason(text.size());
     // Bytes that were not valid UTF-8 arrive as replacement characters;
     // stray surrogates and NUL characters come from binary data.
     if (!text.isValidUtf16() || text.contains(QChar::ReplacementCharacter) || text.contains(QChar(0)))
@@ -381,10 +389,47 @@ void TaskImportView::showInputMessage(const QString& text) {
     m_inputMessage->show();
 }
 
-void TaskImportView::pasteFromClipboard() {
-    const std::optional<QString> text = ClipboardManager::shared().readFromClipboard();
-    syncPasteButtonTo(text);
-    if (text) paste(*text);
+void TaskImportView::pasteFromClipboard() { readClipboard(false); }
+
+void TaskImportView::readClipboard(bool opening) {
+    if (m_reading) return;
+    m_reading = true;
+    m_paste->setEnabled(false);
+    m_paste->setAccessibleDescription(m_readingStatus->text());
+    m_readingStatus->show();
+    // Bounded: the text is never held beyond what the sheet accepts.
+    ClipboardManager::shared().readFromClipboard(maxInputLength, this, [this, opening](const ClipboardRead& read) {
+        onClipboardRead(read, opening);
+    });
+}
+
+void TaskImportView::onClipboardRead(const ClipboardRead& read, bool opening) {
+    m_reading = false;
+    m_readingStatus->hide();
+    m_paste->setAccessibleDescription(QString());
+    // Text typed (or previewed) while the clipboard was being read is the
+    // user's choice: what arrives afterwards does not replace it.
+    const bool userWentOn = opening && (isPreviewMode() || !m_input->toPlainText().isEmpty());
+    switch (read.status) {
+    case ClipboardRead::Status::text:
+        syncPasteButtonTo(read.text);
+        if (!read.text.isEmpty() && !userWentOn) paste(read.text);
+        break;
+    case ClipboardRead::Status::noText:
+        syncPasteButtonTo(std::nullopt);
+        break;
+    case ClipboardRead::Status::tooLong:
+        m_paste->setEnabled(true);
+        if (!userWentOn) showInputMessage(tooLongReason(std::nullopt));
+        break;
+    case ClipboardRead::Status::failed:
+        m_paste->setEnabled(true);
+        warning(QStringLiteral("Could not read the clipboard: %1").arg(read.problem));
+        if (!userWentOn)
+            showInputMessage(QStringLiteral("The clipboard could not be read: %1. Try Paste from Clipboard again.")
+                                 .arg(read.problem));
+        break;
+    }
 }
 
 void TaskImportView::paste(const QString& text) {

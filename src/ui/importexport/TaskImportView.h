@@ -2,6 +2,7 @@
 
 #include "core/plaintext/ParsedPlainTextTask.h"
 #include "core/services/Loggable.h"
+#include "platform/ClipboardRead.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -45,13 +46,18 @@ public:
     // Reads the editor's text and shows the preview; refuses text that is
     // too long or not readable, with a message on the input page.
     void parseInput();
-    // Replaces the editor's text with the clipboard's and previews it.
+    // Replaces the editor's text with the clipboard's and previews it, once
+    // the clipboard's text has arrived.
     void pasteFromClipboard();
+    // Whether the clipboard's text is on its way (the sheet stays usable).
+    bool isReadingClipboard() const { return m_reading; }
     // Stores and places the previewed tasks; runs once per sheet.
     void importTasks();
 
     QPlainTextEdit* inputEditor() const { return m_input; }
     QPushButton* pasteButton() const { return m_paste; }
+    // "Reading the clipboard…" beside Paste while the text is on its way.
+    QLabel* readingStatus() const { return m_readingStatus; }
     QPushButton* previewButton() const { return m_previewButton; }
     QPushButton* backButton() const { return m_back; }
     QPushButton* importButton() const { return m_import; }
@@ -76,6 +82,11 @@ protected:
 private:
     // Why a text cannot be read as a task list; empty when it can.
     static QString unreadableReason(const QString& text);
+    // The message for a text over the limit; without its length when the
+    // read stopped at the limit.
+    static QString tooLongReason(std::optional<qsizetype> length);
+    void readClipboard(bool opening);
+    void onClipboardRead(const ClipboardRead& read, bool opening);
     void showInputMessage(const QString& text);
     void syncPasteButton();
     void syncPasteButtonTo(const std::optional<QString>& text);
@@ -93,12 +104,14 @@ private:
     int m_importedCount = 0;
     int m_failedCount = 0;
     bool m_appeared = false;
+    bool m_reading = false;
 
     QToolButton* m_close = nullptr;
     QStackedWidget* m_pages;
     QPlainTextEdit* m_input;
     QLabel* m_inputMessage;
     QPushButton* m_paste;
+    QLabel* m_readingStatus;
     QPushButton* m_inputCancel;
     QPushButton* m_previewButton;
     QLabel* m_summary;

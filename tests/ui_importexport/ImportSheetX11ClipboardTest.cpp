@@ -1,0 +1,139 @@
+#include "ui_importexport/ImportExportTestSupport.h"
+
+#include "support/X11Clipboard.h"
+#include "ui/importexport/TaskImportView.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace {
+
+// The sheet reading another program's clipboard over a real X server: the
+// sheet runs on the test's platform while its clipboard reads go to an Xvfb
+// of the test's own, where an owner on a second connection serves the text.
+class ImportSheetX11Clipboard : public ImportExportTest {
+protected:
+    static void SetUpTestSuite() { display = std::make_unique<XvfbDisplay>(); }
+    static void TearDownTestSuite() { display.reset(); }
+    void SetUp() override {
+        ImportExportTest::SetUp();
+        // CI has Xvfb: a display that cannot be started is a failure, not a skip.
+        ASSERT_FALSE(display->name().isEmpty()) << "could not start Xvfb";
+        makeBoard();
+        Pasteboard::shared().useTestStore(false);
+        Pasteboard::shared().useX11Display(QString::fromLatin1(display->name()), 400);
+    }
+    void TearDown() override {
+        Pasteboard::shared().useX11Display(QString());
+        ImportExportTest::TearDown();
+    }
+    std::unique_ptr<TaskImportView> open() {
+        auto sheet = std::make_unique<TaskImportView>(*board);
+        sheet->show();
+        sheet->activateWindow();
+        QApplication::setActiveWindow(sheet.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        return sheet;
+    }
+    static bool waitForRead(TaskImportView& sheet) {
+        return QTest::qWaitFor([&] { return !sheet.isReadingClipboard(); }, 10000);
+    }
+    static void expectReading(TaskImportView& sheet) {
+        EXPECT_TRUE(sheet.isReadingClipboard());
+        EXPECT_FALSE(sheet.pasteButton()->isEnabled());
+        EXPECT_TRUE(sheet.readingStatus()->isVisible());
+        EXPECT_EQ(sheet.readingStatus()->accessibleName(), "Reading the clipboard…");
+        EXPECT_EQ(sheet.pasteButton()->accessibleDescription(), "Reading the clipboard…");
+    }
+    static std::unique_ptr<XvfbDisplay> display;
+};
+std::unique_ptr<XvfbDisplay> ImportSheetX11Clipboard::display;
+
+QByteArray list(int lines) {
+    QString text;
+    for (int i = 1; i <= lines; ++i) text += QStringLiteral("- [ ] Café 日本 task %1 #home\n").arg(i);
+    return text.toUtf8();
+}
+
+// The sheet opens at once and says it is reading; the list read in parts
+// reaches the preview as a paste would.
+TEST_F(ImportSheetX11Clipboard, OpensWhileTheTextIsOnItsWayThenPreviewsIt) {
+    X11ClipboardOwner owner(display->name(), list(20), {.partSize = 37, .holdAnswers = true});
+    ASSERT_TRUE(owner.owns());
+    auto sheet = open();
+    expectReading(*sheet);
+    EXPECT_FALSE(sheet->isPreviewMode());
+    EXPECT_TRUE(sheet->inputEditor()->hasFocus());
+
+    owner.release();
+    ASSERT_TRUE(waitForRead(*sheet));
+    EXPECT_FALSE(sheet->readingStatus()->isVisible());
+    EXPECT_TRUE(sheet->pasteButton()->isEnabled());
+    EXPECT_TRUE(sheet->pasteButton()->accessibleDescription().isEmpty());
+    ASSERT_TRUE(sheet->isPreviewMode());
+    EXPECT_EQ(sheet->inputEditor()->toPlainText(), QString::fromUtf8(list(20)));
+    EXPECT_EQ(sheet->summaryLabel()->text(), "20 tasks found");
+    EXPECT_GE(owner.partsSent(), list(20).size() / 37);  // read in parts
+
+    // Paste from Clipboard reads again, the same way.
+    QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
+    X11ClipboardOwner next(display->name(), list(3), {.holdAnswers = true});
+    ASSERT_TRUE(next.owns());
+    QTest::mouseClick(sheet->pasteButton(), Qt::LeftButton);
+    expectReading(*sheet);
+    next.release();
+    ASSERT_TRUE(waitForRead(*sheet));
+    ASSERT_TRUE(sheet->isPreviewMode());
+    EXPECT_EQ(sheet->summaryLabel()->text(), "3 tasks found");
+}
+
+// 10 MB: the read stops at the sheet's limit and says the text is too long;
+// the editor stays empty and usable.
+TEST_F(ImportSheetX11Clipboard, AHugeClipboardIsRefusedWithoutReadingItAll) {
+    const QByteArray huge = QByteArray("- [ ] ") + QByteArray(10 * 1024 * 1024, 'a');
+    X11ClipboardOwner owner(display->name(), huge, {.partSize = 256 * 1024});
+    ASSERT_TRUE(owner.owns());
+    auto sheet = open();
+    ASSERT_TRUE(waitForRead(*sheet));
+    EXPECT_FALSE(sheet->isPreviewMode());
+    ASSERT_TRUE(sheet->inputMessage()->isVisible());
+    EXPECT_TRUE(
+        sheet->inputMessage()->text().startsWith("This text is too long to import (more than 100,000 characters)"))
+        << sheet->inputMessage()->text().toStdString();
+    EXPECT_TRUE(sheet->inputEditor()->toPlainText().isEmpty());
+    EXPECT_TRUE(sheet->pasteButton()->isEnabled());
+    EXPECT_LE(owner.bytesSent(), 2 * 256 * 1024);
+}
+
+// What the user typed while the text was on its way is kept; an owner that
+// never answers ends the wait with a message, not a frozen sheet.
+TEST_F(ImportSheetX11Clipboard, TypingWhileReadingWinsAndASilentOwnerIsReported) {
+    {
+        X11ClipboardOwner owner(display->name(), list(5), {.holdAnswers = true});
+        ASSERT_TRUE(owner.owns());
+        auto sheet = open();
+        expectReading(*sheet);
+        QTest::keyClicks(sheet->inputEditor(), QStringLiteral("- [ ] Mine"));
+        EXPECT_TRUE(sheet->previewButton()->isEnabled());
+        owner.release();
+        ASSERT_TRUE(waitForRead(*sheet));
+        EXPECT_EQ(sheet->inputEditor()->toPlainText(), "- [ ] Mine");
+        EXPECT_FALSE(sheet->isPreviewMode());
+        EXPECT_TRUE(sheet->pasteButton()->isEnabled());
+    }
+    {
+        X11ClipboardOwner silent(display->name(), list(5), {.holdAnswers = true});
+        ASSERT_TRUE(silent.owns());
+        auto sheet = open();
+        ASSERT_TRUE(waitForRead(*sheet));
+        ASSERT_TRUE(sheet->inputMessage()->isVisible());
+        EXPECT_TRUE(sheet->inputMessage()->text().startsWith("The clipboard could not be read"))
+            << sheet->inputMessage()->text().toStdString();
+        EXPECT_TRUE(sheet->pasteButton()->isEnabled());
+        EXPECT_FALSE(sheet->readingStatus()->isVisible());
+    }
+}
+
+}  // namespace
