@@ -37,12 +37,12 @@ QList<ThroughputDataPoint> linePoints(ThroughputPeriod period, const QList<qint6
 }
 
 QList<StackedThroughputDataPoint> stackedPoints(const QList<std::pair<qint64, qint64>>& counts,
-                                                const QDateTime& first = utcAt("2025-03-01T14:37:00Z")) {
+                                                const QDateTime& first = utcAt("2025-03-01T14:37:00Z"),
+                                                ThroughputPeriod period = ThroughputPeriod::daily) {
     QList<StackedThroughputDataPoint> points;
     for (int i = 0; i < counts.size(); ++i) {
-        const QDateTime date = first.addDays(i);
-        points.append({QUuid::createUuid(), date, ThroughputPeriod::daily, counts[i].first, counts[i].second,
-                       date.toString("MMM d")});
+        const QDateTime date = period == ThroughputPeriod::weekly ? first.addDays(7 * i) : first.addDays(i);
+        points.append({QUuid::createUuid(), date, period, counts[i].first, counts[i].second, date.toString("MMM d")});
     }
     return points;
 }
@@ -193,6 +193,26 @@ TEST_F(ChartsTest, ANewPeriodMovesTheSelectionToThePointThatHoldsItsDate) {
     EXPECT_EQ(chart.tooltipTitle()->text(), weekly[1].label);
     // New data of the same period keep the selection as it was.
     chart.setData(linePoints(ThroughputPeriod::weekly, {1, 1, 1}), ThroughputPeriod::weekly);
+    EXPECT_EQ(chart.selectedDataPoint()->id, weekly[1].id);
+}
+
+TEST_F(ChartsTest, ANewPeriodMovesTheStackedSelectionToTheColumnThatHoldsItsDate) {
+    QList<std::pair<qint64, qint64>> daily(21, {1, 0});
+    daily[9] = {3, 1};
+    StackedThroughputChart chart(stackedPoints(daily), ThroughputPeriod::daily, calendar());
+    showAndWait(&chart, {700, 460});
+    chart.updateSelectionFromDate(utcAt("2025-03-10T14:37:00Z"));
+    ASSERT_TRUE(chart.selectedDataPoint());
+    EXPECT_EQ(chart.detailTotal()->text(), "4");
+    const auto weekly = stackedPoints({{2, 3}, {9, 3}, {5, 2}}, utcAt("2025-03-01T14:37:00Z"), ThroughputPeriod::weekly);
+    chart.setData(weekly, ThroughputPeriod::weekly);
+    ASSERT_TRUE(chart.selectedDataPoint());
+    EXPECT_EQ(chart.selectedDataPoint()->id, weekly[1].id);  // the week from March 8
+    EXPECT_EQ(chart.detailTitle()->text(), weekly[1].label);
+    EXPECT_EQ(chart.detailTotal()->text(), "12");
+    // New data of the same period keep the selection as it was.
+    chart.setData(stackedPoints({{1, 1}, {1, 1}, {1, 1}}, utcAt("2025-03-01T14:37:00Z"), ThroughputPeriod::weekly),
+                  ThroughputPeriod::weekly);
     EXPECT_EQ(chart.selectedDataPoint()->id, weekly[1].id);
 }
 

@@ -147,9 +147,20 @@ QWidget* StackedThroughputChart::legendItem(const QString& name, const QString& 
 }
 
 void StackedThroughputChart::setData(const QList<StackedThroughputDataPoint>& dataPoints, ThroughputPeriod period) {
+    const bool periodChanged = period != m_period;
     m_points = dataPoints;
     m_period = period;
     refreshSeries();
+    if (periodChanged && m_selected) {
+        // The read-out moves to the new period that holds the selected date,
+        // rather than show counts the chart no longer draws.
+        const QDateTime at = m_selected->date;
+        int holding = m_points.isEmpty() ? -1 : 0;
+        for (int i = 0; i < m_points.size(); ++i)
+            if (m_points[i].date <= at) holding = i;
+        if (holding >= 0) m_selected = m_points[holding];
+        else m_selected.reset();
+    }
     refreshSelection();
 }
 
