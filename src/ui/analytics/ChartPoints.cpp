@@ -17,6 +17,13 @@ int nearestIndex(const QList<QDateTime>& dates, const QDateTime& target) {
     return best;
 }
 
+int holdingIndex(const QList<QDateTime>& dates, const QDateTime& at) {
+    int holding = dates.isEmpty() ? -1 : 0;
+    for (int i = 0; i < dates.size(); ++i)
+        if (dates[i] <= at) holding = i;
+    return holding;
+}
+
 QDateTime dateAtIndex(const QList<QDateTime>& dates, double index) {
     if (dates.isEmpty()) return {};
     if (!(index > 0)) return dates.first();

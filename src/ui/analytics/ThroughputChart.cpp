@@ -92,10 +92,7 @@ void ThroughputChart::setData(const QList<ThroughputDataPoint>& dataPoints, Thro
     if (periodChanged && m_selected) {
         // The read-out moves to the new period that holds the selected date,
         // rather than show a count the chart no longer draws.
-        const QDateTime at = m_selected->date;
-        int holding = m_points.isEmpty() ? -1 : 0;
-        for (int i = 0; i < m_points.size(); ++i)
-            if (m_points[i].date <= at) holding = i;
+        const int holding = ChartPoints::holdingIndex(datesOf(m_points), m_selected->date);
         if (holding >= 0) m_selected = m_points[holding];
     }
     refreshSelection();
