@@ -7,6 +7,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/TaskService.h"
 #include "platform/Pasteboard.h"
+#include "ui/importexport/TaskImportView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,6 +73,15 @@ protected:
         ASSERT_TRUE(box);
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         QCoreApplication::processEvents();
+    }
+    // The import sheet over the board, shown and active as the menu opens it.
+    std::unique_ptr<TaskImportView> openImportSheet() {
+        auto sheet = std::make_unique<TaskImportView>(*board);
+        sheet->show();
+        sheet->activateWindow();
+        QApplication::setActiveWindow(sheet.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        return sheet;
     }
     QList<WorkItemPtr> plainTextTasks() const {
         QList<WorkItemPtr> list;

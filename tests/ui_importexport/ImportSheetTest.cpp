@@ -17,14 +17,6 @@ protected:
         ImportExportTest::SetUp();
         makeBoard();
     }
-    std::unique_ptr<TaskImportView> open() {
-        auto sheet = std::make_unique<TaskImportView>(*board);
-        sheet->show();
-        sheet->activateWindow();
-        QApplication::setActiveWindow(sheet.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
-        return sheet;
-    }
     static QString lines(int n, const QString& separator = QStringLiteral("\n")) {
         QStringList list;
         for (int i = 1; i <= n; ++i) list.append(QStringLiteral("- [ ] Task %1").arg(i));
@@ -33,7 +25,7 @@ protected:
 };
 
 TEST_F(ImportSheet, OpensOnThePreviewWithTheClipboardListAndOnTheInputWithout) {
-    auto empty = open();
+    auto empty = openImportSheet();
     EXPECT_FALSE(empty->isPreviewMode());
     EXPECT_FALSE(empty->pasteButton()->isEnabled());
     EXPECT_FALSE(empty->previewButton()->isEnabled());
@@ -44,7 +36,7 @@ TEST_F(ImportSheet, OpensOnThePreviewWithTheClipboardListAndOnTheInputWithout) {
     empty.reset();
 
     Pasteboard::shared().setText(QStringLiteral("- [ ] <b>Review</b> reports #urgent #work\n- [x] Call dentist #health"));
-    auto sheet = open();
+    auto sheet = openImportSheet();
     ASSERT_TRUE(sheet->isPreviewMode());
     EXPECT_EQ(sheet->inputEditor()->toPlainText(), Pasteboard::shared().text());
     EXPECT_EQ(sheet->summaryLabel()->text(), "2 tasks found");
@@ -80,7 +72,7 @@ TEST_F(ImportSheet, TheLimitNoteCountsTheTasksLeftOut) {
         {lines(30, QStringLiteral("\r\n")), 25, "Import 25 Tasks (Limited)",
          "Note: Import limited to 25 tasks (5 additional tasks ignored)"},
     };
-    auto sheet = open();
+    auto sheet = openImportSheet();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button.toStdString());
         sheet->inputEditor()->setPlainText(c.text);
@@ -107,7 +99,7 @@ TEST_F(ImportSheet, BadInputGivesAClearMessageAndImportsNothing) {
                                 QStringLiteral("* Milk\n* Bread\n* Eggs\n* Call the bank")}) {
         SCOPED_TRACE(text.toStdString());
         Pasteboard::shared().setText(text);
-        sheet = open();
+        sheet = openImportSheet();
         ASSERT_TRUE(sheet->isPreviewMode());
         EXPECT_TRUE(sheet->previewMessage()->isVisible());
         EXPECT_TRUE(sheet->previewMessage()->text().startsWith("No checkbox lines found."));
@@ -132,7 +124,7 @@ TEST_F(ImportSheet, BadInputGivesAClearMessageAndImportsNothing) {
         SCOPED_TRACE(message.toStdString());
         Pasteboard::shared().setText(text);
         const int readsBefore = Pasteboard::shared().testStoreReads();
-        sheet = open();
+        sheet = openImportSheet();
         // Opening reads the clipboard once: each read of a large text costs.
         EXPECT_EQ(Pasteboard::shared().testStoreReads() - readsBefore, 1);
         EXPECT_FALSE(sheet->isPreviewMode());
@@ -159,7 +151,7 @@ TEST_F(ImportSheet, ImportRunsOnceIntoTheChosenColumnAndLane) {
     board->swimLaneManager().addSwimLane(lane(QStringLiteral("Errands")));
     settle();
     Pasteboard::shared().setText(QStringLiteral("- [ ] Buy milk #home\n- [ ] Buy milk #home"));
-    auto sheet = open();
+    auto sheet = openImportSheet();
     ASSERT_TRUE(sheet->isPreviewMode());
     ASSERT_TRUE(choose(sheet->columnPicker(), QStringLiteral("Doing")));
     ASSERT_TRUE(choose(sheet->swimLanePicker(), QStringLiteral("Errands")));
@@ -198,7 +190,7 @@ TEST_F(ImportSheet, AFailedSaveIsReportedAndThatTaskIsNotPlaced) {
             "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     });
     Pasteboard::shared().setText(QStringLiteral("- [ ] Fine one\n- [ ] Broken\n- [ ] Fine two"));
-    auto sheet = open();
+    auto sheet = openImportSheet();
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(sheet->importedCount(), 2);
@@ -215,12 +207,12 @@ TEST_F(ImportSheet, AFailedSaveIsReportedAndThatTaskIsNotPlaced) {
 
 TEST_F(ImportSheet, CancelAndCtrlEscCloseWithoutImportingAndEscapeAloneDoesNot) {
     Pasteboard::shared().setText(QStringLiteral("- [ ] One"));
-    auto sheet = open();
+    auto sheet = openImportSheet();
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_TRUE(sheet->isVisible());
     QTest::keyClick(sheet.get(), Qt::Key_Escape, Qt::ControlModifier);
     EXPECT_FALSE(sheet->isVisible());
-    sheet = open();
+    sheet = openImportSheet();
     QTest::mouseClick(sheet->previewCancelButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(plainTextTasks().isEmpty());
@@ -228,7 +220,7 @@ TEST_F(ImportSheet, CancelAndCtrlEscCloseWithoutImportingAndEscapeAloneDoesNot) 
 
 // Ctrl+Return from the editor previews, and from the preview imports.
 TEST_F(ImportSheet, CtrlReturnPreviewsFromTheEditorThenImports) {
-    auto sheet = open();
+    auto sheet = openImportSheet();
     sheet->inputEditor()->setFocus();
     QTest::keyClicks(sheet->inputEditor(), QStringLiteral("- [ ] Typed task #home"));
     QTest::keyClick(sheet->inputEditor(), Qt::Key_Return, Qt::ControlModifier);

@@ -29,14 +29,6 @@ protected:
         Pasteboard::shared().useX11Display(QString());
         ImportExportTest::TearDown();
     }
-    std::unique_ptr<TaskImportView> open() {
-        auto sheet = std::make_unique<TaskImportView>(*board);
-        sheet->show();
-        sheet->activateWindow();
-        QApplication::setActiveWindow(sheet.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
-        return sheet;
-    }
     static bool waitForRead(TaskImportView& sheet) {
         return QTest::qWaitFor([&] { return !sheet.isReadingClipboard(); }, 10000);
     }
@@ -62,7 +54,7 @@ QByteArray list(int lines) {
 TEST_F(ImportSheetX11Clipboard, OpensWhileTheTextIsOnItsWayThenPreviewsIt) {
     X11ClipboardOwner owner(display->name(), list(20), {.partSize = 37, .holdAnswers = true});
     ASSERT_TRUE(owner.owns());
-    auto sheet = open();
+    auto sheet = openImportSheet();
     expectReading(*sheet);
     EXPECT_FALSE(sheet->isPreviewMode());
     EXPECT_TRUE(sheet->inputEditor()->hasFocus());
@@ -95,7 +87,7 @@ TEST_F(ImportSheetX11Clipboard, AHugeClipboardIsRefusedWithoutReadingItAll) {
     const QByteArray huge = QByteArray("- [ ] ") + QByteArray(10 * 1024 * 1024, 'a');
     X11ClipboardOwner owner(display->name(), huge, {.partSize = 256 * 1024});
     ASSERT_TRUE(owner.owns());
-    auto sheet = open();
+    auto sheet = openImportSheet();
     ASSERT_TRUE(waitForRead(*sheet));
     EXPECT_FALSE(sheet->isPreviewMode());
     ASSERT_TRUE(sheet->inputMessage()->isVisible());
@@ -113,7 +105,7 @@ TEST_F(ImportSheetX11Clipboard, TypingWhileReadingWinsAndASilentOwnerIsReported)
     {
         X11ClipboardOwner owner(display->name(), list(5), {.holdAnswers = true});
         ASSERT_TRUE(owner.owns());
-        auto sheet = open();
+        auto sheet = openImportSheet();
         expectReading(*sheet);
         QTest::keyClicks(sheet->inputEditor(), QStringLiteral("- [ ] Mine"));
         EXPECT_TRUE(sheet->previewButton()->isEnabled());
@@ -126,7 +118,7 @@ TEST_F(ImportSheetX11Clipboard, TypingWhileReadingWinsAndASilentOwnerIsReported)
     {
         X11ClipboardOwner silent(display->name(), list(5), {.holdAnswers = true});
         ASSERT_TRUE(silent.owns());
-        auto sheet = open();
+        auto sheet = openImportSheet();
         ASSERT_TRUE(waitForRead(*sheet));
         ASSERT_TRUE(sheet->inputMessage()->isVisible());
         EXPECT_TRUE(sheet->inputMessage()->text().startsWith("The clipboard could not be read"))
