@@ -5,6 +5,7 @@
 
 #include "core/app/BrevantApp.h"
 #include "core/app/UpdateDialogPresenter.h"
+#include "core/board/FilterManager.h"
 #include "core/services/NotificationNames.h"
 #include "core/updates/UpdateService.h"
 #include "ui/app/MainWindow.h"
@@ -85,10 +86,15 @@ protected:
         SoundManager::shared().setPlayerFactory({});
         RealMainWindowTest::TearDown();
     }
-    // The main window with one flagged task of a project on its board, and
-    // the settings window beside it.
+    // The main window with one flagged task of a project and one completed
+    // task on its board, and the settings window beside it.
     void openBoth() {
-        openMainWindow({sourceTask(QStringLiteral("flagged"), true, QStringLiteral("Household"))});
+        WorkItemPtr done = std::make_shared<BaseWorkItem>(
+            QStringLiteral("Plain Text-done"), QStringLiteral("done"), std::nullopt, std::nullopt,
+            QDateTime(QDate(2025, 1, 8), QTime(9, 0), Qt::UTC), QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC),
+            std::nullopt, false, ProjectPtr(), TagPtr(), true, false, std::nullopt, std::nullopt, std::nullopt,
+            QStringList(), std::nullopt);
+        openMainWindow({sourceTask(QStringLiteral("flagged"), true, QStringLiteral("Household")), done});
         app->setUpdatePresenter(&presenter);
         openSettings();
     }
@@ -156,6 +162,7 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
     ASSERT_TRUE(cell);
     const WorkItemPtr task = board().task(id);
     ASSERT_TRUE(task);
+    ASSERT_TRUE(cellShowing(QStringLiteral("Plain Text-done")));
     MessageCapture log;
     // The main window's reactions are read from its debug records.
     LogManager::shared().setMinimumLogLevel(LogLevel::debug);
@@ -203,9 +210,21 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
          "workAgeWarningDays", QVariant::fromValue(qint64(8)),
          // An 8-day-old card stops counting as ageing at a threshold of 8.
          [&] { return !task->isAging() && boardRedrawn(); }},
-        {"Filter Out Completed Tasks", [&] { flip(general().toggleCard("excludeDoneTasksFromFilter")); },
+        // The switch narrows filter results: with a filter on that both
+        // tasks pass, the completed one leaves the board at once.
+        {"Filter Out Completed Tasks",
+         [&] {
+             board().filterManager().toggleSourceFilter(FilterManager::taskSourceIdentifier(*task));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return cellShowing(QStringLiteral("Plain Text-done")); }, 2000));
+             flip(general().toggleCard("excludeDoneTasksFromFilter"));
+         },
          "excludeDoneTasksFromFilter", true,
-         [&] { return log.contains(QStringLiteral("ContentView: Tag filters updated, refreshing UI")); }},
+         [&] {
+             const bool hidden = log.contains(QStringLiteral("ContentView: Tag filters updated, refreshing UI")) &&
+                                 QTest::qWaitFor([&] { return !cellShowing(QStringLiteral("Plain Text-done")); }, 2000);
+             board().filterManager().clearSourceFilters();
+             return hidden;
+         }},
         {"Column Header Backgrounds", [&] { flip(general().toggleCard("useColumnHeaderColorAsBackground")); },
          "useColumnHeaderColorAsBackground", false, [&] { return boardRedrawn() && cellBackgroundIs(plainCell); }},
         {"Flagged Item Effects", [&] { flip(general().toggleCard("showFlaggedEffects")); }, "showFlaggedEffects",
