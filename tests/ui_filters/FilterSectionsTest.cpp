@@ -118,6 +118,9 @@ TEST_F(FilterSideBarTest, SectionClearButtonsShowOnlyWithTheirOwnSelection) {
 // arrive as plain presses), and the release does not click the row again.
 TEST_F(FilterSideBarTest, HoldingSpaceOrReturnTogglesOnce) {
     FilterSideBar& bar = openSidebar();
+    // The opening step moves focus into the search a moment later; a held
+    // key is let go when its row loses focus, so the keys wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.tagSection()->searchField()->hasFocus(); }, 2000));
     struct Case {
         const char* name;
         FilterToggleRow* row;
