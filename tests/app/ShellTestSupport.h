@@ -54,7 +54,10 @@ inline WorkItemPtr makePlainTextTask(const QString& id, const QString& name) {
                                                std::nullopt, QStringList(), std::nullopt);
 }
 
-// A task source that answers at once with its tasks or its failure.
+// A task source that answers at once with its tasks and completes, changes
+// and creates nothing; for tests that need no completed tasks at all or the
+// source's own name (the in-memory test source makes up completed tasks and
+// names itself "Mock Task Manager").
 class StubSource : public TaskManagerProtocol {
 public:
     explicit StubSource(QString name, int count = 0) : m_name(std::move(name)) {
