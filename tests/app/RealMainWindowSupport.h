@@ -13,9 +13,9 @@
 #include <QTest>
 
 // The application's main window over the real board (its database in the
-// test's folder, made by an earlier start), fed by one stub source standing
-// in for the plain-text tasks, with no update check and the first-run guide
-// already done.
+// test's folder, made by an earlier start), fed by the in-memory test source
+// standing in for the plain-text tasks, with no update check and the
+// first-run guide already done.
 class RealMainWindowTest : public ShellTest {
 protected:
     class NoUpdateCheck : public UpdateService {
@@ -35,7 +35,7 @@ protected:
         ShellTest::TearDown();
     }
 
-    void openMainWindow(const QList<WorkItemPtr>& tasks) {
+    void openMainWindow(const QList<std::shared_ptr<BaseWorkItem>>& tasks) {
         UpdateService::setShared(&updates);
         UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
         // A returning user's board database is there before this start: made
@@ -67,8 +67,8 @@ protected:
     }
     BoardState& board() const { return app->board(); }
 
-    // A task of the stub source made 2025-01-01 09:00.
-    static WorkItemPtr sourceTask(const QString& name, bool flagged = false, const QString& project = {}) {
+    // A task of the test source made 2025-01-01 09:00.
+    static std::shared_ptr<BaseWorkItem> sourceTask(const QString& name, bool flagged = false, const QString& project = {}) {
         return std::make_shared<BaseWorkItem>(
             QStringLiteral("Plain Text-") + name, name, std::nullopt, std::nullopt, std::nullopt,
             QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, flagged,
@@ -77,7 +77,7 @@ protected:
     }
 
     NoUpdateCheck updates;
-    StubSource plainText{QStringLiteral("Plain Text")};
+    MockTaskManager plainText;
     std::unique_ptr<TaskRepository> repository;
     std::unique_ptr<BrevantApp> app;
     std::unique_ptr<MainWindow> window;

@@ -11,6 +11,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/AppError.h"
 #include "core/services/LogManager.h"
+#include "core/sources/MockTaskManager.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
@@ -38,7 +39,7 @@
 #include <ostream>
 
 
-inline WorkItemPtr makeTask(const QString& id, const QString& name = {}) {
+inline std::shared_ptr<BaseWorkItem> makeTask(const QString& id, const QString& name = {}) {
     return std::make_shared<BaseWorkItem>(id, name.isEmpty() ? id : name, std::nullopt, std::nullopt, std::nullopt,
                                           QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, false,
                                           ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
@@ -53,7 +54,10 @@ inline WorkItemPtr makePlainTextTask(const QString& id, const QString& name) {
                                                std::nullopt, QStringList(), std::nullopt);
 }
 
-// A task source that answers at once with its tasks or its failure.
+// A task source that answers at once with its tasks and completes, changes
+// and creates nothing; for tests that need no completed tasks at all or the
+// source's own name (the in-memory test source makes up completed tasks and
+// names itself "Mock Task Manager").
 class StubSource : public TaskManagerProtocol {
 public:
     explicit StubSource(QString name, int count = 0) : m_name(std::move(name)) {
@@ -172,7 +176,8 @@ public:
 };
 
 // The application as a user runs it, over its own BoardState on the test's
-// database: the plain-text source is `plainText` (two tasks), read through a
+// database: the plain-text source is `plainText`, the in-memory test source
+// with two tasks ("Plain Text-0" and "Plain Text-1"), read through a
 // repository of the test's own. The board's first load is scheduled at start
 // and runs when the test runs the clock; a test reaches a loading screen by
 // publishing the board's state itself, as the board's own load does.
@@ -180,7 +185,7 @@ class AppShellTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
+        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return plainTextSource; });
         repository = std::make_unique<TaskRepository>();
     }
     void TearDown() override {
@@ -204,7 +209,10 @@ protected:
                                          description);
     }
 
-    StubSource plainText{QStringLiteral("Plain Text"), 2};
+    MockTaskManager plainText{{makeTask(QStringLiteral("Plain Text-0")), makeTask(QStringLiteral("Plain Text-1"))}};
+    // What the factory hands out as the plain-text source; a test's
+    // constructor may name another.
+    TaskManagerProtocol* plainTextSource = &plainText;
     std::unique_ptr<TaskRepository> repository;
     std::unique_ptr<BrevantApp> app;
 };

@@ -7,8 +7,11 @@
 #include "platform/Announcer.h"
 #include "platform/FakeClock.h"
 #include "support/QtPrinters.h"
+#include "ui/analytics/ChartPlotView.h"
+#include "ui/analytics/PeriodChart.h"
 
 #include <QAccessible>
+#include <QChart>
 #include <QTest>
 #include <QWidget>
 
@@ -52,4 +55,12 @@ inline QList<WorkItemPtr> seededTasks() {
         makeTask(Model::plainText, "p3", utcAt("2025-02-14T09:00:00Z")),
         makeTask(Model::plainText, "p4", utcAt("2025-03-12T14:00:00Z")),
     };
+}
+
+// A part of a chart card by its object name: a widget of the card, or a
+// series or bar set of its plot.
+template <class T>
+T* chartPart(const PeriodChart& chart, const char* name) {
+    if (T* found = chart.findChild<T*>(QLatin1String(name))) return found;
+    return chart.plotView()->chart()->findChild<T*>(QLatin1String(name));
 }

@@ -14,10 +14,15 @@
 namespace {
 class AnalyzeModeTest : public MainWindowShellTest {
 protected:
+    // The same two tasks and nothing completed: the in-memory source would
+    // make up completed tasks at random.
+    AnalyzeModeTest() { plainTextSource = &nothingCompleted; }
     void SetUp() override {
         MainWindowShellTest::SetUp();
         load();
     }
+
+    StubSource nothingCompleted{QStringLiteral("Plain Text"), 2};
 };
 }  // namespace
 

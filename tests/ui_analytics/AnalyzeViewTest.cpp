@@ -154,7 +154,7 @@ TEST_F(AnalyzeViewTest, ChartsDrawTheAnalysersSeriesForEveryPeriodAndChart) {
                 ThroughputChart* chart = view->throughputChart();
                 ASSERT_NE(chart, nullptr);
                 EXPECT_EQ(view->stackedThroughputChart(), nullptr);
-                QLineSeries* line = chart->lineSeries();
+                QLineSeries* line = chartPart<QLineSeries>(*chart, "throughputLine");
                 ASSERT_EQ(line->count(), expected.size());
                 for (int i = 0; i < expected.size(); ++i) {
                     EXPECT_EQ(qint64(line->at(i).x()), expected[i].date.toMSecsSinceEpoch());
@@ -172,11 +172,13 @@ TEST_F(AnalyzeViewTest, ChartsDrawTheAnalysersSeriesForEveryPeriodAndChart) {
                 StackedThroughputChart* chart = view->stackedThroughputChart();
                 ASSERT_NE(chart, nullptr);
                 EXPECT_EQ(view->throughputChart(), nullptr);
-                ASSERT_EQ(chart->omniFocusSet()->count(), expected.size());
-                ASSERT_EQ(chart->remindersSet()->count(), expected.size());
+                QBarSet* omniFocus = chartPart<QBarSet>(*chart, "omniFocusSet");
+                QBarSet* reminders = chartPart<QBarSet>(*chart, "remindersSet");
+                ASSERT_EQ(omniFocus->count(), expected.size());
+                ASSERT_EQ(reminders->count(), expected.size());
                 for (int i = 0; i < expected.size(); ++i) {
-                    EXPECT_EQ(qint64(chart->omniFocusSet()->at(i)), expected[i].omniFocusCount);
-                    EXPECT_EQ(qint64(chart->remindersSet()->at(i)), expected[i].remindersCount);
+                    EXPECT_EQ(qint64(omniFocus->at(i)), expected[i].omniFocusCount);
+                    EXPECT_EQ(qint64(reminders->at(i)), expected[i].remindersCount);
                     EXPECT_EQ(chart->dataPoints()[i].date, expected[i].date);
                 }
             }
@@ -241,8 +243,8 @@ TEST_F(AnalyzeViewTest, SelectingAPointOnTheScreensChartShowsItAndIsAnnounced) {
     const ThroughputDataPoint last = view->throughputData().last();
     ASSERT_TRUE(view->throughputChart()->selectedDataPoint().has_value());
     EXPECT_EQ(view->throughputChart()->selectedDataPoint()->date, last.date);
-    EXPECT_EQ(view->throughputChart()->tooltipTitle()->text(), last.label);
-    EXPECT_EQ(view->throughputChart()->tooltipCount()->text(), "3 tasks completed");
+    EXPECT_EQ(view->throughputChart()->readoutTitle()->text(), last.label);
+    EXPECT_EQ(chartPart<QLabel>(*view->throughputChart(), "throughputTooltipCount")->text(), "3 tasks completed");
     EXPECT_EQ(spoken().last(), last.label + ": 3 tasks completed");
 }
 

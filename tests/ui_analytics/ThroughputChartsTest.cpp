@@ -184,13 +184,13 @@ TEST_F(ChartsTest, ANewPeriodMovesTheSelectionToThePointThatHoldsItsDate) {
     showAndWait(&chart, {700, 460});
     chart.updateSelectionFromDate(utcAt("2025-03-10T14:37:00Z"));
     ASSERT_TRUE(chart.selectedDataPoint());
-    EXPECT_EQ(chart.tooltipCount()->text(), "4 tasks completed");
+    EXPECT_EQ(chartPart<QLabel>(chart, "throughputTooltipCount")->text(), "4 tasks completed");
     const auto weekly = linePoints(ThroughputPeriod::weekly, {5, 12, 7});
     chart.setData(weekly, ThroughputPeriod::weekly);
     ASSERT_TRUE(chart.selectedDataPoint());
     EXPECT_EQ(chart.selectedDataPoint()->id, weekly[1].id);  // the week from March 8
-    EXPECT_EQ(chart.tooltipCount()->text(), "12 tasks completed");
-    EXPECT_EQ(chart.tooltipTitle()->text(), weekly[1].label);
+    EXPECT_EQ(chartPart<QLabel>(chart, "throughputTooltipCount")->text(), "12 tasks completed");
+    EXPECT_EQ(chart.readoutTitle()->text(), weekly[1].label);
     // New data of the same period keep the selection as it was.
     chart.setData(linePoints(ThroughputPeriod::weekly, {1, 1, 1}), ThroughputPeriod::weekly);
     EXPECT_EQ(chart.selectedDataPoint()->id, weekly[1].id);
@@ -203,13 +203,13 @@ TEST_F(ChartsTest, ANewPeriodMovesTheStackedSelectionToTheColumnThatHoldsItsDate
     showAndWait(&chart, {700, 460});
     chart.updateSelectionFromDate(utcAt("2025-03-10T14:37:00Z"));
     ASSERT_TRUE(chart.selectedDataPoint());
-    EXPECT_EQ(chart.detailTotal()->text(), "4");
+    EXPECT_EQ(chartPart<QLabel>(chart, "stackedDetailTotal")->text(), "4");
     const auto weekly = stackedPoints({{2, 3}, {9, 3}, {5, 2}}, utcAt("2025-03-01T14:37:00Z"), ThroughputPeriod::weekly);
     chart.setData(weekly, ThroughputPeriod::weekly);
     ASSERT_TRUE(chart.selectedDataPoint());
     EXPECT_EQ(chart.selectedDataPoint()->id, weekly[1].id);  // the week from March 8
-    EXPECT_EQ(chart.detailTitle()->text(), weekly[1].label);
-    EXPECT_EQ(chart.detailTotal()->text(), "12");
+    EXPECT_EQ(chart.readoutTitle()->text(), weekly[1].label);
+    EXPECT_EQ(chartPart<QLabel>(chart, "stackedDetailTotal")->text(), "12");
     // New data of the same period keep the selection as it was.
     chart.setData(stackedPoints({{1, 1}, {1, 1}, {1, 1}}, utcAt("2025-03-01T14:37:00Z"), ThroughputPeriod::weekly),
                   ThroughputPeriod::weekly);
@@ -280,17 +280,23 @@ TEST_F(ChartsTest, LineChartDrawsTheSeriesAndThePointerSelectsTheNearestPeriod) 
     ThroughputChart chart(points, ThroughputPeriod::daily, calendar());
     showAndWait(&chart, {700, 420});
     waitForLayout(chart.plotView());
+    auto* line = chartPart<QLineSeries>(chart, "throughputLine");
+    auto* marks = chartPart<QScatterSeries>(chart, "throughputMarks");
+    auto* selectedMark = chartPart<QScatterSeries>(chart, "throughputSelectedMark");
+    auto* rule = chartPart<QLineSeries>(chart, "throughputRule");
+    auto* count = chartPart<QLabel>(chart, "throughputTooltipCount");
+    ASSERT_TRUE(line && marks && selectedMark && rule && count);
 
-    ASSERT_EQ(chart.lineSeries()->count(), 5);
-    ASSERT_EQ(chart.pointSeries()->count(), 5);
+    ASSERT_EQ(line->count(), 5);
+    ASSERT_EQ(marks->count(), 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(qint64(chart.lineSeries()->at(i).x()), points[i].date.toMSecsSinceEpoch());
-        EXPECT_EQ(qint64(chart.lineSeries()->at(i).y()), points[i].completedCount);
+        EXPECT_EQ(qint64(line->at(i).x()), points[i].date.toMSecsSinceEpoch());
+        EXPECT_EQ(qint64(line->at(i).y()), points[i].completedCount);
     }
-    EXPECT_EQ(chart.subtitleLabel()->text(), "Hover over the chart to see detailed values");
-    EXPECT_FALSE(chart.tooltip()->isVisible());
-    EXPECT_EQ(chart.selectedPointSeries()->count(), 0);
-    EXPECT_EQ(chart.ruleSeries()->count(), 0);
+    EXPECT_EQ(chart.captionLabel()->text(), "Hover over the chart to see detailed values");
+    EXPECT_FALSE(chart.readout()->isVisible());
+    EXPECT_EQ(selectedMark->count(), 0);
+    EXPECT_EQ(rule->count(), 0);
     EXPECT_FALSE(chart.emptyState()->isVisible());
 
     // A little right of the third point still selects it.
@@ -298,19 +304,19 @@ TEST_F(ChartsTest, LineChartDrawsTheSeriesAndThePointerSelectsTheNearestPeriod) 
     hover(chart.plotView(), positionOf(chart.plotView(), {x, 1}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart.selectedDataPoint().has_value(); }, 5000));
     EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
-    EXPECT_EQ(chart.subtitleLabel()->text(), "Completed tasks per day");
-    EXPECT_TRUE(chart.tooltip()->isVisible());
-    EXPECT_EQ(chart.tooltipTitle()->text(), points[2].label);
-    EXPECT_EQ(chart.tooltipCount()->text(), "1 task completed");
-    ASSERT_EQ(chart.selectedPointSeries()->count(), 1);
-    EXPECT_EQ(qint64(chart.selectedPointSeries()->at(0).x()), points[2].date.toMSecsSinceEpoch());
-    EXPECT_GT(chart.selectedPointSeries()->markerSize(), chart.pointSeries()->markerSize());
-    ASSERT_EQ(chart.ruleSeries()->count(), 2);
-    EXPECT_EQ(chart.ruleSeries()->at(0).x(), chart.ruleSeries()->at(1).x());
+    EXPECT_EQ(chart.captionLabel()->text(), "Completed tasks per day");
+    EXPECT_TRUE(chart.readout()->isVisible());
+    EXPECT_EQ(chart.readoutTitle()->text(), points[2].label);
+    EXPECT_EQ(count->text(), "1 task completed");
+    ASSERT_EQ(selectedMark->count(), 1);
+    EXPECT_EQ(qint64(selectedMark->at(0).x()), points[2].date.toMSecsSinceEpoch());
+    EXPECT_GT(selectedMark->markerSize(), marks->markerSize());
+    ASSERT_EQ(rule->count(), 2);
+    EXPECT_EQ(rule->at(0).x(), rule->at(1).x());
     // Pinned to the plot's top-left corner, 8 in from either edge.
     const QPoint plotTopLeft = chart.plotView()->mapFromScene(
         chart.plotView()->chart()->mapToScene(chart.plotView()->chart()->plotArea().topLeft()));
-    EXPECT_EQ(chart.tooltip()->pos(), plotTopLeft + QPoint(8, 8));
+    EXPECT_EQ(chart.readout()->pos(), plotTopLeft + QPoint(8, 8));
 
     // Leaving the plot keeps the selection; new data keep it in the tooltip
     // although none of the new marks is it.
@@ -319,8 +325,8 @@ TEST_F(ChartsTest, LineChartDrawsTheSeriesAndThePointerSelectsTheNearestPeriod) 
     EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
     chart.setData(linePoints(ThroughputPeriod::daily, {5, 5}), ThroughputPeriod::daily);
     EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
-    EXPECT_EQ(chart.tooltipCount()->text(), "1 task completed");
-    EXPECT_EQ(chart.selectedPointSeries()->count(), 0);
+    EXPECT_EQ(count->text(), "1 task completed");
+    EXPECT_EQ(selectedMark->count(), 0);
 }
 
 TEST_F(ChartsTest, LineChartKeysStepThroughThePointsAndAnnounceThem) {
@@ -345,7 +351,7 @@ TEST_F(ChartsTest, LineChartKeysStepThroughThePointsAndAnnounceThem) {
         EXPECT_TRUE(step.isAccepted());
     }
     EXPECT_EQ(chart.selectedDataPoint()->id, points[2].id);
-    EXPECT_EQ(chart.tooltipCount()->text(), "0 tasks completed");
+    EXPECT_EQ(chartPart<QLabel>(chart, "throughputTooltipCount")->text(), "0 tasks completed");
     QKeyEvent past(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QApplication::sendEvent(plot, &past);
     EXPECT_FALSE(past.isAccepted());
@@ -412,35 +418,39 @@ TEST_F(ChartsTest, StackedChartDrawsBothSourcesAndThePointerSelectsAColumn) {
     StackedThroughputChart chart(points, ThroughputPeriod::daily, calendar());
     showAndWait(&chart, {700, 460});
     waitForLayout(chart.plotView());
+    auto* omniFocus = chartPart<QBarSet>(chart, "omniFocusSet");
+    auto* reminders = chartPart<QBarSet>(chart, "remindersSet");
+    auto* total = chartPart<QLabel>(chart, "stackedDetailTotal");
+    ASSERT_TRUE(omniFocus && reminders && total);
 
-    ASSERT_EQ(chart.omniFocusSet()->count(), 4);
-    ASSERT_EQ(chart.remindersSet()->count(), 4);
+    ASSERT_EQ(omniFocus->count(), 4);
+    ASSERT_EQ(reminders->count(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(qint64(chart.omniFocusSet()->at(i)), points[i].omniFocusCount);
-        EXPECT_EQ(qint64(chart.remindersSet()->at(i)), points[i].remindersCount);
+        EXPECT_EQ(qint64(omniFocus->at(i)), points[i].omniFocusCount);
+        EXPECT_EQ(qint64(reminders->at(i)), points[i].remindersCount);
     }
     EXPECT_EQ(chart.xAxis()->categoriesLabels().size(), 4);
     EXPECT_EQ(chart.xAxis()->categoriesLabels().first(), "3/1");
-    EXPECT_NEAR(chart.omniFocusSet()->color().alphaF(), StackedThroughputChart::fadedOpacity, 0.01);
-    EXPECT_NEAR(chart.omniFocusSet()->selectedColor().alphaF(), 1.0, 0.01);
-    EXPECT_TRUE(chart.hintLabel()->isVisible());
-    EXPECT_EQ(chart.hintLabel()->text(), "Hover over bars to see detailed breakdown");
-    EXPECT_FALSE(chart.detailBox()->isVisible());
+    EXPECT_NEAR(omniFocus->color().alphaF(), StackedThroughputChart::fadedOpacity, 0.01);
+    EXPECT_NEAR(omniFocus->selectedColor().alphaF(), 1.0, 0.01);
+    EXPECT_TRUE(chart.captionLabel()->isVisible());
+    EXPECT_EQ(chart.captionLabel()->text(), "Hover over bars to see detailed breakdown");
+    EXPECT_FALSE(chart.readout()->isVisible());
     EXPECT_TRUE(chart.selectedDataPoint() == std::nullopt);
 
     // Between columns 1 and 2, nearer to 1.
     hover(chart.plotView(), positionOf(chart.plotView(), {1.3, 0.5}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chart.selectedDataPoint().has_value(); }, 5000));
     EXPECT_EQ(chart.selectedDataPoint()->id, points[1].id);
-    EXPECT_TRUE(chart.omniFocusSet()->isBarSelected(1));
-    EXPECT_TRUE(chart.remindersSet()->isBarSelected(1));
-    EXPECT_FALSE(chart.remindersSet()->isBarSelected(0));
-    EXPECT_FALSE(chart.hintLabel()->isVisible());
-    EXPECT_TRUE(chart.detailBox()->isVisible());
-    EXPECT_EQ(chart.detailTitle()->text(), points[1].label);
-    EXPECT_EQ(chart.detailOmniFocus()->text(), "0");
-    EXPECT_EQ(chart.detailReminders()->text(), "4");
-    EXPECT_EQ(chart.detailTotal()->text(), "4");
+    EXPECT_TRUE(omniFocus->isBarSelected(1));
+    EXPECT_TRUE(reminders->isBarSelected(1));
+    EXPECT_FALSE(reminders->isBarSelected(0));
+    EXPECT_FALSE(chart.captionLabel()->isVisible());
+    EXPECT_TRUE(chart.readout()->isVisible());
+    EXPECT_EQ(chart.readoutTitle()->text(), points[1].label);
+    EXPECT_EQ(chartPart<QLabel>(chart, "stackedDetailOmniFocus")->text(), "0");
+    EXPECT_EQ(chartPart<QLabel>(chart, "stackedDetailReminders")->text(), "4");
+    EXPECT_EQ(total->text(), "4");
 
     // The keyboard moves on from the selected column and announces it.
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -458,12 +468,12 @@ TEST_F(ChartsTest, StackedChartDrawsBothSourcesAndThePointerSelectsAColumn) {
     EXPECT_EQ(plot->text(QAccessible::Description),
               AccessibleElement::spokenDescription(StackedThroughputChart::chartSummary(points, ThroughputPeriod::daily),
                                                    StackedThroughputChart::accessibilityHint(4)));
-    EXPECT_EQ(chart.legend()->accessibleName(), "Chart legend");
+    EXPECT_EQ(chartPart<QWidget>(chart, "chartLegend")->accessibleName(), "Chart legend");
 
     // New data keep the old selection in the box; no new column is it.
     chart.setData(stackedPoints({{3, 3}}), ThroughputPeriod::daily);
-    EXPECT_EQ(chart.detailTotal()->text(), "4");
-    EXPECT_FALSE(chart.omniFocusSet()->isBarSelected(0));
+    EXPECT_EQ(total->text(), "4");
+    EXPECT_FALSE(omniFocus->isBarSelected(0));
 }
 
 TEST_F(ChartsTest, StackedChartShowsItsEmptyStateInPlaceOfThePlotAndLabelsHours) {
@@ -471,7 +481,7 @@ TEST_F(ChartsTest, StackedChartShowsItsEmptyStateInPlaceOfThePlotAndLabelsHours)
     showAndWait(&chart, {700, 460});
     EXPECT_TRUE(chart.emptyState()->isVisible());
     EXPECT_FALSE(chart.plotView()->isVisible());
-    EXPECT_TRUE(chart.hintLabel()->isVisible());
+    EXPECT_TRUE(chart.captionLabel()->isVisible());
 
     // Seventeen hours of one day: the labels give the hour alone.
     QList<StackedThroughputDataPoint> hourly;

@@ -105,7 +105,7 @@ protected:
     LocalHttpServer server;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<UpdateService> service;
-    StubSource plainText{QStringLiteral("Plain Text"), 0};
+    MockTaskManager plainText;
     std::unique_ptr<BrevantApp> app;
     std::unique_ptr<UpdateDialogs> dialogs;
 };

@@ -65,6 +65,17 @@ QWidget* PeriodChart::buildEmptyState(const EmptyLook& look) {
     return empty;
 }
 
+QVBoxLayout* PeriodChart::buildReadout(bool outlined, QWidget* parent, TextStyle titleStyle) {
+    m_readout = new InfoBox(outlined, parent);
+    auto* rows = new QVBoxLayout(m_readout);
+    rows->setContentsMargins(12, 8, 12, 8);
+    rows->setSpacing(4);
+    m_readoutTitle = AnalyticsStyle::label(QString(), titleStyle, m_readout);
+    rows->addWidget(m_readoutTitle);
+    m_readout->hide();
+    return rows;
+}
+
 void PeriodChart::applyCommonPalette(const QString& emptySymbol) {
     const QPalette p = palette();
     ChartPlotView::styleAxis(m_xAxis, p);

@@ -2,7 +2,10 @@
 
 #include "core/analytics/AnalyticsCalendar.h"
 #include "core/analytics/ThroughputPeriod.h"
+#include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/CardFrame.h"
+#include "ui/analytics/ChartPoints.h"
+#include "ui/analytics/InfoBox.h"
 
 #include <QList>
 
@@ -12,12 +15,15 @@ class ChartPlotView;
 class QAbstractSeries;
 class QCategoryAxis;
 class QChart;
+class QLabel;
 class QValueAxis;
+class QVBoxLayout;
 
 // A card over one plot of completed tasks per period (the totals line, the
 // split by source): the periods along the bottom, the counts at the left,
 // Left and Right stepping through the points while the plot has focus, and
-// an empty state in the plot's place while there are no points.
+// an empty state in the plot's place while there are no points. A caption
+// under the title and a box reading out the selected point go with the plot.
 class PeriodChart : public CardFrame {
     Q_OBJECT
 public:
@@ -25,6 +31,9 @@ public:
     ChartPlotView* plotView() const { return m_view; }
     QCategoryAxis* xAxis() const { return m_xAxis; }
     QWidget* emptyState() const { return m_empty; }
+    QLabel* captionLabel() const { return m_caption; }
+    QWidget* readout() const { return m_readout; }
+    QLabel* readoutTitle() const { return m_readoutTitle; }
 
     static QString accessibilityHint(qsizetype pointCount);
 
@@ -46,6 +55,9 @@ protected:
     // The plot of `series` over the two axes, 300 pixels high, read as a chart.
     ChartPlotView* buildPlot(const QList<QAbstractSeries*>& series, const QString& objectName);
     QWidget* buildEmptyState(const EmptyLook& look);
+    // The read-out box, hidden, with its title in `titleStyle` as its first
+    // row; the chart adds the rest of its rows to the returned column.
+    QVBoxLayout* buildReadout(bool outlined, QWidget* parent, AnalyticsStyle::TextStyle titleStyle);
     // The axes and the empty state's symbol in the palette's colours.
     void applyCommonPalette(const QString& emptySymbol);
 
@@ -55,6 +67,10 @@ protected:
     virtual int selectedIndex() const = 0;
     virtual void select(int index, bool announce) = 0;
     virtual void applyPalette() = 0;
+    virtual void refreshSeries() = 0;
+    virtual void refreshSelection() = 0;
+    // Selects the point nearest to `date`; what a date near no point does is the chart's own.
+    virtual void selectNear(const QDateTime& date) = 0;
     // The index of the last point with the selected point's id, or -1.
     template <class Point>
     static int indexOf(const QList<Point>& points, const std::optional<Point>& selected) {
@@ -81,6 +97,9 @@ protected:
     QCategoryAxis* m_xAxis = nullptr;
     QValueAxis* m_yAxis = nullptr;
     QWidget* m_empty = nullptr;
+    QLabel* m_caption = nullptr;
+    InfoBox* m_readout = nullptr;
+    QLabel* m_readoutTitle = nullptr;
     int m_labelStep = 0;
 };
 
@@ -90,6 +109,24 @@ class PointChart : public PeriodChart {
 public:
     const QList<Point>& dataPoints() const { return m_points; }
     const std::optional<Point>& selectedDataPoint() const { return m_selected; }
+
+    void setData(const QList<Point>& points, ThroughputPeriod period) {
+        const bool periodDiffers = period != m_period;
+        m_points = points;
+        m_period = period;
+        refreshSeries();
+        if (periodDiffers && m_selected) {
+            // The read-out moves to the new period that holds the selected
+            // date, rather than show counts the chart no longer draws.
+            const int holding = ChartPoints::holdingIndex(datesOf(m_points), m_selected->date);
+            if (holding >= 0) m_selected = m_points[holding];
+        }
+        refreshSelection();
+    }
+    // Selects the point nearest to `date`; an empty date changes nothing.
+    void updateSelectionFromDate(const std::optional<QDateTime>& date) {
+        if (date) selectNear(*date);
+    }
 
 protected:
     PointChart(const QList<Point>& points, Shadow shadow, ThroughputPeriod period, const AnalyticsCalendar& calendar,

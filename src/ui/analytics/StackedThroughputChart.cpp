@@ -82,33 +82,33 @@ StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputData
     header->addWidget(m_legend);
     top->addLayout(header);
 
-    m_hint = AnalyticsStyle::label(tr("Hover over bars to see detailed breakdown"), TextStyle::caption, this, true);
-    m_hint->setObjectName(QStringLiteral("stackedChartHint"));
-    top->addWidget(m_hint);
-    m_detail = new InfoBox(false, this);
-    m_detail->setObjectName(QStringLiteral("stackedChartDetail"));
-    auto* detail = new QVBoxLayout(m_detail);
-    detail->setContentsMargins(12, 8, 12, 8);
-    detail->setSpacing(4);
-    m_detailTitle = AnalyticsStyle::label(QString(), TextStyle::headline, m_detail);
-    detail->addWidget(m_detailTitle);
+    m_caption =
+        AnalyticsStyle::label(tr("Hover over bars to see detailed breakdown"), TextStyle::caption, this, true);
+    m_caption->setObjectName(QStringLiteral("stackedChartHint"));
+    top->addWidget(m_caption);
+    QVBoxLayout* detail = buildReadout(false, this, TextStyle::headline);
+    m_readout->setObjectName(QStringLiteral("stackedChartDetail"));
     auto* pairs = new QHBoxLayout;
     pairs->setSpacing(16);
-    m_detailOmniFocus = detailPair(QStringLiteral("OmniFocus:"), m_detail, pairs);
-    m_detailReminders = detailPair(QStringLiteral("Reminders:"), m_detail, pairs);
-    m_detailTotal = detailPair(QStringLiteral("Total:"), m_detail, pairs);
+    m_detailOmniFocus = detailPair(QStringLiteral("OmniFocus:"), m_readout, pairs);
+    m_detailReminders = detailPair(QStringLiteral("Reminders:"), m_readout, pairs);
+    m_detailTotal = detailPair(QStringLiteral("Total:"), m_readout, pairs);
+    m_detailOmniFocus->setObjectName(QStringLiteral("stackedDetailOmniFocus"));
+    m_detailReminders->setObjectName(QStringLiteral("stackedDetailReminders"));
+    m_detailTotal->setObjectName(QStringLiteral("stackedDetailTotal"));
     m_detailOmniFocus->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::Medium));
     m_detailReminders->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::Medium));
     m_detailTotal->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::DemiBold));
     pairs->addStretch(1);
     detail->addLayout(pairs);
-    m_detail->hide();
-    top->addWidget(m_detail, 0, Qt::AlignLeft);
+    top->addWidget(m_readout, 0, Qt::AlignLeft);
     column->addLayout(top);
 
     m_series = new QStackedBarSeries(m_chart);
     m_omniFocus = new QBarSet(QStringLiteral("OmniFocus"), m_series);
     m_reminders = new QBarSet(QStringLiteral("Reminders"), m_series);
+    m_omniFocus->setObjectName(QStringLiteral("omniFocusSet"));
+    m_reminders->setObjectName(QStringLiteral("remindersSet"));
     m_series->append(m_omniFocus);
     m_series->append(m_reminders);
     m_series->setBarWidth(0.7);
@@ -146,24 +146,9 @@ QWidget* StackedThroughputChart::legendItem(const QString& name, const QString& 
     return item;
 }
 
-void StackedThroughputChart::setData(const QList<StackedThroughputDataPoint>& dataPoints, ThroughputPeriod period) {
-    const bool periodChanged = period != m_period;
-    m_points = dataPoints;
-    m_period = period;
-    refreshSeries();
-    if (periodChanged && m_selected) {
-        // The read-out moves to the new period that holds the selected date,
-        // rather than show counts the chart no longer draws.
-        const int holding = ChartPoints::holdingIndex(datesOf(m_points), m_selected->date);
-        if (holding >= 0) m_selected = m_points[holding];
-        else m_selected.reset();
-    }
-    refreshSelection();
-}
-
-void StackedThroughputChart::updateSelectionFromDate(const std::optional<QDateTime>& date) {
-    if (!date || !date->isValid()) return;
-    const int index = ChartPoints::nearestIndex(datesOf(m_points), *date);
+void StackedThroughputChart::selectNear(const QDateTime& date) {
+    if (!date.isValid()) return;
+    const int index = ChartPoints::nearestIndex(datesOf(m_points), date);
     if (index >= 0) select(index, false);
 }
 
@@ -237,13 +222,13 @@ void StackedThroughputChart::refreshSelection() {
             m_omniFocus->selectBar(i);
             m_reminders->selectBar(i);
         }
-        m_detailTitle->setText(m_selected->label);
+        m_readoutTitle->setText(m_selected->label);
         m_detailOmniFocus->setText(QString::number(m_selected->omniFocusCount));
         m_detailReminders->setText(QString::number(m_selected->remindersCount));
         m_detailTotal->setText(QString::number(m_selected->omniFocusCount + m_selected->remindersCount));
     }
-    m_hint->setVisible(!m_selected);
-    m_detail->setVisible(bool(m_selected));
+    m_caption->setVisible(!m_selected);
+    m_readout->setVisible(bool(m_selected));
 }
 
 void StackedThroughputChart::applyPalette() {

@@ -32,16 +32,20 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     header->setSpacing(8);
     m_title = AnalyticsStyle::label(tr("Throughput Over Time"), TextStyle::title2, this);
     m_title->setFont(AnalyticsStyle::font(TextStyle::title2, font(), QFont::DemiBold));
-    m_subtitle = AnalyticsStyle::label(QString(), TextStyle::caption, this, true);
-    m_subtitle->setObjectName(QStringLiteral("throughputChartSubtitle"));
+    m_caption = AnalyticsStyle::label(QString(), TextStyle::caption, this, true);
+    m_caption->setObjectName(QStringLiteral("throughputChartSubtitle"));
     header->addWidget(m_title);
-    header->addWidget(m_subtitle);
+    header->addWidget(m_caption);
     column->addLayout(header);
 
     m_line = new QLineSeries(m_chart);
     m_marks = new QScatterSeries(m_chart);
     m_selectedMark = new QScatterSeries(m_chart);
     m_rule = new QLineSeries(m_chart);
+    m_line->setObjectName(QStringLiteral("throughputLine"));
+    m_marks->setObjectName(QStringLiteral("throughputMarks"));
+    m_selectedMark->setObjectName(QStringLiteral("throughputSelectedMark"));
+    m_rule->setObjectName(QStringLiteral("throughputRule"));
     m_marks->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     m_marks->setMarkerSize(markDiameter(markArea));
     m_selectedMark->setMarkerShape(QScatterSeries::MarkerShapeCircle);
@@ -53,18 +57,13 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     column->addWidget(m_view);
 
     // The tooltip stays pinned to the plot's top-left corner.
-    m_tooltip = new InfoBox(true, m_view);
-    m_tooltip->setObjectName(QStringLiteral("throughputTooltip"));
-    m_tooltip->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* tip = new QVBoxLayout(m_tooltip);
-    tip->setContentsMargins(12, 8, 12, 8);
-    tip->setSpacing(4);
-    m_tooltipTitle = AnalyticsStyle::label(QString(), TextStyle::caption, m_tooltip);
-    m_tooltipTitle->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::DemiBold));
-    m_tooltipCount = AnalyticsStyle::label(QString(), TextStyle::caption, m_tooltip, true);
-    tip->addWidget(m_tooltipTitle);
+    QVBoxLayout* tip = buildReadout(true, m_view, TextStyle::caption);
+    m_readout->setObjectName(QStringLiteral("throughputTooltip"));
+    m_readout->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_readoutTitle->setFont(AnalyticsStyle::font(TextStyle::caption, font(), QFont::DemiBold));
+    m_tooltipCount = AnalyticsStyle::label(QString(), TextStyle::caption, m_readout, true);
+    m_tooltipCount->setObjectName(QStringLiteral("throughputTooltipCount"));
     tip->addWidget(m_tooltipCount);
-    m_tooltip->hide();
     connect(m_chart, &QChart::plotAreaChanged, this, [this] {
         refreshAxisLabels(false);
         placeTooltip();
@@ -84,23 +83,8 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
 
 double ThroughputChart::markDiameter(double area) { return 2.0 * std::sqrt(area / M_PI); }
 
-void ThroughputChart::setData(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period) {
-    const bool periodChanged = period != m_period;
-    m_points = dataPoints;
-    m_period = period;
-    refreshSeries();
-    if (periodChanged && m_selected) {
-        // The read-out moves to the new period that holds the selected date,
-        // rather than show a count the chart no longer draws.
-        const int holding = ChartPoints::holdingIndex(datesOf(m_points), m_selected->date);
-        if (holding >= 0) m_selected = m_points[holding];
-    }
-    refreshSelection();
-}
-
-void ThroughputChart::updateSelectionFromDate(const std::optional<QDateTime>& date) {
-    if (!date) return;
-    const int index = ChartPoints::nearestIndex(datesOf(m_points), *date);
+void ThroughputChart::selectNear(const QDateTime& date) {
+    const int index = ChartPoints::nearestIndex(datesOf(m_points), date);
     if (index < 0) {
         if (!m_selected) return;
         m_selected.reset();
@@ -200,27 +184,27 @@ void ThroughputChart::refreshSelection() {
         m_rule->clear();
     }
     if (m_selected) {
-        m_tooltipTitle->setText(m_selected->label);
+        m_readoutTitle->setText(m_selected->label);
         m_tooltipCount->setText(completedText(m_selected->completedCount));
-        m_tooltip->adjustSize();
-        m_tooltip->show();
-        m_tooltip->raise();
+        m_readout->adjustSize();
+        m_readout->show();
+        m_readout->raise();
     } else {
-        m_tooltip->hide();
+        m_readout->hide();
     }
     refreshTexts();
     placeTooltip();
 }
 
 void ThroughputChart::refreshTexts() {
-    m_subtitle->setText(m_selected ? tr("Completed tasks ") + displayName(m_period).toLower()
+    m_caption->setText(m_selected ? tr("Completed tasks ") + displayName(m_period).toLower()
                                    : tr("Hover over the chart to see detailed values"));
 }
 
 void ThroughputChart::placeTooltip() {
     const QRectF plot = m_chart->plotArea();
     const QPoint topLeft = m_view->mapFromScene(m_chart->mapToScene(plot.topLeft()));
-    m_tooltip->move(topLeft + QPoint(8, 8));
+    m_readout->move(topLeft + QPoint(8, 8));
 }
 
 void ThroughputChart::applyPalette() {

@@ -3,9 +3,6 @@
 #include "core/analytics/ThroughputDataPoint.h"
 #include "ui/analytics/PeriodChart.h"
 
-#include <optional>
-
-class QLabel;
 class QLineSeries;
 class QScatterSeries;
 
@@ -20,19 +17,6 @@ class ThroughputChart : public PointChart<ThroughputDataPoint> {
 public:
     ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period,
                     const AnalyticsCalendar& calendar = {}, QWidget* parent = nullptr);
-
-    void setData(const QList<ThroughputDataPoint>& dataPoints, ThroughputPeriod period);
-    // Selects the point nearest to `date`; an empty date changes nothing.
-    void updateSelectionFromDate(const std::optional<QDateTime>& date);
-
-    QLineSeries* lineSeries() const { return m_line; }
-    QScatterSeries* pointSeries() const { return m_marks; }
-    QScatterSeries* selectedPointSeries() const { return m_selectedMark; }
-    QLineSeries* ruleSeries() const { return m_rule; }
-    QLabel* subtitleLabel() const { return m_subtitle; }
-    QWidget* tooltip() const { return m_tooltip; }
-    QLabel* tooltipTitle() const { return m_tooltipTitle; }
-    QLabel* tooltipCount() const { return m_tooltipCount; }
 
     // "42 total tasks completed across 21 per day periods. Average: 2.0 per
     // day. Range: 0 to 6 tasks.", or the text for no points.
@@ -50,24 +34,22 @@ public:
 protected:
     void select(int index, bool announce) override;
     void applyPalette() override;
+    void refreshSeries() override;
+    void refreshSelection() override;
+    // With no points the selection goes too.
+    void selectNear(const QDateTime& date) override;
 
 private:
-    void refreshSeries();
     // Labels the points, thinned to what the plot's width holds; `force`
     // relabels even when the thinning has not changed.
     void refreshAxisLabels(bool force);
-    void refreshSelection();
     void refreshTexts();
     void placeTooltip();
 
-
     QLabel* m_title;
-    QLabel* m_subtitle;
     QLineSeries* m_line;
     QScatterSeries* m_marks;
     QScatterSeries* m_selectedMark;
     QLineSeries* m_rule;
-    QWidget* m_tooltip;
-    QLabel* m_tooltipTitle;
     QLabel* m_tooltipCount;
 };
