@@ -89,7 +89,7 @@ protected:
     // The main window with one flagged task of a project and one completed
     // task on its board, and the settings window beside it.
     void openBoth() {
-        WorkItemPtr done = std::make_shared<BaseWorkItem>(
+        auto done = std::make_shared<BaseWorkItem>(
             QStringLiteral("Plain Text-done"), QStringLiteral("done"), std::nullopt, std::nullopt,
             QDateTime(QDate(2025, 1, 8), QTime(9, 0), Qt::UTC), QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC),
             std::nullopt, false, ProjectPtr(), TagPtr(), true, false, std::nullopt, std::nullopt, std::nullopt,

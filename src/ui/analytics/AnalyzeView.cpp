@@ -9,6 +9,7 @@
 #include "ui/analytics/MetricsCardsView.h"
 #include "ui/analytics/ScreenStates.h"
 #include "ui/analytics/SegmentedPicker.h"
+#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
 
@@ -282,16 +283,14 @@ void AnalyzeView::rebuildChart() {
     delete m_stackedChart;
     m_lineChart = nullptr;
     m_stackedChart = nullptr;
-    QWidget* chart;
+    PeriodChart* chart;
     if (m_chartType == ChartType::line)
         chart = m_lineChart = new ThroughputChart(m_throughputData, m_period, m_calendar, m_chartHolder);
     else
         chart = m_stackedChart = new StackedThroughputChart(m_stackedData, m_period, m_calendar, m_chartHolder);
     m_chartHolder->layout()->addWidget(chart);
     // Keep the keyboard order: the chart comes after the header's controls.
-    setTabOrder(m_chartTypePicker, chart->findChild<QWidget*>(
-                                       m_chartType == ChartType::line ? QStringLiteral("throughputPlot")
-                                                                      : QStringLiteral("stackedThroughputPlot")));
+    setTabOrder(m_chartTypePicker, chart->plotView());
 }
 
 void AnalyzeView::periodChanged(int index) {
