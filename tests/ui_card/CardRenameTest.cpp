@@ -122,7 +122,7 @@ TEST_F(CardRenameTest, ARenameInTheEditorReachesTheSourceAndSurvivesARestart) {
 
     renameFromCard(QStringLiteral("Buy oat milk"));
     pump([&] { return finished.size() == 1; });
-    EXPECT_EQ(finished.first().at(1).value<CardRename::Outcome>(), CardRename::Outcome::renamed);
+    EXPECT_EQ(finished.first().at(1).value<SourceWrite::Outcome>(), SourceWrite::Outcome::written);
     EXPECT_EQ(board->task(id)->name(), QStringLiteral("Buy oat milk"));
     EXPECT_EQ(delegate.layoutFor(model->index(0, 0), view->viewport()->width()).nameText(), QStringLiteral("Buy oat milk"));
     EXPECT_FALSE(ToastManager::shared().isShowing());
@@ -147,17 +147,17 @@ TEST_F(CardRenameTest, AFailedRenameIsToldAndTheCardKeepsTheOldName) {
         bool answer;
         std::optional<AppError> error;
         QString toast;
-        CardRename::Outcome outcome;
+        SourceWrite::Outcome outcome;
         int sourceCalls;
     };
     const Case cases[] = {
         {"refused", QStringLiteral("plaintext-a"), false, std::nullopt, QStringLiteral("Unable to rename the task"),
-         CardRename::Outcome::refused, 1},
+         SourceWrite::Outcome::refused, 1},
         {"failed", QStringLiteral("plaintext-a"), true,
          AppError(QStringLiteral("PlainText"), 3, QStringLiteral("the disk is full")),
-         QStringLiteral("Error: the disk is full"), CardRename::Outcome::failed, 1},
+         QStringLiteral("Error: the disk is full"), SourceWrite::Outcome::failed, 1},
         {"no source", QStringLiteral("reminder_a"), true, std::nullopt,
-         QStringLiteral("No task manager available for this task"), CardRename::Outcome::noSource, 0},
+         QStringLiteral("No task manager available for this task"), SourceWrite::Outcome::noSource, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,7 +174,7 @@ TEST_F(CardRenameTest, AFailedRenameIsToldAndTheCardKeepsTheOldName) {
         QSignalSpy finished(interaction, &CardInteraction::renameFinished);
         renameFromCard(QStringLiteral("New name"));
         pump([&] { return finished.size() == 1 && interaction->renameEditor() == nullptr; });
-        EXPECT_EQ(finished.first().at(1).value<CardRename::Outcome>(), c.outcome);
+        EXPECT_EQ(finished.first().at(1).value<SourceWrite::Outcome>(), c.outcome);
         EXPECT_EQ(refusing->calls.size(), c.sourceCalls);
         EXPECT_TRUE(ToastManager::shared().isShowing());
         EXPECT_EQ(ToastManager::shared().message(), c.toast);
@@ -204,6 +204,6 @@ TEST_F(CardRenameTest, TheBoardNotHoldingTheTaskIsToldAfterTheSourceTookTheName)
     QSignalSpy finished(interaction, &CardInteraction::renameFinished);
     renameFromCard(QStringLiteral("Renamed"));
     pump([&] { return finished.size() == 1; });
-    EXPECT_EQ(finished.first().at(1).value<CardRename::Outcome>(), CardRename::Outcome::boardFailed);
+    EXPECT_EQ(finished.first().at(1).value<SourceWrite::Outcome>(), SourceWrite::Outcome::boardFailed);
     EXPECT_EQ(ToastManager::shared().message(), QStringLiteral("Error updating task name in board state"));
 }

@@ -176,7 +176,7 @@ TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToas
             EXPECT_EQ(ToastManager::shared().message(), "Sorry, couldn't check for updates - please try later");
             EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::warning);
             EXPECT_TRUE(log.contains("Showing error toast: " + c.reason));
-            EXPECT_EQ(dialogs->state().error()->message().left(c.reason.size()), c.reason);
+            EXPECT_EQ(dialogs->state().answer()->error()->message().left(c.reason.size()), c.reason);
             m_clock->advance(200);
             EXPECT_TRUE(spoken().contains("Warning: Sorry, couldn't check for updates - please try later"));
             EXPECT_EQ(priorityOf("Warning: Sorry, couldn't check for updates - please try later"),
@@ -234,7 +234,7 @@ TEST_F(UpdateDialogsTest, TheUpdateWindowsButtonsAndKeys) {
         EXPECT_EQ(dialogs->currentWindow(), nullptr);
         // The result stays on record after its window is gone.
         EXPECT_EQ(dialogs->state().kind(), UpdateDialogState::Kind::updateAvailable);
-        EXPECT_EQ(dialogs->state().latest(), SemVerVersion(1, 5, 0, 60));
+        EXPECT_EQ(dialogs->state().answer()->latest(), SemVerVersion(1, 5, 0, 60));
         flushDeletions();
         EXPECT_TRUE(window.isNull());
     }
@@ -244,7 +244,7 @@ TEST_F(UpdateDialogsTest, TheUpdateWindowsButtonsAndKeys) {
     for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/relative"}) {
         UpdateDialogWindow* window = showUpdate(QUrl(address));
         EXPECT_EQ(button(window, "View Release Notes"), nullptr) << address;
-        EXPECT_FALSE(dialogs->state().notesUrl().has_value());
+        EXPECT_FALSE(dialogs->state().answer()->notesUrl().has_value());
     }
     EXPECT_TRUE(Workspace::shared().recordedUrls().isEmpty());
 

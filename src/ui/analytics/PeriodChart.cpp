@@ -2,6 +2,7 @@
 
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/ChartAxisLabels.h"
 #include "ui/analytics/ChartPlotView.h"
 
 #include <QCategoryAxis>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QValueAxis>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using AnalyticsStyle::TextStyle;
 
@@ -33,7 +36,39 @@ ChartPlotView* PeriodChart::buildPlot(const QList<QAbstractSeries*>& series, con
     // Installed before any accessible text is set, which would make Qt build its own element.
     AccessibleElement::install(m_view, QAccessible::Chart, true);
     m_view->onStep = [this](int direction) { return step(direction); };
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { refreshAxisLabels(false); });
     return m_view;
+}
+
+void PeriodChart::refreshAxisLabels(bool force) {
+    const AxisPlan plan = axisPlan();
+    const QList<QDateTime>& dates = plan.dates;
+    const qsizetype count = dates.size();
+    const QStringList texts = ChartAxisLabels::texts(m_period, dates, m_calendar, plan.dailyFormat);
+    const auto place = [&](qsizetype i) { return plan.byIndex ? double(i) : double(dates[i].toMSecsSinceEpoch()); };
+    const double first = count > 0 ? place(0) : 0;
+    const double last = count > 0 ? place(count - 1) : 0;
+    const double plotWidth = m_chart->plotArea().width();
+    const double widest = ChartAxisLabels::widest(m_xAxis, texts);
+    if (plan.fitsRange) {
+        const double room = plotWidth > 0
+                                ? ChartAxisLabels::edgeRoom(plotWidth, last - first, widest / 2 + 2, plan.minimumRoom)
+                                : plan.minimumRoom;
+        if (std::abs(m_xAxis->min() - (first - room)) > plan.tolerance ||
+            std::abs(m_xAxis->max() - (last + room)) > plan.tolerance) {
+            m_xAxis->setRange(first - room, last + room);
+            m_xAxis->setStartValue(first - room);
+            force = true;
+        }
+    }
+    // Points stand evenly apart; the plot's width says how far in pixels.
+    const double gap = plan.byIndex ? (count > 0 ? 1 : 0) : (count > 1 ? (last - first) / double(count - 1) : 0);
+    const double range = m_xAxis->max() - m_xAxis->min();
+    const double spacing = plotWidth > 0 && range > 0 ? plotWidth * gap / range : 0;
+    const int step = ChartAxisLabels::step(count, plan.baseStep, spacing, widest);
+    if (!force && step == m_labelStep) return;
+    m_labelStep = step;
+    ChartAxisLabels::fill(m_xAxis, texts, step, place);
 }
 
 QWidget* PeriodChart::buildEmptyState(const EmptyLook& look) {

@@ -71,6 +71,28 @@ protected:
     virtual void refreshSelection() = 0;
     // Selects the point nearest to `date`; what a date near no point does is the chart's own.
     virtual void selectNear(const QDateTime& date) = 0;
+
+    // How the chart's points stand along the x axis.
+    struct AxisPlan {
+        QList<QDateTime> dates;
+        // The format of a day's label.
+        QString dailyFormat;
+        // At their index (bars) rather than at their time (a line).
+        bool byIndex;
+        // The room kept at either end for the end labels, in axis units, at the least.
+        double minimumRoom;
+        // A range that would move less than this is left as it is.
+        double tolerance;
+        // The label step before thinning to the plot's width.
+        int baseStep;
+        // Whether the range is laid out now.
+        bool fitsRange;
+    };
+    virtual AxisPlan axisPlan() const = 0;
+    // Lays the axis out with room for its end labels and labels the points,
+    // thinned to what the plot's width holds; `force` relabels even when the
+    // thinning has not changed.
+    void refreshAxisLabels(bool force);
     // The index of the last point with the selected point's id, or -1.
     template <class Point>
     static int indexOf(const QList<Point>& points, const std::optional<Point>& selected) {

@@ -118,7 +118,6 @@ StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputData
     m_view->onHover = [this](const QPointF& value) {
         updateSelectionFromDate(ChartPoints::dateAtIndex(datesOf(m_points), value.x()));
     };
-    connect(m_chart, &QChart::plotAreaChanged, this, [this] { refreshAxisLabels(false); });
     column->addWidget(m_view);
 
     buildEmptyState({QStringLiteral("stackedEmptyState"), tr("No Data Available"),
@@ -190,27 +189,12 @@ void StackedThroughputChart::refreshSeries() {
     AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
 }
 
-void StackedThroughputChart::refreshAxisLabels(bool force) {
-    const QStringList texts =
-        ChartAxisLabels::texts(m_period, datesOf(m_points), m_calendar, axisLabelFormat(ThroughputPeriod::daily));
+PeriodChart::AxisPlan StackedThroughputChart::axisPlan() const {
     // The marks are thinned to an eighth, and further when their labels would still overlap.
     const QList<int> marks = axisMarkIndexes(m_points.size());
-    const int base = marks.size() > 1 ? marks[1] : 1;
-    const double plotWidth = m_chart->plotArea().width();
-    const double widest = ChartAxisLabels::widest(m_xAxis, texts);
     // Half a column at either end, more when the first or last label needs it.
-    const double span = double(std::max<qsizetype>(1, m_points.size()) - 1);
-    const double pad = plotWidth > 0 ? ChartAxisLabels::edgeRoom(plotWidth, span, widest / 2 + 2, 0.5) : 0.5;
-    if (std::abs(m_xAxis->min() + pad) > 1e-6 || std::abs(m_xAxis->max() - (span + pad)) > 1e-6) {
-        m_xAxis->setRange(-pad, span + pad);
-        m_xAxis->setStartValue(-pad);
-        force = true;
-    }
-    const double spacing = m_points.isEmpty() || plotWidth <= 0 ? 0 : plotWidth / (span + 2 * pad);
-    const int step = ChartAxisLabels::step(m_points.size(), base, spacing, widest);
-    if (!force && step == m_labelStep) return;
-    m_labelStep = step;
-    ChartAxisLabels::fill(m_xAxis, texts, step, [](int i) { return double(i); });
+    return {datesOf(m_points), axisLabelFormat(ThroughputPeriod::daily), true, 0.5, 1e-6,
+            marks.size() > 1 ? marks[1] : 1, true};
 }
 
 void StackedThroughputChart::refreshSelection() {

@@ -31,11 +31,9 @@ protected:
     void refreshSelection() override;
     // A date near no point, or no date at all, leaves the selection as it is.
     void selectNear(const QDateTime& date) override;
+    AxisPlan axisPlan() const override;
 
 private:
-    // Labels the marked points, thinned further when the plot is too narrow
-    // for them; `force` relabels even when the thinning has not changed.
-    void refreshAxisLabels(bool force);
     QWidget* legendItem(const QString& name, const QString& accessibleName, QLabel** dot);
 
     QWidget* m_legend;

@@ -64,10 +64,7 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     m_tooltipCount = AnalyticsStyle::label(QString(), TextStyle::caption, m_readout, true);
     m_tooltipCount->setObjectName(QStringLiteral("throughputTooltipCount"));
     tip->addWidget(m_tooltipCount);
-    connect(m_chart, &QChart::plotAreaChanged, this, [this] {
-        refreshAxisLabels(false);
-        placeTooltip();
-    });
+    connect(m_chart, &QChart::plotAreaChanged, this, &ThroughputChart::placeTooltip);
     connect(m_view, &ChartPlotView::resized, this, &ThroughputChart::placeTooltip);
 
     buildEmptyState({QStringLiteral("throughputEmptyState"), tr("No Completed Tasks"),
@@ -139,33 +136,12 @@ void ThroughputChart::refreshSeries() {
     AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
 }
 
-void ThroughputChart::refreshAxisLabels(bool force) {
-    const QStringList texts =
-        ChartAxisLabels::texts(m_period, datesOf(m_points), m_calendar, axisLabelFormat(ThroughputPeriod::daily));
-    const double plotWidth = m_chart->plotArea().width();
-    const double widest = ChartAxisLabels::widest(m_xAxis, texts);
-    if (m_points.size() > 1 && plotWidth > 0) {
-        // A little room at either end keeps the first and last marks whole,
-        // and their labels too.
-        const double first = double(m_points.first().date.toMSecsSinceEpoch());
-        const double last = double(m_points.last().date.toMSecsSinceEpoch());
-        const double pad = ChartAxisLabels::edgeRoom(plotWidth, last - first, widest / 2 + 2, (last - first) / 150);
-        if (std::abs(m_xAxis->min() - (first - pad)) > 1 || std::abs(m_xAxis->max() - (last + pad)) > 1) {
-            m_xAxis->setRange(first - pad, last + pad);
-            m_xAxis->setStartValue(first - pad);
-            force = true;
-        }
-    }
-    // Points stand evenly apart; the plot's width says how far in pixels.
-    double spacing = 0;
-    if (m_points.size() > 1 && plotWidth > 0 && m_xAxis->max() > m_xAxis->min())
-        spacing = plotWidth * double(m_points.first().date.msecsTo(m_points.last().date)) /
-                  double(m_points.size() - 1) / (m_xAxis->max() - m_xAxis->min());
-    const int step = ChartAxisLabels::step(m_points.size(), 1, spacing, widest);
-    if (!force && step == m_labelStep) return;
-    m_labelStep = step;
-    ChartAxisLabels::fill(m_xAxis, texts, step,
-                          [this](int i) { return double(m_points[i].date.toMSecsSinceEpoch()); });
+PeriodChart::AxisPlan ThroughputChart::axisPlan() const {
+    // A little room at either end keeps the first and last marks whole, and their labels too.
+    const bool spread = m_points.size() > 1;
+    const double span = spread ? double(m_points.first().date.msecsTo(m_points.last().date)) : 0;
+    return {datesOf(m_points), axisLabelFormat(ThroughputPeriod::daily), false, span / 150, 1, 1,
+            spread && m_chart->plotArea().width() > 0};
 }
 
 void ThroughputChart::refreshSelection() {

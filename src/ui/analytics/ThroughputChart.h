@@ -38,11 +38,9 @@ protected:
     void refreshSelection() override;
     // With no points the selection goes too.
     void selectNear(const QDateTime& date) override;
+    AxisPlan axisPlan() const override;
 
 private:
-    // Labels the points, thinned to what the plot's width holds; `force`
-    // relabels even when the thinning has not changed.
-    void refreshAxisLabels(bool force);
     void refreshTexts();
     void placeTooltip();
 

@@ -190,19 +190,19 @@ void BoardCommandHandlers::handleToggleTaskFlag() {
     // The flag goes through the task's own source, as the card's menu does;
     // the outcome arrives later, also after the board screen has gone.
     const QString taskId = *id;
+    const bool flagging = !task->isFlagged();
     QPointer<KanbanBoard> view(&m_view);
-    TaskFlagAction::toggle(m_board, task, &m_board).then(&m_board, [view, taskId](TaskFlagAction::Outcome outcome) {
-        using O = TaskFlagAction::Outcome;
+    TaskFlagAction::toggle(m_board, task, &m_board).then(&m_board, [view, taskId, flagging](SourceWrite::Outcome outcome) {
+        using O = SourceWrite::Outcome;
         switch (outcome) {
-        case O::flagged:
-        case O::unflagged: break;
-        case O::unsupported: warning(QStringLiteral("Task type does not support flagging: ") + taskId); return;
+        case O::written: break;
+        case O::declined: warning(QStringLiteral("Task type does not support flagging: ") + taskId); return;
         case O::noSource: error(QStringLiteral("No task manager available for task ") + taskId); return;
         case O::failed: error(QStringLiteral("Error toggling flag for task ") + taskId); return;
         case O::refused:
         case O::boardFailed: error(QStringLiteral("Failed to toggle flag for task ") + taskId); return;
         }
-        const QString word = outcome == O::flagged ? QStringLiteral("flagged") : QStringLiteral("unflagged");
+        const QString word = flagging ? QStringLiteral("flagged") : QStringLiteral("unflagged");
         if (view)
             view->refresh();
         SoundManager::shared().playSound(SoundManager::SoundType::columnMove, QStringLiteral("Task ") + word);

@@ -282,7 +282,7 @@ EditableTaskName* CardInteraction::startRename(const QModelIndex& index) {
             return;
         }
         CardRename::rename(*self->m_board, taskId, newName, self)
-            .then(self, [self, taskId](CardRename::Outcome outcome) {
+            .then(self, [self, taskId](SourceWrite::Outcome outcome) {
                 if (self)
                     emit self->renameFinished(taskId, outcome);
             });

@@ -78,7 +78,7 @@ signals:
     // A name committed in the editor without a board to rename through.
     void renameRequested(const QString& taskId, const QString& newName);
     // A rename through the board ended.
-    void renameFinished(const QString& taskId, CardRename::Outcome outcome);
+    void renameFinished(const QString& taskId, SourceWrite::Outcome outcome);
     // A chip opened its link.
     void linkOpened(const QUrl& url);
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QFuture>
-#include <QMetaType>
-#include <QString>
+#include "ui/board/SourceWrite.h"
 
 class BoardState;
 class QObject;
@@ -11,21 +9,12 @@ class QObject;
 // task's id stores the new name, then the board's copy takes it. Every
 // failure is told to the user as an error toast and leaves the board's name
 // as it was, so the card shows the old name again. An empty or blank name is
-// a cancel: nothing is asked of the source.
+// a cancel (`declined`): nothing is asked of the source.
 //
-// The answer is true only when both the source and the board took the name;
-// it comes back on `context`'s thread (the main thread).
+// The answer comes back on `context`'s thread (the main thread).
 namespace CardRename {
 
-enum class Outcome { renamed, cancelled, noSource, refused, failed, boardFailed };
-
-QFuture<Outcome> rename(BoardState& board, const QString& taskId, const QString& newName, QObject* context);
-
-// The toast texts of the failures.
-QString noSourceMessage();
-QString refusedMessage();
-QString boardFailedMessage();
+QFuture<SourceWrite::Outcome> rename(BoardState& board, const QString& taskId, const QString& newName,
+                                     QObject* context);
 
 }  // namespace CardRename
-
-Q_DECLARE_METATYPE(CardRename::Outcome)

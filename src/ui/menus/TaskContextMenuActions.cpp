@@ -188,28 +188,8 @@ QFuture<bool> TaskContextMenuActions::setTaskFlag(const QString& taskId, bool fl
         error(QStringLiteral("No task manager available for task ") + taskId);
         return readyFuture(false);
     }
-    QFuture<bool> answer;
-    try {
-        answer = manager->flagTask(taskId, flagged);
-    } catch (...) {
-        answer = failedFuture<bool>(std::current_exception());
-    }
-    QPointer<BoardState> guard(&board);
-    return answer.then(&board, [guard, taskId, flagged](QFuture<bool> done) {
-        try {
-            if (!done.result()) {
-                showErrorToast(TaskFlagAction::refusedMessage());
-                return false;
-            }
-        } catch (...) {
-            showErrorToast(QStringLiteral("Error: ") + errorText(std::current_exception()));
-            return false;
-        }
-        if (!guard || !guard->updateTaskFlagStatus(taskId, flagged).success) {
-            showErrorToast(TaskFlagAction::boardFailedMessage());
-            return false;
-        }
-        return true;
+    return TaskFlagAction::set(board, *manager, taskId, flagged, &board).then([](SourceWrite::Outcome outcome) {
+        return outcome == SourceWrite::Outcome::written;
     });
 }
 

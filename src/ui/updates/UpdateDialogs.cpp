@@ -70,7 +70,7 @@ void UpdateDialogs::showUpToDateAlert() {
     if (deferToMainThread([this] { showUpToDateAlert(); })) return;
     dismissCurrentSheet();
     debug(QStringLiteral("Showing up-to-date dialog"));
-    setState(UpdateDialogState::upToDate());
+    setState(UpdateDialogState::showing(UpdateCheckResult::upToDate()));
 
     auto* view = new UpdateUpToDateView;
     auto* window = new UpdateDialogWindow(UpdateDialogWindow::Kind::upToDate, view);
@@ -95,7 +95,7 @@ void UpdateDialogs::showUpdateAvailableAlert(const SemVerVersion& current, const
     // Only a web address is ever opened from downloaded data.
     const std::optional<QUrl> notes =
         notesUrl && isWebAddress(*notesUrl) ? notesUrl : std::nullopt;
-    setState(UpdateDialogState::updateAvailable(current, latest, notes));
+    setState(UpdateDialogState::showing(UpdateCheckResult::updateAvailable(current, latest, notes)));
 
     auto* view = new UpdateAvailableView(current, latest, notes);
     auto* window = new UpdateDialogWindow(UpdateDialogWindow::Kind::updateAvailable, view);
@@ -123,7 +123,7 @@ void UpdateDialogs::showErrorToast(const UpdateError& error) {
     if (deferToMainThread([this, error] { showErrorToast(error); })) return;
     dismissCurrentSheet();
     debug(QStringLiteral("Showing error toast: ") + error.message());
-    setState(UpdateDialogState::error(error));
+    setState(UpdateDialogState::showing(UpdateCheckResult::failure(error)));
     // The reason stays in the log; the toast only says the check failed.
     ToastManager::shared().show(errorToastMessage, ToastManager::ToastStyle::warning, 3.0, true, false,
                                 Announcer::Priority::High);

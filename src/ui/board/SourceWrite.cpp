@@ -1,0 +1,54 @@
+#include "ui/board/SourceWrite.h"
+
+#include "core/app/ToastManager.h"
+#include "core/board/BoardState.h"
+#include "core/services/AppError.h"
+#include "core/sources/TaskFutures.h"
+#include "core/sources/TaskManagerProtocol.h"
+
+#include <QPointer>
+
+namespace SourceWrite {
+
+QString noSourceMessage() { return QStringLiteral("No task manager available for this task"); }
+
+void showError(const QString& message) { ToastManager::shared().show(message, ToastManager::ToastStyle::error, 3.0); }
+
+QFuture<Outcome> write(BoardState& board, TaskManagerProtocol& source, QObject* context, Change change) {
+    QFuture<bool> stored;
+    try {
+        stored = change.toSource(source);
+    } catch (...) {
+        stored = failedFuture<bool>(std::current_exception());
+    }
+    QPointer<BoardState> boardGuard(&board);
+    return stored.then(context, [boardGuard, change = std::move(change)](QFuture<bool> answer) {
+        bool applied = false;
+        try {
+            applied = answer.result();
+        } catch (...) {
+            showError(QStringLiteral("Error: ") + AppError::fromException(std::current_exception())->message());
+            return Outcome::failed;
+        }
+        if (!applied) {
+            showError(change.refusedMessage);
+            return Outcome::refused;
+        }
+        if (!boardGuard || !change.toBoard(*boardGuard)) {
+            showError(change.boardFailedMessage);
+            return Outcome::boardFailed;
+        }
+        return Outcome::written;
+    });
+}
+
+QFuture<Outcome> write(BoardState& board, const QString& taskId, QObject* context, Change change) {
+    TaskManagerProtocol* source = board.taskManager(taskId);
+    if (!source) {
+        showError(noSourceMessage());
+        return readyFuture(Outcome::noSource);
+    }
+    return write(board, *source, context, std::move(change));
+}
+
+}  // namespace SourceWrite
