@@ -187,6 +187,9 @@ TEST_F(FilterSideBarTest, ScreenshotsOfTheSidebarBesideAFilteredBoard) {
     const QPalette light = QStyleFactory::create("Fusion")->standardPalette();
 
     FilterSideBar& bar = openSidebar(QSize(1300, 760));
+    // The opening step moves focus into the search a moment later; the
+    // pictures show the focus where the test puts it, so they wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.tagSection()->searchField()->hasFocus(); }, 2000));
     bar.tagSection()->row("tag-work")->click();
     bar.tagSection()->row("untagged")->click();
     bar.prioritySection()->row(EisenhowerPriority::doNow)->click();

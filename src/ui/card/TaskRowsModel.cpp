@@ -1,0 +1,202 @@
+#include "ui/card/TaskRowsModel.h"
+
+#include "core/model/TaskTransferable.h"
+
+#include <QMimeData>
+#include <QSet>
+
+TaskRowsModel::TaskRowsModel(BoardState& board, const QList<WorkItemPtr>& tasks, QObject* parent)
+    : QAbstractListModel(parent), m_board(board), m_tasks(tasks) {
+    for (const WorkItemPtr& task : m_tasks)
+        watch(task);
+}
+
+TaskRowsModel::~TaskRowsModel() {
+    for (const QMetaObject::Connection& c : std::as_const(m_watches))
+        disconnect(c);
+}
+
+void TaskRowsModel::watch(const WorkItemPtr& task) {
+    if (!task || m_watches.contains(task.get()))
+        return;
+    const QString id = task->id();
+    m_watches.insert(task.get(), connect(task.get(), &WorkItem::fieldChanged, this, [this, id] {
+                         refreshRow(id);
+                         emit taskFieldChanged(id);
+                     }));
+}
+
+void TaskRowsModel::unwatch(const WorkItemPtr& task) {
+    if (task)
+        disconnect(m_watches.take(task.get()));
+}
+
+int TaskRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_tasks.size());
+}
+
+Qt::ItemFlags TaskRowsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList TaskRowsModel::mimeTypes() const {
+    return {TaskTransferable::mimeType(), QStringLiteral("text/plain")};
+}
+
+QMimeData* TaskRowsModel::mimeData(const QModelIndexList& indexes) const {
+    const WorkItemPtr task = indexes.isEmpty() ? nullptr : taskAt(indexes.first().row());
+    if (!task)
+        return nullptr;
+    auto* mime = new QMimeData;
+    const auto [column, lane] = dragSource();
+    TaskTransferable(task->id(), column, lane).writeTo(*mime);
+    return mime;
+}
+
+QStringList TaskRowsModel::taskIds() const {
+    QStringList ids;
+    ids.reserve(m_tasks.size());
+    for (const WorkItemPtr& task : m_tasks)
+        ids.append(task->id());
+    return ids;
+}
+
+int TaskRowsModel::rowOf(const QString& taskId) const {
+    if (!m_rowOfValid)
+        rebuildIndex();
+    return m_rowOf.value(taskId, -1);
+}
+
+void TaskRowsModel::rebuildIndex() const {
+    m_rowOfValid = true;
+    m_rowOf.clear();
+    m_rowOf.reserve(m_tasks.size());
+    for (int i = 0; i < m_tasks.size(); ++i)
+        m_rowOf.insert(m_tasks.at(i)->id(), i);
+}
+
+void TaskRowsModel::refreshRow(const QString& taskId, const QList<int>& roles) {
+    const int row = rowOf(taskId);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row), roles);
+}
+
+void TaskRowsModel::refreshAll() {
+    if (!m_tasks.isEmpty())
+        emit dataChanged(index(0), index(int(m_tasks.size()) - 1));
+}
+
+std::optional<bool> TaskRowsModel::syncOneRun(const QList<WorkItemPtr>& target) {
+    const qsizetype shown = m_tasks.size();
+    const qsizetype wanted = target.size();
+    qsizetype head = 0;
+    while (head < shown && head < wanted && m_tasks.at(head) == target.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shown - head && tail < wanted - head &&
+           m_tasks.at(shown - 1 - tail) == target.at(wanted - 1 - tail))
+        ++tail;
+    if (head + tail == shown && head + tail == wanted)
+        return false;
+    if (head + tail == shown) {
+        // Ids are unique in a list, so the run holds no task shown already.
+        beginInsertRows({}, int(head), int(wanted - tail - 1));
+        for (qsizetype k = head; k < wanted - tail; ++k) {
+            m_tasks.insert(k, target.at(k));
+            watch(target.at(k));
+        }
+        m_rowOfValid = false;
+        endInsertRows();
+        return true;
+    }
+    if (head + tail == wanted) {
+        beginRemoveRows({}, int(head), int(shown - tail - 1));
+        for (qsizetype k = head; k < shown - tail; ++k)
+            unwatch(m_tasks.at(k));
+        m_tasks.remove(head, shown - tail - head);
+        m_rowOfValid = false;
+        endRemoveRows();
+        return true;
+    }
+    return std::nullopt;
+}
+
+void TaskRowsModel::replaceAt(int row, const WorkItemPtr& task) {
+    if (m_tasks.at(row) == task)
+        return;
+    unwatch(m_tasks.at(row));
+    m_tasks[row] = task;
+    watch(task);
+    emit dataChanged(index(row), index(row));
+}
+
+bool TaskRowsModel::syncTo(const QList<WorkItemPtr>& target) {
+    // A card moved in or out changes one row: the rest of the list is not
+    // looked at again.
+    if (const std::optional<bool> oneRun = syncOneRun(target))
+        return *oneRun;
+    bool changed = false;
+    QSet<QString> targetIds;
+    targetIds.reserve(target.size());
+    for (const WorkItemPtr& task : target)
+        targetIds.insert(task->id());
+
+    // 1. Rows whose task left the list, as runs from the bottom up.
+    for (int i = int(m_tasks.size()) - 1; i >= 0;) {
+        if (targetIds.contains(m_tasks.at(i)->id())) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !targetIds.contains(m_tasks.at(first - 1)->id()))
+            --first;
+        beginRemoveRows({}, first, i);
+        for (int k = first; k <= i; ++k)
+            unwatch(m_tasks.at(k));
+        m_tasks.remove(first, i - first + 1);
+        endRemoveRows();
+        changed = true;
+        i = first - 1;
+    }
+    rebuildIndex();
+
+    // 2. Walk the target order: a task already here moves up to its place, a
+    // new one is inserted (runs of new tasks at once). A task object that was
+    // replaced under the same id is swapped in and repainted.
+    int row = 0;
+    while (row < target.size()) {
+        const WorkItemPtr& wanted = target.at(row);
+        const QString id = wanted->id();
+        if (row < m_tasks.size() && m_tasks.at(row)->id() == id) {
+            replaceAt(row++, wanted);
+            continue;
+        }
+        changed = true;
+        const int from = m_rowOf.value(id, -1);
+        if (from > row) {
+            beginMoveRows({}, from, from, {}, row);
+            m_tasks.move(from, row);
+            endMoveRows();
+            replaceAt(row, wanted);
+            // Only the rows between `row` and `from` changed place.
+            for (int k = row; k <= from; ++k)
+                m_rowOf.insert(m_tasks.at(k)->id(), k);
+            ++row;
+            continue;
+        }
+        int end = row + 1;
+        while (end < target.size() && !m_rowOf.contains(target.at(end)->id()))
+            ++end;
+        beginInsertRows({}, row, end - 1);
+        for (int k = row; k < end; ++k) {
+            m_tasks.insert(k, target.at(k));
+            watch(target.at(k));
+        }
+        endInsertRows();
+        rebuildIndex();
+        row = end;
+    }
+    return changed;
+}
