@@ -192,8 +192,8 @@ void BoardCommandHandlers::handleToggleTaskFlag() {
     const QString taskId = *id;
     const bool flagging = !task->isFlagged();
     QPointer<KanbanBoard> view(&m_view);
-    TaskFlagAction::toggle(m_board, task, &m_board).then(&m_board, [view, taskId, flagging](SourceWrite::Outcome outcome) {
-        using O = SourceWrite::Outcome;
+    using O = SourceWrite::Outcome;
+    TaskFlagAction::toggle(m_board, task, &m_board).then(&m_board, [view, taskId, flagging](O outcome) {
         switch (outcome) {
         case O::written: break;
         case O::declined: warning(QStringLiteral("Task type does not support flagging: ") + taskId); return;
