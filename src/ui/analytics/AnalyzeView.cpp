@@ -2,12 +2,13 @@
 
 #include "core/analytics/ThroughputAnalyzer.h"
 #include "core/app/Announce.h"
-#include "platform/IconMap.h"
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/KeyActionButton.h"
+#include "ui/analytics/RefreshButton.h"
 #include "ui/analytics/MetricsCardsView.h"
 #include "ui/analytics/ScreenStates.h"
+#include "ui/analytics/PaletteLabel.h"
 #include "ui/analytics/SegmentedPicker.h"
 #include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/StackedThroughputChart.h"
@@ -53,15 +54,11 @@ AnalyzeView::AnalyzeView(CompletedTasksManager::SourceProvider sources, const An
                                               tr("Please wait while completed tasks are being loaded"));
     m_errorView = buildErrorView();
     m_emptyView = buildEmptyView();
-    m_analytics = new QWidget(m_states->page());
-    m_analytics->setObjectName(QStringLiteral("analyticsSections"));
-    auto* sections = new QVBoxLayout(m_analytics);
-    sections->setContentsMargins(-CardFrame::shadowRoom, 0, -CardFrame::shadowRoom, 0);
-    sections->setSpacing(24 - CardFrame::shadowRoom * 2);
+    m_analytics = m_states->sections(QStringLiteral("analyticsSections"), 24);
     m_chartHolder = new QWidget(m_analytics);
     auto* holder = new QVBoxLayout(m_chartHolder);
     holder->setContentsMargins(0, 0, 0, 0);
-    sections->addWidget(m_chartHolder);
+    m_analytics->layout()->addWidget(m_chartHolder);
     m_states->addStates({m_loadingView, m_errorView, m_emptyView, m_analytics});
 
     connect(m_manager, &CompletedTasksManager::isLoadingChanged, this, &AnalyzeView::updateContent);
@@ -74,13 +71,8 @@ AnalyzeView::AnalyzeView(CompletedTasksManager::SourceProvider sources, const An
 AnalyzeView::~AnalyzeView() = default;
 
 QWidget* AnalyzeView::buildHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("analyzeHeader"));
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    column->addLayout(ScreenStates::titles(
-        header, tr("Throughput Analytics"), tr("Track your completed tasks over time to understand productivity patterns")));
+    QWidget* header = ScreenStates::header(this, QStringLiteral("analyzeHeader"), tr("Throughput Analytics"),
+                                           tr("Track your completed tasks over time to understand productivity patterns"));
 
     auto* controls = new QVBoxLayout;
     controls->setSpacing(12);
@@ -92,17 +84,8 @@ QWidget* AnalyzeView::buildHeader() {
     m_periodPicker->setAccessibleDescription(
         tr("Changes the time scale for analyzing completed tasks. Use arrow keys to change selection."));
     connect(m_periodPicker, &SegmentedPicker::currentIndexChanged, this, &AnalyzeView::periodChanged);
-    m_refreshButton = new KeyActionButton(
-        tr("Refresh"),
-        [this] {
-            if (m_manager->isLoading()) return false;
-            refresh();
-            return true;
-        },
-        header);
-    m_refreshButton->setObjectName(QStringLiteral("analyzeRefreshButton"));
-    m_refreshButton->setAccessibleName(tr("Refresh analytics data"));
-    connect(m_refreshButton, &QPushButton::clicked, this, &AnalyzeView::refresh);
+    m_refreshButton = new RefreshButton(QStringLiteral("analyzeRefreshButton"), tr("Refresh analytics data"),
+                                        [this] { return m_manager->isLoading(); }, [this] { refresh(); }, header);
     first->addWidget(m_periodPicker, 1);
     first->addStretch(0);
     first->addWidget(m_refreshButton);
@@ -120,7 +103,7 @@ QWidget* AnalyzeView::buildHeader() {
     second->addWidget(m_chartTypePicker, 1);
     second->addStretch(0);
     controls->addLayout(second);
-    column->addLayout(controls);
+    static_cast<QVBoxLayout*>(header->layout())->addLayout(controls);
     refreshHeaderAccessibility();
     return header;
 }
@@ -134,9 +117,11 @@ QWidget* AnalyzeView::buildErrorView() {
     view->setMinimumHeight(200 + 40);
     auto* column = ScreenStates::centredColumn(view, 16);
     column->setContentsMargins(0, 0, 0, 0);
-    m_errorSymbol = new QLabel(view);
-    m_errorSymbol->setFixedSize(40, 40);
-    column->addWidget(m_errorSymbol, 0, Qt::AlignHCenter);
+    auto* symbol = PaletteLabel::symbol(QStringLiteral("exclamationmark.triangle"), 40, view, [](const QPalette& palette) {
+        return AnalyticsStyle::color(AnalyticsStyle::Hue::red, palette);
+    });
+    symbol->setFixedSize(40, 40);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(AnalyticsStyle::label(tr("Error Loading Data"), TextStyle::headline, view), 0, Qt::AlignHCenter);
     m_errorMessage = AnalyticsStyle::label(QString(), TextStyle::body, view, true);
     m_errorMessage->setObjectName(QStringLiteral("analyzeErrorMessage"));
@@ -167,7 +152,7 @@ QPushButton* AnalyzeView::refreshingButton(const QString& text, const QString& n
 
 QWidget* AnalyzeView::buildEmptyView() {
     return ScreenStates::emptyView(
-        this, QStringLiteral("analyzeEmptyView"), &m_emptySymbol, tr("No Completed Tasks"),
+        this, QStringLiteral("analyzeEmptyView"), QStringLiteral("chart.line.uptrend.xyaxis"), tr("No Completed Tasks"),
         tr("Complete some tasks to see your throughput analytics. The chart will show your productivity patterns over "
            "the last 20 days."),
         [this](QWidget* view) {
@@ -324,11 +309,6 @@ void AnalyzeView::changeEvent(QEvent* event) {
 
 void AnalyzeView::applyPalette() {
     const QPalette p = palette();
-    m_refreshButton->setIcon(IconMap::shared().icon(QStringLiteral("arrow.clockwise"), p.color(QPalette::ButtonText)));
-    m_errorSymbol->setPixmap(AnalyticsStyle::symbol(QStringLiteral("exclamationmark.triangle"), 40,
-                                                    AnalyticsStyle::color(AnalyticsStyle::Hue::red, p), this));
-    m_emptySymbol->setPixmap(AnalyticsStyle::symbol(QStringLiteral("chart.line.uptrend.xyaxis"), 40,
-                                                    AnalyticsStyle::secondaryText(p), this));
     // The prominent button: filled with the accent colour.
     QPalette prominent = m_tryAgainButton->palette();
     prominent.setColor(QPalette::Button, p.color(QPalette::Highlight));

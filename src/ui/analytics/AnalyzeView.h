@@ -107,10 +107,8 @@ private:
     QWidget* m_loadingView = nullptr;
     QWidget* m_errorView = nullptr;
     QLabel* m_errorMessage = nullptr;
-    QLabel* m_errorSymbol = nullptr;
     QPushButton* m_tryAgainButton = nullptr;
     QWidget* m_emptyView = nullptr;
-    QLabel* m_emptySymbol = nullptr;
     QPushButton* m_refreshDataButton = nullptr;
     QWidget* m_analytics = nullptr;
     QWidget* m_chartHolder = nullptr;

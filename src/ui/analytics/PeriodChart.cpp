@@ -1,9 +1,11 @@
 #include "ui/analytics/PeriodChart.h"
 
+#include "core/app/Announce.h"
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/ChartAxisLabels.h"
 #include "ui/analytics/ChartPlotView.h"
+#include "ui/analytics/PaletteLabel.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -78,8 +80,7 @@ QWidget* PeriodChart::buildEmptyState(const EmptyLook& look) {
     auto* box = new QVBoxLayout(empty);
     box->setSpacing(look.spacing);
     box->addStretch(1);
-    auto* icon = new QLabel(empty);
-    icon->setObjectName(QStringLiteral("emptySymbol"));
+    auto* icon = PaletteLabel::symbol(look.symbol, 40, empty);
     icon->setAlignment(Qt::AlignCenter);
     box->addWidget(icon);
     QVBoxLayout* texts = box;
@@ -111,12 +112,10 @@ QVBoxLayout* PeriodChart::buildReadout(bool outlined, QWidget* parent, TextStyle
     return rows;
 }
 
-void PeriodChart::applyCommonPalette(const QString& emptySymbol) {
+void PeriodChart::applyCommonPalette() {
     const QPalette p = palette();
     ChartPlotView::styleAxis(m_xAxis, p);
     ChartPlotView::styleAxis(m_yAxis, p);
-    if (auto* icon = m_empty->findChild<QLabel*>(QStringLiteral("emptySymbol")))
-        icon->setPixmap(AnalyticsStyle::symbol(emptySymbol, 40, AnalyticsStyle::secondaryText(p), this));
 }
 
 bool PeriodChart::step(int direction) {
@@ -127,6 +126,12 @@ bool PeriodChart::step(int direction) {
     if (next < 0 || next >= count) return false;
     select(next, true);
     return true;
+}
+
+void PeriodChart::selectionMoved(const QString& announcement) {
+    refreshSelection();
+    emit selectionChanged();
+    if (!announcement.isEmpty()) announce(announcement);
 }
 
 void PeriodChart::changeEvent(QEvent* event) {

@@ -43,6 +43,7 @@ signals:
 protected:
     struct EmptyLook {
         QString objectName;
+        QString symbol;
         QString title;
         QString text;
         int spacing;
@@ -58,14 +59,17 @@ protected:
     // The read-out box, hidden, with its title in `titleStyle` as its first
     // row; the chart adds the rest of its rows to the returned column.
     QVBoxLayout* buildReadout(bool outlined, QWidget* parent, AnalyticsStyle::TextStyle titleStyle);
-    // The axes and the empty state's symbol in the palette's colours.
-    void applyCommonPalette(const QString& emptySymbol);
+    // The axes in the palette's colours.
+    void applyCommonPalette();
 
     // Moves the selection one point along; false at either end.
     bool step(int direction);
     virtual qsizetype pointCount() const = 0;
     virtual int selectedIndex() const = 0;
     virtual void select(int index, bool announce) = 0;
+    // After the selection moved: the read-out follows, listeners hear of it
+    // and a non-empty `announcement` is spoken.
+    void selectionMoved(const QString& announcement);
     virtual void applyPalette() = 0;
     virtual void refreshSeries() = 0;
     virtual void refreshSelection() = 0;
@@ -157,6 +161,22 @@ protected:
 
     qsizetype pointCount() const override { return m_points.size(); }
     int selectedIndex() const override { return indexOf(m_points, m_selected); }
+    // Selects the point at `index`, keeping its latest counts; only a move to
+    // another point refreshes, signals and, when asked, announces.
+    void select(int index, bool announceIt) override {
+        const Point& point = m_points[index];
+        const bool moved = !m_selected || m_selected->id != point.id;
+        m_selected = point;
+        if (moved) selectionMoved(announceIt ? announcement(point) : QString());
+    }
+    // What a screen reader says when the keyboard selects `point`.
+    virtual QString announcement(const Point& point) const = 0;
+    // A date near no point, or no date at all, leaves the selection as it is.
+    void selectNear(const QDateTime& date) override {
+        if (!date.isValid()) return;
+        const int index = ChartPoints::nearestIndex(datesOf(m_points), date);
+        if (index >= 0) select(index, false);
+    }
 
     QList<Point> m_points;
     std::optional<Point> m_selected;

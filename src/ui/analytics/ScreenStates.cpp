@@ -3,6 +3,8 @@
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/BusySpinner.h"
+#include "ui/analytics/CardFrame.h"
+#include "ui/analytics/PaletteLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,14 +51,20 @@ void ScreenStates::show(const QWidget* current) {
 
 void ScreenStates::startWork(std::function<void()> work) { QTimer::singleShot(0, m_screen, std::move(work)); }
 
-QVBoxLayout* ScreenStates::titles(QWidget* header, const QString& title, const QString& subtitle) {
+QWidget* ScreenStates::header(QWidget* parent, const QString& name, const QString& title, const QString& subtitle) {
+    auto* header = new QWidget(parent);
+    header->setObjectName(name);
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
     titles->addWidget(AnalyticsStyle::label(title, TextStyle::largeTitle, header));
     auto* sub = AnalyticsStyle::label(subtitle, TextStyle::subheadline, header, true);
     sub->setWordWrap(true);
     titles->addWidget(sub);
-    return titles;
+    column->addLayout(titles);
+    return header;
 }
 
 QWidget* ScreenStates::loadingView(QWidget* parent, const QString& name, const QString& text,
@@ -77,16 +85,25 @@ QWidget* ScreenStates::loadingView(QWidget* parent, const QString& name, const Q
     return view;
 }
 
-QWidget* ScreenStates::emptyView(QWidget* parent, const QString& name, QLabel** symbol, const QString& title,
+QWidget* ScreenStates::sections(const QString& name, int gap) const {
+    auto* sections = new QWidget(m_page);
+    sections->setObjectName(name);
+    auto* column = new QVBoxLayout(sections);
+    column->setContentsMargins(-CardFrame::shadowRoom, 0, -CardFrame::shadowRoom, 0);
+    column->setSpacing(gap - CardFrame::shadowRoom * 2);
+    return sections;
+}
+
+QWidget* ScreenStates::emptyView(QWidget* parent, const QString& name, const QString& symbol, const QString& title,
                                  const QString& text, const std::function<QPushButton*(QWidget* view)>& makeButton,
                                  bool readableWidth) {
     auto* view = new QWidget(parent);
     view->setObjectName(name);
     view->setFixedHeight(300);
     auto* column = centredColumn(view, 20);
-    *symbol = new QLabel(view);
-    (*symbol)->setFixedSize(40, 40);
-    column->addWidget(*symbol, 0, Qt::AlignHCenter);
+    auto* icon = PaletteLabel::symbol(symbol, 40, view);
+    icon->setFixedSize(40, 40);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* heading = AnalyticsStyle::label(title, TextStyle::title, view);
     heading->setFont(AnalyticsStyle::font(TextStyle::title, view->font(), QFont::DemiBold));
     column->addWidget(heading, 0, Qt::AlignHCenter);

@@ -26,20 +26,24 @@ public:
     QVBoxLayout* column() const { return m_column; }
     // Puts the state views under the header, all hidden, and ends the page.
     void addStates(const QList<QWidget*>& views);
+    // The loaded state's column of cards, `gap` apart, reaching into the
+    // page's margins by the cards' shadow room so the shadows are not cut.
+    QWidget* sections(const QString& name, int gap) const;
     // Shows `current` and hides the other state views.
     void show(const QWidget* current);
     // Runs `work` on the next turn, unless the screen has gone by then; work
     // that finishes later must bind its result to the screen as well.
     void startWork(std::function<void()> work);
 
-    // The header's title and subtitle, one above the other.
-    static QVBoxLayout* titles(QWidget* header, const QString& title, const QString& subtitle);
+    // A screen's header: its title over its subtitle, in a column the screen
+    // adds its controls to.
+    static QWidget* header(QWidget* parent, const QString& name, const QString& title, const QString& subtitle);
     // A spinner over a line of text, read as one element named `accessibleName`.
     static QWidget* loadingView(QWidget* parent, const QString& name, const QString& text,
                                 const QString& accessibleName, const QString& accessibleValue);
     // A symbol, a title, a text and the button `makeButton` makes in the
     // view; `readableWidth` keeps the text to a readable line length.
-    static QWidget* emptyView(QWidget* parent, const QString& name, QLabel** symbol, const QString& title,
+    static QWidget* emptyView(QWidget* parent, const QString& name, const QString& symbol, const QString& title,
                               const QString& text, const std::function<QPushButton*(QWidget* view)>& makeButton,
                               bool readableWidth);
     // A column for the state views: items centred one under the other.

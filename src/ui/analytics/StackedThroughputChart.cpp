@@ -1,6 +1,5 @@
 #include "ui/analytics/StackedThroughputChart.h"
 
-#include "core/app/Announce.h"
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/ChartAxisLabels.h"
@@ -120,7 +119,7 @@ StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputData
     };
     column->addWidget(m_view);
 
-    buildEmptyState({QStringLiteral("stackedEmptyState"), tr("No Data Available"),
+    buildEmptyState({QStringLiteral("stackedEmptyState"), QStringLiteral("chart.bar.fill"), tr("No Data Available"),
                      tr("Complete some tasks to see your stacked throughput chart"), 16, 8});
     column->addWidget(m_empty);
     // Extra height goes below the content, never between its rows.
@@ -145,22 +144,10 @@ QWidget* StackedThroughputChart::legendItem(const QString& name, const QString& 
     return item;
 }
 
-void StackedThroughputChart::selectNear(const QDateTime& date) {
-    if (!date.isValid()) return;
-    const int index = ChartPoints::nearestIndex(datesOf(m_points), date);
-    if (index >= 0) select(index, false);
-}
-
-void StackedThroughputChart::select(int index, bool announceIt) {
-    const StackedThroughputDataPoint& point = m_points[index];
-    if (m_selected && m_selected->id == point.id) return;
-    m_selected = point;
-    refreshSelection();
-    emit selectionChanged();
-    if (announceIt)
-        announce(QStringLiteral("%1: OmniFocus %2, Reminders %3, Total %4")
-                     .arg(point.label, QString::number(point.omniFocusCount), QString::number(point.remindersCount),
-                          QString::number(point.omniFocusCount + point.remindersCount)));
+QString StackedThroughputChart::announcement(const StackedThroughputDataPoint& point) const {
+    return QStringLiteral("%1: OmniFocus %2, Reminders %3, Total %4")
+        .arg(point.label, QString::number(point.omniFocusCount), QString::number(point.remindersCount),
+             QString::number(point.omniFocusCount + point.remindersCount));
 }
 
 void StackedThroughputChart::refreshSeries() {
@@ -233,7 +220,7 @@ void StackedThroughputChart::applyPalette() {
     QPalette valueOrange = m_detailReminders->palette();
     valueOrange.setColor(QPalette::WindowText, orange);
     m_detailReminders->setPalette(valueOrange);
-    applyCommonPalette(QStringLiteral("chart.bar.fill"));
+    applyCommonPalette();
 }
 
 QList<int> StackedThroughputChart::axisMarkIndexes(qsizetype pointCount) {

@@ -25,12 +25,10 @@ public:
     static constexpr double fadedOpacity = 0.8;
 
 protected:
-    void select(int index, bool announce) override;
+    QString announcement(const StackedThroughputDataPoint& point) const override;
     void applyPalette() override;
     void refreshSeries() override;
     void refreshSelection() override;
-    // A date near no point, or no date at all, leaves the selection as it is.
-    void selectNear(const QDateTime& date) override;
     AxisPlan axisPlan() const override;
 
 private:

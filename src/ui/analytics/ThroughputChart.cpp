@@ -1,6 +1,5 @@
 #include "ui/analytics/ThroughputChart.h"
 
-#include "core/app/Announce.h"
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/ChartAxisLabels.h"
@@ -67,7 +66,7 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     connect(m_chart, &QChart::plotAreaChanged, this, &ThroughputChart::placeTooltip);
     connect(m_view, &ChartPlotView::resized, this, &ThroughputChart::placeTooltip);
 
-    buildEmptyState({QStringLiteral("throughputEmptyState"), tr("No Completed Tasks"),
+    buildEmptyState({QStringLiteral("throughputEmptyState"), QStringLiteral("chart.line.uptrend.xyaxis"), tr("No Completed Tasks"),
                      tr("Complete some tasks to see your throughput metrics"), 12, 0});
     column->addWidget(m_empty);
     // Extra height goes below the content, never between its rows.
@@ -82,24 +81,16 @@ double ThroughputChart::markDiameter(double area) { return 2.0 * std::sqrt(area 
 
 void ThroughputChart::selectNear(const QDateTime& date) {
     const int index = ChartPoints::nearestIndex(datesOf(m_points), date);
-    if (index < 0) {
-        if (!m_selected) return;
+    if (index >= 0) {
+        select(index, false);
+    } else if (m_selected) {
         m_selected.reset();
-        refreshSelection();
-        emit selectionChanged();
-        return;
+        selectionMoved({});
     }
-    select(index, false);
 }
 
-void ThroughputChart::select(int index, bool announceIt) {
-    const ThroughputDataPoint& point = m_points[index];
-    const bool changed = !m_selected || m_selected->id != point.id;
-    m_selected = point;
-    if (!changed) return;
-    refreshSelection();
-    emit selectionChanged();
-    if (announceIt) announce(point.label + QStringLiteral(": ") + completedText(point.completedCount));
+QString ThroughputChart::announcement(const ThroughputDataPoint& point) const {
+    return point.label + QStringLiteral(": ") + completedText(point.completedCount);
 }
 
 void ThroughputChart::refreshSeries() {
@@ -197,7 +188,7 @@ void ThroughputChart::applyPalette() {
     QPen rulePen(AnalyticsStyle::color(AnalyticsStyle::Hue::gray, p), 1);
     rulePen.setDashPattern({5, 5});
     m_rule->setPen(rulePen);
-    applyCommonPalette(QStringLiteral("chart.line.uptrend.xyaxis"));
+    applyCommonPalette();
 }
 
 QString ThroughputChart::chartSummary(const QList<ThroughputDataPoint>& points, ThroughputPeriod period) {

@@ -32,7 +32,7 @@ public:
     static double markDiameter(double area);
 
 protected:
-    void select(int index, bool announce) override;
+    QString announcement(const ThroughputDataPoint& point) const override;
     void applyPalette() override;
     void refreshSeries() override;
     void refreshSelection() override;

@@ -89,7 +89,7 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
         auto* empty = new QVBoxLayout(m_empty);
         empty->setSpacing(16);
         empty->addStretch(1);
-        m_emptySymbol = AgeZoneKey::addEmptyHeading(empty, m_empty, tr("No task data available"));
+        AgeZoneKey::addEmptyHeading(empty, m_empty, QStringLiteral("chart.bar.xaxis"), tr("No task data available"));
         auto* hint = AnalyticsStyle::label(tr("Complete some tasks to view age distribution."), AnalyticsStyle::TextStyle::subheadline,
                                            m_empty, true);
         hint->setAlignment(Qt::AlignCenter);
@@ -99,7 +99,6 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
         AccessibleElement::install(m_empty, QAccessible::StaticText, true);
         m_empty->setAccessibleName(tr("No task data available to display"));
         column->addWidget(m_empty);
-        applyPalette();
         return;
     }
 
@@ -156,7 +155,7 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
     legend->setContentsMargins(0, 0, 0, 8);
     legend->setSpacing(16);
     legend->addStretch(1);
-    m_zoneKey.build(legend, m_legend, 16, 6);
+    AgeZoneKey::build(legend, m_legend, 16, 6);
     legend->addStretch(1);
     AccessibleElement::install(m_legend, QAccessible::StaticText, true);
     m_legend->setAccessibleName(tr("Chart legend"));
@@ -277,10 +276,6 @@ void AgeHistogram::changeEvent(QEvent* event) {
 
 void AgeHistogram::applyPalette() {
     const QPalette p = palette();
-    if (m_emptySymbol)
-        m_emptySymbol->setPixmap(
-            AnalyticsStyle::symbol(QStringLiteral("chart.bar.xaxis"), 40, AnalyticsStyle::secondaryText(p), this));
-    m_zoneKey.applyPalette(p, devicePixelRatioF());
     if (!m_chart) return;
     ChartPlotView::styleAxis(m_axisX, p);
     ChartPlotView::styleAxis(m_axisY, p);

@@ -2,7 +2,6 @@
 
 #include "core/analytics/AgeHistogramDataPoint.h"
 #include "ui/analytics/CardFrame.h"
-#include "ui/optimize/AgeZoneKey.h"
 
 #include <optional>
 
@@ -72,6 +71,4 @@ private:
     QLabel* m_annotation = nullptr;
     QWidget* m_legend = nullptr;
     QWidget* m_empty = nullptr;
-    QLabel* m_emptySymbol = nullptr;
-    AgeZoneKey m_zoneKey;
 };

@@ -1,6 +1,8 @@
 #include "ui/optimize/AgeZoneKey.h"
 
+#include "core/analytics/AgeZone.h"
 #include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/PaletteLabel.h"
 #include "ui/optimize/AgeStyle.h"
 
 #include <QHBoxLayout>
@@ -22,28 +24,29 @@ QPixmap swatch(const QColor& color, int size, qreal ratio) {
 }
 }  // namespace
 
-void AgeZoneKey::build(QHBoxLayout* row, QWidget* parent, int swatchSize, int spacing) {
-    m_size = swatchSize;
+namespace AgeZoneKey {
+
+void build(QHBoxLayout* row, QWidget* parent, int swatchSize, int spacing) {
     for (AgeZone zone : allAgeZones()) {
         auto* item = new QHBoxLayout;
         item->setSpacing(spacing);
-        auto* sw = new QLabel(parent);
+        auto* sw = new PaletteLabel(
+            [zone, swatchSize](const QWidget& label) {
+                return swatch(AgeStyle::zoneColor(zone, label.palette()), swatchSize, label.devicePixelRatioF());
+            },
+            parent);
         sw->setFixedSize(swatchSize, swatchSize);
-        m_swatches.append({sw, zone});
         item->addWidget(sw);
         item->addWidget(AnalyticsStyle::label(displayName(zone), AnalyticsStyle::TextStyle::caption, parent, true));
         row->addLayout(item);
     }
 }
 
-void AgeZoneKey::applyPalette(const QPalette& palette, qreal ratio) const {
-    for (const auto& [label, zone] : m_swatches) label->setPixmap(swatch(AgeStyle::zoneColor(zone, palette), m_size, ratio));
+void addEmptyHeading(QVBoxLayout* box, QWidget* parent, const QString& symbol, const QString& title) {
+    auto* icon = PaletteLabel::symbol(symbol, 40, parent);
+    icon->setFixedSize(40, 40);
+    box->addWidget(icon, 0, Qt::AlignHCenter);
+    box->addWidget(AnalyticsStyle::label(title, AnalyticsStyle::TextStyle::headline, parent, true), 0, Qt::AlignHCenter);
 }
 
-QLabel* AgeZoneKey::addEmptyHeading(QVBoxLayout* box, QWidget* parent, const QString& title) {
-    auto* symbol = new QLabel(parent);
-    symbol->setFixedSize(40, 40);
-    box->addWidget(symbol, 0, Qt::AlignHCenter);
-    box->addWidget(AnalyticsStyle::label(title, AnalyticsStyle::TextStyle::headline, parent, true), 0, Qt::AlignHCenter);
-    return symbol;
-}
+}  // namespace AgeZoneKey

@@ -1,30 +1,19 @@
 #pragma once
 
-#include "core/analytics/AgeZone.h"
-
-#include <QList>
-#include <QString>
-
-#include <utility>
-
 class QHBoxLayout;
-class QLabel;
-class QPalette;
+class QString;
 class QVBoxLayout;
 class QWidget;
 
-// The key of the age zones under the Optimize screen's charts: a rounded
-// swatch and the zone's name for each zone, drawn in the palette's colours.
-class AgeZoneKey {
-public:
-    // Adds a swatch and a name per zone to `row`, each pair `spacing` apart.
-    void build(QHBoxLayout* row, QWidget* parent, int swatchSize, int spacing);
-    void applyPalette(const QPalette& palette, qreal ratio) const;
+// The key of the age zones under the Optimize screen's charts, and the
+// heading of their empty states.
+namespace AgeZoneKey {
 
-    // An empty state's symbol and title, centred in `box`; answers the symbol's label.
-    static QLabel* addEmptyHeading(QVBoxLayout* box, QWidget* parent, const QString& title);
+// Adds a rounded swatch in the zone's colour and the zone's name for each
+// zone to `row`, each pair `spacing` apart; the swatches follow the palette.
+void build(QHBoxLayout* row, QWidget* parent, int swatchSize, int spacing);
 
-private:
-    QList<std::pair<QLabel*, AgeZone>> m_swatches;
-    int m_size = 12;
-};
+// An empty state's symbol and title, centred in `box`.
+void addEmptyHeading(QVBoxLayout* box, QWidget* parent, const QString& symbol, const QString& title);
+
+}  // namespace AgeZoneKey

@@ -4,18 +4,15 @@
 #include "core/app/Announce.h"
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
-#include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
 #include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/CardFrame.h"
 #include "ui/analytics/ChartPlotView.h"
-#include "ui/analytics/KeyActionButton.h"
+#include "ui/analytics/RefreshButton.h"
 #include "ui/analytics/ScreenStates.h"
 #include "ui/optimize/AgeHistogram.h"
 #include "ui/optimize/TaskAgeOverview.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,11 +29,7 @@ OptimizeView::OptimizeView(BoardState& board, QWidget* parent) : QWidget(parent)
                                               tr("Loading optimization data"),
                                               tr("Please wait while tasks are being analyzed"));
     m_emptyView = buildEmptyView();
-    m_analytics = new QWidget(m_states->page());
-    m_analytics->setObjectName(QStringLiteral("optimizeSections"));
-    auto* sections = new QVBoxLayout(m_analytics);
-    sections->setContentsMargins(-CardFrame::shadowRoom, 0, -CardFrame::shadowRoom, 0);
-    sections->setSpacing(32 - CardFrame::shadowRoom * 2);
+    m_analytics = m_states->sections(QStringLiteral("optimizeSections"), 32);
     m_states->addStates({m_loadingView, m_emptyView, m_analytics});
 
     // Only while shown; a hidden screen waits for its next appearance.
@@ -49,43 +42,28 @@ OptimizeView::OptimizeView(BoardState& board, QWidget* parent) : QWidget(parent)
         connect(&m_board, signal, this, &OptimizeView::scheduleOverviewUpdate);
     connect(&m_board, &BoardState::taskUpdated, this, &OptimizeView::scheduleOverviewUpdate);
 
-    applyPalette();
     updateContent();
 }
 
 OptimizeView::~OptimizeView() = default;
 
 QWidget* OptimizeView::buildHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("optimizeHeader"));
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    column->addLayout(ScreenStates::titles(header, tr("Task Age Optimization"),
-                                           tr("Identify aging work to keep your workflow healthy")));
+    QWidget* header = ScreenStates::header(this, QStringLiteral("optimizeHeader"), tr("Task Age Optimization"),
+                                           tr("Identify aging work to keep your workflow healthy"));
 
     auto* status = new QHBoxLayout;
     status->addWidget(AnalyticsStyle::label(tr("Analyzing active tasks"), AnalyticsStyle::TextStyle::caption, header, true));
     status->addStretch(1);
-    m_refreshButton = new KeyActionButton(
-        tr("Refresh"),
-        [this] {
-            if (m_isLoading) return false;
-            refreshData();
-            return true;
-        },
-        header);
-    m_refreshButton->setObjectName(QStringLiteral("optimizeRefreshButton"));
-    m_refreshButton->setAccessibleName(tr("Refresh optimization data"));
-    connect(m_refreshButton, &QPushButton::clicked, this, &OptimizeView::refreshData);
+    m_refreshButton = new RefreshButton(QStringLiteral("optimizeRefreshButton"), tr("Refresh optimization data"),
+                                        [this] { return m_isLoading; }, [this] { refreshData(); }, header);
     status->addWidget(m_refreshButton);
-    column->addLayout(status);
+    static_cast<QVBoxLayout*>(header->layout())->addLayout(status);
     return header;
 }
 
 QWidget* OptimizeView::buildEmptyView() {
     return ScreenStates::emptyView(
-        this, QStringLiteral("optimizeEmptyView"), &m_emptySymbol, tr("No Active Tasks"),
+        this, QStringLiteral("optimizeEmptyView"), QStringLiteral("chart.bar.xaxis"), tr("No Active Tasks"),
         tr("Create or import tasks to analyze their age distribution and optimize your workflow."),
         [this](QWidget* view) {
             m_emptyRefresh = new QPushButton(tr("Refresh"), view);
@@ -198,14 +176,3 @@ void OptimizeView::scheduleOverviewUpdate() {
     });
 }
 
-void OptimizeView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyPalette();
-}
-
-void OptimizeView::applyPalette() {
-    const QPalette p = palette();
-    m_refreshButton->setIcon(IconMap::shared().icon(QStringLiteral("arrow.clockwise"), p.color(QPalette::ButtonText)));
-    m_emptySymbol->setPixmap(
-        AnalyticsStyle::symbol(QStringLiteral("chart.bar.xaxis"), 40, AnalyticsStyle::secondaryText(p), this));
-}

@@ -48,7 +48,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -57,7 +56,6 @@ private:
     void finishAnalysis(const QList<AgeHistogramDataPoint>& series, qsizetype taskCount);
     void updateContent();
     void scheduleOverviewUpdate();
-    void applyPalette();
 
     BoardState& m_board;
     QList<AgeHistogramDataPoint> m_histogramData;
@@ -71,7 +69,6 @@ private:
     QPushButton* m_refreshButton = nullptr;
     QWidget* m_loadingView = nullptr;
     QWidget* m_emptyView = nullptr;
-    QLabel* m_emptySymbol = nullptr;
     QPushButton* m_emptyRefresh = nullptr;
     QWidget* m_analytics = nullptr;
     AgeHistogram* m_histogram = nullptr;

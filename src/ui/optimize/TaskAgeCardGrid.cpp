@@ -9,7 +9,6 @@
 #include "ui/optimize/AgeStyle.h"
 #include "ui/optimize/AgeZoneKey.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -78,7 +77,7 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     auto* empty = new QVBoxLayout(m_empty);
     empty->setSpacing(16);
     empty->addStretch(1);
-    m_emptySymbol = AgeZoneKey::addEmptyHeading(empty, m_empty, tr("No tasks to display"));
+    AgeZoneKey::addEmptyHeading(empty, m_empty, QStringLiteral("tray"), tr("No tasks to display"));
     empty->addStretch(1);
     m_body->addWidget(m_empty);
     column->addWidget(m_body);
@@ -89,12 +88,11 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     key->setContentsMargins(0, 8, 0, 8);
     key->setSpacing(16);
     key->addWidget(AnalyticsStyle::label(tr("Size key:"), AnalyticsStyle::TextStyle::caption, m_sizeKey, true));
-    m_zoneKey.build(key, m_sizeKey, 12, 4);
+    AgeZoneKey::build(key, m_sizeKey, 12, 4);
     key->addStretch(1);
     column->addWidget(m_sizeKey);
 
     connect(&m_board, &BoardState::selectionVersionChanged, m_model, &AgeCardModel::selectionChanged);
-    applyPalette();
     setTasks(tasks);
 }
 
@@ -124,13 +122,3 @@ void TaskAgeCardGrid::showEvent(QShowEvent* event) {
     if (!event->spontaneous() && m_model->rowCount() > 0) m_view->selectFirstIfNothingSelected();
 }
 
-void TaskAgeCardGrid::changeEvent(QEvent* event) {
-    CardFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyPalette();
-}
-
-void TaskAgeCardGrid::applyPalette() {
-    const QPalette p = palette();
-    m_emptySymbol->setPixmap(AnalyticsStyle::symbol(QStringLiteral("tray"), 40, AnalyticsStyle::secondaryText(p), this));
-    m_zoneKey.applyPalette(p, devicePixelRatioF());
-}

@@ -3,7 +3,6 @@
 #include "core/analytics/AgeZone.h"
 #include "core/model/WorkItem.h"
 #include "ui/analytics/CardFrame.h"
-#include "ui/optimize/AgeZoneKey.h"
 
 class AgeCardGridView;
 class AgeCardModel;
@@ -31,11 +30,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void updateCount();
-    void applyPalette();
 
     BoardState& m_board;
     AgeCardModel* m_model;
@@ -43,8 +40,6 @@ private:
     QWidget* m_header = nullptr;
     QLabel* m_count = nullptr;
     QWidget* m_empty = nullptr;
-    QLabel* m_emptySymbol = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_sizeKey = nullptr;
-    AgeZoneKey m_zoneKey;
 };

@@ -1,0 +1,23 @@
+#include "ui/analytics/PaletteLabel.h"
+
+#include "ui/analytics/AnalyticsStyle.h"
+
+#include <QEvent>
+
+PaletteLabel::PaletteLabel(Draw draw, QWidget* parent) : QLabel(parent), m_draw(std::move(draw)) {
+    setPixmap(m_draw(*this));
+}
+
+PaletteLabel* PaletteLabel::symbol(const QString& name, int size, QWidget* parent, Tone tone) {
+    if (!tone) tone = [](const QPalette& palette) { return AnalyticsStyle::secondaryText(palette); };
+    return new PaletteLabel(
+        [name, size, tone](const QWidget& label) {
+            return AnalyticsStyle::symbol(name, size, tone(label.palette()), &label);
+        },
+        parent);
+}
+
+void PaletteLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) setPixmap(m_draw(*this));
+}
