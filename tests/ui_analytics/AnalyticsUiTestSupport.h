@@ -12,6 +12,8 @@
 
 #include <QAccessible>
 #include <QChart>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
@@ -55,6 +57,15 @@ inline QList<WorkItemPtr> seededTasks() {
         makeTask(Model::plainText, "p3", utcAt("2025-02-14T09:00:00Z")),
         makeTask(Model::plainText, "p4", utcAt("2025-03-12T14:00:00Z")),
     };
+}
+
+// The colour of a picture's first fully opaque pixel: a tinted symbol's ink.
+inline QRgb inkOf(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() == 255) return image.pixelColor(x, y).rgb();
+    return 0;
 }
 
 // A part of a chart card by its object name: a widget of the card, or a

@@ -1,6 +1,9 @@
 #include "AnalyticsUiTestSupport.h"
 
+#include "support/ScreenshotPalette.h"
 #include "ui/analytics/AnalyzeView.h"
+#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/analytics/PaletteLabel.h"
 #include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/MetricsCardsView.h"
 #include "ui/analytics/SegmentedPicker.h"
@@ -12,8 +15,10 @@
 #include <QLineSeries>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -389,6 +394,25 @@ TEST_F(AnalyzeViewTest, NothingCompletedShowsTheEmptyViewWhoseButtonRefreshesOnc
         waitForUpdate(before);
         QTest::qWait(20);
         EXPECT_EQ(totalCalls(), calls + 3);
+    }
+}
+
+TEST_F(AnalyzeViewTest, TheStateSymbolsAndTheRefreshArrowFollowThePalette) {
+    auto view = shownView();
+    // The error view's symbol and the empty view's.
+    const QList<PaletteLabel*> symbols = view->findChildren<PaletteLabel*>();
+    ASSERT_EQ(symbols.size(), 2);
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QPalette palette = dark ? darkScreenshotPalette() : QApplication::style()->standardPalette();
+        view->setPalette(palette);
+        QList<QRgb> inks = {inkOf(symbols[0]->pixmap()), inkOf(symbols[1]->pixmap())};
+        QList<QRgb> wanted = {AnalyticsStyle::color(AnalyticsStyle::Hue::red, palette).rgb(),
+                              AnalyticsStyle::secondaryText(palette).rgb()};
+        std::sort(inks.begin(), inks.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(inks, wanted);
+        EXPECT_EQ(inkOf(view->refreshButton()->icon().pixmap(16)), palette.color(QPalette::ButtonText).rgb());
     }
 }
 

@@ -4,12 +4,15 @@
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
+#include "support/ScreenshotPalette.h"
+#include "ui/analytics/PaletteLabel.h"
 #include "ui/optimize/AgeStyle.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 
 // The grid alone, over a real board, at a width that gives a known number of
@@ -310,4 +313,21 @@ TEST_F(AgeGridTest, TheCardModelFollowsAChangedListRowByRow) {
             EXPECT_TRUE(step.contains(model.taskAt(row)));
     }
     EXPECT_EQ(resets.count(), 0) << "changed row by row, never rebuilt";
+}
+
+TEST_F(AgeGridTest, TheSizeKeyFollowsThePalette) {
+    TaskAgeCardGrid& shown = showGrid({});
+    const QList<PaletteLabel*> swatches = shown.sizeKey()->findChildren<PaletteLabel*>();
+    ASSERT_EQ(swatches.size(), allAgeZones().size());
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QPalette palette = dark ? darkScreenshotPalette() : QApplication::style()->standardPalette();
+        shown.setPalette(palette);
+        for (qsizetype i = 0; i < swatches.size(); ++i) {
+            const QImage image = swatches[i]->pixmap().toImage();
+            EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).rgb(),
+                      AgeStyle::zoneColor(allAgeZones()[i], palette).rgb())
+                << displayName(allAgeZones()[i]).toStdString();
+        }
+    }
 }
