@@ -57,20 +57,16 @@ bool ColumnEditView::isValidWipLimitText(const QString& text) {
 
 ColumnEditView::ColumnEditView(BoardState& board, const Column& column, bool isNewColumn, SaveCallback onSave,
                                QWidget* parent)
-    : EditorForm(column.name, column.colorHex, parent),
+    : EditorForm(column.name, column.colorHex,
+                 {QStringLiteral("ColumnEditView"), isNewColumn ? tr("Add Column") : tr("Edit Column"), QSize(350, 300)},
+                 parent),
       m_board(board),
-      m_columnId(column.id),
+      m_column(column),
       m_type(column.type),
       m_wipLimit(column.wipLimit ? QString::number(*column.wipLimit) : QString()),
       m_wipLimitType(column.wipLimitType),
-      m_position(column.position),
-      m_stableId(column.stableId),
       m_isNewColumn(isNewColumn),
       m_onSave(std::move(onSave)) {
-    setObjectName(QStringLiteral("ColumnEditView"));
-    setWindowTitle(isNewColumn ? tr("Add Column") : tr("Edit Column"));
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(350, 300);
     buildForm();
     validateWIPLimit(m_wipLimit);
     updateVisibility();
@@ -234,7 +230,7 @@ bool ColumnEditView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ColumnEditView::validateName() {
-    m_isNameValid = isFreeName(m_board.columnManager().columns(), m_columnId);
+    m_isNameValid = isFreeName(m_board.columnManager().columns(), m_column.id);
     updateVisibility();
     updateSaveEnabled();
 }
@@ -305,18 +301,17 @@ void ColumnEditView::focusField(Field field) {
 }
 
 Column ColumnEditView::createColumn() const {
-    Column column;
-    column.id = m_columnId;
+    Column column = m_column;
     column.name = m_name;
     column.type = m_type;
-    column.position = m_position;
+    column.wipLimit.reset();
     if (m_type != ColumnType::completed && !m_wipLimit.isEmpty() && m_isWIPLimitValid)
         column.wipLimit = parseWholeNumber(m_wipLimit);
     column.wipLimitType = m_wipLimitType;
     column.colorHex = m_colorHex;
     // The stable id lets stored places find the column after an edit; a new
     // column has none.
-    column.stableId = m_isNewColumn ? std::nullopt : m_stableId;
+    if (m_isNewColumn) column.stableId.reset();
     return column;
 }
 

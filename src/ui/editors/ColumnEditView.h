@@ -77,12 +77,11 @@ private:
     void applyColours() override;
 
     BoardState& m_board;
-    QUuid m_columnId;
+    // The column as it was opened: what the form does not change.
+    Column m_column;
     ColumnType m_type;
     QString m_wipLimit;
     WIPLimitType m_wipLimitType;
-    qint64 m_position;
-    std::optional<QString> m_stableId;
     bool m_isWIPLimitValid = true;
     bool m_isNewColumn;
     SaveCallback m_onSave;

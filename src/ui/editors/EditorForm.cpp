@@ -13,8 +13,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-EditorForm::EditorForm(const QString& name, const std::optional<QString>& colorHex, QWidget* parent)
-    : QDialog(parent), m_name(name), m_colorHex(colorHex) {}
+EditorForm::EditorForm(const QString& name, const std::optional<QString>& colorHex, const SheetLook& sheet,
+                       QWidget* parent)
+    : QDialog(parent), m_name(name), m_colorHex(colorHex) {
+    setObjectName(sheet.objectName);
+    setWindowTitle(sheet.title);
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(sheet.size);
+}
 
 QGridLayout* EditorForm::startForm(const QMargins& margins, int spacing) {
     m_outer = new QVBoxLayout(this);

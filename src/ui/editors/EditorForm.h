@@ -45,7 +45,13 @@ protected:
         QString messageName;
         QString messageDescription;
     };
-    EditorForm(const QString& name, const std::optional<QString>& colorHex, QWidget* parent);
+    // The sheet itself: window-modal, of a fixed size.
+    struct SheetLook {
+        QString objectName;
+        QString title;
+        QSize size;
+    };
+    EditorForm(const QString& name, const std::optional<QString>& colorHex, const SheetLook& sheet, QWidget* parent);
 
     // The outer column and the grid of labelled rows.
     QGridLayout* startForm(const QMargins& margins, int spacing);

@@ -31,19 +31,16 @@ QString wholeHeight(double height) { return QString::number(qint64(std::trunc(he
 
 SwimLaneEditView::SwimLaneEditView(BoardState& board, const SwimLane& swimLane, bool isNewSwimLane, SaveCallback onSave,
                                    QWidget* parent)
-    : EditorForm(swimLane.name, swimLane.colorHex, parent),
+    : EditorForm(swimLane.name, swimLane.colorHex,
+                 {QStringLiteral("SwimLaneEditView"), isNewSwimLane ? tr("Add Swimlane") : tr("Edit Swimlane"),
+                  QSize(350, 350)},
+                 parent),
       m_board(board),
-      m_swimLaneId(swimLane.id),
+      m_swimLane(swimLane),
       m_icon(swimLane.icon.value_or(defaultIcon())),
-      m_position(swimLane.position),
       m_height(swimLane.height),
-      m_stableId(swimLane.stableId),
       m_isNewSwimLane(isNewSwimLane),
       m_onSave(std::move(onSave)) {
-    setObjectName(QStringLiteral("SwimLaneEditView"));
-    setWindowTitle(isNewSwimLane ? tr("Add Swimlane") : tr("Edit Swimlane"));
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(350, 350);
     buildForm();
     updateState();
 }
@@ -161,7 +158,7 @@ void SwimLaneEditView::updateState() {
 }
 
 void SwimLaneEditView::validateName() {
-    m_isNameValid = isFreeName(m_board.swimLaneManager().swimLanes(), m_swimLaneId);
+    m_isNameValid = isFreeName(m_board.swimLaneManager().swimLanes(), m_swimLane.id);
     updateState();
 }
 
@@ -192,14 +189,11 @@ void SwimLaneEditView::toggleIconPicker() {
 }
 
 SwimLane SwimLaneEditView::createSwimLane() const {
-    SwimLane lane;
-    lane.id = m_swimLaneId;
+    SwimLane lane = m_swimLane;
     lane.name = m_name;
     lane.icon = m_icon;
-    lane.position = m_position;
     lane.colorHex = m_colorHex;
     lane.isExpanded = true;
-    lane.stableId = m_stableId;
     lane.height = m_height;
     return lane;
 }

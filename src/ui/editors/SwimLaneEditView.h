@@ -64,11 +64,10 @@ private:
     void applyColours() override;
 
     BoardState& m_board;
-    QUuid m_swimLaneId;
+    // The lane as it was opened: what the form does not change.
+    SwimLane m_swimLane;
     QString m_icon;
-    qint64 m_position;
     double m_height;
-    QString m_stableId;
     bool m_isNewSwimLane;
     SaveCallback m_onSave;
 
