@@ -6,6 +6,7 @@
 #include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/ChartPoints.h"
 #include "ui/analytics/InfoBox.h"
+#include "ui/analytics/PaletteLabel.h"
 
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -75,9 +76,8 @@ StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputData
     auto* legendRow = new QHBoxLayout(m_legend);
     legendRow->setContentsMargins(0, 0, 0, 0);
     legendRow->setSpacing(16);
-    legendRow->addWidget(legendItem(QStringLiteral("OmniFocus"), tr("OmniFocus tasks shown in blue"), &m_omniFocusDot));
-    legendRow->addWidget(
-        legendItem(QStringLiteral("Reminders"), tr("Reminders tasks shown in orange"), &m_remindersDot));
+    legendRow->addWidget(legendItem(QStringLiteral("OmniFocus"), tr("OmniFocus tasks shown in blue"), Hue::blue));
+    legendRow->addWidget(legendItem(QStringLiteral("Reminders"), tr("Reminders tasks shown in orange"), Hue::orange));
     header->addWidget(m_legend);
     top->addLayout(header);
 
@@ -130,14 +130,15 @@ StackedThroughputChart::StackedThroughputChart(const QList<StackedThroughputData
     refreshSelection();
 }
 
-QWidget* StackedThroughputChart::legendItem(const QString& name, const QString& accessibleName, QLabel** dotLabel) {
+QWidget* StackedThroughputChart::legendItem(const QString& name, const QString& accessibleName, Hue hue) {
     auto* item = new QWidget(m_legend);
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    *dotLabel = new QLabel(item);
-    (*dotLabel)->setFixedSize(12, 12);
-    row->addWidget(*dotLabel);
+    auto* dotLabel = new PaletteLabel(
+        [hue](const QWidget& label) { return dot(AnalyticsStyle::color(hue, label.palette()), &label); }, item);
+    dotLabel->setFixedSize(12, 12);
+    row->addWidget(dotLabel);
     row->addWidget(AnalyticsStyle::label(name, TextStyle::caption, item, true));
     AccessibleElement::install(item, QAccessible::StaticText, true);
     item->setAccessibleName(accessibleName);
@@ -212,8 +213,6 @@ void StackedThroughputChart::applyPalette() {
     m_reminders->setColor(faded(orange));
     m_reminders->setBorderColor(Qt::transparent);
     m_reminders->setSelectedColor(orange);
-    if (m_omniFocusDot) m_omniFocusDot->setPixmap(dot(blue, this));
-    if (m_remindersDot) m_remindersDot->setPixmap(dot(orange, this));
     QPalette valueBlue = m_detailOmniFocus->palette();
     valueBlue.setColor(QPalette::WindowText, blue);
     m_detailOmniFocus->setPalette(valueBlue);

@@ -32,11 +32,9 @@ protected:
     AxisPlan axisPlan() const override;
 
 private:
-    QWidget* legendItem(const QString& name, const QString& accessibleName, QLabel** dot);
+    QWidget* legendItem(const QString& name, const QString& accessibleName, AnalyticsStyle::Hue hue);
 
     QWidget* m_legend;
-    QLabel* m_omniFocusDot = nullptr;
-    QLabel* m_remindersDot = nullptr;
     QLabel* m_detailOmniFocus;
     QLabel* m_detailReminders;
     QLabel* m_detailTotal;
