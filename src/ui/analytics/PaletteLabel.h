@@ -9,6 +9,7 @@ class QPalette;
 // A label showing a picture drawn from its own palette (and pixel ratio), and
 // drawn again whenever the palette changes, so it follows light and dark.
 class PaletteLabel : public QLabel {
+    Q_OBJECT
 public:
     using Draw = std::function<QPixmap(const QWidget& label)>;
     using Tone = std::function<QColor(const QPalette&)>;
