@@ -71,8 +71,9 @@ AnalyzeView::AnalyzeView(CompletedTasksManager::SourceProvider sources, const An
 AnalyzeView::~AnalyzeView() = default;
 
 QWidget* AnalyzeView::buildHeader() {
-    QWidget* header = ScreenStates::header(this, QStringLiteral("analyzeHeader"), tr("Throughput Analytics"),
-                                           tr("Track your completed tasks over time to understand productivity patterns"));
+    QWidget* header =
+        ScreenStates::header(this, QStringLiteral("analyzeHeader"), tr("Throughput Analytics"),
+                             tr("Track your completed tasks over time to understand productivity patterns"));
 
     auto* controls = new QVBoxLayout;
     controls->setSpacing(12);
@@ -117,9 +118,8 @@ QWidget* AnalyzeView::buildErrorView() {
     view->setMinimumHeight(200 + 40);
     auto* column = ScreenStates::centredColumn(view, 16);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* symbol = PaletteLabel::symbol(QStringLiteral("exclamationmark.triangle"), 40, view, [](const QPalette& palette) {
-        return AnalyticsStyle::color(AnalyticsStyle::Hue::red, palette);
-    });
+    const auto red = [](const QPalette& palette) { return AnalyticsStyle::color(AnalyticsStyle::Hue::red, palette); };
+    auto* symbol = PaletteLabel::symbol(QStringLiteral("exclamationmark.triangle"), 40, view, red);
     symbol->setFixedSize(40, 40);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(AnalyticsStyle::label(tr("Error Loading Data"), TextStyle::headline, view), 0, Qt::AlignHCenter);

@@ -66,8 +66,8 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     connect(m_chart, &QChart::plotAreaChanged, this, &ThroughputChart::placeTooltip);
     connect(m_view, &ChartPlotView::resized, this, &ThroughputChart::placeTooltip);
 
-    buildEmptyState({QStringLiteral("throughputEmptyState"), QStringLiteral("chart.line.uptrend.xyaxis"), tr("No Completed Tasks"),
-                     tr("Complete some tasks to see your throughput metrics"), 12, 0});
+    buildEmptyState({QStringLiteral("throughputEmptyState"), QStringLiteral("chart.line.uptrend.xyaxis"),
+                     tr("No Completed Tasks"), tr("Complete some tasks to see your throughput metrics"), 12, 0});
     column->addWidget(m_empty);
     // Extra height goes below the content, never between its rows.
     column->addStretch(1);
