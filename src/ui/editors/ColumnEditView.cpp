@@ -58,8 +58,7 @@ bool ColumnEditView::isValidWipLimitText(const QString& text) {
 ColumnEditView::ColumnEditView(BoardState& board, const Column& column, bool isNewColumn, SaveCallback onSave,
                                QWidget* parent)
     : EditorForm(column.name, column.colorHex,
-                 {QStringLiteral("ColumnEditView"), isNewColumn ? tr("Add Column") : tr("Edit Column"),
-                  QSize(350, 300)},
+                 {QStringLiteral("ColumnEditView"), isNewColumn ? tr("Add Column") : tr("Edit Column"), QSize(350, 300)},
                  parent),
       m_board(board),
       m_column(column),
