@@ -121,8 +121,10 @@ protected:
         return std::make_unique<BoardState>(tasks);
     }
 
-    // Turns the main loop and the fake clock until `done` holds.
-    void pump(const std::function<bool()>& done, int timeoutMs = 10000) {
+    // Turns the main loop and the fake clock until `done` holds. The bound only
+    // ends a run that will never finish: a loaded machine running the
+    // sanitized ten-thousand-card boards needs tens of seconds.
+    void pump(const std::function<bool()>& done, int timeoutMs = 60000) {
         QDeadlineTimer deadline(timeoutMs);
         while (!done() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

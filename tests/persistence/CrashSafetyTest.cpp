@@ -90,7 +90,7 @@ TEST(CrashSafety, KilledWhileMovingCardsLeavesAWholeDatabase) {
                     {QStringLiteral("--gtest_filter=WriteQueueCrashChild.MovesCardsUntilKilled")});
         ASSERT_TRUE(child.waitForStarted(10000));
         QByteArray out;
-        while (!out.contains("ready") && child.waitForReadyRead(10000)) out += child.readAllStandardOutput();
+        while (!out.contains("ready") && child.waitForReadyRead(60000)) out += child.readAllStandardOutput();
         ASSERT_TRUE(out.contains("ready")) << "round " << round << ": " << out.toStdString();
         QThread::msleep(random.bounded(5, 60));
         child.kill();  // SIGKILL: no clean-up of any kind
