@@ -6,11 +6,17 @@ synthesized input (xdotool) and keeps screenshots.
 A journey is a Python file that defines ``run(j)`` and ends with
 ``journey.main(run)``; ``j`` is a :class:`Journey`.  Every wait polls with a
 deadline, so a hung application fails the journey instead of hanging it.
+When ``run`` returns, every copy still running quits as a user quits it;
+a copy that exited with a failure, or printed a sanitizer report or a Qt
+assertion, fails the journey. A copy the journey ended by a signal on
+purpose (``App.kill``) answers for its output only: its next start is
+the one that must quit cleanly.
 """
 
 import glob
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -28,6 +34,22 @@ POLL = 0.1
 
 class JourneyFailure(AssertionError):
     pass
+
+
+# What a sanitized build or a failed Qt assertion prints: the application
+# may go on (or exit 0) after some of them, so its output is read for them.
+_REPORT = re.compile(r"ERROR: AddressSanitizer|runtime error:|\bASSERT: \"|\bASSERT failure in ")
+
+
+def reports_in(text, context=12):
+    """The lines of ``text`` from each sanitizer report or Qt assertion on,
+    a few lines of each; empty if there is none."""
+    lines = text.splitlines()
+    found = []
+    for i, line in enumerate(lines):
+        if _REPORT.search(line):
+            found.append("\n".join(lines[i:i + context]))
+    return found
 
 
 def wait_for(condition, timeout=DEFAULT_TIMEOUT, what="a condition", interval=POLL):
@@ -446,6 +468,9 @@ class App:
                                         stdin=subprocess.DEVNULL, preexec_fn=_prepare_child)
         self.pid = self.process.pid
         self._root = None
+        # Set when the journey itself ended the process by a signal: its exit
+        # status is then no finding.
+        self.ended_by_signal = False
 
     # The process
 
@@ -473,6 +498,7 @@ class App:
     def stop(self, timeout=DEFAULT_TIMEOUT):
         """Ends the process with SIGTERM, then SIGKILL if it lingers."""
         if self.running():
+            self.ended_by_signal = True
             self.process.terminate()
             try:
                 self.process.wait(timeout=timeout)
@@ -483,9 +509,23 @@ class App:
     def kill(self):
         """SIGKILL: the process gets no chance to tidy up."""
         if self.running():
+            self.ended_by_signal = True
             os.kill(self.pid, signal.SIGKILL)
             self.process.wait(timeout=30)
         self._log.close()
+
+    def findings(self):
+        """What went wrong in this run beyond the journey's own checks: an
+        exit status other than 0 (unless the journey ended it by a signal)
+        and every sanitizer report or Qt assertion in its output."""
+        found = []
+        code = self.process.poll()
+        if code is None:
+            found.append(f"pid {self.pid} is still running")
+        elif code != 0 and not self.ended_by_signal:
+            found.append(f"pid {self.pid} exited with {code}")
+        found += [f"pid {self.pid} printed:\n{report}" for report in reports_in(self.log())]
+        return found
 
     def crash_report(self):
         """For a run that ended by a signal: the backtrace of its core dump
@@ -901,6 +941,8 @@ def seed_demo_profile(j):
     env["QT_QPA_PLATFORM"] = "offscreen"
     result = subprocess.run([seeder], env=env, capture_output=True, text=True, timeout=120)
     check(result.returncode == 0, f"the demo profile seeder failed: {result.stderr[-2000:]}")
+    reports = reports_in(result.stdout + result.stderr)
+    check(not reports, "the demo profile seeder printed:\n" + "\n".join(reports))
 
 
 class Journey:
@@ -949,6 +991,32 @@ class Journey:
     def note(self, message):
         print(f"[{self.name}] {message}", flush=True)
 
+    def finish(self):
+        """Every journey ends as a user ends the application: each copy still
+        running quits through its own menu command (the last started first)
+        and must exit 0. Then no copy may have exited with a failure it was
+        not ended with, nor printed a sanitizer report or a Qt assertion,
+        and neither may the file log of any profile."""
+        found = []
+        for app in reversed(self.apps):
+            if app.running():
+                try:
+                    app.quit()
+                except Exception as error:
+                    # An exit status is told below, with the others.
+                    if app.running():
+                        found.append(f"pid {app.pid} did not quit: {error}")
+                        app.kill()
+        for app in self.apps:
+            found += app.findings()
+        for log_file in sorted({app.profile.log_file for app in self.apps}):
+            try:
+                with open(log_file, encoding="utf-8", errors="replace") as f:
+                    found += [f"{log_file} holds:\n{report}" for report in reports_in(f.read())]
+            except OSError:
+                pass
+        check(not found, "after the journey:\n" + "\n".join(found))
+
     def cleanup(self):
         for app in self.apps:
             try:
@@ -968,9 +1036,10 @@ def _default_binary():
 
 
 def main(run):
-    """Runs one journey: ``run(j)``; keeps a screenshot of the end state
-    (and on failure the accessible tree and the application's log) and exits
-    non-zero if it failed."""
+    """Runs one journey: ``run(j)``; keeps a screenshot of the end state,
+    quits every running copy and reads how each one ended
+    (:meth:`Journey.finish`), keeps on failure the accessible tree and the
+    application's log, and exits non-zero if it failed."""
     name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
     if name.startswith("journey_"):
         name = name[len("journey_"):]
@@ -990,6 +1059,12 @@ def main(run):
             j.note("end state: " + j.screenshot("end"))
         except Exception as error:
             j.note(f"no screenshot: {error!r}")
+        if ok:
+            try:
+                j.finish()
+            except Exception:
+                traceback.print_exc()
+                ok = False
         if not ok:
             for app in j.apps:
                 if app.running():
