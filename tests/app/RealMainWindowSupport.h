@@ -7,6 +7,7 @@
 #include "core/model/Project.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/updates/UpdateService.h"
+#include "ui/app/AppScenes.h"
 #include "ui/app/MainWindow.h"
 
 #include <QApplication>
@@ -36,6 +37,20 @@ protected:
     }
 
     void openMainWindow(const QList<std::shared_ptr<BaseWorkItem>>& tasks) {
+        startApp(tasks);
+        window = std::make_unique<MainWindow>(*app, *repository);
+        showLoaded(*window);
+    }
+    // The application's own windows (the main window, and the settings
+    // window it asks for) in place of the bare main window.
+    void openAppScenes(const QList<std::shared_ptr<BaseWorkItem>>& tasks) {
+        startApp(tasks);
+        scenes = std::make_unique<AppScenes>(*app, *repository);
+        showLoaded(*scenes->mainWindow());
+    }
+    MainWindow& mainWindow() const { return scenes ? *scenes->mainWindow() : *window; }
+
+    void startApp(const QList<std::shared_ptr<BaseWorkItem>>& tasks) {
         UpdateService::setShared(&updates);
         UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
         // A returning user's board database is there before this start: made
@@ -49,17 +64,19 @@ protected:
         TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return &plainText; });
         repository = std::make_unique<TaskRepository>();
         app = std::make_unique<BrevantApp>(repository.get());
-        window = std::make_unique<MainWindow>(*app, *repository);
-        window->resize(1400, 900);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void showLoaded(MainWindow& shown) {
+        shown.resize(1400, 900);
+        shown.show();
+        shown.activateWindow();
+        QApplication::setActiveWindow(&shown);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
         runAll();
         ASSERT_EQ(app->board().loadingState().kind(), BoardLoadingState::Case::loaded);
         runAll();
     }
     void closeMainWindow() {
+        scenes.reset();
         window.reset();
         app.reset();
         repository.reset();
@@ -81,4 +98,5 @@ protected:
     std::unique_ptr<TaskRepository> repository;
     std::unique_ptr<BrevantApp> app;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<AppScenes> scenes;
 };

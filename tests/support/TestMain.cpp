@@ -1,3 +1,5 @@
+#include "support/TestMain.h"
+
 #include "support/TestEnvironment.h"
 
 #include "platform/Pasteboard.h"
@@ -15,9 +17,9 @@ std::unique_ptr<TestEnvironment> globalEnvironment;
 
 TestEnvironment& TestEnvironment::global() { return *globalEnvironment; }
 
-int main(int argc, char** argv) {
-    // Tests never need a display and must never see the user's own folders.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+int runTestMain(int argc, char** argv, const char* platform) {
+    // Tests must never see the user's own folders.
+    qputenv("QT_QPA_PLATFORM", platform);
     QTemporaryDir xdg;
     qputenv("XDG_DATA_HOME", (xdg.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (xdg.path() + "/cache").toUtf8());

@@ -222,13 +222,15 @@ void FilterToggleRow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
+    {
         // A held key toggles once: repeats would flip the filter back and forth.
-        if (!event->isAutoRepeat() && m_heldKey != event->key()) {
-            m_heldKey = event->key();
-            emit toggleRequested();
-        }
+        const bool fresh = !event->isAutoRepeat() && m_heldKey != event->key() && !continuesReleasedKey(*event);
+        m_heldKey = event->key();
+        m_released = {};
         event->accept();
+        if (fresh) emit toggleRequested();
         return;
+    }
     case Qt::Key_Up:
     case Qt::Key_Down:
         moveFocus(event->key() == Qt::Key_Down);
@@ -242,12 +244,24 @@ void FilterToggleRow::keyPressEvent(QKeyEvent* event) {
 void FilterToggleRow::keyReleaseEvent(QKeyEvent* event) {
     // The toggle happened on key-down; the button's own click-on-release must not run.
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // A repeat's release comes with the key still down.
-        if (!event->isAutoRepeat() && event->key() == m_heldKey) m_heldKey = 0;
+        // A repeat's release comes with the key still down. X11 sends each
+        // repeat as a release and a press of the same moment, which Qt does
+        // not always mark: the release is kept so that press can be told.
+        if (!event->isAutoRepeat() && event->key() == m_heldKey) {
+            m_heldKey = 0;
+            m_released = {event->key(), event->timestamp()};
+        }
         event->accept();
         return;
     }
     QAbstractButton::keyReleaseEvent(event);
+}
+
+bool FilterToggleRow::continuesReleasedKey(const QKeyEvent& press) const {
+    // A person cannot let go of a key and press it again within the same
+    // millisecond; the window system's repeat does exactly that. Events made
+    // up without a time (0) never count as repeats.
+    return press.timestamp() != 0 && press.key() == m_released.key && press.timestamp() == m_released.timestamp;
 }
 
 void FilterToggleRow::moveFocus(bool down) {
@@ -285,6 +299,7 @@ void FilterToggleRow::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     // Its release goes elsewhere now.
     m_heldKey = 0;
+    m_released = {};
     update();
 }
 

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+class QKeyEvent;
+
 // One switchable row of a filter section (a tag, a priority or a source): an
 // icon, a title with an optional description, and a count badge. The row never
 // checks itself: a click, Space or Return asks for a toggle (`toggleRequested`)
@@ -68,9 +70,16 @@ private:
     Look m_look;
     int m_count = 0;
     bool m_hovered = false;
+    bool continuesReleasedKey(const QKeyEvent& press) const;
+
     // The toggling key now held down: the window system may send its repeats
     // without marking them, so a press of the held key is a repeat.
     int m_heldKey = 0;
+    // The last release of a toggling key, by key and event time.
+    struct Release {
+        int key = 0;
+        quint64 timestamp = 0;
+    } m_released;
 };
 
 // Speaks a filter change at once, ahead of other announcements.
