@@ -11,7 +11,12 @@
 
 #include <algorithm>
 
-FilterManager::FilterManager(QObject* parent) : QObject(parent) {}
+FilterManager::FilterManager(QObject* parent) : QObject(parent) {
+    // The settings window changes the preference while the board is open.
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == excludeDoneTasksKey()) emit excludeDoneTasksChanged();
+    });
+}
 
 // ---- field writers: will-change, store, the field's signal
 

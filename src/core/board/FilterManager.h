@@ -94,6 +94,9 @@ signals:
     void isPriorityFilterActiveChanged(bool active);
     void selectedSourceIDsChanged();
     void isSourceFilterActiveChanged(bool active);
+    // "excludeDoneTasksFromFilter" was stored anew: every filtered view and
+    // count applies the rule again.
+    void excludeDoneTasksChanged();
 
 private:
     void setAvailableTags(QList<TagEntry> tags);

@@ -28,6 +28,7 @@ BoardCellModels::BoardCellModels(BoardState& board, QObject* parent) : QObject(p
         connect(&filters, signal, this, &BoardCellModels::markAllDirty);
     connect(&filters, &FilterManager::isFlaggedFilterActiveChanged, this, &BoardCellModels::markAllDirty);
     connect(&filters, &FilterManager::isFilterActiveChanged, this, &BoardCellModels::markAllDirty);
+    connect(&filters, &FilterManager::excludeDoneTasksChanged, this, &BoardCellModels::markAllDirty);
     connect(&board.selectionManager(), &SelectionManager::selectedTaskIdsChanged, this,
             &BoardCellModels::selectionChanged);
     connect(&board, &BoardState::selectionVersionChanged, this, &BoardCellModels::selectionChanged);

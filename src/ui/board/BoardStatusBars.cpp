@@ -144,6 +144,7 @@ BoardStatusBars::BoardStatusBars(BoardState& board, QWidget* parent) : QWidget(p
     for (auto signal : {&FilterManager::availableTagsChanged, &FilterManager::selectedTagIDsChanged})
         connect(&filters, signal, this, &BoardStatusBars::refresh);
     connect(&filters, &FilterManager::isFilterActiveChanged, this, &BoardStatusBars::refresh);
+    connect(&filters, &FilterManager::excludeDoneTasksChanged, this, &BoardStatusBars::refresh);
     connect(&board, &BoardState::normalizedSearchTokensChanged, this, &BoardStatusBars::refresh);
     connect(&board, &BoardState::searchResultTaskIdsChanged, this, &BoardStatusBars::refresh);
     connect(&board, &BoardState::searchQueryChanged, this, &BoardStatusBars::refresh);

@@ -141,6 +141,7 @@ FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
         connect(&m_filters, signal, this, &FilterSideBar::refresh);
     connect(&m_filters, &FilterManager::isFilterActiveChanged, this, &FilterSideBar::refresh);
     connect(&m_filters, &FilterManager::isFlaggedFilterActiveChanged, this, &FilterSideBar::refresh);
+    connect(&m_filters, &FilterManager::excludeDoneTasksChanged, this, &FilterSideBar::scheduleRefresh);
     // Closed while its page was out of view: the next showing is an opening.
     connect(&board, &BoardState::tagSidebarVisibleChanged, this, [this](bool visible) {
         if (!visible) m_hiddenWithPage = false;
