@@ -407,3 +407,48 @@ TEST_F(UpdateServiceTest, OpensThroughTheSharedWorkspace) {
     EXPECT_EQ(Workspace::shared().recordedUrls(), QList<QUrl>{QUrl("https://brevant.example")});
     Workspace::shared().clearRecorded();
 }
+
+// The manifest address is a preference: absent or empty, the product's
+// site; set, the feed it names, when that is a web address.
+TEST_F(UpdateServiceTest, TheManifestAddressPreferenceNamesTheFeed) {
+    LocalHttpServer feed;
+    ASSERT_TRUE(feed.port() != 0);
+    feed.serve(200, manifest("1.5.0", "1"));
+    server.serve(200, manifest("1.4.0", "57"));
+    const QString key = QString::fromLatin1(UpdateService::manifestAddressKey);
+    using K = UpdateCheckResult::Kind;
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        K expected;
+        QByteArray requestLine;  // what the server that answered was asked; empty: neither
+    };
+    const QString feedAddress = feed.baseAddress() + QStringLiteral("/channel/stable.json");
+    const Case cases[] = {
+        {"absent", std::nullopt, K::upToDate, "GET /assets/dmg/latest.json "},
+        {"empty", QString(), K::upToDate, "GET /assets/dmg/latest.json "},
+        {"a feed", feedAddress, K::updateAvailable, "GET /channel/stable.json "},
+        {"a feed, padded", QStringLiteral("  ") + feedAddress + QStringLiteral("\n"), K::updateAvailable,
+         "GET /channel/stable.json "},
+        {"a file", QStringLiteral("file:///etc/passwd"), K::failure, {}},
+        {"another scheme", QStringLiteral("ftp://127.0.0.1/latest.json"), K::failure, {}},
+        {"relative", QStringLiteral("latest.json"), K::failure, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored) defaults->setString(key, *c.stored);
+        else defaults->removeObject(key);
+        const qsizetype before = server.requestHeads().size() + feed.requestHeads().size();
+        const auto result = check();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->kind(), c.expected);
+        if (c.expected == K::failure) {
+            EXPECT_EQ(errorKind(result), UpdateError::Kind::invalidURL);
+            EXPECT_EQ(server.requestHeads().size() + feed.requestHeads().size(), before);
+        } else {
+            const LocalHttpServer& asked = c.expected == K::updateAvailable ? feed : server;
+            ASSERT_FALSE(asked.requestHeads().isEmpty());
+            EXPECT_TRUE(asked.requestHeads().last().startsWith(c.requestLine)) << asked.requestHeads().last().toStdString();
+        }
+    }
+}

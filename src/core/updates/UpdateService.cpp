@@ -182,11 +182,23 @@ UserDefaults& UpdateService::defaults() const { return m_defaults ? *m_defaults 
 
 QDateTime UpdateService::now() const { return m_now ? m_now() : Clock::shared().now(); }
 
-QUrl UpdateService::manifestURL() {
-    const QString text = UpdateConfig::websiteAddress() + QStringLiteral("/assets/dmg") + QStringLiteral("/latest.json");
+namespace {
+QUrl webAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return {};
+    // The manifest is fetched over the web only: no local files or other schemes.
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) return {};
     return url;
+}
+}  // namespace
+
+QUrl UpdateService::defaultManifestURL() {
+    return webAddress(UpdateConfig::websiteAddress() + QStringLiteral("/assets/dmg") + QStringLiteral("/latest.json"));
+}
+
+QUrl UpdateService::manifestURL() const {
+    const QString stored = defaults().stringValue(QString::fromLatin1(manifestAddressKey)).value_or(QString()).trimmed();
+    return stored.isEmpty() ? defaultManifestURL() : webAddress(stored);
 }
 
 bool UpdateService::isAutoCheckEnabled() const {

@@ -29,6 +29,9 @@ public:
 
     static constexpr const char* checkOnStartupKey = "brevant_check_updates_on_startup";
     static constexpr const char* lastCheckTimestampKey = "brevant_last_update_check_timestamp";
+    // Where the manifest is read: a distributor points it at a feed of its
+    // own. Absent or empty: the product's web site (defaultManifestURL()).
+    static constexpr const char* manifestAddressKey = "brevant_update_manifest_url";
     static constexpr double minimumCheckInterval = 86400.0;  // seconds
     static constexpr std::chrono::milliseconds defaultIdleTimeout{5000};
     static constexpr std::chrono::milliseconds defaultTotalTimeout{10000};
@@ -70,8 +73,12 @@ public:
     void setMaximumManifestSize(qint64 bytes) { m_maximumManifestSize = bytes; }
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
-    // The manifest address: the site address + "/assets/dmg" + "/latest.json".
-    static QUrl manifestURL();
+    // The built-in manifest address: the site address + "/assets/dmg" + "/latest.json".
+    static QUrl defaultManifestURL();
+    // The address a check reads: the preference when it holds one, else the
+    // built-in one. Only an absolute http or https address is used; anything
+    // else gives an invalid URL (the check fails as "Invalid update URL").
+    QUrl manifestURL() const;
 
     // The outcome a check reports for a manifest body that arrived whole with
     // a success status: unreadable data, an unreadable version, an update
