@@ -171,6 +171,34 @@ TEST_F(FilterSideBarTest, HoldingSpaceOrReturnTogglesOnce) {
     }
 }
 
+// Keys a screen reader's bridge hands back lose their time but keep the
+// keyboard's scan code: the repeat's release-and-press pair, unmarked, is
+// still one held key, and a press a moment after the release is a new one.
+TEST_F(FilterSideBarTest, HeldKeysHandedBackWithoutTheirTimeToggleOnce) {
+    FilterSideBar& bar = openSidebar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.tagSection()->searchField()->hasFocus(); }, 2000));
+    FilterToggleRow* row = bar.sourceSection()->row("plaintext");
+    row->setFocus();
+    QSignalSpy toggles(row, &FilterToggleRow::toggleRequested);
+    const quint32 spaceScanCode = 65;
+    const auto send = [&](QEvent::Type type) {
+        QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, spaceScanCode, 0, 0, QStringLiteral(" "));
+        QApplication::sendEvent(row, &key);
+    };
+    send(QEvent::KeyPress);
+    for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyRelease);
+        send(QEvent::KeyPress);
+    }
+    send(QEvent::KeyRelease);
+    EXPECT_EQ(toggles.size(), 1);
+    QTest::qWait(120);
+    send(QEvent::KeyPress);
+    send(QEvent::KeyRelease);
+    EXPECT_EQ(toggles.size(), 2);
+    EXPECT_FALSE(board->filterManager().selectedSourceIDs().contains("plaintext"));
+}
+
 TEST_F(FilterSideBarTest, EveryToggleHasItsAccessibleNameValueAndState) {
     FilterSideBar& bar = openSidebar();
     struct Case {

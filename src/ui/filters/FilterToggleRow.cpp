@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -249,7 +250,7 @@ void FilterToggleRow::keyReleaseEvent(QKeyEvent* event) {
         // not always mark: the release is kept so that press can be told.
         if (!event->isAutoRepeat() && event->key() == m_heldKey) {
             m_heldKey = 0;
-            m_released = {event->key(), event->timestamp()};
+            m_released = {event->key(), event->timestamp(), event->nativeScanCode(), QDeadlineTimer::current()};
         }
         event->accept();
         return;
@@ -258,10 +259,16 @@ void FilterToggleRow::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool FilterToggleRow::continuesReleasedKey(const QKeyEvent& press) const {
+    if (press.key() != m_released.key) return false;
     // A person cannot let go of a key and press it again within the same
-    // millisecond; the window system's repeat does exactly that. Events made
-    // up without a time (0) never count as repeats.
-    return press.timestamp() != 0 && press.key() == m_released.key && press.timestamp() == m_released.timestamp;
+    // millisecond; the window system's repeat does exactly that.
+    if (press.timestamp() != 0 && m_released.timestamp != 0) return press.timestamp() == m_released.timestamp;
+    // Keys a screen reader's bridge hands back arrive without their time,
+    // but still from the keyboard (a scan code): a press of the same key
+    // hard on its release is the repeat. Events made up without either
+    // (tests, input methods) are never taken for repeats.
+    return press.nativeScanCode() != 0 && press.nativeScanCode() == m_released.scanCode &&
+           m_released.at.deadline() + repeatGapMs >= QDeadlineTimer::current().deadline();
 }
 
 void FilterToggleRow::moveFocus(bool down) {

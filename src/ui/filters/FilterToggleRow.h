@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QString>
 
 class QKeyEvent;
@@ -75,11 +76,17 @@ private:
     // The toggling key now held down: the window system may send its repeats
     // without marking them, so a press of the held key is a repeat.
     int m_heldKey = 0;
-    // The last release of a toggling key, by key and event time.
+    // The last release of a toggling key: the key, its event time and scan
+    // code, and when it arrived.
     struct Release {
         int key = 0;
         quint64 timestamp = 0;
+        quint32 scanCode = 0;
+        QDeadlineTimer at;
     } m_released;
+    // How soon after its release a press of the same key is taken for the
+    // key's repeat when the events carry no time.
+    static constexpr qint64 repeatGapMs = 50;
 };
 
 // Speaks a filter change at once, ahead of other announcements.
