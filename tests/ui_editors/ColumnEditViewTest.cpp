@@ -246,3 +246,42 @@ TEST_F(ColumnEditViewTest, TheModeCaptionFollowsTheScope) {
     picker->setCurrentIndex(1);
     EXPECT_EQ(view->modeCaption()->text(), QStringLiteral("Set individual WIP limits for each swimlane"));
 }
+
+// With both checks failing (a taken name, WIP "0") every row keeps its room:
+// nothing overlaps, the buttons keep their margin, and the sheet is back to
+// its usual size once both are mended.
+TEST_F(ColumnEditViewTest, BothMessagesFitWithoutSqueezingTheRows) {
+    auto view = open(doing());
+    typeInto(view->control(Field::wipLimit), QStringLiteral("0"));
+    typeInto(view->control(Field::name), QStringLiteral("To Do"));
+    QCoreApplication::processEvents();
+    QList<QWidget*> rows;
+    for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isWindow()) rows.append(child);
+    const auto inView = [&](QWidget* w) { return QRect(w->mapTo(view.get(), QPoint()), w->size()); };
+    for (QWidget* a : rows) {
+        for (QWidget* b : rows) {
+            if (a != b && !a->isAncestorOf(b) && !b->isAncestorOf(a)) {
+                EXPECT_FALSE(inView(a).intersects(inView(b)))
+                    << a->objectName().toStdString() << " / " << b->objectName().toStdString();
+            }
+        }
+    }
+    // Every widget of a free height has at least the height it asks for,
+    // the mode picker and its caption too.
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+        const bool fixed = w->minimumHeight() == w->maximumHeight();
+        if (w->isVisible() && !fixed && w->layout() == nullptr && w->minimumSizeHint().isValid()) {
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
+        }
+    }
+    auto* save = view->findChild<QPushButton*>(QStringLiteral("save"));
+    ASSERT_TRUE(save);
+    EXPECT_GE(view->height() - inView(save).bottom(), 8);
+    EXPECT_GT(view->height(), ColumnEditView::sheetSize.height());
+
+    typeInto(view->control(Field::wipLimit), QStringLiteral("3"));
+    typeInto(view->control(Field::name), QStringLiteral("Doing"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->size(), ColumnEditView::sheetSize);
+}

@@ -58,7 +58,7 @@ bool ColumnEditView::isValidWipLimitText(const QString& text) {
 ColumnEditView::ColumnEditView(BoardState& board, const Column& column, bool isNewColumn, SaveCallback onSave,
                                QWidget* parent)
     : EditorForm(column.name, column.colorHex,
-                 {QStringLiteral("ColumnEditView"), isNewColumn ? tr("Add Column") : tr("Edit Column"), QSize(350, 300)},
+                 {QStringLiteral("ColumnEditView"), isNewColumn ? tr("Add Column") : tr("Edit Column"), sheetSize},
                  parent),
       m_board(board),
       m_column(column),
@@ -225,6 +225,14 @@ bool ColumnEditView::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == m_modePicker && isReturn(event)) {
         focusField(Field::color);
         return true;
+    } else if (watched == this && event->type() == QEvent::LayoutRequest) {
+        // A check's message adds a line: the sheet grows to hold every row
+        // (never smaller than its usual size) rather than squeezing them.
+        QSize fitting = sheetSize.expandedTo(layout()->totalMinimumSize());
+        // The wrapped messages and caption need their height at this width.
+        if (layout()->hasHeightForWidth())
+            fitting.setHeight(qMax(fitting.height(), layout()->totalHeightForWidth(fitting.width())));
+        if (fitting != size()) setFixedSize(fitting);
     }
     return EditorForm::eventFilter(watched, event);
 }

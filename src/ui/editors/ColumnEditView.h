@@ -4,6 +4,7 @@
 #include "ui/editors/EditorForm.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QUuid>
 
@@ -28,6 +29,8 @@ class SegmentedPicker;
 class ColumnEditView : public EditorForm {
     Q_OBJECT
 public:
+    // The sheet's usual size; it grows while messages need the room.
+    static constexpr QSize sheetSize{350, 300};
     enum class Field { name, type, wipLimit, wipLimitType, color, cancel, save };
     using SaveCallback = std::function<void(const Column&)>;
 
