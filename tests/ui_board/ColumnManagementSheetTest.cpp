@@ -67,7 +67,9 @@ TEST_F(ColumnManagementSheetTest, TheLastColumnOfATypeCannotBeDeleted) {
         QToolButton* remove = sheet->deleteButton(c.id);
         ASSERT_NE(remove, nullptr);
         EXPECT_FALSE(remove->isEnabled());
-        EXPECT_EQ(remove->accessibleDescription(), QStringLiteral("Column cannot be deleted while it contains tasks"));
+        // The rule that applies, whether or not the column holds tasks.
+        EXPECT_EQ(remove->accessibleDescription(),
+                  QStringLiteral("Cannot delete this column because it is the only %1 column").arg(rawValue(c.type)));
         EXPECT_EQ(remove->accessibleName(), QStringLiteral("Delete column ") + c.name);
         // The action checks again, whatever the button shows.
         sheet->deleteColumn(c.id);

@@ -1,5 +1,7 @@
 #include "ui/board/ColumnManagementSheet.h"
 
+#include "ui/editors/ColumnRow.h"
+
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/model/ColorHex.h"
@@ -221,7 +223,7 @@ QWidget* ColumnManagementSheet::makeRow(const Column& column) {
     const bool removable = m_board.canRemoveColumn(column);
     remove->setEnabled(removable);
     remove->setAccessibleDescription(removable ? QStringLiteral("Deletes this column")
-                                               : QStringLiteral("Column cannot be deleted while it contains tasks"));
+                                               : ColumnRow::cannotDeleteHint(column));
     remove->setToolTip(remove->accessibleDescription());
     h->addWidget(remove);
 

@@ -32,7 +32,7 @@ ColumnRow::ColumnRow(const Column& column, BoardState& board, bool editingEnable
         const bool removable = board.canRemoveColumn(column);
         m_delete->setEnabled(removable);
         if (!removable) {
-            m_delete->setAccessibleDescription(QStringLiteral("Cannot delete this column because it contains tasks"));
+            m_delete->setAccessibleDescription(cannotDeleteHint(column));
             auto* faded = new QGraphicsOpacityEffect(m_delete);
             faded->setOpacity(0.3);
             m_delete->setGraphicsEffect(faded);
@@ -78,3 +78,9 @@ QString ColumnRow::accessibilityValue(const Column& column, const QList<Column>&
 QMimeData* ColumnRow::startDragData() { return listData(m_modifier ? m_modifier->startDrag() : QString()); }
 
 bool ColumnRow::performDrop() { return m_modifier && m_modifier->makeDelegate().performDrop(); }
+
+QString ColumnRow::cannotDeleteHint(const Column& column) {
+    // Tasks never stop a deletion (they move to another column of the type);
+    // the board keeps at least one column of each type.
+    return QStringLiteral("Cannot delete this column because it is the only %1 column").arg(rawValue(column.type));
+}

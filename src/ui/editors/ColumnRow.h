@@ -27,6 +27,8 @@ public:
     static QString accessibilityValue(const Column& column, const QList<Column>& columns);
     // The symbol of a column type and the tint of a column's symbol.
     static QString typeSymbol(ColumnType type);
+    // Why a column's delete button is disabled: it is the last of its type.
+    static QString cannotDeleteHint(const Column& column);
     static QColor iconColour(const Column& column, const QPalette& palette);
 
 signals:
