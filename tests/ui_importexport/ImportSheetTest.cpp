@@ -140,6 +140,11 @@ TEST_F(ImportSheet, BadInputGivesAClearMessageAndImportsNothing) {
         QTest::mouseClick(sheet->previewButton(), Qt::LeftButton);
         EXPECT_FALSE(sheet->isPreviewMode());
         EXPECT_TRUE(sheet->inputMessage()->isVisible());
+        // Under the message there is nothing to preview until the text changes.
+        EXPECT_FALSE(sheet->previewButton()->isEnabled());
+        sheet->inputEditor()->setPlainText(QStringLiteral("- [ ] Short task"));
+        EXPECT_FALSE(sheet->inputMessage()->isVisible());
+        EXPECT_TRUE(sheet->previewButton()->isEnabled());
         sheet.reset();
     }
     EXPECT_EQ(int(plainTextTasks().size()), before);

@@ -387,6 +387,8 @@ void TaskImportView::showInputMessage(const QString& text) {
     m_pages->setCurrentIndex(0);
     m_inputMessage->setText(text);
     m_inputMessage->show();
+    // Nothing to preview until the text changes (which also hides the message).
+    m_previewButton->setEnabled(false);
 }
 
 void TaskImportView::pasteFromClipboard() { readClipboard(false); }
