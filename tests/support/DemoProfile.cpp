@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
     defaults.setBool(QStringLiteral("isOmniFocusEnabled"), false);
     defaults.setBool(QStringLiteral("isPlainTextEnabled"), true);
     defaults.setBool(QStringLiteral("isRemindersEnabled"), !empty);
-    // A profile that has been used before, and no update check on the network.
-    defaults.setBool(QStringLiteral("brevant_first_run_completed"), true);
+    // No update check on the network. The demo board is a profile used
+    // before; an empty one is a new user's, who meets the first-run guide.
+    if (!empty) defaults.setBool(QStringLiteral("brevant_first_run_completed"), true);
     defaults.setBool(QStringLiteral("brevant_check_updates_on_startup"), false);
 
     auto board = std::make_unique<BoardState>();
