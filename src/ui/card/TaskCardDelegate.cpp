@@ -478,6 +478,7 @@ TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) con
     fx.flagShadow = flagged;
     fx.dragging = m_dragging == id;
     fx.animation = m_animator->values(id);
+    fx.steady = progress >= 1.0 && !fx.breathing && fx.animation.atRest();
     const double stateScale = fx.animation.stateScale;
     fx.scale = focusScale *
                (fx.breathing ? m_animator->breathingScale(id) : 1.0) * fx.animation.pulseScale * stateScale;
@@ -608,6 +609,52 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             return layer;
         };
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // A steady card on a painter that moves by whole device pixels is
+        // turned into an image once and then placed as it is, without
+        // resampling the layer every frame. Only anti-aliased edge pixels
+        // differ from turning it in place, by a few levels.
+        const QTransform device = painter->deviceTransform();
+        if (m_turnsFromImages && fx.steady && (fx.dimming <= 0.0 || fx.dimming >= 1.0) && painter->opacity() == 1.0 &&
+            painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+            device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+            device.dy() == std::floor(device.dy())) {
+            const bool blurred = fx.dimming >= 1.0;
+            TurnedKey turnedKey{key, fx.rotation, scale};
+            turnedKey.layer.flags |= int(blurred) << 4;
+            const Turned* turned = m_turned.object(turnedKey);
+            if (!turned) {
+                const QImage layer = layerFor(blurred);
+                // The same turn about the card's centre, with the card's
+                // top-left at the origin.
+                const QPointF half = centre - QPointF(card.topLeft());
+                QTransform turn;
+                turn.translate(half.x(), half.y());
+                turn.rotate(fx.rotation);
+                turn.scale(scale, scale);
+                turn.translate(-half.x(), -half.y());
+                const QRectF source(QPointF(-margin, -margin), layer.deviceIndependentSize());
+                const QRect bounds = turn.mapRect(source).toAlignedRect().adjusted(-1, -1, 1, 1);
+                auto* made = new Turned{QImage(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied),
+                                        bounds.topLeft()};
+                made->image.setDevicePixelRatio(dpr);
+                made->image.fill(Qt::transparent);
+                {
+                    QPainter p(&made->image);
+                    p.setRenderHints(painter->renderHints());
+                    p.translate(-bounds.left(), -bounds.top());
+                    p.setTransform(turn, true);
+                    p.drawImage(source.topLeft(), layer);
+                }
+                turned = made;
+                m_turned.insert(turnedKey, made, made->image.sizeInBytes());
+            }
+            painter->drawImage(QPointF(card.topLeft() + turned->offset), turned->image);
+            painter->restore();
+            painter->save();
+            paintOverlays(painter, task, card, fx, hovered);
+            painter->restore();
+            return;
+        }
         turnAndScale();
         const QPointF at = QPointF(card.topLeft()) - QPointF(margin, margin);
         if (fx.dimming <= 0.0) {

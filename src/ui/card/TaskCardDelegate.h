@@ -62,6 +62,10 @@ public:
     // The part under the pointer, painted with its hover look (chips,
     // recurring indicator). The interaction controller sets it.
     void setHoveredPart(const QModelIndex& index, std::optional<CardPart> part);
+    // Whether a steady turned or scaled card is placed from an image turned
+    // once (the default) rather than turned in place every frame; the two
+    // differ only in a few anti-aliased edge pixels.
+    void setTurnsCardsFromImages(bool fromImages) { m_turnsFromImages = fromImages; }
     std::optional<CardPart> hoveredPart(const QModelIndex& index) const;
 
     // The spoken label and hint of a part of a task's card (the status icon's
@@ -100,6 +104,8 @@ public:
         double dimming = 0.0;   // 0 sharp to 1 blurred, eased as focus mode changes
         bool flagShadow = false;
         bool dragging = false;
+        // Nothing of the look moves now: no animation, breathing or focus-mode change.
+        bool steady = false;
         CardAnimation::Values animation;
         bool plain() const { return scale == 1.0 && rotation == 0.0 && dimming == 0.0 && animation.glowIntensity == 0.0; }
     };
@@ -163,6 +169,16 @@ private:
         QSize card;
         bool operator==(const LayerKey&) const = default;
     };
+    // A steady turned or scaled card as it lands on whole device pixels.
+    struct TurnedKey {
+        LayerKey layer;
+        double rotation = 0.0, scale = 1.0;
+        bool operator==(const TurnedKey&) const = default;
+    };
+    struct Turned {
+        QImage image;
+        QPoint offset;  // of the image's top-left from the card's
+    };
     struct ShadowKey {
         QSize size;
         double cornerRadius = 0.0, radius = 0.0;
@@ -173,6 +189,9 @@ private:
     friend size_t qHash(const LayerKey& key, size_t seed = 0) {
         return qHashMulti(seed, key.taskId, key.generation, key.flags, key.focusedPart, key.hovered, key.base, key.text,
                           key.highlight, key.mid, key.dpr, key.card.width(), key.card.height());
+    }
+    friend size_t qHash(const TurnedKey& key, size_t seed = 0) {
+        return qHashMulti(seed, qHash(key.layer), key.rotation, key.scale);
     }
     friend size_t qHash(const ShadowKey& key, size_t seed) {
         return qHashMulti(seed, key.size.width(), key.size.height(), key.cornerRadius, key.radius, key.color, key.dpr);
@@ -245,6 +264,8 @@ private:
     mutable QHash<ShadowKey, QPixmap> m_shadows;
     // Layers of turned, scaled or dimmed cards, bounded by their bytes.
     mutable QCache<LayerKey, QImage> m_layers{48 * 1024 * 1024};
+    mutable QCache<TurnedKey, Turned> m_turned{32 * 1024 * 1024};
+    bool m_turnsFromImages = true;
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;
 };
