@@ -12,11 +12,14 @@
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColumnCell.h"
+#include "ui/board/BoardLaneRow.h"
 #include "ui/board/KanbanBoard.h"
+#include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QListView>
@@ -25,6 +28,9 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -270,6 +276,99 @@ void BM_MoveRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MoveRepaint)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Counts the paint events one widget gets.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// One wheel step: a wheel event posted to `receiver` at `at` (its
+// coordinates). Answers the time from the event to the end of the frame that
+// repaints `target`, or a negative time when no frame came.
+double wheelStepMs(QObject* receiver, QWidget* target, const QPoint& at, int angle) {
+    PaintCount count;
+    target->installEventFilter(&count);
+    QTimer tick;  // wakes the loop now and then so the guard is checked
+    tick.start(5);
+    QElapsedTimer clock;
+    clock.start();
+    auto* wheel = new QWheelEvent(QPointF(at), QPointF(target->mapToGlobal(QPoint())), QPoint(), QPoint(0, angle),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel->setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+    QCoreApplication::postEvent(receiver, wheel);
+    // A frame is painted whole within one turn of the loop, so the turn that
+    // painted the target ends with the frame.
+    while (count.paints == 0 && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    target->removeEventFilter(&count);
+    return count.paints > 0 ? ms : -1.0;
+}
+
+// The board screen in a shown window of its own, every cell laid out.
+std::unique_ptr<KanbanBoard> shownBoard(BoardState& board) {
+    auto view = std::make_unique<KanbanBoard>(board);
+    view->resize(kWindow);
+    view->show();
+    QElapsedTimer guard;
+    guard.start();
+    while ((!view->windowHandle() || !view->windowHandle()->isExposed()) && guard.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle(*view);
+    return view;
+}
+
+// Mouse-wheel steps in a shown board, from the event to the end of the
+// frame that shows the scrolled cards. Over the first cell's cards the
+// event goes to the window, which hands it to the list under the pointer
+// (the cell scrolls). Over a lane's header it goes to the lanes' viewport,
+// where the header lets it through to (the board's lanes scroll): a posted
+// event is not handed on by Qt as one from the window system is. Ten steps
+// down, then ten up, so each step moves the content.
+void wheelSteps(benchmark::State& state, bool inCell) {
+    BenchBoard b(int(state.range(0)));
+    auto view = shownBoard(*b.board);
+    QObject* receiver = nullptr;
+    QWidget* target = nullptr;
+    QPoint at;
+    if (inCell) {
+        BoardCellView* list = view->cell(b.columns.at(0), b.lanes.at(0))->cellView();
+        receiver = view->windowHandle();
+        target = list->viewport();
+        at = target->mapTo(view.get(), target->rect().center());
+    } else {
+        QWidget* header = view->laneRow(b.lanes.at(1))->header();
+        QWidget* viewport = view->lanesScrollArea()->viewport();
+        receiver = viewport;
+        target = view->lanesScrollArea()->widget();
+        at = header->mapTo(viewport, header->rect().center());
+    }
+    int step = 0;
+    double worst = 0.0;
+    for (auto _ : state) {
+        const int angle = (step++ / 10) % 2 == 0 ? -120 : 120;
+        const double ms = wheelStepMs(receiver, target, at, angle);
+        if (ms < 0) {
+            state.SkipWithError("the wheel step painted no frame");
+            break;
+        }
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1e3);
+        settle(*view);
+    }
+    state.counters["worst_ms"] = worst;
+}
+
+void BM_WheelStepInCell(benchmark::State& state) { wheelSteps(state, true); }
+BENCHMARK(BM_WheelStepInCell)->Arg(300)->Arg(10000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_WheelStepOnBoard(benchmark::State& state) { wheelSteps(state, false); }
+BENCHMARK(BM_WheelStepOnBoard)->Arg(300)->Arg(10000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
