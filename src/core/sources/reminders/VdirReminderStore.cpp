@@ -13,9 +13,12 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,8 +204,12 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
 
 QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& requested) const {
     const QList<ReminderList> lists = requested.isEmpty() ? calendars() : requested;
-    QList<Reminder> reminders;
-    QHash<QString, QString> fileOfIdentifier;
+    // Every file of every list, in the lists' order.
+    struct ListFile {
+        QString path;
+        const ReminderList* list;
+    };
+    std::vector<ListFile> files;
     for (const ReminderList& list : lists) {
         const QString folder = listFolder(list.calendarIdentifier);
         if (folder.isEmpty()) continue;
@@ -210,22 +217,34 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
             QDir(folder).entryInfoList({QStringLiteral("*.ics"), QStringLiteral("*.tmp")},
                                        QDir::Files | QDir::System, QDir::Name);
         for (const QFileInfo& entry : entries) {
-            const QString path = entry.absoluteFilePath();
+            QString path = entry.absoluteFilePath();
             if (path.endsWith(QLatin1String(".tmp"))) {
                 reportOnce(path, {}, QStringLiteral("it is a leftover temporary file"));
                 continue;
             }
-            std::optional<Reminder> reminder = loadFile(path, list);
-            if (!reminder) continue;
-            const QString identifier = reminder->calendarItemIdentifier;
-            auto seen = fileOfIdentifier.constFind(identifier);
-            if (seen != fileOfIdentifier.constEnd()) {
-                reportOnce(path, {}, QStringLiteral("its UID ") + identifier + QStringLiteral(" is already used by ") + *seen);
-                continue;
-            }
-            fileOfIdentifier.insert(identifier, path);
-            reminders.append(std::move(*reminder));
+            files.push_back({std::move(path), &list});
         }
+    }
+    // Parsing is most of a load's time, and each file stands alone: the files
+    // are read on every core, their reminders kept in the lists' order.
+    const QList<std::optional<Reminder>> loaded = QtConcurrent::blockingMapped<QList<std::optional<Reminder>>>(
+        files, [this](const ListFile& file) { return loadFile(file.path, *file.list); });
+    QList<Reminder> reminders;
+    reminders.reserve(loaded.size());
+    QHash<QString, QString> fileOfIdentifier;
+    fileOfIdentifier.reserve(loaded.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::optional<Reminder>& reminder = loaded.at(qsizetype(i));
+        if (!reminder) continue;
+        const QString& path = files[i].path;
+        const QString& identifier = reminder->calendarItemIdentifier;
+        auto seen = fileOfIdentifier.constFind(identifier);
+        if (seen != fileOfIdentifier.constEnd()) {
+            reportOnce(path, {}, QStringLiteral("its UID ") + identifier + QStringLiteral(" is already used by ") + *seen);
+            continue;
+        }
+        fileOfIdentifier.insert(identifier, path);
+        reminders.append(*reminder);
     }
     return reminders;
 }
