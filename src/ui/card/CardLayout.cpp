@@ -23,12 +23,15 @@ int scaled(double value, double zoom) {
     return int(std::lround(value * zoom));
 }
 
-// Whether a plain Latin, Greek or Cyrillic text surely fits in `width`: the
-// sum of its characters' own advances stays well inside it. Shaping the text
-// (kerning, ligatures) moves its width by far less than the room kept, so
-// such a text is not shaped to learn that it fits; one close to the edge or
-// in another script is measured whole.
-bool fitsWithRoom(const QString& text, const QFont& font, double width) {
+enum class Fit { surely, surelyNot, unsure };
+
+// Whether a plain Latin, Greek or Cyrillic text surely fits in `width` (the
+// sum of its characters' own advances stays well inside it) or surely does
+// not (the sum goes well beyond it). Shaping the text (kerning, ligatures)
+// moves its width by far less than the room kept either way, so such a text
+// is not shaped to learn where it stands; one close to the edge or in
+// another script is measured whole.
+Fit fitWithRoom(const QString& text, const QFont& font, double width) {
     struct Advances {
         QFont font;
         QHash<char16_t, qreal> byChar;
@@ -45,20 +48,21 @@ bool fitsWithRoom(const QString& text, const QFont& font, double width) {
     }
     const QFontMetricsF metrics(font);
     const double room = width * 0.8;
+    const double beyond = width * 1.25;
     double sum = 0.0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0xad || (u >= 0x250 && u < 0x370) ||
             (u >= 0x483 && u <= 0x489) || u >= 0x530)
-            return false;
+            return Fit::unsure;
         auto advance = it->byChar.constFind(u);
         if (advance == it->byChar.cend())
             advance = it->byChar.insert(u, metrics.horizontalAdvance(c));
         sum += *advance;
-        if (sum > room)
-            return false;
+        if (sum > beyond)
+            return Fit::surelyNot;
     }
-    return true;
+    return sum <= room ? Fit::surely : Fit::unsure;
 }
 
 // Wraps `text` into at most `maxLines` lines of `width`; the last line is
@@ -73,8 +77,11 @@ QStringList wrapLines(const QString& text, const QFont& font, double width, int 
         return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
                c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
     });
-    if (oneLine && (fitsWithRoom(text, font, width) || metrics.horizontalAdvance(text) <= width))
-        return {text.trimmed()};
+    if (oneLine) {
+        const Fit fit = fitWithRoom(text, font, width);
+        if (fit == Fit::surely || (fit == Fit::unsure && metrics.horizontalAdvance(text) <= width))
+            return {text.trimmed()};
+    }
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
