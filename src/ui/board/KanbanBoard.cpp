@@ -139,6 +139,10 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     m_lanesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lanesScroll->setFocusPolicy(Qt::NoFocus);
     m_lanesHost = new QWidget(m_lanesScroll);
+    // Filled with the colour behind it, so the lanes are opaque: a scroll of
+    // the board moves the pixels already painted and paints only the strip
+    // it uncovers, instead of every card in view.
+    m_lanesHost->setAutoFillBackground(true);
     m_lanesHost->setProperty("brevantShortcutSurface", true);
     m_lanesLayout = new QVBoxLayout(m_lanesHost);
     m_lanesLayout->addStretch(1);
