@@ -192,16 +192,21 @@ QString storedBoard(int count) {
     return file;
 }
 
+// The stored board database as the board database of a start under `root`.
+void copyDatabase(const QString& stored, const QString& root) {
+    const QString target = root + QStringLiteral("/data/Brevant/taskPositions.sqlite");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(stored + suffix)) QFile::copy(stored + suffix, target + suffix);
+}
+
 void BM_StartupToFirstPaint(benchmark::State& state) {
     const int count = int(state.range(0));
     const QString stored = storedBoard(count);
     double outsidePausesMs = 0;
     for (auto _ : state) {
         auto dir = std::make_unique<QTemporaryDir>();
-        const QString target = dir->path() + QStringLiteral("/data/Brevant/taskPositions.sqlite");
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            if (QFileInfo::exists(stored + suffix)) QFile::copy(stored + suffix, target + suffix);
+        copyDatabase(stored, dir->path());
 
         // Timed by hand: from building the application objects to the first paint.
         QElapsedTimer phase;
@@ -311,13 +316,6 @@ std::pair<QString, int> storedRemindersBoard(const QString& folder) {
     first.stop();
     made = std::make_pair(file, cards);
     return *made;
-}
-
-void copyDatabase(const QString& stored, const QString& root) {
-    const QString target = root + QStringLiteral("/data/Brevant/taskPositions.sqlite");
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        if (QFileInfo::exists(stored + suffix)) QFile::copy(stored + suffix, target + suffix);
 }
 
 void BM_StartupToCardsShown(benchmark::State& state) {
