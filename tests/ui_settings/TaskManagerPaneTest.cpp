@@ -433,3 +433,50 @@ TEST_F(PaneOverBoardTest, AFailedRemovalIsToldAndTheTasksStay) {
 }
 
 }  // namespace
+
+#include "ui/onboarding/PermissionsHelpView.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QDialog>
+
+namespace {
+
+// The permissions help is reached from the OmniFocus card while OmniFocus is
+// on and its connection check fails; its Close closes it, its settings
+// shortcut leaves this pane in place and nothing pending.
+TEST_F(TaskManagerPaneTest, ConnectionHelpOpensThePermissionsHelpWhileOmniFocusIsNotConnected) {
+    storeSources(true, false, true);
+    omniFocus.answer = false;
+    open();
+    TaskSourceCard* card = pane->sourceCard(TaskManagerType::omniFocus);
+    QPushButton* help = card->helpButton();
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(pane->sourceCard(TaskManagerType::reminders)->helpButton());
+    pump([&] { return omniFocus.probes > 0; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(help->isHidden());
+    EXPECT_EQ(help->accessibleName(), QStringLiteral("Show OmniFocus connection help"));
+
+    QTest::mouseClick(help, Qt::LeftButton);
+    QDialog* window = pane->permissionsHelpWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    auto* view = window->findChild<PermissionsHelpView*>();
+    ASSERT_TRUE(view);
+    view->openTaskManagerSettings();
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsView::pendingSettingsTabKey));
+    EXPECT_TRUE(window->isVisible());
+    QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane->permissionsHelpWindow() && pane->permissionsHelpWindow()->isVisible());
+
+    // Switched off, or connected: no help offered.
+    flip(TaskManagerType::omniFocus);
+    EXPECT_TRUE(help->isHidden());
+    flip(TaskManagerType::omniFocus);
+    EXPECT_FALSE(help->isHidden());
+    card->setConnected(true);
+    EXPECT_TRUE(help->isHidden());
+}
+
+}  // namespace

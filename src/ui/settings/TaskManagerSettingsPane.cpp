@@ -6,12 +6,15 @@
 #include "platform/IconMap.h"
 #include "platform/UserDefaults.h"
 #include "ui/analytics/BusySpinner.h"
+#include "ui/onboarding/PermissionsHelpView.h"
 #include "ui/settings/OmniFocusConfigurationView.h"
 #include "ui/settings/PaneColours.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/settings/TaskSourceCard.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,7 +237,10 @@ QWidget* TaskManagerSettingsPane::buildSourcesSection(QWidget* page) {
         if (!info.badge) card->setConnected(true);
         const TaskManagerType type = info.type;
         connect(card, &TaskSourceCard::toggledByUser, this, [this, type](bool on) { setFlag(type, on); });
-        if (info.config) connect(card, &TaskSourceCard::configureRequested, this, &TaskManagerSettingsPane::openImportFilter);
+        if (info.config) {
+            connect(card, &TaskSourceCard::configureRequested, this, &TaskManagerSettingsPane::openImportFilter);
+            connect(card, &TaskSourceCard::helpRequested, this, &TaskManagerSettingsPane::openPermissionsHelp);
+        }
         m_sourceCards.insert(type, card);
         cards->addWidget(card);
     }
@@ -374,6 +380,35 @@ void TaskManagerSettingsPane::openImportFilter() {
     sheet->setWindowModality(Qt::WindowModal);
     m_importFilter = sheet;
     sheet->open();
+}
+
+void TaskManagerSettingsPane::openPermissionsHelp() {
+    if (m_permissionsHelp) {
+        m_permissionsHelp->raise();
+        m_permissionsHelp->activateWindow();
+        return;
+    }
+    auto* window = new QDialog(this);
+    window->setObjectName(QStringLiteral("permissionsHelpWindow"));
+    window->setWindowTitle(QStringLiteral("OmniFocus Connection Help"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QDialog> shown(window);
+    layout->addWidget(new PermissionsHelpView(
+        [shown] {
+            if (shown) shown->close();
+        },
+        [this] {
+            // Its settings shortcut leads here: this pane is that place, so
+            // nothing is left pending for the next opening.
+            UserDefaults::standard().removeObject(SettingsView::pendingSettingsTabKey);
+            this->window()->raise();
+        },
+        window));
+    m_permissionsHelp = window;
+    window->open();
 }
 
 // ---- position reset

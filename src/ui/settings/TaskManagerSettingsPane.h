@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QPointer>
+
+class QDialog;
 #include <QScrollArea>
 
 #include <functional>
@@ -55,6 +57,8 @@ public:
     // The open alert (confirmation or result), if any.
     QMessageBox* currentAlert() const { return m_alert; }
     OmniFocusConfigurationView* importFilterSheet() const { return m_importFilter; }
+    // The window of the permissions help, while it is open.
+    QDialog* permissionsHelpWindow() const { return m_permissionsHelp; }
 
     // The source's display name for a reset identifier ("Unknown" for any other text).
     static QString resetSourceDisplayName(const QString& source);
@@ -92,6 +96,7 @@ private:
     void startProbe(TaskManagerType type);
     void setConnected(TaskManagerType type, bool connected);
     void openImportFilter();
+    void openPermissionsHelp();
 
     void confirmReset(const QString& source);
     void performPositionReset();
@@ -112,6 +117,7 @@ private:
     QLabel* m_enabledBadge = nullptr;
     QLabel* m_noSourceWarning = nullptr;
     QPointer<OmniFocusConfigurationView> m_importFilter;
+    QPointer<QDialog> m_permissionsHelp;
     SheetFactory m_importFilterFactory;
 
     QHash<QString, QWidget*> m_resetCards;

@@ -110,12 +110,21 @@ TaskSourceCard::TaskSourceCard(const QString& title, const QString& description,
         m_configure->setFont(SettingsStyle::captionFont());
         m_configure->setAccessibleName(QStringLiteral("Configure OmniFocus import settings"));
         m_configure->setAccessibleDescription(QStringLiteral("Double tap to configure folder exclusions and import filters"));
+        m_help = new QPushButton(QStringLiteral("Connection Help..."), this);
+        m_help->setObjectName(QStringLiteral("connectionHelp"));
+        m_help->setFlat(true);
+        m_help->setCursor(Qt::PointingHandCursor);
+        m_help->setFont(SettingsStyle::captionFont());
+        m_help->setAccessibleName(QStringLiteral("Show ") + title + QStringLiteral(" connection help"));
+        m_help->setAccessibleDescription(QStringLiteral("Double tap to see how to let Brevant control ") + title);
         auto* buttonRow = new QHBoxLayout;
         buttonRow->setContentsMargins(8, 4, 16, 4);
         buttonRow->addWidget(m_configure);
+        buttonRow->addWidget(m_help);
         buttonRow->addStretch(1);
         column->addLayout(buttonRow);
         connect(m_configure, &QPushButton::clicked, this, &TaskSourceCard::configureRequested);
+        connect(m_help, &QPushButton::clicked, this, &TaskSourceCard::helpRequested);
     }
 
     static const bool factoryInstalled = [] {
@@ -145,6 +154,7 @@ void TaskSourceCard::setConnected(bool connected) {
     m_badge->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
     m_badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 4px; padding: 2px 6px; }")
                                .arg((connected ? PaneColours::badgeGreen() : PaneColours::badgeRed()).name()));
+    if (m_help) m_help->setVisible(m_enabled && !m_connected);
 }
 
 void TaskSourceCard::refreshLook() {
@@ -166,6 +176,9 @@ void TaskSourceCard::refreshLook() {
         m_configure->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; text-align: left; }")
                                        .arg(PaneColours::blue(palette()).name()));
         m_configure->setIcon(IconMap::shared().icon(QStringLiteral("slider.horizontal.3"), PaneColours::blue(palette())));
+        m_help->setVisible(configArea && !m_connected);
+        m_help->setStyleSheet(m_configure->styleSheet());
+        m_help->setIcon(IconMap::shared().icon(QStringLiteral("questionmark.circle"), PaneColours::blue(palette())));
     }
     m_topRow->layout()->setContentsMargins(16 - 8, 16, 20, configArea ? 8 : 16);
     update();

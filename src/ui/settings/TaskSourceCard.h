@@ -28,12 +28,16 @@ public:
     QLabel* connectionBadge() const { return m_badge; }
     // Present only on the OmniFocus card, shown while the source is on.
     QPushButton* configureButton() const { return m_configure; }
+    // Beside it, shown while the source is on but not connected: the steps
+    // that let Brevant drive OmniFocus.
+    QPushButton* helpButton() const { return m_help; }
 
     static QString iconFor(const QString& title);
 
 signals:
     void toggledByUser(bool on);
     void configureRequested();
+    void helpRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,4 +58,5 @@ private:
     ToggleSwitch* m_switch;
     QFrame* m_divider = nullptr;
     QPushButton* m_configure = nullptr;
+    QPushButton* m_help = nullptr;
 };
