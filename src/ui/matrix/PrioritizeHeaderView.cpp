@@ -7,6 +7,7 @@
 #include "ui/card/CardStyle.h"
 #include "ui/matrix/MatrixPriorityStyle.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -179,6 +180,7 @@ void PrioritizeHeaderView::setPopoverShown(bool shown) {
     if (shown == isPopoverShown())
         return;
     if (!shown) {
+        disconnect(m_openingSpoken);
         m_popover->hide();
         return;
     }
@@ -190,8 +192,22 @@ void PrioritizeHeaderView::setPopoverShown(bool shown) {
     m_popover->show();
     if (QPushButton* first = m_popover->row(EisenhowerPriority::doNow))
         first->setFocus();
-    Announcer::shared().announce(QStringLiteral("Priority filter opened. %1 of %2 filters selected.")
-              .arg(QString::number(m_filter.size()), QString::number(MatrixPriorityStyle::allPriorities().size())));
+    const QString opened = QStringLiteral("Priority filter opened. %1 of %2 filters selected.")
+                               .arg(QString::number(m_filter.size()),
+                                    QString::number(MatrixPriorityStyle::allPriorities().size()));
+    // Spoken where the focus lands: under X the popover has the focus only
+    // once its window is active, and a text told to the button that the
+    // focus is leaving is never read.
+    disconnect(m_openingSpoken);
+    if (m_popover->isAncestorOf(QApplication::focusWidget())) {
+        Announcer::shared().announce(opened);
+        return;
+    }
+    m_openingSpoken = connect(qApp, &QApplication::focusChanged, this, [this, opened](QWidget*, QWidget* now) {
+        if (!m_popover->isAncestorOf(now)) return;
+        disconnect(m_openingSpoken);
+        Announcer::shared().announce(opened);
+    });
 }
 
 void PrioritizeHeaderView::setFilter(const QSet<EisenhowerPriority>& filter) {

@@ -84,6 +84,8 @@ private:
     QPushButton* m_filterButton = nullptr;
     QPushButton* m_clearAll = nullptr;
     PriorityFilterPopover* m_popover = nullptr;
+    // Waits for the focus to land in the popover to speak its opening.
+    QMetaObject::Connection m_openingSpoken;
     struct StatItem {
         QWidget* frame = nullptr;
         QLabel* symbol = nullptr;
