@@ -6,6 +6,7 @@
 #include "core/services/NotificationNames.h"
 #include "ui/importexport/TaskExportView.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,6 +47,7 @@ TEST_F(ExportSheet, GroupedByColumnSkipsEmptyColumnsAndEndsWithoutABreak) {
     QTest::mouseClick(sheet->formatButton(ExportFormat::columnOrganized), Qt::LeftButton);
     EXPECT_EQ(sheet->preview()->toPlainText(), "# To Do\n\n- [ ] Alpha #work\n\n# Done\n\n- [x] Beta");
     EXPECT_TRUE(sheet->preview()->isReadOnly());
+    EXPECT_TRUE(QFontInfo(sheet->preview()->font()).fixedPitch());
 }
 
 TEST_F(ExportSheet, SelectedColumnPicksTheFirstColumnAndKeepsTheChoice) {

@@ -7,11 +7,11 @@
 #include "core/services/ClipboardManager.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskManagerFactory.h"
+#include "ui/common/FixedPitchFont.h"
 #include "ui/importexport/SheetChrome.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -119,7 +119,7 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
 
     m_preview = new QPlainTextEdit(this);
     m_preview->setReadOnly(true);
-    m_preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_preview->setFont(fixedPitchFont());
     m_preview->setAccessibleName(QStringLiteral("Export preview"));
     m_preview->setAccessibleDescription(QStringLiteral("The text that is copied to the clipboard"));
     layout->addWidget(m_preview, 1);

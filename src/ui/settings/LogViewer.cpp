@@ -4,12 +4,12 @@
 #include "platform/IconMap.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
+#include "ui/common/FixedPitchFont.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,7 +106,7 @@ LogViewer::LogViewer(QWidget* parent)
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setFont(fixedPitchFont());
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setAccessibleName(QStringLiteral("Log text"));
     m_text->setFrameShape(QFrame::NoFrame);
