@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -26,6 +27,31 @@ void settleQuitWork() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+}
+
+// The folder's lock names a copy on another computer, which may still run
+// there over a shared home folder: only the user can say it does not.
+bool askToStartAnyway(SingleInstanceGuard& guard) {
+    const SingleInstanceGuard::LockHolder holder = guard.lockHolder();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Brevant"),
+                    QStringLiteral("Brevant may be running on the computer \u201c%1\u201d with the same board.")
+                        .arg(holder.hostName));
+    box.setInformativeText(
+        QStringLiteral("Its lock file %1 was written there. If Brevant no longer runs on \u201c%2\u201d, you can "
+                       "start anyway; if it does, quit it there first, so the two copies do not change the "
+                       "board at the same time.")
+            .arg(guard.lockFilePath(), holder.hostName));
+    QPushButton* start = box.addButton(QStringLiteral("Start Anyway"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() != start) return false;
+    if (guard.takeOver()) return true;
+    QMessageBox::critical(nullptr, QStringLiteral("Brevant"),
+                          QStringLiteral("The lock file %1 could not be replaced. Check that the folder can be "
+                                         "written and start Brevant again.")
+                              .arg(guard.lockFilePath()));
+    return false;
 }
 
 } // namespace
@@ -59,6 +85,9 @@ int main(int argc, char* argv[]) {
                               QStringLiteral("Brevant is already running but does not respond. "
                                              "Quit the running copy and start Brevant again."));
         return 1;
+    case SingleInstanceGuard::Outcome::otherHost:
+        if (!askToStartAnyway(singleInstance)) return 1;
+        break;
     case SingleInstanceGuard::Outcome::primary:
         break;
     }

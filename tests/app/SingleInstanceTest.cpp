@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSysInfo>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 namespace {
@@ -146,4 +150,84 @@ TEST(SingleInstanceGuard, TheSocketIsNamedFromTheFolder) {
     EXPECT_TRUE(deepName.startsWith("brevant-")) << deepName.toStdString();
     EXPECT_NE(deepName, SingleInstanceGuard(b.path() + "/" + QString(120, QLatin1Char('x'))).serverName());
     EXPECT_EQ(deepName, SingleInstanceGuard(deep).serverName());
+}
+
+namespace {
+
+void writeLock(const QString& path, const QByteArray& contents, int ageSeconds = 60) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contents);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+}
+
+qint64 pidOfAnEndedProcess() {
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    gone.waitForFinished(10000);
+    return gone.processId() ? gone.processId() : 999999;
+}
+
+}  // namespace
+
+// A lock no running copy holds never blocks a start, and one from another
+// computer is reported with its host rather than waited out.
+TEST(SingleInstanceGuard, LeftoverLocksAreTakenOverAtOnceAndAnotherHostsLockIsNamed) {
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> contents;
+        SingleInstanceGuard::Outcome outcome;
+    };
+    const QByteArray thisHost = QSysInfo::machineHostName().toUtf8();
+    const Case cases[] = {
+        {"empty (a power cut)", [] { return QByteArray(); }, SingleInstanceGuard::Outcome::primary},
+        {"garbage", [] { return QByteArray("\x01\x02 not a lock\n"); }, SingleInstanceGuard::Outcome::primary},
+        {"process gone",
+         [&] { return QByteArray::number(pidOfAnEndedProcess()) + "\nbrevant\n" + thisHost + "\n"; },
+         SingleInstanceGuard::Outcome::primary},
+        {"another computer", [] { return QByteArray("4242\nbrevant\nfar-away-laptop\n"); },
+         SingleInstanceGuard::Outcome::otherHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        SingleInstanceGuard guard(folder.path());
+        writeLock(guard.lockFilePath(), c.contents());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(guard.claim(), c.outcome);
+        // Decided at once, never after the wait for an unanswering copy.
+        EXPECT_LT(timer.elapsed(), 5000);
+        if (c.outcome == SingleInstanceGuard::Outcome::otherHost) {
+            EXPECT_EQ(guard.lockHolder().hostName, QStringLiteral("far-away-laptop"));
+            EXPECT_EQ(guard.lockHolder().pid, 4242);
+            // The user starts anyway: this copy holds the folder and is asked by later starts.
+            ASSERT_TRUE(guard.takeOver());
+            auto later = std::async(std::launch::async, [&] { return SingleInstanceGuard(folder.path()).claim(5000); });
+            QDeadlineTimer deadline(30000);
+            while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(later.get(), SingleInstanceGuard::Outcome::handedOver);
+        } else {
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            QLockFile reader(guard.lockFilePath());
+            ASSERT_TRUE(reader.getLockInfo(&pid, &host, &app));
+            EXPECT_EQ(pid, QCoreApplication::applicationPid());
+        }
+    }
+}
+
+TEST(SingleInstanceGuard, AnEmptyLockJustMadeByAStartingCopyIsNotTakenAtOnce) {
+    QTemporaryDir folder;
+    SingleInstanceGuard guard(folder.path());
+    writeLock(guard.lockFilePath(), QByteArray(), 0);
+    // Still empty after the wait: only then is it judged left over.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(guard.claim(3000), SingleInstanceGuard::Outcome::primary);
+    EXPECT_GE(timer.elapsed(), 900);
 }

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -63,12 +64,54 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int waitMs) {
             info(QStringLiteral("Brevant is already running with %1; handed over to it").arg(m_folder));
             return Outcome::handedOver;
         }
+        switch (lookAtLock()) {
+        case LockLook::stale:
+            if (m_lock.removeStaleLockFile()) continue;
+            break;
+        case LockLook::otherHost:
+            warning(QStringLiteral("The lock file %1 was written by Brevant on the computer %2 (process %3)")
+                        .arg(lockFilePath(), m_holder.hostName)
+                        .arg(m_holder.pid));
+            return Outcome::otherHost;
+        case LockLook::held: break;
+        }
         if (deadline.hasExpired()) break;
         // The running copy may still be starting, or be ending and about to free the lock.
         QThread::msleep(100);
     }
     error(QStringLiteral("Brevant is already running with %1 but did not answer").arg(m_folder));
     return Outcome::unanswered;
+}
+
+SingleInstanceGuard::LockLook SingleInstanceGuard::lookAtLock() {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (m_lock.getLockInfo(&pid, &host, &application)) {
+        m_holder = LockHolder{pid, host};
+        // On this computer QLockFile itself takes over a lock whose process is gone.
+        if (!host.isEmpty() && host != QSysInfo::machineHostName()) return LockLook::otherHost;
+        return LockLook::held;
+    }
+    // No owner can be read: a lock cut short (a power cut leaves it empty) or
+    // damaged. A copy that is starting writes its owner at once, so only a
+    // lock that has stayed so for a moment is stale; removing it still fails
+    // while a live copy holds it.
+    const QFileInfo lock(lockFilePath());
+    if (!lock.exists()) return LockLook::held;  // gone meanwhile: try again
+    const qint64 age = qAbs(lock.lastModified().msecsTo(QDateTime::currentDateTime()));
+    if (age < 1000) return LockLook::held;
+    warning(QStringLiteral("The lock file %1 names no running copy; taking it over").arg(lockFilePath()));
+    return LockLook::stale;
+}
+
+bool SingleInstanceGuard::takeOver() {
+    warning(QStringLiteral("Starting anyway: removing the lock file %1 written on %2")
+                .arg(lockFilePath(), m_holder.hostName));
+    m_lock.removeStaleLockFile();
+    if (!m_lock.tryLock(0)) return false;
+    if (!listen()) warning(QStringLiteral("Could not listen for later starts on %1").arg(serverName()));
+    return true;
 }
 
 bool SingleInstanceGuard::listen() {

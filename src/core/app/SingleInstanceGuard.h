@@ -13,7 +13,10 @@ class QLocalServer;
 // One running copy per data folder. The first start holds a lock file in the
 // folder and listens on a local socket named from it; a later start finds
 // the lock held, asks the running copy to come forward and ends. A lock left
-// by a copy that crashed is stale (its process is gone) and is taken over.
+// by a copy that crashed is stale (its process is gone) and is taken over, as
+// is one that names no owner (empty or unreadable, as a power cut leaves it).
+// A lock written on another computer (a shared home folder) is not judged
+// here: the caller asks the user, who may start anyway.
 class SingleInstanceGuard : public QObject, public Loggable<SingleInstanceGuard> {
     Q_OBJECT
 public:
@@ -24,6 +27,14 @@ public:
         handedOver,
         // Another copy holds the folder but did not answer.
         unanswered,
+        // The lock was written by a copy on another computer: see lockHolder().
+        otherHost,
+    };
+
+    // Who the lock file names as its holder.
+    struct LockHolder {
+        qint64 pid = 0;
+        QString hostName;
     };
 
     explicit SingleInstanceGuard(QString dataFolder, QObject* parent = nullptr);
@@ -34,6 +45,11 @@ public:
     Outcome claim(int waitMs = 10000);
 
     QString lockFilePath() const;
+    // The holder named by the lock file when claim() answered otherHost.
+    LockHolder lockHolder() const { return m_holder; }
+    // Starts anyway over a lock of another computer: removes it and takes the
+    // folder. Answers whether this copy now holds it.
+    bool takeOver();
     // The local socket's name: a path in the folder when it fits a socket
     // address, else a name derived from the folder's path.
     QString serverName() const;
@@ -47,6 +63,9 @@ signals:
     void activationRequested();
 
 private:
+    enum class LockLook { held, stale, otherHost };
+    // What the lock file held by someone else tells about its holder.
+    LockLook lookAtLock();
     bool listen();
     bool handOver(int timeoutMs);
     void acceptConnection();
@@ -54,4 +73,5 @@ private:
     QString m_folder;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
+    LockHolder m_holder;
 };
