@@ -80,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"Renew passport in 1 day", "Renew passport", none, {}, {}, 1, {}},
         Row{"Stretch in 0 days", "Stretch", none, {}, {}, 0, {}},
         Row{"Stretch in 12345678901234567890 days", "Stretch in 12345678901234567890 days", none, {}, {}, {}, {}},
-        // Beyond year 9999 the calendar forms no date: the phrase goes, no date is set.
-        Row{"Stretch in 200000000000 days", "Stretch", none, {}, {}, {}, {}},
-        Row{"Stretch in 3000000 days", "Stretch", none, {}, {}, {}, {}},
+        // Beyond year 9999 the calendar forms no date: no date is set, and the
+        // words stay in the name rather than vanish.
+        Row{"Stretch in 200000000000 days", "Stretch in 200000000000 days", none, {}, {}, {}, {}},
+        Row{"Far away in 3000000 days", "Far away in 3000000 days", none, {}, {}, {}, {}},
         Row{"Stretch in \xd9\xa3 days", "Stretch in \xd9\xa3 days", none, {}, {}, {}, {}},  // Arabic-Indic three
         Row{"Plan start on monday", "Plan", none, {}, {}, {}, 5},
         Row{"Plan due friday start on monday", "Plan", none, {}, {}, 2, 5},

@@ -347,8 +347,10 @@ std::optional<QDateTime> NaturalLanguageParser::extractDueDate(QString& text, co
         bool ok = false;
         const qint64 days = ascii ? digits.toLongLong(&ok) : 0;
         if (!ok) return std::nullopt;
-        removeMatch(text, count);
-        return daysFromNow(now, days);
+        // A count past any date a task can hold is not a date: the words stay in the name.
+        const std::optional<QDateTime> due = daysFromNow(now, days);
+        if (due) removeMatch(text, count);
+        return due;
     }
     return std::nullopt;
 }
