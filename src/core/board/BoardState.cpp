@@ -28,6 +28,8 @@ BoardState::BoardState(const QList<WorkItemPtr>& tasks, QObject* parent) : QObje
     PersistenceManager& persistence = PersistenceManager::shared();
     m_columnManager = new ColumnManager(persistence, this);
     m_swimLaneManager = new SwimLaneManager(persistence, this);
+    // Folder routing decides lanes too: unreadable, it holds the stored places back as the lanes do.
+    if (persistence.getAllFolderAssociations().failed()) persistence.holdStoredPlaces(QStringLiteral("folder associations"));
     m_id = QUuid::createUuid();
     m_priorityManager = new PriorityManager(persistence, this);
     m_wipGaugeSettings = new WIPGaugeSettings(this);

@@ -321,9 +321,11 @@ public:
     static bool shouldUpdateOmniFocus(const Column& source, const Column& target);
     // Completes or reopens the task in its source after a move across the
     // completed boundary; settles taskOperationStatus. A refusal is told to
-    // the user; the card stays where it was dropped.
+    // the user, and the card goes back to `previousPlace` (its place before
+    // the move), on the board and in the store, unless it was moved since.
     void updateTaskManagerForTaskMove(const WorkItemPtr& task, const Column& sourceColumn, const Column& targetColumn,
-                                      const QUuid& targetColumnId);
+                                      const QUuid& targetColumnId,
+                                      const std::optional<TaskPosition>& previousPlace = std::nullopt);
     // Sets success and, after the delay, idle again unless something else changed it.
     void markTaskOperationSuccessful(const QString& taskId, double delaySeconds);
     // Repeats the source operation implied by the column that holds the card.
@@ -662,6 +664,8 @@ private:
     // answers the step that queues the save (empty when nothing is saved).
     std::function<void()> saveAllTaskPositions(const QList<WorkItemPtr>& held);
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
+    // Tells the user, once per start, that stored places are held back.
+    void tellOfHeldStoredPlaces();
     void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
     // The matrix groups from the tasks in board order, given in runs.
     void updateEisenhowerTaskCategorization(const QList<QList<WorkItemPtr>>& boardOrder);
@@ -671,6 +675,8 @@ private:
     // The reset itself, once no placement run is under way.
     QFuture<SourceResetResult> resetTaskPositionsNow(const QString& taskSource);
     void finishWriteBack(const WorkItemPtr& task, bool completed);
+    // Puts a card whose write-back was refused back where it was before the move.
+    void revertRefusedMove(const TaskPosition& previousPlace, const TaskPosition& movedTo);
     void reportWriteBackFailure(const WorkItem& task, bool completing, const QString& managerName,
                                 const QString& description);
     QFuture<void> reprocessTasksForSource(const QString& taskSource, const std::shared_ptr<ResetState>& state);

@@ -11,6 +11,7 @@
 
 #include "core/board/BoardState.h"
 
+#include "core/app/ToastManager.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/FilterManager.h"
 #include "core/board/PriorityManager.h"
@@ -703,6 +704,7 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
     // A board that holds no tasks of the user (or a run over nothing) knows
     // nothing of what is stale: every row would look so.
     if (!m_holdsUserTasks || run.tasks.isEmpty()) return;
+    if (PersistenceManager::shared().storedPlacesHeld()) return;
     // Every stored row is a distinct task of the run: nothing is stale.
     const qsizetype rows = run.allSavedPositions.size();
     if (run.tasksWithStoredRow == rows && run.lookupMaps.rowByTaskId.size() == rows) return;
@@ -724,6 +726,11 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
 // ---- step 10: saving every card
 
 std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held) {
+    // Places worked out without the board's configuration are not the user's.
+    if (PersistenceManager::shared().storedPlacesHeld()) {
+        warning(QStringLiteral("Task positions not re-saved: the board configuration could not be read at start"));
+        return {};
+    }
     debug(QStringLiteral("Re-saving all task positions to ensure database consistency"));
 
     // What the rows are built from. The maps are shared with the board, not
@@ -808,6 +815,13 @@ std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>&
 
 // ---- closing work
 
+void BoardState::tellOfHeldStoredPlaces() {
+    const QString notice = PersistenceManager::shared().takeStoredPlacesNotice();
+    if (notice.isEmpty()) return;
+    // Long enough to be read at start; the screen reader speaks it too.
+    ToastManager::shared().show(notice, ToastManager::ToastStyle::error, 15.0);
+}
+
 void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run,
                                       const CellTasks& cellTasks) {
     rebuildDerivedCollections();
@@ -828,6 +842,8 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
     // the open ones and drops stale priorities of completed ones.
     filterManager().updateAvailableTags(tasks);
     updateEisenhowerTaskCategorization(orderedTaskRuns(true, false, &cellTasks));
+
+    if (m_holdsUserTasks) tellOfHeldStoredPlaces();
 
     // Assignments of vanished tasks go, but never on a board that holds no
     // tasks of the user, and never those of a source that failed to load.

@@ -64,6 +64,7 @@ void ColumnManager::loadColumns() {
     debug(QStringLiteral("Loading columns from persistence - preserving column identities"));
     const DbResult<std::optional<QList<Column>>> saved = m_persistenceManager.loadBoardConfiguration();
     const DbResult<QList<PersistentTaskPosition>> rows = m_persistenceManager.positionService().loadAllPositions();
+    if (saved.failed()) m_persistenceManager.holdStoredPlaces(QStringLiteral("columns"));
 
     QSet<QUuid> positionColumnIds;
     for (const PersistentTaskPosition& row : rows.value()) positionColumnIds.insert(row.columnId);

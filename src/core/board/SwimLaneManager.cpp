@@ -43,6 +43,7 @@ SwimLaneManager::SwimLaneManager(PersistenceManager& persistenceManager, QObject
     // they are, and the board works with a default lane in memory only.
     if (stored.failed()) {
         warning(QStringLiteral("Swimlane configuration could not be read - using a default lane without storing it"));
+        m_persistenceManager.holdStoredPlaces(QStringLiteral("swim lanes"));
         return;
     }
     m_persistenceManager.saveSwimLaneConfiguration(m_swimLanes);

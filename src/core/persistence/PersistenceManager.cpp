@@ -747,6 +747,7 @@ int countRows(sqlite3* db, const char* sql, const QStringList& binds) {
 QFuture<void> PersistenceManager::deleteTaskPositionsForSource(const QString& sourcePrefix) {
     info(QStringLiteral("💾 Deleting task positions for source with prefix: ") + sourcePrefix);
     return m_executor->async([this, sourcePrefix] {
+        if (!mayChangeStoredPlaces(QStringLiteral("Removing the task positions of source ") + sourcePrefix)) return;
         // An exact, case-sensitive prefix: LIKE would ignore case and read "_" as any character.
         const int found = countRows(m_db, "SELECT COUNT(*) FROM taskPositions WHERE substr(id, 1, length(?)) = ?",
                                     {sourcePrefix, sourcePrefix});
@@ -767,6 +768,7 @@ QFuture<void> PersistenceManager::deleteTaskPositionsForSource(const QString& so
 QFuture<void> PersistenceManager::deleteTaskPositionsForOmniFocus() {
     info(QStringLiteral("💾 Deleting OmniFocus task positions (by exclusion)"));
     return m_executor->async([this] {
+        if (!mayChangeStoredPlaces(QStringLiteral("Removing the OmniFocus task positions"))) return;
         const QStringList prefixes{QString::fromUtf8(DatabaseSchema::remindersPrefix),
                                    QString::fromUtf8(DatabaseSchema::testTaskPrefix),
                                    QString::fromUtf8(DatabaseSchema::plainTextPrefix)};
@@ -840,4 +842,39 @@ void PersistenceManager::setBusyTimeout(int milliseconds) {
 bool PersistenceManager::isOpen() {
     if (m_executor->isShutDown()) return false;
     return m_executor->sync([this] { return m_db != nullptr; });
+}
+
+// ---------------------------------------------------------------- stored places held back
+
+void PersistenceManager::holdStoredPlaces(const QString& part) {
+    {
+        QMutexLocker lock(&m_stateMutex);
+        if (!m_unreadableParts.contains(part)) m_unreadableParts.append(part);
+    }
+    if (!m_storedPlacesHeld.exchange(true))
+        error(QStringLiteral("The board's %1 could not be read; stored task positions are left unchanged until the "
+                             "next start")
+                  .arg(part));
+}
+
+bool PersistenceManager::mayChangeStoredPlaces(const QString& what) {
+    if (!storedPlacesHeld()) return true;
+    warning(QStringLiteral("%1 not done: the board configuration could not be read at start").arg(what));
+    return false;
+}
+
+QString PersistenceManager::takeStoredPlacesNotice() {
+    QStringList parts;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        if (!storedPlacesHeld() || m_storedPlacesNoticeTaken) return {};
+        m_storedPlacesNoticeTaken = true;
+        parts = m_unreadableParts;
+    }
+    const QString what = parts.size() < 2 ? parts.value(0)
+                                          : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) +
+                                                QStringLiteral(" and ") + parts.last();
+    return QStringLiteral("The board's %1 could not be read from %2. Until Brevant is started again with a readable "
+                          "database, no card's place is saved or removed, so the stored places stay as they are.")
+        .arg(what, QDir::toNativeSeparators(m_databasePath));
 }

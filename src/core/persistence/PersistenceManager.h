@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 #include <QVariantList>
@@ -249,6 +250,21 @@ public:
     // board that existed before this start.
     bool existedBeforeOpen() const { return m_existedBeforeOpen; }
 
+    // ---- stored places held back
+    // Without the board's configuration (columns, lanes, folder associations)
+    // a card's place cannot be told right from wrong: once a part of it could
+    // not be read, no stored place is written or removed for the life of this
+    // manager, so a start with a readable configuration finds them all as
+    // they were. `part` names what could not be read ("swim lanes").
+    void holdStoredPlaces(const QString& part);
+    bool storedPlacesHeld() const { return m_storedPlacesHeld.load(); }
+    // Answers whether stored places may change; when not, logs that `what`
+    // (a write or a removal) was left undone.
+    bool mayChangeStoredPlaces(const QString& what);
+    // What the user is told about the held places, naming the database file:
+    // answered once, empty when nothing is held or it was answered before.
+    QString takeStoredPlacesNotice();
+
 private:
     // The hand-over between the executor and the reader for one read beside it.
     template <typename T>
@@ -322,6 +338,9 @@ private:
     std::optional<QList<Column>> m_cachedBoardConfiguration;
     std::optional<QList<SwimLane>> m_cachedSwimLaneConfiguration;
     std::optional<QUuid> m_defaultBoardId;
+    std::atomic<bool> m_storedPlacesHeld = false;
+    QStringList m_unreadableParts;  // guarded by m_stateMutex
+    bool m_storedPlacesNoticeTaken = false;
 
     QMetaObject::Connection m_quitConnection;
 };

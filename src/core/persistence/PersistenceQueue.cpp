@@ -222,6 +222,21 @@ void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const Per
     }
     PersistenceManager& manager = state->db();
 
+    // The user was told at start that no place is saved this session; the
+    // batch is not a failure to report, nor one to keep for later.
+    if (manager.storedPlacesHeld()) {
+        warning(QStringLiteral("%1 task positions not saved: the board configuration could not be read at start")
+                    .arg(operation.taskPositionUpdates.size()));
+        {
+            std::lock_guard lock(state->mutex);
+            state->held.clear();
+            state->userTold = false;
+        }
+        notifyIndicator(state->indicator, false);
+        finishBatch(state);
+        return;
+    }
+
     // Places that failed earlier go first, as they are older; once per batch
     // (retried only at quit, the last chance), so a batch that can never be
     // written does not hold up the ones after it.

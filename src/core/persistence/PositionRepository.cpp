@@ -34,6 +34,7 @@ QString PositionRepository::taskSource(const QString& taskId) {
 }
 
 bool PositionRepository::insert(const PersistentTaskPosition& p) {
+    if (!manager()->mayChangeStoredPlaces(QStringLiteral("Storing the position of task ") + p.id)) return false;
     const auto count = manager()->executeSQLWithRowCount(
         QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated, stableColumnId,\n"
                        "                           swimLaneId, stableSwimLaneId, isBlocked, blockReason, taskSource)\n"
@@ -43,6 +44,7 @@ bool PositionRepository::insert(const PersistentTaskPosition& p) {
 }
 
 bool PositionRepository::update(const PersistentTaskPosition& p) {
+    if (!manager()->mayChangeStoredPlaces(QStringLiteral("Storing the position of task ") + p.id)) return false;
     QVariantList parameters = values(p);
     parameters.append(parameters.takeFirst());  // the id goes last
     const auto count = manager()->executeSQLWithRowCount(
@@ -76,12 +78,16 @@ const QString& PositionRepository::upsertSql(StoredBlock block) {
 }
 
 bool PositionRepository::upsert(const PersistentTaskPosition& p, StoredBlock block) {
+    if (!manager()->mayChangeStoredPlaces(QStringLiteral("Storing the position of task ") + p.id)) return false;
     const auto count = manager()->executeSQLWithRowCount(upsertSql(block), values(p));
     return count && *count >= 1;
 }
 
 std::optional<QString> PositionRepository::upsertAll(const QList<PersistentTaskPosition>& positions,
                                                      StoredBlock block) {
+    if (!positions.isEmpty() &&
+        !manager()->mayChangeStoredPlaces(QStringLiteral("Storing %1 task positions").arg(positions.size())))
+        return positions.first().id;
     PersistenceManager::PreparedStatement statement(manager(), upsertSql(block));
     for (const PersistentTaskPosition& p : positions) {
         const auto count = statement.execute(values(p));

@@ -184,6 +184,7 @@ DbResult<QList<PersistentTaskPosition>> PositionService::loadPositions(const QUu
 
 bool PositionService::deletePosition(const QString& taskId) {
     return m_manager->onQueue([&] {
+        if (!m_manager->mayChangeStoredPlaces(QStringLiteral("Removing the position of task ") + taskId)) return false;
         const auto count =
             m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM taskPositions WHERE id = ?"), {taskId});
         if (count) PersistenceQueue::supersedeHeld(*m_manager, {taskId});
@@ -193,6 +194,8 @@ bool PositionService::deletePosition(const QString& taskId) {
 
 bool PositionService::deleteColumnPositions(const QUuid& columnId) {
     return m_manager->onQueue([&] {
+        if (!m_manager->mayChangeStoredPlaces(QStringLiteral("Removing the positions of column ") + uuidText(columnId)))
+            return false;
         const auto count =
             m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM taskPositions WHERE columnId = ?"), {columnId});
         if (count) PersistenceQueue::supersedeHeld(*m_manager, {}, columnId);

@@ -17,6 +17,14 @@ bool TaskService::saveTaskWithPosition(const PlainTextWorkItem& task, const QUui
             return false;
         }
         const bool taskSaved = m_repository.insert(task);
+        // With the stored places held back the task is kept without one; the
+        // next start places it as new.
+        if (m_manager->storedPlacesHeld()) {
+            if (taskSaved && m_manager->commitTransaction()) return true;
+            m_manager->rollbackTransaction();
+            error(QStringLiteral("Failed to save task ") + task.id());
+            return false;
+        }
         const auto entry = m_positionService->insertionPosition(columnId, swimLaneId, index);
         if (!entry) error(QStringLiteral("Could not place task ") + task.id() + QStringLiteral(": its cell could not be read"));
         PersistentTaskPosition position;
