@@ -240,6 +240,7 @@ void BoardState::handleMoveBetweenLocations(const WorkItemPtr& task, const Colum
 
     setTaskOperationStatus(taskId, TaskMoveStatus::doing());
 
+    const std::optional<TaskPosition> previousPlace = taskPosition(taskId);
     const qint64 newPosition = positionForInsert(targetColumnId, targetSwimLaneId, taskId, targetPosition);
     setTaskPosition({taskId, targetColumnId, targetSwimLaneId, newPosition});
 
@@ -268,8 +269,8 @@ void BoardState::handleMoveBetweenLocations(const WorkItemPtr& task, const Colum
 
     if (shouldUpdateOmniFocus(sourceColumn, targetColumn)) {
         // The status stays `doing` until the write-back settles it.
-        Scheduler::shared().schedule(0, this, [this, task, sourceColumn, targetColumn, targetColumnId] {
-            updateTaskManagerForTaskMove(task, sourceColumn, targetColumn, targetColumnId);
+        Scheduler::shared().schedule(0, this, [this, task, sourceColumn, targetColumn, targetColumnId, previousPlace] {
+            updateTaskManagerForTaskMove(task, sourceColumn, targetColumn, targetColumnId, previousPlace);
         });
     } else {
         markTaskOperationSuccessful(taskId);

@@ -141,8 +141,11 @@ QFuture<bool> BoardState::withRetryOnPermissionError(const std::function<QFuture
 // ---- write-back
 
 void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Column& /*sourceColumn*/,
-                                              const Column& targetColumn, const QUuid& /*targetColumnId*/) {
+                                              const Column& targetColumn, const QUuid& /*targetColumnId*/,
+                                              const std::optional<TaskPosition>& previousPlace) {
     if (!task) return;
+    // Where the move put the card: a refusal undoes the move only from there.
+    const std::optional<TaskPosition> movedTo = taskPosition(task->id());
     const bool completing = targetColumn.type == ColumnType::completed;
     const QString taskId = task->id();
     info(QStringLiteral("Marking task %1 as %2 using %3 task manager")
@@ -150,7 +153,7 @@ void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Col
                   modelClassName(*task)));
 
     // Runs once the calling move has returned.
-    Scheduler::shared().schedule(0, this, [this, task, completing, taskId] {
+    Scheduler::shared().schedule(0, this, [this, task, completing, taskId, previousPlace, movedTo] {
         auto managerName = std::make_shared<QString>();
         const auto operation = [task, completing, managerName]() -> QFuture<bool> {
             TaskManagerProtocol* manager = getTaskManager(*task);
@@ -159,7 +162,8 @@ void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Col
                       .arg(*managerName, completing ? QStringLiteral("completion") : QStringLiteral("reopening")));
             return changeCompletion(*manager, task->id(), completing);
         };
-        withRetryOnPermissionError(operation).then(this, [this, task, completing, taskId, managerName](QFuture<bool> done) {
+        withRetryOnPermissionError(operation).then(this, [this, task, completing, taskId, managerName, previousPlace,
+                                                          movedTo](QFuture<bool> done) {
             try {
                 done.waitForFinished();
                 (void)done.result();
@@ -168,6 +172,7 @@ void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Col
                 const AppErrorPtr error = AppError::fromException(failure);
                 BoardState::error(QStringLiteral("Failed to update OmniFocus for task %1: %2").arg(taskId, error->message()));
                 setTaskOperationStatus(taskId, TaskMoveStatus::failure(failure, error->message()));
+                if (previousPlace && movedTo) revertRefusedMove(*previousPlace, *movedTo);
                 reportWriteBackFailure(*task, completing, *managerName, error->message());
                 return;
             }
@@ -189,6 +194,24 @@ void BoardState::finishWriteBack(const WorkItemPtr& task, bool completed) {
     }
     updateTaskInColumn(m_tasks.value(taskId, task));
     markTaskOperationSuccessful(taskId, 3.0);
+}
+
+void BoardState::revertRefusedMove(const TaskPosition& previousPlace, const TaskPosition& movedTo) {
+    const QString taskId = previousPlace.taskId;
+    const std::optional<TaskPosition> now = taskPosition(taskId);
+    // Moved again meanwhile, or gone with a reload: that place stands.
+    if (!now || now->columnId != movedTo.columnId || now->swimLaneId != movedTo.swimLaneId) return;
+    info(QStringLiteral("Source refused the change of task %1; putting it back where it was").arg(taskId));
+    setTaskPosition(previousPlace);
+    // Both cells are stored again: the card's queued place in the cell it was
+    // moved to is superseded by these later writes.
+    updateTaskPositions(previousPlace.columnId, previousPlace.swimLaneId);
+    if (movedTo.columnId != previousPlace.columnId || movedTo.swimLaneId != previousPlace.swimLaneId)
+        updateTaskPositions(movedTo.columnId, movedTo.swimLaneId);
+    refreshSearchableText(taskId);
+    NotificationCenter::defaultCenter().post(NotificationNames::taskMoved, taskId);
+    NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
+    emit willChange();
 }
 
 void BoardState::reportWriteBackFailure(const WorkItem& task, bool completing, const QString& managerName,
