@@ -137,12 +137,12 @@ void TaskListViewModel::runLoad() {
         if (!failed) {
             debug(QStringLiteral("Updating board state with %1 fetched tasks").arg(fetched.size()));
             // Sources whose load failed keep their cards and what is stored
-            // for them; so does a source the load did not ask (switched off).
+            // for them; so does a source the load did not ask (switched off),
+            // and one that could not list all its tasks keeps what is stored.
             BoardState::SourceList failed;
             for (TaskManagerProtocol* source : m_repository->lastFailedManagers()) failed.append(source);
             BoardState::SourceList loaded;
-            for (TaskManagerProtocol* source : m_repository->taskManagers())
-                if (!failed.contains(source)) loaded.append(source);
+            for (TaskManagerProtocol* source : m_repository->lastFullyListedManagers()) loaded.append(source);
             m_board.updateTasks(fetched, failed, loaded);
         } else {
             // A failed fetch leaves the board and everything stored for it as

@@ -46,8 +46,7 @@ QFuture<void> BoardState::loadDataAsync(TaskRepository* source) {
         SourceList failed;
         for (TaskManagerProtocol* source : repository->lastFailedManagers()) failed.append(source);
         SourceList loaded;
-        for (TaskManagerProtocol* source : repository->taskManagers())
-            if (!failed.contains(source)) loaded.append(source);
+        for (TaskManagerProtocol* source : repository->lastFullyListedManagers()) loaded.append(source);
         organizeTasks(tasks, failed, loaded);
         setLoadingProgress(0.9);
         setLoadingStatusMessage(QStringLiteral("Finalizing..."));

@@ -64,4 +64,8 @@ public:
     virtual QFuture<bool> checkPermissionsAsync() { return readyFuture(checkPermissions()); }
     // 14. How to grant the missing access, for the user.
     virtual QString getPermissionsGuidance() const = 0;
+    // Whether the last fetchTasks listed every task the source holds; when
+    // it could not vouch for some (a file it could not read), what is stored
+    // for a task it did not list stays.
+    virtual bool lastFetchWasComplete() const { return true; }
 };

@@ -53,6 +53,13 @@ void TaskRepository::updateTaskManagersDescription() {
     emit taskManagersDescriptionChanged(m_taskManagersDescription);
 }
 
+QList<TaskManagerProtocol*> TaskRepository::lastFullyListedManagers() const {
+    QList<TaskManagerProtocol*> listed;
+    for (TaskManagerProtocol* source : m_taskManagers)
+        if (!m_lastFailedManagers.contains(source) && source->lastFetchWasComplete()) listed.append(source);
+    return listed;
+}
+
 void TaskRepository::refreshTaskManagers() {
     m_taskManagers = TaskManagerFactory::enabledManagers();
     updateTaskManagersDescription();

@@ -39,6 +39,9 @@ public:
     // The sources whose load failed in the last finished fetch. Their tasks
     // are missing from its result, so the board keeps what it has of them.
     QList<TaskManagerProtocol*> lastFailedManagers() const { return m_lastFailedManagers; }
+    // The sources the last finished fetch listed in full: a task of theirs
+    // it did not list is gone. What is stored for the others' tasks stays.
+    QList<TaskManagerProtocol*> lastFullyListedManagers() const;
 
     // Tests load a chosen set of sources.
     void setTaskManagersForTesting(const QList<TaskManagerProtocol*>& managers);

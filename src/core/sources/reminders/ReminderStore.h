@@ -58,4 +58,13 @@ public:
     // caller did not change. Afterwards the reminder reflects what is stored.
     virtual void saveReminder(Reminder& reminder, bool commit) = 0;
     virtual void saveCalendar(ReminderList& list, bool commit) = 0;
+
+    // Whether a read since the last call could not vouch for every reminder
+    // of the store (a reminder's file there that could not be read, a list
+    // that read empty after it held reminders); clears the mark.
+    virtual bool takeIncompleteRead() { return false; }
+    // The store's location when it was in use and is gone now (a drive not
+    // mounted, a folder moved away): a failure of the store, never a store
+    // to set up afresh. Empty otherwise.
+    virtual QString vanishedLocation() const { return {}; }
 };

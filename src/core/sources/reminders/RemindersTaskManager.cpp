@@ -1,5 +1,6 @@
 #include "core/sources/reminders/RemindersTaskManager.h"
 
+#include "core/app/ToastManager.h"
 #include "core/model/MainThreadAffinity.h"
 #include "core/model/Project.h"
 #include "core/model/RepeatFrequency.h"
@@ -101,6 +102,22 @@ QString RemindersTaskManager::getPermissionsGuidance() const {
 bool RemindersTaskManager::checkPermissions() {
     const int status = m_store->authorizationStatus();
     std::shared_ptr<ReminderStore> store = m_store;
+    if (status == ReminderStore::fullAccess) m_toldOfVanishedStore = false;
+    // A store that was in use and is gone failed: its cards and what is
+    // stored for them stay, and nothing is created in its place.
+    if (const QString vanished = store->vanishedLocation(); !vanished.isEmpty()) {
+        warning(QStringLiteral("The reminders folder is missing: ") + vanished);
+        if (!std::exchange(m_toldOfVanishedStore, true)) {
+            const QString message =
+                QStringLiteral("The reminders folder %1 is missing. Its reminders stay on the board as they were; put "
+                               "the folder back (or connect its drive) and refresh.")
+                    .arg(vanished);
+            QMetaObject::invokeMethod(this, [message] {
+                ToastManager::shared().show(message, ToastManager::ToastStyle::error, 10.0);
+            });
+        }
+        return false;
+    }
     switch (status) {
     case ReminderStore::fullAccess:
         // The status may be stale; ask again in the background and have the
@@ -180,6 +197,8 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
     return requireFullAccess()
         .then(this,
               [this, store] {
+                  // What earlier reads could not vouch for is not this fetch's.
+                  store->takeIncompleteRead();
                   const QList<ReminderList> lists = store->calendars();
                   debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
                   return store->fetchIncompleteReminders(lists)
@@ -197,7 +216,10 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
                       .unwrap();
               })
         .unwrap()
-        .then(this, [this, timer](const QList<Reminder>& reminders) {
+        .then(this, [this, timer, store](const QList<Reminder>& reminders) {
+            m_lastFetchComplete = !store->takeIncompleteRead();
+            if (!m_lastFetchComplete)
+                warning(QStringLiteral("Some reminders could not be read; their stored places stay until they can"));
             const WorkItemList tasks = mapAll(reminders);
             const qsizetype total = tasks.size();
             const qsizetype recurring =

@@ -43,6 +43,7 @@ public:
     QString taskManagerName() const override { return QStringLiteral("Reminders"); }
     bool checkPermissions() override;
     QString getPermissionsGuidance() const override;
+    bool lastFetchWasComplete() const override { return m_lastFetchComplete; }
 
     // Sets a reminder's priority, kept within 0 (none) to 9.
     QFuture<bool> setPriority(const QString& taskID, int priority);
@@ -71,4 +72,6 @@ private:
     static QDateTime windowStart(const QDateTime& now, qint64 days);
 
     std::shared_ptr<ReminderStore> m_store;
+    bool m_lastFetchComplete = true;
+    bool m_toldOfVanishedStore = false;
 };

@@ -4,6 +4,7 @@
 #include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VtodoFile.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -65,10 +66,22 @@ QString VdirReminderStore::defaultRootPath() {
 QString VdirReminderStore::rootPath() const { return m_fixedRoot.isEmpty() ? defaultRootPath() : m_fixedRoot; }
 
 int VdirReminderStore::authorizationStatus() const {
-    const QFileInfo root(rootPath());
+    const QString path = rootPath();
+    const QFileInfo root(path);
     if (!root.exists() && !root.isSymLink()) return notDetermined;
     if (!root.isDir() || !root.isReadable() || !root.isExecutable()) return denied;
+    QMutexLocker lock(&m_mutex);
+    m_rootsInUse.insert(path);
     return fullAccess;
+}
+
+QString VdirReminderStore::vanishedLocation() const {
+    const QString path = rootPath();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_rootsInUse.contains(path)) return {};
+    }
+    return authorizationStatus() == notDetermined ? path : QString();
 }
 
 QFuture<bool> VdirReminderStore::requestFullAccess() {
@@ -78,6 +91,13 @@ QFuture<bool> VdirReminderStore::requestFullAccess() {
     default: return readyFuture(false);
     }
     const QString root = rootPath();
+    // An empty folder in its place would take the reminders written from now
+    // on and keep the user's folder from being put back.
+    if (!vanishedLocation().isEmpty()) {
+        warning(QStringLiteral("The reminders folder %1 is missing; it is not created again").arg(root));
+        return failedFuture<bool>(ReminderStoreError(ReminderStoreError::notFound,
+                                                     QStringLiteral("The reminders folder %1 is missing").arg(root)));
+    }
     if (!QDir().mkpath(root)) {
         return failedFuture<bool>(ReminderStoreError(ReminderStoreError::accessFailure,
                                                      QStringLiteral("Could not create the reminders folder %1").arg(root)));
@@ -208,11 +228,14 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     struct ListFile {
         QString path;
         const ReminderList* list;
+        QString folder;
     };
     std::vector<ListFile> files;
+    QStringList folders;
     for (const ReminderList& list : lists) {
         const QString folder = listFolder(list.calendarIdentifier);
         if (folder.isEmpty()) continue;
+        folders.append(folder);
         const QFileInfoList entries =
             QDir(folder).entryInfoList({QStringLiteral("*.ics"), QStringLiteral("*.tmp")},
                                        QDir::Files | QDir::System, QDir::Name);
@@ -222,7 +245,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
                 reportOnce(path, {}, QStringLiteral("it is a leftover temporary file"));
                 continue;
             }
-            files.push_back({std::move(path), &list});
+            files.push_back({std::move(path), &list, folder});
         }
     }
     // Parsing is most of a load's time, and each file stands alone: the files
@@ -233,9 +256,14 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     reminders.reserve(loaded.size());
     QHash<QString, QString> fileOfIdentifier;
     fileOfIdentifier.reserve(loaded.size());
+    QHash<QString, qsizetype> readInFolder;
+    bool incomplete = false;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::optional<Reminder>& reminder = loaded.at(qsizetype(i));
-        if (!reminder) continue;
+        if (!reminder) {
+            incomplete = true;  // a reminder's file there that cannot be read
+            continue;
+        }
         const QString& path = files[i].path;
         const QString& identifier = reminder->calendarItemIdentifier;
         auto seen = fileOfIdentifier.constFind(identifier);
@@ -244,9 +272,27 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
             continue;
         }
         fileOfIdentifier.insert(identifier, path);
+        ++readInFolder[files[i].folder];
         reminders.append(*reminder);
     }
+    // A list that held reminders and reads empty is more likely being
+    // replaced (a sync tool at work) than emptied: what is stored for its
+    // reminders stays until it holds reminders again.
+    QMutexLocker lock(&m_mutex);
+    for (const QString& folder : std::as_const(folders)) {
+        const qsizetype count = readInFolder.value(folder);
+        if (count == 0 && m_listCounts.value(folder) > 0)
+            incomplete = true;
+        else
+            m_listCounts.insert(folder, count);
+    }
+    if (incomplete) m_incompleteRead = true;
     return reminders;
+}
+
+bool VdirReminderStore::takeIncompleteRead() {
+    QMutexLocker lock(&m_mutex);
+    return std::exchange(m_incompleteRead, false);
 }
 
 QFuture<std::optional<QList<Reminder>>> VdirReminderStore::fetchIncompleteReminders(const QList<ReminderList>& lists) {
@@ -263,13 +309,16 @@ QFuture<std::optional<QList<Reminder>>> VdirReminderStore::fetchIncompleteRemind
 QFuture<std::optional<QList<Reminder>>> VdirReminderStore::fetchCompletedReminders(const QDateTime& start,
                                                                                    const QDateTime& end,
                                                                                    const QList<ReminderList>& lists) {
-    return QtConcurrent::run([this, start, end, lists]() -> std::optional<QList<Reminder>> {
+    // A completion dated ahead (another device's clock) happened by now: it
+    // counts as done now, not as a reminder that is nowhere until then.
+    const QDateTime now = Clock::shared().now();
+    return QtConcurrent::run([this, start, end, lists, now]() -> std::optional<QList<Reminder>> {
         if (authorizationStatus() != fullAccess) return std::nullopt;
         QList<Reminder> completed;
         for (Reminder& reminder : allReminders(lists)) {
-            if (reminder.isCompleted && reminder.completionDate && *reminder.completionDate >= start &&
-                *reminder.completionDate <= end)
-                completed.append(std::move(reminder));
+            if (!reminder.isCompleted || !reminder.completionDate) continue;
+            const QDateTime done = *reminder.completionDate > now ? std::min(now, end) : *reminder.completionDate;
+            if (done >= start && done <= end) completed.append(std::move(reminder));
         }
         return completed;
     });

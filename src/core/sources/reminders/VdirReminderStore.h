@@ -16,7 +16,8 @@
 //
 // Access follows the folder: no root folder yet → not determined; the access
 // request creates it with a list "Reminders" → full access; a root that cannot
-// be read → denied.
+// be read → denied. A root this store has used and that is gone is not
+// created again: it is a store that failed, and the request fails naming it.
 //
 // Every sub-folder is a list, whatever its name; only a link leading out of
 // the root is refused. Folders the store makes get a name of its own.
@@ -24,7 +25,8 @@
 // Every write goes to a temporary file of a new name, created exclusively
 // beside the target, synced and renamed over it, so a reader never sees half
 // a file and nothing else in the folder is written through. Files that cannot
-// be read as one reminder are skipped (logged once each) and never rewritten.
+// be read as one reminder are skipped (logged once each) and never rewritten;
+// the read then cannot vouch for every reminder, and says so.
 //
 // Completing a repeating reminder keeps its series: the occurrence done is
 // saved as a completed reminder of its own and the series moves to its next
@@ -56,6 +58,8 @@ public:
     ReminderList newCalendar() override;
     void saveReminder(Reminder& reminder, bool commit) override;
     void saveCalendar(ReminderList& list, bool commit) override;
+    bool takeIncompleteRead() override;
+    QString vanishedLocation() const override;
 
     // Every readable reminder of the given lists (all lists when empty), in
     // list order and file-name order, each identifier once.
@@ -92,4 +96,11 @@ private:
     mutable QMutex m_mutex;
     mutable QHash<QString, CachedFile> m_cache;
     mutable QSet<QString> m_reported;
+    // Reads that could not vouch for every reminder: a reminder file that
+    // could not be read, or a list folder that read empty after it held
+    // reminders (a sync tool replacing it); the count each list folder held.
+    mutable bool m_incompleteRead = false;
+    mutable QHash<QString, qsizetype> m_listCounts;
+    // The roots found with full access while this store lived.
+    mutable QSet<QString> m_rootsInUse;
 };
