@@ -7,6 +7,7 @@
 
 #include "core/board/ColumnManager.h"
 #include "core/board/SelectionManager.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
@@ -79,6 +80,8 @@ protected:
         runAll();
     }
 
+public:
+    // The two ways a user completes the card (named by the table of runs).
     void completeWithCtrlShiftReturn() {
         liveBoard().selectionManager().selectTask(taskId, false);
         liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
@@ -117,6 +120,7 @@ protected:
         QTest::keyClick(window.get(), Qt::Key_1, Qt::AltModifier);
     }
 
+protected:
     QString root, list, file;
     std::unique_ptr<RemindersTaskManager> reminders;
 };
