@@ -855,6 +855,22 @@ def column_of(app, title):
     return [column for column, titles in cards_by_column(app).items() for _ in range(titles.count(title))]
 
 
+def card_titles(app):
+    """Every card title on the board, sorted (several lanes add up)."""
+    return sorted(t for ts in cards_by_column(app).values() for t in ts)
+
+
+def reminder_file(profile, summary):
+    """The one reminder file of the profile's reminders folder with that SUMMARY."""
+    found = []
+    for path in glob.glob(f"{profile.reminders}/**/*.ics", recursive=True):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            if f"SUMMARY:{summary}\n" in f.read().replace("\r\n", "\n"):
+                found.append(path)
+    check(len(found) == 1, f"files of {summary!r}: {found}")
+    return found[0]
+
+
 def wait_card_in(app, title, column, timeout=DEFAULT_TIMEOUT):
     wait_for(lambda: column_of(app, title) == [column], timeout,
              f"{title!r} in {column!r} alone (now in {column_of(app, title)})")

@@ -12,7 +12,6 @@ The data folder is a small tmpfs mounted for the journey; where no tmpfs can
 be mounted, the reminders list folder is replaced by a file for the refused
 completion instead (every write to the reminder fails the same way)."""
 
-import glob
 import os
 import shutil
 import subprocess
@@ -23,20 +22,6 @@ from journey import check, key, wait_for
 TITLE, OTHER = "Water the ferns", "Buy stamps"
 ROW = "SELECT * FROM taskPositions WHERE id = ?"
 COLUMN = "SELECT id FROM columns WHERE name = ?"
-
-
-def file_of(j, summary):
-    found = []
-    for path in glob.glob(f"{j.profile.reminders}/**/*.ics", recursive=True):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            if f"SUMMARY:{summary}\n" in f.read().replace("\r\n", "\n"):
-                found.append(path)
-    check(len(found) == 1, f"files of {summary!r}: {found}")
-    return found[0]
-
-
-def titles(app):
-    return sorted(t for ts in journey.cards_by_column(app).values() for t in ts)
 
 
 def stored(j, task_id):
@@ -91,7 +76,7 @@ def faults(j, mounted):
         journey.quick_add(app, title, "Reminders")
         journey.wait_card_in(app, title, "To Do")
     journey.drag_card(app, TITLE, "Doing")
-    path = file_of(j, TITLE)
+    path = journey.reminder_file(j.profile, TITLE)
     task_id = "reminder_" + open(path, encoding="utf-8").read().split("UID:", 1)[1].split()[0]
     wait_for(lambda: stored(j, task_id) and stored(j, task_id)[1] == doing_id(j),
              what=lambda: f"the reminder in Doing in the database (now {stored(j, task_id)})")
@@ -102,7 +87,8 @@ def faults(j, mounted):
     with open(path, "wb") as f:
         f.write(b"\x01\x02 not a calendar \xff")
     journey.menu_command(app, "File", "Refresh Tasks")
-    wait_for(lambda: titles(app) == [OTHER], what=lambda: f"only {OTHER!r} on the board (now {titles(app)})")
+    wait_for(lambda: journey.card_titles(app) == [OTHER],
+             what=lambda: f"only {OTHER!r} on the board (now {journey.card_titles(app)})")
     check(stored(j, task_id) == row, f"the unreadable reminder's row changed: {row} -> {stored(j, task_id)}")
     with open(path, "wb") as f:
         f.write(good)
@@ -139,7 +125,7 @@ def faults(j, mounted):
     app.quit()
     app = j.start()
     journey.wait_card_in(app, TITLE, "Doing")
-    text = open(file_of(j, TITLE), encoding="utf-8").read()
+    text = open(journey.reminder_file(j.profile, TITLE), encoding="utf-8").read()
     check("STATUS:NEEDS-ACTION" in text and "STATUS:COMPLETED" not in text, f"the reminder's file changed:\n{text}")
     check(stored(j, task_id)[1] == doing_id(j), f"the reminder's stored column: {stored(j, task_id)}")
 

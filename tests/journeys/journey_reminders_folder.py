@@ -25,20 +25,6 @@ END:VCALENDAR\r
 """
 
 
-def file_of(j, summary):
-    found = []
-    for path in glob.glob(f"{j.profile.reminders}/**/*.ics", recursive=True):
-        with open(path, encoding="utf-8") as f:
-            if f"SUMMARY:{summary}\n" in f.read().replace("\r\n", "\n"):
-                found.append(path)
-    check(len(found) == 1, f"files of {summary!r}: {found}")
-    return found[0]
-
-
-def titles(app):
-    return sorted(t for ts in journey.cards_by_column(app).values() for t in ts)
-
-
 def run(j):
     app = j.start()
     journey.complete_first_run(app, ("Plain Text Tasks", "Reminders Integration"))
@@ -48,25 +34,26 @@ def run(j):
     journey.drag_card(app, KEPT, "Doing")
 
     # Another program at work in the folder.
-    kept = file_of(j, KEPT)
+    kept = journey.reminder_file(j.profile, KEPT)
     renamed = os.path.join(os.path.dirname(kept), "renamed-by-another-program.ics")
     os.rename(kept, renamed)
-    os.remove(file_of(j, GONE))
+    os.remove(journey.reminder_file(j.profile, GONE))
     with open(os.path.join(os.path.dirname(kept), "new-from-another-program.ics"), "w", encoding="utf-8",
               newline="") as f:
         f.write(NEW_FILE.format(title=NEW))
 
     journey.menu_command(app, "File", "Refresh Tasks")
-    wait_for(lambda: titles(app) == sorted([KEPT, NEW]), what=f"the folder's reminders on the board (now {titles(app)})")
+    wait_for(lambda: journey.card_titles(app) == sorted([KEPT, NEW]),
+             what=lambda: f"the folder's reminders on the board (now {journey.card_titles(app)})")
     journey.wait_card_in(app, KEPT, "Doing")
     journey.wait_card_in(app, NEW, "To Do")
     j.screenshot("refreshed")
-    check(file_of(j, KEPT) == renamed, "the renamed file was moved again")
+    check(journey.reminder_file(j.profile, KEPT) == renamed, "the renamed file was moved again")
     check(not glob.glob(f"{j.profile.reminders}/**/*.ics.tmp", recursive=True), "a write was left half done")
 
     # The new reminder takes edits like the store's own.
     journey.drag_card(app, NEW, "Done")
-    wait_for(lambda: "STATUS:COMPLETED" in open(file_of(j, NEW), encoding="utf-8").read(),
+    wait_for(lambda: "STATUS:COMPLETED" in open(journey.reminder_file(j.profile, NEW), encoding="utf-8").read(),
              what="the other program's reminder completed in its own file")
 
 
