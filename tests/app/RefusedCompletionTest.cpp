@@ -62,14 +62,16 @@ protected:
     }
     // The list folder replaced by a file, as a sync tool may leave it for a
     // while: every write to the reminder fails.
+    // (Set aside outside the store: any folder in it is a list.)
     void refuseWrites() {
-        ASSERT_TRUE(QDir().rename(list, list + QStringLiteral(".aside")));
+        ASSERT_TRUE(QDir().rename(list, aside()));
         ReminderFiles::writeFile(list, "not a folder");
     }
     void allowWrites() {
         ASSERT_TRUE(QFile::remove(list));
-        ASSERT_TRUE(QDir().rename(list + QStringLiteral(".aside"), list));
+        ASSERT_TRUE(QDir().rename(aside(), list));
     }
+    QString aside() const { return m_env->root() + QStringLiteral("/Home-aside"); }
     void waitForFailure() {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -102,8 +102,9 @@ def faults(j, mounted):
         filler = fill(j.profile.data)
         j.note("the data folder is full")
     else:
-        folder = os.path.dirname(path)
-        os.rename(folder, folder + ".aside")
+        # Set aside outside the store: any folder in it is a list.
+        folder, aside = os.path.dirname(path), os.path.join(j.work, "list-aside")
+        os.rename(folder, aside)
         with open(folder, "w") as f:
             f.write("not a folder")
         j.note("the reminders list folder is a file")
@@ -121,7 +122,7 @@ def faults(j, mounted):
         os.remove(filler)
     else:
         os.remove(folder)
-        os.rename(folder + ".aside", folder)
+        os.rename(aside, folder)
     app.quit()
     app = j.start()
     journey.wait_card_in(app, TITLE, "Doing")
