@@ -88,7 +88,7 @@ TEST_F(BoardWriteBackTest, ReopeningByAMoveOutOfTheCompletedColumn) {
     EXPECT_TRUE(m_log->contains(QStringLiteral("Using OmniFocus manager for task reopening")));
 }
 
-TEST_F(BoardWriteBackTest, AFailureLeavesTheCardWhereItWasDroppedRecordsTheStatusAndTellsTheUser) {
+TEST_F(BoardWriteBackTest, AFailurePutsTheCardBackRecordsTheStatusAndTellsTheUser) {
     struct Case {
         const char* name;
         ScriptedTaskSource::Answer answer;
@@ -108,9 +108,12 @@ TEST_F(BoardWriteBackTest, AFailureLeavesTheCardWhereItWasDroppedRecordsTheStatu
         task->setIsBlocked(true);
         source.answers.push_back(c.answer);
         Announcer::shared().clearRecent();
+        const TaskPosition before = *placeOf(*board, id);
 
         moveAndSettle(id, done);
-        EXPECT_EQ(placeOf(*board, id)->columnId, done) << c.name;
+        EXPECT_EQ(*placeOf(*board, id), before) << c.name;
+        board->persistenceQueue().waitUntilIdle();
+        EXPECT_EQ(PlacementTest::stored(id)->columnId, before.columnId) << c.name;
         EXPECT_FALSE(task->isComplete()) << c.name;
         EXPECT_TRUE(task->isBlocked()) << c.name;
         EXPECT_EQ(status(id), TaskMoveStatus::Case::failure) << c.name;
@@ -213,6 +216,8 @@ TEST_F(BoardWriteBackTest, ALaterStatusSurvivesAnEarlierClearingTimer) {
     EXPECT_EQ(status(QStringLiteral("t")), TaskMoveStatus::Case::doing);
 }
 
+// A refused completion put the card back in its open column, so a retry
+// asks the source for what that column means: the task open.
 TEST_F(BoardWriteBackTest, RetryRepeatsTheOperationOfTheCardsColumn) {
     place({omniTask(QStringLiteral("of-x"))});
     source.answers.push_back({true, AppError(QStringLiteral("OmniFocus"), 5, QStringLiteral("busy")), {}});
@@ -222,8 +227,9 @@ TEST_F(BoardWriteBackTest, RetryRepeatsTheOperationOfTheCardsColumn) {
     UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
     board->retryFailedOperation(QStringLiteral("of-x"));
     pump([&] { return status(QStringLiteral("of-x")) == TaskMoveStatus::Case::success; });
-    EXPECT_EQ(source.completed.size(), 2);
-    EXPECT_TRUE(board->task(QStringLiteral("of-x"))->isComplete());
+    EXPECT_EQ(source.completed.size(), 1);
+    EXPECT_EQ(source.reopened, QStringList{QStringLiteral("of-x")});
+    EXPECT_FALSE(board->task(QStringLiteral("of-x"))->isComplete());
 
     board->retryFailedOperation(QStringLiteral("nowhere"));
     EXPECT_TRUE(m_log->contains(QStringLiteral("Cannot retry operation: Task nowhere not found")));

@@ -28,16 +28,19 @@ void post(const QString& name, const QVariant& object = {}, const QVariantMap& u
 }  // namespace
 
 // A seeded board: t1, t2, t3 in the first column of the default lane, t4 in
-// the active column; a second lane "Later" below.
+// the active column; a second lane "Later" below. Their source takes every
+// completion, so a card moved to Done stays there.
 class BoardCommandsTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
+        TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [this] { return &accepting; });
         ToastManager::shared().resetForTesting();
         TaskBlockingManager::resetShared();
         Announcer::shared().clearRecent();
     }
     void TearDown() override {
+        TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, {});
         view.reset();
         QApplication::processEvents();
         TaskBlockingManager::resetShared();
@@ -46,8 +49,8 @@ protected:
     }
     void seed() {
         later = addLane(*board, QStringLiteral("Later"));
-        place({baseTask(QStringLiteral("t1")), baseTask(QStringLiteral("t2")), baseTask(QStringLiteral("t3")),
-               baseTask(QStringLiteral("t4"))});
+        place({omniTask(QStringLiteral("t1")), omniTask(QStringLiteral("t2")), omniTask(QStringLiteral("t3")),
+               omniTask(QStringLiteral("t4"))});
         put(QStringLiteral("t4"), doing, lane);
         TaskBlockingManager::shared().setBoardState(board.get());
         showBoard();
@@ -68,6 +71,7 @@ protected:
         flushView();
     }
     QUuid later;
+    ScriptedTaskSource accepting;
 };
 
 class BoardCommandsTableTest;
