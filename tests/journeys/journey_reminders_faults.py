@@ -63,9 +63,14 @@ def run(j):
     try:
         faults(j, mounted)
     finally:
-        for app in j.apps:
-            app.kill()
         if mounted:
+            # The app quits while its data folder is still there.
+            for app in j.apps:
+                if app.running():
+                    try:
+                        app.quit()
+                    except Exception:
+                        app.kill()
             subprocess.run(["umount", "-l", j.profile.data], capture_output=True)
 
 
