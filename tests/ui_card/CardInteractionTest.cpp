@@ -120,8 +120,9 @@ TEST_F(CardViewTest, AClickOnEachPartsRectangleReachesThatPart) {
     };
     const Case cases[] = {
         {0, CardPart::noteIcon, true, nullptr, false, true, false},
-        {0, CardPart::statusIcon, true, nullptr, true, false, true},
-        {0, CardPart::blocked, true, nullptr, true, false, true},
+        // The blocked parts ask on the release: the press still selects (or drags).
+        {0, CardPart::statusIcon, false, nullptr, true, false, true},
+        {0, CardPart::blocked, false, nullptr, true, false, true},
         {0, CardPart::project, true, "omnifocus:///task/a%20b%23c", false, false, true},
         {0, CardPart::tag, true, "omnifocus:///tag/tag%2F1", false, false, true},
         {0, CardPart::name, false, nullptr, false, false, false},

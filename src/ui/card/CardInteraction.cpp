@@ -13,6 +13,7 @@
 #include "ui/common/EditableTaskName.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -121,14 +122,7 @@ void CardInteraction::setHover(const QModelIndex& index, std::optional<CardPart>
     if (same)
         return;
     // Leaving a part stops its delay and closes what hovering opened.
-    if (m_hoverTimer) {
-        Scheduler::shared().cancel(m_hoverTimer);
-        m_hoverTimer = 0;
-    }
-    if (m_hoverPopover) {
-        m_hoverPopover->close();
-        m_hoverPopover = nullptr;
-    }
+    cancelHover();
     const QModelIndex previous = m_hoverIndex;
     m_hoverIndex = part ? QPersistentModelIndex(index) : QPersistentModelIndex();
     m_hoverPart = part;
@@ -148,6 +142,9 @@ void CardInteraction::setHover(const QModelIndex& index, std::optional<CardPart>
         const qint64 delay = which == CardPart::sourceDot ? sourceHoverDelayMs : hoverDelayMs;
         m_hoverTimer = Scheduler::shared().schedule(delay, this, [this, target, which] {
             m_hoverTimer = 0;
+            // Never over a popover or menu the user opened: it would hide it.
+            if (QApplication::activePopupWidget())
+                return;
             if (target.isValid() && m_hoverIndex == target && m_hoverPart == which)
                 m_hoverPopover = openPopover(target, which, true);
         });
@@ -181,6 +178,10 @@ CardPopover* CardInteraction::openPopover(const QModelIndex& index, CardPart par
                                    : part == CardPart::sourceDot ? CardPopover::Kind::source
                                                                  : CardPopover::Kind::info;
     auto* popover = new CardPopover(kind, *task, byHover, m_view->window());
+    if (byHover && m_delegate) {
+        const QRect card = m_delegate->cardRect(m_view->visualRect(index)) & m_view->viewport()->rect();
+        popover->setHoverArea(QRect(m_view->viewport()->mapToGlobal(card.topLeft()), card.size()));
+    }
     popover->showAt(QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size()));
     return popover;
 }
@@ -219,9 +220,13 @@ bool CardInteraction::handlePress(const QPoint& viewportPos) {
     case CardPart::blocked: {
         if (!task->isBlocked())
             return false;
-        const QRect local = partRect(hit.index, *hit.part);
-        emit blockReasonRequested(task->id(), QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size()));
-        return true;
+        // The panel opens on the release, so a press here can still start a
+        // drag of the card; the view takes the press as on any other part.
+        cancelHover();
+        m_pressIndex = hit.index;
+        m_pressPart = hit.part;
+        m_pressPos = viewportPos;
+        return false;
     }
     case CardPart::project:
     case CardPart::tag: {
@@ -239,6 +244,31 @@ bool CardInteraction::handlePress(const QPoint& viewportPos) {
     }
     default: return false;
     }
+}
+
+void CardInteraction::handleRelease(const QPoint& viewportPos) {
+    const QModelIndex pressed = m_pressIndex;
+    const std::optional<CardPart> part = m_pressPart;
+    m_pressIndex = QPersistentModelIndex();
+    m_pressPart.reset();
+    if (!pressed.isValid() || !part || (viewportPos - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    const Hit hit = hitTest(viewportPos);
+    const auto task = TaskCardDelegate::taskAt(pressed);
+    if (hit.index != pressed || hit.part != part || !task || !task->isBlocked())
+        return;
+    const QRect local = partRect(pressed, *part);
+    emit blockReasonRequested(task->id(), QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size()));
+}
+
+void CardInteraction::cancelHover() {
+    if (m_hoverTimer) {
+        Scheduler::shared().cancel(m_hoverTimer);
+        m_hoverTimer = 0;
+    }
+    if (m_hoverPopover)
+        m_hoverPopover->close();
+    m_hoverPopover = nullptr;
 }
 
 bool CardInteraction::activatePart(const QModelIndex& index, CardPart part) {
@@ -370,6 +400,15 @@ bool CardInteraction::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->buttons() == Qt::NoButton)
             updateHover(mouse->position().toPoint(), true);
+        else if (m_pressPart && (mouse->position().toPoint() - m_pressPos).manhattanLength() >=
+                                    QApplication::startDragDistance())
+            m_pressPart.reset();  // a drag, not a click
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            handleRelease(mouse->position().toPoint());
         return false;
     }
     case QEvent::Leave:
@@ -377,6 +416,7 @@ bool CardInteraction::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        m_pressPart.reset();
         if (mouse->button() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier)
             return false;
         return handlePress(mouse->position().toPoint());

@@ -23,8 +23,8 @@ class TaskCardDelegate;
 // of the card layout: hovering the note or status icon opens its popover
 // after the hover delay (leaving the part first cancels it; leaving closes
 // it), a click on the note icon opens the note at once, a click on a chip of
-// an OmniFocus task opens its project or tag, a click on the blocked symbol or
-// row asks for the block reason, and a double click on the name opens the
+// an OmniFocus task opens its project or tag, a click (released without a
+// drag) on the blocked symbol or row asks for the block reason, and a double click on the name opens the
 // inline rename editor over the name. Clicks on other parts reach the view
 // as usual (selection, drag).
 //
@@ -89,6 +89,10 @@ private:
     void updateHover(const QPoint& viewportPos, bool inside);
     void setHover(const QModelIndex& index, std::optional<CardPart> part);
     bool handlePress(const QPoint& viewportPos);
+    // A release without a drag on the blocked part pressed asks for the reason.
+    void handleRelease(const QPoint& viewportPos);
+    // Stops a pending hover delay and closes what hovering opened.
+    void cancelHover();
     // The parts that show the pointing hand: the blocked symbol and row, and
     // chips that are links.
     bool isClickable(const QModelIndex& index, CardPart part) const;
@@ -111,4 +115,8 @@ private:
     QPointer<QWidget> m_editorField;
     QPersistentModelIndex m_editorIndex;
     bool m_opensBlockPanel = false;
+    // The blocked part a press landed on, until its release or a drag.
+    QPersistentModelIndex m_pressIndex;
+    std::optional<CardPart> m_pressPart;
+    QPoint m_pressPos;
 };

@@ -10,12 +10,15 @@
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardStyle.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -41,8 +44,15 @@ CardPopover::CardPopover(Kind kind, const WorkItem& task, bool byHover, QWidget*
     : QFrame(parent, byHover ? Qt::ToolTip | Qt::FramelessWindowHint : Qt::Popup | Qt::FramelessWindowHint),
       m_kind(kind), m_taskId(task.id()), m_byHover(byHover) {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (byHover)
+    if (byHover) {
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // It only shows: a click where it lies reaches what is under it.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setWindowFlag(Qt::WindowTransparentForInput);
+        // The card list sees the pointer leave only while it gets the
+        // pointer's events; the application sees them all.
+        qApp->installEventFilter(this);
+    }
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -242,6 +252,31 @@ void CardPopover::showAt(const QRect& anchor) {
     }
     move(pos);
     show();
+}
+
+bool CardPopover::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isVisible()) {
+            close();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        // Closes, and the click goes on to where it was aimed.
+        close();
+        break;
+    case QEvent::MouseMove:
+        if (!m_hoverArea.isEmpty() &&
+            !m_hoverArea.contains(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
+            close();
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 CardPopover* CardPopover::current() {

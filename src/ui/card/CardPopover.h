@@ -8,8 +8,9 @@ class WorkItem;
 // A small panel anchored to a part of a painted card: the note of a task, its
 // information, or the source it comes from. Only one is open at a time in the whole application:
 // opening one closes the other. One opened by hovering does not take the
-// pointer or the keyboard (the pointer leaving its part closes it); one
-// opened by a click is a popup that closes on a click outside it.
+// pointer or the keyboard and lets clicks through: the pointer leaving its
+// part or its card, Escape, or a click anywhere closes it. One opened by a
+// click is a popup that closes on a click outside it.
 class CardPopover : public QFrame {
     Q_OBJECT
 public:
@@ -26,6 +27,10 @@ public:
     // the screen has no room below; closes any other card popover first.
     void showAt(const QRect& anchor);
 
+    // Where the pointer may go without closing a popover opened by hovering
+    // (global coordinates): its card.
+    void setHoverArea(const QRect& area) { m_hoverArea = area; }
+
     // The open card popover, if any.
     static CardPopover* current();
     static void closeCurrent();
@@ -37,6 +42,9 @@ public:
     static QString infoStatusSymbol(const WorkItem& task);
     static qint64 infoAgeDays(const WorkItem& task);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildNote(const WorkItem& task);
     void buildInfo(const WorkItem& task);
@@ -45,4 +53,5 @@ private:
     Kind m_kind;
     QString m_taskId;
     bool m_byHover;
+    QRect m_hoverArea;
 };
