@@ -201,3 +201,103 @@ TEST_F(BoardDragScrollTest, LeavingTheBoardOrDroppingStopsTheScrolling) {
     m_clock->advance(10 * DragAutoScroller::stepIntervalMs);
     EXPECT_EQ(lanes->verticalScrollBar()->value(), value);
 }
+
+// The board's scroll bar at the window's right edge belongs to the band of
+// the lane beside it: held there, the lane brings its far columns in, and a
+// drop there lands in the cell beside the bar.
+TEST_F(BoardDragScrollTest, TheScrollBarAtTheRightEdgeScrollsTheLaneBesideItAndTakesTheDrop) {
+    for (const char* name : {"Review", "Waiting", "Later", "Parked"}) {
+        Column extra;
+        extra.id = QUuid::createUuid();
+        extra.name = QString::fromLatin1(name);
+        extra.type = ColumnType::active;
+        board->addColumn(extra);
+    }
+    placePlain(2);
+    for (const char* name : {"Work", "Home", "Errands", "Someday"})
+        addLane(*board, QString::fromLatin1(name));
+    showBoard(QSize(900, 520));
+    QScrollBar* edge = view->lanesScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(edge->isVisible());
+    BoardLaneRow* row = view->laneRow(lane);
+    auto* area = qobject_cast<QAbstractScrollArea*>(row->columnsArea());
+    ASSERT_TRUE(area);
+    QScrollBar* columns = area->horizontalScrollBar();
+    ASSERT_GT(columns->maximum(), 0);
+
+    auto mime = cardPayload(QStringLiteral("plaintext-p1"));
+    const int y = area->viewport()->mapTo(view.get(), QPoint(0, 60)).y();
+    const QPoint onBar = inBoard(edge, QPoint(edge->width() / 2, 0)) + QPoint(0, y - inBoard(edge, QPoint()).y());
+    ASSERT_EQ(view->childAt(onBar), edge);
+    // Coming from the middle of the lane onto the bar scrolls at once.
+    hold(*mime, inBoard(area->viewport(), QPoint(area->viewport()->width() / 2, 60)));
+    hold(*mime, onBar);
+    ASSERT_TRUE(DragAutoScroller::isActive());
+    const QPoint besideBar = inBoard(area->viewport(), QPoint(area->viewport()->width() - 4, 60));
+    BoardColumnCell* first = cellUnder(besideBar);
+    waitWhileHeld([&] { return cellUnder(besideBar) && cellUnder(besideBar) != first; });
+    BoardColumnCell* target = cellUnder(besideBar);
+    ASSERT_TRUE(target && target != first) << "no column further right came in beside the bar";
+    EXPECT_GT(columns->value(), 0);
+    const QUuid column = target->column().id;
+
+    ASSERT_TRUE(release(*mime, onBar));
+    landed(QStringLiteral("plaintext-p1"));
+    EXPECT_EQ(stored(column, lane), QStringList{QStringLiteral("plaintext-p1")});
+    EXPECT_EQ(PlacementTest::stored(QStringLiteral("plaintext-p1"))->columnId, column);
+}
+
+// A drag that starts in a band and only nudges scrolls nothing until the
+// pointer has rested there for restBeforeScrollMs: dropped before, the card
+// stays put. Rested, the cell scrolls; a drop back on the card's own place
+// after that still changes nothing.
+TEST_F(BoardDragScrollTest, ANudgeNearACellsEdgeScrollsOnlyAfterARestAndAnOwnPlaceDropChangesNothing) {
+    placePlain(40);
+    showBoard(QSize(1200, 900));
+    BoardColumnCell* cell = cellOf(todo, lane);
+    BoardCellView* list = cell->cellView();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QStringList before = stored(todo, lane);
+    ASSERT_EQ(before.size(), 40);
+
+    // The card under a point in the list's bottom band.
+    const QPoint press(list->viewport()->width() / 2, list->viewport()->height() - 12);
+    const int row = list->indexAt(press).row();
+    ASSERT_GE(row, 0);
+    const QString id = cell->cellModel()->taskIds().at(row);
+    auto mime = cardPayload(id);
+    ASSERT_TRUE(PlacementTest::stored(id).has_value());
+    const qint64 position = PlacementTest::stored(id)->position;
+    const int restSteps = DragAutoScroller::restBeforeScrollMs / DragAutoScroller::stepIntervalMs;
+
+    hold(*mime, inBoard(list->viewport(), press));
+    hold(*mime, inBoard(list->viewport(), press + QPoint(1, 4)));
+    for (int i = 0; i < restSteps - 2; ++i) {
+        m_clock->advance(DragAutoScroller::stepIntervalMs);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(bar->value(), 0) << "a nudge scrolled the cell";
+    ASSERT_TRUE(release(*mime, inBoard(list->viewport(), press + QPoint(1, 4))));
+    landed(id);
+    EXPECT_EQ(stored(todo, lane), before);
+
+    // Resting longer scrolls it.
+    hold(*mime, inBoard(list->viewport(), press));
+    m_clock->advance(DragAutoScroller::restBeforeScrollMs);
+    QApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        m_clock->advance(DragAutoScroller::stepIntervalMs);
+        QApplication::processEvents();
+    }
+    ASSERT_GT(bar->value(), 0);
+    // Back on the card's own place (now higher up in the list), and dropped.
+    const QRect own = list->visualRect(cell->cellModel()->index(cell->cellModel()->rowOf(id)));
+    ASSERT_TRUE(list->viewport()->rect().contains(own.center()));
+    const QPoint back = inBoard(list->viewport(), own.center());
+    hold(*mime, back);
+    ASSERT_TRUE(release(*mime, back));
+    landed(id);
+    EXPECT_EQ(stored(todo, lane), before);
+    EXPECT_EQ(PlacementTest::stored(id)->position, position);
+}

@@ -210,3 +210,63 @@ TEST_F(BoardSearchTest, TheFilterSidebarSitsLeftOfTheBarsWhileTheTagSidebarIsVis
     board->setTagSidebarVisible(false);
     EXPECT_FALSE(view->isFilterSidebarShown());
 }
+
+namespace {
+
+// Where the visible part of a card lies on the board, or nothing when its
+// cell or the lanes hide it all.
+QRect shownOnBoard(KanbanBoard& board, BoardColumnCell* cell, int row) {
+    BoardCellView* list = cell->cellView();
+    QRect r = list->visualRect(cell->cellModel()->index(row)) & list->viewport()->rect();
+    QRect onBoard(list->viewport()->mapTo(&board, r.topLeft()), r.size());
+    QWidget* lanes = board.lanesScrollArea()->viewport();
+    onBoard &= QRect(lanes->mapTo(&board, QPoint(0, 0)), lanes->size());
+    return onBoard;
+}
+
+}  // namespace
+
+// The open search panel never lies over a match: the lanes start below it.
+TEST_F(BoardSearchTest, NoMatchLiesUnderTheOpenSearchPanel) {
+    QList<WorkItemPtr> tasks;
+    for (int i = 1; i <= 12; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i), QStringLiteral("Report %1").arg(i)));
+    place(tasks);
+    // A match at the top of every column of the first lane.
+    const QList<QUuid> columns{todo, doing, done};
+    for (int i = 0; i < 3; ++i)
+        put(tasks.at(i)->id(), columns.at(i), lane);
+    for (int i = 3; i < 6; ++i)
+        put(tasks.at(i)->id(), columns.at(i % 3), lane);
+    showBoard(QSize(1000, 700));
+
+    board->setIsBoardSearchVisible(true);
+    flushView();
+    BoardSearchOverlay* overlay = view->searchOverlay();
+    ASSERT_TRUE(overlay && overlay->isVisible());
+    QTest::keyClicks(overlay->field(), QStringLiteral("report"));
+    settleSearch();
+    const QRect panel = overlay->geometry();
+
+    int shown = 0;
+    bool belowThePanel = false;
+    for (const QUuid& column : columns) {
+        BoardColumnCell* cell = cellOf(column, lane);
+        for (int row = 0; row < cell->cellModel()->rowCount(); ++row) {
+            const QRect card = shownOnBoard(*view, cell, row);
+            if (card.isEmpty())
+                continue;
+            ++shown;
+            EXPECT_FALSE(card.intersects(panel)) << "a match under the panel in column " << column.toString().toStdString();
+            belowThePanel = belowThePanel || (card.left() < panel.right() && card.right() > panel.left());
+        }
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_TRUE(belowThePanel) << "no card lies in the panel's columns: the test shows nothing";
+
+    // Closed, the lanes have their room back.
+    const int lanesTop = view->lanesScrollArea()->mapTo(view.get(), QPoint(0, 0)).y();
+    board->setIsBoardSearchVisible(false);
+    flushView();
+    EXPECT_LT(view->lanesScrollArea()->mapTo(view.get(), QPoint(0, 0)).y(), lanesTop);
+}

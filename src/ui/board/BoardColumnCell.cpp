@@ -194,7 +194,7 @@ void BoardColumnCell::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void BoardColumnCell::dragLeaveEvent(QDragLeaveEvent* event) {
-    DragAutoScroller::dragEnded();
+    DragAutoScroller::dragLeft();
     setTargeted(false);
     event->accept();
 }

@@ -1,5 +1,6 @@
 #include "ui/board/DragAutoScroller.h"
 
+#include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "ui/board/TaskDrop.h"
 
@@ -17,6 +18,17 @@
 
 namespace {
 
+// One band the pointer is in: since when, the depth its approach counts
+// from, and whether it scrolls yet. Scrollers are only compared, never used.
+struct Band {
+    const DragAutoScroller* scroller = nullptr;
+    Qt::Orientation axis = Qt::Vertical;
+    int direction = 0;
+    qint64 since = 0;
+    int reference = 0;
+    bool armed = false;
+};
+
 // The drag as last seen: where the pointer rests and what the window needs
 // to be told of it again after the content moved under it.
 struct DragState {
@@ -27,6 +39,10 @@ struct DragState {
     Qt::MouseButtons buttons;
     Qt::KeyboardModifiers modifiers;
     Scheduler::TaskId pendingStep = 0;
+    // A position was seen earlier in this drag (so a band is entered from
+    // outside it, not started in).
+    bool seen = false;
+    QList<Band> bands;
 };
 
 DragState& dragState() {
@@ -83,23 +99,93 @@ QRect unclippedRect(const QWidget* widget) {
     return shown;
 }
 
-// The signed step along one axis for a pointer at `at` within [low, high):
-// towards the nearer edge when inside its band, faster the nearer it is. An
-// edge hidden by an outer area has no band: the outer one brings it in first.
-int axisStep(int at, int low, int high, bool lowShown, bool highShown, const QScrollBar* bar) {
+// The band along one axis that a pointer at `at` within [low, high) is in:
+// the nearer edge's, when the area can still scroll that way. An edge hidden
+// by an outer area has no band: the outer one brings it in first.
+DragAutoScroller::BandHit axisBand(int at, int low, int high, bool lowShown, bool highShown, const QScrollBar* bar) {
     const int extent = high - low;
     if (extent <= 0 || at < low || at >= high)
-        return 0;
+        return {};
     const int band = std::max(1, std::min(DragAutoScroller::edgeBand, extent / 4));
-    const auto speed = [band](int distance) {
-        const double depth = double(band - distance) / double(band);
-        return std::max(1, int(std::lround(DragAutoScroller::fastestStep * depth)));
-    };
     if (lowShown && at - low < band && bar->value() > bar->minimum())
-        return -speed(at - low);
+        return {-1, at - low, band};
     if (highShown && high - 1 - at < band && bar->value() < bar->maximum())
-        return speed(high - 1 - at);
-    return 0;
+        return {1, high - 1 - at, band};
+    return {};
+}
+
+// Faster the nearer the edge.
+int speed(const DragAutoScroller::BandHit& band) {
+    const double depth = double(band.depth()) / double(band.width);
+    return band.direction * std::max(1, int(std::lround(DragAutoScroller::fastestStep * depth)));
+}
+
+// The scrollers under a pointer, innermost first.
+QList<const DragAutoScroller*> scrollersUnder(QWidget* window, const QPoint& globalPos) {
+    QList<const DragAutoScroller*> out;
+    QWidget* under = window->childAt(window->mapFromGlobal(globalPos));
+    if (!under)
+        under = window;
+    for (QWidget* w = under; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (const DragAutoScroller* scroller = DragAutoScroller::of(w))
+            out.append(scroller);
+    return out;
+}
+
+// Follows the bands under the pointer: a band kept from the last look keeps
+// its start; one met for the first time starts now, and counts its
+// approach from its inner side when the drag came from elsewhere.
+void trackBands() {
+    DragState& s = dragState();
+    const qint64 now = Clock::shared().nowMSecsSinceEpoch();
+    QList<Band> next;
+    for (const DragAutoScroller* scroller : scrollersUnder(s.window, s.globalPos)) {
+        for (const Qt::Orientation axis : {Qt::Horizontal, Qt::Vertical}) {
+            const DragAutoScroller::BandHit hit = scroller->bandAt(s.globalPos, axis);
+            if (!hit.direction)
+                continue;
+            Band band{scroller, axis, hit.direction, now, s.seen ? 0 : hit.depth(), false};
+            for (const Band& kept : std::as_const(s.bands))
+                if (kept.scroller == scroller && kept.axis == axis && kept.direction == hit.direction)
+                    band = kept;
+            band.armed = band.armed || now - band.since >= DragAutoScroller::restBeforeScrollMs ||
+                         hit.depth() - band.reference >= DragAutoScroller::approachDistance;
+            next.append(band);
+        }
+    }
+    s.bands = next;
+    s.seen = true;
+}
+
+bool isArmed(const DragAutoScroller* scroller, Qt::Orientation axis) {
+    for (const Band& band : std::as_const(dragState().bands))
+        if (band.scroller == scroller && band.axis == axis)
+            return band.armed;
+    return false;
+}
+
+bool waitingForRest() {
+    for (const Band& band : std::as_const(dragState().bands))
+        if (!band.armed)
+            return true;
+    return false;
+}
+
+// The point beside a scroll bar, inside the area it scrolls, that stands for
+// a pointer on the bar: the nearest one where something takes drops.
+QPoint besideBar(const QAbstractScrollArea* area, const QScrollBar* bar, const QPoint& globalPos) {
+    const QWidget* window = bar->window();
+    const QRect strip(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    const bool vertical = bar->orientation() == Qt::Vertical;
+    const QPoint inward = vertical ? QPoint(-1, 0) : QPoint(0, -1);
+    const QPoint start = vertical ? QPoint(strip.left(), globalPos.y()) : QPoint(globalPos.x(), strip.top());
+    for (int k = 1; k <= DragAutoScroller::edgeBand; ++k) {
+        const QPoint p = start + inward * k;
+        for (QWidget* w = window->childAt(window->mapFromGlobal(p)); w && w != area->viewport(); w = w->parentWidget())
+            if (w->acceptDrops())
+                return p;
+    }
+    return start + inward;
 }
 
 }  // namespace
@@ -112,31 +198,48 @@ DragAutoScroller::DragAutoScroller(QAbstractScrollArea* area, Qt::Orientations o
     }
 }
 
+void DragAutoScroller::coverScrollBar(QScrollBar* bar) {
+    bar->setAcceptDrops(true);
+    bar->installEventFilter(this);
+}
+
 DragAutoScroller* DragAutoScroller::of(const QWidget* area) {
     return area ? area->findChild<DragAutoScroller*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-QPoint DragAutoScroller::stepAt(const QPoint& globalPos) const {
+DragAutoScroller::BandHit DragAutoScroller::bandAt(const QPoint& globalPos, Qt::Orientation axis) const {
     const QWidget* viewport = m_area->viewport();
-    if (!viewport->isVisible())
+    if (!(m_orientations & axis) || !viewport->isVisible())
         return {};
     const QPoint at = viewport->mapFromGlobal(globalPos);
     const QRect r = viewport->rect();
     const QRect shown = unclippedRect(viewport);
     if (!shown.contains(at))
         return {};
+    return axis == Qt::Horizontal
+            ? axisBand(at.x(), r.left(), r.right() + 1, shown.left() == r.left(), shown.right() == r.right(),
+                       m_area->horizontalScrollBar())
+            : axisBand(at.y(), r.top(), r.bottom() + 1, shown.top() == r.top(), shown.bottom() == r.bottom(),
+                       m_area->verticalScrollBar());
+}
+
+QPoint DragAutoScroller::stepAt(const QPoint& globalPos) const {
     QPoint step;
-    if (m_orientations & Qt::Horizontal)
-        step.setX(axisStep(at.x(), r.left(), r.right() + 1, shown.left() == r.left(), shown.right() == r.right(),
-                           m_area->horizontalScrollBar()));
-    if (m_orientations & Qt::Vertical)
-        step.setY(axisStep(at.y(), r.top(), r.bottom() + 1, shown.top() == r.top(), shown.bottom() == r.bottom(),
-                           m_area->verticalScrollBar()));
+    for (const Qt::Orientation axis : {Qt::Horizontal, Qt::Vertical}) {
+        const BandHit hit = bandAt(globalPos, axis);
+        if (hit.direction)
+            (axis == Qt::Horizontal ? step.rx() : step.ry()) = speed(hit);
+    }
     return step;
 }
 
 void DragAutoScroller::dragMoved(QWidget* target, const QDropEvent& event) {
-    if (!target || !event.mimeData() || !TaskDrop::draggedTaskId(*event.mimeData()))
+    if (target)
+        movedTo(target, target->mapToGlobal(event.position().toPoint()), event);
+}
+
+void DragAutoScroller::movedTo(QWidget* target, const QPoint& globalPos, const QDropEvent& event) {
+    if (!event.mimeData() || !TaskDrop::draggedTaskId(*event.mimeData()))
         return;
     DragState& s = dragState();
     // Watched once per drag and window: drag moves come many times a second.
@@ -144,19 +247,24 @@ void DragAutoScroller::dragMoved(QWidget* target, const QDropEvent& event) {
         s.window = target->window();
         watchWindow(s.window);
     }
-    s.globalPos = target->mapToGlobal(event.position().toPoint());
+    s.globalPos = globalPos;
     s.mime = const_cast<QMimeData*>(event.mimeData());
     s.actions = event.possibleActions();
     s.buttons = event.buttons();
     s.modifiers = event.modifiers();
+    trackBands();
     scheduleStep();
 }
+
+void DragAutoScroller::dragLeft() { cancelStep(); }
 
 void DragAutoScroller::dragEnded() {
     cancelStep();
     DragState& s = dragState();
     s.window = nullptr;
     s.mime = nullptr;
+    s.seen = false;
+    s.bands.clear();
 }
 
 bool DragAutoScroller::isActive() { return dragState().pendingStep != 0; }
@@ -167,31 +275,37 @@ bool DragAutoScroller::step() {
         dragEnded();
         return false;
     }
-    QWidget* under = s.window->childAt(s.window->mapFromGlobal(s.globalPos));
-    if (!under)
-        under = s.window;
-    // Innermost first: an axis an inner area still scrolls along is its own.
+    // A resting pointer arms its bands as time passes.
+    trackBands();
+    // Innermost first: an axis an inner area still scrolls along is its own,
+    // armed or not yet.
     bool horizontalTaken = false;
     bool verticalTaken = false;
     bool scrolled = false;
-    for (QWidget* w = under; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        const DragAutoScroller* scroller = of(w);
-        if (!scroller)
-            continue;
+    for (const DragAutoScroller* scroller : scrollersUnder(s.window, s.globalPos)) {
         const QPoint step = scroller->stepAt(s.globalPos);
         if (step.x() && !horizontalTaken) {
-            QScrollBar* bar = scroller->m_area->horizontalScrollBar();
-            bar->setValue(bar->value() + step.x());
-            horizontalTaken = scrolled = true;
+            horizontalTaken = true;
+            if (isArmed(scroller, Qt::Horizontal)) {
+                QScrollBar* bar = scroller->m_area->horizontalScrollBar();
+                bar->setValue(bar->value() + step.x());
+                scrolled = true;
+            }
         }
         if (step.y() && !verticalTaken) {
-            QScrollBar* bar = scroller->m_area->verticalScrollBar();
-            bar->setValue(bar->value() + step.y());
-            verticalTaken = scrolled = true;
+            verticalTaken = true;
+            if (isArmed(scroller, Qt::Vertical)) {
+                QScrollBar* bar = scroller->m_area->verticalScrollBar();
+                bar->setValue(bar->value() + step.y());
+                scrolled = true;
+            }
         }
     }
     if (!scrolled) {
         cancelStep();
+        // Still resting in a band that is not scrolling yet: look again.
+        if (waitingForRest())
+            scheduleStep();
         return false;
     }
     // The content moved under a resting pointer: the window finds the drop
@@ -204,13 +318,66 @@ bool DragAutoScroller::step() {
     return true;
 }
 
-bool DragAutoScroller::eventFilter(QObject* watched, QEvent* event) {
+bool DragAutoScroller::barEvent(QScrollBar* bar, QEvent* event) {
+    const auto* drag = static_cast<QDropEvent*>(event);
+    if (!drag->mimeData() || !TaskDrop::draggedTaskId(*drag->mimeData()))
+        return false;
+    const QPoint beside = besideBar(m_area, bar, bar->mapToGlobal(drag->position().toPoint()));
     switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        movedTo(bar, beside, *drag);
+        auto* move = static_cast<QDragMoveEvent*>(event);
+        move->setDropAction(Qt::MoveAction);
+        move->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        // The drop lands where the band beside the bar lies.
+        dragEnded();
+        auto* drop = static_cast<QDropEvent*>(event);
+        QWidget* window = bar->window();
+        QWidget* target = window->childAt(window->mapFromGlobal(beside));
+        while (target && !target->acceptDrops())
+            target = target->isWindow() ? nullptr : target->parentWidget();
+        drop->ignore();
+        if (!target || target == bar)
+            return true;
+        const QPoint at = target->mapFromGlobal(beside);
+        QDragEnterEvent enter(at, drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return true;
+        QDropEvent landed(QPointF(at), drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
+        QCoreApplication::sendEvent(target, &landed);
+        if (landed.isAccepted()) {
+            drop->setDropAction(landed.dropAction());
+            drop->accept();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool DragAutoScroller::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (auto* bar = qobject_cast<QScrollBar*>(watched)) {
+        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
+            return barEvent(bar, event);
+        if (type == QEvent::DragLeave)
+            dragLeft();
+        return QObject::eventFilter(watched, event);
+    }
+    switch (type) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
         dragMoved(static_cast<QWidget*>(watched), *static_cast<QDropEvent*>(event));
         break;
     case QEvent::DragLeave:
+        dragLeft();
+        break;
     case QEvent::Drop:
         dragEnded();
         break;

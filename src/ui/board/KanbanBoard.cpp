@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -127,6 +128,12 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     column->setSpacing(0);
     m_bars = new BoardStatusBars(board, main);
     column->addWidget(m_bars);
+    // While the search panel is open the lanes start below it, so no card,
+    // and no match, lies hidden under the panel.
+    m_overlayRoom = new QWidget(main);
+    m_overlayRoom->setObjectName(QStringLiteral("boardSearchRoom"));
+    m_overlayRoom->hide();
+    column->addWidget(m_overlayRoom);
 
     auto* body = new QWidget(main);
     m_bodyStack = new QStackedLayout(body);
@@ -148,7 +155,9 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     m_lanesLayout->addStretch(1);
     m_lanesScroll->setWidget(m_lanesHost);
     m_bodyStack->addWidget(m_lanesScroll);
-    new DragAutoScroller(m_lanesScroll, Qt::Vertical, true);
+    // The board's scroll bar is the window's right edge, where a drag
+    // reaching for the columns out of view goes.
+    (new DragAutoScroller(m_lanesScroll, Qt::Vertical, true))->coverScrollBar(m_lanesScroll->verticalScrollBar());
 
     m_placeholder = new QWidget(body);
     m_placeholder->setObjectName(QStringLiteral("emptyBoardPlaceholder"));
@@ -240,7 +249,10 @@ void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
     // had it, so the screen reader hears the card now focused.
     if (cardListHasKeyboard())
         giveKeyboardToCard(*taskId);
-    // Bring the focused card into view.
+    // Bring the focused card into view. A card the pointer chose stays where
+    // it is: moving it under the pointer would send a double click elsewhere.
+    if (m_focusByPointer)
+        return;
     if (const auto place = m_board.findTaskLocation(*taskId))
         if (BoardColumnCell* c = cell(place->first, place->second)) {
             const int row = c->cellModel()->rowOf(*taskId);
@@ -272,8 +284,10 @@ void KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
         const QSignalBlocker quiet(list->selectionModel());
         list->setCurrentIndex(index);
     }
-    list->scrollTo(index);
-    m_lanesScroll->ensureWidgetVisible(c, 0, 0);
+    if (!m_focusByPointer) {
+        list->scrollTo(index);
+        m_lanesScroll->ensureWidgetVisible(c, 0, 0);
+    }
     const bool enters = !list->hasFocus();
     if (enters)
         list->setFocus(Qt::OtherFocusReason);
@@ -486,6 +500,7 @@ void KanbanBoard::syncSearchOverlay() {
         }
     } else {
         m_dim->hide();
+        m_overlayRoom->hide();
         if (m_overlay) {
             const bool hadFocus = m_overlay->isAncestorOf(QApplication::focusWidget());
             m_overlay->hide();
@@ -522,6 +537,10 @@ void KanbanBoard::placeOverlay() {
     m_overlay->setFixedWidth(width);
     m_overlay->adjustSize();
     m_overlay->move((this->width() - width) / 2, std::min(80, std::max(8, height() / 8)));
+    const QWidget* main = m_overlayRoom->parentWidget();
+    const int roomTop = main->mapTo(this, QPoint(0, 0)).y() + (m_bars->isVisibleTo(main) ? m_bars->height() : 0);
+    m_overlayRoom->setFixedHeight(std::max(0, m_overlay->geometry().bottom() + 1 + 8 - roomTop));
+    m_overlayRoom->show();
 }
 
 void KanbanBoard::resizeEvent(QResizeEvent* event) {
@@ -560,6 +579,7 @@ void KanbanBoard::cardClicked(const QString& taskId, bool extend) {
     m_board.setSelectionVersion(m_board.selectionVersion() + 1);
     CardAccessibility::announceSelectionChange(m_board.selectionManager(), taskId);
     const bool focusMoves = m_navigator->focusedTaskId() != taskId;
+    const QScopedValueRollback byPointer(m_focusByPointer, true);
     m_navigator->setFocusedTaskId(taskId);
     // A click on the card that already had the board's focus moves no focus,
     // but the clicked list still makes it current.

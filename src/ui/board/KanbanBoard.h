@@ -159,6 +159,7 @@ private:
     QLabel* m_placeholderMessage;
     QLabel* m_placeholderHint;
     QWidget* m_dim;
+    QWidget* m_overlayRoom;
     QWidget* m_sidebarSlot;
     QWidget* m_sidebar = nullptr;
     QPointer<BoardSearchOverlay> m_overlay;
@@ -166,6 +167,8 @@ private:
     QList<QUuid> m_laneOrder;
     std::optional<std::pair<QString, CardPart>> m_partFocus;
     bool m_initialFocusChecked = false;
+    // The focus moves by a click: the clicked card is not scrolled.
+    bool m_focusByPointer = false;
     int m_refreshCount = 0;
     BoardCommandHandlers* m_handlers = nullptr;
     QPointer<ColumnManagementSheet> m_columnSheet;
