@@ -24,9 +24,11 @@
 #include "ui/common/EditableTaskName.h"
 
 #include <QAccessible>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 namespace {
 
@@ -251,11 +253,13 @@ TEST_F(BoardCardInteractionTest, TabCyclesTheSelectedCardsPartsAndNeverLeavesIt)
     EXPECT_EQ(QApplication::focusWidget(), list());
 
     // Each focused part is announced at high priority by its spoken name.
+    // The blocked row also speaks itself, so twice more.
     const auto said = Announcer::shared().recent();
-    ASSERT_EQ(said.size(), 19);
+    ASSERT_EQ(said.size(), 21);
     EXPECT_EQ(said.at(0).text, QStringLiteral("Task name focused"));
     EXPECT_EQ(said.at(1).text, QStringLiteral("Note focused"));
     EXPECT_EQ(said.at(3).text, QStringLiteral("Blocked indicator focused"));
+    EXPECT_EQ(said.at(4).text, QStringLiteral("Blocked indicator: Blocked"));
     for (const auto& a : said)
         EXPECT_EQ(a.priority, Announcer::Priority::High) << a.text.toStdString();
 }
@@ -427,4 +431,142 @@ TEST_F(BoardCardInteractionTest, TheMinuteClockRepaintsADueCardWithoutInput) {
     const Fill overdue = dueFill();
     EXPECT_LT(std::abs(overdue.g - overdue.b), 10) << "overdue: a red fill";
     EXPECT_GT(overdue.r - overdue.g, 15);
+}
+
+// A popover the user opened is never covered by one that hovering opens, and
+// a hover popover goes when the pointer leaves its card (wherever the
+// pointer's events go), on Escape and on a click, which still reaches the
+// card under it.
+TEST_F(BoardCardInteractionTest, AHoverPopoverNeverCoversAnotherAndGoesOnLeaveEscapeAndClick) {
+    auto noted = plainTask(QStringLiteral("plaintext-n"), QStringLiteral("With a note"), QStringLiteral("Call at noon"));
+    auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
+    auto other = plainTask(QStringLiteral("plaintext-o"), QStringLiteral("Other"));
+    place({noted, blocked, other});
+    block(blocked);
+    showActiveBoard();
+
+    // The pointer rests on the blocked icon and clicks it: the panel opens,
+    // and the hover delay running out later opens nothing over it.
+    const QPoint icon = centreOf(blocked->id(), CardPart::statusIcon);
+    mouse(QEvent::MouseMove, icon);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, icon);
+    ASSERT_NE(BlockReasonPopup::current(), nullptr);
+    m_clock->advance(2 * CardInteraction::hoverDelayMs);
+    EXPECT_EQ(CardPopover::current(), nullptr) << "the info popover opened over the block-reason panel";
+    BlockReasonPopup::current()->closePanel();
+    QApplication::processEvents();
+
+    const auto hoverNote = [&] {
+        mouse(QEvent::MouseMove, centreOf(blocked->id(), CardPart::name));
+        mouse(QEvent::MouseMove, centreOf(noted->id(), CardPart::noteIcon));
+        m_clock->advance(CardInteraction::hoverDelayMs);
+        CardPopover* popover = CardPopover::current();
+        EXPECT_TRUE(popover && popover->openedByHover());
+        return popover != nullptr;
+    };
+    // Escape closes it, and goes no further: the selection stays.
+    click(other->id());
+    ASSERT_TRUE(hoverNote());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(CardPopover::current(), nullptr);
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{other->id()});
+
+    // The pointer leaves the card while another widget gets its events.
+    ASSERT_TRUE(hoverNote());
+    {
+        const QPoint away = field->mapToGlobal(field->rect().center());
+        QMouseEvent move(QEvent::MouseMove, QPointF(field->rect().center()), QPointF(away), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(field, &move);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(CardPopover::current(), nullptr);
+
+    // A click closes it and selects the card it was aimed at.
+    ASSERT_TRUE(hoverNote());
+    const QRect target = list()->visualRect(indexOf(blocked->id()));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(target.center().x(), target.bottom() - 4));
+    QApplication::processEvents();
+    EXPECT_EQ(CardPopover::current(), nullptr);
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{blocked->id()});
+}
+
+// The block reason opens on a click released where it was pressed; a press
+// on the reason row that moves on starts a drag of the card instead.
+TEST_F(BoardCardInteractionTest, APressOnTheReasonRowStartsADragAndAClickThereOpensThePanel) {
+    auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
+    place({blocked});
+    block(blocked);
+    ASSERT_TRUE(TaskBlockingManager::shared().setBlockReason(*board->task(blocked->id()), QStringLiteral("waiting on Sam")));
+    showActiveBoard();
+    const QPoint row = centreOf(blocked->id(), CardPart::blocked);
+    const auto drags = [&] { return list()->findChildren<QDrag*>().size(); };
+
+    const auto before = drags();
+    mouse(QEvent::MouseButtonPress, row, Qt::LeftButton);
+    EXPECT_EQ(BlockReasonPopup::current(), nullptr) << "nothing opens on the press";
+    mouse(QEvent::MouseMove, row + QPoint(0, QApplication::startDragDistance() + 2), Qt::LeftButton);
+    EXPECT_EQ(drags(), before + 1) << "no drag started from the reason row";
+    mouse(QEvent::MouseButtonRelease, row + QPoint(0, QApplication::startDragDistance() + 2));
+    EXPECT_EQ(BlockReasonPopup::current(), nullptr);
+
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    BlockReasonPopup* panel = BlockReasonPopup::current();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isEditing()) << "a stored reason opens to be read";
+}
+
+// A double click on the name of a card that its cell shows only in part
+// renames that card: the first click does not scroll it away.
+TEST_F(BoardCardInteractionTest, ADoubleClickRenamesACardCutByItsCell) {
+    const QList<WorkItemPtr> tasks = placePlain(30);
+    showActiveBoard();
+    QListView* cards = list();
+    ASSERT_GT(cards->verticalScrollBar()->maximum(), 0);
+    // A card below the fold scrolled up until the cell cuts off only its
+    // bottom, its name in view.
+    const int bottom = cards->viewport()->height();
+    const auto below = std::find_if(tasks.cbegin(), tasks.cend(), [&](const WorkItemPtr& task) {
+        return cards->visualRect(indexOf(task->id())).top() > bottom;
+    });
+    ASSERT_NE(below, tasks.cend());
+    const QString cut = (*below)->id();
+    const QRect first = cards->visualRect(indexOf(cut));
+    cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->value() + first.bottom() - bottom - 20);
+    flushView();
+    ASSERT_LT(interaction()->partRect(indexOf(cut), CardPart::name).bottom(), bottom);
+    const QRect card = cards->visualRect(indexOf(cut));
+    ASSERT_GT(card.bottom(), bottom) << "the card is not cut by its cell";
+    const int scrolled = cards->verticalScrollBar()->value();
+
+    // Press, release, and the second press that is the double click.
+    const QPoint name = centreOf(cut, CardPart::name);
+    mouse(QEvent::MouseButtonPress, name, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, name);
+    mouse(QEvent::MouseButtonDblClick, name, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, name);
+    EXPECT_EQ(cards->verticalScrollBar()->value(), scrolled);
+    EditableTaskName* editor = interaction()->renameEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->displayName(), board->task(cut)->name());
+    EXPECT_EQ(view->focusedTaskId(), cut);
+}
+
+// Tab onto the blocked row speaks the row itself: its name and the reason.
+TEST_F(BoardCardInteractionTest, TabToTheBlockedRowSpeaksTheReason) {
+    auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
+    place({blocked});
+    block(blocked);
+    ASSERT_TRUE(TaskBlockingManager::shared().setBlockReason(*board->task(blocked->id()), QStringLiteral("waiting on Sam")));
+    showActiveBoard();
+    click(blocked->id());
+    Announcer::shared().clearRecent();
+    // Name, status icon, blocked row.
+    EXPECT_EQ(tabs(3).last(), CardPart::blocked);
+    const QStringList said = Announcer::shared().recentTexts();
+    ASSERT_GE(said.size(), 2);
+    EXPECT_EQ(said.mid(said.size() - 2),
+              (QStringList{QStringLiteral("Blocked indicator focused"), QStringLiteral("Blocked indicator: waiting on Sam")}));
 }

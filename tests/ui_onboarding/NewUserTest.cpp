@@ -175,3 +175,46 @@ TEST_F(NewUserTest, OmniFocusWithTheFakeRunnerTakesThePermissionPath) {
     ASSERT_TRUE(count.open(QIODevice::ReadOnly));
     EXPECT_EQ(count.readAll().trimmed().toInt(), 2) << "the request, then the re-check half a second later";
 }
+
+#include "platform/ShortcutTable.h"
+#include "ui/menus/AppMenus.h"
+
+#include <QAction>
+#include <QSignalSpy>
+
+namespace {
+// Keeps the test's application running when the quit command asks it to end.
+class QuitCatcher : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::Quit || QObject::eventFilter(watched, event);
+    }
+};
+}  // namespace
+
+// The guide blocks the window and its menus, but Ctrl+Q still quits, on
+// every screen of the guide.
+TEST_F(NewUserTest, CtrlQQuitsWhileTheGuideIsUp) {
+    start();
+    FirstRunView* guide = sheet();
+    ASSERT_TRUE(guide && guide->isVisible());
+    QAction* quit = AppMenus::actionNamed(window->menus()->applicationMenu(), QStringLiteral("Quit Brevant"));
+    ASSERT_TRUE(quit);
+    QSignalSpy quits(quit, &QAction::triggered);
+    QuitCatcher catcher;
+    qApp->installEventFilter(&catcher);
+    for (int screen = 0; screen < 2; ++screen) {
+        if (screen == 1) {
+            ASSERT_TRUE(openSources());
+        }
+        guide->activateWindow();
+        QApplication::setActiveWindow(guide);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(guide));
+        QWidget* keyboard = QApplication::focusWidget() && guide->isAncestorOf(QApplication::focusWidget())
+                                ? QApplication::focusWidget()
+                                : static_cast<QWidget*>(guide);
+        QTest::keyClick(keyboard, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(quits.size(), screen + 1);
+    }
+    EXPECT_TRUE(ShortcutTable::findConflicts(guide).isEmpty());
+}

@@ -262,3 +262,50 @@ TEST_F(SettingsViewTest, RecedingTextsFollowAPaletteChange) {
 }
 
 }  // namespace
+
+#include "ui/app/SettingsWindow.h"
+#include "ui/menus/AppMenus.h"
+
+#include <QAction>
+#include <QTest>
+
+namespace {
+
+// The settings window the main window's "Settings…" opens closes with Escape
+// and with Ctrl+W, wherever in it the keyboard is, and opens again.
+TEST_F(SettingsViewTest, TheSettingsWindowClosesWithEscapeAndCtrlW) {
+    TaskRepository repository;
+    auto app = std::make_unique<BrevantApp>(&repository);
+    {
+        AppScenes scenes(*app, repository);
+        QAction* open = AppMenus::actionNamed(scenes.mainWindow()->menus()->applicationMenu(), QStringLiteral("Settings\u2026"));
+        ASSERT_TRUE(open);
+        const auto settingsWindow = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<SettingsWindow*>(top)) return found;
+            return static_cast<SettingsWindow*>(nullptr);
+        };
+        for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+            open->trigger();
+            QCoreApplication::processEvents();
+            SettingsWindow* shown = settingsWindow();
+            ASSERT_TRUE(shown && shown->isVisible());
+            QApplication::setActiveWindow(shown);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+            // The keyboard in the pane list, as after a click on a pane.
+            QWidget* inside = shown->focusWidget() ? shown->focusWidget() : shown->findChild<QWidget*>();
+            ASSERT_TRUE(inside);
+            inside->setFocus();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, keys.key(),
+                            keys.keyboardModifiers());
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(shown->isVisible()) << QKeySequence(keys).toString().toStdString() << " did not close it";
+        }
+    }
+    settle();
+    m_clock->runAll();
+    app.reset();
+    settle();
+}
+
+}  // namespace

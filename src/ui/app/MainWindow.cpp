@@ -209,6 +209,9 @@ void MainWindow::syncFirstRun(bool show) {
                                    [repository] { return repository->fetchTasks(); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_app.setShowFirstRun(false); });
+    // The guide blocks the window and its menus; quitting still works from it.
+    if (QAction* quit = AppMenus::actionNamed(m_menus->applicationMenu(), QStringLiteral("Quit Brevant")))
+        sheet->addAction(quit);
     m_firstRun = sheet;
     sheet->show();
 }

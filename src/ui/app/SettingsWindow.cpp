@@ -2,8 +2,11 @@
 
 #include "ui/analytics/AccessibleElement.h"
 #include "ui/settings/AppSettingsView.h"
+#include "platform/ShortcutTable.h"
 #include "ui/settings/SettingsView.h"
 
+#include <QAction>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(BoardState* mainBoard, QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -17,4 +20,19 @@ SettingsWindow::SettingsWindow(BoardState* mainBoard, QWidget* parent) : QWidget
     if (mainBoard) layout->addWidget(new AppSettingsView(*mainBoard, this));
     else layout->addWidget(new SettingsView(nullptr, this));
     resize(960, 820);
+    auto* close = new QAction(QStringLiteral("Close Settings"), this);
+    close->setObjectName(QStringLiteral("closeSettings"));
+    close->setShortcut(ShortcutTable::fromMacKeys(QStringLiteral("Command-W")));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -7,6 +7,7 @@
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
 #include "platform/UserDefaults.h"
+#include "ui/card/CardStyle.h"
 
 #include <QKeyEvent>
 
@@ -182,4 +183,8 @@ void CardPartFocusController::setPart(const QString& taskId, std::optional<CardP
 void CardPartFocusController::announcePart(const WorkItem& task, CardPart part) {
     Announcer::shared().announce(CardFocus::spokenName(task, part) + QStringLiteral(" focused"),
                                  Announcer::Priority::High);
+    // The blocked row speaks for itself when it takes the focus: its name and
+    // the reason, so the reason is heard without opening the panel.
+    if (part == CardPart::blocked)
+        Announcer::shared().announce(CardStyle::blockedRowLabel(task), Announcer::Priority::High);
 }
