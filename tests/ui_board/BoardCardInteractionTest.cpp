@@ -121,6 +121,15 @@ protected:
         task->setDueDate(Clock::shared().now().addDays(2));
         return task;
     }
+    // The board, active, with one task blocked "waiting on Sam".
+    WorkItemPtr showBlockedWithReason() {
+        auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
+        place({blocked});
+        block(blocked);
+        EXPECT_TRUE(TaskBlockingManager::shared().setBlockReason(*board->task(blocked->id()), QStringLiteral("waiting on Sam")));
+        showActiveBoard();
+        return blocked;
+    }
     // Blocks a placed task as the board's blocking service does.
     void block(const WorkItemPtr& task) {
         m_clock->advance(100);  // the board is handed to the blocking service after organising
@@ -495,11 +504,7 @@ TEST_F(BoardCardInteractionTest, AHoverPopoverNeverCoversAnotherAndGoesOnLeaveEs
 // The block reason opens on a click released where it was pressed; a press
 // on the reason row that moves on starts a drag of the card instead.
 TEST_F(BoardCardInteractionTest, APressOnTheReasonRowStartsADragAndAClickThereOpensThePanel) {
-    auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
-    place({blocked});
-    block(blocked);
-    ASSERT_TRUE(TaskBlockingManager::shared().setBlockReason(*board->task(blocked->id()), QStringLiteral("waiting on Sam")));
-    showActiveBoard();
+    const WorkItemPtr blocked = showBlockedWithReason();
     const QPoint row = centreOf(blocked->id(), CardPart::blocked);
     const auto drags = [&] { return list()->findChildren<QDrag*>().size(); };
 
@@ -556,11 +561,7 @@ TEST_F(BoardCardInteractionTest, ADoubleClickRenamesACardCutByItsCell) {
 
 // Tab onto the blocked row speaks the row itself: its name and the reason.
 TEST_F(BoardCardInteractionTest, TabToTheBlockedRowSpeaksTheReason) {
-    auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
-    place({blocked});
-    block(blocked);
-    ASSERT_TRUE(TaskBlockingManager::shared().setBlockReason(*board->task(blocked->id()), QStringLiteral("waiting on Sam")));
-    showActiveBoard();
+    const WorkItemPtr blocked = showBlockedWithReason();
     click(blocked->id());
     Announcer::shared().clearRecent();
     // Name, status icon, blocked row.

@@ -56,6 +56,18 @@ protected:
         flushDatabase();
     }
     QPoint inBoard(QWidget* w, const QPoint& p) const { return w->mapTo(view.get(), p); }
+    // Four more active columns after the board's own; answers the last.
+    QUuid addFourColumns() {
+        QUuid last;
+        for (const char* name : {"Review", "Waiting", "Later", "Parked"}) {
+            Column extra;
+            extra.id = last = QUuid::createUuid();
+            extra.name = QString::fromLatin1(name);
+            extra.type = ColumnType::active;
+            board->addColumn(extra);
+        }
+        return last;
+    }
 };
 
 }  // namespace
@@ -102,14 +114,7 @@ TEST_F(BoardDragScrollTest, HeldNearTheBoardsBottomEdgeTheLanesBelowTheFoldComeI
 }
 
 TEST_F(BoardDragScrollTest, HeldNearALaneRowsEndItsColumnsOutOfViewComeIntoReachFasterNearerTheEdge) {
-    QUuid farColumn;
-    for (const char* name : {"Review", "Waiting", "Later", "Parked"}) {
-        Column extra;
-        extra.id = farColumn = QUuid::createUuid();
-        extra.name = QString::fromLatin1(name);
-        extra.type = ColumnType::active;
-        board->addColumn(extra);
-    }
+    const QUuid farColumn = addFourColumns();
     placePlain(2);
     showBoard(QSize(700, 700));
     BoardLaneRow* row = view->laneRow(lane);
@@ -206,13 +211,7 @@ TEST_F(BoardDragScrollTest, LeavingTheBoardOrDroppingStopsTheScrolling) {
 // the lane beside it: held there, the lane brings its far columns in, and a
 // drop there lands in the cell beside the bar.
 TEST_F(BoardDragScrollTest, TheScrollBarAtTheRightEdgeScrollsTheLaneBesideItAndTakesTheDrop) {
-    for (const char* name : {"Review", "Waiting", "Later", "Parked"}) {
-        Column extra;
-        extra.id = QUuid::createUuid();
-        extra.name = QString::fromLatin1(name);
-        extra.type = ColumnType::active;
-        board->addColumn(extra);
-    }
+    addFourColumns();
     placePlain(2);
     for (const char* name : {"Work", "Home", "Errands", "Someday"})
         addLane(*board, QString::fromLatin1(name));

@@ -270,3 +270,32 @@ TEST_F(BoardSearchTest, NoMatchLiesUnderTheOpenSearchPanel) {
     flushView();
     EXPECT_LT(view->lanesScrollArea()->mapTo(view.get(), QPoint(0, 0)).y(), lanesTop);
 }
+
+#include "support/ScreenshotFixture.h"
+
+namespace {
+class BoardSearchScreenshots : public ScreenshotFixture<BoardSearchTest> {};
+}  // namespace
+
+// The board with the search panel open over its first lane.
+TEST_F(BoardSearchScreenshots, TheOpenSearchPanelInBothPalettes) {
+    QList<WorkItemPtr> tasks;
+    for (int i = 1; i <= 8; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i), i % 2 ? QStringLiteral("Write report %1").arg(i)
+                                                                             : QStringLiteral("Call Sam %1").arg(i)));
+    place(tasks);
+    put(tasks.at(0)->id(), doing, lane);
+    put(tasks.at(1)->id(), done, lane);
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
+        showBoard(QSize(1200, 700));
+        board->setIsBoardSearchVisible(true);
+        flushView();
+        QTest::keyClicks(view->searchOverlay()->field(), QStringLiteral("report"));
+        settleSearch();
+        save(view.get(), "board-search", dark);
+        board->setIsBoardSearchVisible(false);
+        board->setSearchQuery(QString());
+        settleSearch();
+    }
+}
