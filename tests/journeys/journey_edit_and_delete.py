@@ -7,7 +7,9 @@ they were). Then the plain-text task is deleted from its context menu: gone
 from the board, from the plain-text table and from the stored places. A
 reminder has no deletion in the application; it is deleted as the reminders
 service's other clients do it, by removing its file, and after Refresh Tasks
-its card and its stored place are gone too. Both stay gone over a restart."""
+its card and its stored place are gone too (its list keeps a reminder done
+long ago: a list that reads empty keeps its stored places, as a sync tool
+may be replacing it). Both stay gone over a restart."""
 
 import glob
 import os
@@ -102,6 +104,10 @@ def run(j):
     wait_for(lambda: plain_id not in stored_place_ids(j), what="the task's stored place gone")
 
     # The reminder deleted as another client of the folder does it.
+    with open(os.path.join(os.path.dirname(reminder_file), "done-long-ago.ics"), "w", encoding="utf-8") as f:
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//journey//EN\r\nBEGIN:VTODO\r\n"
+                "UID:done-long-ago\r\nDTSTAMP:20200101T000000Z\r\nSUMMARY:Posted the letter\r\n"
+                "STATUS:COMPLETED\r\nCOMPLETED:20200101T000000Z\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
     os.remove(reminder_file)
     journey.menu_command(app, "File", "Refresh Tasks")
     wait_for(lambda: board_titles(app) == [KEPT], what=f"the reminder gone from the board (now {board_titles(app)})")
@@ -114,7 +120,7 @@ def run(j):
     time.sleep(1)
     check(board_titles(app) == [KEPT], f"a deleted task came back after a restart: {journey.cards_by_column(app)}")
     check(plain_names(j) == [KEPT], f"the plain-text table after the restart: {plain_names(j)}")
-    check(not reminder_files(j), f"a reminder's file came back: {reminder_files(j)}")
+    check(set(reminder_files(j)) == {"Posted the letter"}, f"a reminder's file came back: {reminder_files(j)}")
 
 
 if __name__ == "__main__":
