@@ -13,6 +13,7 @@
 #include "core/plaintext/ExportFormat.h"
 #include "core/plaintext/ExportScope.h"
 #include "core/services/Loggable.h"
+#include "core/sources/TaskCompletion.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
@@ -341,6 +342,10 @@ public:
     // which the screen reader speaks too.
     using WriteBackFailureReporter = std::function<void(const QString& message)>;
     static void setWriteBackFailureReporter(WriteBackFailureReporter reporter);
+
+    // Takes the card of a task its source no longer holds off the board, and
+    // its stored place with it; answers what to tell the user.
+    QString removeVanishedTask(const QString& taskId);
 
     struct CompletionStatusResult {
         bool success = false;
@@ -674,11 +679,16 @@ private:
     void finishOrganizing();
     // The reset itself, once no placement run is under way.
     QFuture<SourceResetResult> resetTaskPositionsNow(const QString& taskSource);
-    void finishWriteBack(const WorkItemPtr& task, bool completed);
+    void finishWriteBack(const WorkItemPtr& task, bool completed, const TaskCompletion& completion = {});
+    // A completed repeating task that carries on: the occurrence done takes
+    // the card's place in the completed column and the task, open at its
+    // next occurrence, goes back to the place it held before the move.
+    void placeCarriedOnTask(const QString& taskId, const TaskCompletion& completion);
     // Puts a card whose write-back was refused back where it was before the move.
     void revertRefusedMove(const TaskPosition& previousPlace, const TaskPosition& movedTo);
     void reportWriteBackFailure(const WorkItem& task, bool completing, const QString& managerName,
                                 const QString& description);
+    void reportFailureText(const QString& message);
     QFuture<void> reprocessTasksForSource(const QString& taskSource, const std::shared_ptr<ResetState>& state);
     void replaceTasksOfSource(const QString& taskSource, const FolderHierarchy& hierarchy, ResetState& state);
     std::optional<QUuid> determineColumnForTask(const WorkItem& task) const;
@@ -811,5 +821,12 @@ private:
     std::optional<quint64> m_resultsListAllIdsOf;
 
     QHash<QString, TaskMoveStatus> m_taskOperationStatus;
+    // Where a card stood before a move that is being written back to its
+    // source: its place and its index in that cell.
+    struct PlaceBeforeMove {
+        TaskPosition place;
+        qsizetype index = 0;
+    };
+    QHash<QString, PlaceBeforeMove> m_placesBeforeWriteBack;
     QUuid m_id;
 };

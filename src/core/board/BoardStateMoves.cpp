@@ -239,6 +239,12 @@ void BoardState::handleMoveBetweenLocations(const WorkItemPtr& task, const Colum
              .arg(task->name(), sourceColumn.name, uuidText(sourceColumnId), sourceLaneName));
 
     setTaskOperationStatus(taskId, TaskMoveStatus::doing());
+    if (shouldUpdateOmniFocus(sourceColumn, targetColumn)) {
+        if (m_needsRecalculation) rebuildDerivedCollections();
+        const qsizetype index = cellIds({sourceSwimLaneId, sourceColumnId}).indexOf(taskId);
+        if (const std::optional<TaskPosition> place = taskPosition(taskId))
+            m_placesBeforeWriteBack.insert(taskId, {*place, std::max<qsizetype>(index, 0)});
+    }
 
     const std::optional<TaskPosition> previousPlace = taskPosition(taskId);
     const qint64 newPosition = positionForInsert(targetColumnId, targetSwimLaneId, taskId, targetPosition);

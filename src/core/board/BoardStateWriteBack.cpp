@@ -5,6 +5,7 @@
 
 #include "core/app/ToastManager.h"
 #include "core/board/ColumnManager.h"
+#include "core/board/SelectionManager.h"
 #include "core/model/BaseWorkItem.h"
 #include "core/model/OmniFocusTask.h"
 #include "core/model/PlainTextWorkItem.h"
@@ -12,8 +13,10 @@
 #include "core/omnifocus/AppleScriptError.h"
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskFutures.h"
+#include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/Clock.h"
 
@@ -40,16 +43,33 @@ bool isPermissionDenied(std::exception_ptr failure) {
 QString modelClassName(const WorkItem& task) { return QString::fromLatin1(task.metaObject()->className()); }
 
 // Completes or reopens the task in the source. A source that answers false
-// did not apply the change: that is a failure too.
-QFuture<bool> changeCompletion(TaskManagerProtocol& manager, const QString& taskId, bool completing) {
-    QFuture<bool> answer = completing ? manager.markTaskComplete(taskId) : manager.markTaskIncomplete(taskId);
-    return answer.then([name = manager.taskManagerName(), completing](bool applied) {
-        if (!applied)
-            throw AppError(QStringLiteral("TaskManagerError"), 2,
-                           QStringLiteral("%1 did not %2 the task")
-                               .arg(name, completing ? QStringLiteral("complete") : QStringLiteral("reopen")));
+// did not apply the change: that is a failure too. What a completion left in
+// the source goes to `completion`.
+QFuture<bool> changeCompletion(TaskManagerProtocol& manager, const QString& taskId, bool completing,
+                               const std::shared_ptr<TaskCompletion>& completion = {}) {
+    const auto refused = [name = manager.taskManagerName(), completing] {
+        return AppError(QStringLiteral("TaskManagerError"), 2,
+                        QStringLiteral("%1 did not %2 the task")
+                            .arg(name, completing ? QStringLiteral("complete") : QStringLiteral("reopen")));
+    };
+    if (completing) {
+        return manager.completeTask(taskId).then([refused, completion](const TaskCompletion& done) {
+            if (!done.applied) throw refused();
+            if (completion) *completion = done;
+            return true;
+        });
+    }
+    return manager.markTaskIncomplete(taskId).then([refused](bool applied) {
+        if (!applied) throw refused();
         return true;
     });
+}
+
+// The first column of a type, if the board has one.
+std::optional<Column> firstColumnOfType(const QList<Column>& columns, ColumnType type) {
+    for (const Column& column : columns)
+        if (column.type == type) return column;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -155,15 +175,16 @@ void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Col
     // Runs once the calling move has returned.
     Scheduler::shared().schedule(0, this, [this, task, completing, taskId, previousPlace, movedTo] {
         auto managerName = std::make_shared<QString>();
-        const auto operation = [task, completing, managerName]() -> QFuture<bool> {
+        auto completion = std::make_shared<TaskCompletion>();
+        const auto operation = [task, completing, managerName, completion]() -> QFuture<bool> {
             TaskManagerProtocol* manager = getTaskManager(*task);
             *managerName = manager->taskManagerName();
             debug(QStringLiteral("Using %1 manager for task %2")
                       .arg(*managerName, completing ? QStringLiteral("completion") : QStringLiteral("reopening")));
-            return changeCompletion(*manager, task->id(), completing);
+            return changeCompletion(*manager, task->id(), completing, completion);
         };
-        withRetryOnPermissionError(operation).then(this, [this, task, completing, taskId, managerName, previousPlace,
-                                                          movedTo](QFuture<bool> done) {
+        withRetryOnPermissionError(operation).then(this, [this, task, completing, taskId, managerName, completion,
+                                                          previousPlace, movedTo](QFuture<bool> done) {
             try {
                 done.waitForFinished();
                 (void)done.result();
@@ -171,18 +192,29 @@ void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Col
                 const std::exception_ptr failure = std::current_exception();
                 const AppErrorPtr error = AppError::fromException(failure);
                 BoardState::error(QStringLiteral("Failed to update OmniFocus for task %1: %2").arg(taskId, error->message()));
+                m_placesBeforeWriteBack.remove(taskId);
                 setTaskOperationStatus(taskId, TaskMoveStatus::failure(failure, error->message()));
+                if (dynamic_cast<const TaskGoneError*>(error.get())) {
+                    reportFailureText(removeVanishedTask(taskId));
+                    return;
+                }
                 if (previousPlace && movedTo) revertRefusedMove(*previousPlace, *movedTo);
                 reportWriteBackFailure(*task, completing, *managerName, error->message());
                 return;
             }
-            finishWriteBack(task, completing);
+            finishWriteBack(task, completing, *completion);
         });
     });
 }
 
-void BoardState::finishWriteBack(const WorkItemPtr& task, bool completed) {
+void BoardState::finishWriteBack(const WorkItemPtr& task, bool completed, const TaskCompletion& completion) {
     const QString taskId = task->id();
+    if (completed && completion.carriesOn()) {
+        placeCarriedOnTask(taskId, completion);
+        markTaskOperationSuccessful(taskId, 3.0);
+        return;
+    }
+    m_placesBeforeWriteBack.remove(taskId);
     const CompletionStatusResult result = updateTaskCompletionStatus(taskId, completed);
     if (completed && result.success && result.task && result.task->isBlocked()) {
         info(QStringLiteral("Auto-unblocking task moved to completed column: ") + taskId);
@@ -217,15 +249,91 @@ void BoardState::revertRefusedMove(const TaskPosition& previousPlace, const Task
 void BoardState::reportWriteBackFailure(const WorkItem& task, bool completing, const QString& managerName,
                                         const QString& description) {
     const QString source = managerName.isEmpty() ? QStringLiteral("its source") : managerName;
-    const QString message = QStringLiteral("Could not %1 \u201C%2\u201D in %3: %4")
-                                .arg(completing ? QStringLiteral("complete") : QStringLiteral("reopen"), task.name(),
-                                     source, description);
+    reportFailureText(QStringLiteral("Could not %1 \u201C%2\u201D in %3: %4")
+                          .arg(completing ? QStringLiteral("complete") : QStringLiteral("reopen"), task.name(), source,
+                               description));
+}
+
+void BoardState::reportFailureText(const QString& message) {
     if (failureReporter()) {
         failureReporter()(message);
         return;
     }
     // An error toast, which the screen reader also speaks.
     ToastManager::shared().show(message, ToastManager::ToastStyle::error);
+}
+
+// ---- a repeating task that carries on
+
+void BoardState::placeCarriedOnTask(const QString& taskId, const TaskCompletion& completion) {
+    const WorkItemPtr occurrence = completion.completedOccurrence;
+    const WorkItemPtr series = completion.continuingTask;
+    const std::optional<PlaceBeforeMove> before = m_placesBeforeWriteBack.contains(taskId)
+                                                      ? std::optional<PlaceBeforeMove>(m_placesBeforeWriteBack.take(taskId))
+                                                      : std::nullopt;
+    const std::optional<TaskPosition> donePlace = taskPosition(taskId);
+    info(QStringLiteral("Repeating task %1 carries on; its completed occurrence is %2")
+             .arg(logging::argText(taskId), logging::argText(occurrence->id())));
+
+    // What the board keeps of a task beyond its source stays with the series.
+    if (const WorkItemPtr held = task(taskId)) {
+        series->setIsBlocked(held->isBlocked());
+        series->setBlockReason(held->blockReason());
+        series->setEisenhowerPriority(held->eisenhowerPriority());
+    }
+
+    // The occurrence done takes the card's place in the completed column.
+    insertTask(occurrence);
+    if (donePlace)
+        setTaskPosition({occurrence->id(), donePlace->columnId, donePlace->swimLaneId, donePlace->position});
+
+    // The series goes back where it stood, at the same index of its cell; a
+    // column gone since then gives way to the first queue column.
+    std::optional<Column> column = before ? m_columnManager->findColumn(before->place.columnId) : std::nullopt;
+    if (!column || column->type == ColumnType::completed) column = firstColumnOfType(columns(), ColumnType::queue);
+    const std::optional<QUuid> lane = before ? std::optional<QUuid>(before->place.swimLaneId)
+                                             : donePlace ? std::optional<QUuid>(donePlace->swimLaneId) : std::nullopt;
+    updateTaskInColumn(series);
+    if (column && lane) {
+        const std::optional<qint64> slot = before && before->place.columnId == column->id
+                                               ? std::optional<qint64>(before->index)
+                                               : std::nullopt;
+        setTaskPosition({taskId, column->id, *lane, positionForInsert(column->id, *lane, taskId, slot)});
+        updateTaskPositions(column->id, *lane);
+    }
+    if (donePlace) updateTaskPositions(donePlace->columnId, donePlace->swimLaneId);
+
+    refreshSearchableText(occurrence->id());
+    refreshSearchableText(taskId);
+    NotificationCenter::defaultCenter().post(NotificationNames::taskCompletionAnimation, occurrence->id());
+    NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
+    scheduleWIPRecount();
+    emit willChange();
+}
+
+// ---- a task deleted elsewhere
+
+QString BoardState::removeVanishedTask(const QString& taskId) {
+    const WorkItemPtr gone = task(taskId);
+    const QString name = gone ? gone->name() : taskId;
+    const std::optional<QString> list = gone ? gone->projectName() : std::nullopt;
+    info(QStringLiteral("Task %1 no longer exists in its source; taking its card off the board").arg(taskId));
+    m_placesBeforeWriteBack.remove(taskId);
+    removeTaskPosition(taskId);
+    removeTask(taskId);
+    m_selectionManager->removeFromSelection(taskId);
+    refreshSearchableText(taskId);
+    setNeedsRecalculation(true);
+    // Its stored place goes, as that of any task deleted in its source.
+    PersistenceManager* persistence = &PersistenceManager::shared();
+    persistence->dbQueue().async([persistence, taskId] { persistence->positionService().deletePosition(taskId); });
+    NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(), QVariant::fromValue<QObject*>(this));
+    scheduleWIPRecount();
+    emit willChange();
+    return list && !list->isEmpty()
+               ? QStringLiteral("\u201C%1\u201D no longer exists in its list \u201C%2\u201D; its card was taken off the board")
+                     .arg(name, *list)
+               : QStringLiteral("\u201C%1\u201D no longer exists in its list; its card was taken off the board").arg(name);
 }
 
 // ---- retry of a failed operation
@@ -254,13 +362,14 @@ void BoardState::retryFailedOperation(const QString& taskID) {
     Scheduler::shared().schedule(0, this, [this, task, taskID, completing] {
         setTaskOperationStatus(taskID, TaskMoveStatus::doing());
         QFuture<bool> answer;
+        auto completion = std::make_shared<TaskCompletion>();
         if (TaskManagerProtocol* manager = taskManager(taskID)) {
-            answer = changeCompletion(*manager, taskID, completing);
+            answer = changeCompletion(*manager, taskID, completing, completion);
         } else {
             answer = failedFuture<bool>(AppError(QStringLiteral("TaskManagerError"), 1,
                                                  QStringLiteral("No task manager can handle task ID: ") + taskID));
         }
-        answer.then(this, [this, task, taskID, completing](QFuture<bool> done) {
+        answer.then(this, [this, task, taskID, completing, completion](QFuture<bool> done) {
             try {
                 (void)done.result();
             } catch (...) {
@@ -270,8 +379,12 @@ void BoardState::retryFailedOperation(const QString& taskID) {
                 setTaskOperationStatus(taskID, TaskMoveStatus::failure(failure, error->message()));
                 return;
             }
-            task->setIsComplete(completing);
-            updateTaskInColumn(task);
+            if (completing && completion->carriesOn()) {
+                placeCarriedOnTask(taskID, *completion);
+            } else {
+                task->setIsComplete(completing);
+                updateTaskInColumn(task);
+            }
             markTaskOperationSuccessful(taskID, 3.0);
         });
     });

@@ -2,6 +2,7 @@
 
 #include "core/sources/ProjectInfo.h"
 #include "core/sources/TagInfo.h"
+#include "core/sources/TaskCompletion.h"
 #include "core/sources/TaskFutures.h"
 
 #include <QDateTime>
@@ -44,6 +45,11 @@ public:
     virtual QFuture<bool> flagTask(const QString& taskID, bool flagged) = 0;
     virtual QFuture<bool> markTaskComplete(const QString& taskID) = 0;
     virtual QFuture<bool> markTaskIncomplete(const QString& taskID) = 0;
+    // Completes a task and says what the source holds afterwards; a source
+    // whose tasks do not repeat answers with markTaskComplete's result.
+    virtual QFuture<TaskCompletion> completeTask(const QString& taskID) {
+        return markTaskComplete(taskID).then([](bool applied) { return TaskCompletion{applied, nullptr, nullptr}; });
+    }
     // 8. Creates a task; the result is the new task's id in the source's form.
     virtual QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
                                         const std::optional<QDateTime>& dueDate,

@@ -4,6 +4,7 @@
 #include "core/board/BoardState.h"
 #include "core/services/AppError.h"
 #include "core/sources/TaskFutures.h"
+#include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskManagerProtocol.h"
 
 #include <QPointer>
@@ -27,7 +28,13 @@ QFuture<Outcome> write(BoardState& board, TaskManagerProtocol& source, QObject* 
         try {
             applied = answer.result();
         } catch (...) {
-            showError(QStringLiteral("Error: ") + AppError::fromException(std::current_exception())->message());
+            const AppErrorPtr error = AppError::fromException(std::current_exception());
+            // Deleted in its source since the board read it: the card goes.
+            if (const auto* gone = dynamic_cast<const TaskGoneError*>(error.get()); gone && boardGuard) {
+                showError(boardGuard->removeVanishedTask(gone->taskId()));
+                return Outcome::failed;
+            }
+            showError(QStringLiteral("Error: ") + error->message());
             return Outcome::failed;
         }
         if (!applied) {

@@ -133,7 +133,9 @@ void MatrixCardActions::markComplete(BoardState& board, const WorkItemPtr& task)
                                           return;
                                       QObject::disconnect(*watch);
                                       const WorkItemPtr done = board.task(id);
-                                      if (kind != TaskMoveStatus::Case::success || !done || !done->isComplete()) {
+                                      // A repeating task that carries on is open again, its
+                                      // occurrence done on a card of its own.
+                                      if (kind != TaskMoveStatus::Case::success || !done) {
                                           Announcer::shared().announce(QStringLiteral("Could not mark %1 as complete").arg(name));
                                           return;
                                       }

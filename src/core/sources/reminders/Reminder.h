@@ -71,6 +71,10 @@ struct Reminder {
     // where the store keeps it. A reminder made by newReminder() has none.
     std::shared_ptr<const Reminder> readState;
     QString storeLocation;
+    // Set by a save that completed one occurrence of a repeating reminder:
+    // that occurrence, stored as a completed reminder of its own, while this
+    // reminder holds the series at its next occurrence.
+    std::shared_ptr<const Reminder> completedOccurrence;
 
     bool isNew() const { return readState == nullptr; }
 };

@@ -48,6 +48,10 @@ public:
                                                                            const QList<ReminderList>& lists) = 0;
 
     virtual std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const = 0;
+    // Whether the store can tell for sure that it holds no reminder with this
+    // identifier (rather than failing to read one). A store that cannot
+    // tell answers false.
+    virtual bool knowsAbsent(const QString& /*identifier*/) const { return false; }
 
     // A new, unsaved reminder with its identifier already made.
     virtual Reminder newReminder() = 0;

@@ -7,6 +7,7 @@
 #include "core/model/ReminderWorkItem.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskFutures.h"
+#include "core/sources/TaskGoneError.h"
 #include "core/sources/reminders/RemindersError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "platform/Clock.h"
@@ -302,7 +303,7 @@ std::shared_ptr<ReminderWorkItem> RemindersTaskManager::createWorkItem(const Rem
 }
 
 QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change change, const QString& name,
-                                                   int priority) {
+                                                   int priority, Reminder* saved) {
     if (!canHandle(taskID)) {
         warning(QStringLiteral("Cannot handle taskID: ") + taskID);
         return readyFuture(false);
@@ -312,6 +313,8 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
     std::optional<Reminder> reminder = m_store->reminderWithIdentifier(identifier);
     if (!reminder) {
         warning(QStringLiteral("Could not find reminder with ID: ") + taskID);
+        // Deleted elsewhere since the board read it: the caller takes its card away.
+        if (m_store->knowsAbsent(identifier)) return failedFuture<bool>(TaskGoneError(taskID));
         return readyFuture(false);
     }
     QString success;
@@ -347,6 +350,7 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
         return failedFuture<bool>(RemindersError::saveFailedWith(storeError));
     }
     debug(success);
+    if (saved) *saved = *reminder;
     return readyFuture(true);
 }
 
@@ -360,6 +364,21 @@ QFuture<bool> RemindersTaskManager::setPriority(const QString& taskID, int prior
 
 QFuture<bool> RemindersTaskManager::markTaskComplete(const QString& taskID) {
     return changeReminder(taskID, Change::complete, {}, 0);
+}
+
+QFuture<TaskCompletion> RemindersTaskManager::completeTask(const QString& taskID) {
+    auto saved = std::make_shared<Reminder>();
+    QFuture<bool> answer = changeReminder(taskID, Change::complete, {}, 0, saved.get());
+    return answer.then([this, saved](bool applied) {
+        TaskCompletion completion{applied, nullptr, nullptr};
+        // A repeating reminder carries on: the store kept the occurrence done
+        // as a reminder of its own and moved the series to its next occurrence.
+        if (applied && saved->completedOccurrence) {
+            completion.completedOccurrence = createWorkItem(*saved->completedOccurrence);
+            completion.continuingTask = createWorkItem(*saved);
+        }
+        return completion;
+    });
 }
 
 QFuture<bool> RemindersTaskManager::markTaskIncomplete(const QString& taskID) {
@@ -393,6 +412,18 @@ QString RemindersTaskManager::listTitleForNewTasks() const {
         if (!lists.isEmpty()) return lists.first().title;
     }
     return defaultListTitle;
+}
+
+QString RemindersTaskManager::listTitleForTask(const std::optional<QString>& project, bool* isNewList) const {
+    if (isNewList) *isNewList = false;
+    if (!project || project->isEmpty()) return listTitleForNewTasks();
+    // As the creation chooses: the list of that exact title, else a new one.
+    if (isNewList && m_store->authorizationStatus() == ReminderStore::fullAccess) {
+        const QList<ReminderList> lists = m_store->calendars();
+        *isNewList = std::none_of(lists.begin(), lists.end(),
+                                  [&project](const ReminderList& list) { return list.title == *project; });
+    }
+    return *project;
 }
 
 ReminderList RemindersTaskManager::chooseList(const std::optional<QString>& project) {

@@ -34,6 +34,8 @@ public:
     QFuture<bool> flagTask(const QString& taskID, bool flagged) override;
     QFuture<bool> markTaskComplete(const QString& taskID) override;
     QFuture<bool> markTaskIncomplete(const QString& taskID) override;
+    // A repeating reminder carries on at its next occurrence (see TaskCompletion).
+    QFuture<TaskCompletion> completeTask(const QString& taskID) override;
     QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
                                 const std::optional<QDateTime>& dueDate, const std::optional<QDateTime>& deferDate,
                                 const std::optional<QString>& project, const QStringList& tags) override;
@@ -57,13 +59,19 @@ public:
     // store's default list, else its first list, else the list a creation
     // would make.
     QString listTitleForNewTasks() const;
+    // The title of the list a new task with this project goes to; whether
+    // the creation would make that list goes to `isNewList`.
+    QString listTitleForTask(const std::optional<QString>& project, bool* isNewList = nullptr) const;
 
 private:
     enum class Change { name, priority, complete, incomplete };
 
     // Passes when full access is granted, asking for it first when undecided.
     QFuture<void> requireFullAccess();
-    QFuture<bool> changeReminder(const QString& taskID, Change change, const QString& name, int priority);
+    // A missing reminder that the store knows is gone fails with TaskGoneError.
+    // `saved`, when given, receives the reminder as stored.
+    QFuture<bool> changeReminder(const QString& taskID, Change change, const QString& name, int priority,
+                                 Reminder* saved = nullptr);
     QString createNow(const QString& name, const std::optional<QString>& note,
                       const std::optional<QDateTime>& dueDate, const std::optional<QString>& project,
                       const QStringList& tags);

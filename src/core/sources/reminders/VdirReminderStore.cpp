@@ -223,6 +223,11 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
 }
 
 QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& requested) const {
+    return allReminders(requested, nullptr);
+}
+
+QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& requested, bool* everyFileRead) const {
+    if (everyFileRead) *everyFileRead = true;
     const QList<ReminderList> lists = requested.isEmpty() ? calendars() : requested;
     // Every file of every list, in the lists' order.
     struct ListFile {
@@ -287,6 +292,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
             m_listCounts.insert(folder, count);
     }
     if (incomplete) m_incompleteRead = true;
+    if (everyFileRead) *everyFileRead = !incomplete;
     return reminders;
 }
 
@@ -330,6 +336,17 @@ std::optional<Reminder> VdirReminderStore::reminderWithIdentifier(const QString&
         if (reminder.calendarItemIdentifier == identifier) return std::move(reminder);
     }
     return std::nullopt;
+}
+
+bool VdirReminderStore::knowsAbsent(const QString& identifier) const {
+    // A file that cannot be read may be the reminder asked for: only a store
+    // read whole can tell that it is gone.
+    if (identifier.isEmpty() || authorizationStatus() != fullAccess) return false;
+    bool everyFileRead = false;
+    for (const Reminder& reminder : allReminders({}, &everyFileRead)) {
+        if (reminder.calendarItemIdentifier == identifier) return false;
+    }
+    return everyFileRead;
 }
 
 Reminder VdirReminderStore::newReminder() {
@@ -547,7 +564,10 @@ void VdirReminderStore::saveReminder(Reminder& reminder, bool commit) {
             }
             info(QStringLiteral("Completed one occurrence of a repeating reminder as ") + copyPath);
             if (commit) commitLists();
-            if (std::optional<Reminder> stored = loadFile(path, listAt(folder))) reminder = std::move(*stored);
+            const ReminderList list = listAt(folder);
+            std::optional<Reminder> occurrence = loadFile(copyPath, list);
+            if (std::optional<Reminder> stored = loadFile(path, list)) reminder = std::move(*stored);
+            if (occurrence) reminder.completedOccurrence = std::make_shared<const Reminder>(std::move(*occurrence));
             return;
         }
     }

@@ -53,6 +53,8 @@ public:
     QFuture<std::optional<QList<Reminder>>> fetchCompletedReminders(const QDateTime& start, const QDateTime& end,
                                                                    const QList<ReminderList>& lists) override;
     std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const override;
+    // With full access, every reminder file read and none of them has it.
+    bool knowsAbsent(const QString& identifier) const override;
 
     Reminder newReminder() override;
     ReminderList newCalendar() override;
@@ -64,6 +66,8 @@ public:
     // Every readable reminder of the given lists (all lists when empty), in
     // list order and file-name order, each identifier once.
     QList<Reminder> allReminders(const QList<ReminderList>& lists = {}) const;
+    // The same; `everyFileRead` tells whether every reminder file could be used.
+    QList<Reminder> allReminders(const QList<ReminderList>& lists, bool* everyFileRead) const;
 
     static constexpr const char* localSourceIdentifier = "local";
 

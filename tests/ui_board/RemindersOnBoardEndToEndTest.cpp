@@ -1,0 +1,225 @@
+// Reminders as other clients write and sync them, on the real main window
+// over a reminders folder in a temporary place and the board database in
+// SQLite: a repeating reminder dragged to the completed column, and
+// reminders deleted elsewhere while their cards are still on the board.
+
+#include "app/EndToEndSupport.h"
+
+#include "core/app/ToastManager.h"
+#include "core/model/ColumnType.h"
+#include "core/persistence/PersistenceQueue.h"
+#include "core/persistence/PositionService.h"
+#include "core/sources/reminders/RemindersTaskManager.h"
+#include "core/sources/reminders/VdirReminderStore.h"
+#include "ui/board/BoardCellModel.h"
+#include "ui/board/BoardColumnCell.h"
+#include "ui/board/KanbanBoard.h"
+#include "ui/card/CardRename.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+
+namespace {
+
+QByteArray todo(const QByteArray& lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Client//EN\r\nBEGIN:VTODO\r\n" + lines +
+           "END:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RemindersOnBoard : public EndToEndTest<> {
+protected:
+    void SetUp() override {
+        EndToEndTest::SetUp();
+        root = m_env->root() + QStringLiteral("/Reminders");
+        list = root + QStringLiteral("/chores");
+        ASSERT_TRUE(QDir().mkpath(list));
+        UserDefaults::standard().setString(QStringLiteral("remindersStorePath"), root);
+        UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
+        UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), true);
+        UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
+        connect = QObject::connect(&ToastManager::shared(), &ToastManager::changed, [this] {
+            if (!ToastManager::shared().message().isEmpty()) toasts.append(ToastManager::shared().message());
+        });
+    }
+    void TearDown() override {
+        QObject::disconnect(connect);
+        stop();
+        EndToEndTest::TearDown();
+    }
+    void makeSources() override {
+        EndToEndTest::makeSources();
+        reminders = std::make_unique<RemindersTaskManager>(std::make_shared<VdirReminderStore>());
+        TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [this] { return reminders.get(); });
+    }
+    void stopSources() override { reminders.reset(); }
+
+    void write(const QString& name, const QByteArray& lines) {
+        QFile file(list + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(todo(lines));
+    }
+    QUuid column(ColumnType type) const {
+        for (const Column& c : liveBoard().columns())
+            if (c.type == type) return c.id;
+        return {};
+    }
+    QUuid lane() const { return liveBoard().swimLanes().first().id; }
+    KanbanBoard* boardView() const { return window->findChild<KanbanBoard*>(); }
+    QStringList shown(const QUuid& columnId) const {
+        return boardView()->cell(columnId, lane())->cellModel()->taskIds();
+    }
+    // Drags the card from its cell and drops it on the top of another, as
+    // the pointer would.
+    void drag(const QString& taskId, const QUuid& from, const QUuid& to) {
+        BoardCellModel* model = boardView()->cell(from, lane())->cellModel();
+        const int row = int(model->taskIds().indexOf(taskId));
+        ASSERT_GE(row, 0) << taskId.toStdString();
+        std::unique_ptr<QMimeData> mime(model->mimeData({model->index(row)}));
+        BoardColumnCell* target = boardView()->cell(to, lane());
+        const QPoint at(10, 4);
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+        runAll();
+        liveBoard().persistenceQueue().waitUntilIdle();
+        settle();
+    }
+    static std::optional<PersistentTaskPosition> stored(const QString& id) {
+        return PersistenceManager::shared().positionService().loadPosition(id).value();
+    }
+    static QString fileOf(const QString& taskId) { return taskId.mid(9) + QStringLiteral(".ics"); }
+
+    QString root;
+    QString list;
+    QStringList toasts;
+    QMetaObject::Connection connect;
+    std::unique_ptr<RemindersTaskManager> reminders;
+};
+
+}  // namespace
+
+// Completing a weekly reminder on the board: at once, the occurrence done is
+// a completed card in the completed column and the series is back, open and
+// due a week later, where it stood; so it stays after a restart; moving the
+// completed card out reopens that card's own file.
+TEST_F(RemindersOnBoard, ACompletedRepeatingReminderSplitsIntoItsDoneOccurrenceAndItsOpenSeries) {
+    const QDate today = m_clock->now().toLocalTime().date();
+    const QByteArray due = today.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    write(QStringLiteral("a.ics"), "UID:a\r\nSUMMARY:Call Anna\r\n");
+    write(QStringLiteral("b.ics"), "UID:b\r\nSUMMARY:Water plants\r\nDUE;VALUE=DATE:" + due +
+                                       "\r\nRRULE:FREQ=WEEKLY\r\nSTATUS:NEEDS-ACTION\r\n");
+    write(QStringLiteral("c.ics"), "UID:c\r\nSUMMARY:Pay rent\r\n");
+    start();
+    const QUuid toDo = column(ColumnType::queue);
+    const QUuid done = column(ColumnType::completed);
+    const QStringList order{QStringLiteral("reminder_a"), QStringLiteral("reminder_b"), QStringLiteral("reminder_c")};
+    ASSERT_EQ(shown(toDo), order);
+
+    drag(QStringLiteral("reminder_b"), toDo, done);
+
+    // The series: open, due next week, back at its index in To Do.
+    EXPECT_EQ(shown(toDo), order);
+    const WorkItemPtr series = liveBoard().task(QStringLiteral("reminder_b"));
+    ASSERT_TRUE(series);
+    EXPECT_FALSE(series->isComplete());
+    ASSERT_TRUE(series->dueDate());
+    EXPECT_EQ(series->dueDate()->toLocalTime().date(), today.addDays(7));
+    // The occurrence done: a card of its own in Done.
+    const QStringList inDone = shown(done);
+    ASSERT_EQ(inDone.size(), 1);
+    const QString copyId = inDone.first();
+    EXPECT_NE(copyId, QStringLiteral("reminder_b"));
+    ASSERT_TRUE(liveBoard().task(copyId));
+    EXPECT_TRUE(liveBoard().task(copyId)->isComplete());
+    EXPECT_EQ(liveBoard().task(copyId)->name(), QStringLiteral("Water plants"));
+    EXPECT_NE(liveBoard().taskOperationStatus(QStringLiteral("reminder_b")).kind(), TaskMoveStatus::Case::failure);
+    // Stored where they are shown.
+    ASSERT_TRUE(stored(QStringLiteral("reminder_b")));
+    EXPECT_EQ(stored(QStringLiteral("reminder_b"))->columnId, toDo);
+    ASSERT_TRUE(stored(copyId));
+    EXPECT_EQ(stored(copyId)->columnId, done);
+    EXPECT_TRUE(readFile(list + QLatin1Char('/') + fileOf(copyId)).contains("STATUS:COMPLETED"));
+    EXPECT_TRUE(readFile(list + QStringLiteral("/b.ics"))
+                    .contains("DUE;VALUE=DATE:" + today.addDays(7).toString(QStringLiteral("yyyyMMdd")).toLatin1()));
+
+    // After a restart the board is the same.
+    stop();
+    start();
+    EXPECT_EQ(shown(toDo), order);
+    EXPECT_EQ(shown(done), QStringList{copyId});
+    EXPECT_FALSE(liveBoard().task(QStringLiteral("reminder_b"))->isComplete());
+
+    // The completed card moved out of Done reopens its own file; the series
+    // stays as it is.
+    const QByteArray seriesFile = readFile(list + QStringLiteral("/b.ics"));
+    drag(copyId, done, toDo);
+    EXPECT_NE(liveBoard().taskOperationStatus(copyId).kind(), TaskMoveStatus::Case::failure);
+    EXPECT_FALSE(liveBoard().task(copyId)->isComplete());
+    EXPECT_TRUE(readFile(list + QLatin1Char('/') + fileOf(copyId)).contains("STATUS:NEEDS-ACTION"));
+    EXPECT_EQ(readFile(list + QStringLiteral("/b.ics")), seriesFile);
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
+}
+
+// A reminder deleted elsewhere (synced, the board not yet refreshed), then
+// completed or renamed on the board: the user is told it no longer exists in
+// its list, and its card and stored place go.
+TEST_F(RemindersOnBoard, AChangeToAReminderDeletedElsewhereTakesItsCardOffTheBoard) {
+    write(QStringLiteral("r1.ics"), "UID:r1\r\nSUMMARY:Buy milk\r\n");
+    write(QStringLiteral("r2.ics"), "UID:r2\r\nSUMMARY:Post letter\r\n");
+    write(QStringLiteral("r3.ics"), "UID:r3\r\nSUMMARY:Stays\r\n");
+    {
+        QFile name(list + QStringLiteral("/displayname"));
+        ASSERT_TRUE(name.open(QIODevice::WriteOnly));
+        name.write("Errands\n");
+    }
+    start();
+    const QUuid toDo = column(ColumnType::queue);
+    const QUuid done = column(ColumnType::completed);
+    ASSERT_TRUE(stored(QStringLiteral("reminder_r1")));
+
+    ASSERT_TRUE(QFile::remove(list + QStringLiteral("/r1.ics")));
+    drag(QStringLiteral("reminder_r1"), toDo, done);
+    EXPECT_FALSE(liveBoard().task(QStringLiteral("reminder_r1")));
+    EXPECT_FALSE(shown(done).contains(QStringLiteral("reminder_r1")));
+    EXPECT_FALSE(stored(QStringLiteral("reminder_r1")));
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.last(), QStringLiteral("\u201CBuy milk\u201D no longer exists in its list \u201C"
+                                            "Errands\u201D; its card was taken off the board"));
+
+    ASSERT_TRUE(QFile::remove(list + QStringLiteral("/r2.ics")));
+    const QFuture<SourceWrite::Outcome> renamed =
+        CardRename::rename(liveBoard(), QStringLiteral("reminder_r2"), QStringLiteral("Post two letters"), window.get());
+    runAll();
+    ASSERT_TRUE(renamed.isFinished());
+    EXPECT_EQ(renamed.result(), SourceWrite::Outcome::failed);
+    liveBoard().persistenceQueue().waitUntilIdle();
+    settle();
+    EXPECT_FALSE(liveBoard().task(QStringLiteral("reminder_r2")));
+    EXPECT_EQ(shown(toDo), QStringList{QStringLiteral("reminder_r3")});
+    EXPECT_FALSE(stored(QStringLiteral("reminder_r2")));
+    EXPECT_EQ(toasts.last(), QStringLiteral("\u201CPost letter\u201D no longer exists in its list \u201C"
+                                            "Errands\u201D; its card was taken off the board"));
+
+    // A reminder file another client damaged is not taken for a deleted one:
+    // the change fails and the card and its place stay.
+    QFile damaged(list + QStringLiteral("/r3.ics"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:no uid\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    damaged.close();
+    const QFuture<SourceWrite::Outcome> refused =
+        CardRename::rename(liveBoard(), QStringLiteral("reminder_r3"), QStringLiteral("Stays too"), window.get());
+    runAll();
+    ASSERT_TRUE(refused.isFinished());
+    EXPECT_EQ(refused.result(), SourceWrite::Outcome::refused);
+    EXPECT_TRUE(liveBoard().task(QStringLiteral("reminder_r3")));
+    EXPECT_TRUE(stored(QStringLiteral("reminder_r3")));
+}
