@@ -1,6 +1,8 @@
+#include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 
 #include "reminders/ReminderFiles.h"
+#include "sources/SourceTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,4 +200,69 @@ TEST_F(RepeatingReminderTest, AnUnreadableExtensionValueCostsOnlyThatProperty) {
     EXPECT_TRUE(edited.contains("\r\n" + badLines)) << edited.constData();
     EXPECT_EQ(property(edited, "SUMMARY"), "SUMMARY:Call Anna back");
     EXPECT_EQ(store.reminderWithIdentifier(QStringLiteral("odd"))->title, QStringLiteral("Call Anna back"));
+}
+
+// A series written with one edited occurrence in the same file (two VTODOs,
+// one UID, the second with RECURRENCE-ID), the edited one first as some
+// clients write it: the master is the task, and every change leaves the
+// edited occurrence byte for byte.
+TEST_F(RepeatingReminderTest, ASeriesWithAnEditedOccurrenceIsReadRenamedAndCompletedKeepingTheOverride) {
+    const QByteArray override =
+        "BEGIN:VTODO\r\nUID:bins\r\nRECURRENCE-ID;VALUE=DATE:20250310\r\nSUMMARY:Bins (holiday: Tuesday)\r\n"
+        "DUE;VALUE=DATE:20250311\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n";
+    const QByteArray master =
+        "BEGIN:VTODO\r\nUID:bins\r\nSUMMARY:Bins\r\nDTSTART;VALUE=DATE:20250303\r\nDUE;VALUE=DATE:20250303\r\n"
+        "RRULE:FREQ=WEEKLY\r\nSTATUS:NEEDS-ACTION\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\n"
+        "DESCRIPTION:Bins\r\nEND:VALARM\r\nEND:VTODO\r\n";
+    const QString path = m_list + QStringLiteral("/bins.ics");
+    writeFile(path, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Client//EN\r\n" + override + master +
+                        "END:VCALENDAR\r\n");
+    // Two VTODOs that are not one series stay unread.
+    writeFile(m_list + QStringLiteral("/two.ics"),
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:a\r\nSUMMARY:A\r\nEND:VTODO\r\n"
+              "BEGIN:VTODO\r\nUID:b\r\nSUMMARY:B\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+
+    auto store = std::make_shared<VdirReminderStore>(m_root);
+    RemindersTaskManager manager(store);
+    const WorkItemList tasks = awaitResult(manager.fetchTasks());
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0]->id(), QStringLiteral("reminder_bins"));
+    EXPECT_EQ(tasks[0]->name(), QStringLiteral("Bins"));
+    EXPECT_TRUE(tasks[0]->isRepeating());
+    EXPECT_EQ(tasks[0]->dueDate()->toLocalTime().date(), QDate(2025, 3, 3));
+
+    EXPECT_TRUE(awaitResult(manager.setTaskName(QStringLiteral("reminder_bins"), QStringLiteral("Put the bins out"))));
+    QByteArray file = readFile(path);
+    EXPECT_TRUE(file.contains(override)) << file.constData();
+    EXPECT_EQ(property(file, "SUMMARY"), "SUMMARY:Bins (holiday: Tuesday)");  // the first VTODO: the override
+    EXPECT_TRUE(file.contains("SUMMARY:Put the bins out\r\n"));
+    EXPECT_TRUE(file.contains("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nDESCRIPTION:Bins\r\nEND:VALARM\r\n"));
+
+    // Completing moves the master on by its rule; the override stays as it
+    // is, its occurrence (10 March) still ahead; the copy holds only the
+    // occurrence done.
+    const TaskCompletion done = awaitResult(manager.completeTask(QStringLiteral("reminder_bins")));
+    ASSERT_TRUE(done.applied);
+    ASSERT_TRUE(done.carriesOn());
+    EXPECT_EQ(done.continuingTask->id(), QStringLiteral("reminder_bins"));
+    EXPECT_FALSE(done.continuingTask->isComplete());
+    EXPECT_EQ(done.continuingTask->dueDate()->toLocalTime().date(), QDate(2025, 3, 10));
+    EXPECT_TRUE(done.completedOccurrence->isComplete());
+    EXPECT_EQ(done.completedOccurrence->name(), QStringLiteral("Put the bins out"));
+    file = readFile(path);
+    EXPECT_TRUE(file.contains(override)) << file.constData();
+    EXPECT_TRUE(file.contains("DUE;VALUE=DATE:20250310\r\n"));
+    EXPECT_TRUE(file.contains("DTSTART;VALUE=DATE:20250310\r\n"));
+    const QString copyFile = done.completedOccurrence->id().mid(9) + QStringLiteral(".ics");
+    const QByteArray copy = readFile(m_list + QLatin1Char('/') + copyFile);
+    EXPECT_FALSE(copy.contains("RECURRENCE-ID")) << copy.constData();
+    EXPECT_FALSE(copy.contains("holiday"));
+    EXPECT_EQ(property(copy, "STATUS"), "STATUS:COMPLETED");
+
+    // Both read back: the series open, the occurrence done.
+    QStringList names;
+    for (const WorkItemPtr& task : awaitResult(manager.fetchTasks()))
+        names.append(task->name() + (task->isComplete() ? QStringLiteral(" (done)") : QString()));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Put the bins out"), QStringLiteral("Put the bins out (done)")}));
 }

@@ -8,6 +8,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -203,12 +204,28 @@ Parsed parse(const QByteArray& bytes) {
         parsed.todo = root;
     } else {
         const int todos = icalcomponent_count_components(root, ICAL_VTODO_COMPONENT);
-        if (todos != 1) {
-            parsed.problem = todos == 0 ? QStringLiteral("the file holds no VTODO")
-                                        : QStringLiteral("the file holds %1 VTODOs, expected one").arg(todos);
+        if (todos == 0) {
+            parsed.problem = QStringLiteral("the file holds no VTODO");
             return parsed;
         }
-        parsed.todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+        // A repeating task may come with edited occurrences: VTODOs of the
+        // same UID, each with a RECURRENCE-ID. The one without it, the
+        // master, is the task.
+        QList<icalcomponent*> masters;
+        QSet<QByteArray> uids;
+        for (icalcomponent* todo = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT); todo;
+             todo = icalcomponent_get_next_component(root, ICAL_VTODO_COMPONENT)) {
+            if (!icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY)) masters.append(todo);
+            const char* uid = icalcomponent_get_uid(todo);
+            uids.insert(QByteArray(uid ? uid : ""));
+        }
+        if (todos > 1 && (masters.size() != 1 || uids.size() != 1)) {
+            parsed.problem = QStringLiteral("the file holds %1 VTODOs, expected one or a series with its edited "
+                                            "occurrences")
+                                 .arg(todos);
+            return parsed;
+        }
+        parsed.todo = todos == 1 ? icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT) : masters.first();
     }
     // libical keeps what it could not read as X-LIC-ERROR properties; a
     // reminder with a damaged property it is built from is not ours to
@@ -369,34 +386,71 @@ ContentLine contentLine(icalproperty* property, const Document& document, const 
 }
 
 // Indices of the VTODO's own property lines (not those of a VALARM inside
-// it) and of its END line.
+// it) and of its BEGIN and END lines.
 struct TodoRange {
     QList<int> properties;
+    int begin = -1;
     int end = -1;
 };
 
-TodoRange todoRange(const Document& document) {
-    TodoRange range;
-    int depthInTodo = -1;  // -1: not inside the VTODO
+// Every VTODO of the file, in order.
+QList<TodoRange> todoRanges(const Document& document) {
+    QList<TodoRange> ranges;
+    TodoRange current;
+    int depthInTodo = -1;  // -1: not inside a VTODO
     for (int i = 0; i < document.lines.size(); ++i) {
         const ContentLine& line = document.lines[i];
         if (line.name == QLatin1String("BEGIN")) {
-            if (depthInTodo >= 0) ++depthInTodo;
-            else if (line.value == QLatin1String("VTODO") && range.end < 0) depthInTodo = 0;
+            if (depthInTodo >= 0) {
+                ++depthInTodo;
+            } else if (line.value == QLatin1String("VTODO")) {
+                depthInTodo = 0;
+                current = TodoRange{};
+                current.begin = i;
+            }
             continue;
         }
         if (line.name == QLatin1String("END")) {
             if (depthInTodo == 0 && line.value == QLatin1String("VTODO")) {
-                range.end = i;
+                current.end = i;
+                ranges.append(current);
                 depthInTodo = -1;
             } else if (depthInTodo > 0) {
                 --depthInTodo;
             }
             continue;
         }
-        if (depthInTodo == 0) range.properties.append(i);
+        if (depthInTodo == 0) current.properties.append(i);
     }
-    return range;
+    // A VTODO never closed still has lines a change may concern.
+    if (depthInTodo >= 0) ranges.append(current);
+    return ranges;
+}
+
+bool isMaster(const Document& document, const TodoRange& range) {
+    return std::none_of(range.properties.begin(), range.properties.end(), [&](int index) {
+        return document.lines[index].name == QLatin1String("RECURRENCE-ID");
+    });
+}
+
+// The VTODO a change concerns: the master (the one without RECURRENCE-ID),
+// else the first. Edited occurrences beside it are never touched.
+TodoRange todoRange(const Document& document) {
+    const QList<TodoRange> ranges = todoRanges(document);
+    for (const TodoRange& range : ranges)
+        if (isMaster(document, range)) return range;
+    return ranges.isEmpty() ? TodoRange{} : ranges.first();
+}
+
+// Drops every VTODO but the master, with the lines it holds.
+void keepOnlyMaster(Document& document) {
+    const QList<TodoRange> ranges = todoRanges(document);
+    const TodoRange master = todoRange(document);
+    for (qsizetype k = ranges.size() - 1; k >= 0; --k) {
+        const TodoRange& range = ranges[k];
+        if (range.begin == master.begin || range.end < 0) continue;
+        document.lines.remove(range.begin, range.end - range.begin + 1);
+    }
 }
 
 // Replaces the VTODO's lines of one property with the given property (or
@@ -807,6 +861,8 @@ std::optional<VtodoFile::Occurrences> VtodoFile::completeOccurrence(const QByteA
     // The occurrence done: a reminder of its own, no longer repeating, and
     // tied to the series by nothing another client would read as a subtask.
     Document copy = split(*text);
+    // Edited occurrences belong to the series, which keeps them.
+    keepOnlyMaster(copy);
     setProperty(copy, QStringLiteral("UID"), icalproperty_new_uid(copyIdentifier.toUtf8().constData()));
     for (const char* name : {"RRULE", "RDATE", "EXDATE", "RECURRENCE-ID"})
         setProperty(copy, QString::fromLatin1(name), nullptr);
