@@ -74,6 +74,16 @@ TEST_F(CardAccessibilityTest, ComposedLabelOfEachCardState) {
              return t;
          },
          true, "Completed", "Done", "No date, completed, age 2 hours, in column Done, completed"},
+        // A task reopened elsewhere stays in the completed column; it is not
+        // spoken as completed there.
+        {"open task in a completed column", [] { return base("o", "Reopened"); }, true, "Completed", "Done",
+         "Reopened, age 2 hours, in column Done, not completed"},
+        {"completed task in a queue column", [] {
+             auto t = base("q", "Done early");
+             t->setIsComplete(true);
+             return t;
+         },
+         true, todo, "To Do", "Done early, completed, age 2 hours, in column To Do, to do"},
         {"blocked with a reason",
          [] {
              auto t = base("k", "Blocked");

@@ -329,7 +329,12 @@ QString label(const WorkItem& task, const QString& columnName, const QString& co
         pieces << kanban("accessibility.label.completed.in", {formatTimeInterval(*lead)});
     else
         pieces << kanban("accessibility.label.age", {formatTimeInterval(double(task.creationDate().msecsTo(now)) / 1000.0)});
-    pieces << kanban("accessibility.label.in.column", {columnName, columnTypeName(columnType)});
+    // The task's own state, not its column's: a task reopened elsewhere
+    // stays in a completed column, and is not spoken as completed there.
+    const bool openInCompletedColumn = columnType == QLatin1String("Completed") && !task.isComplete();
+    pieces << kanban("accessibility.label.in.column",
+                     {columnName, openInCompletedColumn ? kanban("accessibility.label.not.completed")
+                                                        : columnTypeName(columnType)});
     return pieces.join(QStringLiteral(", "));
 }
 
