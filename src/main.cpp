@@ -3,6 +3,7 @@
 #include "core/app/SoundManager.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/FileLogger.h"
+#include "core/services/QtMessageLog.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/AppPaths.h"
 #include "platform/PlatformResources.h"
@@ -65,6 +66,8 @@ int main(int argc, char* argv[]) {
     // Matches the installed .desktop file so the shell groups windows and shows the icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.maelbrook.apps.Brevant"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/brevant.svg")));
+    // Qt's own warnings (a preference that cannot be used, say) go to the log file too.
+    QtMessageLog::install();
 
     QCommandLineParser parser;
     parser.addHelpOption();

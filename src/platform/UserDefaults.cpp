@@ -155,6 +155,34 @@ QVariant normalise(const QVariant& value) {
     return d ? *d : QVariant();
 }
 
+// What a value holds, for a log line: as JSON, cut short when long.
+QString valueText(const QVariant& value) {
+    QJsonValue json;
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: json = value.toDateTime().toUTC().toString(Qt::ISODateWithMs); break;
+    case QMetaType::QByteArray: json = QString::fromLatin1(value.toByteArray().toBase64()); break;
+    default: json = QJsonValue::fromVariant(value); break;
+    }
+    QString text = QString::fromUtf8(QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact));
+    text = text.mid(1, text.size() - 2);
+    constexpr qsizetype limit = 120;
+    return text.size() > limit ? text.left(limit) + QStringLiteral("…") : text;
+}
+
+const char* kindText(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::Bool: return "a Boolean";
+    case QMetaType::LongLong: return "an integer";
+    case QMetaType::Double: return "a real number";
+    case QMetaType::QString: return "a text";
+    case QMetaType::QDateTime: return "a date";
+    case QMetaType::QByteArray: return "bytes";
+    case QMetaType::QVariantList: return "a list";
+    case QMetaType::QVariantMap: return "a map";
+    default: return "a value of another type";
+    }
+}
+
 std::unique_ptr<UserDefaults>& standardInstance() {
     static std::unique_ptr<UserDefaults> instance;
     return instance;
@@ -205,8 +233,9 @@ void UserDefaults::load() {
         if (auto v = decode(it.value())) {
             m_values.insert(it.key(), *v);
         } else {
-            qCWarning(lcUserDefaults, "Preference \"%s\" in %s has a value that cannot be read; it is ignored",
-                      qPrintable(it.key()), qPrintable(m_path));
+            qCWarning(lcUserDefaults, "Preference \"%s\" in %s has a value that cannot be read (%s); it is ignored",
+                      qPrintable(it.key()), qPrintable(m_path),
+                      qPrintable(valueText(it.value().toVariant())));
         }
     }
 }
@@ -282,23 +311,16 @@ std::optional<QVariant> UserDefaults::valueOfType(const QString& key, std::initi
                                                   const char* expected) const {
     auto v = objectForKey(key);
     if (!v) return std::nullopt;
-    // Booleans and numbers are read as one another by the convenience reads
-    // and probed one after the other by callers: only a value of another
-    // kind (a text where a number is expected, say) is worth a line.
-    const auto scalar = [](int type) {
-        return type == QMetaType::Bool || type == QMetaType::LongLong || type == QMetaType::Double;
-    };
-    bool sameKind = false;
     for (int type : types) {
         if (v->metaType().id() == type) return v;
-        sameKind = sameKind || (scalar(type) && scalar(v->metaType().id()));
     }
-    if (sameKind) return std::nullopt;
+    // Every value a read ignores is told once, with what it holds, so a hand
+    // edit that does not take effect can be found in the log.
     QMutexLocker lock(&m_mutex);
     if (!m_reportedTypes.contains(key)) {
         m_reportedTypes.insert(key);
-        qCWarning(lcUserDefaults, "Preference \"%s\" holds a %s where %s is expected; it is ignored",
-                  qPrintable(key), v->metaType().name(), expected);
+        qCWarning(lcUserDefaults, "Preference \"%s\" holds %s (%s) where %s is expected; it is ignored",
+                  qPrintable(key), qPrintable(valueText(*v)), kindText(*v), expected);
     }
     return std::nullopt;
 }

@@ -20,16 +20,11 @@ std::optional<qint64> truncated(double value) {
     return qint64(whole);
 }
 
-// The ageing threshold in days: "workAgeWarningDays" when above 0 (a stored
-// real counts by its whole part), else 7.
+// The ageing threshold in days: the whole number "workAgeWarningDays" when
+// above 0, else 7. Any other value is ignored (and logged), as the card's
+// age badge ignores it.
 qint64 ageingThreshold() {
-    const UserDefaults& defaults = UserDefaults::standard();
-    const QString key = QStringLiteral("workAgeWarningDays");
-    qint64 stored = 0;
-    if (const auto integer = defaults.integerValue(key))
-        stored = *integer;
-    else if (const auto real = defaults.realValue(key))
-        stored = truncated(*real).value_or(0);
+    const qint64 stored = UserDefaults::standard().integerValue(QStringLiteral("workAgeWarningDays")).value_or(0);
     return stored > 0 ? stored : 7;
 }
 

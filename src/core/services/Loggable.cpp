@@ -312,13 +312,17 @@ bool isEnabled(const QLoggingCategory& category, QtMsgType type) {
     return false;
 }
 
+thread_local bool writingOwnRecord = false;
+
 void writeRecord(QtMsgType type, const QString& typeName, const QString& text, const char* file,
                  const char* function, int line) {
     QLoggingCategory& category = categoryFor(typeName);
     if (!isEnabled(category, type)) return;
     // Straight to the message handler: the text needs no printf round trip.
     const QMessageLogContext context(file, line, function, category.categoryName());
+    writingOwnRecord = true;
     qt_message_output(type == QtFatalMsg ? QtCriticalMsg : type, context, text);
+    writingOwnRecord = false;
 }
 
 // A system-log record's text, "[%s] %{public}s [%s:%ld]": category, message,
@@ -541,5 +545,7 @@ QFuture<void> logAsync(const QString& typeName, const QString& message, LogCateg
 void systemRecord(QtMsgType type, const QString& typeName, const QString& text) {
     writeRecord(type, typeName, text, nullptr, nullptr, 0);
 }
+
+bool isOwnSystemRecord() { return writingOwnRecord; }
 
 }  // namespace logging

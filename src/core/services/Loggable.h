@@ -120,6 +120,9 @@ private:
 // One record straight to the system log under "<subsystem>.<typeName>", past
 // the level gates (the file log reports its own problems this way).
 void systemRecord(QtMsgType type, const QString& typeName, const QString& text);
+// Whether the message Qt is handling on this thread is one of the records
+// above (which reach the file on their own), rather than Qt's own.
+bool isOwnSystemRecord();
 }  // namespace logging
 
 // Mix-in for every component that logs. The caller's file, function and line

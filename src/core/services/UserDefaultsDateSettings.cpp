@@ -10,18 +10,24 @@ UserDefaults& UserDefaultsDateSettings::defaults() const {
 }
 
 qint64 UserDefaultsDateSettings::dueSoonDays() const {
+    // A whole number, a real (its whole part) or a flag; anything else is
+    // ignored by the typed read, which logs it.
     const UserDefaults& store = defaults();
-    if (const auto whole = store.integerValue(dueSoonDaysKey); whole) return *whole;
-    if (const auto real = store.realValue(dueSoonDaysKey); real) {
+    const std::optional<QVariant> stored = store.objectForKey(dueSoonDaysKey);
+    if (!stored) return 0;
+    switch (stored->metaType().id()) {
+    case QMetaType::LongLong: return stored->toLongLong();
+    case QMetaType::Double: {
         // The whole part, kept within range (a stored NaN or huge number is not a day count).
-        const double days = std::trunc(*real);
+        const double days = std::trunc(stored->toDouble());
         if (std::isnan(days)) return 0;
         if (days >= double(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
         if (days <= double(std::numeric_limits<qint64>::min())) return std::numeric_limits<qint64>::min();
         return qint64(days);
     }
-    if (const auto flag = store.boolValue(dueSoonDaysKey); flag) return *flag ? 1 : 0;
-    return 0;
+    case QMetaType::Bool: return stored->toBool() ? 1 : 0;
+    default: return store.integerValue(dueSoonDaysKey).value_or(0);
+    }
 }
 
 QString UserDefaultsDateSettings::dueSoonTime() const {

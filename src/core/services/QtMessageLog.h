@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Sends Qt's own warnings and errors to the file log as well: those of Qt
+// itself and of code that logs through a Qt category of its own (the
+// preferences, say). The program's own records already reach the file and
+// are not written twice. The handler found before stays in place and still
+// receives every message.
+class QtMessageLog {
+public:
+    QtMessageLog() = delete;
+
+    // Installs the handler once; later calls do nothing.
+    static void install();
+    // Puts back the handler found at install() (tests).
+    static void uninstall();
+};
