@@ -258,7 +258,8 @@ TEST_F(QuickEntryEndToEnd, TheDefaultSourceIsNamedUnderThePicker) {
         QString caption;
     };
     const Case cases[] = {
-        {true, true, {}, QStringLiteral("Default: Reminders, list \u201CMaison & Jard\u00EDn\u201D")},
+        // The typed line names the project Errands: the task goes to a new list of that name.
+        {true, true, {}, QStringLiteral("Default: Reminders, new list \u201CErrands\u201D")},
         {true, true, QStringLiteral("Plain Text"), QStringLiteral("Default: Plain Text")},
         {false, false, {}, QStringLiteral("Default: Plain Text")},
         {false, true, QStringLiteral("Reminders"), QStringLiteral("Default: Plain Text")},
@@ -285,6 +286,27 @@ TEST_F(QuickEntryEndToEnd, TheDefaultSourceIsNamedUnderThePicker) {
         EXPECT_EQ(caption->text().section(QLatin1Char(','), 0, 0),
                   QStringLiteral("Default: ") + taskManagerTypeText(form->state().selectedTaskManager()));
     }
+
+    // The caption follows the project typed and the lists as they are now.
+    UserDefaults::standard().removeObject(TaskConfirmationState::defaultTaskManagerKey);
+    TaskManagerFactory::setTaskSourceConfiguration({false, true, true});
+    runAll();
+    QLineEdit* project = form->projectField()->lineEdit();
+    project->setFocus();
+    project->selectAll();
+    QTest::keyClick(project, Qt::Key_Backspace);
+    EXPECT_EQ(caption->text(), QStringLiteral("Default: Reminders, list \u201CMaison & Jard\u00EDn\u201D"));
+    QTest::keyClicks(project, QStringLiteral("Work"));
+    EXPECT_EQ(caption->text(), QStringLiteral("Default: Reminders, list \u201CWork\u201D"));
+    project->selectAll();
+    QTest::keyClick(project, Qt::Key_Backspace);
+    // Another client syncs a list that sorts first: "Default" now sends the
+    // task there, and the caption says so.
+    ASSERT_TRUE(QDir().mkpath(remindersRoot + QStringLiteral("/a-list")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption->text().contains(QStringLiteral("a-list")); }, 5000))
+        << caption->text().toStdString();
+    EXPECT_EQ(caption->text(), QStringLiteral("Default: Reminders, list \u201Ca-list\u201D"));
+    EXPECT_EQ(form->taskManagerPicker()->accessibleDescription(), caption->text());
     form->reject();
     runAll();
 }

@@ -104,8 +104,15 @@ QString TaskConfirmationState::defaultSourceCaption() const {
     const TaskManagerType source = defaultSourceFor(m_enabledTaskSources);
     QString caption = QStringLiteral("Default: ") + taskManagerTypeText(source);
     if (source == TaskManagerType::reminders) {
-        if (const auto* reminders = dynamic_cast<const RemindersTaskManager*>(TaskManagerFactory::manager(source)))
-            caption += QStringLiteral(", list \u201C%1\u201D").arg(reminders->listTitleForNewTasks());
+        // The list this task would go to now: the one its project names (made
+        // when missing), else the store's default, read afresh each time.
+        if (const auto* reminders = dynamic_cast<const RemindersTaskManager*>(TaskManagerFactory::manager(source))) {
+            const std::optional<QString> project = m_editedTask.toParsedTask().project;
+            bool isNewList = false;
+            const QString title = reminders->listTitleForTask(project, &isNewList);
+            caption += (isNewList ? QStringLiteral(", new list \u201C%1\u201D") : QStringLiteral(", list \u201C%1\u201D"))
+                           .arg(title);
+        }
     }
     return caption;
 }

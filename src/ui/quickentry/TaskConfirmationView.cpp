@@ -1,6 +1,8 @@
 #include "ui/quickentry/TaskConfirmationView.h"
 
 #include "core/quickentry/TaskConfirmationState.h"
+#include "core/sources/TaskManagerFactory.h"
+#include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/ShortcutTable.h"
 #include "platform/UserDefaults.h"
 #include "ui/quickentry/AutocompleteTextField.h"
@@ -11,6 +13,8 @@
 #include "ui/quickentry/ProminentButton.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -132,7 +136,17 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     connect(m_state, &TaskConfirmationState::editedTaskChanged, this, [this] {
         syncFields();
         syncCreateButton();
+        syncCaption();  // a project typed names the list the task goes to
     });
+    // A list made or renamed elsewhere while the form is open can change
+    // where "Default" sends the task.
+    if (const auto* reminders =
+            dynamic_cast<const RemindersTaskManager*>(TaskManagerFactory::manager(TaskManagerType::reminders))) {
+        m_storeWatcher = new QFileSystemWatcher(this);
+        const QString location = reminders->eventStore().location();
+        if (QFileInfo(location).isDir()) m_storeWatcher->addPath(location);
+        connect(m_storeWatcher, &QFileSystemWatcher::directoryChanged, this, &TaskConfirmationView::syncCaption);
+    }
     connect(m_state, &TaskConfirmationState::isCreatingChanged, this, &TaskConfirmationView::syncCreateButton);
     connect(m_state, &TaskConfirmationState::errorMessageChanged, this, &TaskConfirmationView::syncError);
     connect(m_state, &TaskConfirmationState::metadataChanged, this, &TaskConfirmationView::syncMetadata);
@@ -218,10 +232,16 @@ void TaskConfirmationView::syncFields() {
     }
 }
 
+void TaskConfirmationView::syncCaption() {
+    const QString caption = m_state->defaultSourceCaption();
+    if (m_defaultCaption->text() == caption) return;
+    m_defaultCaption->setText(caption);
+    m_picker->setAccessibleDescription(caption);
+}
+
 void TaskConfirmationView::syncMetadata() {
     // The lists are known once the source's metadata is read.
-    m_defaultCaption->setText(m_state->defaultSourceCaption());
-    m_picker->setAccessibleDescription(m_defaultCaption->text());
+    syncCaption();
     m_project->setSuggestions(m_state->projectSuggestions());
     m_tag->setSuggestions(m_state->tagSuggestions());
     m_project->setLoading(m_state->isLoadingMetadata());

@@ -19,6 +19,8 @@ class TaskConfirmationState;
 // organization with project and tag suggestions of the chosen source), an
 // error box, and Cancel (Ctrl+Esc, Escape) and Create Task (Ctrl+Return).
 // Closes itself and emits taskCreated() once the task exists.
+class QFileSystemWatcher;
+
 class TaskConfirmationView : public QDialog {
     Q_OBJECT
 public:
@@ -48,6 +50,8 @@ private:
     void rebuildPicker();
     void syncFields();
     void syncMetadata();
+    // Where "Default" sends the task, under the picker and as its description.
+    void syncCaption();
     void syncCreateButton();
     void syncError();
 
@@ -63,5 +67,6 @@ private:
     ErrorBox* m_error;
     QPushButton* m_cancel;
     QPushButton* m_create;
+    QFileSystemWatcher* m_storeWatcher = nullptr;
     bool m_appeared = false;
 };
