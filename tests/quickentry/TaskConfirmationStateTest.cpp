@@ -228,9 +228,9 @@ TEST_F(QuickEntryTest, ARefusedPermissionOrAFailingSourceIsShownAndTheEditsStay)
     state.createTask();
     settle();
     EXPECT_EQ(state.errorMessage(), QStringLiteral("Failed to create task: Permission denied for Reminders. Please "
-                                                   "grant access in the Permissions menu."));
+                                                   "grant access in Settings \u2192 Task Managers."));
     EXPECT_EQ(spoken().last(),
-              "Error creating task: Permission denied for Reminders. Please grant access in the Permissions menu.");
+              "Error creating task: Permission denied for Reminders. Please grant access in Settings \u2192 Task Managers.");
     EXPECT_TRUE(reminders.created.isEmpty());
     EXPECT_FALSE(state.isCreating());
     EXPECT_TRUE(state.canCreate());

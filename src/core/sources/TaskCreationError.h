@@ -18,7 +18,7 @@ public:
     // The source named refused access when asked.
     static TaskCreationError permissionDeniedFor(const QString& managerName) {
         return TaskCreationError(permissionDenied, QStringLiteral("Permission denied for ") + managerName +
-                                                       QStringLiteral(". Please grant access in the Permissions menu."));
+                                                       QStringLiteral(". Please grant access in Settings \u2192 Task Managers."));
     }
 
     Kind kind() const { return Kind(code()); }

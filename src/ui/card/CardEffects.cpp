@@ -114,7 +114,7 @@ QString sourceDescription(const WorkItem& task) {
     if (dynamic_cast<const OmniFocusTask*>(&task))
         return QStringLiteral("This task is managed by OmniFocus");
     if (dynamic_cast<const ReminderWorkItem*>(&task))
-        return QStringLiteral("This task is managed by Reminders");
+        return QStringLiteral("This task is managed in the Reminders Folder");
     if (dynamic_cast<const PlainTextWorkItem*>(&task))
         return QStringLiteral("This task is stored as plain text within Brevant");
     if (dynamic_cast<const BaseWorkItem*>(&task))

@@ -226,7 +226,7 @@ QWidget* TaskManagerSettingsPane::buildSourcesSection(QWidget* page) {
     };
     const QList<CardInfo> infos{
         {TaskManagerType::omniFocus, QStringLiteral("OmniFocus"),
-         QStringLiteral("Sync tasks with OmniFocus Pro via AppleScript (requires OmniFocus Pro)"), true, true},
+         QStringLiteral("Sync tasks with OmniFocus Pro through the script runner (requires OmniFocus Pro)"), true, true},
         {TaskManagerType::reminders, QStringLiteral("Reminders Folder"),
          QStringLiteral("Sync tasks with the reminders folder (requires permission)"), true, false},
         {TaskManagerType::plainText, QStringLiteral("Plain Text Tasks"),
@@ -591,7 +591,7 @@ QWidget* TaskManagerSettingsPane::buildQuickEntrySection(QWidget* page) {
     auto* shortcutRow = new QHBoxLayout(shortcut);
     shortcutRow->setContentsMargins(16, 16, 16, 16);
     shortcutRow->setSpacing(16);
-    shortcutRow->addWidget(iconLabel(QStringLiteral("command"), 22, blue, shortcut, 36, PaneColours::withAlpha(blue, 0.12)));
+    shortcutRow->addWidget(iconLabel(QStringLiteral("keyboard"), 22, blue, shortcut, 36, PaneColours::withAlpha(blue, 0.12)));
     auto* shortcutTexts = new QVBoxLayout;
     shortcutTexts->setSpacing(4);
     shortcutTexts->addWidget(SettingsStyle::label(QStringLiteral("Quick Add Shortcut: Ctrl+N"),
