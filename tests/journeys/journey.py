@@ -882,6 +882,22 @@ def drag_card(app, title, column):
     wait_card_in(app, title, column)
 
 
+def complete_repeating_card(app, title):
+    """Drags the card of a repeating task onto Done: at once, with no
+    refresh, the occurrence done is a completed card there and the series is
+    back in To Do, open. Returns the spoken labels of the two cards."""
+    drag(card(app, title), column_drop_area(app, "Done"))
+    wait_for(lambda: sorted(column_of(app, title)) == ["Done", "To Do"],
+             what=f"{title!r} done in Done and open again in To Do (now in {column_of(app, title)})")
+    labels = {}
+    for column in ("Done", "To Do"):
+        labels[column] = name_of(app.find("list item", predicate=lambda a: is_card_of(name_of(a), title),
+                                          within=column_list(app, column), showing=False))
+    check(labels["Done"].startswith(title + ", completed,"), f"the occurrence done: {labels['Done']!r}")
+    check("completed" not in labels["To Do"], f"the series: {labels['To Do']!r}")
+    return labels
+
+
 def database_rows(profile, sql, params=()):
     """Rows of a query on the board database, read-only (the application may
     be running)."""

@@ -1,9 +1,10 @@
 """Reminders through a real CalDAV server: Radicale on 127.0.0.1 and the
 reminders folder paired with it by vdirsyncer, as a user sets it up. Tasks
 made on the server reach the board after a sync and a refresh; completions
-(a weekly repeating one too), renames and priorities made on the board
+(a weekly repeating one too: on the board at once the occurrence done in
+Done and the series back in To Do), renames and priorities made on the board
 reach the server with every other property kept; a server change reaches the
-board; edits made while vdirsyncer syncs in a loop are all synced, with no
+board; a series stored with an edited occurrence shows as its series; edits made while vdirsyncer syncs in a loop are all synced, with no
 half-written or temporary file and no duplicate on either side; a list made
 on the server becomes a list of the app.
 
@@ -82,10 +83,13 @@ def components(text):
 
 
 def todo_of(text):
-    """The properties of the one VTODO of an iCalendar object."""
+    """The properties of the task of an iCalendar object: its one VTODO, or
+    the master of a series stored with its edited occurrences (VTODOs of the
+    same UID with a RECURRENCE-ID)."""
     todos = components(text).get("VTODO", [])
-    check(len(todos) == 1, f"{len(todos)} VTODOs in:\n{text}")
-    return todos[0]
+    masters = [t for t in todos if value(t, "RECURRENCE-ID") is None]
+    check(len(masters) == 1 and len({value(t, "UID") for t in todos}) == 1, f"{len(todos)} VTODOs in:\n{text}")
+    return masters[0]
 
 
 def value(properties, name):
@@ -499,7 +503,12 @@ def steps(j, server):
     set_priority(app, "Pay rent", 3)
     rename(app, "Pay rent", "Pay the rent")
     reveal(app, "Water the plants")
-    journey.drag_card(app, "Water the plants", "Done")
+    # At once, with no refresh: the occurrence done in Done, the series
+    # back in To Do, open and due a week later.
+    labels = journey.complete_repeating_card(app, "Water the plants")
+    next_week = today + timedelta(days=7)
+    check(f"due {next_week.strftime('%b')} {next_week.day}, {next_week.year}" in labels["To Do"],
+          f"the series on the board: {labels['To Do']!r}")
     wait_for(lambda: (value(local_todo(j, "Buy milk") or [], "STATUS") == "COMPLETED" and
                       value(local_todo(j, "Pay the rent") or [], "PRIORITY") == "2" and
                       len(local_todos(j, "Water the plants")) == 2),
@@ -544,6 +553,27 @@ def steps(j, server):
     refresh(app)
     journey.wait_card_in(app, "Call mom tonight", "To Do")
     check(not journey.column_of(app, "Call mom"), "the old name stayed on the board")
+
+    # A weekly task with one occurrence edited on the phone, stored as some
+    # clients do: the series and the edited occurrence in one file, one UID.
+    bins_day = today + timedelta(days=2)
+    bins = "\r\n".join([
+        "BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Journey Phone//Reminders 1.0//EN",
+        "BEGIN:VTODO", "UID:bins@phone.example", "DTSTAMP:20240105T090000Z", "SUMMARY:Put the bins out",
+        f"DTSTART;VALUE=DATE:{day_text(bins_day)}", f"DUE;VALUE=DATE:{day_text(bins_day)}", "RRULE:FREQ=WEEKLY",
+        "STATUS:NEEDS-ACTION", "END:VTODO",
+        "BEGIN:VTODO", "UID:bins@phone.example", "DTSTAMP:20240106T090000Z", "SUMMARY:Put the bins out (Tuesday)",
+        f"RECURRENCE-ID;VALUE=DATE:{day_text(bins_day + timedelta(days=7))}",
+        f"DUE;VALUE=DATE:{day_text(bins_day + timedelta(days=8))}", "STATUS:NEEDS-ACTION", "END:VTODO",
+        "END:VCALENDAR"]) + "\r\n"
+    server.put("errands", "bins.ics", bins)
+    sync.sync()
+    refresh(app)
+    journey.wait_card_in(app, "Put the bins out", "To Do")
+    check(not journey.column_of(app, "Put the bins out (Tuesday)"), "the edited occurrence shown as a task")
+    bins_files = [text for text in local_files(j).values() if "bins@phone.example" in text]
+    check(len(bins_files) == 1 and bins_files[0].count("BEGIN:VTODO") == 2 and "RECURRENCE-ID" in bins_files[0],
+          f"the series with its edited occurrence in the folder: {bins_files}")
 
     # 6. Edits on the board while vdirsyncer syncs in a loop beside it.
     folders = [entry.path for entry in os.scandir(j.profile.reminders) if entry.is_dir()]

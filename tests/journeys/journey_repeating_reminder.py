@@ -75,7 +75,8 @@ def run(j):
     app = j.start()
     journey.complete_first_run(app, ("Plain Text Tasks", "Reminders Integration"))
     journey.wait_card_in(app, TITLE, "To Do")
-    journey.drag_card(app, TITLE, "Done")
+    labels = journey.complete_repeating_card(app, TITLE)
+    j.note(f"cards after the completion: {labels}")
 
     def settled():
         files = reminder_files(j)
