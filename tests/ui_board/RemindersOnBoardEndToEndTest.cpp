@@ -223,3 +223,47 @@ TEST_F(RemindersOnBoard, AChangeToAReminderDeletedElsewhereTakesItsCardOffTheBoa
     EXPECT_TRUE(liveBoard().task(QStringLiteral("reminder_r3")));
     EXPECT_TRUE(stored(QStringLiteral("reminder_r3")));
 }
+
+// A list folder that is no longer a folder, replaced by a file or moved away
+// (a sync tool at work), says nothing of whether its reminders were deleted:
+// completing one fails, its card goes back where it was and stays stored
+// there, and the user is told.
+TEST_F(RemindersOnBoard, AListFolderNoLongerThereIsAFailedWriteNotADeletion) {
+    struct Fault {
+        const char* name;
+        bool leaveAFile;
+    };
+    for (const Fault& fault : {Fault{"replaced by a file", true}, Fault{"moved away", false}}) {
+        SCOPED_TRACE(fault.name);
+        ASSERT_TRUE(QDir().mkpath(list));
+        write(QStringLiteral("r1.ics"), "UID:r1\r\nSUMMARY:Buy milk\r\n");
+        start();
+        const QUuid toDo = column(ColumnType::queue);
+        const QUuid done = column(ColumnType::completed);
+        ASSERT_EQ(shown(toDo), QStringList{QStringLiteral("reminder_r1")});
+        const QString aside = m_env->root() + QStringLiteral("/chores-aside");
+        ASSERT_TRUE(QDir().rename(list, aside));
+        if (fault.leaveAFile) {
+            QFile file(list);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a folder");
+        }
+        toasts.clear();
+
+        drag(QStringLiteral("reminder_r1"), toDo, done);
+        ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !toasts.isEmpty(); }, 10000));
+        EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("Could not complete \u201CBuy milk\u201D")))
+            << toasts.last().toStdString();
+        ASSERT_TRUE(liveBoard().task(QStringLiteral("reminder_r1")));
+        EXPECT_FALSE(liveBoard().task(QStringLiteral("reminder_r1"))->isComplete());
+        EXPECT_EQ(shown(toDo), QStringList{QStringLiteral("reminder_r1")});
+        EXPECT_TRUE(shown(done).isEmpty());
+        liveBoard().persistenceQueue().waitUntilIdle();
+        ASSERT_TRUE(stored(QStringLiteral("reminder_r1")));
+        EXPECT_EQ(stored(QStringLiteral("reminder_r1"))->columnId, toDo);
+
+        stop();
+        QFile::remove(list);
+        ASSERT_TRUE(QDir(aside).removeRecursively());
+    }
+}

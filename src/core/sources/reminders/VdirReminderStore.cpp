@@ -342,6 +342,20 @@ bool VdirReminderStore::knowsAbsent(const QString& identifier) const {
     // A file that cannot be read may be the reminder asked for: only a store
     // read whole can tell that it is gone.
     if (identifier.isEmpty() || authorizationStatus() != fullAccess) return false;
+    // Nor can a list folder the reminder was read from that is no longer a
+    // folder that can be listed (a sync tool replacing it, say): the reminder
+    // may well be in it still.
+    QStringList foldersHeldIn;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_cache.constBegin(); it != m_cache.constEnd(); ++it)
+            if (it->reminder && it->reminder->calendarItemIdentifier == identifier)
+                foldersHeldIn.append(QFileInfo(it.key()).path());
+    }
+    for (const QString& folder : std::as_const(foldersHeldIn)) {
+        const QFileInfo info(folder);
+        if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return false;
+    }
     bool everyFileRead = false;
     for (const Reminder& reminder : allReminders({}, &everyFileRead)) {
         if (reminder.calendarItemIdentifier == identifier) return false;

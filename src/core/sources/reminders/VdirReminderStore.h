@@ -53,7 +53,8 @@ public:
     QFuture<std::optional<QList<Reminder>>> fetchCompletedReminders(const QDateTime& start, const QDateTime& end,
                                                                    const QList<ReminderList>& lists) override;
     std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const override;
-    // With full access, every reminder file read and none of them has it.
+    // With full access, every reminder file read, the list folders it was
+    // read from still folders that can be listed, and none of them has it.
     bool knowsAbsent(const QString& identifier) const override;
 
     Reminder newReminder() override;
