@@ -11,6 +11,14 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcUserDefaults, "net.maelbrook.apps.Brevant.UserDefaults")
 
 namespace {
@@ -207,25 +215,88 @@ void UserDefaults::resetStandard(const QString& filePath) {
     instance = std::make_unique<UserDefaults>(filePath.isEmpty() ? AppPaths::preferencesFile() : filePath);
 }
 
+namespace {
+
+// Line and column (both from 1) of a byte offset into a UTF-8 text.
+std::pair<int, int> lineAndColumn(const QByteArray& bytes, qsizetype offset) {
+    offset = std::clamp<qsizetype>(offset, 0, bytes.size());
+    const QByteArrayView before(bytes.constData(), offset);
+    const int line = int(before.count('\n')) + 1;
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    return {line, int(QString::fromUtf8(before.sliced(lineStart)).size()) + 1};
+}
+
+QString fileKindText(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+}  // namespace
+
 void UserDefaults::load() {
-    QFile file(m_path);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setAside(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+    const QByteArray nativePath = QFile::encodeName(m_path);
+    // Opened without waiting, so a named pipe or a device at the path cannot
+    // hold up the start; only a regular file of a sane size is read.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return;
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
+        if (errno == ENXIO) {
+            // A socket, or a pipe nobody writes to: not a file to read.
+            leaveAlone(LoadProblem::Kind::notRegularFile, QStringLiteral("is not a regular file (%1)").arg(reason));
+            return;
+        }
+        setAside(LoadProblem::Kind::unreadable, QStringLiteral("cannot be read (%1)").arg(reason));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    struct stat status{};
+    const bool statted = ::fstat(fd, &status) == 0;
+    if (!statted || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        leaveAlone(LoadProblem::Kind::notRegularFile,
+                   QStringLiteral("is %1, not a regular file").arg(statted ? fileKindText(status.st_mode)
+                                                                             : QStringLiteral("unknown")));
+        return;
+    }
+    if (status.st_size > maxFileSize) {
+        ::close(fd);
+        leaveAlone(LoadProblem::Kind::tooLarge, QStringLiteral("is %1 bytes, more than the %2 MB a preferences file may have")
+                                                    .arg(qint64(status.st_size))
+                                                    .arg(maxFileSize / (1024 * 1024)));
+        return;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setAside(LoadProblem::Kind::unreadable, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+        return;
+    }
+    // A file that grows while it is read is still read only up to the cap.
+    const QByteArray bytes = file.read(maxFileSize + 1);
     const bool readFailed = file.error() != QFileDevice::NoError;
     const QString readError = file.errorString();
     file.close();
     if (readFailed) {
-        setAside(QStringLiteral("cannot be read (%1)").arg(readError));
+        setAside(LoadProblem::Kind::unreadable, QStringLiteral("cannot be read (%1)").arg(readError));
+        return;
+    }
+    if (bytes.size() > maxFileSize) {
+        leaveAlone(LoadProblem::Kind::tooLarge, QStringLiteral("is more than the %1 MB a preferences file may have")
+                                                    .arg(maxFileSize / (1024 * 1024)));
         return;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        setAside(QStringLiteral("is damaged (%1)").arg(error.errorString()));
+        QString detail = QStringLiteral("it does not hold a JSON object");
+        if (error.error != QJsonParseError::NoError) {
+            const auto [line, column] = lineAndColumn(bytes, error.offset);
+            detail = QStringLiteral("%1 at line %2, column %3").arg(error.errorString()).arg(line).arg(column);
+        }
+        setAside(LoadProblem::Kind::damaged, QStringLiteral("is damaged (%1)").arg(detail), detail);
         return;
     }
     m_asRead = doc.object();
@@ -240,16 +311,29 @@ void UserDefaults::load() {
     }
 }
 
+// Something at the path that is not a preferences file to read: it is not
+// read, moved or written over; this run keeps its changes in memory.
+void UserDefaults::leaveAlone(LoadProblem::Kind kind, const QString& problem) {
+    m_keepFile = true;
+    m_loadProblem = LoadProblem{kind, problem, {}, {}};
+    qCWarning(lcUserDefaults,
+              "Preferences file %s %s; it is left as it is and starting with default preferences, "
+              "which are not saved over it",
+              qPrintable(m_path), qPrintable(problem));
+}
+
 // Keeps a file that could not be used for inspection and starts afresh rather
 // than fail. When it cannot be moved, nothing is written over it.
-void UserDefaults::setAside(const QString& problem) {
+void UserDefaults::setAside(LoadProblem::Kind kind, const QString& problem, const QString& parserMessage) {
     const QString stamped = m_path + QStringLiteral(".corrupt-") +
                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // A file kept aside earlier in the same second stays: the new one gets a number.
     QString aside = stamped;
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = stamped + QLatin1Char('-') + QString::number(n);
+    m_loadProblem = LoadProblem{kind, problem, {}, parserMessage};
     if (QFile::rename(m_path, aside)) {
+        m_loadProblem->keptAs = aside;
         qCWarning(lcUserDefaults, "Preferences file %s %s; kept as %s, starting with empty preferences",
                   qPrintable(m_path), qPrintable(problem), qPrintable(aside));
         return;

@@ -70,6 +70,21 @@ public:
     void setData(const QString& key, const QByteArray& value) { setValue(key, value); }
     void removeObject(const QString& key);
 
+    // Why the file was not read at start; none when it was read or absent.
+    struct LoadProblem {
+        enum class Kind { notRegularFile, tooLarge, unreadable, damaged };
+        Kind kind;
+        // What is wrong with the file, in words ("is a named pipe, not a regular file").
+        QString problem;
+        // Where the file was moved aside; empty when it was left in place.
+        QString keptAs;
+        // What the JSON parser said, with line and column; empty unless damaged.
+        QString parserMessage;
+    };
+    const std::optional<LoadProblem>& loadProblem() const { return m_loadProblem; }
+    // A larger file is not read (nor written over).
+    static constexpr qint64 maxFileSize = 10 * 1024 * 1024;
+
     QStringList keys() const;
     // Writes the store now; answers whether the file was written.
     bool synchronize();
@@ -82,7 +97,8 @@ private:
     // The value when it has one of the types; another type is logged once per key.
     std::optional<QVariant> valueOfType(const QString& key, std::initializer_list<int> types,
                                         const char* expected) const;
-    void setAside(const QString& problem);
+    void setAside(LoadProblem::Kind kind, const QString& problem, const QString& parserMessage = {});
+    void leaveAlone(LoadProblem::Kind kind, const QString& problem);
     bool saveLocked();
 
     QString m_path;
@@ -93,4 +109,5 @@ private:
     // The file could be neither read nor moved aside: it is left as it is.
     bool m_keepFile = false;
     mutable QSet<QString> m_reportedTypes;
+    std::optional<LoadProblem> m_loadProblem;
 };

@@ -68,6 +68,12 @@ TEST(UserDefaults, CorruptFileIsKeptAsideAndStoreStartsEmpty) {
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains("damaged")) << warnings[0].toStdString();
+    // What the parser said, with where, is kept for the user.
+    ASSERT_TRUE(d.loadProblem().has_value());
+    EXPECT_EQ(d.loadProblem()->kind, UserDefaults::LoadProblem::Kind::damaged);
+    EXPECT_TRUE(d.loadProblem()->parserMessage.contains("at line 1, column "))
+        << d.loadProblem()->parserMessage.toStdString();
+    EXPECT_TRUE(d.loadProblem()->keptAs.contains("prefs.json.corrupt-"));
     // The store works normally afterwards.
     d.setBool("b", true);
     EXPECT_EQ(UserDefaults(path).boolValue("b"), true);
@@ -90,20 +96,23 @@ QStringList warningsWhile(const std::function<void()>& work) {
 
 // A preferences file that exists but cannot be read is never replaced by a
 // store that started empty: it is kept aside, or else left alone.
-TEST(UserDefaults, UnreadableFileIsKeptAsideAndNotOverwritten) {
+TEST(UserDefaults, SomethingElseThanAFileIsLeftAloneAndNotOverwritten) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/prefs.json";
-    ASSERT_TRUE(QDir().mkpath(path + "/inside"));  // something that exists and cannot be read as a file
+    ASSERT_TRUE(QDir().mkpath(path + "/inside"));  // something that exists and is not a file to read
     std::unique_ptr<UserDefaults> d;
     const QStringList warnings = warningsWhile([&] { d = std::make_unique<UserDefaults>(path); });
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains("cannot be read")) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains("kept as")) << warnings[0].toStdString();
-    const QStringList aside = QDir(dir.path()).entryList({"prefs.json.corrupt-*"});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/" + aside[0] + "/inside"));
+    EXPECT_TRUE(warnings[0].contains("is a folder, not a regular file")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("not saved over it")) << warnings[0].toStdString();
+    ASSERT_TRUE(d->loadProblem().has_value());
+    EXPECT_EQ(d->loadProblem()->kind, UserDefaults::LoadProblem::Kind::notRegularFile);
+    EXPECT_TRUE(d->loadProblem()->keptAs.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({"prefs.json.corrupt-*"}).isEmpty());
     d->setBool("b", true);
-    EXPECT_EQ(UserDefaults(path).boolValue("b"), true);
+    EXPECT_EQ(d->boolValue("b"), true);
+    EXPECT_FALSE(d->synchronize());
+    EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
 }
 
 TEST(UserDefaults, UnreadableFileThatCannotBeMovedIsLeftAlone) {

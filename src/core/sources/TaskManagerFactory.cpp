@@ -171,9 +171,12 @@ bool TaskManagerFactory::shouldShowOnboardingMainActor() {
     // A finished guide stays finished while the board is still empty (a
     // user with no tasks yet); only a board database made by this very
     // start (a new or lost one) brings it back.
-    const bool firstRun = isFirstRun();
     const std::function<bool()>& existed = storage().databaseExistedBeforeThisStart;
     const bool newDatabase = !(existed ? existed() : true);
+    // Preferences that could not be read have lost the guide's flag, not
+    // its answer: a board kept from an earlier start had the guide done.
+    const bool preferencesLost = UserDefaults::standard().loadProblem().has_value();
+    const bool firstRun = isFirstRun() && (newDatabase || !preferencesLost);
     const bool result = firstRun || newDatabase;
     debug(QStringLiteral("shouldShowOnboardingMainActor calculation: isFirstRun = %1, newDatabase = %2, result = %3")
               .arg(logging::boolText(firstRun), logging::boolText(newDatabase), logging::boolText(result)));

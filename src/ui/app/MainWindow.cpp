@@ -13,10 +13,12 @@
 #include "core/sources/TaskRepository.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/StringTables.h"
 #include "platform/Workspace.h"
 #include "ui/app/AboutWindow.h"
 #include "ui/app/ContentView.h"
+#include "ui/app/PreferencesNotice.h"
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/board/WIPGaugeView.h"
 #include "ui/common/SavingBadge.h"
@@ -93,7 +95,12 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous()) m_app.mainWindowAppeared();
+    if (event->spontaneous()) return;
+    m_app.mainWindowAppeared();
+    if (!m_preferencesNoticeShown) {
+        m_preferencesNoticeShown = true;
+        PreferencesNotice::showIfNeeded(UserDefaults::standard(), this);
+    }
 }
 
 void MainWindow::buildToolbar() {

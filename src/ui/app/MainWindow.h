@@ -71,4 +71,5 @@ private:
     ToastOverlay* m_toast = nullptr;
     SavingBadge* m_savingBadge = nullptr;
     QPointer<QDialog> m_firstRun;
+    bool m_preferencesNoticeShown = false;
 };
