@@ -255,4 +255,53 @@ TEST_F(ImportSheet, CtrlReturnPreviewsFromTheEditorThenImports) {
     EXPECT_EQ(plainTextTasks().size(), 1);
 }
 
+
+// A line without a name makes no task, whatever marks it carries.
+TEST_F(ImportSheet, LinesWithoutANameAreSkipped) {
+    struct Case {
+        const char* text;
+        int tasks;
+    };
+    const Case cases[] = {{"- [ ]", 0}, {"- [x]   ", 0}, {"- [ ] #only", 0}, {"- [ ]\n- [ ] Real one\n-", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Pasteboard::shared().setText(QString::fromUtf8(c.text));
+        auto sheet = openImportSheet();
+        ASSERT_TRUE(sheet->isPreviewMode());
+        EXPECT_EQ(sheet->summaryLabel()->text(), QStringLiteral("%1 tasks found").arg(c.tasks));
+        EXPECT_EQ(sheet->importButton()->isEnabled(), c.tasks > 0);
+        if (c.tasks == 0) continue;
+        QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(sheet->importedCount(), c.tasks);
+        const QList<WorkItemPtr> tasks = plainTextTasks();
+        ASSERT_EQ(tasks.size(), c.tasks);
+        EXPECT_EQ(tasks.first()->name(), "Real one");
+        pressOk(sheet->confirmation());
+    }
+}
+
+// Ctrl+V in the text area reads the clipboard bounded, off the editor: a
+// text past the limit is refused with the sheet's message, the editor keeps
+// what it had, and the clipboard's text is never inserted in part.
+TEST_F(ImportSheet, CtrlVOfAnOverLongTextIsRefusedBeforeTheEditor) {
+    auto sheet = openImportSheet();
+    ASSERT_FALSE(sheet->isPreviewMode());
+    sheet->inputEditor()->setFocus();
+    sheet->inputEditor()->setPlainText(QStringLiteral("- [ ] Kept\n"));
+    sheet->inputEditor()->moveCursor(QTextCursor::End);
+    Pasteboard::shared().setText(QString(TaskImportView::maxInputLength + 1, QLatin1Char('a')));
+    QTest::keyClick(sheet->inputEditor(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(sheet->inputEditor()->toPlainText(), "- [ ] Kept\n");
+    EXPECT_TRUE(sheet->inputMessage()->isVisible());
+    EXPECT_TRUE(sheet->inputMessage()->text().startsWith("This text is too long to import"))
+        << sheet->inputMessage()->text().toStdString();
+
+    Pasteboard::shared().setText(QStringLiteral("- [ ] Pasted"));
+    QTest::keyClick(sheet->inputEditor(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(sheet->inputEditor()->toPlainText(), "- [ ] Kept\n- [ ] Pasted");
+}
+
 }  // namespace

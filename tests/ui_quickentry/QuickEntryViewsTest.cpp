@@ -8,6 +8,7 @@
 #include "ui/quickentry/GrowingTextEdit.h"
 #include "ui/quickentry/QuickTaskEntryView.h"
 #include "ui/quickentry/TaskConfirmationView.h"
+#include "platform/Pasteboard.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -231,4 +232,29 @@ TEST_F(ViewsTest, CtrlReturnParsesAndACreatedTaskClosesBothDialogs) {
     ASSERT_EQ(plainText.created.size(), 1);
     EXPECT_EQ(plainText.created.first().tags, QStringList{"health"});
     EXPECT_EQ(spoken().last(), "Task 'Call the dentist' created successfully");
+}
+
+// Ctrl+V of a text far longer than a task never reaches the field: it is
+// refused at once with a message; a short one is pasted at the cursor.
+TEST_F(ViewsTest, AnOverLongPasteIsRefusedWithAMessageAndAShortOneLands) {
+    enable(false, false, true);
+    QuickTaskEntryView sheet;
+    ASSERT_TRUE(activate(&sheet));
+    ASSERT_TRUE(sheet.inputField()->hasFocus() || (sheet.inputField()->setFocus(), true));
+    Pasteboard::shared().setText(QString(1024 * 1024, QLatin1Char('a')));
+    QTest::keyClick(sheet.inputField(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(sheet.inputField()->toPlainText(), "");
+    ASSERT_TRUE(sheet.messageLabel()->isVisible());
+    EXPECT_EQ(sheet.messageLabel()->text(), QuickTaskEntryView::tooLongMessage());
+    EXPECT_TRUE(sheet.messageLabel()->text().contains("more than 10,000 characters"));
+    EXPECT_TRUE(spoken().contains(QuickTaskEntryView::tooLongMessage()));
+    EXPECT_LE(sheet.continueButton()->geometry().bottom(), sheet.height());
+
+    Pasteboard::shared().setText(QStringLiteral("Call Ann tomorrow"));
+    QTest::keyClicks(sheet.inputField(), QStringLiteral("Please "));
+    QTest::keyClick(sheet.inputField(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(sheet.inputField()->toPlainText(), "Please Call Ann tomorrow");
+    EXPECT_FALSE(sheet.messageLabel()->isVisible());
 }

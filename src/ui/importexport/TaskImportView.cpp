@@ -1,5 +1,7 @@
 #include "ui/importexport/TaskImportView.h"
 
+#include "ui/common/BoundedPaste.h"
+
 #include "core/board/BoardState.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
@@ -159,6 +161,11 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
             return reason.isEmpty();
         },
         input);
+    // The paste keys read the clipboard off the main thread, bounded, so a
+    // huge text is refused before it is fetched or laid out.
+    new BoundedPaste(
+        m_input, maxInputLength, [] { return tooLongReason(std::nullopt); },
+        [this](const QString& reason) { showInputMessage(reason); });
     m_input->setObjectName(QStringLiteral("taskInput"));
     m_input->setAccessibleName(QStringLiteral("Task input area"));
     m_input->setAccessibleDescription(QStringLiteral("Paste your tasks here. Format: - [ ] Task name"));
@@ -452,6 +459,8 @@ void TaskImportView::parseInput() {
     }
     const ParsedPlainTextTaskList list = PlainTextTaskParser().readTaskList(text);
     m_parsedTasks = list.tasks;
+    // A line with no name ("- [ ]" alone) makes no task, as in quick entry.
+    m_parsedTasks.removeIf([](const ParsedPlainTextTask& task) { return task.text.trimmed().isEmpty(); });
     m_droppedCount = list.droppedTaskLineCount;
     m_anyListLine = hasListLine(text);
     m_inputMessage->hide();

@@ -1,5 +1,7 @@
 #include "ui/quickentry/QuickTaskEntryView.h"
 
+#include "ui/common/BoundedPaste.h"
+
 #include "core/quickentry/EditableTaskData.h"
 #include "platform/Announcer.h"
 #include "platform/Scheduler.h"
@@ -10,6 +12,8 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,6 +43,14 @@ QuickTaskEntryView::QuickTaskEntryView(QWidget* parent) : QDialog(parent) {
     m_input->setAccessibleDescription(
         QStringLiteral("Enter your task description. You can include due dates, tags, and project names."));
     column->addWidget(m_input, 1);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("quickEntryMessage"));
+    m_message->setWordWrap(true);
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    m_message->hide();
+    column->addWidget(m_message);
+    m_paste = new BoundedPaste(m_input, maxInputLength, &QuickTaskEntryView::tooLongMessage,
+                               [this](const QString& reason) { showMessage(reason); });
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -58,8 +70,13 @@ QuickTaskEntryView::QuickTaskEntryView(QWidget* parent) : QDialog(parent) {
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_continue, &QPushButton::clicked, this, &QuickTaskEntryView::parseAndContinue);
     connect(m_input, &GrowingTextEdit::submitted, this, &QuickTaskEntryView::parseAndContinue);
-    connect(m_input, &QPlainTextEdit::textChanged, this,
-            [this] { m_continue->setEnabled(!trimmedInput().isEmpty()); });
+    connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
+        m_continue->setEnabled(!trimmedInput().isEmpty());
+        if (m_message->isVisible()) {
+            m_message->hide();
+            fitHeight();
+        }
+    });
     // The sheet is 150 high with three lines; it grows with the field up to
     // six lines, then the field scrolls.
     m_baseFieldHeight = m_input->heightForLines(3);
@@ -106,9 +123,27 @@ void QuickTaskEntryView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool QuickTaskEntryView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_input && event->type() == QEvent::Resize)
-        setFixedHeight(baseHeight + std::max(0, m_input->height() - m_baseFieldHeight));
+    if (watched == m_input && event->type() == QEvent::Resize) fitHeight();
     return QDialog::eventFilter(watched, event);
+}
+
+void QuickTaskEntryView::fitHeight() {
+    const int message = m_message->isVisible() ? m_message->heightForWidth(m_input->width()) + 16 : 0;
+    setFixedHeight(baseHeight + std::max(0, m_input->height() - m_baseFieldHeight) + message);
+}
+
+QString QuickTaskEntryView::tooLongMessage() {
+    return QStringLiteral("This text is too long for one task (more than %1 characters), so it was not pasted. "
+                          "To add many tasks at once, use Import Tasks.")
+        .arg(QLocale().toString(maxInputLength));
+}
+
+void QuickTaskEntryView::showMessage(const QString& text) {
+    m_message->setText(text);
+    m_message->setAccessibleName(text);
+    m_message->show();
+    fitHeight();
+    Announcer::shared().announce(text, Announcer::Priority::High);
 }
 
 void QuickTaskEntryView::paintEvent(QPaintEvent*) {

@@ -9,7 +9,9 @@
 
 #include <optional>
 
+class BoundedPaste;
 class GrowingTextEdit;
+class QLabel;
 class QPushButton;
 #include "ui/quickentry/TaskConfirmationView.h"
 
@@ -33,6 +35,12 @@ public:
     void parseAndContinue();
 
     static constexpr int baseHeight = 150;
+    // A task is one line: a longer paste is refused before it reaches the field.
+    static constexpr qsizetype maxInputLength = 10000;
+    static QString tooLongMessage();
+    // Why the last paste was refused; hidden while there is nothing to say.
+    QLabel* messageLabel() const { return m_message; }
+    BoundedPaste* boundedPaste() const { return m_paste; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,9 +50,13 @@ protected:
 
 private:
     QString trimmedInput() const;
+    void showMessage(const QString& text);
+    void fitHeight();
 
     NaturalLanguageParser m_parser;
     GrowingTextEdit* m_input;
+    QLabel* m_message;
+    BoundedPaste* m_paste;
     QPushButton* m_cancel;
     QPushButton* m_continue;
     std::optional<ParsedTask> m_parsedTask;
