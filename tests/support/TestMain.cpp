@@ -25,6 +25,10 @@ int runTestMain(int argc, char** argv, const char* platform) {
     qputenv("XDG_CACHE_HOME", (xdg.path() + "/cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (xdg.path() + "/config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (xdg.path() + "/runtime").toUtf8());
+    // The tests expect the C locale's texts ("Mar 22, 2025", "100,000")
+    // whatever the machine's; a test of another locale sets that one itself.
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevant"));
