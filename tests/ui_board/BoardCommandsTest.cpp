@@ -253,7 +253,7 @@ std::vector<CommandCase> commandCases() {
         {"manage columns", BoardCommandHandlers::showColumnManagementRequested(), none, {}, nullptr,
          [](T& t) {
              ASSERT_NE(t.view->columnManagementSheet(), nullptr);
-             EXPECT_EQ(t.view->columnManagementSheet()->list()->count(), 3);
+             EXPECT_EQ(t.view->columnManagementSheet()->rows().size(), 3);
          }},
     };
 }

@@ -2,9 +2,12 @@
 // reordering and deleting columns, with the board's refusals.
 #include "BoardViewTestSupport.h"
 
+#include "support/ScreenshotPalette.h"
 #include "ui/board/BoardCommandHandlers.h"
 #include "ui/board/ColumnManagementSheet.h"
-#include "ui/board/ColumnSheetEditor.h"
+#include "ui/editors/ColorWell.h"
+#include "ui/editors/ColumnEditView.h"
+#include "ui/editors/ColumnRow.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 #include "ui/editors/SwimLaneManagementView.h"
 
@@ -14,13 +17,17 @@
 #include <QDir>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QToolButton>
+
+#include <functional>
 
 class ColumnManagementSheetTest : public BoardViewTest {
 protected:
+    using Field = ColumnEditView::Field;
+
     void TearDown() override {
         sheet.reset();
         BoardViewTest::TearDown();
@@ -37,8 +44,7 @@ protected:
     }
     QStringList rowNames() const {
         QStringList out;
-        for (int i = 0; i < sheet->list()->count(); ++i)
-            out.append(sheet->list()->item(i)->data(Qt::AccessibleTextRole).toString());
+        for (ColumnRow* row : sheet->rows()) out.append(row->column().name);
         return out;
     }
     QUuid idOf(const QString& name) const {
@@ -46,14 +52,59 @@ protected:
             if (c.name == name) return c.id;
         return {};
     }
+    QToolButton* deleteButton(const QUuid& id) const {
+        ColumnRow* row = sheet->rowFor(id);
+        return row ? row->deleteButton() : nullptr;
+    }
+    QToolButton* editButton(const QUuid& id) const {
+        ColumnRow* row = sheet->rowFor(id);
+        return row ? row->editButton() : nullptr;
+    }
+    QString wipText(const QUuid& id) const {
+        ColumnRow* row = sheet->rowFor(id);
+        return row && row->wipBadge() ? row->wipBadge()->text() : QString();
+    }
+    // Types into a field as a user would: the editor follows edits only.
+    static void type(QWidget* field, const QString& text) {
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    static void chooseType(ColumnEditView& editor, ColumnType t) {
+        auto* picker = qobject_cast<QComboBox*>(editor.control(Field::type));
+        const int index = picker->findData(int(t));
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+    }
     // Presses "Add Column", fills the form and saves it.
     void addThroughSheet(const QString& name, ColumnType type) {
         QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
-        ColumnSheetEditor* editor = sheet->editor();
+        ColumnEditView* editor = sheet->editor();
         ASSERT_NE(editor, nullptr);
-        editor->nameField()->setText(name);
-        editor->typeBox()->setCurrentIndex(editor->typeBox()->findData(int(type)));
-        ASSERT_TRUE(editor->save());
+        ColumnManagementSheetTest::type(editor->nameField(), name);
+        chooseType(*editor, type);
+        ASSERT_TRUE(editor->canSave());
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_FALSE(idOf(name).isNull());
+    }
+    // Drops the row of `dragged` onto the row of `target` as a drag within the list would.
+    void dropRow(const QUuid& dragged, const QUuid& target) {
+        ColumnRow* from = sheet->rowFor(dragged);
+        ColumnRow* onto = sheet->rowFor(target);
+        ASSERT_TRUE(from && onto);
+        std::unique_ptr<QMimeData> mime(from->startDragData());
+        dropData(onto, mime.get());
+    }
+    static void dropData(QWidget* onto, QMimeData* mime) {
+        // Qt hands a drop only to the widget that took the drag's entry.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(onto, &enter);
+        if (!enter.isAccepted()) return;
+        QDropEvent drop(QPointF(10, 10), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(onto, &drop);
         QApplication::processEvents();
     }
     std::unique_ptr<ColumnManagementSheet> sheet;
@@ -64,7 +115,7 @@ TEST_F(ColumnManagementSheetTest, TheLastColumnOfATypeCannotBeDeleted) {
     EXPECT_EQ(rowNames(), names());
     for (const Column& c : board->columns()) {
         SCOPED_TRACE(c.name.toStdString());
-        QToolButton* remove = sheet->deleteButton(c.id);
+        QToolButton* remove = deleteButton(c.id);
         ASSERT_NE(remove, nullptr);
         EXPECT_FALSE(remove->isEnabled());
         // The rule that applies, whether or not the column holds tasks.
@@ -75,63 +126,117 @@ TEST_F(ColumnManagementSheetTest, TheLastColumnOfATypeCannotBeDeleted) {
         sheet->deleteColumn(c.id);
     }
     EXPECT_EQ(board->columns().size(), 3);
-    EXPECT_EQ(sheet->wipText(doing), QStringLiteral("WIP: 5"));
-    EXPECT_TRUE(sheet->wipText(todo).isEmpty());
+    EXPECT_EQ(wipText(doing), QStringLiteral("WIP: 5"));
+    EXPECT_TRUE(wipText(todo).isEmpty());
 
     addThroughSheet(QStringLiteral("Review"), ColumnType::active);
     const QUuid review = idOf(QStringLiteral("Review"));
     ASSERT_FALSE(review.isNull());
     for (const QUuid& id : {doing, review}) {
-        EXPECT_TRUE(sheet->deleteButton(id)->isEnabled());
-        EXPECT_EQ(sheet->deleteButton(id)->accessibleDescription(), QStringLiteral("Deletes this column"));
+        EXPECT_TRUE(deleteButton(id)->isEnabled());
+        EXPECT_EQ(deleteButton(id)->accessibleDescription(), QStringLiteral("Deletes this column"));
     }
-    QTest::mouseClick(sheet->deleteButton(review), Qt::LeftButton);
+    QTest::mouseClick(deleteButton(review), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(idOf(QStringLiteral("Review")).isNull());
     EXPECT_EQ(rowNames(), names());
-    EXPECT_FALSE(sheet->deleteButton(doing)->isEnabled());
+    EXPECT_FALSE(deleteButton(doing)->isEnabled());
 }
 
 TEST_F(ColumnManagementSheetTest, AddStartsFromFreshValuesEachTimeAndRenameKeepsThePlace) {
     openSheet();
     QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
-    ColumnSheetEditor* first = sheet->editor();
+    ColumnEditView* first = sheet->editor();
     ASSERT_NE(first, nullptr);
-    const QUuid firstId = first->column().id;
-    first->nameField()->setText(QStringLiteral("Draft"));
-    first->limitBox()->setValue(4);
-    first->reject();
+    EXPECT_TRUE(first->isNewColumn());
+    const QUuid firstId = first->createColumn().id;
+    type(first->nameField(), QStringLiteral("Draft"));
+    type(first->control(Field::wipLimit), QStringLiteral("4"));
+    QTest::mouseClick(first->cancelButton(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(board->columns().size(), 3);
 
     QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
-    ColumnSheetEditor* second = sheet->editor();
+    ColumnEditView* second = sheet->editor();
     ASSERT_NE(second, nullptr);
-    const Column fresh = second->column();
+    ASSERT_NE(second, first);
+    const Column fresh = second->createColumn();
     EXPECT_NE(fresh.id, firstId);
+    EXPECT_EQ(fresh.id, sheet->newColumnTemplate().id);
     EXPECT_TRUE(fresh.name.isEmpty());
     EXPECT_EQ(fresh.type, ColumnType::queue);
     EXPECT_FALSE(fresh.wipLimit.has_value());
     EXPECT_EQ(fresh.wipLimitType, WIPLimitType::swimlane);
-    // A blank name cannot be saved.
-    second->nameField()->setText(QStringLiteral("   "));
-    EXPECT_FALSE(second->save());
-    second->reject();
+    EXPECT_FALSE(fresh.colorHex.has_value());
+    // An empty name cannot be saved.
+    EXPECT_FALSE(second->saveButton()->isEnabled());
+    type(second->nameField(), QStringLiteral("x"));
+    QTest::keyClick(second->nameField(), Qt::Key_Backspace);
+    EXPECT_FALSE(second->saveButton()->isEnabled());
+    QTest::mouseClick(second->cancelButton(), Qt::LeftButton);
     QApplication::processEvents();
+    EXPECT_EQ(board->columns().size(), 3);
 
     // Renaming in place: same row, new name.
     const int row = int(board->columns().indexOf(*board->columnManager().findColumn(doing)));
-    QTest::mouseClick(sheet->editButton(doing), Qt::LeftButton);
-    ColumnSheetEditor* edit = sheet->editor();
+    QTest::mouseClick(editButton(doing), Qt::LeftButton);
+    ColumnEditView* edit = sheet->editor();
     ASSERT_NE(edit, nullptr);
     EXPECT_FALSE(edit->isNewColumn());
     EXPECT_EQ(edit->nameField()->text(), QStringLiteral("Doing"));
-    edit->nameField()->setText(QStringLiteral("In Progress"));
-    ASSERT_TRUE(edit->save());
+    type(edit->nameField(), QStringLiteral("In Progress"));
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(board->columnManager().findColumn(doing)->name, QStringLiteral("In Progress"));
     EXPECT_EQ(rowNames().at(row), QStringLiteral("In Progress"));
-    EXPECT_EQ(sheet->editButton(doing)->accessibleName(), QStringLiteral("Edit column In Progress"));
+    EXPECT_EQ(editButton(doing)->accessibleName(), QStringLiteral("Edit column In Progress"));
+}
+
+TEST_F(ColumnManagementSheetTest, TheEditorRefusesANameAnotherColumnHasAndOffersTheColour) {
+    openSheet();
+    const QList<Column> before = board->columns();
+    // A new column, and a renamed one, may not take a name already on the board.
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        const char* name;
+    };
+    const QList<Case> cases{
+        {"add", [&] { QTest::mouseClick(sheet->addButton(), Qt::LeftButton); }, "Doing"},
+        {"edit", [&] { QTest::mouseClick(editButton(todo), Qt::LeftButton); }, "Done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ColumnEditView* editor = sheet->editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->colorWell(), nullptr);
+        EXPECT_TRUE(editor->colorWell()->isVisibleTo(editor));
+        type(editor->nameField(), QString::fromUtf8(c.name));
+        EXPECT_FALSE(editor->isNameValid());
+        EXPECT_TRUE(editor->nameMessage()->isVisibleTo(editor));
+        EXPECT_EQ(editor->nameMessage()->text(), QStringLiteral("Column name must be unique and not empty"));
+        EXPECT_FALSE(editor->saveButton()->isEnabled());
+        editor->saveColumn();
+        QApplication::processEvents();
+        EXPECT_EQ(board->columns(), before);
+        EXPECT_EQ(sheet->editor(), editor);
+        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    // A free name with a colour is saved with both.
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    ColumnEditView* editor = sheet->editor();
+    ASSERT_NE(editor, nullptr);
+    type(editor->nameField(), QStringLiteral("Doing later"));
+    editor->chooseColor(QColor(0x33, 0x66, 0x99));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    const auto added = board->columnManager().findColumn(idOf(QStringLiteral("Doing later")));
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->colorHex, QStringLiteral("#336699"));
+    EXPECT_EQ(rowNames(), names());
 }
 
 TEST_F(ColumnManagementSheetTest, EditorOpensWithTheColumnAsTheBoardHoldsItNow) {
@@ -140,7 +245,7 @@ TEST_F(ColumnManagementSheetTest, EditorOpensWithTheColumnAsTheBoardHoldsItNow) 
     renamed.name = QStringLiteral("Working");
     board->updateColumn(renamed);
     QApplication::processEvents();
-    QTest::mouseClick(sheet->editButton(doing), Qt::LeftButton);
+    QTest::mouseClick(editButton(doing), Qt::LeftButton);
     ASSERT_NE(sheet->editor(), nullptr);
     EXPECT_EQ(sheet->editor()->nameField()->text(), QStringLiteral("Working"));
 }
@@ -177,38 +282,42 @@ TEST_F(ColumnManagementSheetTest, ReorderTakesTheTargetsPlaceAndTheBoardRefusesO
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.dragged) + " onto " + c.target);
         arrange();
-        sheet->moveColumn(idOf(QString::fromUtf8(c.dragged)), idOf(QString::fromUtf8(c.target)));
-        QApplication::processEvents();
+        dropRow(idOf(QString::fromUtf8(c.dragged)), idOf(QString::fromUtf8(c.target)));
         EXPECT_EQ(names(), c.result);
         EXPECT_EQ(rowNames(), c.result);
     }
+    // Dropped onto itself, the row keeps its drag.
+    EXPECT_EQ(sheet->draggedItem(), idOf(QStringLiteral("A2")));
     // A column gone during the drag moves nothing.
     arrange();
-    sheet->moveColumn(QUuid::createUuid(), idOf(QStringLiteral("A1")));
-    EXPECT_EQ(names().at(1), QStringLiteral("A1"));
+    std::unique_ptr<QMimeData> mime(sheet->rowFor(idOf(QStringLiteral("A2")))->startDragData());
+    board->removeColumn(idOf(QStringLiteral("A2")));
+    QApplication::processEvents();
+    ASSERT_EQ(names(), (QStringList{"To Do", "A1", "A3", "Done"}));
+    dropData(sheet->rowFor(idOf(QStringLiteral("A3"))), mime.get());
+    EXPECT_EQ(names(), (QStringList{"To Do", "A1", "A3", "Done"}));
 }
 
 TEST_F(ColumnManagementSheetTest, TextDroppedFromElsewhereNeverReordersColumns) {
     openSheet();
     addThroughSheet(QStringLiteral("A2"), ColumnType::active);
     const QStringList before = names();
-    ColumnSheetList* list = sheet->list();
     // A drag that was abandoned earlier left its id behind.
-    list->setDraggedItem(idOf(QStringLiteral("A2")));
-    QSignalSpy moves(list, &ColumnSheetList::moveRequested);
-    for (bool ownFormat : {false, true}) {
+    std::unique_ptr<QMimeData>(sheet->rowFor(idOf(QStringLiteral("A2")))->startDragData());
+    ASSERT_TRUE(sheet->draggedItem().has_value());
+    ColumnRow* first = sheet->rows().value(0);
+    ASSERT_NE(first, nullptr);
+    // Plain text, and text that looks like a column id, from outside the list.
+    for (const QString& text : {QStringLiteral("hello"), idOf(QStringLiteral("A2")).toString(QUuid::WithoutBraces).toUpper()}) {
         QMimeData mime;
-        mime.setText(QStringLiteral("hello"));
-        if (ownFormat) mime.setData(ColumnSheetList::mimeType(), idOf(QStringLiteral("A2")).toString().toUtf8());
-        const QPoint at = list->visualItemRect(list->item(0)).center();
-        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &enter);
+        mime.setText(text);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(first, &enter);
         EXPECT_FALSE(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &drop);
+        QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(first, &drop);
         EXPECT_FALSE(drop.isAccepted());
     }
-    EXPECT_EQ(moves.count(), 0);
     EXPECT_EQ(names(), before);
 }
 
@@ -313,19 +422,9 @@ TEST_F(ColumnManagementSheetTest, Screenshots) {
     colored.colorHex = QStringLiteral("8E44AD");
     board->updateColumn(colored);
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    dark.setColor(QPalette::Base, QColor(0x3a, 0x3a, 0x3e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    dark.setColor(QPalette::Text, QColor(0xec, 0xec, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    dark.setColor(QPalette::ButtonText, QColor(0xec, 0xec, 0xee));
-    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa6));
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xe0));
     for (const auto& [name, palette] :
          QList<std::pair<QString, QPalette>>{{QStringLiteral("light"), fusion->standardPalette()},
-                                             {QStringLiteral("dark"), dark}}) {
+                                             {QStringLiteral("dark"), darkScreenshotPalette()}}) {
         openSheet();
         addThroughSheet(QStringLiteral("Review ") + name, ColumnType::active);
         sheet->setStyle(fusion);

@@ -12,23 +12,29 @@
 #include <QToolButton>
 
 ColumnRow::ColumnRow(const Column& column, BoardState& board, bool editingEnabled, std::optional<QUuid>& draggedItem,
-                     QWidget* parent)
+                     Style style, QWidget* parent)
     : EditorListRow({QStringLiteral("columnRow:") + column.name, QStringLiteral("columnIcon"),
-                     QStringLiteral("columnTitle"), "brevantColumnList", true, true},
+                     QStringLiteral("columnTitle"), "brevantColumnList", style == Style::settingsPane,
+                     style == Style::settingsPane},
                     column.name, editingEnabled, parent),
-      m_column(column) {
+      m_column(column), m_style(style) {
+    const bool pane = style == Style::settingsPane;
     if (column.type != ColumnType::completed && column.wipLimit) {
         const QString limit = QString::number(*column.wipLimit);
         addCaption(QStringLiteral("WIP: ") + limit, QStringLiteral("wipBadge"),
-                   QStringLiteral("Work in progress limit"), limit, true);
+                   QStringLiteral("Work in progress limit"), limit, pane);
     }
     if (editingEnabled) {
-        m_modifier = std::make_unique<DraggableColumnModifier>(column, draggedItem, board,
-                                                               [](const QString& text) { announce(text); });
-        m_edit = addButton(QStringLiteral("editColumn"), QStringLiteral("Edit column"),
-                           QStringLiteral("Double-tap to edit this column"));
-        m_delete = addButton(QStringLiteral("deleteColumn"), QStringLiteral("Delete column"),
-                             QStringLiteral("Double-tap to delete this column"));
+        m_modifier = std::make_unique<DraggableColumnModifier>(
+            column, draggedItem, board,
+            pane ? DraggableColumnModifier::Announce([](const QString& text) { announce(text); }) : nullptr, pane);
+        m_edit = addButton(QStringLiteral("editColumn"),
+                           pane ? QStringLiteral("Edit column") : QStringLiteral("Edit column ") + column.name,
+                           pane ? QStringLiteral("Double-tap to edit this column") : QString());
+        m_delete = addButton(QStringLiteral("deleteColumn"),
+                             pane ? QStringLiteral("Delete column") : QStringLiteral("Delete column ") + column.name,
+                             pane ? QStringLiteral("Double-tap to delete this column")
+                                  : QStringLiteral("Deletes this column"));
         const bool removable = board.canRemoveColumn(column);
         m_delete->setEnabled(removable);
         if (!removable) {
@@ -37,15 +43,25 @@ ColumnRow::ColumnRow(const Column& column, BoardState& board, bool editingEnable
             faded->setOpacity(0.3);
             m_delete->setGraphicsEffect(faded);
         }
+        if (!pane) {
+            // The sheet's buttons say on hover what they say to a screen reader.
+            m_edit->setToolTip(m_edit->accessibleName());
+            m_delete->setToolTip(m_delete->accessibleDescription());
+        }
         connect(m_edit, &QToolButton::clicked, this, [this] { emit editRequested(m_column); });
         connect(m_delete, &QToolButton::clicked, this, [this] { emit deleteRequested(m_column); });
         setAcceptDrops(true);
-        EditorAccessibility::addAction(this, QStringLiteral("Move Up"), [this] { m_modifier->moveColumnUp(); });
-        EditorAccessibility::addAction(this, QStringLiteral("Move Down"), [this] { m_modifier->moveColumnDown(); });
+        if (pane) {
+            EditorAccessibility::addAction(this, QStringLiteral("Move Up"), [this] { m_modifier->moveColumnUp(); });
+            EditorAccessibility::addAction(this, QStringLiteral("Move Down"), [this] { m_modifier->moveColumnDown(); });
+        }
     }
-    setAccessibleName(QStringLiteral("Column ") + column.name);
-    setAccessibleDescription(QStringLiteral("Double tap to select, then use actions menu to edit or delete this column"));
-    EditorAccessibility::setValue(this, accessibilityValue(column, board.columnManager().columns()));
+    if (pane) {
+        setAccessibleName(QStringLiteral("Column ") + column.name);
+        setAccessibleDescription(
+            QStringLiteral("Double tap to select, then use actions menu to edit or delete this column"));
+        EditorAccessibility::setValue(this, accessibilityValue(column, board.columnManager().columns()));
+    }
     applyColours();
 }
 
@@ -73,6 +89,10 @@ QString ColumnRow::accessibilityValue(const Column& column, const QList<Column>&
         break;
     }
     return text;
+}
+
+QColor ColumnRow::editTint() const {
+    return m_style == Style::manageSheet ? EditorStyle::accentBlue(palette()) : EditorListRow::editTint();
 }
 
 QMimeData* ColumnRow::startDragData() { return listData(m_modifier ? m_modifier->startDrag() : QString()); }

@@ -9,14 +9,18 @@
 
 class BoardState;
 
-// One column of the Columns pane: type symbol, name and WIP badge on the
-// shared editor row, whose edit and delete buttons and one-step move actions
-// appear while editing is allowed.
+// One column of a column list: type symbol, name and WIP badge on the
+// shared editor row, whose edit and delete buttons appear while editing is
+// allowed. The settings pane's rows also offer the one-step move actions,
+// post their changes and speak; the board's Manage Columns sheet uses quiet
+// rows whose buttons name their column.
 class ColumnRow : public EditorListRow {
     Q_OBJECT
 public:
+    enum class Style { settingsPane, manageSheet };
+
     ColumnRow(const Column& column, BoardState& board, bool editingEnabled, std::optional<QUuid>& draggedItem,
-              QWidget* parent = nullptr);
+              Style style = Style::settingsPane, QWidget* parent = nullptr);
 
     const Column& column() const { return m_column; }
     QLabel* wipBadge() const { return m_caption; }
@@ -39,8 +43,10 @@ protected:
     bool performDrop() override;
     QString symbolName() const override { return typeSymbol(m_column.type); }
     QColor symbolColour() const override { return iconColour(m_column, palette()); }
+    QColor editTint() const override;
 
 private:
     Column m_column;
+    Style m_style;
     std::unique_ptr<DraggableColumnModifier> m_modifier;
 };

@@ -64,7 +64,8 @@ ColumnRow* ColumnSettingsPaneView::rowFor(const QString& name) const {
 void ColumnSettingsPaneView::rebuildRows() {
     const QList<Column> columns = m_board ? m_board->columnManager().columns() : QList<Column>();
     m_list.rebuild(columns.size(), [&](qsizetype i, QWidget* frame) {
-        auto* row = new ColumnRow(columns.at(i), *m_board, m_editingEnabled, m_draggedItem, frame);
+        auto* row = new ColumnRow(columns.at(i), *m_board, m_editingEnabled, m_draggedItem,
+                                  ColumnRow::Style::settingsPane, frame);
         connect(row, &ColumnRow::editRequested, this, &ColumnSettingsPaneView::editColumn);
         connect(row, &ColumnRow::deleteRequested, this, &ColumnSettingsPaneView::deleteColumn);
         return row;

@@ -7,8 +7,9 @@
 #include "platform/NotificationCenter.h"
 
 DraggableColumnModifier::DraggableColumnModifier(Column column, std::optional<QUuid>& draggedItem, BoardState& board,
-                                                 Announce announce)
-    : m_column(std::move(column)), m_draggedItem(draggedItem), m_board(&board), m_announce(std::move(announce)) {}
+                                                 Announce announce, bool postsChanges)
+    : m_column(std::move(column)), m_draggedItem(draggedItem), m_board(&board), m_announce(std::move(announce)),
+      m_postsChanges(postsChanges) {}
 
 QString DraggableColumnModifier::startDrag() {
     m_draggedItem = m_column.id;
@@ -44,7 +45,7 @@ void DraggableColumnModifier::handleColumnMove(const QUuid& from, const QUuid& t
     const std::optional<int> toIndex = indexOf(to);
     if (!fromIndex || !toIndex || !m_board) return;
     if (!m_board->moveColumn(*fromIndex, *toIndex)) return;
-    postChanges();
+    if (m_postsChanges) postChanges();
     const std::optional<int> now = indexOf(from);
     if (!now || !m_announce) return;
     const QList<Column>& columns = m_board->columnManager().columns();
@@ -68,7 +69,7 @@ void DraggableColumnModifier::moveBy(int step) {
         return;
     }
     if (!m_board->moveColumn(*index, *index + step)) return;
-    postChanges();
+    if (m_postsChanges) postChanges();
     if (m_announce)
         m_announce(QStringLiteral("Moved column ") + m_column.name + (step < 0 ? QStringLiteral(" up") : QStringLiteral(" down")));
 }

@@ -11,16 +11,19 @@
 
 class BoardState;
 
-// What a column row of the settings pane gains while editing is allowed:
-// starting a drag, the drop move, and the one-step moves "Move Up" and
-// "Move Down". Every change goes through the board, which refuses an order
-// that breaks its column-type rule; a real change posts "ColumnsUpdated" and
-// "BoardStateChanged" (object "fromSettings") and is spoken.
+// What a column row gains while editing is allowed: starting a drag, the
+// drop move, and the one-step moves "Move Up" and "Move Down". Every change
+// goes through the board, which refuses an order that breaks its column-type
+// rule. In the settings pane a real change posts "ColumnsUpdated" and
+// "BoardStateChanged" (object "fromSettings") and is spoken; the board's own
+// sheet passes no announcer and does not post, since the board follows its
+// own column list there.
 class DraggableColumnModifier {
 public:
     using Announce = std::function<void(const QString&)>;
 
-    DraggableColumnModifier(Column column, std::optional<QUuid>& draggedItem, BoardState& board, Announce announce);
+    DraggableColumnModifier(Column column, std::optional<QUuid>& draggedItem, BoardState& board, Announce announce,
+                            bool postsChanges = true);
 
     // Records the dragged id and speaks; answers the drag's text (the id).
     QString startDrag();
@@ -39,4 +42,5 @@ private:
     std::optional<QUuid>& m_draggedItem;
     QPointer<BoardState> m_board;
     Announce m_announce;
+    bool m_postsChanges;
 };

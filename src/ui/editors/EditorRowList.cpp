@@ -1,9 +1,12 @@
 #include "ui/editors/EditorRowList.h"
 
+#include "platform/IconMap.h"
 #include "ui/editors/EditorAccessibility.h"
 #include "ui/editors/EditorListRow.h"
 #include "ui/editors/EditorStyle.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +49,33 @@ QScrollArea* EditorRowList::build(QWidget* owner, const Look& look) {
     listLayout->addStretch(1);
     scroll->setWidget(list);
     return scroll;
+}
+
+QPushButton* EditorRowList::buildSheet(QDialog* sheet, const SheetLook& look) {
+    sheet->setObjectName(look.objectName);
+    sheet->setWindowTitle(look.title);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumSize(500, 400);
+    sheet->setAccessibleName(look.title);
+    sheet->setAccessibleDescription(look.description);
+
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(build(sheet, {look.heading, QMargins(16, 16, 16, 8), false, {}, {}, {}, {}}), 1);
+
+    QPushButton* add = button(look.addText, look.addName, {}, {}, sheet);
+    const QColor blue = EditorStyle::accentBlue(sheet->palette());
+    add->setIcon(IconMap::shared().icon(QStringLiteral("plus.circle.fill"), blue));
+    QColor tint = blue;
+    tint.setAlphaF(0.10);
+    add->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; padding: 8px; }")
+                           .arg(tint.name(QColor::HexArgb)));
+    auto* buttonBox = new QVBoxLayout;
+    buttonBox->setContentsMargins(16, 0, 16, 16);
+    buttonBox->addWidget(add);
+    buttonBox->addWidget(EditorStyle::doneButtons(sheet));
+    outer->addLayout(buttonBox);
+    return add;
 }
 
 void EditorRowList::rebuild(qsizetype count,

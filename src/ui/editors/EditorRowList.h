@@ -8,14 +8,16 @@
 #include <functional>
 
 class EditorListRow;
+class QDialog;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
 // The scrolling list of the structure editors (the Columns and Swimlanes
-// panes, the Manage Swimlanes sheet): a heading over framed rows on the base
-// colour, rebuilt whole from the board after every change.
+// panes, the board's Manage Columns and Manage Swimlanes sheets): a heading
+// over framed rows on the base colour, rebuilt whole from the board after
+// every change.
 class EditorRowList {
 public:
     struct Look {
@@ -29,8 +31,21 @@ public:
         QString rowsName;
     };
 
+    // One of the board's management sheets, window-modal over the board.
+    struct SheetLook {
+        QString objectName;
+        QString title;
+        QString description;
+        QString heading;
+        QString addText;
+        QString addName;
+    };
+
     // Builds the list inside `owner` and answers its scroll area.
     QScrollArea* build(QWidget* owner, const Look& look);
+    // Builds a management sheet: the list over a full-width add button tinted
+    // blue and the Done row. Answers the add button.
+    QPushButton* buildSheet(QDialog* sheet, const SheetLook& look);
     // Retires the old rows and makes `count` new ones, in order.
     void rebuild(qsizetype count, const std::function<EditorListRow*(qsizetype index, QWidget* frame)>& make);
 

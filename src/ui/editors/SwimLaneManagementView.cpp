@@ -2,43 +2,19 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/SwimLaneManager.h"
-#include "platform/IconMap.h"
-#include "ui/editors/EditorStyle.h"
 #include "ui/editors/SwimLaneEditView.h"
 #include "ui/editors/SwimLaneRow.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 
-#include <QDialogButtonBox>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 SwimLaneManagementView::SwimLaneManagementView(BoardState& board, QWidget* parent)
     : QDialog(parent), m_board(&board), m_newSwimLane(SwimlanesSettingsPaneView::makeTemplate()) {
-    setObjectName(QStringLiteral("SwimLaneManagementView"));
-    setWindowTitle(tr("Manage Swimlanes"));
-    setWindowModality(Qt::WindowModal);
-    setMinimumSize(500, 400);
-    setAccessibleName(QStringLiteral("Manage Swimlanes"));
-    setAccessibleDescription(QStringLiteral("Drag swimlanes to reorder them, or edit swimlane properties"));
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_list.build(this, {QStringLiteral("Swimlanes"), QMargins(16, 16, 16, 8), false, {}, {}, {}, {}}), 1);
-
-    m_add = EditorRowList::button(QStringLiteral("Add Swimlane"), QStringLiteral("addSwimLane"), {}, {}, this);
-    const QColor blue = EditorStyle::accentBlue(palette());
-    m_add->setIcon(IconMap::shared().icon(QStringLiteral("plus.circle.fill"), blue));
-    QColor tint = blue;
-    tint.setAlphaF(0.10);
-    m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; padding: 8px; }")
-                             .arg(tint.name(QColor::HexArgb)));
+    m_add = m_list.buildSheet(this, {QStringLiteral("SwimLaneManagementView"), QStringLiteral("Manage Swimlanes"),
+                                     QStringLiteral("Drag swimlanes to reorder them, or edit swimlane properties"),
+                                     QStringLiteral("Swimlanes"), QStringLiteral("Add Swimlane"),
+                                     QStringLiteral("addSwimLane")});
     connect(m_add, &QPushButton::clicked, this, &SwimLaneManagementView::addSwimLane);
-    auto* buttonBox = new QVBoxLayout;
-    buttonBox->setContentsMargins(16, 0, 16, 16);
-    buttonBox->addWidget(m_add);
-    buttonBox->addWidget(EditorStyle::doneButtons(this));
-    outer->addLayout(buttonBox);
 
     connect(&board.swimLaneManager(), &SwimLaneManager::swimLanesChanged, this, &SwimLaneManagementView::rebuildRows);
     rebuildRows();
