@@ -6,7 +6,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
 #include "platform/AppPaths.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "core/model/Tag.h"
 #include "core/persistence/PersistenceManager.h"
 #include "platform/AppPaths.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/PersistenceManager.h"
 #include "platform/AppPaths.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"

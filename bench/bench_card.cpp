@@ -10,7 +10,7 @@
 #include "core/model/OmniFocusTask.h"
 #include "core/model/Project.h"
 #include "core/model/Tag.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/TaskCardDelegate.h"

@@ -4,7 +4,7 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/Announcer.h"
 #include "platform/UserDefaults.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <QSignalSpy>
 #include <QTest>

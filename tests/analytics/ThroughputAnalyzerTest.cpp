@@ -1,5 +1,5 @@
 #include "core/analytics/ThroughputAnalyzer.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <QMap>
 #include <QTimeZone>

@@ -2,7 +2,7 @@
 
 #include "core/analytics/TaskAgeAnalyzer.h"
 #include "core/analytics/ThroughputAnalyzer.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 

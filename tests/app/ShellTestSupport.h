@@ -19,7 +19,7 @@
 #include "core/updates/UpdateService.h"
 #include "platform/Announcer.h"
 #include "platform/AppPaths.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"

@@ -6,7 +6,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/persistence/PersistenceOperation.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/NotificationCenter.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"

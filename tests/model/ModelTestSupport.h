@@ -4,7 +4,7 @@
 #include "core/model/OmniFocusTask.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -3,7 +3,7 @@
 #include "OmniFocusTestSupport.h"
 
 #include "core/omnifocus/MockAppleScriptManagerProxy.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <QLocale>
 #include <QRegularExpression>

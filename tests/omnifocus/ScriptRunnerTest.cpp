@@ -4,7 +4,7 @@
 #include "OmniFocusTestSupport.h"
 
 #include "core/omnifocus/AppleScriptManager.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <QElapsedTimer>
 #include <QTest>

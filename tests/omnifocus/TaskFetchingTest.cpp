@@ -4,7 +4,7 @@
 
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/OmniFocusConfiguration.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>

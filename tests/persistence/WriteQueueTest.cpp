@@ -4,7 +4,7 @@
 #include "core/model/SwimLane.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceQueue.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
 #include "platform/Announcer.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <QAccessible>
 #include <QApplication>

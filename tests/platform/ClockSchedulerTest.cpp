@@ -1,5 +1,5 @@
 #include "support/TestEnvironment.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/TimerScheduler.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "core/quickentry/NaturalLanguageParser.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <QCalendar>
 #include <QLocale>

@@ -8,7 +8,7 @@
 #include "core/sources/TaskManagerProtocol.h"
 #include "platform/Announcer.h"
 #include "platform/AppPaths.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"

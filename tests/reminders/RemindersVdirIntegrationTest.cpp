@@ -2,7 +2,7 @@
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "reminders/FileSizeLimit.h"
 #include "reminders/ReminderFiles.h"

@@ -1,6 +1,6 @@
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "core/sources/MockTaskManager.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "sources/SourceTestSupport.h"
 
 namespace {

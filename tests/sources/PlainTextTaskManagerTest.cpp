@@ -9,7 +9,7 @@
 #include "core/services/LogManager.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskCreationError.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "sources/SourceTestSupport.h"

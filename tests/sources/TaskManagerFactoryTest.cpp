@@ -1,6 +1,6 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskRepository.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "sources/FakeTaskSource.h"

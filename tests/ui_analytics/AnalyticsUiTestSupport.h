@@ -5,7 +5,7 @@
 #include "core/analytics/AnalyticsCalendar.h"
 #include "core/analytics/ThroughputAnalyzer.h"
 #include "platform/Announcer.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "support/QtPrinters.h"
 #include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/PeriodChart.h"

@@ -6,7 +6,7 @@
 #include "support/ScreenshotPalette.h"
 
 #include "core/board/WIPGaugeSettings.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/WIPGaugeView.h"
 

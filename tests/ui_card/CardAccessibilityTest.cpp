@@ -6,7 +6,7 @@
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
 #include "platform/Announcer.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/Workspace.h"
 #include "ui/card/CardAccessibility.h"
 #include "ui/card/TaskCardDelegate.h"

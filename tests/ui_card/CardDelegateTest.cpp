@@ -3,7 +3,7 @@
 #include "CardTestSupport.h"
 
 #include "core/app/TimeManager.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "ui/card/CardStyle.h"
 #include "ui/card/TaskCardDelegate.h"

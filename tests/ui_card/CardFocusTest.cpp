@@ -2,7 +2,7 @@
 // themselves are tested on the real board (ui_board).
 #include "CardTestSupport.h"
 
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "ui/card/CardFocus.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "CardTestSupport.h"
 
 #include "core/app/ToastManager.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/Workspace.h"
 #include "ui/card/CardInteraction.h"
 #include "ui/card/CardPopover.h"

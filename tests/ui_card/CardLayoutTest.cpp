@@ -2,7 +2,7 @@
 // part under a point is the one drawn there.
 #include "CardTestSupport.h"
 
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "ui/card/CardLayout.h"
 

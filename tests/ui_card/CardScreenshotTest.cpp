@@ -5,7 +5,7 @@
 #include "CardTestSupport.h"
 #include "support/ScreenshotPalette.h"
 
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "ui/card/CardInteraction.h"
 #include "ui/card/CardPopover.h"
 #include "ui/card/TaskCardDelegate.h"

@@ -4,7 +4,7 @@
 
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "ui/card/CardStyle.h"
 

@@ -8,7 +8,7 @@
 #include "CardTestSupport.h"
 #include "support/ScreenshotPalette.h"
 
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "ui/card/TaskCardDelegate.h"
 
 #include <QFile>

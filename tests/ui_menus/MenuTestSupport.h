@@ -6,7 +6,7 @@
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/sources/PlainTextTaskManager.h"
-#include "core/sources/reminders/InMemoryReminderStore.h"
+#include "support/InMemoryReminderStore.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "omnifocus/OmniFocusTestSupport.h"
 #include "platform/Announcer.h"

@@ -6,7 +6,7 @@
 #include "core/quickentry/TaskConfirmationState.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskManagerFactory.h"
-#include "core/sources/reminders/InMemoryReminderStore.h"
+#include "support/InMemoryReminderStore.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "core/updates/UpdateService.h"

@@ -1,4 +1,4 @@
-#include "core/sources/reminders/InMemoryReminderStore.h"
+#include "support/InMemoryReminderStore.h"
 
 #include "core/sources/TaskFutures.h"
 
