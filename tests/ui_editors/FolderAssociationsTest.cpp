@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -205,6 +206,20 @@ TEST_F(FolderAssociationsTest, FailedAndEmptyFetchesShowTheirStates) {
     ASSERT_TRUE(failed->errorMessage());
     EXPECT_TRUE(failed->errorMessage()->startsWith(QStringLiteral("Failed to load data: ")));
     EXPECT_TRUE(failed->findChild<QLabel*>(QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Failed to load data: ")));
+
+    // A fetch that ends without an answer (the runner stopped at quit) fails
+    // too, rather than reading a folder list that is not there.
+    auto cancelled = std::make_unique<FolderAssociationsView>(*board, [] {
+        QPromise<QList<FolderInfo>> promise;
+        promise.start();
+        promise.finish();
+        return promise.future();
+    });
+    cancelled->show();
+    pump([&] { return !cancelled->isLoading(); }, 30000);
+    EXPECT_EQ(cancelled->currentState(), QStringLiteral("error"));
+    ASSERT_TRUE(cancelled->errorMessage());
+    EXPECT_EQ(*cancelled->errorMessage(), QStringLiteral("Failed to load data: The folder list did not arrive."));
 
     // No runner at all.
     UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey, m_runnerDir.filePath("none"));

@@ -4,8 +4,8 @@
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
 #include "core/omnifocus/AppleScriptManager.h"
+#include "core/omnifocus/FolderListLoad.h"
 #include "core/persistence/PersistenceManager.h"
-#include "core/services/AppError.h"
 #include "platform/IconMap.h"
 #include "ui/analytics/BusySpinner.h"
 #include "ui/editors/EditorStyle.h"
@@ -151,22 +151,9 @@ void FolderAssociationsView::showEvent(QShowEvent* event) {
 }
 
 void FolderAssociationsView::loadData() {
-    QPointer<FolderAssociationsView> self(this);
-    QFuture<QList<FolderInfo>> future;
-    try {
-        future = m_loader();
-    } catch (...) {
-        failLoad(AppError::fromException(std::current_exception())->message());
-        return;
-    }
-    future.then(this, [self](QFuture<QList<FolderInfo>> done) {
-        if (!self) return;
-        try {
-            self->finishLoad(done.result());
-        } catch (...) {
-            self->failLoad(AppError::fromException(std::current_exception())->message());
-        }
-    });
+    FolderListLoad::start(
+        this, m_loader, [this](const QList<FolderInfo>& folders) { finishLoad(folders); },
+        [this](const QString& message) { failLoad(message); });
 }
 
 void FolderAssociationsView::failLoad(const QString& message) {

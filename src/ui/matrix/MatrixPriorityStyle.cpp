@@ -1,5 +1,6 @@
 #include "ui/matrix/MatrixPriorityStyle.h"
 
+#include "core/board/PriorityManager.h"
 #include "ui/card/CardStyle.h"
 
 namespace MatrixPriorityStyle {
@@ -15,16 +16,7 @@ QList<EisenhowerPriority> allPriorities() {
     return all;
 }
 
-QString title(EisenhowerPriority priority) {
-    switch (priority) {
-    case EisenhowerPriority::doNow: return QStringLiteral("Do Now");
-    case EisenhowerPriority::schedule: return QStringLiteral("Schedule");
-    case EisenhowerPriority::delegate: return QStringLiteral("Delegate");
-    case EisenhowerPriority::eliminate: return QStringLiteral("Eliminate");
-    case EisenhowerPriority::unsorted: return QStringLiteral("Unsorted");
-    }
-    return {};
-}
+QString title(EisenhowerPriority priority) { return PriorityManager::title(priority); }
 
 QString description(EisenhowerPriority priority) {
     switch (priority) {

@@ -1,7 +1,7 @@
 #include "ui/settings/OmniFocusConfigurationView.h"
 
 #include "core/omnifocus/AppleScriptManager.h"
-#include "core/services/AppError.h"
+#include "core/omnifocus/FolderListLoad.h"
 #include "platform/IconMap.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ToggleSwitch.h"
@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -138,27 +137,9 @@ QString OmniFocusConfigurationView::currentState() const {
 }
 
 void OmniFocusConfigurationView::loadFolders() {
-    QPointer<OmniFocusConfigurationView> self(this);
-    QFuture<QList<FolderInfo>> fetch;
-    try {
-        fetch = m_loader();
-    } catch (...) {
-        showFailure(AppError::fromException(std::current_exception())->message());
-        return;
-    }
-    fetch.then(this, [self](QFuture<QList<FolderInfo>> done) {
-        if (!self) return;
-        try {
-            // A fetch that ended without an answer (cancelled at quit) is a failure, not an empty list.
-            if (done.resultCount() == 0) {
-                done.waitForFinished();  // rethrows the fetch's own failure, if any
-                throw AppError(QStringLiteral("Brevant"), 1, QStringLiteral("The folder list did not arrive."));
-            }
-            self->showFolders(done.result());
-        } catch (...) {
-            self->showFailure(AppError::fromException(std::current_exception())->message());
-        }
-    });
+    FolderListLoad::start(
+        this, m_loader, [this](const QList<FolderInfo>& folders) { showFolders(folders); },
+        [this](const QString& message) { showFailure(message); });
 }
 
 void OmniFocusConfigurationView::showFolders(const QList<FolderInfo>& folders) {
