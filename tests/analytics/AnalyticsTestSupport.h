@@ -4,6 +4,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/sources/TaskManagerProtocol.h"
+#include "support/NullTaskSource.h"
 
 #include <QPromise>
 
@@ -37,9 +38,9 @@ inline std::shared_ptr<WorkItem> makeTask(Model model, const QString& id, const 
 
 // A task source whose completed-task answers the test decides: a list, a
 // failure, or a promise the test fulfils later.
-class FakeCompletedSource : public TaskManagerProtocol {
+class FakeCompletedSource : public NullTaskSource {
 public:
-    explicit FakeCompletedSource(QString name) : m_name(std::move(name)) {}
+    explicit FakeCompletedSource(QString name) : NullTaskSource(std::move(name)) {}
 
     void answer(QList<WorkItemPtr> tasks) {
         m_tasks = std::move(tasks);
@@ -74,24 +75,7 @@ public:
         return readyFuture(m_tasks);
     }
 
-    QFuture<WorkItemList> fetchTasks() override { return readyFuture(WorkItemList{}); }
-    QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
-    QFuture<bool> setTaskName(const QString&, const QString&) override { return readyFuture(false); }
-    QFuture<bool> flagTask(const QString&, bool) override { return readyFuture(false); }
-    QFuture<bool> markTaskComplete(const QString&) override { return readyFuture(false); }
-    QFuture<bool> markTaskIncomplete(const QString&) override { return readyFuture(false); }
-    QFuture<QString> createTask(const QString&, const std::optional<QString>&, const std::optional<QDateTime>&,
-                                const std::optional<QDateTime>&, const std::optional<QString>&,
-                                const QStringList&) override {
-        return readyFuture(QString());
-    }
-    bool canHandle(const QString&) const override { return false; }
-    QString taskManagerName() const override { return m_name; }
-    bool checkPermissions() override { return true; }
-    QString getPermissionsGuidance() const override { return {}; }
-
 private:
-    QString m_name;
     QList<WorkItemPtr> m_tasks;
     std::optional<QString> m_failure;
     bool m_deferred = false;

@@ -24,6 +24,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "support/MessageCapture.h"
+#include "support/NullTaskSource.h"
 #include "support/TestEnvironment.h"
 
 #include <QThreadPool>
@@ -58,31 +59,14 @@ inline WorkItemPtr makePlainTextTask(const QString& id, const QString& name) {
 // and creates nothing; for tests that need no completed tasks at all or the
 // source's own name (the in-memory test source makes up completed tasks and
 // names itself "Mock Task Manager").
-class StubSource : public TaskManagerProtocol {
+class StubSource : public NullTaskSource {
 public:
-    explicit StubSource(QString name, int count = 0) : m_name(std::move(name)) {
+    explicit StubSource(QString name, int count = 0) : NullTaskSource(std::move(name)) {
         for (int i = 0; i < count; ++i) tasks.append(makeTask(m_name + QStringLiteral("-%1").arg(i)));
     }
     QList<WorkItemPtr> tasks;
     QFuture<WorkItemList> fetchTasks() override { return readyFuture(tasks); }
-    QFuture<WorkItemList> fetchCompletedTasks(int) override { return readyFuture(WorkItemList{}); }
-    QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
-    QFuture<bool> setTaskName(const QString&, const QString&) override { return readyFuture(false); }
-    QFuture<bool> flagTask(const QString&, bool) override { return readyFuture(false); }
-    QFuture<bool> markTaskComplete(const QString&) override { return readyFuture(false); }
-    QFuture<bool> markTaskIncomplete(const QString&) override { return readyFuture(false); }
-    QFuture<QString> createTask(const QString&, const std::optional<QString>&, const std::optional<QDateTime>&,
-                                const std::optional<QDateTime>&, const std::optional<QString>&,
-                                const QStringList&) override {
-        return readyFuture(QString());
-    }
     bool canHandle(const QString& id) const override { return id.startsWith(m_name); }
-    QString taskManagerName() const override { return m_name; }
-    bool checkPermissions() override { return true; }
-    QString getPermissionsGuidance() const override { return {}; }
-
-private:
-    QString m_name;
 };
 
 // A player that records its calls.

@@ -12,6 +12,7 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
 #include "platform/UserDefaults.h"
+#include "support/NullTaskSource.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -34,10 +35,10 @@ inline PersistentTaskPosition storedRow(const QString& id, const QUuid& columnId
 
 // A task source whose answers to completing and reopening a test decides,
 // one answer per call, and that counts its calls.
-class ScriptedTaskSource : public TaskManagerProtocol {
+class ScriptedTaskSource : public NullTaskSource {
 public:
     explicit ScriptedTaskSource(QString name = QStringLiteral("OmniFocus"), QString prefix = {})
-        : m_name(std::move(name)), m_prefix(std::move(prefix)) {}
+        : NullTaskSource(std::move(name)), m_prefix(std::move(prefix)) {}
 
     // One answer per call, in order; with none left a call answers true.
     struct Answer {
@@ -58,10 +59,6 @@ public:
         if (fetchError) return failedFuture<WorkItemList>(*fetchError);
         return readyFuture(tasks);
     }
-    QFuture<WorkItemList> fetchCompletedTasks(int) override { return readyFuture(WorkItemList{}); }
-    QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
-    QFuture<bool> setTaskName(const QString&, const QString&) override { return readyFuture(false); }
-    QFuture<bool> flagTask(const QString&, bool) override { return readyFuture(false); }
     QFuture<bool> markTaskComplete(const QString& taskID) override {
         completed.append(taskID);
         return answer();
@@ -70,19 +67,11 @@ public:
         reopened.append(taskID);
         return answer();
     }
-    QFuture<QString> createTask(const QString&, const std::optional<QString>&, const std::optional<QDateTime>&,
-                                const std::optional<QDateTime>&, const std::optional<QString>&,
-                                const QStringList&) override {
-        return readyFuture(QString());
-    }
     bool canHandle(const QString& taskID) const override {
         if (!m_prefix.isEmpty()) return taskID.startsWith(m_prefix);
         return !taskID.startsWith(QLatin1String("plaintext-")) && !taskID.startsWith(QLatin1String("reminder_")) &&
                !taskID.startsWith(QLatin1String("task-"));
     }
-    QString taskManagerName() const override { return m_name; }
-    bool checkPermissions() override { return true; }
-    QString getPermissionsGuidance() const override { return {}; }
 
 private:
     QFuture<bool> answer() {
@@ -94,7 +83,6 @@ private:
         return readyFuture(next.applied);
     }
 
-    QString m_name;
     QString m_prefix;
 };
 

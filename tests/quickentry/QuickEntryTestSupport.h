@@ -6,6 +6,7 @@
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
+#include "support/NullTaskSource.h"
 #include "platform/Announcer.h"
 #include "platform/AppPaths.h"
 #include "support/FakeClock.h"
@@ -28,9 +29,9 @@
 // A task source for quick entry whose answers the test decides: permission,
 // projects and tags (at once or when the test says), and the creation's
 // result. It records every task it was asked to create.
-class QuickEntrySource : public TaskManagerProtocol {
+class QuickEntrySource : public NullTaskSource {
 public:
-    explicit QuickEntrySource(QString name) : m_name(std::move(name)) {}
+    explicit QuickEntrySource(QString name) : NullTaskSource(std::move(name)) {}
 
     struct Created {
         QString name;
@@ -66,13 +67,6 @@ public:
         for (auto& promise : promises) settle(*promise, QStringLiteral("%1-new").arg(m_name), createError);
     }
 
-    QFuture<WorkItemList> fetchTasks() override { return readyFuture(WorkItemList{}); }
-    QFuture<WorkItemList> fetchCompletedTasks(int) override { return readyFuture(WorkItemList{}); }
-    QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
-    QFuture<bool> setTaskName(const QString&, const QString&) override { return readyFuture(false); }
-    QFuture<bool> flagTask(const QString&, bool) override { return readyFuture(false); }
-    QFuture<bool> markTaskComplete(const QString&) override { return readyFuture(false); }
-    QFuture<bool> markTaskIncomplete(const QString&) override { return readyFuture(false); }
     QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
                                 const std::optional<QDateTime>& dueDate, const std::optional<QDateTime>& deferDate,
                                 const std::optional<QString>& project, const QStringList& tagList) override {
@@ -94,12 +88,10 @@ public:
         return readyFuture(tags);
     }
     bool canHandle(const QString& id) const override { return id.startsWith(m_name); }
-    QString taskManagerName() const override { return m_name; }
     bool checkPermissions() override {
         ++permissionChecks;
         return permitted;
     }
-    QString getPermissionsGuidance() const override { return {}; }
 
 private:
     template <typename T>
@@ -123,7 +115,6 @@ private:
         promise.finish();
     }
 
-    QString m_name;
     QList<std::shared_ptr<QPromise<QList<ProjectInfo>>>> m_projectPromises;
     QList<std::shared_ptr<QPromise<QList<TagInfo>>>> m_tagPromises;
     QList<std::shared_ptr<QPromise<QString>>> m_createPromises;

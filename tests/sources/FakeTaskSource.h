@@ -5,6 +5,7 @@
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerProtocol.h"
+#include "support/NullTaskSource.h"
 
 #include <QPromise>
 
@@ -13,9 +14,9 @@
 
 // A task source whose answers a test decides: its name, permission, tasks,
 // failures, and (when `deferred`) the moment its fetch finishes.
-class FakeTaskSource : public TaskManagerProtocol, public ReloadableTaskSource {
+class FakeTaskSource : public NullTaskSource, public ReloadableTaskSource {
 public:
-    explicit FakeTaskSource(QString name, int taskCount = 0) : m_name(std::move(name)) {
+    explicit FakeTaskSource(QString name, int taskCount = 0) : NullTaskSource(std::move(name)) {
         for (int i = 0; i < taskCount; ++i) tasks.append(makeTask(m_name + QStringLiteral("-%1").arg(i)));
     }
 
@@ -53,23 +54,12 @@ public:
         ++reloadCalls;
         return answer();
     }
-    QFuture<WorkItemList> fetchCompletedTasks(int) override { return readyFuture(WorkItemList{}); }
     QFuture<void> fetchDueSoonSettings() override {
         ++dueSoonCalls;
         if (dueSoonError) return failedFuture<void>(*dueSoonError);
         return readyFuture();
     }
-    QFuture<bool> setTaskName(const QString&, const QString&) override { return readyFuture(false); }
-    QFuture<bool> flagTask(const QString&, bool) override { return readyFuture(false); }
-    QFuture<bool> markTaskComplete(const QString&) override { return readyFuture(false); }
-    QFuture<bool> markTaskIncomplete(const QString&) override { return readyFuture(false); }
-    QFuture<QString> createTask(const QString&, const std::optional<QString>&, const std::optional<QDateTime>&,
-                                const std::optional<QDateTime>&, const std::optional<QString>&,
-                                const QStringList&) override {
-        return readyFuture(QString());
-    }
     bool canHandle(const QString& taskID) const override { return taskID.startsWith(m_name); }
-    QString taskManagerName() const override { return m_name; }
     bool checkPermissions() override {
         ++permissionChecks;
         return permitted;
@@ -87,6 +77,5 @@ private:
         return readyFuture(tasks);
     }
 
-    QString m_name;
     std::shared_ptr<QPromise<WorkItemList>> m_pending;
 };

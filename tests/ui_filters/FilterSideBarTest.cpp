@@ -1,5 +1,7 @@
 #include "FilterTestSupport.h"
 
+#include "support/ScreenshotPalette.h"
+
 #include <QDir>
 #include <QPalette>
 #include <QStyle>
@@ -168,22 +170,7 @@ TEST_F(FilterSideBarTest, ScreenshotsOfTheSidebarBesideAFilteredBoard) {
         const char* name;
         QPalette palette;
     };
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(55, 55, 60));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(160, 160, 165));
-    dark.setColor(QPalette::Mid, QColor(80, 80, 85));
-    dark.setColor(QPalette::Light, QColor(90, 90, 95));
-    dark.setColor(QPalette::Dark, QColor(25, 25, 28));
-    dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
-    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    const QPalette dark = darkScreenshotPalette();
     const QPalette light = QStyleFactory::create("Fusion")->standardPalette();
 
     FilterSideBar& bar = openSidebar(QSize(1300, 760));

@@ -2,11 +2,10 @@
 
 #include "platform/IconMap.h"
 #include "platform/StringTables.h"
+#include "ui/common/RoundedBackdrop.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -18,21 +17,6 @@ QString brevantText(const char* key) {
     return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant"));
 }
 
-// The rounded card the view's content lies on.
-class LoadingCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.fillPath(path, palette().color(QPalette::Window));
-    }
-};
-
 }  // namespace
 
 LoadingView::LoadingView(QWidget* parent) : QWidget(parent) {
@@ -40,7 +24,8 @@ LoadingView::LoadingView(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);
 
-    auto* card = new LoadingCard(this);
+    // The rounded card the view's content lies on.
+    auto* card = new RoundedBackdrop({QPalette::Window, 1.0, 12, 0.5}, this);
     card->setObjectName(QStringLiteral("loadingCard"));
     card->setFixedWidth(300);
     card->setAccessibleName(brevantText("taskLoadingHint"));

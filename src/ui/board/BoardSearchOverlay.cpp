@@ -3,6 +3,7 @@
 #include "core/board/BoardState.h"
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
+#include "ui/common/RoundedBackdrop.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -16,23 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The field row: a rounded, translucent window-coloured strip.
-class FieldRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        QColor fill = palette().color(QPalette::Base);
-        fill.setAlphaF(0.75f);
-        painter.fillPath(path, fill);
-    }
-};
 
 QToolButton* symbolButton(const QString& symbol, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -54,7 +38,8 @@ BoardSearchOverlay::BoardSearchOverlay(BoardState& board, QWidget* parent) : QWi
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
-    m_fieldRow = new FieldRow(this);
+    // The field row: a rounded, translucent strip in the field colour.
+    m_fieldRow = new RoundedBackdrop({QPalette::Base, 0.75, 10}, this);
     auto* row = new QHBoxLayout(m_fieldRow);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);

@@ -8,6 +8,7 @@
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
 #include "ui/card/CardStyle.h"
+#include "ui/common/SunkenDivider.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -31,13 +32,6 @@ QString popupText(const char* key) { return StringTables::shared().string(QStrin
 QString localized(const char* text) { return StringTables::shared().string(QString::fromUtf8(text)); }
 
 void say(const QString& text) { Announcer::shared().announce(text, Announcer::Priority::High); }
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 }  // namespace
 
@@ -78,7 +72,7 @@ BlockReasonPopup::BlockReasonPopup(std::shared_ptr<WorkItem> task, QWidget* pare
     header->addStretch(1);
     header->addWidget(m_close);
     stack->addLayout(header);
-    stack->addWidget(divider(this));
+    stack->addWidget(sunkenDivider(this));
 
     m_modes = new QStackedWidget(this);
     // Viewing mode: the reason (or that there is none) and Edit.
@@ -120,7 +114,7 @@ BlockReasonPopup::BlockReasonPopup(std::shared_ptr<WorkItem> task, QWidget* pare
     m_modes->addWidget(viewing);
     m_modes->addWidget(editing);
     stack->addWidget(m_modes, 1);
-    stack->addWidget(divider(this));
+    stack->addWidget(sunkenDivider(this));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -6,12 +6,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
+#include "ui/common/RoundedBackdrop.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStackedLayout>
 #include <QTextLayout>
 
@@ -267,11 +266,5 @@ void EditableTaskName::resizeEvent(QResizeEvent* event) {
 
 void EditableTaskName::paintEvent(QPaintEvent*) {
     if (!m_isHovered) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::PlaceholderText);
-    fill.setAlphaF(0.1);
-    QPainterPath path;
-    path.addRoundedRect(rect(), 4, 4);
-    painter.fillPath(path, fill);
+    paintRoundedBackdrop(*this, {QPalette::PlaceholderText, 0.1, 4});
 }

@@ -1,10 +1,9 @@
 #include "ui/common/SavingBadge.h"
 
 #include "platform/StringTables.h"
+#include "ui/common/RoundedBackdrop.h"
 
 #include <QEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 SavingBadge::SavingBadge(QWidget* host) : QLabel(host), m_host(host) {
     setObjectName(QStringLiteral("savingBadge"));
@@ -41,13 +40,6 @@ void SavingBadge::place() {
 }
 
 void SavingBadge::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::PlaceholderText);
-    fill.setAlphaF(0.1);
-    QPainterPath path;
-    path.addRoundedRect(rect(), 4, 4);
-    painter.fillPath(path, fill);
-    painter.end();
+    paintRoundedBackdrop(*this, {QPalette::PlaceholderText, 0.1, 4});
     QLabel::paintEvent(event);
 }

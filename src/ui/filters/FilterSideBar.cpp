@@ -5,6 +5,7 @@
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/StringTables.h"
+#include "ui/common/SunkenDivider.h"
 #include "ui/filters/FilterToggleRow.h"
 #include "ui/filters/PriorityFilterView.h"
 #include "ui/filters/SourceFilterView.h"
@@ -33,12 +34,6 @@ void speakKey(const char* key) {
     announceFilterChange(StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")));
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 }  // namespace
 
 FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
@@ -100,10 +95,10 @@ FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
     stack->setSpacing(20);
     m_tags = new TagFilterView(board, m_filters, sections);
     stack->addWidget(m_tags);
-    stack->addWidget(divider(sections));
+    stack->addWidget(sunkenDivider(sections));
     m_priorities = new PriorityFilterView(board, m_filters, sections);
     stack->addWidget(m_priorities);
-    stack->addWidget(divider(sections));
+    stack->addWidget(sunkenDivider(sections));
     m_sources = new SourceFilterView(board, m_filters, sections);
     stack->addWidget(m_sources);
     stack->addStretch(1);
@@ -117,7 +112,7 @@ FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
     auto* footerColumn = new QVBoxLayout(m_footer);
     footerColumn->setContentsMargins(0, 0, 0, 12);
     footerColumn->setSpacing(8);
-    footerColumn->addWidget(divider(m_footer));
+    footerColumn->addWidget(sunkenDivider(m_footer));
     auto* footerRow = new QHBoxLayout;
     footerRow->setContentsMargins(16, 0, 16, 0);
     m_clearAll = new QPushButton(QStringLiteral("Clear All Filters"), m_footer);

@@ -3,12 +3,12 @@
 #include "core/onboarding/OnboardingPermissionHandler.h"
 #include "platform/UserDefaults.h"
 #include "ui/onboarding/ClickableText.h"
+#include "ui/onboarding/NoRunnerMessage.h"
 #include "ui/onboarding/OnboardingStyle.h"
 
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -143,10 +143,5 @@ void PermissionsHelpView::openTaskManagerSettings() {
 
 void PermissionsHelpView::openAutomationSettings() {
     if (OnboardingPermissionHandler::openAutomationSettings()) return;
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("OmniFocus"),
-                                OnboardingPermissionHandler::noRunnerMessage(), QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("noRunnerMessage"));
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    NoRunnerMessage::show(this);
 }

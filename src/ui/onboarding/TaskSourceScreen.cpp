@@ -4,7 +4,9 @@
 #include "core/onboarding/OnboardingPermissionHandler.h"
 #include "core/quickentry/TaskConfirmationState.h"
 #include "platform/Scheduler.h"
+#include "ui/common/RoundedBackdrop.h"
 #include "ui/onboarding/CardButton.h"
+#include "ui/onboarding/NoRunnerMessage.h"
 #include "ui/onboarding/OnboardingScreenContainer.h"
 #include "ui/onboarding/OnboardingStyle.h"
 #include "ui/onboarding/PermissionBanner.h"
@@ -12,8 +14,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -32,20 +32,6 @@ QLabel* badge(const QString& text, const QColor& colour, QWidget* parent) {
     return label;
 }
 
-// The panel behind the cards: the control background, rounded.
-class OptionsPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Base));
-        painter.drawRoundedRect(rect(), 10, 10);
-    }
-};
 }  // namespace
 
 TaskSourceScreen::TaskSourceScreen(std::shared_ptr<FirstRunViewModel> viewModel, std::function<void()> continueAction,
@@ -80,7 +66,8 @@ TaskSourceScreen::TaskSourceScreen(std::shared_ptr<FirstRunViewModel> viewModel,
     auto* sourcesColumn = new QVBoxLayout(m_sources);
     sourcesColumn->setContentsMargins(0, 0, 0, 0);
     sourcesColumn->setSpacing(16);
-    auto* panel = new OptionsPanel(m_sources);
+    // The panel behind the cards: the control background, rounded.
+    auto* panel = new RoundedBackdrop({QPalette::Base, 1.0, 10}, m_sources);
     auto* cards = new QVBoxLayout(panel);
     cards->setContentsMargins(8, 8, 8, 8);
     cards->setSpacing(12);
@@ -245,12 +232,7 @@ void TaskSourceScreen::sync() {
 }
 
 void TaskSourceScreen::showNoRunnerMessage() {
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("OmniFocus"),
-                                OnboardingPermissionHandler::noRunnerMessage(), QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("noRunnerMessage"));
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    NoRunnerMessage::show(this);
 }
 
 void TaskSourceScreen::handleOmniFocusPermissionAction() {

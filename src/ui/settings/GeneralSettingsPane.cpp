@@ -48,20 +48,9 @@ ToggleCard* boundToggle(const QString& key, bool defaultValue, const QString& ti
 
 GeneralSettingsPane::GeneralSettingsPane(QWidget* parent) : QScrollArea(parent) {
     SettingsAccessibility::install();
-    setObjectName(QStringLiteral("GeneralSettingsPaneView"));
-    setProperty("paneTitle", QStringLiteral("General"));
-    setProperty("paneSubtitle", QStringLiteral("Configure application behaviour and preferences"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* page = new QWidget(this);
-    page->setBackgroundRole(QPalette::Window);
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(32);
+    const auto [page, column] =
+        SettingsStyle::startPane(this, QStringLiteral("GeneralSettingsPaneView"), QStringLiteral("General"),
+                                 QStringLiteral("Configure application behaviour and preferences"));
     using namespace SettingsStyle;
 
     // Completed Data

@@ -76,24 +76,12 @@ LoggingSettingsPane::LoggingSettingsPane(QWidget* parent)
       m_minimumLogLevel(LogManager::shared().minimumLogLevel()),
       m_isFileLoggingEnabled(LogManager::shared().isFileLoggingEnabled()),
       m_fileLogLevel(LogManager::shared().fileLogLevel()) {
-    setObjectName(QStringLiteral("LoggingSettingsPaneView"));
-    setProperty("paneTitle", QStringLiteral("Logging"));
-    setProperty("paneSubtitle", QStringLiteral("Configure logging levels and file output"));
     setAccessibleName(QStringLiteral("Logging Settings"));
     setAccessibleDescription(
         QStringLiteral("Configure log levels and view information about different log level types"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     using namespace SettingsStyle;
-
-    auto* page = new QWidget(this);
-    page->setBackgroundRole(QPalette::Window);
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(32);
+    const auto [page, column] = startPane(this, QStringLiteral("LoggingSettingsPaneView"), QStringLiteral("Logging"),
+                                          QStringLiteral("Configure logging levels and file output"));
 
     // Global Logging Settings
     m_levelPicker = levelCombo(m_minimumLogLevel, page);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace SettingsStyle {
@@ -77,6 +78,23 @@ void refreshColours(QWidget* root) {
 QString badgeStyleSheet(const QPalette& palette) {
     return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 2px 6px; }")
         .arg(quaternaryFill(palette).name(), secondaryText(palette).name());
+}
+
+PanePage startPane(QScrollArea* pane, const QString& objectName, const QString& title, const QString& subtitle) {
+    pane->setObjectName(objectName);
+    pane->setProperty("paneTitle", title);
+    pane->setProperty("paneSubtitle", subtitle);
+    pane->setWidgetResizable(true);
+    pane->setFrameShape(QFrame::NoFrame);
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(pane);
+    page->setBackgroundRole(QPalette::Window);
+    page->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(32);
+    return {page, column};
 }
 
 QLabel* sectionHeader(const QString& title, QWidget* parent) {

@@ -7,6 +7,8 @@
 
 class QLabel;
 class QPalette;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 // Fonts, colours and small builders shared by the settings panes, taken from
@@ -39,6 +41,17 @@ QString badgeStyleSheet(const QPalette& palette);
 // Gives the receding labels and badges under `root` their colours from its
 // palette again (after the desktop's theme changed).
 void refreshColours(QWidget* root);
+
+// The page of a settings pane and the column its sections go in.
+struct PanePage {
+    QWidget* page;
+    QVBoxLayout* column;
+};
+// Names `pane` with the title and subtitle the settings window shows, sets
+// it up to scroll vertically, its bar always shown, and makes the page it
+// will show: the window colour, sections 24 px in and 32 px apart. The
+// caller fills the column, then hands the page to pane->setWidget().
+PanePage startPane(QScrollArea* pane, const QString& objectName, const QString& title, const QString& subtitle);
 
 // The section header: the title at the leading edge.
 QLabel* sectionHeader(const QString& title, QWidget* parent = nullptr);

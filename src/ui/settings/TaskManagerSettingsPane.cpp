@@ -125,20 +125,9 @@ QLabel* iconLabel(const QString& symbol, int size, const QColor& colour, QWidget
 
 TaskManagerSettingsPane::TaskManagerSettingsPane(BoardState* board, QWidget* parent)
     : QScrollArea(parent), m_board(board), m_configuration(TaskManagerFactory::getTaskSourceConfiguration()) {
-    setObjectName(QStringLiteral("TaskManagerSettingsPaneView"));
-    setProperty("paneTitle", QStringLiteral("Task Manager"));
-    setProperty("paneSubtitle", QStringLiteral("Configure task sources and default behaviour"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* page = new QWidget(this);
-    page->setBackgroundRole(QPalette::Window);
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(32);
+    const auto [page, column] =
+        SettingsStyle::startPane(this, QStringLiteral("TaskManagerSettingsPaneView"), QStringLiteral("Task Manager"),
+                                 QStringLiteral("Configure task sources and default behaviour"));
     column->addWidget(buildSourcesSection(page));
     column->addWidget(buildResetSection(page));
     column->addWidget(buildQuickEntrySection(page));

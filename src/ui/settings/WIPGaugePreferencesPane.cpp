@@ -1,6 +1,7 @@
 #include "ui/settings/WIPGaugePreferencesPane.h"
 
 #include "core/board/WIPGaugeSettings.h"
+#include "ui/common/RoundedBackdrop.h"
 #include "ui/settings/SettingCard.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/StepperButton.h"
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -23,41 +23,13 @@ QLabel* valueLabel(QWidget* parent) {
     return label;
 }
 
-// The strip behind the preview gauge: the window colour at half strength, rounded.
-class GaugeStrip : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::Window);
-        fill.setAlphaF(0.5f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
 }  // namespace
 
 WIPGaugePreferencesPane::WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWidget* parent)
     : QScrollArea(parent), m_settings(settings) {
-    setObjectName(QStringLiteral("WIPGaugePreferencesView"));
-    setProperty("paneTitle", QStringLiteral("WIP Gauge"));
-    setProperty("paneSubtitle", QStringLiteral("Configure Work In Progress monitoring"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     using namespace SettingsStyle;
-
-    auto* page = new QWidget(this);
-    page->setBackgroundRole(QPalette::Window);
-    page->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(32);
+    const auto [page, column] = startPane(this, QStringLiteral("WIPGaugePreferencesView"), QStringLiteral("WIP Gauge"),
+                                          QStringLiteral("Configure Work In Progress monitoring"));
 
     m_enable = new ToggleCard(QStringLiteral("Enable WIP Pressure Gauge"),
                               QStringLiteral("Display a visual indicator of your current work in progress"),
@@ -78,7 +50,8 @@ WIPGaugePreferencesPane::WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWi
     // Preview
     auto* previewCard = new SettingCard(m_details);
     previewCard->contentLayout()->setSpacing(16);
-    auto* strip = new GaugeStrip(previewCard);
+    // The strip behind the preview gauge: the window colour at half strength, rounded.
+    auto* strip = new RoundedBackdrop({QPalette::Window, 0.5, 8}, previewCard);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(0, 12, 0, 12);
     m_preview = new WIPGaugePreview(m_settings, strip);
