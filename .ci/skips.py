@@ -46,15 +46,16 @@ def test_binaries(build):
     return binaries, sorted(test.get("name", "?") for test in tests if not test.get("command"))
 
 
-def results_in(folder):
+def results_in(folder, expected):
     """(results, unreadable): results maps each binary to its (test, skip
     reason or None) pairs; unreadable lists (file, error)."""
     results, unreadable = {}, []
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".xml"):
             continue
-        # A binary that runs part of itself as a child writes a second file,
-        # named with "_1" (GoogleTest never writes over a result file).
+        # A binary that runs part of itself as a child gets a file from each
+        # child too, named with "_1" and so on (GoogleTest never writes over a
+        # result file), so the names alone do not tell whose run a file is.
         binary = re.sub(r"_[0-9]+$", "", name[:-len(".xml")])
         try:
             tree = ElementTree.parse(os.path.join(folder, name))
@@ -63,6 +64,12 @@ def results_in(folder):
             continue
         if tree.getroot().tag != "testsuites":
             unreadable.append((name, f"not a GoogleTest result (root <{tree.getroot().tag}>)"))
+            continue
+        names = [f"{case.get('classname')}.{case.get('name')}" for case in tree.iter("testcase")]
+        # A child's file holds only its child half, one of the expected skips
+        # of the binary's own run: it does not stand for that run, which may
+        # have crashed after starting the child.
+        if names and all((binary, test) in expected for test in names):
             continue
         cases = results.setdefault(binary, [])
         for case in tree.iter("testcase"):
@@ -92,7 +99,7 @@ def check_folder(folder, expected):
     if not binaries and not unbuilt:
         print(f"{folder}: the build {build} registers no tests")
         return False
-    results, unreadable = results_in(folder)
+    results, unreadable = results_in(folder, expected)
     ok = not unbuilt
     for name in unbuilt:
         print(f"{folder}: MISSING binary of the test {name} (not built?)")
