@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/PlatformResources.h"
 #include "ui/app/AppScenes.h"
+#include "ui/app/StartupWindow.h"
 #include "ui/app/TextInputShortcutGuard.h"
 #include "ui/common/SoundEffectPlayer.h"
 
@@ -93,6 +94,14 @@ int main(int argc, char* argv[]) {
         break;
     case SingleInstanceGuard::Outcome::primary:
         break;
+    }
+
+    // The database opens on its own thread; a start that has to wait for it
+    // (another program holding it) shows a window that says so meanwhile.
+    if (!StartupWindow::waitForDatabase(PersistenceManager::shared())) {
+        PersistenceManager::resetShared();
+        FileLogger::finishForQuit();
+        return 0;
     }
 
     SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());

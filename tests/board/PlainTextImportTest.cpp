@@ -12,6 +12,7 @@
 #include "core/sources/TaskFutures.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 namespace {
 std::shared_ptr<PlainTextWorkItem> hashtagged(const QString& id, const QStringList& hashtags) {
@@ -245,6 +246,8 @@ TEST_F(PlainTextImportTest, ATaskCreatedByThePlainTextSourceArrivesOnTheBoard) {
     BoardState::setPlainTextSourceProvider({});  // the real source and its database rows
     QFuture<QString> created = PlainTextTaskManager::shared().createTask(
         "Buy milk", std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringList{"home"});
+    // Stored on the database thread; the answer comes back through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created.isFinished(); }, 30000));
     const QString id = created.result();
     m_clock->runDue();  // the source posts "TaskAddedToBoardState"
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

@@ -150,6 +150,7 @@ TEST_F(LegacyImportTest, TestingEnvironmentUsesTheDevelopmentNames) {
     write(appDir() + QStringLiteral("/dev-swimlanes.json"), QByteArray("[") + laneA + "]");
     write(lanesFile(), QByteArray("[") + laneA + "]");
     m_manager = std::make_unique<PersistenceManager>();
+    waitUntilOpened(*m_manager);
     AppConfig::shared().setCurrentEnvironment(AppEnvironment::production);
     EXPECT_EQ(manager().databasePath(), appDir() + QStringLiteral("/devTaskPositions.sqlite"));
     EXPECT_EQ(manager().appConfigKey(), QStringLiteral("devAppConfiguration"));

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -314,12 +315,14 @@ TEST_F(MigrationTest, DatabaseLockedByAnotherWriterRecordsNothingItCouldNotDo) {
     QDir().mkpath(m_env->dataHome() + QStringLiteral("/Brevant"));
     RawDb holder(dbPath());
     ASSERT_TRUE(holder.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE keep (x); BEGIN IMMEDIATE;")));
-    // Every statement of the run waits for the lock; a short wait keeps the test quick.
-    auto& busyTimeout = PersistenceManager::busyTimeoutForNewConnections();
-    const int usualTimeout = busyTimeout.exchange(20);
-    open();
+    // The opening waits for the lock for as long as it is held; told to stop
+    // waiting (the user quits), every statement of the run fails.
+    m_manager = std::make_unique<PersistenceManager>(dbPath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager().isWaitingForLock(); }, 10000));
+    EXPECT_TRUE(manager().isOpening());
+    manager().stopWaitingForLock();
+    waitUntilOpened(manager());
     close();
-    busyTimeout = usualTimeout;
     ASSERT_TRUE(holder.exec(QStringLiteral("COMMIT")));
     EXPECT_EQ(holder.column(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'schema_migrations'")),
               QStringList());

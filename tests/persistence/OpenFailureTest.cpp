@@ -118,8 +118,12 @@ TEST_F(OpenFailureTest, FolderThatCannotBeCreatedFailsTheOpen) {
     }
     LogCapture log;
     m_manager = std::make_unique<PersistenceManager>(blocked + QStringLiteral("/sub/taskPositions.sqlite"));
+    waitUntilOpened(*m_manager);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to create directory: ")));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to open database at ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Running migration: createInitialSchema")));
+    // Nothing is run against a database that was never opened.
+    EXPECT_FALSE(log.contains(QStringLiteral("Running migration: ")));
+    ASSERT_TRUE(manager().openProblem().has_value());
+    EXPECT_EQ(manager().openProblem()->reason, QStringLiteral("The folder it belongs in could not be made."));
     exerciseEveryCall();
 }

@@ -2,6 +2,7 @@
 
 #include "core/services/LogManager.h"
 
+#include <QTest>
 
 #include <iostream>
 
@@ -73,7 +74,12 @@ QString PersistenceTest::dbPath() const { return m_env->dataHome() + QStringLite
 PersistenceManager& PersistenceTest::open() {
     m_manager.reset();
     m_manager = std::make_unique<PersistenceManager>(dbPath());
+    waitUntilOpened(*m_manager);
     return *m_manager;
+}
+
+void PersistenceTest::waitUntilOpened(PersistenceManager& manager) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isOpening(); }, 30000)) << "the database never opened";
 }
 
 void PersistenceTest::close() { m_manager.reset(); }

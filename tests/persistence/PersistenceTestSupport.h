@@ -46,6 +46,9 @@ protected:
     QString dbPath() const;
     // A manager on dbPath(); the previous one (if any) is closed first.
     PersistenceManager& open();
+    // Turns the event loop until the manager has opened (and migrated) its
+    // database on its own thread, as the app's window does meanwhile.
+    static void waitUntilOpened(PersistenceManager& manager);
     void close();
     PersistenceManager& manager() { return *m_manager; }
 

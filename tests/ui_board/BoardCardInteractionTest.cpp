@@ -10,6 +10,7 @@
 #include "core/board/TaskBlockingManager.h"
 #include "core/model/Project.h"
 #include "core/model/Tag.h"
+#include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/BlockService.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
@@ -172,7 +173,11 @@ TEST_F(BoardCardInteractionTest, F2AndADoubleClickRenameAPlainTextTaskInItsSourc
     editor->textField()->selectAll();
     QTest::keyClicks(editor->textField(), QStringLiteral("Buy oat milk"));
     QTest::keyClick(editor->textField(), Qt::Key_Return);
-    pump([&] { return board->task(id)->name() == QStringLiteral("Buy oat milk") && !interaction()->renameEditor(); });
+    // The name is stored on the database's thread; the rename ends when it is.
+    const auto stored = [] { return !BackgroundSaveIndicator::shared().isSaving(); };
+    pump([&] {
+        return board->task(id)->name() == QStringLiteral("Buy oat milk") && !interaction()->renameEditor() && stored();
+    });
     EXPECT_TRUE(list()->hasFocus()) << "the keyboard comes back to the card";
 
     // A double click on the name opens it too.
@@ -183,7 +188,7 @@ TEST_F(BoardCardInteractionTest, F2AndADoubleClickRenameAPlainTextTaskInItsSourc
     editor->textField()->selectAll();
     QTest::keyClicks(editor->textField(), QStringLiteral("Buy bread"));
     QTest::keyClick(editor->textField(), Qt::Key_Return);
-    pump([&] { return board->task(id)->name() == QStringLiteral("Buy bread"); });
+    pump([&] { return board->task(id)->name() == QStringLiteral("Buy bread") && stored(); });
     EXPECT_FALSE(ToastManager::shared().isShowing());
     flushDatabase();
 

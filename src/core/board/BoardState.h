@@ -12,6 +12,7 @@
 #include "core/persistence/PersistenceOperation.h"
 #include "core/plaintext/ExportFormat.h"
 #include "core/plaintext/ExportScope.h"
+#include "core/services/AppError.h"
 #include "core/services/Loggable.h"
 #include "core/sources/TaskCompletion.h"
 #include "platform/NotificationCenter.h"
@@ -38,6 +39,7 @@ class QPromise;
 class ColumnManager;
 class DragDropManager;
 class FilterManager;
+class PersistenceManager;
 class PersistenceQueue;
 class PlainTextWorkItem;
 class PriorityManager;
@@ -317,6 +319,10 @@ public:
     // loadingProgress and loadingStatusMessage. Never fails: a failure ends
     // in the error state. The future finishes with the load.
     QFuture<void> loadDataAsync(TaskRepository* repository = nullptr);
+    // The load's failure when the board database cannot be opened or read:
+    // its message names the file and the reason; "path" in its user info.
+    static inline const QString boardDatabaseErrorDomain = QStringLiteral("BoardDatabaseError");
+    static AppError boardDatabaseError(const PersistenceManager& persistence);
 
     // True when exactly one of the two columns is of the completed type.
     static bool shouldUpdateOmniFocus(const Column& source, const Column& target);
@@ -675,6 +681,11 @@ private:
     // The matrix groups from the tasks in board order, given in runs.
     void updateEisenhowerTaskCategorization(const QList<QList<WorkItemPtr>>& boardOrder);
     void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);
+    void fetchAndPlace(TaskRepository* repository, const std::shared_ptr<QPromise<void>>& promise);
+    // The columns, lanes, priorities and zoom as stored, once the database opens again.
+    void reloadStoredLayout();
+    // Once per database: the board is shown but its changes cannot be stored.
+    void tellIfChangesAreNotSaved();
     // Ends a placement run, then starts what waited for it (source resets).
     void finishOrganizing();
     // The reset itself, once no placement run is under way.

@@ -4,6 +4,12 @@
 
 #include "core/board/BoardState.h"
 
+#include "core/app/ToastManager.h"
+#include "core/board/ColumnManager.h"
+#include "core/board/PriorityManager.h"
+#include "core/board/SwimLaneManager.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/services/AppError.h"
 #include "core/sources/TaskRepository.h"
 
 #include <QPointer>
@@ -31,6 +37,59 @@ QFuture<void> BoardState::loadDataAsync(TaskRepository* source) {
     setLoadingStatusMessage(QStringLiteral("Loading tasks from repository..."));
 
     TaskRepository* repository = source ? source : &TaskRepository::shared();
+    // A board database that could not be opened is tried again first; while
+    // it stays unusable the board is not shown at all, rather than shown
+    // empty or with places that would not be kept.
+    PersistenceManager& persistence = PersistenceManager::shared();
+    const std::optional<PersistenceManager::OpenProblem> problem = persistence.openProblem();
+    if (problem && problem->kind == PersistenceManager::OpenProblem::Kind::unusable) {
+        setLoadingStatusMessage(QStringLiteral("Opening the board database..."));
+        persistence.reopen().then(this, [this, promise, repository](QFuture<bool> reopened) {
+            bool usable = false;
+            try {
+                usable = reopened.result();
+            } catch (...) {
+            }
+            PersistenceManager& persistence = PersistenceManager::shared();
+            if (!usable) {
+                failLoad(std::make_exception_ptr(boardDatabaseError(persistence)), promise);
+                return;
+            }
+            reloadStoredLayout();
+            fetchAndPlace(repository, promise);
+        });
+        return promise->future();
+    }
+    fetchAndPlace(repository, promise);
+    return promise->future();
+}
+
+AppError BoardState::boardDatabaseError(const PersistenceManager& persistence) {
+    const std::optional<PersistenceManager::OpenProblem> problem = persistence.openProblem();
+    QString reason = problem ? problem->reason : QString();
+    if (problem && !problem->detail.isEmpty()) reason += QStringLiteral(" (") + problem->detail + QLatin1Char(')');
+    return AppError(boardDatabaseErrorDomain, 1,
+                    QStringLiteral("The board database could not be opened or read:\n%1\n%2\n\nThe board is not shown "
+                                   "until it can be read, and nothing is written to the file. Retry once the file is "
+                                   "repaired or back in place, or move it elsewhere to start a new board.")
+                        .arg(persistence.databasePath(), reason),
+                    {{QStringLiteral("path"), persistence.databasePath()}});
+}
+
+void BoardState::reloadStoredLayout() {
+    info(QStringLiteral("Board database opened again; reading the stored columns, lanes and priorities"));
+    m_columnManager->reload();
+    m_swimLaneManager->reload();
+    m_priorityManager->reload();
+    m_zoomLevel = clampedZoom(PersistenceManager::shared().loadAppConfiguration().zoomLevel);
+}
+
+void BoardState::tellIfChangesAreNotSaved() {
+    if (const std::optional<QString> notice = PersistenceManager::shared().unsavedChangesNoticeOnce())
+        ToastManager::shared().show(*notice, ToastManager::ToastStyle::error, 10.0);
+}
+
+void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr<QPromise<void>>& promise) {
     repository->fetchTasks().then(this, [this, promise, repository](QFuture<WorkItemList> fetched) {
         WorkItemList tasks;
         try {
@@ -57,13 +116,13 @@ QFuture<void> BoardState::loadDataAsync(TaskRepository* source) {
             setLoadingStatusMessage(QStringLiteral("Loading complete!"));
             Scheduler::shared().schedule(300, this, [this, promise] {
                 setLoadingState(BoardLoadingState::loaded());
+                tellIfChangesAreNotSaved();
                 NotificationCenter::defaultCenter().post(swimLaneWIPCountsChanged(),
                                                          QVariant::fromValue<QObject*>(this));
                 promise->finish();
             });
         });
     });
-    return promise->future();
 }
 
 void BoardState::failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise) {

@@ -65,6 +65,9 @@ public:
     static void insertByType(QList<Column>& columns, const Column& column);
     static void updatePositions(QList<Column>& columns);
 
+    // Reads the stored columns again (the database could not be read before).
+    void reload() { loadColumns(); }
+
 signals:
     // Before `columns` changes, and once more after a refresh.
     void willChange();

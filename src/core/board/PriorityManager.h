@@ -68,6 +68,8 @@ public:
 
     // "Do Now", "Schedule", "Delegate", "Eliminate", "Unsorted".
     static QString title(EisenhowerPriority priority);
+    // Reads the stored assignments again (the database could not be read before).
+    void reload() { loadPriorityAssignments(); }
 
 signals:
     // Before either published field changes.

@@ -33,12 +33,16 @@ SwimLane SwimLaneManager::makeDefaultLane() {
 
 SwimLaneManager::SwimLaneManager(PersistenceManager& persistenceManager, QObject* parent)
     : QObject(parent), m_persistenceManager(persistenceManager) {
+    reload();
+}
+
+void SwimLaneManager::reload() {
     const DbResult<std::optional<QList<SwimLane>>> stored = m_persistenceManager.loadSwimLaneConfiguration();
     if (stored.ok() && stored.value() && !stored.value()->isEmpty()) {
-        m_swimLanes = *stored.value();
+        setSwimLanes(*stored.value());
         return;
     }
-    m_swimLanes = {makeDefaultLane()};
+    setSwimLanes({makeDefaultLane()});
     // A failed read is not an empty table: the user's stored lanes stay as
     // they are, and the board works with a default lane in memory only.
     if (stored.failed()) {

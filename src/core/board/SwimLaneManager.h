@@ -27,6 +27,8 @@ public:
     explicit SwimLaneManager(PersistenceManager& persistenceManager, QObject* parent = nullptr);
 
     const QList<SwimLane>& swimLanes() const { return m_swimLanes; }
+    // Reads the stored lanes again (the database could not be read before).
+    void reload();
     void setSwimLanes(const QList<SwimLane>& lanes);
 
     // Clamped to 150...800 (not a number: 150); an unchanged height stores nothing.

@@ -20,6 +20,12 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 std::unique_ptr<PersistenceManager>& sharedManagerSlot() {
@@ -51,16 +57,91 @@ PersistenceManager::PersistenceManager(const QString& databasePath) {
     m_configService = std::make_unique<ConfigService>(this);
     m_blockService = std::make_unique<BlockService>(this);
 
-    m_executor->sync([this] { setupDatabase(); });
-
     m_migrationManager = std::make_unique<MigrationManager>(this);
     // Nothing else uses the connection yet; the whole run holds the executor
-    // so every step sees the database as the previous one left it.
-    m_executor->sync([this] { m_migrationManager->runMigrations(); });
+    // so every step sees the database as the previous one left it. Nobody
+    // waits for it here: work queued later runs after it.
+    m_opening = m_executor->async([this] { openAndMigrate(); });
+}
+
+void PersistenceManager::waitUntilOpen() const {
+    // On the executor the opening has run already (or is the caller).
+    if (!m_executor->isCurrentThread()) m_opening.waitForFinished();
+}
+
+bool PersistenceManager::existedBeforeOpen() const {
+    waitUntilOpen();
+    return m_existedBeforeOpen;
+}
+
+int PersistenceManager::waitWhileOpening(void* manager, int attempt) {
+    auto* self = static_cast<PersistenceManager*>(manager);
+    if (self->m_stopWaiting.load()) return 0;
+    // A brief lock passes unseen; a longer one is told.
+    constexpr int pauseMs = 20;
+    if (attempt * pauseMs >= 300 && !self->m_waitingForLock.exchange(true))
+        warning(QStringLiteral("The board database is in use by another program; waiting for it: ") +
+                self->m_databasePath);
+    sqlite3_sleep(pauseMs);
+    return 1;
+}
+
+void PersistenceManager::openAndMigrate() {
+    setupDatabase();
+    // A file that cannot be used, or only read, is left exactly as it is.
+    if (m_db && !openProblem()) m_migrationManager->runMigrations();
+    // From now on a statement waits a few seconds for a lock, then fails.
+    if (m_db) sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
+    if (m_waitingForLock.exchange(false)) info(QStringLiteral("The board database is free again"));
+}
+
+std::optional<PersistenceManager::OpenProblem> PersistenceManager::openProblem() const {
+    waitUntilOpen();
+    QMutexLocker lock(&m_stateMutex);
+    return m_openProblem;
+}
+
+void PersistenceManager::setOpenProblem(std::optional<OpenProblem> problem) {
+    QMutexLocker lock(&m_stateMutex);
+    m_openProblem = std::move(problem);
+}
+
+QFuture<bool> PersistenceManager::reopen() {
+    return m_executor->async([this] {
+        const std::optional<OpenProblem> problem = openProblem();
+        if (m_db && (!problem || problem->kind == OpenProblem::Kind::readOnly)) return true;
+        info(QStringLiteral("Opening the board database again: ") + m_databasePath);
+        finalizeCachedStatements();
+        if (m_db) sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        openAndMigrate();
+        if (!m_db) return false;
+        // The second connection follows the first: it opens afresh on its next
+        // read. Not waited for: a read beside the executor may be waiting on it.
+        if (!m_reader->isShutDown()) {
+            m_reader->async([this] {
+                if (m_readDb) sqlite3_close_v2(m_readDb);
+                m_readDb = nullptr;
+                m_readerState = ReaderState::unopened;
+            });
+        }
+        return true;
+    });
+}
+
+std::optional<QString> PersistenceManager::unsavedChangesNoticeOnce() {
+    const std::optional<OpenProblem> problem = openProblem();
+    if (!problem || m_unsavedNoticeGiven.exchange(true)) return std::nullopt;
+    const QString state = problem->kind == OpenProblem::Kind::readOnly ? QStringLiteral("can only be read")
+                                                                       : QStringLiteral("could not be opened");
+    return QStringLiteral("Changes to the board cannot be saved: the board database %1 %2. %3")
+        .arg(m_databasePath, state, problem->reason);
 }
 
 PersistenceManager::~PersistenceManager() {
     if (m_quitConnection) QObject::disconnect(m_quitConnection);
+    // An opening still waiting for another program's lock gives up.
+    stopWaitingForLock();
     PersistenceQueue::waitForAllQueues(this);
     cleanup();
     m_executor->shutdown();
@@ -108,7 +189,119 @@ QString PersistenceManager::ensureAppDirectoryExists() {
     return dir;
 }
 
+namespace {
+
+QString sqliteMessage(sqlite3* db, int rc) {
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+// Whether this process may do it, by its effective rights (as SQLite will).
+bool allowed(const QByteArray& path, int mode) { return ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) == 0; }
+
+bool folderIsWritable(const QString& file) { return allowed(QFile::encodeName(QFileInfo(file).absolutePath()), W_OK); }
+
+// The files SQLite keeps beside a database in WAL mode.
+const char* const sideFileSuffixes[] = {"-wal", "-shm"};
+
+}  // namespace
+
+QStringList PersistenceManager::missingSideFiles() const {
+    QStringList missing;
+    for (const char* suffix : sideFileSuffixes) {
+        const QString side = m_databasePath + QLatin1String(suffix);
+        if (!QFileInfo::exists(side)) missing.append(side);
+    }
+    return missing;
+}
+
+void PersistenceManager::removeSideFilesMadeSince(const QStringList& missingBefore) {
+    // Made by a connection that only read: the journal holds nothing.
+    for (const QString& side : missingBefore) {
+        const QFileInfo made(side);
+        if (made.exists() && (side.endsWith(QLatin1String("-shm")) || made.size() == 0)) QFile::remove(side);
+    }
+}
+
+namespace {
+
+// When the database file is shorter than its header says it is, in words.
+std::optional<QString> cutShort(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) return std::nullopt;
+    const auto be = [&](int at, int bytes) {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i) value = (value << 8) | quint8(header.at(at + i));
+        return value;
+    };
+    const quint64 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+    const quint64 pages = be(28, 4);
+    // The page count is only valid when written by a version that keeps it.
+    if (pages == 0 || be(24, 4) != be(92, 4)) return std::nullopt;
+    const quint64 expected = pages * pageSize;
+    const quint64 size = quint64(file.size());
+    if (size >= expected) return std::nullopt;
+    return QStringLiteral("the file holds %1 of the %2 bytes its header gives").arg(size).arg(expected);
+}
+
+}  // namespace
+
+std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExistingFile() const {
+    using Kind = OpenProblem::Kind;
+    const QFileInfo file(m_databasePath);
+    if (file.isDir()) return OpenProblem{Kind::unusable, QStringLiteral("It is a folder, not a database file."), {}};
+    if (!file.isFile()) return OpenProblem{Kind::unusable, QStringLiteral("It is not a regular file."), {}};
+    const QByteArray path = QFile::encodeName(m_databasePath);
+    if (!allowed(path, R_OK)) {
+        return OpenProblem{Kind::unusable,
+                           QStringLiteral("Brevant is not allowed to read it (it belongs to %1).").arg(file.owner()),
+                           QString::fromLocal8Bit(strerror(errno))};
+    }
+    // Read through a connection that cannot write, so that a damaged file
+    // stays byte for byte as it is.
+    sqlite3* probe = nullptr;
+    int rc = sqlite3_open_v2(path.constData(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_handler(probe, &PersistenceManager::waitWhileOpening, const_cast<PersistenceManager*>(this));
+        sqlite3_stmt* check = nullptr;
+        // Reading the schema finds a file that is not a database or whose
+        // beginning is damaged; damage inside one table is met when that
+        // table is read, and never leads to a write.
+        rc = sqlite3_prepare_v2(probe, "SELECT count(*) FROM sqlite_master", -1, &check, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(check);
+            if (rc == SQLITE_ROW) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(check);
+    }
+    const QString detail = rc == SQLITE_OK ? QString() : sqliteMessage(probe, rc);
+    const int primary = rc & 0xff;
+    sqlite3_close_v2(probe);
+    if (rc == SQLITE_OK) {
+        // A file cut short (a copy that stopped, a full disk) still reads its
+        // schema; its header tells how long it should be.
+        if (const std::optional<QString> cut = cutShort(m_databasePath))
+            return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), *cut};
+        return std::nullopt;
+    }
+    if (primary == SQLITE_CORRUPT) return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), detail};
+    if (primary == SQLITE_NOTADB)
+        return OpenProblem{Kind::unusable, QStringLiteral("It is not a board database, or its beginning is damaged."),
+                           detail};
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return OpenProblem{Kind::unusable, QStringLiteral("Another program is using it."), detail};
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) && !folderIsWritable(m_databasePath)) {
+        return OpenProblem{Kind::unusable,
+                           QStringLiteral("The folder it is in is read-only, and the database needs to keep its "
+                                          "journal files there."),
+                           detail};
+    }
+    return OpenProblem{Kind::unusable, QStringLiteral("It could not be opened."), detail};
+}
+
 void PersistenceManager::setupDatabase() {
+    using Kind = OpenProblem::Kind;
     const QString folder = QFileInfo(m_databasePath).absolutePath();
     if (!QFileInfo::exists(folder)) {
         if (QDir().mkpath(folder))
@@ -117,20 +310,61 @@ void PersistenceManager::setupDatabase() {
             error(QStringLiteral("Failed to create directory: could not create ") + folder);
     }
     const QByteArray path = QFile::encodeName(m_databasePath);
-    m_existedBeforeOpen = QFileInfo::exists(m_databasePath);
+    const QFileInfo file(m_databasePath);
+    const bool exists = file.exists() || file.isSymLink();
+    if (!m_openedOnce) m_existedBeforeOpen = exists;
+    m_openedOnce = true;
+    setOpenProblem(std::nullopt);
+    const auto fail = [this](OpenProblem problem) {
+        error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") + problem.reason +
+              (problem.detail.isEmpty() ? QString() : QStringLiteral(" (") + problem.detail + QLatin1Char(')')));
+        setOpenProblem(std::move(problem));
+    };
+    // A file that is only read is left as it was found, the files SQLite
+    // makes beside it included.
+    m_sideFilesMissingAtOpen = missingSideFiles();
+    if (exists) {
+        if (std::optional<OpenProblem> problem = probeExistingFile()) {
+            // Not opened at all: every statement then fails, and nothing reaches the file.
+            removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
+            fail(std::move(*problem));
+            return;
+        }
+    }
+    // A file or folder that can only be read keeps the board readable and
+    // its file untouched.
+    std::optional<OpenProblem> readOnly;
+    if (exists && !allowed(path, W_OK))
+        readOnly = OpenProblem{Kind::readOnly, QStringLiteral("The file is read-only."), {}};
+    else if (exists && !folderIsWritable(m_databasePath))
+        readOnly = OpenProblem{Kind::readOnly, QStringLiteral("The folder it is in is read-only."), {}};
     // The connection is used on the executor's thread only, so SQLite need
     // not lock it around every call (a read of many rows makes several calls
     // per row).
-    const int rc = sqlite3_open_v2(path.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        // The handle SQLite returned stays; every statement on it fails with a logged error.
-        error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") +
-              QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+        const QString detail = sqliteMessage(m_db, rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        QString reason = QStringLiteral("It could not be opened.");
+        if (!QFileInfo(folder).isDir())
+            reason = QStringLiteral("The folder it belongs in could not be made.");
+        else if (!folderIsWritable(m_databasePath))
+            reason = QStringLiteral("The folder it is in is read-only, so it cannot be made.");
+        fail(OpenProblem{Kind::unusable, reason, detail});
         return;
     }
-    // Another connection holding a brief lock makes a statement wait, not fail.
-    sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
+    // While opening, another program's lock is waited out however long it lasts.
+    sqlite3_busy_handler(m_db, &PersistenceManager::waitWhileOpening, this);
+    if (!readOnly && sqlite3_db_readonly(m_db, "main") == 1)
+        readOnly = OpenProblem{Kind::readOnly, QStringLiteral("It can only be read."), {}};
+    if (readOnly) {
+        warning(QStringLiteral("Database opened read-only at ") + m_databasePath + QStringLiteral(": ") +
+                readOnly->reason);
+        setOpenProblem(std::move(readOnly));
+        return;
+    }
     executeSQLWithRowCount(QStringLiteral("PRAGMA journal_mode=WAL"));
     info(QStringLiteral("Database opened at ") + m_databasePath);
 }
@@ -811,6 +1045,9 @@ void PersistenceManager::cleanup() {
         finalizeCachedStatements();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        if (const std::optional<OpenProblem> problem = openProblem();
+            problem && problem->kind == OpenProblem::Kind::readOnly)
+            removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
         info(QStringLiteral("Database closed"));
     });
     if (m_reader->isShutDown()) return;
@@ -822,6 +1059,7 @@ void PersistenceManager::cleanup() {
 }
 
 void PersistenceManager::closeAtQuit() {
+    stopWaitingForLock();
     // Card places still queued are written before the connection goes.
     PersistenceQueue::waitForAllQueues();
     cleanup();

@@ -247,8 +247,37 @@ public:
     void closeAtQuit();
     bool isOpen();
     // Whether the database file was there before this manager opened it: a
-    // board that existed before this start.
-    bool existedBeforeOpen() const { return m_existedBeforeOpen; }
+    // board that existed before this start. Waits for the opening.
+    bool existedBeforeOpen() const;
+
+    // The opening (and migration) runs on the executor, so the window never
+    // waits for it; work handed to the executor runs after it. Another
+    // program holding the database makes it wait as long as that lasts.
+    bool isOpening() const { return !m_opening.isFinished(); }
+    // Whether the opening is waiting for another program's lock right now.
+    bool isWaitingForLock() const { return m_waitingForLock.load(); }
+    void waitUntilOpen() const;
+    // Gives up waiting for a lock (the user quits): the opening fails at once.
+    void stopWaitingForLock() { m_stopWaiting.store(true); }
+
+    // Why the board database cannot be used as it should; none while it can.
+    // An unusable file is not opened at all (nothing is written to it); a
+    // read-only one is opened for reading only.
+    struct OpenProblem {
+        enum class Kind { unusable, readOnly };
+        Kind kind = Kind::unusable;
+        // In plain words, as the user is told ("It is damaged.").
+        QString reason;
+        // What SQLite said, when it said something.
+        QString detail;
+    };
+    std::optional<OpenProblem> openProblem() const;
+    // Opens a database that could not be used once more (the user's Retry),
+    // on the executor; the future answers whether it can be used now.
+    QFuture<bool> reopen();
+    // The words telling the user that the board's changes are not saved and
+    // why, handed out once per manager; none without an open problem.
+    std::optional<QString> unsavedChangesNoticeOnce();
 
     // ---- stored places held back
     // Without the board's configuration (columns, lanes, folder associations)
@@ -295,6 +324,17 @@ private:
     bool canShareReads() const;
 
     void setupDatabase();
+    // The busy handler of the connections made while opening: waits for as
+    // long as another program holds the lock, saying so, until told to stop.
+    static int waitWhileOpening(void* manager, int attempt);
+    // On the executor: opens and migrates, recording why the file cannot be used.
+    void openAndMigrate();
+    // Why an existing file cannot be read as a board database; none when it can.
+    std::optional<OpenProblem> probeExistingFile() const;
+    void setOpenProblem(std::optional<OpenProblem> problem);
+    // The journal files beside the database that are not there now.
+    QStringList missingSideFiles() const;
+    void removeSideFilesMadeSince(const QStringList& missingBefore);
     bool bind(const QVariant& value, int index, sqlite3_stmt* statement);
     static QString debugValue(const QVariant& value);
     std::optional<QUuid> boardIdInUse();
@@ -308,6 +348,13 @@ private:
 
     QString m_databasePath;
     bool m_existedBeforeOpen = false;
+    bool m_openedOnce = false;
+    std::optional<OpenProblem> m_openProblem;  // guarded by m_stateMutex
+    QStringList m_sideFilesMissingAtOpen;      // used on the executor only
+    std::atomic<bool> m_unsavedNoticeGiven{false};
+    mutable QFuture<void> m_opening;
+    std::atomic<bool> m_waitingForLock{false};
+    std::atomic<bool> m_stopWaiting{false};
     QString m_appConfigKey;
     std::unique_ptr<DatabaseExecutor> m_executor;
     sqlite3* m_db = nullptr;

@@ -82,9 +82,20 @@ void reportFailure(const QString& message) {
     });
 }
 
+// A database that cannot be written is told once, with its reason: "saved
+// with your next change" would not come true.
+void reportFailureOf(PersistenceManager& manager) {
+    if (manager.openProblem()) {
+        if (const std::optional<QString> notice = manager.unsavedChangesNoticeOnce()) reportFailure(*notice);
+        return;
+    }
+    reportFailure(failureMessage);
+}
+
 template <typename Rows>
 bool writeWithRetries(PersistenceManager& manager, const Rows& entries, const PersistenceQueue::RetryPolicy& retry) {
-    const int attempts = std::max(1, retry.attempts);
+    // A file that can only be read, or not opened, does not change by waiting.
+    const int attempts = manager.openProblem() ? 1 : std::max(1, retry.attempts);
     int backoff = std::max(0, retry.firstBackoffMs);
     for (int attempt = 1;; ++attempt) {
         if (manager.batchSaveTaskPositions(entries)) return true;
@@ -154,7 +165,7 @@ bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<
     if (writeWithRetries(manager, rows, retry)) return true;
     error(QStringLiteral("Failed to save %1 task positions after %2 attempts")
               .arg(QString::number(rows.size()), QString::number(retry.attempts)));
-    reportFailure(failureMessage);
+    reportFailureOf(manager);
     return false;
 }
 
@@ -287,7 +298,7 @@ void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const Per
     if (!written)
         error(QStringLiteral("Failed to save %1 task positions after %2 attempts; kept for the next write")
                   .arg(QString::number(entries.size()), QString::number(std::max(1, retry.attempts))));
-    if (tellUser) reportFailure(failureMessage);
+    if (tellUser) reportFailureOf(manager);
 
     notifyIndicator(state->indicator, false);
     finishBatch(state);

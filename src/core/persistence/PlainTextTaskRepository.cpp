@@ -27,22 +27,28 @@ OptionalText nonEmptyTextColumn(sqlite3_stmt* s, int column) {
 
 }  // namespace
 
-bool PlainTextTaskRepository::insert(const PlainTextWorkItem& task) {
-    const ProjectPtr project = task.project();
-    const TagPtr tag = task.tag();
+bool PlainTextTaskRepository::insert(const PlainTextWorkItem& task) { return insertRow(rowValues(task)); }
+
+bool PlainTextTaskRepository::insertRow(const QVariantList& values) {
     const auto count = manager()->executeSQLWithRowCount(
         QStringLiteral("INSERT OR REPLACE INTO plainTextTasks (id, name, note, creationDate, modificationDate, dueDate,\n"
                        "    deferDate, completionDate, isFlagged, isComplete, projectName, projectId,\n"
                        "    tagName, tagId, hashtags, originalText)\n"
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {task.id(), task.name(), task.note().value_or(QString(QLatin1String(""))),
+        values);
+    return count && *count >= 1;
+}
+
+QVariantList PlainTextTaskRepository::rowValues(const PlainTextWorkItem& task) {
+    const ProjectPtr project = task.project();
+    const TagPtr tag = task.tag();
+    return {task.id(), task.name(), task.note().value_or(QString(QLatin1String(""))),
          ReferenceDate::secondsSinceReference(task.creationDate()),
          task.modificationDate() ? ReferenceDate::secondsSinceReference(*task.modificationDate()) : ReferenceDate::now(),
          boundDate(task.dueDate()), boundDate(task.deferDate()), boundDate(task.completionDate()),
          task.isFlagged(), task.isComplete(), project ? project->name() : QString(QLatin1String("")),
          project ? project->id() : QString(QLatin1String("")), tag ? tag->name() : QString(QLatin1String("")), tag ? tag->id() : QString(QLatin1String("")),
-         task.hashtags().join(QLatin1Char(',')), task.originalText().value_or(QString(QLatin1String("")))});
-    return count && *count >= 1;
+         task.hashtags().join(QLatin1Char(',')), task.originalText().value_or(QString(QLatin1String("")))};
 }
 
 std::optional<PlainTextTaskRow> PlainTextTaskRepository::parseRow(sqlite3_stmt* s) {

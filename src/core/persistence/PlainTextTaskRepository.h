@@ -40,6 +40,10 @@ public:
 
     // Writes the task's row, replacing an earlier row of the same id.
     bool insert(const PlainTextWorkItem& task);
+    // The same write with the row's values taken already (on any thread).
+    bool insertRow(const QVariantList& values);
+    // The values of the task's row, in the order insertRow() binds them.
+    static QVariantList rowValues(const PlainTextWorkItem& task);
     // Every readable row, newest creation date first.
     DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> findAll();
     // The same rows in the same order, as read.

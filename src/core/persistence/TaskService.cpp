@@ -70,6 +70,11 @@ bool TaskService::saveTask(const PlainTextWorkItem& task) {
     return m_manager->onQueue([&] { return m_repository.insert(task); });
 }
 
+QFuture<bool> TaskService::saveTaskLater(const PlainTextWorkItem& task) {
+    return m_manager->dbQueue().async(
+        [this, values = PlainTextTaskRepository::rowValues(task)] { return m_repository.insertRow(values); });
+}
+
 bool TaskService::deleteTask(const QString& taskId) {
     return m_manager->onQueue([&] {
         const auto count =

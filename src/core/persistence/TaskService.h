@@ -5,6 +5,7 @@
 #include "core/persistence/PlainTextTaskRepository.h"
 #include "core/services/Loggable.h"
 
+#include <QFuture>
 #include <QList>
 #include <QUuid>
 
@@ -33,6 +34,9 @@ public:
     // How many rows loadAllTasks() would answer; absent when the count fails.
     std::optional<int> countTasks();
     bool saveTask(const PlainTextWorkItem& task);
+    // The same write queued on the executor: the task's values are taken
+    // now, and nobody waits while another program holds the database.
+    QFuture<bool> saveTaskLater(const PlainTextWorkItem& task);
     bool deleteTask(const QString& taskId);
 
 private:

@@ -4,6 +4,7 @@
 #include "core/model/ColumnType.h"
 #include "core/model/MainThreadAffinity.h"
 #include "core/model/UuidText.h"
+#include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
@@ -660,16 +661,31 @@ QFuture<bool> PlainTextTaskManager::change(const QString& taskID,
     const OptionalDate completion = task->completionDate();
     const OptionalDate modified = task->modificationDate();
     apply(*task);
-    if (PersistenceManager::shared().taskService().saveTask(*task)) return readyFuture(true);
-
-    // Not stored: the board must not show a change that the next load would undo.
-    error(QStringLiteral("Failed to store the change of plain text task ") + taskID);
-    if (task->name() != name) task->setName(name);
-    if (task->isFlagged() != flagged) task->setIsFlagged(flagged);
-    if (task->isComplete() != complete) task->setIsComplete(complete);
-    if (task->completionDate() != completion) task->setCompletionDate(completion);
-    task->setModificationDate(modified);
-    return readyFuture(false);
+    const QString newName = task->name();
+    const bool newFlagged = task->isFlagged();
+    const bool newComplete = task->isComplete();
+    const OptionalDate newCompletion = task->completionDate();
+    // Written on the database's own thread: the window goes on while another
+    // program holds the database, showing that a save is under way.
+    BackgroundSaveIndicator::shared().startSave();
+    return PersistenceManager::shared().taskService().saveTaskLater(*task).then(this, [=](QFuture<bool> write) {
+        BackgroundSaveIndicator::shared().endSave();
+        bool saved = false;
+        try {
+            saved = write.result();
+        } catch (...) {
+        }
+        if (saved) return true;
+        // Not stored: the board must not show a change that the next load
+        // would undo; a later change made meanwhile stays.
+        error(QStringLiteral("Failed to store the change of plain text task ") + taskID);
+        if (task->name() == newName && newName != name) task->setName(name);
+        if (task->isFlagged() == newFlagged && newFlagged != flagged) task->setIsFlagged(flagged);
+        if (task->isComplete() == newComplete && newComplete != complete) task->setIsComplete(complete);
+        if (task->completionDate() == newCompletion && newCompletion != completion) task->setCompletionDate(completion);
+        task->setModificationDate(modified);
+        return false;
+    });
 }
 
 QFuture<bool> PlainTextTaskManager::setTaskName(const QString& taskID, const QString& name) {
@@ -737,13 +753,43 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
     info(QStringLiteral("🔄 BaseWorkItem properties: hashtags=") + listText(copy->hashtags()) +
          QStringLiteral(", originalText=") + copy->originalText().value_or(QStringLiteral("nil")));
 
+    // The reads and the write run together on the database's own thread, so
+    // the window goes on while another program holds the database; the task
+    // joins the source only once it is stored.
     PersistenceManager& persistence = PersistenceManager::shared();
+    BackgroundSaveIndicator::shared().startSave();
+    QFuture<std::optional<TaskCreationError>> stored =
+        persistence.dbQueue().async([&persistence, task, id]() -> std::optional<TaskCreationError> {
+            return storeNewTask(persistence, *task, id);
+        });
+    return stored.then(this, [this, task, id](QFuture<std::optional<TaskCreationError>> outcome) -> QString {
+        BackgroundSaveIndicator::shared().endSave();
+        std::optional<TaskCreationError> failure;
+        try {
+            failure = outcome.result();
+        } catch (...) {
+            failure = TaskCreationError(TaskCreationError::storeFailed,
+                                        QStringLiteral("The task could not be saved in the board database."));
+        }
+        if (failure) throw *failure;
+        m_loadedTasks.append(task);
+        info(QStringLiteral("🔔🔔🔔 SENDING NOTIFICATIONS for new task: ") + id + QStringLiteral(" 🔔🔔🔔"));
+        Scheduler::shared().schedule(0, this, [this, id] {
+            info(QStringLiteral("🔔 Posting taskAddedToBoardState notification with task ID: ") + id);
+            NotificationCenter::defaultCenter().post(NotificationNames::taskAddedToBoardState, QVariant(id));
+        });
+        return id;
+    });
+}
+
+std::optional<TaskCreationError> PlainTextTaskManager::storeNewTask(PersistenceManager& persistence,
+                                                                    const PlainTextWorkItem& task, const QString& id) {
     const auto columnsRead = persistence.loadBoardConfiguration();
     const auto lanesRead = persistence.loadSwimLaneConfiguration();
     if (columnsRead.failed() || lanesRead.failed()) {
         error(QStringLiteral("❌ Could not read the board configuration"));
-        return failedFuture<QString>(TaskCreationError(
-            TaskCreationError::storeUnreadable, QStringLiteral("The board's columns could not be read, so the task was not created.")));
+        return TaskCreationError(TaskCreationError::storeUnreadable,
+                                 QStringLiteral("The board's columns could not be read, so the task was not created."));
     }
     const QList<Column> columns = columnsRead.value().value_or(QList<Column>());
     info(QStringLiteral("📌 Board has %1 columns").arg(columns.size()));
@@ -755,8 +801,8 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
     const Column* column = targetColumn(columns);
     if (!column) {
         error(QStringLiteral("❌ No columns found in board configuration"));
-        return failedFuture<QString>(TaskCreationError(
-            TaskCreationError::noColumns, QStringLiteral("The board has no columns, so the task was not created.")));
+        return TaskCreationError(TaskCreationError::noColumns,
+                                 QStringLiteral("The board has no columns, so the task was not created."));
     }
     info((column->type != ColumnType::completed ? QStringLiteral("📌 Using non-completed column: ")
                                                 : QStringLiteral("📌 Using first column: ")) +
@@ -769,8 +815,8 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
     const auto cell = persistence.positionService().loadPositions(column->id, lane.id);
     if (cell.failed()) {
         error(QStringLiteral("❌ Could not read the target cell"));
-        return failedFuture<QString>(TaskCreationError(
-            TaskCreationError::storeUnreadable, QStringLiteral("The board could not be read, so the task was not created.")));
+        return TaskCreationError(TaskCreationError::storeUnreadable,
+                                 QStringLiteral("The board could not be read, so the task was not created."));
     }
     const qsizetype index = cell.value().size();
     info(QStringLiteral("📌 Adding task at position %1 in column %2").arg(logging::argText(index), uuidText(column->id)));
@@ -778,24 +824,18 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
     // The new row carries the stable ids so the cell counts it at once: a
     // second task created right after goes behind it, not onto it.
     const bool saved = persistence.taskService().saveTaskWithPosition(
-        *task, column->id, index, lane.id, persistence.positionService().stableColumnId(column->id),
+        task, column->id, index, lane.id, persistence.positionService().stableColumnId(column->id),
         persistence.positionService().stableSwimLaneId(lane.id));
     if (!saved) {
         error(QStringLiteral("❌ Failed to save task and position in single transaction: ") + id);
-        return failedFuture<QString>(TaskCreationError(
-            TaskCreationError::storeFailed, QStringLiteral("The task could not be saved in the board database.")));
+        return TaskCreationError(TaskCreationError::storeFailed,
+                                 QStringLiteral("The task could not be saved in the board database."));
     }
     info(QStringLiteral("📝 Task and position successfully saved in single transaction: ") + id);
-    m_loadedTasks.append(task);
     info(QStringLiteral("Added new plain text task %1 to column %2 at position %3").arg(logging::argText(id),
                                                                                         uuidText(column->id),
                                                                                         logging::argText(index)));
-    info(QStringLiteral("🔔🔔🔔 SENDING NOTIFICATIONS for new task: ") + id + QStringLiteral(" 🔔🔔🔔"));
-    Scheduler::shared().schedule(0, this, [this, id] {
-        info(QStringLiteral("🔔 Posting taskAddedToBoardState notification with task ID: ") + id);
-        NotificationCenter::defaultCenter().post(NotificationNames::taskAddedToBoardState, QVariant(id));
-    });
-    return readyFuture(id);
+    return std::nullopt;
 }
 
 bool PlainTextTaskManager::removeAllPlainTextTasks() {

@@ -5,6 +5,7 @@
 #include "core/persistence/PlainTextTaskRepository.h"
 #include "core/services/Loggable.h"
 #include "core/sources/ReloadableTaskSource.h"
+#include "core/sources/TaskCreationError.h"
 #include "core/sources/TaskManagerProtocol.h"
 
 #include <QHash>
@@ -13,6 +14,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+
+class PersistenceManager;
 
 // The tasks the program keeps itself, in the board database: one row per task
 // and, like every card, one position row. The source caches the task objects
@@ -62,6 +66,9 @@ public:
     static constexpr const char* taskIdPrefix = "plaintext-";
 
 private:
+    // On the database executor: places and stores a new task; the failure, if any.
+    static std::optional<TaskCreationError> storeNewTask(PersistenceManager& persistence, const PlainTextWorkItem& task,
+                                                         const QString& id);
     // Both tables as read, for a load that need not read them itself.
     struct StoredTables {
         QList<PlainTextTaskRow> rows;

@@ -1,6 +1,10 @@
 #include "ui/app/BoardErrorView.h"
 
 #include "platform/IconMap.h"
+#include "platform/Workspace.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
 
 #include <QLabel>
 #include <QPushButton>
@@ -44,9 +48,29 @@ BoardErrorView::BoardErrorView(const QString& errorDescription, std::function<vo
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(m_description);
     layout->addSpacing(10);
-    layout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    m_reveal = new QPushButton(QStringLiteral("Show in File Manager"), this);
+    m_reveal->setObjectName(QStringLiteral("boardRevealButton"));
+    m_reveal->setAccessibleName(QStringLiteral("Show in File Manager"));
+    m_reveal->setAccessibleDescription(QStringLiteral("Shows the file in the file manager"));
+    m_reveal->setVisible(false);
+    connect(m_reveal, &QPushButton::clicked, this, [this] {
+        // The folder that holds it, whatever is in the file's place.
+        if (!m_filePath.isEmpty()) Workspace::shared().revealInFileManager(QFileInfo(m_filePath).absolutePath());
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(m_reveal);
+    buttons->addWidget(m_retry);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
     layout->addStretch(1);
     setErrorDescription(errorDescription);
+}
+
+void BoardErrorView::setFilePath(const QString& path) {
+    m_filePath = path;
+    m_reveal->setVisible(!path.isEmpty());
 }
 
 void BoardErrorView::setErrorDescription(const QString& description) {

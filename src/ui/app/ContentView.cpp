@@ -62,7 +62,14 @@ void ContentView::syncScreen() {
     Screen next = Screen::loading;
     if (state.kind() == BoardLoadingState::Case::error) next = Screen::error;
     if (state.kind() == BoardLoadingState::Case::loaded) next = Screen::loaded;
-    if (next == Screen::error) m_errorView->setErrorDescription(state.errorDescription());
+    if (next == Screen::error) {
+        m_errorView->setErrorDescription(state.errorDescription());
+        // A board database that cannot be read can be looked at where it lies.
+        const AppErrorPtr failure = state.error() ? AppError::fromException(state.error()) : AppErrorPtr();
+        m_errorView->setFilePath(failure && failure->domain() == BoardState::boardDatabaseErrorDomain
+                                     ? failure->userInfo().value(QStringLiteral("path")).toString()
+                                     : QString());
+    }
     if (next == m_screen && (next != Screen::loaded || m_listeners)) return;
     const bool wasLoaded = m_screen == Screen::loaded;
     m_screen = next;

@@ -1,0 +1,218 @@
+// A board database that cannot be opened, read or written, met at start
+// through the real main window: the user is told which file and why, the
+// board is never shown as empty, and nothing is written to the file.
+
+#include "app/EndToEndSupport.h"
+
+#include "core/app/ToastManager.h"
+#include "core/model/PlainTextWorkItem.h"
+#include "ui/app/BoardErrorView.h"
+#include "ui/app/ContentView.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// While it lives, the calling thread (and the threads it starts) obeys file
+// permissions even when run by root, as the user's own account would; the
+// database's threads are started under it. Nothing changes for a normal user.
+class FilePermissionsObeyed {
+public:
+    FilePermissionsObeyed() {
+        if (::geteuid() != 0) return;
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        const auto drop = [&](int cap) { reduced[cap / 32].effective &= ~(1u << (cap % 32)); };
+        drop(CAP_DAC_OVERRIDE);
+        drop(CAP_DAC_READ_SEARCH);
+        drop(CAP_FOWNER);
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FilePermissionsObeyed() {
+        if (m_dropped) syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+QByteArray hashOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("<unreadable>");
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class BoardDatabaseFileTest : public EndToEndTest<ShellTest> {
+protected:
+    void TearDown() override {
+        // Permissions a case took away are given back, so the folders can go.
+        if (!m_path.isEmpty()) {
+            QFile::setPermissions(QFileInfo(m_path).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+            if (::geteuid() == 0) [[maybe_unused]] int ignored = ::chown(QFile::encodeName(m_path).constData(), 0, 0);
+        }
+        EndToEndTest::TearDown();
+    }
+
+    // A returning user's board database with many plain-text tasks (a few pages' worth).
+    void seedBoard(int tasks = 200) {
+        PersistenceManager& db = PersistenceManager::shared();
+        m_path = db.databasePath();
+        for (int i = 0; i < tasks; ++i) {
+            const PlainTextWorkItem task(QStringLiteral("plaintext-%1").arg(i), QStringLiteral("Task number %1").arg(i),
+                                         std::nullopt, std::nullopt, std::nullopt,
+                                         QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt, false,
+                                         ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
+                                         std::nullopt, QStringList(), std::nullopt);
+            ASSERT_TRUE(db.savePlainTextTask(task));
+        }
+        UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
+        PersistenceManager::resetShared();
+    }
+    // One run as main makes it, under permissions a user would have.
+    void startRun() {
+        FilePermissionsObeyed obeyed;
+        makeSources();
+        repository = std::make_unique<TaskRepository>();
+        app = std::make_unique<BrevantApp>(repository.get());
+        window = std::make_unique<MainWindow>(*app, *repository);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        runAll();
+    }
+    BoardErrorView* errorView() const { return window->contentView()->errorView(); }
+
+    QString m_path;
+};
+
+}  // namespace
+
+TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAndKeptAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> damage;
+        bool readOnly;        // the board loads, but its changes cannot be saved
+        QString reason;       // what the user is told about the file
+    };
+    const Case cases[] = {
+        {"cut to half its size",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.resize(QFileInfo(p).size() / 2));
+         },
+         false, "It is damaged."},
+        {"header overwritten",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write(QByteArray(100, 'x'));
+         },
+         false, "It is not a board database, or its beginning is damaged."},
+        {"a folder in its place",
+         [](const QString& p) {
+             ASSERT_TRUE(QFile::remove(p));
+             ASSERT_TRUE(QDir().mkpath(p + "/inside"));
+         },
+         false, "It is a folder, not a database file."},
+        {"another user's, mode 0600",
+         [](const QString& p) {
+             ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+             ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner));
+         },
+         false, "Brevant is not allowed to read it"},
+        {"the file read-only",
+         [](const QString& p) { ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup)); },
+         true, "The file is read-only."},
+        {"the data folder read-only",
+         [](const QString& p) {
+             ASSERT_TRUE(QFile::setPermissions(QFileInfo(p).absolutePath(), QFile::ReadOwner | QFile::ExeOwner));
+         },
+         false, "The folder it is in is read-only, and the database needs to keep its journal files there."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        seedBoard();
+        c.damage(m_path);
+        const QByteArray before = hashOf(m_path);
+        const QStringList besideBefore = QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files);
+        startRun();
+
+        if (c.readOnly) {
+            // The board is shown from the file, and the user is told once that it is not saved.
+            ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::loaded);
+            EXPECT_EQ(liveBoard().tasks().size(), 200);
+            const auto notices = [] {
+                QStringList found;
+                for (const QString& text : spoken())
+                    if (text.contains(QStringLiteral("Changes to the board cannot be saved"))) found.append(text);
+                return found;
+            };
+            ASSERT_EQ(notices().size(), 1) << spoken().join('\n').toStdString();
+            const QString told = notices().first();
+            EXPECT_TRUE(told.contains("Changes to the board cannot be saved: the board database " + m_path +
+                                      " can only be read."))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(c.reason)) << told.toStdString();
+            // A change is kept on the board only: no promise of a later save, no second message.
+            const WorkItemPtr task = liveBoard().getAllTasks().first();
+            liveBoard().moveTask(task, liveBoard().columns().at(1).id);
+            runAll();
+            EXPECT_EQ(notices().size(), 1);
+            for (const QString& text : spoken()) EXPECT_FALSE(text.contains("next change")) << text.toStdString();
+        } else {
+            ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
+            EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::error);
+            const QString told = errorView()->descriptionLabel()->text();
+            EXPECT_TRUE(told.startsWith("The board database could not be opened or read:\n" + m_path + "\n" + c.reason))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains("Your board is empty"));
+            EXPECT_TRUE(errorView()->retryButton()->isVisible());
+            ASSERT_TRUE(errorView()->revealButton()->isVisible());
+            Workspace::shared().clearRecorded();
+            errorView()->revealButton()->click();
+            EXPECT_EQ(Workspace::shared().recordedUrls(),
+                      QList<QUrl>{QUrl::fromLocalFile(QFileInfo(m_path).absolutePath())});
+            // Retry while the file is as it was: told again, still nothing written.
+            errorView()->retryButton()->click();
+            runAll();
+            EXPECT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
+        }
+        stop();
+        EXPECT_EQ(hashOf(m_path), before);
+        EXPECT_EQ(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files), besideBefore);
+    }
+}
+
+TEST_F(BoardDatabaseFileTest, RetryOpensTheBoardOnceTheFileIsBack) {
+    seedBoard(3);
+    const QString aside = m_path + ".kept";
+    ASSERT_TRUE(QFile::rename(m_path, aside));
+    ASSERT_TRUE(QDir().mkpath(m_path));
+    startRun();
+    ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
+
+    ASSERT_TRUE(QDir(m_path).removeRecursively());
+    ASSERT_TRUE(QFile::rename(aside, m_path));
+    errorView()->retryButton()->click();
+    runAll();
+    ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::loaded);
+    EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::loaded);
+    EXPECT_EQ(liveBoard().tasks().size(), 3);
+    for (const QString& text : spoken()) EXPECT_FALSE(text.contains("cannot be saved")) << text.toStdString();
+}

@@ -1,0 +1,65 @@
+"""A start while another program holds the board database: the window comes
+up at once and names the cause; when the other program lets go, the start
+goes on by itself and the board loads with its cards."""
+
+import os
+import sqlite3
+import subprocess
+import sys
+import textwrap
+import time
+
+import journey
+from journey import check, wait_for
+
+# Holds the database the way another program would: exclusive locking mode
+# and an open write transaction, until its standard input closes.
+HOLDER = textwrap.dedent("""
+    import sqlite3, sys
+    db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)
+    db.execute("PRAGMA locking_mode=EXCLUSIVE")
+    db.execute("BEGIN EXCLUSIVE")
+    db.execute("CREATE TABLE IF NOT EXISTS heldByAnotherProgram (x)")
+    print("held", flush=True)
+    sys.stdin.read()
+    db.execute("ROLLBACK")
+    db.close()
+""")
+
+
+def run(j):
+    # A board from an earlier start, with one card.
+    app = j.start()
+    journey.complete_first_run(app)
+    journey.quick_add(app, "Water the ferns", "Plain Text")
+    journey.wait_card_in(app, "Water the ferns", "To Do")
+    app.quit()
+
+    holder = subprocess.Popen([sys.executable, "-c", HOLDER, j.profile.database], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        check(holder.stdout.readline().strip() == "held", "the other program could not take the database")
+        started = time.monotonic()
+        app = j.start()
+        shown = time.monotonic() - started
+        j.note(f"window shown after {shown:.1f} s with the database held")
+        told = app.find("label", contains="in use by another program", timeout=journey.DEFAULT_TIMEOUT)
+        check(journey.is_showing(told), "the cause is not shown")
+        app.find("label", contains=j.profile.database)
+        check(app.exists("push button", "Quit"), "no Quit button while waiting")
+        j.screenshot("held")
+        # Still waiting a while later: nothing gave up.
+        time.sleep(2)
+        check(app.running(), "the application ended while the database was held")
+        check(app.exists("label", contains="in use by another program"), "the message went away while held")
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=30)
+
+    # Released: the start goes on and the board loads.
+    journey.wait_card_in(app, "Water the ferns", "To Do", timeout=journey.DEFAULT_TIMEOUT * 2)
+    app.quit()
+
+
+if __name__ == "__main__":
+    journey.main(run)
