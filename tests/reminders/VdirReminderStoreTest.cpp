@@ -12,6 +12,9 @@
 #include <libical/ical.h>
 
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -228,6 +231,57 @@ TEST_F(VdirStoreTest, BadFilesAreSkippedWithOneLogLineAndNeverRewritten) {
     EXPECT_EQ(log.count(QStringLiteral("Skipping reminder file")), 0);
     for (const BadFile& file : bad) EXPECT_EQ(readFile(list + QLatin1Char('/') + QLatin1String(file.name)), file.bytes);
     EXPECT_FALSE(store.reminderWithIdentifier(QStringLiteral("bad-due")));
+}
+
+// A file too large to be one reminder is not read at all, and every name the
+// folder listing cannot spell is logged instead of passed over in silence;
+// either way the read cannot vouch for every reminder.
+TEST_F(VdirStoreTest, HugeFilesAndNamesThatAreNotUtf8AreSkippedWithALogLine) {
+    const QString list = makeList(QStringLiteral("inbox"), QStringLiteral("Inbox"));
+    writeFile(list + QStringLiteral("/good.ics"), ics("UID:good\r\nSUMMARY:Fine\r\n"));
+    const QByteArray padding(VdirReminderStore::maxReminderFileSize, 'x');
+    // Just over the cap: a valid reminder with a long description.
+    writeFile(list + QStringLiteral("/huge.ics"), ics("UID:huge\r\nSUMMARY:Huge\r\nDESCRIPTION:" + padding + "\r\n"));
+    // Under it: read.
+    writeFile(list + QStringLiteral("/large.ics"),
+              ics("UID:large\r\nSUMMARY:Large\r\nDESCRIPTION:" + padding.left(padding.size() / 2) + "\r\n"));
+
+    VdirReminderStore store(m_root);
+    LogCapture log;
+    bool everyFileRead = true;
+    QStringList read;
+    for (const Reminder& r : store.allReminders({}, &everyFileRead)) read.append(r.calendarItemIdentifier);
+    EXPECT_EQ(read, (QStringList{"good", "large"}));
+    EXPECT_FALSE(everyFileRead);
+    EXPECT_EQ(log.count(QStringLiteral("huge.ics: it is ")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("more than the 2 MB a reminder file may have")), 1);
+
+    // Names that are not UTF-8: a reminder file, and a list folder with a reminder in it.
+    QFile::remove(list + QStringLiteral("/huge.ics"));
+    const QByteArray badFile = QFile::encodeName(list) + "/caf\xe9.ics";
+    const QByteArray badList = QFile::encodeName(m_root) + "/Liste \xff";
+    const QByteArray bytes = ics("UID:odd\r\n");
+    ASSERT_EQ(::mkdir(badList.constData(), 0700), 0);
+    for (const QByteArray& path : {badFile, badList + "/one.ics"}) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    log.clear();
+    read.clear();
+    for (const Reminder& r : store.allReminders({}, &everyFileRead)) read.append(r.calendarItemIdentifier);
+    EXPECT_EQ(read, (QStringList{"good", "large"}));
+    EXPECT_FALSE(everyFileRead);
+    EXPECT_EQ(log.count(QStringLiteral(".ics: its name is not valid UTF-8")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Skipping reminder list folder")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Skipping reminder")), 2) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(store.knowsAbsent(QStringLiteral("odd")));
+
+    // Once each, not at every refresh.
+    log.clear();
+    store.allReminders();
+    EXPECT_EQ(log.count(QStringLiteral("Skipping reminder")), 0);
 }
 
 TEST_F(VdirStoreTest, ADuplicateUidAcrossFilesIsDeliveredAndReportedOnce) {

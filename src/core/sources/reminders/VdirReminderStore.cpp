@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,40 @@ void VdirReminderStore::reportOnce(const QString& path, const FileSignature& sig
     warning(QStringLiteral("Skipping reminder file ") + path + QStringLiteral(": ") + message);
 }
 
+int VdirReminderStore::reportUnreadableNames(const QString& folder, bool folders) const {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return 0;
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = strict.decode(name);
+        if (!strict.hasError()) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0) continue;
+        if (folders ? !S_ISDIR(info.st_mode) : (S_ISDIR(info.st_mode) || !name.endsWith(".ics"))) continue;
+        ++count;
+        const QString path = folder + QLatin1Char('/') + decoded;
+        const QString why = QStringLiteral("its name is not valid UTF-8 (shown here with replacement characters)");
+        if (!folders) {
+            reportOnce(path, {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                              quint64(info.st_ino)},
+                       why);
+            continue;
+        }
+        {
+            const QString key = QStringLiteral("list|") + path;
+            QMutexLocker lock(&m_mutex);
+            if (m_reported.contains(key)) continue;
+            m_reported.insert(key);
+        }
+        warning(QStringLiteral("Skipping reminder list folder ") + path + QStringLiteral(": ") + why);
+    }
+    ::closedir(dir);
+    return count;
+}
+
 std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const ReminderList& list) const {
     struct stat info {};
     FileSignature signature;
@@ -190,6 +225,12 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
                  quint64(info.st_ino)};
     if (!S_ISREG(info.st_mode)) {
         reportOnce(path, signature, QStringLiteral("it is not a regular file"));
+        return std::nullopt;
+    }
+    if (info.st_size > maxReminderFileSize) {
+        reportOnce(path, signature, QStringLiteral("it is %1 bytes, more than the %2 MB a reminder file may have")
+                                        .arg(qint64(info.st_size))
+                                        .arg(maxReminderFileSize / (1024 * 1024)));
         return std::nullopt;
     }
 
@@ -209,7 +250,15 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
             reportOnce(path, signature, QStringLiteral("it cannot be read (") + file.errorString() + QLatin1Char(')'));
             return std::nullopt;
         }
-        const VtodoFile::ReadResult result = VtodoFile::read(file.readAll());
+        // Read no further than the cap, should the file grow meanwhile.
+        const QByteArray bytes = file.read(maxReminderFileSize + 1);
+        if (bytes.size() > maxReminderFileSize) {
+            reportOnce(path, signature,
+                       QStringLiteral("it is more than the %1 MB a reminder file may have")
+                           .arg(maxReminderFileSize / (1024 * 1024)));
+            return std::nullopt;
+        }
+        const VtodoFile::ReadResult result = VtodoFile::read(bytes);
         if (!result.reminder) reportOnce(path, signature, result.problem);
         parsed = result.reminder;
         QMutexLocker lock(&m_mutex);
@@ -237,10 +286,13 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     };
     std::vector<ListFile> files;
     QStringList folders;
+    // Reminders in a list or a file that cannot be listed are not known to be gone.
+    bool incomplete = reportUnreadableNames(rootPath(), true) > 0;
     for (const ReminderList& list : lists) {
         const QString folder = listFolder(list.calendarIdentifier);
         if (folder.isEmpty()) continue;
         folders.append(folder);
+        if (reportUnreadableNames(folder, false) > 0) incomplete = true;
         const QFileInfoList entries =
             QDir(folder).entryInfoList({QStringLiteral("*.ics"), QStringLiteral("*.tmp")},
                                        QDir::Files | QDir::System, QDir::Name);
@@ -262,7 +314,6 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     QHash<QString, QString> fileOfIdentifier;
     fileOfIdentifier.reserve(loaded.size());
     QHash<QString, qsizetype> readInFolder;
-    bool incomplete = false;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::optional<Reminder>& reminder = loaded.at(qsizetype(i));
         if (!reminder) {

@@ -71,6 +71,9 @@ public:
     QList<Reminder> allReminders(const QList<ReminderList>& lists, bool* everyFileRead) const;
 
     static constexpr const char* localSourceIdentifier = "local";
+    // A larger reminder file is skipped (and logged) rather than read: one
+    // reminder takes a few kilobytes, and a huge file would stall the load.
+    static constexpr qint64 maxReminderFileSize = 2 * 1024 * 1024;
 
 private:
     struct FileSignature {
@@ -86,6 +89,10 @@ private:
 
     std::optional<Reminder> loadFile(const QString& path, const ReminderList& list) const;
     void reportOnce(const QString& path, const FileSignature& signature, const QString& message) const;
+    // Logs (once each) the entries of a folder whose names are not valid
+    // UTF-8, which a folder listing leaves out without a word: list folders
+    // when `folders`, else reminder files. Answers how many there are.
+    int reportUnreadableNames(const QString& folder, bool folders) const;
     ReminderList listAt(const QString& folderPath) const;
     QString listFolder(const QString& calendarIdentifier) const;
     static void writeAtomically(const QString& path, const QByteArray& bytes);
