@@ -192,6 +192,49 @@ TEST_F(VdirStoreTest, ReadsTheFieldsOfAReminder) {
                                                              store.calendars()));
     ASSERT_TRUE(outside);
     EXPECT_TRUE(outside->isEmpty());
+
+    // A load of the board takes both from one read: the same reminders, in
+    // the same order.
+    const auto idsOf = [](const QList<Reminder>& reminders) {
+        QStringList ids;
+        for (const Reminder& reminder : reminders) ids.append(reminder.calendarItemIdentifier);
+        return ids;
+    };
+    const auto both =
+        awaitResult(store.fetchOpenAndCompletedReminders(completedAt.addDays(-1), completedAt, store.calendars()));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(idsOf(both->open), idsOf(*open));
+    EXPECT_EQ(idsOf(both->completed), idsOf(*inside));
+    for (const Reminder& reminder : both->open + both->completed) {
+        ASSERT_TRUE(reminder.readState);
+        EXPECT_EQ(reminder.readState->title, reminder.title);
+        EXPECT_EQ(reminder.storeLocation, reminder.readState->storeLocation);
+    }
+}
+
+// The store keeps what it parsed while a file is unchanged; a list renamed
+// meanwhile still delivers its reminders under the list's new title, and a
+// change to one of them is saved.
+TEST_F(VdirStoreTest, AListRenamedBetweenReadsDeliversItsUnchangedRemindersUnderItsNewTitle) {
+    const QString list = makeList(QStringLiteral("inbox"), QStringLiteral("Inbox"));
+    writeFile(list + QStringLiteral("/a.ics"), ics("UID:a\r\nSUMMARY:Buy milk\r\n"));
+    VdirReminderStore store(m_root);
+    QList<Reminder> read = store.allReminders();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].calendar->title, QStringLiteral("Inbox"));
+
+    writeFile(list + QStringLiteral("/displayname"), "Errands\n");
+    read = store.allReminders();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].calendar->title, QStringLiteral("Errands"));
+    EXPECT_EQ(read[0].readState->calendar->title, QStringLiteral("Errands"));
+
+    read[0].title = QStringLiteral("Buy oat milk");
+    store.saveReminder(read[0], true);
+    read = store.allReminders();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].title, QStringLiteral("Buy oat milk"));
+    EXPECT_EQ(read[0].calendar->title, QStringLiteral("Errands"));
 }
 
 TEST_F(VdirStoreTest, BadFilesAreSkippedWithOneLogLineAndNeverRewritten) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sources/TaskFutures.h"
 #include "core/sources/reminders/Reminder.h"
 #include "core/sources/reminders/ReminderList.h"
 #include "core/sources/reminders/ReminderSource.h"
@@ -46,6 +47,28 @@ public:
     virtual QFuture<std::optional<QList<Reminder>>> fetchCompletedReminders(const QDateTime& start,
                                                                            const QDateTime& end,
                                                                            const QList<ReminderList>& lists) = 0;
+
+    struct OpenAndCompleted {
+        QList<Reminder> open;
+        QList<Reminder> completed;
+    };
+    // Both reads above, for a load of the board: the open reminders, then
+    // those completed between start and end. This one reads them in turn; a
+    // store that can take both from one read of its reminders does so.
+    virtual QFuture<std::optional<OpenAndCompleted>> fetchOpenAndCompletedReminders(const QDateTime& start,
+                                                                                   const QDateTime& end,
+                                                                                   const QList<ReminderList>& lists) {
+        return fetchIncompleteReminders(lists)
+            .then([this, start, end, lists](const std::optional<QList<Reminder>>& open) {
+                if (!open) return readyFuture(std::optional<OpenAndCompleted>());
+                return fetchCompletedReminders(start, end, lists)
+                    .then([open](const std::optional<QList<Reminder>>& completed) -> std::optional<OpenAndCompleted> {
+                        if (!completed) return std::nullopt;
+                        return OpenAndCompleted{*open, *completed};
+                    });
+            })
+            .unwrap();
+    }
 
     virtual std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const = 0;
     // Whether the store can tell for sure that it holds no reminder with this

@@ -202,19 +202,12 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
                   store->takeIncompleteRead();
                   const QList<ReminderList> lists = store->calendars();
                   debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
-                  return store->fetchIncompleteReminders(lists)
-                      .then(this,
-                            [this, store, lists](const std::optional<QList<Reminder>>& open) {
-                                if (!open) throw RemindersError(RemindersError::fetchFailed);
-                                const QDateTime now = Clock::shared().now();
-                                const QDateTime start = windowStart(now, retrievalDays());
-                                return store->fetchCompletedReminders(start, now, lists)
-                                    .then(this, [open](const std::optional<QList<Reminder>>& completed) {
-                                        if (!completed) throw RemindersError(RemindersError::fetchFailed);
-                                        return joinFetches(*open, *completed);
-                                    });
-                            })
-                      .unwrap();
+                  const QDateTime now = Clock::shared().now();
+                  return store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists)
+                      .then(this, [](const std::optional<ReminderStore::OpenAndCompleted>& read) {
+                          if (!read) throw RemindersError(RemindersError::fetchFailed);
+                          return joinFetches(read->open, read->completed);
+                      });
               })
         .unwrap()
         .then(this, [this, timer, store](const QList<Reminder>& reminders) {

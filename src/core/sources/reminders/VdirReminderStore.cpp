@@ -213,6 +213,32 @@ int VdirReminderStore::reportUnreadableNames(const QString& folder, bool folders
     return count;
 }
 
+namespace {
+
+// The content of an open file up to one byte past `limit`, read with as few
+// calls as its size allows.
+std::optional<QByteArray> readUpTo(int fd, qint64 sizeHint, qint64 limit) {
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::clamp<qint64>(sizeHint, 0, limit)) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        if (done > limit) break;
+        if (done == bytes.size()) bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, limit + 1)));
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace
+
 std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const ReminderList& list) const {
     struct stat info {};
     FileSignature signature;
@@ -234,41 +260,61 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
         return std::nullopt;
     }
 
-    std::optional<Reminder> parsed;
+    // What was delivered for the file last time, as its read state, while the
+    // file and its list are as they were then.
+    std::shared_ptr<const Reminder> state;
     bool cached = false;
     {
         QMutexLocker lock(&m_mutex);
         auto it = m_cache.constFind(path);
         if (it != m_cache.constEnd() && it->signature == signature) {
-            parsed = it->reminder;
+            state = it->reminder;
             cached = true;
         }
     }
+    if (cached && !state) return std::nullopt;
     if (!cached) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            reportOnce(path, signature, QStringLiteral("it cannot be read (") + file.errorString() + QLatin1Char(')'));
+        const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            reportOnce(path, signature, QStringLiteral("it cannot be read (") + qt_error_string(errno) + QLatin1Char(')'));
             return std::nullopt;
         }
         // Read no further than the cap, should the file grow meanwhile.
-        const QByteArray bytes = file.read(maxReminderFileSize + 1);
-        if (bytes.size() > maxReminderFileSize) {
+        const std::optional<QByteArray> bytes = readUpTo(fd, info.st_size, maxReminderFileSize);
+        const int readError = errno;
+        ::close(fd);
+        if (!bytes) {
+            reportOnce(path, signature, QStringLiteral("it cannot be read (") + qt_error_string(readError) + QLatin1Char(')'));
+            return std::nullopt;
+        }
+        if (bytes->size() > maxReminderFileSize) {
             reportOnce(path, signature,
                        QStringLiteral("it is more than the %1 MB a reminder file may have")
                            .arg(maxReminderFileSize / (1024 * 1024)));
             return std::nullopt;
         }
-        const VtodoFile::ReadResult result = VtodoFile::read(bytes);
-        if (!result.reminder) reportOnce(path, signature, result.problem);
-        parsed = result.reminder;
+        VtodoFile::ReadResult result = VtodoFile::read(*bytes);
+        if (result.reminder) {
+            result.reminder->calendar = list;
+            result.reminder->storeLocation = path;
+            state = std::make_shared<const Reminder>(std::move(*result.reminder));
+        } else {
+            reportOnce(path, signature, result.problem);
+        }
         QMutexLocker lock(&m_mutex);
-        m_cache.insert(path, CachedFile{signature, parsed});
+        m_cache.insert(path, CachedFile{signature, state});
+        if (!state) return std::nullopt;
+    } else if (state->calendar != list) {
+        // The list's title changed since: the reminder is delivered in it as it is now.
+        Reminder renamed = *state;
+        renamed.calendar = list;
+        state = std::make_shared<const Reminder>(std::move(renamed));
+        QMutexLocker lock(&m_mutex);
+        m_cache.insert(path, CachedFile{signature, state});
     }
-    if (!parsed) return std::nullopt;
-    parsed->calendar = list;
-    parsed->storeLocation = path;
-    parsed->readState = std::make_shared<const Reminder>(*parsed);
-    return parsed;
+    Reminder delivered = *state;
+    delivered.readState = std::move(state);
+    return delivered;
 }
 
 QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& requested) const {
@@ -283,6 +329,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         QString path;
         const ReminderList* list;
         QString folder;
+        std::optional<Reminder> reminder;  // what the file holds, once read
     };
     std::vector<ListFile> files;
     QStringList folders;
@@ -302,20 +349,20 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
                 reportOnce(path, {}, QStringLiteral("it is a leftover temporary file"));
                 continue;
             }
-            files.push_back({std::move(path), &list, folder});
+            files.push_back({std::move(path), &list, folder, std::nullopt});
         }
     }
     // Parsing is most of a load's time, and each file stands alone: the files
-    // are read on every core, their reminders kept in the lists' order.
-    const QList<std::optional<Reminder>> loaded = QtConcurrent::blockingMapped<QList<std::optional<Reminder>>>(
-        files, [this](const ListFile& file) { return loadFile(file.path, *file.list); });
+    // are read on every core, each into its own slot, so their reminders
+    // stay in the lists' order without being gathered one by one.
+    QtConcurrent::blockingMap(files, [this](ListFile& file) { file.reminder = loadFile(file.path, *file.list); });
     QList<Reminder> reminders;
-    reminders.reserve(loaded.size());
+    reminders.reserve(qsizetype(files.size()));
     QHash<QString, QString> fileOfIdentifier;
-    fileOfIdentifier.reserve(loaded.size());
+    fileOfIdentifier.reserve(qsizetype(files.size()));
     QHash<QString, qsizetype> readInFolder;
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::optional<Reminder>& reminder = loaded.at(qsizetype(i));
+        std::optional<Reminder>& reminder = files[i].reminder;
         if (!reminder) {
             incomplete = true;  // a reminder's file there that cannot be read
             continue;
@@ -329,7 +376,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         }
         fileOfIdentifier.insert(identifier, path);
         ++readInFolder[files[i].folder];
-        reminders.append(*reminder);
+        reminders.append(std::move(*reminder));
     }
     // A list that held reminders and reads empty is more likely being
     // replaced (a sync tool at work) than emptied: what is stored for its
@@ -363,21 +410,48 @@ QFuture<std::optional<QList<Reminder>>> VdirReminderStore::fetchIncompleteRemind
     });
 }
 
+namespace {
+
+// Whether a completed reminder was completed between start and end. A
+// completion dated ahead (another device's clock) happened by `now`: it
+// counts as done now, not as a reminder that is nowhere until then.
+bool completedWithin(const Reminder& reminder, const QDateTime& start, const QDateTime& end, const QDateTime& now) {
+    if (!reminder.isCompleted || !reminder.completionDate) return false;
+    const QDateTime done = *reminder.completionDate > now ? std::min(now, end) : *reminder.completionDate;
+    return done >= start && done <= end;
+}
+
+}  // namespace
+
 QFuture<std::optional<QList<Reminder>>> VdirReminderStore::fetchCompletedReminders(const QDateTime& start,
                                                                                    const QDateTime& end,
                                                                                    const QList<ReminderList>& lists) {
-    // A completion dated ahead (another device's clock) happened by now: it
-    // counts as done now, not as a reminder that is nowhere until then.
     const QDateTime now = Clock::shared().now();
     return QtConcurrent::run([this, start, end, lists, now]() -> std::optional<QList<Reminder>> {
         if (authorizationStatus() != fullAccess) return std::nullopt;
         QList<Reminder> completed;
         for (Reminder& reminder : allReminders(lists)) {
-            if (!reminder.isCompleted || !reminder.completionDate) continue;
-            const QDateTime done = *reminder.completionDate > now ? std::min(now, end) : *reminder.completionDate;
-            if (done >= start && done <= end) completed.append(std::move(reminder));
+            if (completedWithin(reminder, start, end, now)) completed.append(std::move(reminder));
         }
         return completed;
+    });
+}
+
+QFuture<std::optional<ReminderStore::OpenAndCompleted>> VdirReminderStore::fetchOpenAndCompletedReminders(
+    const QDateTime& start, const QDateTime& end, const QList<ReminderList>& lists) {
+    // One read of every file serves both: the folders are listed and the
+    // files looked at once, and the two parts are of the same moment.
+    const QDateTime now = Clock::shared().now();
+    return QtConcurrent::run([this, start, end, lists, now]() -> std::optional<OpenAndCompleted> {
+        if (authorizationStatus() != fullAccess) return std::nullopt;
+        OpenAndCompleted read;
+        for (Reminder& reminder : allReminders(lists)) {
+            if (!reminder.isCompleted)
+                read.open.append(std::move(reminder));
+            else if (completedWithin(reminder, start, end, now))
+                read.completed.append(std::move(reminder));
+        }
+        return read;
     });
 }
 

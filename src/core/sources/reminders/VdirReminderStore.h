@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The reminders store as a folder of iCalendar files (the vdir layout): one
 // sub-folder per list, its title in a "displayname" file (else the folder's
@@ -52,6 +53,9 @@ public:
     QFuture<std::optional<QList<Reminder>>> fetchIncompleteReminders(const QList<ReminderList>& lists) override;
     QFuture<std::optional<QList<Reminder>>> fetchCompletedReminders(const QDateTime& start, const QDateTime& end,
                                                                    const QList<ReminderList>& lists) override;
+    QFuture<std::optional<OpenAndCompleted>> fetchOpenAndCompletedReminders(const QDateTime& start,
+                                                                           const QDateTime& end,
+                                                                           const QList<ReminderList>& lists) override;
     std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const override;
     // With full access, every reminder file read, the list folders it was
     // read from still folders that can be listed, and none of them has it.
@@ -84,7 +88,9 @@ private:
     };
     struct CachedFile {
         FileSignature signature;
-        std::optional<Reminder> reminder;  // none: the file cannot be used
+        // What the file was delivered as (its read state); none: the file
+        // cannot be used.
+        std::shared_ptr<const Reminder> reminder;
     };
 
     std::optional<Reminder> loadFile(const QString& path, const ReminderList& list) const;

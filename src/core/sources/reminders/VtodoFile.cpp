@@ -61,7 +61,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;
-    // A byte-order mark is no part of the content.
+    // A byte-order mark is no part of the content (the decoder drops the
+    // first, this a second).
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     return text;
 }
@@ -188,13 +189,17 @@ bool isUnreadValueError(const QString& error) {
 Parsed parse(const QByteArray& bytes) {
     VtodoFile::configureLibrary();
     Parsed parsed;
-    const std::optional<QString> text = decodeUtf8(bytes);
-    if (!text) {
+    // The bytes as decodeUtf8 would give them back: checked, not converted
+    // there and back.
+    if (!bytes.isValidUtf8()) {
         parsed.problem = QStringLiteral("the file is not valid UTF-8");
         return parsed;
     }
-    const QByteArray utf8 = text->toUtf8();
-    parsed.root.reset(icalparser_parse_string(utf8.constData()));
+    qsizetype skipped = 0;
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    for (int mark = 0; mark < 2 && QByteArrayView(bytes).sliced(skipped).startsWith(byteOrderMark); ++mark)
+        skipped += byteOrderMark.size();
+    parsed.root.reset(icalparser_parse_string(bytes.constData() + skipped));
     if (!parsed.root) {
         parsed.problem = QStringLiteral("the file is not an iCalendar object");
         return parsed;
