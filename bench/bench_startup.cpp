@@ -200,33 +200,30 @@ void copyDatabase(const QString& stored, const QString& root) {
         if (QFileInfo::exists(stored + suffix)) QFile::copy(stored + suffix, target + suffix);
 }
 
-void BM_StartupToFirstPaint(benchmark::State& state) {
-    const int count = int(state.range(0));
-    const QString stored = storedBoard(count);
+// Starts the app over a copy of the stored board database again and again,
+// timing each start by hand from building the application objects until
+// `shown` (run on the started app) answers whether the wanted frame was
+// painted; the time beyond the fixed pauses goes in "outside_pauses_ms".
+void timeStarts(benchmark::State& state, const QString& stored, int expectedCards,
+                const std::function<void(UserDefaults&)>& preferences, const std::function<bool(Start&)>& shown) {
     double outsidePausesMs = 0;
     for (auto _ : state) {
         auto dir = std::make_unique<QTemporaryDir>();
         copyDatabase(stored, dir->path());
 
-        // Timed by hand: from building the application objects to the first paint.
         QElapsedTimer phase;
         phase.start();
         Start start;
+        start.preferences = preferences;
         const int placed = start.run(dir->path());
         if (placed < 0) {
             state.SkipWithError("the board did not load");
             break;
         }
-        ContentView* content = start.scenes->mainWindow()->contentView();
-        PaintWatch watch;
-        content->window()->installEventFilter(&watch);
-        for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(&watch);
-        // The loaded window painted now (offscreen windows are not always
-        // re-exposed on their own).
-        content->window()->repaint();
+        const bool painted = shown(start);
         const qint64 elapsedNs = phase.nsecsElapsed();
-        if (!watch.painted) state.SkipWithError("the window did not paint");
-        if (placed != count) state.SkipWithError("tasks missing");
+        if (!painted) state.SkipWithError("the window did not paint");
+        if (placed != expectedCards) state.SkipWithError("cards missing");
         state.SetIterationTime(double(elapsedNs) / 1e9);
         outsidePausesMs += double(elapsedNs) / 1e6 - double(fixedPausesMs);
 
@@ -234,6 +231,20 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
         dir.reset();
     }
     state.counters["outside_pauses_ms"] = benchmark::Counter(outsidePausesMs / double(state.iterations()));
+}
+
+void BM_StartupToFirstPaint(benchmark::State& state) {
+    const int count = int(state.range(0));
+    timeStarts(state, storedBoard(count), count, {}, [](Start& start) {
+        ContentView* content = start.scenes->mainWindow()->contentView();
+        PaintWatch watch;
+        content->window()->installEventFilter(&watch);
+        for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(&watch);
+        // The loaded window painted now (offscreen windows are not always
+        // re-exposed on their own).
+        content->window()->repaint();
+        return watch.painted;
+    });
     state.counters["tasks"] = count;
 }
 BENCHMARK(BM_StartupToFirstPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -326,33 +337,7 @@ void BM_StartupToCardsShown(benchmark::State& state) {
         folders[count] = makeReminders(remindersRoot.path() + QStringLiteral("/%1").arg(count), count);
     const QString folder = folders[count];
     const auto [stored, cards] = storedRemindersBoard(folder);
-    double outsidePausesMs = 0;
-    for (auto _ : state) {
-        auto dir = std::make_unique<QTemporaryDir>();
-        copyDatabase(stored, dir->path());
-
-        // Timed by hand: from building the application objects to the cards
-        // in view painted.
-        QElapsedTimer phase;
-        phase.start();
-        Start start;
-        start.preferences = remindersUser(folder);
-        const int placed = start.run(dir->path());
-        if (placed < 0) {
-            state.SkipWithError("the board did not load");
-            break;
-        }
-        const bool painted = start.showCards();
-        const qint64 elapsedNs = phase.nsecsElapsed();
-        if (!painted) state.SkipWithError("the board did not paint");
-        if (placed != cards) state.SkipWithError("cards missing");
-        state.SetIterationTime(double(elapsedNs) / 1e9);
-        outsidePausesMs += double(elapsedNs) / 1e6 - double(fixedPausesMs);
-
-        start.stop();
-        dir.reset();
-    }
-    state.counters["outside_pauses_ms"] = benchmark::Counter(outsidePausesMs / double(state.iterations()));
+    timeStarts(state, stored, cards, remindersUser(folder), [](Start& start) { return start.showCards(); });
     state.counters["cards"] = cards;
 }
 BENCHMARK(BM_StartupToCardsShown)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
