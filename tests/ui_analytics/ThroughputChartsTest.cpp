@@ -10,6 +10,7 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QLabel>
@@ -580,4 +581,117 @@ TEST_F(ChartsTest, MetricCardsSpeakAsOneElementEach) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view.peakCard(), &leave);
     EXPECT_FALSE(view.peakCard()->isHovered());
+}
+
+// The vertical grid lines and x-axis ticks stand only at points (or at the
+// plot's edges), whichever period came before: a label range kept from an
+// earlier period drew a stray line and tick just after the first point.
+TEST_F(ChartsTest, VerticalGridLinesAndTicksStandOnlyAtThePoints) {
+    struct Case {
+        const char* name;
+        std::optional<ThroughputPeriod> before;
+        ThroughputPeriod period;
+        int count;
+    };
+    const QList<Case> cases = {
+        {"weekly", std::nullopt, ThroughputPeriod::weekly, 4},
+        {"weekly after daily", ThroughputPeriod::daily, ThroughputPeriod::weekly, 4},
+        {"daily after hourly", ThroughputPeriod::hourly, ThroughputPeriod::daily, 21},
+        {"weekly after hourly", ThroughputPeriod::hourly, ThroughputPeriod::weekly, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each period's points end at the same moment, as the screen's do.
+        const QDateTime end = utcAt("2025-03-22T14:37:00Z");
+        const auto pointsOf = [&](ThroughputPeriod period, int count) {
+            const qint64 step = period == ThroughputPeriod::hourly ? 3600
+                                : period == ThroughputPeriod::daily ? 86400
+                                                                    : 7 * 86400;
+            return linePoints(period, QList<qint64>(count, 1), end.addSecs(-step * (count - 1)));
+        };
+        const auto points = pointsOf(c.period, c.count);
+        ThroughputChart chart(c.before ? pointsOf(*c.before, *c.before == ThroughputPeriod::hourly ? 481 : 21)
+                                       : points,
+                              c.before.value_or(c.period), calendar());
+        showAndWait(&chart, {700, 460});
+        waitForLayout(chart.plotView());
+        if (c.before) {
+            chart.setData(points, c.period);
+            QCoreApplication::processEvents();
+        }
+        QChart* plot = chart.plotView()->chart();
+        const QRectF area = plot->plotArea();
+        QList<double> allowed{area.left(), area.right()};
+        for (const auto& point : points)
+            allowed.append(plot->mapToPosition(QPointF(double(point.date.toMSecsSinceEpoch()), 0),
+                                               plot->series().first())
+                               .x());
+        int vertical = 0;
+        for (QGraphicsItem* item : chart.plotView()->scene()->items()) {
+            auto* lineItem = dynamic_cast<QGraphicsLineItem*>(item);
+            if (!lineItem || !lineItem->isVisible()) continue;
+            const QLineF line(lineItem->mapToScene(lineItem->line().p1()), lineItem->mapToScene(lineItem->line().p2()));
+            if (line.x1() != line.x2() || line.y2() < area.bottom() - 1) continue;  // not a grid line or tick
+            ++vertical;
+            const double x = plot->mapFromScene(QPointF(line.x1(), 0)).x();
+            EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(), [x](double at) { return std::abs(at - x) < 1; }))
+                << "a vertical line at " << x << " stands at no point";
+        }
+        EXPECT_GE(vertical, chart.xAxis()->categoriesLabels().size()) << "the labelled points' grid lines are drawn";
+    }
+}
+
+// Hundreds of hourly points side by side: a mark only where a point stands
+// apart from both its neighbours (the peaks); days are each marked.
+TEST_F(ChartsTest, MarksStandOnlyWherePointsStandApart) {
+    QList<qint64> hours(481, 0);
+    for (int peak : {100, 250, 400}) hours[peak] = 3;
+    const QDateTime first = utcAt("2025-03-01T00:37:00Z");
+    const auto hourly = linePoints(ThroughputPeriod::hourly, hours, first);
+    ThroughputChart chart(hourly, ThroughputPeriod::hourly, calendar());
+    showAndWait(&chart, {700, 460});
+    waitForLayout(chart.plotView());
+    auto* marks = chartPart<QScatterSeries>(chart, "throughputMarks");
+    ASSERT_TRUE(marks);
+    QList<qint64> marked;
+    for (const QPointF& mark : marks->points()) marked.append(qint64(mark.x()));
+    EXPECT_EQ(marked, (QList<qint64>{hourly[100].date.toMSecsSinceEpoch(), hourly[250].date.toMSecsSinceEpoch(),
+                                     hourly[400].date.toMSecsSinceEpoch()}));
+
+    chart.setData(linePoints(ThroughputPeriod::daily, QList<qint64>(21, 0)), ThroughputPeriod::daily);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(marks->count(), 21);
+}
+
+// An hour read out or spoken over a range of many days carries its day.
+TEST_F(ChartsTest, HoursOverManyDaysAreReadOutWithTheirDate) {
+    const QDateTime first = utcAt("2025-03-01T00:37:00Z");
+    auto hourly = linePoints(ThroughputPeriod::hourly, QList<qint64>(481, 1), first);
+    QList<StackedThroughputDataPoint> stacked = stackedPoints(QList<std::pair<qint64, qint64>>(481, {1, 0}));
+    for (int i = 0; i < hourly.size(); ++i) {
+        hourly[i].label = hourly[i].date.toUTC().toString("HH:mm");
+        stacked[i].date = hourly[i].date;
+        stacked[i].period = ThroughputPeriod::hourly;
+        stacked[i].label = hourly[i].label;
+    }
+    ThroughputChart line(hourly, ThroughputPeriod::hourly, calendar());
+    showAndWait(&line, {700, 460});
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(line.plotView(), &right);
+    EXPECT_EQ(line.readoutTitle()->text(), "Mar 1 00:37");
+    EXPECT_EQ(spoken().last(), "Mar 1 00:37: 1 task completed");
+
+    StackedThroughputChart bars(stacked, ThroughputPeriod::hourly, calendar());
+    showAndWait(&bars, {700, 460});
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(bars.plotView(), &left);
+    EXPECT_EQ(bars.readoutTitle()->text(), "3/21 00:37");
+    EXPECT_EQ(spoken().last(), "3/21 00:37: OmniFocus 1, Reminders 0, Total 1");
+
+    // Within one day the hour alone says it.
+    const auto oneDay = linePoints(ThroughputPeriod::hourly, QList<qint64>(9, 1), first);
+    line.setData(oneDay, ThroughputPeriod::hourly);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(line.plotView(), &again);
+    EXPECT_EQ(line.readoutTitle()->text(), oneDay[0].date.toUTC().toString("HH:mm"));
 }

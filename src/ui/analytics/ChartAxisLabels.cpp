@@ -35,14 +35,17 @@ int step(qsizetype count, int baseStep, double spacing, double widestLabel) {
 }
 
 void fill(QCategoryAxis* axis, const QStringList& texts, int step, const std::function<double(int)>& valueOf) {
-    const double start = axis->startValue();
     const double min = axis->min();
     const double max = axis->max();
     for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+    // The first label's range starts at the axis's left end, where its grid
+    // line is hidden under the axis line. Only an axis without labels takes
+    // a new start: one kept from an earlier range would draw a stray grid
+    // line and tick among the points.
+    axis->setStartValue(min);
     int k = 0;
     for (qsizetype i = 0; i < texts.size(); i += std::max(1, step), ++k)
         axis->append(texts[i] + QString(k, QChar(0x200B)), valueOf(int(i)));
-    axis->setStartValue(start);
     axis->setRange(min, max);
 }
 

@@ -59,7 +59,6 @@ void PeriodChart::refreshAxisLabels(bool force) {
         if (std::abs(m_xAxis->min() - (first - room)) > plan.tolerance ||
             std::abs(m_xAxis->max() - (last + room)) > plan.tolerance) {
             m_xAxis->setRange(first - room, last + room);
-            m_xAxis->setStartValue(first - room);
             force = true;
         }
     }
@@ -71,6 +70,13 @@ void PeriodChart::refreshAxisLabels(bool force) {
     if (!force && step == m_labelStep) return;
     m_labelStep = step;
     ChartAxisLabels::fill(m_xAxis, texts, step, place);
+}
+
+QString PeriodChart::pointTitle(const QDateTime& date, const QString& label) const {
+    if (m_period != ThroughputPeriod::hourly) return label;
+    const AxisPlan plan = axisPlan();
+    return m_calendar.locale.toString(m_calendar.local(date),
+                                      ChartAxisLabels::pattern(m_period, plan.dates, m_calendar, plan.dailyFormat));
 }
 
 QWidget* PeriodChart::buildEmptyState(const EmptyLook& look) {

@@ -97,6 +97,10 @@ protected:
     // thinned to what the plot's width holds; `force` relabels even when the
     // thinning has not changed.
     void refreshAxisLabels(bool force);
+    // A point's title in the read-out and when spoken: its label, but for an
+    // hour the day too when the hours run over several days, as the axis
+    // labels read ("14:37" alone says nothing over twenty days).
+    QString pointTitle(const QDateTime& date, const QString& label) const;
     // The index of the last point with the selected point's id, or -1.
     template <class Point>
     static int indexOf(const QList<Point>& points, const std::optional<Point>& selected) {

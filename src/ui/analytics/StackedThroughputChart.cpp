@@ -147,7 +147,7 @@ QWidget* StackedThroughputChart::legendItem(const QString& name, const QString& 
 
 QString StackedThroughputChart::announcement(const StackedThroughputDataPoint& point) const {
     return QStringLiteral("%1: OmniFocus %2, Reminders %3, Total %4")
-        .arg(point.label, QString::number(point.omniFocusCount), QString::number(point.remindersCount),
+        .arg(pointTitle(point.date, point.label), QString::number(point.omniFocusCount), QString::number(point.remindersCount),
              QString::number(point.omniFocusCount + point.remindersCount));
 }
 
@@ -194,7 +194,7 @@ void StackedThroughputChart::refreshSelection() {
             m_omniFocus->selectBar(i);
             m_reminders->selectBar(i);
         }
-        m_readoutTitle->setText(m_selected->label);
+        m_readoutTitle->setText(pointTitle(m_selected->date, m_selected->label));
         m_detailOmniFocus->setText(QString::number(m_selected->omniFocusCount));
         m_detailReminders->setText(QString::number(m_selected->remindersCount));
         m_detailTotal->setText(QString::number(m_selected->omniFocusCount + m_selected->remindersCount));

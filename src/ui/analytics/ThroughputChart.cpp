@@ -11,6 +11,7 @@
 #include <QCategoryAxis>
 #include <QEvent>
 #include <QLabel>
+#include <QLineF>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -64,6 +65,8 @@ ThroughputChart::ThroughputChart(const QList<ThroughputDataPoint>& dataPoints, T
     m_tooltipCount->setObjectName(QStringLiteral("throughputTooltipCount"));
     tip->addWidget(m_tooltipCount);
     connect(m_chart, &QChart::plotAreaChanged, this, &ThroughputChart::placeTooltip);
+    // After the axis has been laid out for the new plot area.
+    connect(m_chart, &QChart::plotAreaChanged, this, &ThroughputChart::refreshMarks);
     connect(m_view, &ChartPlotView::resized, this, &ThroughputChart::placeTooltip);
 
     buildEmptyState({QStringLiteral("throughputEmptyState"), QStringLiteral("chart.line.uptrend.xyaxis"),
@@ -90,7 +93,7 @@ void ThroughputChart::selectNear(const QDateTime& date) {
 }
 
 QString ThroughputChart::announcement(const ThroughputDataPoint& point) const {
-    return point.label + QStringLiteral(": ") + completedText(point.completedCount);
+    return pointTitle(point.date, point.label) + QStringLiteral(": ") + completedText(point.completedCount);
 }
 
 void ThroughputChart::refreshSeries() {
@@ -102,7 +105,6 @@ void ThroughputChart::refreshSeries() {
         maxCount = std::max(maxCount, point.completedCount);
     }
     m_line->replace(line);
-    m_marks->replace(line);
     ChartPlotView::setCountRange(m_yAxis, maxCount);
     // Room below zero too, so marks on the floor are not cut in half.
     m_yAxis->setMin(-m_yAxis->tickInterval() * 0.06);
@@ -121,10 +123,32 @@ void ThroughputChart::refreshSeries() {
     }
     m_xAxis->setStartValue(m_xAxis->min());
     refreshAxisLabels(true);
+    refreshMarks();
     m_empty->setVisible(m_points.isEmpty());
     m_view->setAccessibleName(accessibilityLabel(m_period));
     m_view->setAccessibleDescription(accessibilityHint(m_points.size()));
     AccessibleElement::setValue(m_view, chartSummary(m_points, m_period));
+}
+
+void ThroughputChart::refreshMarks() {
+    const QList<QPointF> values = m_line->points();
+    if (m_chart->plotArea().width() <= 0) {
+        m_marks->replace(values);
+        return;
+    }
+    // A mark closer to a neighbour than a mark's width and a little more
+    // would touch it.
+    const double apart = markDiameter(markArea) + 2;
+    QList<QPointF> at;
+    at.reserve(values.size());
+    for (const QPointF& value : values) at.append(m_chart->mapToPosition(value, m_line));
+    const auto near = [&at, apart](qsizetype i, qsizetype j) {
+        return j >= 0 && j < at.size() && QLineF(at[i], at[j]).length() < apart;
+    };
+    QList<QPointF> marked;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (!near(i, i - 1) && !near(i, i + 1)) marked.append(values[i]);
+    m_marks->replace(marked);
 }
 
 PeriodChart::AxisPlan ThroughputChart::axisPlan() const {
@@ -151,7 +175,7 @@ void ThroughputChart::refreshSelection() {
         m_rule->clear();
     }
     if (m_selected) {
-        m_readoutTitle->setText(m_selected->label);
+        m_readoutTitle->setText(pointTitle(m_selected->date, m_selected->label));
         m_tooltipCount->setText(completedText(m_selected->completedCount));
         m_readout->adjustSize();
         m_readout->show();

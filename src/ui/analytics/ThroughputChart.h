@@ -6,7 +6,8 @@
 class QLineSeries;
 class QScatterSeries;
 
-// The card of the totals series: one blue line with a mark per period. The
+// The card of the totals series: one blue line with a mark per period where
+// the periods stand apart (hundreds of hours side by side would fuse). The
 // pointer over the plot, or Left and Right while the plot has focus, selects
 // a period: its mark grows, a dashed rule marks its date and a tooltip in the
 // plot's top-left corner gives its label and count. New data of the same
@@ -43,6 +44,9 @@ protected:
 private:
     void refreshTexts();
     void placeTooltip();
+    // Marks the points that stand apart from both their neighbours on the
+    // plot; the rest are left to the line.
+    void refreshMarks();
 
     QLabel* m_title;
     QLineSeries* m_line;
