@@ -16,13 +16,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-// Pictures of the column editor, the Columns pane and the folder association
-// sheet, Fusion style, light and dark. Runs only when BREVANT_SCREENSHOT_DIR
-// names a folder to write them to.
+// Pictures of the column editor, the Columns and Swimlanes panes and the
+// folder association sheet, Fusion style, light and dark. Runs only when
+// BREVANT_SCREENSHOT_DIR names a folder to write them to.
 class EditorsScreenshots : public ScreenshotFixture<EditorsTest> {
 };
 
-TEST_F(EditorsScreenshots, ColumnEditorColumnsPaneAndFolderAssociations) {
+TEST_F(EditorsScreenshots, ColumnEditorColumnsAndSwimlanesPanesAndFolderAssociations) {
     Column review = ColumnSettingsPaneView::makeTemplate();
     review.name = QStringLiteral("Review <b>now</b>");
     review.type = ColumnType::active;
@@ -64,6 +64,13 @@ TEST_F(EditorsScreenshots, ColumnEditorColumnsPaneAndFolderAssociations) {
             view.activateWindow();
             pane->rows().value(1)->setFocus(Qt::TabFocusReason);
             save(&view, "columns-pane-focused-row", dark);
+        }
+        {
+            SettingsView view(board.get());
+            view.resize(760, 520);
+            view.setSelectedPane(QStringLiteral("swimlanes"));
+            view.show();
+            save(&view, "swimlanes-pane", dark);
         }
         {
             const QList<FolderInfo> folders{{"p", "Projects", std::nullopt}, {"c", "Clients", QStringLiteral("p")},

@@ -714,3 +714,25 @@ TEST_F(SwimLaneEditorsTest, HeaderTogglesIsolatesAndRefreshesOnNotifications) {
     for (const QString& name : names) NotificationCenter::defaultCenter().post(name, QVariant());
     QCoreApplication::processEvents();
 }
+
+// The default lane's row has no delete button; its height caption and
+// pencil still stand in line with those of the other rows, and it is as tall.
+TEST_F(SwimLaneEditorsTest, TheDefaultLaneRowLinesUpWithTheOtherRows) {
+    addLane(QStringLiteral("B"));
+    addLane(QStringLiteral("Errands"));
+    auto pane = openPane();
+    const QList<SwimLaneRow*> rows = pane->rows();
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_EQ(rows.first()->swimLane().name, QStringLiteral("Default"));
+    const auto leftOf = [](SwimLaneRow* row, const char* name) {
+        auto* part = row->findChild<QWidget*>(QString::fromLatin1(name));
+        return part && part->isVisible() ? part->mapTo(row, QPoint(0, 0)).x() : -1;
+    };
+    for (SwimLaneRow* row : rows) {
+        SCOPED_TRACE(row->swimLane().name.toStdString());
+        EXPECT_EQ(leftOf(row, "heightCaption"), leftOf(rows.last(), "heightCaption"));
+        EXPECT_EQ(leftOf(row, "editSwimLane"), leftOf(rows.last(), "editSwimLane"));
+        EXPECT_EQ(row->height(), rows.last()->height());
+    }
+    EXPECT_EQ(leftOf(rows.first(), "deleteSwimLane"), -1) << "the default lane cannot be deleted";
+}

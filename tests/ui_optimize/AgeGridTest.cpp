@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
+#include <QPushButton>
 #include <QToolButton>
 
 // The grid alone, over a real board, at a width that gives a known number of
@@ -329,5 +330,39 @@ TEST_F(AgeGridTest, TheSizeKeyFollowsThePalette) {
                       AgeStyle::zoneColor(allAgeZones()[i], palette).rgb())
                 << displayName(allAgeZones()[i]).toStdString();
         }
+    }
+}
+
+// The age filter's drop-down arrow stands whole inside its button, for every
+// bucket's text: beside the text, centred on it and clear of the border, not
+// squeezed into the bottom corner. What the menu adds to the right end of the
+// button's picture is the arrow.
+TEST_F(AgeGridTest, TheAgeFilterArrowStandsWholeInsideItsButton) {
+    QList<WorkItemPtr> tasks = {agedTask("week", 4 * day)};
+    place(tasks);
+    TaskAgeOverview overview(*board, tasks);
+    overview.resize(900, 700);
+    overview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overview));
+    auto* button = overview.filterButton();
+    QMenu* menu = overview.filterMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        action->trigger();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(button->text().toStdString());
+        const QImage with = button->grab().toImage();
+        button->setMenu(nullptr);
+        const QImage without = button->grab().toImage();
+        button->setMenu(menu);
+        ASSERT_EQ(with.size(), without.size());
+        QRect arrow;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = with.width() - 24; x < with.width(); ++x)
+                if (std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) > 40) arrow |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(arrow.isEmpty()) << "no arrow drawn";
+        EXPECT_NEAR(arrow.center().y(), with.height() / 2.0, 2.0);
+        EXPECT_LE(arrow.right(), with.width() - 6) << "the arrow keeps clear of the right border";
+        EXPECT_GE(arrow.height(), 3);
     }
 }

@@ -38,6 +38,35 @@ protected:
     }
 };
 
+// The log file buttons keep room between their left border and their icon:
+// sized to their content alone, the icon stood on the border. Where a
+// button's picture first differs from a bare button of the same size is
+// where its icon begins.
+TEST_F(LoggingPaneTest, TheLogFileButtonsKeepRoomBeforeTheirIcons) {
+    auto pane = openPane();
+    for (const char* name : {"showInFileManager", "openLogViewer"}) {
+        SCOPED_TRACE(name);
+        auto* button = pane->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        QPushButton bare(button->parentWidget());
+        bare.setAutoDefault(false);
+        bare.setGeometry(button->geometry());
+        bare.show();
+        const QImage drawn = button->grab().toImage();
+        const QImage face = bare.grab().toImage();
+        ASSERT_EQ(drawn.size(), face.size());
+        int first = 0;
+        const auto differs = [&](int x) {
+            for (int y = 0; y < drawn.height(); ++y)
+                if (std::abs(qGray(drawn.pixel(x, y)) - qGray(face.pixel(x, y))) > 40) return true;
+            return false;
+        };
+        while (first < drawn.width() && !differs(first)) ++first;
+        EXPECT_GE(first, 8) << "the icon begins " << first << " px from the border";
+        EXPECT_LT(first, drawn.width() / 2) << "the icon is drawn";
+    }
+}
+
 TEST_F(LoggingPaneTest, ChoosingALevelSetsStoresAndAnnouncesOnce) {
     auto pane = openPane();
     QSignalSpy minimum(&LogManager::shared(), &LogManager::minimumLogLevelChanged);

@@ -53,6 +53,14 @@ SwimLaneRow::SwimLaneRow(const SwimLane& swimLane, BoardState& board, bool editi
                 sheet ? QStringLiteral("Delete swimlane ") + swimLane.name : QStringLiteral("Delete swimlane"),
                 sheet ? QString() : QStringLiteral("Double-tap to delete this swimlane"));
             connect(m_delete, &QToolButton::clicked, this, [this] { emit deleteRequested(m_swimLane); });
+        } else {
+            // The default lane cannot be deleted: the delete button's room
+            // stays, empty, so its caption and pencil line up with the rows below.
+            QToolButton* room = addButton(QStringLiteral("deleteSwimLaneRoom"), QString(), QString());
+            QSizePolicy policy = room->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            room->setSizePolicy(policy);
+            room->hide();
         }
         setAcceptDrops(true);
         if (!sheet) {

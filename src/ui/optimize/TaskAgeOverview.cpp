@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 
@@ -24,11 +24,11 @@ TaskAgeOverview::TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& ta
     header->setContentsMargins(20, 0, 20, 12);
     header->addWidget(AnalyticsStyle::label(tr("Task Age Overview"), AnalyticsStyle::TextStyle::headline, this));
     header->addStretch(1);
-    m_filter = new QToolButton(this);
+    // A push button with a menu: the style draws its drop-down arrow whole,
+    // beside the text and inside the button.
+    m_filter = new QPushButton(this);
     m_filter->setObjectName(QStringLiteral("ageFilterButton"));
-    m_filter->setPopupMode(QToolButton::InstantPopup);
-    // The style's drop-down arrow follows the text.
-    m_filter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_filter->setAutoDefault(false);
     m_filter->setFocusPolicy(Qt::StrongFocus);
     m_filter->setMinimumWidth(120);
     m_filter->setMaximumWidth(150);

@@ -10,7 +10,7 @@
 
 class BoardState;
 class QMenu;
-class QToolButton;
+class QPushButton;
 class TaskAgeCardGrid;
 
 // "Task Age Overview": the age card grid with a drop-down that narrows it to
@@ -29,7 +29,7 @@ public:
     void setSelectedBucket(std::optional<AgeBucket> bucket);
     QList<WorkItemPtr> tasksToDisplay() const;
 
-    QToolButton* filterButton() const { return m_filter; }
+    QPushButton* filterButton() const { return m_filter; }
     QMenu* filterMenu() const { return m_menu; }
     TaskAgeCardGrid* cardGrid() const { return m_grid; }
 
@@ -39,7 +39,7 @@ private:
     QList<WorkItemPtr> m_tasks;
     QMap<AgeBucket, QList<WorkItemPtr>> m_tasksByAge;
     std::optional<AgeBucket> m_selectedBucket;
-    QToolButton* m_filter = nullptr;
+    QPushButton* m_filter = nullptr;
     QMenu* m_menu = nullptr;
     TaskAgeCardGrid* m_grid = nullptr;
 };

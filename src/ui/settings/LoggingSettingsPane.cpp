@@ -7,6 +7,7 @@
 #include "platform/IconMap.h"
 #include "platform/Scheduler.h"
 #include "platform/Workspace.h"
+#include "ui/common/IconTextButton.h"
 #include "ui/settings/LogViewer.h"
 #include "ui/settings/SettingCard.h"
 #include "ui/settings/SettingsStyle.h"
@@ -121,15 +122,15 @@ LoggingSettingsPane::LoggingSettingsPane(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);
     if (FileLogger::fileURL()) {
-        m_showInFileManager = new QPushButton(IconMap::shared().icon(QStringLiteral("folder")),
-                                              QStringLiteral("Show in File Manager"), m_logFileCard);
+        m_showInFileManager = new IconTextButton(IconMap::shared().icon(QStringLiteral("folder")),
+                                                 QStringLiteral("Show in File Manager"), m_logFileCard);
         m_showInFileManager->setObjectName(QStringLiteral("showInFileManager"));
         m_showInFileManager->setAutoDefault(false);
         connect(m_showInFileManager, &QPushButton::clicked, this, &LoggingSettingsPane::revealLogFile);
         buttons->addWidget(m_showInFileManager);
     }
-    m_openViewer = new QPushButton(IconMap::shared().icon(QStringLiteral("list.bullet.rectangle.portrait")),
-                                   QStringLiteral("Open Log Viewer…"), m_logFileCard);
+    m_openViewer = new IconTextButton(IconMap::shared().icon(QStringLiteral("list.bullet.rectangle.portrait")),
+                                      QStringLiteral("Open Log Viewer…"), m_logFileCard);
     m_openViewer->setObjectName(QStringLiteral("openLogViewer"));
     m_openViewer->setAutoDefault(false);
     connect(m_openViewer, &QPushButton::clicked, this, &LoggingSettingsPane::openLogViewer);
