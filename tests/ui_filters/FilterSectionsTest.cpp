@@ -79,10 +79,10 @@ TEST_F(FilterSideBarTest, TogglesAndClearsSpeakInTheirOrder) {
     bar.sourceSection()->header()->clearButton()->click();
     EXPECT_EQ(spoken(), (QStringList{"Added filter for Work", "Removed filter for Work", "Added filter for Schedule",
                                      "Added filter for Do Now", "Cleared 2 priority filters",
-                                     "All priority filters cleared", "Added filter for OmniFocus",
+                                     "Added filter for OmniFocus",
                                      "Added filter for Reminders", "Added filter for Plain Text",
                                      "Removed filter for Reminders", "Added filter for Reminders",
-                                     "Cleared 3 source filters", "All source filters cleared"}));
+                                     "Cleared 3 source filters"}));
     for (const auto& a : Announcer::shared().recent()) EXPECT_EQ(a.priority, Announcer::Priority::High);
 }
 

@@ -46,7 +46,7 @@ TEST_F(TagFilterTest, SearchEditsAndItsClearButtonSpeak) {
     ASSERT_TRUE(bar.tagSection()->searchClearButton()->isVisibleTo(&bar));
     Announcer::shared().clearRecent();
     bar.tagSection()->searchClearButton()->click();
-    EXPECT_EQ(spoken(), (QStringList{"Search cleared", "Tag search cleared"}));
+    EXPECT_EQ(spoken(), QStringList{"Tag search cleared"}) << "the clearing is spoken once";
     EXPECT_EQ(rowNames(), (QStringList{"Untagged", "Home", "Work"}));
 }
 

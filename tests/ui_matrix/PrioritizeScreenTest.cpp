@@ -355,7 +355,8 @@ TEST_F(MatrixTest, UnsortedSearchIsSpokenOnceAndItsBarStaysWhileSearching) {
     EXPECT_EQ(recentAnnouncements(), QStringList{QStringLiteral("Search cleared. Showing all 1 unsorted tasks.")});
     m_clock->advance(900);
     QApplication::processEvents();
-    EXPECT_EQ(recentAnnouncements().size(), 2) << "the same sentence again after the pause";
+    EXPECT_EQ(recentAnnouncements(), QStringList{QStringLiteral("Search cleared. Showing all 1 unsorted tasks.")})
+        << "spoken once, not again after the pause";
 }
 
 // Spoken texts of a quadrant for 0, 1, 3, 4 and 5 tasks.

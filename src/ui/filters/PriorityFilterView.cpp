@@ -87,6 +87,7 @@ void PriorityFilterView::clearAllFilters() {
     const qsizetype n = m_filters.selectedPriorities().size();
     m_filters.clearPriorityFilters();
     refresh();
-    if (n >= 1) announceFilterChange(QStringLiteral("Cleared %1 priority filters").arg(n));
-    announceFilterChange(QStringLiteral("All priority filters cleared"));
+    // One sentence for one clearing: the count when there was one.
+    announceFilterChange(n >= 1 ? QStringLiteral("Cleared %1 priority filters").arg(n)
+                                : QStringLiteral("All priority filters cleared"));
 }

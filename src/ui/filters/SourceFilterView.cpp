@@ -92,6 +92,7 @@ void SourceFilterView::clearAllFilters() {
     const qsizetype n = m_filters.selectedSourceIDs().size();
     m_filters.clearSourceFilters();
     refresh();
-    if (n >= 1) announceFilterChange(QStringLiteral("Cleared %1 source filters").arg(n));
-    announceFilterChange(QStringLiteral("All source filters cleared"));
+    // One sentence for one clearing: the count when there was one.
+    announceFilterChange(n >= 1 ? QStringLiteral("Cleared %1 source filters").arg(n)
+                                : QStringLiteral("All source filters cleared"));
 }

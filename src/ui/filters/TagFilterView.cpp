@@ -70,8 +70,9 @@ TagFilterView::TagFilterView(BoardState& board, FilterManager& filters, QWidget*
     searchRow->addWidget(m_searchClear);
     column->addWidget(m_searchBox);
     connect(m_search, &QLineEdit::textChanged, this, &TagFilterView::onSearchEdited);
+    // The emptied field speaks for itself ("Tag search cleared"): the button
+    // adds no sentence of its own, so the clearing is heard once.
     connect(m_searchClear, &QToolButton::clicked, this, [this] {
-        announceFilterChange(QStringLiteral("Search cleared"));
         m_search->clear();
         m_search->setFocus(Qt::OtherFocusReason);
     });

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 using MatrixPriorityStyle::badgeInk;
@@ -279,6 +281,8 @@ void UnsortedTasksView::searchEdited(const QString& text) {
 
 void UnsortedTasksView::clearSearch() {
     m_search->clear();
+    // Spoken now; the same sentence the edit scheduled would follow it.
+    if (m_pendingAnnouncement) Scheduler::shared().cancel(std::exchange(m_pendingAnnouncement, 0));
     Announcer::shared().announce(searchSentence(QString()));
 }
 
