@@ -266,5 +266,5 @@ void EditableTaskName::resizeEvent(QResizeEvent* event) {
 
 void EditableTaskName::paintEvent(QPaintEvent*) {
     if (!m_isHovered) return;
-    paintRoundedBackdrop(*this, {QPalette::PlaceholderText, 0.1, 4});
+    RoundedBackdrop::paint(*this, {QPalette::PlaceholderText, 0.1, 4});
 }

@@ -40,6 +40,6 @@ void SavingBadge::place() {
 }
 
 void SavingBadge::paintEvent(QPaintEvent* event) {
-    paintRoundedBackdrop(*this, {QPalette::PlaceholderText, 0.1, 4});
+    RoundedBackdrop::paint(*this, {QPalette::PlaceholderText, 0.1, 4});
     QLabel::paintEvent(event);
 }
