@@ -294,7 +294,8 @@ void UserDefaults::load() {
         QString detail = QStringLiteral("it does not hold a JSON object");
         if (error.error != QJsonParseError::NoError) {
             const auto [line, column] = lineAndColumn(bytes, error.offset);
-            detail = QStringLiteral("%1 at line %2, column %3").arg(error.errorString()).arg(line).arg(column);
+            detail = QStringLiteral("%1 at line %2, column %3")
+                         .arg(error.errorString(), QString::number(line), QString::number(column));
         }
         setAside(LoadProblem::Kind::damaged, QStringLiteral("is damaged (%1)").arg(detail), detail);
         return;
