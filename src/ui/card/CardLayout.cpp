@@ -253,56 +253,105 @@ int CardLayout::height(const WorkItem& task, int width, double zoom, const QFont
     return build(task, width, zoom, baseFont, options, true).m_frame.height();
 }
 
-// With `measureOnly` the rows are measured but their texts are not laid
-// out: the frame's height is right, the parts are not placed.
-CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const QFont& baseFont,
-                             const Options& options, bool measureOnly) {
+// Lays one card out from the top down: each step places its row at `top`
+// and moves `top` below it. With `measureOnly` the rows are measured but
+// their texts are not laid out: the frame's height is right, the parts are
+// not placed.
+struct CardLayout::Builder {
+    // An item of the metadata row as measured, before the row is placed.
+    struct Item {
+        CardPart part;
+        int width;
+        int height;
+        int outer;  // padding around the badge, part of the part's rectangle
+    };
+
+    Builder(const WorkItem& task, int width, double zoom, const QFont& baseFont, const Options& options,
+            bool measureOnly);
+
+    void placeHeader();
+    void placeBlockedRow();
+    void placeProjectRow();
+    void readTime();
+    QList<Item> measureMetadata();
+    void placeMetadataRow(QList<Item> items);
+    CardLayout finish();
+
+    // Steps of the metadata row.
+    void giveWay(QList<Item>& items, int rowWidth) const;
+    void placeMetadataItem(const Item& item, int x, int rowTop, int rowH);
+    void placeTag(const QRect& badge);
+    void placeRecurring(const QRect& badge);
+    void placeDueDate(const QRect& badge);
+    void placeAge(const QRect& badge);
+
+    const WorkItem& task;
+    const Options& options;
+    const double zoom;
+    const bool measureOnly;
+    const Header header;
+    const Fonts& fonts;
+    const int pad;
+    const int spacingY;
+    const int width;
+    const int contentLeft;
+    const int contentWidth;
+    // The metadata row's symbols.
+    const int smallSymbol;
+    const int tagSymbol;
+    // "Now" and the due date's writer, for the texts that follow the time.
+    QDateTime now;
+    const TaskHelper* helper = nullptr;
+    std::unique_ptr<TaskHelper> ownHelper;
+    QString numberText;  // the recurring indicator's number
+    QString ageText;
+    int top = 0;
     CardLayout layout;
+};
+
+CardLayout::Builder::Builder(const WorkItem& task, int width, double zoom, const QFont& baseFont,
+                             const Options& options, bool measureOnly)
+    : task(task),
+      options(options),
+      zoom(zoom),
+      measureOnly(measureOnly),
+      header(headerFor(width, zoom)),
+      fonts(fontsFor(baseFont, zoom)),
+      pad(header.pad),
+      spacingY(scaled(stackSpacing, zoom)),
+      width(header.width),
+      contentLeft(pad),
+      contentWidth(header.width - 2 * pad),
+      smallSymbol(std::max(4, scaled(10.0 * fonts.k, zoom))),
+      tagSymbol(std::max(3, scaled(8.0 * fonts.k, zoom))),
+      top(pad) {
     layout.m_zoom = zoom;
-    const Header header = headerFor(width, zoom);
-    const int pad = header.pad;
-    const int inset = header.inset;
-    const int icon = header.icon;
-    const int spacingY = scaled(stackSpacing, zoom);
-    width = header.width;
-
-    const Fonts& fonts = fontsFor(baseFont, zoom);
-    const double k = fonts.k;
-    const QFont& small = fonts.small;
-    const QFont& smallSemibold = fonts.smallSemibold;
-    const QFont& tiny = fonts.tiny;
-    const QFont& caption = fonts.caption;
-    const QFont& body = fonts.body;
-    const QFont& nameFont = fonts.name;
-    layout.m_nameFont = nameFont;
+    layout.m_nameFont = fonts.name;
     layout.m_statusSymbol = statusSymbolFor(task);
+}
 
-    // Header row: the name on the left, the icon group (note, status) on the
-    // right. The group's own paddings and minimum width are fixed sizes.
-    const int contentLeft = pad;
-    const int contentWidth = width - 2 * pad;
+// Header row: the name on the left, the icon group (note, status) on the
+// right. The group's own paddings and minimum width are fixed sizes.
+void CardLayout::Builder::placeHeader() {
+    const int icon = header.icon;
     const int headerLeft = header.left;
-    const int headerWidth = header.width - 2 * pad - 2 * inset;
-    const bool hasNote = task.note().has_value();
-    const int groupInner = header.groupInner;
-    const int groupWidth = header.groupWidth;
+    const int headerWidth = header.width - 2 * pad - 2 * header.inset;
     const int groupHeight = icon + 8;
-    const int nameWidth = header.nameWidth;
-    const QStringList nameLines = wrapLines(task.name(), nameFont, nameWidth, maximumNameLines);
+    const QFont& nameFont = fonts.name;
+    const QStringList nameLines = wrapLines(task.name(), nameFont, header.nameWidth, maximumNameLines);
     layout.m_nameText = nameLines.join(QChar::LineSeparator);
     const QFontMetricsF nameMetrics(nameFont);
     const int nameH = int(std::ceil(nameMetrics.lineSpacing() * nameLines.size()));
     const int headerHeight = std::max(nameH, groupHeight);
-    int top = pad;
 
-    layout.m_rects.insert(CardPart::name, QRect(headerLeft, top, nameWidth, nameH));
+    layout.m_rects.insert(CardPart::name, QRect(headerLeft, top, header.nameWidth, nameH));
     for (int i = 0; i < nameLines.size() && !measureOnly; ++i)
         layout.m_nameLines.append(
             makeText(nameLines.at(i), nameFont, QPoint(headerLeft, top + int(std::lround(nameMetrics.lineSpacing() * i)))));
-    const int groupLeft = headerLeft + headerWidth - groupWidth;
-    const int iconsLeft = groupLeft + (groupWidth - groupInner) / 2;
+    const int groupLeft = headerLeft + headerWidth - header.groupWidth;
+    const int iconsLeft = groupLeft + (header.groupWidth - header.groupInner) / 2;
     const int iconTop = top + 4;
-    if (hasNote) {
+    if (task.note().has_value()) {
         const QRect r(iconsLeft, iconTop, icon, icon);
         layout.m_rects.insert(CardPart::noteIcon, r);
         layout.m_symbols.insert(CardPart::noteIcon, {r.adjusted(1, 1, -1, -1), QStringLiteral("note.text")});
@@ -311,90 +360,71 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
     layout.m_rects.insert(CardPart::statusIcon, statusRect);
     layout.m_symbols.insert(CardPart::statusIcon, {statusRect.adjusted(1, 1, -1, -1), layout.m_statusSymbol});
     top += headerHeight;
+}
 
-    // Blocked row: the cross and the reason, wrapping, across the content.
-    if (task.isBlocked()) {
-        top += spacingY;
-        const int symbol = textHeight(body);
-        const int textLeft = contentLeft + 4 + symbol + 8;
-        const int textWidthAvail = std::max(1, contentLeft + contentWidth - 4 - textLeft);
-        const QStringList lines = wrapLines(CardStyle::blockedRowText(task), body, textWidthAvail, 20);
-        const QFontMetricsF metrics(body);
-        const int textH = int(std::ceil(metrics.lineSpacing() * lines.size()));
-        const int rowH = std::max(symbol, textH) + 8;
-        const QRect row(contentLeft, top, contentWidth, rowH);
-        layout.m_rects.insert(CardPart::blocked, row);
-        layout.m_badges.insert(CardPart::blocked, row);
-        layout.m_symbols.insert(CardPart::blocked,
-                                {QRect(contentLeft + 4, top + (rowH - symbol) / 2, symbol, symbol),
-                                 QStringLiteral("xmark.circle")});
-        QList<Text> texts;
-        const int textTop = top + (rowH - textH) / 2;
-        for (int i = 0; i < lines.size() && !measureOnly; ++i)
-            texts.append(makeText(lines.at(i), body,
-                                  QPoint(textLeft, textTop + int(std::lround(metrics.lineSpacing() * i)))));
-        layout.m_texts.insert(CardPart::blocked, texts);
-        top += rowH;
-    }
+// Blocked row: the cross and the reason, wrapping, across the content.
+void CardLayout::Builder::placeBlockedRow() {
+    if (!task.isBlocked())
+        return;
+    const QFont& body = fonts.body;
+    top += spacingY;
+    const int symbol = textHeight(body);
+    const int textLeft = contentLeft + 4 + symbol + 8;
+    const int textWidthAvail = std::max(1, contentLeft + contentWidth - 4 - textLeft);
+    const QStringList lines = wrapLines(CardStyle::blockedRowText(task), body, textWidthAvail, 20);
+    const QFontMetricsF metrics(body);
+    const int textH = int(std::ceil(metrics.lineSpacing() * lines.size()));
+    const int rowH = std::max(symbol, textH) + 8;
+    const QRect row(contentLeft, top, contentWidth, rowH);
+    layout.m_rects.insert(CardPart::blocked, row);
+    layout.m_badges.insert(CardPart::blocked, row);
+    layout.m_symbols.insert(CardPart::blocked, {QRect(contentLeft + 4, top + (rowH - symbol) / 2, symbol, symbol),
+                                                QStringLiteral("xmark.circle")});
+    QList<Text> texts;
+    const int textTop = top + (rowH - textH) / 2;
+    for (int i = 0; i < lines.size() && !measureOnly; ++i)
+        texts.append(
+            makeText(lines.at(i), body, QPoint(textLeft, textTop + int(std::lround(metrics.lineSpacing() * i)))));
+    layout.m_texts.insert(CardPart::blocked, texts);
+    top += rowH;
+}
 
-    // Project row: the project chip across the row, less its side insets.
+// Project row: the project chip across the row, less its side insets.
+void CardLayout::Builder::placeProjectRow() {
     const auto projectName = task.projectName();
-    if (options.showProjectInfo && projectName && task.projectID()) {
-        top += spacingY;
-        const int left = contentLeft + inset;
-        const int chipWidth = contentWidth - 2 * inset;
-        const int symbol = textHeight(caption);
-        const int rowH = std::max(symbol, textHeight(smallSemibold)) + 4;
-        const QRect chip(left, top, chipWidth, rowH);
-        layout.m_rects.insert(CardPart::project, chip);
-        layout.m_badges.insert(CardPart::project, chip);
-        const QRect folder(left + 4, top + (rowH - symbol) / 2, symbol, symbol);
-        layout.m_symbols.insert(CardPart::project, {folder, QStringLiteral("folder")});
-        const bool link = CardStyle::chipsAreLinks(task);
-        int textRight = chip.right() - 4;
-        if (link) {
-            layout.m_arrowRect = QRect(chip.right() - 4 - symbol + 1, folder.top(), symbol, symbol);
-            textRight = layout.m_arrowRect.left() - 6;
-        }
-        const int textLeft = folder.right() + 1 + 6;
-        if (!measureOnly) {
-            const QString elided = QFontMetricsF(smallSemibold).elidedText(*projectName, Qt::ElideRight,
-                                                                            std::max(1, textRight - textLeft));
-            layout.m_texts.insert(CardPart::project, {makeText(elided, smallSemibold,
-                                                               QPoint(textLeft, centredTop(top, rowH, smallSemibold)))});
-        }
-        top += rowH;
+    if (!options.showProjectInfo || !projectName || !task.projectID())
+        return;
+    const QFont& smallSemibold = fonts.smallSemibold;
+    top += spacingY;
+    const int left = contentLeft + header.inset;
+    const int chipWidth = contentWidth - 2 * header.inset;
+    const int symbol = textHeight(fonts.caption);
+    const int rowH = std::max(symbol, textHeight(smallSemibold)) + 4;
+    const QRect chip(left, top, chipWidth, rowH);
+    layout.m_rects.insert(CardPart::project, chip);
+    layout.m_badges.insert(CardPart::project, chip);
+    const QRect folder(left + 4, top + (rowH - symbol) / 2, symbol, symbol);
+    layout.m_symbols.insert(CardPart::project, {folder, QStringLiteral("folder")});
+    int textRight = chip.right() - 4;
+    if (CardStyle::chipsAreLinks(task)) {
+        layout.m_arrowRect = QRect(chip.right() - 4 - symbol + 1, folder.top(), symbol, symbol);
+        textRight = layout.m_arrowRect.left() - 6;
     }
+    const int textLeft = folder.right() + 1 + 6;
+    if (!measureOnly) {
+        const QString elided =
+            QFontMetricsF(smallSemibold).elidedText(*projectName, Qt::ElideRight, std::max(1, textRight - textLeft));
+        layout.m_texts.insert(CardPart::project,
+                              {makeText(elided, smallSemibold, QPoint(textLeft, centredTop(top, rowH, smallSemibold)))});
+    }
+    top += rowH;
+}
 
-    // Metadata row: tag, recurring, due date, age or lead time, from the
-    // leading edge, one line. The tag and the recurring indicator keep their
-    // width; the due date and the age badge give way first.
-    struct Item {
-        CardPart part;
-        int width;
-        int height;
-        int outer;  // padding around the badge, part of the part's rectangle
-    };
-    QList<Item> items;
-    const int smallSymbol = std::max(4, scaled(10.0 * k, zoom));
-    const auto tagName = task.tagName();
-    const bool hasTag = tagName && task.tagID();
-    const int tagSymbol = std::max(3, scaled(8.0 * k, zoom));
-    if (hasTag) {
-        const int w = 10 + tagSymbol + scaled(4.0, zoom) + textWidth(*tagName, smallSemibold) + 10;
-        items.append({CardPart::tag, w, 4 + std::max(tagSymbol, textHeight(smallSemibold)) + 4, 0});
-    }
-    const auto number = CardStyle::recurringNumber(task, zoom, true);
-    QString numberText;
-    if (task.isRepeating()) {
-        numberText = number ? QString::number(*number) : QString();
-        const int w = scaled(4.0, zoom) + smallSymbol +
-                      (numberText.isEmpty() ? 0 : scaled(2.0, zoom) + textWidth(numberText, tiny)) + scaled(4.0, zoom);
-        items.append({CardPart::recurring, w, std::max(scaled(16.0, zoom), smallSymbol), 2});
-    }
-    const QDateTime now = options.now.isValid() ? options.now : Clock::shared().now();
-    std::unique_ptr<TaskHelper> ownHelper;
-    const TaskHelper* helper = options.helper;
+// The time the card's texts and looks follow, and the frame's outline width
+// at that time.
+void CardLayout::Builder::readTime() {
+    now = options.now.isValid() ? options.now : Clock::shared().now();
+    helper = options.helper;
     if (!helper) {
         ownHelper = std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>());
         helper = ownHelper.get();
@@ -403,21 +433,41 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
     // height; measuring skips them.
     if (!measureOnly)
         layout.m_borderWidth = CardStyle::borderWidth(task, now, *helper);
-    const auto due = task.dueDate();
-    if (due) {
+}
+
+// The metadata row's items in their order (tag, recurring, due date, age or
+// lead time), each at the width it would like.
+QList<CardLayout::Builder::Item> CardLayout::Builder::measureMetadata() {
+    QList<Item> items;
+    const QFont& smallSemibold = fonts.smallSemibold;
+    const auto tagName = task.tagName();
+    if (tagName && task.tagID()) {
+        const int w = 10 + tagSymbol + scaled(4.0, zoom) + textWidth(*tagName, smallSemibold) + 10;
+        items.append({CardPart::tag, w, 4 + std::max(tagSymbol, textHeight(smallSemibold)) + 4, 0});
+    }
+    if (task.isRepeating()) {
+        const auto number = CardStyle::recurringNumber(task, zoom, true);
+        numberText = number ? QString::number(*number) : QString();
+        const int w = scaled(4.0, zoom) + smallSymbol +
+                      (numberText.isEmpty() ? 0 : scaled(2.0, zoom) + textWidth(numberText, fonts.tiny)) +
+                      scaled(4.0, zoom);
+        items.append({CardPart::recurring, w, std::max(scaled(16.0, zoom), smallSymbol), 2});
+    }
+    readTime();
+    if (const auto due = task.dueDate()) {
         int w = 0;
         if (!measureOnly) {
             layout.m_dueText = helper->formattedDueString(*due);
             layout.m_dueState = int(CardStyle::dueState(*due, task.isComplete(), now, *helper));
             const bool symbol = !CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState)).isEmpty();
-            w = 4 + (symbol ? smallSymbol + scaled(4.0, zoom) : 0) + textWidth(layout.m_dueText, small) + 4;
+            w = 4 + (symbol ? smallSymbol + scaled(4.0, zoom) : 0) + textWidth(layout.m_dueText, fonts.small) + 4;
         }
-        items.append({CardPart::dueDate, w, 4 + std::max(smallSymbol, textHeight(small)) + 4, 2});
+        items.append({CardPart::dueDate, w, 4 + std::max(smallSymbol, textHeight(fonts.small)) + 4, 2});
     }
-    QString ageText;
     if (task.isComplete()) {
         const auto lead = task.leadTime();
-        if (lead && task.completionDate()) ageText = compactLeadTime(*lead);
+        if (lead && task.completionDate())
+            ageText = compactLeadTime(*lead);
     } else {
         const double age = double(task.creationDate().msecsTo(now)) / 1000.0;
         ageText = compactLeadTime(age);
@@ -425,101 +475,140 @@ CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const
             layout.m_ageing = CardStyle::isAgeing(age, CardStyle::workAgeWarningDays());
     }
     if (!ageText.isEmpty()) {
-        const int w = measureOnly ? 0 : 4 + smallSymbol + 4 + textWidth(ageText, caption) + 4;
-        items.append({CardPart::age, w, 4 + std::max(smallSymbol, textHeight(caption)) + 4, 2});
+        const int w = measureOnly ? 0 : 4 + smallSymbol + 4 + textWidth(ageText, fonts.caption) + 4;
+        items.append({CardPart::age, w, 4 + std::max(smallSymbol, textHeight(fonts.caption)) + 4, 2});
     }
-    if (!items.isEmpty()) {
-        top += spacingY;
-        const int rowLeft = contentLeft + scaled(1.0, zoom);
-        const int rowWidth = contentWidth - 2 * scaled(1.0, zoom);
-        int total = 0;
-        int rowH = 0;
-        for (const Item& item : items) {
-            total += item.width + 2 * item.outer;
-            rowH = std::max(rowH, item.height + 2 * item.outer);
-        }
-        total += metadataSpacing * int(items.size() - 1);
-        // Give way from the end: the age badge, then the due-date label.
-        int excess = total - rowWidth;
-        for (int i = int(items.size()) - 1; i >= 0 && excess > 0; --i) {
-            Item& item = items[i];
-            if (item.part != CardPart::dueDate && item.part != CardPart::age)
-                continue;
-            const int minimum = 4 + smallSymbol + 4 + 12 + 4;
-            const int give = std::min(excess, std::max(0, item.width - minimum));
-            item.width -= give;
-            excess -= give;
-        }
+    return items;
+}
+
+// Narrows the items to `rowWidth`, giving way from the end: the age badge,
+// then the due-date label. The tag and the recurring indicator keep their
+// width.
+void CardLayout::Builder::giveWay(QList<Item>& items, int rowWidth) const {
+    int total = 0;
+    for (const Item& item : items)
+        total += item.width + 2 * item.outer;
+    total += metadataSpacing * int(items.size() - 1);
+    int excess = total - rowWidth;
+    for (int i = int(items.size()) - 1; i >= 0 && excess > 0; --i) {
+        Item& item = items[i];
+        if (item.part != CardPart::dueDate && item.part != CardPart::age)
+            continue;
+        const int minimum = 4 + smallSymbol + 4 + 12 + 4;
+        const int give = std::min(excess, std::max(0, item.width - minimum));
+        item.width -= give;
+        excess -= give;
+    }
+}
+
+// Metadata row: the measured items from the leading edge, one line; an item
+// that finds no room even given way is left out.
+void CardLayout::Builder::placeMetadataRow(QList<Item> items) {
+    if (items.isEmpty())
+        return;
+    top += spacingY;
+    const int rowLeft = contentLeft + scaled(1.0, zoom);
+    const int rowWidth = contentWidth - 2 * scaled(1.0, zoom);
+    int rowH = 0;
+    for (const Item& item : std::as_const(items))
+        rowH = std::max(rowH, item.height + 2 * item.outer);
+    if (!measureOnly) {
+        giveWay(items, rowWidth);
         int x = rowLeft;
         const int rowRight = rowLeft + rowWidth;
-        for (const Item& item : measureOnly ? QList<Item>() : items) {
+        for (const Item& item : std::as_const(items)) {
             const int outerW = item.width + 2 * item.outer;
             if (x + outerW > rowRight && item.part != CardPart::tag)
                 break;  // no room left, even given way
-            const int partH = item.height + 2 * item.outer;
-            const QRect part(x, top + (rowH - partH) / 2, outerW, partH);
-            const QRect badge = part.adjusted(item.outer, item.outer, -item.outer, -item.outer);
-            layout.m_rects.insert(item.part, part);
-            layout.m_badges.insert(item.part, badge);
-            switch (item.part) {
-            case CardPart::tag: {
-                const QRect sym(badge.left() + 10, badge.top() + (badge.height() - tagSymbol) / 2, tagSymbol, tagSymbol);
-                layout.m_symbols.insert(item.part, {sym, QStringLiteral("tag.fill")});
-                const int textLeft = sym.right() + 1 + scaled(4.0, zoom);
-                const QString elided = QFontMetricsF(smallSemibold)
-                                           .elidedText(*tagName, Qt::ElideRight, std::max(1, badge.right() - 9 - textLeft));
-                layout.m_texts.insert(item.part, {makeText(elided, smallSemibold,
-                                                           QPoint(textLeft, centredTop(badge.top(), badge.height(), smallSemibold)))});
-                break;
-            }
-            case CardPart::recurring: {
-                const int left = badge.left() + scaled(4.0, zoom);
-                const QRect sym(left, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol, smallSymbol);
-                layout.m_symbols.insert(item.part, {sym, CardStyle::recurringSymbol(task)});
-                if (!numberText.isEmpty())
-                    layout.m_texts.insert(item.part, {makeText(numberText, tiny,
-                                                               QPoint(sym.right() + 1 + scaled(2.0, zoom),
-                                                                      centredTop(badge.top(), badge.height(), tiny)))});
-                break;
-            }
-            case CardPart::dueDate: {
-                const QString symbolName = CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState));
-                int textLeft = badge.left() + 4;
-                if (!symbolName.isEmpty()) {
-                    const QRect sym(badge.left() + 4, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol,
-                                    smallSymbol);
-                    layout.m_symbols.insert(item.part, {sym, symbolName});
-                    textLeft = sym.right() + 1 + scaled(4.0, zoom);
-                }
-                const QString elided = QFontMetricsF(small).elidedText(layout.m_dueText, Qt::ElideRight,
-                                                                        std::max(1, badge.right() - 3 - textLeft));
-                layout.m_texts.insert(item.part, {makeText(elided, small,
-                                                           QPoint(textLeft, centredTop(badge.top(), badge.height(), small)))});
-                break;
-            }
-            case CardPart::age: {
-                const QRect sym(badge.left() + 4, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol, smallSymbol);
-                layout.m_symbols.insert(item.part, {sym, task.isComplete() ? QStringLiteral("checkmark.seal")
-                                                                           : QStringLiteral("clock.badge.exclamationmark.fill")});
-                const int textLeft = sym.right() + 1 + 4;
-                const QString elided = QFontMetricsF(caption).elidedText(ageText, Qt::ElideRight,
-                                                                          std::max(1, badge.right() - 3 - textLeft));
-                layout.m_texts.insert(item.part, {makeText(elided, caption,
-                                                           QPoint(textLeft, centredTop(badge.top(), badge.height(), caption)))});
-                break;
-            }
-            default: break;
-            }
+            placeMetadataItem(item, x, top, rowH);
             x += outerW + metadataSpacing;
         }
-        top += rowH;
     }
+    top += rowH;
+}
 
+void CardLayout::Builder::placeMetadataItem(const Item& item, int x, int rowTop, int rowH) {
+    const int partH = item.height + 2 * item.outer;
+    const QRect part(x, rowTop + (rowH - partH) / 2, item.width + 2 * item.outer, partH);
+    const QRect badge = part.adjusted(item.outer, item.outer, -item.outer, -item.outer);
+    layout.m_rects.insert(item.part, part);
+    layout.m_badges.insert(item.part, badge);
+    switch (item.part) {
+    case CardPart::tag: placeTag(badge); break;
+    case CardPart::recurring: placeRecurring(badge); break;
+    case CardPart::dueDate: placeDueDate(badge); break;
+    case CardPart::age: placeAge(badge); break;
+    default: break;
+    }
+}
+
+void CardLayout::Builder::placeTag(const QRect& badge) {
+    const QFont& font = fonts.smallSemibold;
+    const QRect sym(badge.left() + 10, badge.top() + (badge.height() - tagSymbol) / 2, tagSymbol, tagSymbol);
+    layout.m_symbols.insert(CardPart::tag, {sym, QStringLiteral("tag.fill")});
+    const int textLeft = sym.right() + 1 + scaled(4.0, zoom);
+    const QString elided =
+        QFontMetricsF(font).elidedText(task.tagName().value_or(QString()), Qt::ElideRight,
+                                       std::max(1, badge.right() - 9 - textLeft));
+    layout.m_texts.insert(CardPart::tag,
+                          {makeText(elided, font, QPoint(textLeft, centredTop(badge.top(), badge.height(), font)))});
+}
+
+void CardLayout::Builder::placeRecurring(const QRect& badge) {
+    const int left = badge.left() + scaled(4.0, zoom);
+    const QRect sym(left, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol, smallSymbol);
+    layout.m_symbols.insert(CardPart::recurring, {sym, CardStyle::recurringSymbol(task)});
+    if (!numberText.isEmpty())
+        layout.m_texts.insert(CardPart::recurring,
+                              {makeText(numberText, fonts.tiny,
+                                        QPoint(sym.right() + 1 + scaled(2.0, zoom),
+                                               centredTop(badge.top(), badge.height(), fonts.tiny)))});
+}
+
+void CardLayout::Builder::placeDueDate(const QRect& badge) {
+    const QFont& font = fonts.small;
+    const QString symbolName = CardStyle::dueSymbol(CardStyle::DueState(layout.m_dueState));
+    int textLeft = badge.left() + 4;
+    if (!symbolName.isEmpty()) {
+        const QRect sym(badge.left() + 4, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol, smallSymbol);
+        layout.m_symbols.insert(CardPart::dueDate, {sym, symbolName});
+        textLeft = sym.right() + 1 + scaled(4.0, zoom);
+    }
+    const QString elided = QFontMetricsF(font).elidedText(layout.m_dueText, Qt::ElideRight,
+                                                          std::max(1, badge.right() - 3 - textLeft));
+    layout.m_texts.insert(CardPart::dueDate,
+                          {makeText(elided, font, QPoint(textLeft, centredTop(badge.top(), badge.height(), font)))});
+}
+
+void CardLayout::Builder::placeAge(const QRect& badge) {
+    const QFont& font = fonts.caption;
+    const QRect sym(badge.left() + 4, badge.top() + (badge.height() - smallSymbol) / 2, smallSymbol, smallSymbol);
+    layout.m_symbols.insert(CardPart::age, {sym, task.isComplete() ? QStringLiteral("checkmark.seal")
+                                                                   : QStringLiteral("clock.badge.exclamationmark.fill")});
+    const int textLeft = sym.right() + 1 + 4;
+    const QString elided =
+        QFontMetricsF(font).elidedText(ageText, Qt::ElideRight, std::max(1, badge.right() - 3 - textLeft));
+    layout.m_texts.insert(CardPart::age,
+                          {makeText(elided, font, QPoint(textLeft, centredTop(badge.top(), badge.height(), font)))});
+}
+
+// The frame round the rows placed, and the content inside its padding.
+CardLayout CardLayout::Builder::finish() {
     const int height = top + pad;
     layout.m_frame = QRect(0, 0, width, height);
     layout.m_rects.insert(CardPart::frame, layout.m_frame);
     layout.m_rects.insert(CardPart::content, QRect(contentLeft, pad, contentWidth, height - 2 * pad));
-    return layout;
+    return std::move(layout);
+}
+
+CardLayout CardLayout::build(const WorkItem& task, int width, double zoom, const QFont& baseFont,
+                             const Options& options, bool measureOnly) {
+    Builder builder(task, width, zoom, baseFont, options, measureOnly);
+    builder.placeHeader();
+    builder.placeBlockedRow();
+    builder.placeProjectRow();
+    builder.placeMetadataRow(builder.measureMetadata());
+    return builder.finish();
 }
 
 const QList<CardLayout::Text>& CardLayout::texts(CardPart part) const {

@@ -146,6 +146,8 @@ private:
         int nameWidth = 0;
     };
     static Header headerFor(int width, double zoom);
+    // Lays the rows out one under the other (CardLayout.cpp).
+    struct Builder;
     static CardLayout build(const WorkItem& task, int width, double zoom, const QFont& baseFont,
                             const Options& options, bool measureOnly);
 
