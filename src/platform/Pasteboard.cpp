@@ -1,5 +1,6 @@
 #include "platform/Pasteboard.h"
 
+#include "platform/ContextContinuation.h"
 #include "platform/X11SelectionReader.h"
 
 #include <QClipboard>
@@ -62,8 +63,9 @@ bool Pasteboard::readText(qsizetype maxLength, QObject* context,
         done(bounded(text(), maxLength));
         return true;
     }
-    QtConcurrent::run(&X11SelectionReader::read, display.toLocal8Bit(), QByteArray("CLIPBOARD"), maxLength, timeout)
-        .then(context, [done = std::move(done)](const ClipboardRead& read) { done(read); });
+    thenIn(QtConcurrent::run(&X11SelectionReader::read, display.toLocal8Bit(), QByteArray("CLIPBOARD"), maxLength,
+                             timeout),
+           context, [done = std::move(done)](const ClipboardRead& read) { done(read); });
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskRepository.h"
+#include "platform/ContextContinuation.h"
 #include "platform/Scheduler.h"
 
 TaskListViewModel::TaskListViewModel(BoardState& board, std::optional<QList<TaskManagerProtocol*>> taskManagers,
@@ -121,7 +122,7 @@ void TaskListViewModel::runLoad() {
     refreshRepositorySources();
 
     QFuture<QList<WorkItemPtr>> fetch = m_fetcher ? m_fetcher() : m_repository->fetchTasks();
-    fetch.then(this, [this](QFuture<QList<WorkItemPtr>> done) {
+    thenIn(fetch, this, [this](QFuture<QList<WorkItemPtr>> done) {
         bool permissionIssue = false;
         bool failed = false;
         QList<WorkItemPtr> fetched;

@@ -11,6 +11,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/AppError.h"
 #include "core/sources/TaskRepository.h"
+#include "platform/ContextContinuation.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -44,7 +45,7 @@ QFuture<void> BoardState::loadDataAsync(TaskRepository* source) {
     const std::optional<PersistenceManager::OpenProblem> problem = persistence.openProblem();
     if (problem && problem->kind == PersistenceManager::OpenProblem::Kind::unusable) {
         setLoadingStatusMessage(QStringLiteral("Opening the board database..."));
-        persistence.reopen().then(this, [this, promise, repository](QFuture<bool> reopened) {
+        thenIn(persistence.reopen(), this, [this, promise, repository](QFuture<bool> reopened) {
             bool usable = false;
             try {
                 usable = reopened.result();
@@ -90,7 +91,7 @@ void BoardState::tellIfChangesAreNotSaved() {
 }
 
 void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr<QPromise<void>>& promise) {
-    repository->fetchTasks().then(this, [this, promise, repository](QFuture<WorkItemList> fetched) {
+    thenIn(repository->fetchTasks(), this, [this, promise, repository](QFuture<WorkItemList> fetched) {
         WorkItemList tasks;
         try {
             tasks = fetched.result();
@@ -130,7 +131,7 @@ void BoardState::failLoad(std::exception_ptr failure, const std::shared_ptr<QPro
     const QString message = QStringLiteral("❌ Error during async BoardState loading: ") + error->message();
     QPointer<BoardState> self(this);
     // The state changes once the error line has been written.
-    errorAsync(message).then(this, [self, failure, error, promise] {
+    thenIn(errorAsync(message), this, [self, failure, error, promise] {
         if (self) self->setLoadingState(BoardLoadingState::failed(failure, error->message()));
         promise->finish();
     });

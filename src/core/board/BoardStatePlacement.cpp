@@ -29,6 +29,7 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/Clock.h"
+#include "platform/ContextContinuation.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -456,8 +457,8 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         keyedTasks = run->givenTasks;
         keys = run->keys;
     }
-    persistence->dbQueue()
-        .async([persistence, keyedTasks, keys, columns = columns(), lanes = swimLanes()] {
+    QFuture<SavedRecords> reading =
+        persistence->dbQueue().async([persistence, keyedTasks, keys, columns = columns(), lanes = swimLanes()] {
             SavedRecords records;
             records.positions = persistence->positionService().loadAllPositions();
             records.blockedTaskIds = persistence->blockService().loadBlockedTaskIds();
@@ -476,32 +477,32 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                 }
             }
             return records;
-        })
-        .then(this, [this, run](QFuture<SavedRecords> read) {
-            SavedRecords records;
-            try {
-                records = read.result();
-            } catch (...) {
-                abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
-                return;
-            }
-            if (records.positions.failed() || records.blockedTaskIds.failed() || records.blockReasons.failed()) {
-                abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
-                return;
-            }
-            run->allSavedPositions = std::move(records.positions).value();
-            run->blockedTaskIds = std::move(records.blockedTaskIds).value();
-            run->blockReasons = std::move(records.blockReasons).value();
-            run->lookupMaps = std::move(records.lookupMaps);
-            if (records.placed) {
-                run->savedPlacement = std::move(records.placed->placement);
-                run->savedResult = std::move(records.placed->result);
-                run->savedPlacementSorted = records.placed->sorted;
-                records.placed.reset();
-            }
-            debug(QStringLiteral("Starting main task organization with loaded data"));
-            continueOrganizeTasks(run);
         });
+    thenIn(reading, this, [this, run](QFuture<SavedRecords> read) {
+        SavedRecords records;
+        try {
+            records = read.result();
+        } catch (...) {
+            abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
+            return;
+        }
+        if (records.positions.failed() || records.blockedTaskIds.failed() || records.blockReasons.failed()) {
+            abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
+            return;
+        }
+        run->allSavedPositions = std::move(records.positions).value();
+        run->blockedTaskIds = std::move(records.blockedTaskIds).value();
+        run->blockReasons = std::move(records.blockReasons).value();
+        run->lookupMaps = std::move(records.lookupMaps);
+        if (records.placed) {
+            run->savedPlacement = std::move(records.placed->placement);
+            run->savedResult = std::move(records.placed->result);
+            run->savedPlacementSorted = records.placed->sorted;
+            records.placed.reset();
+        }
+        debug(QStringLiteral("Starting main task organization with loaded data"));
+        continueOrganizeTasks(run);
+    });
 }
 
 QList<WorkItemPtr> BoardState::heldTasksForRePlacement() const {
@@ -563,7 +564,7 @@ void BoardState::continueOrganizeTasks(const std::shared_ptr<OrganizeRun>& run) 
         continueOrganizeTasksWithFolderHierarchy(run, {});
         return;
     }
-    fetchFoldersForRouting().then(this, [this, run](QFuture<QList<FolderInfo>> fetched) {
+    thenIn(fetchFoldersForRouting(), this, [this, run](QFuture<QList<FolderInfo>> fetched) {
         FolderHierarchy hierarchy;
         try {
             const QList<FolderInfo> folders = fetched.result();

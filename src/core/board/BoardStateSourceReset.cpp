@@ -12,6 +12,7 @@
 #include "core/model/UuidText.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
+#include "platform/ContextContinuation.h"
 
 #include <QPromise>
 
@@ -103,7 +104,7 @@ QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsNow(const Q
     }
     info(QStringLiteral("Cleared %1 incomplete task positions from in-memory cache").arg(cleared));
 
-    return reprocessTasksForSource(taskSource, state).then(this, [this, state, count]() {
+    return thenIn(reprocessTasksForSource(taskSource, state), this, [this, state, count]() {
         setNeedsRecalculation(true);
         emit willChange();
         info(QStringLiteral("UI update triggered after reprocessing"));
@@ -131,7 +132,7 @@ QFuture<void> BoardState::reprocessTasksForSource(const QString& taskSource, con
         place({});
         return done;
     }
-    fetchFoldersForRouting().then(this, [this, place](QFuture<QList<FolderInfo>> fetched) {
+    thenIn(fetchFoldersForRouting(), this, [this, place](QFuture<QList<FolderInfo>> fetched) {
         FolderHierarchy hierarchy;
         try {
             const QList<FolderInfo> folders = fetched.result();

@@ -13,6 +13,7 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/ReloadableTaskSource.h"
+#include "platform/ContextContinuation.h"
 
 #include <QPointer>
 
@@ -82,7 +83,7 @@ void BoardState::handleTaskAddedToBoardStateNotification(const Notification& not
     info(QStringLiteral("🎯 Got plain text manager: Plain Text"));
     info(QStringLiteral("🎯 Force reloading tasks from plain text manager"));
     // The continuation runs on this board's thread and is dropped with the board.
-    source->forceReloadTasks().then(this, [this, taskId](QFuture<WorkItemList> reload) {
+    thenIn(source->forceReloadTasks(), this, [this, taskId](QFuture<WorkItemList> reload) {
         WorkItemList reloaded;
         try {
             reloaded = reload.result();

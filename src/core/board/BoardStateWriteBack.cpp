@@ -19,6 +19,7 @@
 #include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/Clock.h"
+#include "platform/ContextContinuation.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -128,7 +129,7 @@ QFuture<bool> BoardState::withRetryOnPermissionError(const std::function<QFuture
             return failedFuture<bool>(std::current_exception());
         }
     };
-    attempt().then(this, [this, promise, attempt](QFuture<bool> first) {
+    thenIn(attempt(), this, [this, promise, attempt](QFuture<bool> first) {
         try {
             promise->addResult(first.result());
             promise->finish();
@@ -143,7 +144,7 @@ QFuture<bool> BoardState::withRetryOnPermissionError(const std::function<QFuture
         }
         warning(QStringLiteral("Permission denied, attempting to trigger permission dialog"));
         Scheduler::shared().schedule(500, this, [this, promise, attempt] {
-            attempt().then(this, [this, promise](QFuture<bool> second) {
+            thenIn(attempt(), this, [this, promise](QFuture<bool> second) {
                 try {
                     promise->addResult(second.result());
                 } catch (...) {
@@ -183,8 +184,9 @@ void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Col
                       .arg(*managerName, completing ? QStringLiteral("completion") : QStringLiteral("reopening")));
             return changeCompletion(*manager, task->id(), completing, completion);
         };
-        withRetryOnPermissionError(operation).then(this, [this, task, completing, taskId, managerName, completion,
-                                                          previousPlace, movedTo](QFuture<bool> done) {
+        thenIn(withRetryOnPermissionError(operation), this,
+               [this, task, completing, taskId, managerName, completion, previousPlace,
+                movedTo](QFuture<bool> done) {
             try {
                 done.waitForFinished();
                 (void)done.result();
@@ -369,7 +371,7 @@ void BoardState::retryFailedOperation(const QString& taskID) {
             answer = failedFuture<bool>(AppError(QStringLiteral("TaskManagerError"), 1,
                                                  QStringLiteral("No task manager can handle task ID: ") + taskID));
         }
-        answer.then(this, [this, task, taskID, completing, completion](QFuture<bool> done) {
+        thenIn(answer, this, [this, task, taskID, completing, completion](QFuture<bool> done) {
             try {
                 (void)done.result();
             } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "core/omnifocus/FolderInfo.h"
 #include "core/services/AppError.h"
+#include "platform/ContextContinuation.h"
 
 #include <QFuture>
 #include <QList>
@@ -46,7 +47,7 @@ inline void start(QObject* context, const Fetch& fetch, std::function<void(const
         }
         failed(failure);
     };
-    future.then(context, std::move(deliver));
+    thenIn(future, context, std::move(deliver));
 }
 
 }  // namespace FolderListLoad

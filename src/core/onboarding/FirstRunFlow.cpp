@@ -4,6 +4,7 @@
 #include "core/services/AppError.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskRepository.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -46,7 +47,7 @@ void FirstRunFlow::completeOnboarding(bool skipSetup) {
         // The first load starts once the guide is marked done and closed.
         Fetch fetch = m_fetch;
         Scheduler::shared().schedule(0, [fetch] {
-            fetch().then(QCoreApplication::instance(), [](QFuture<WorkItemList> load) {
+            thenIn(fetch(), QCoreApplication::instance(), [](QFuture<WorkItemList> load) {
                 try {
                     load.result();
                     debug(QStringLiteral("Initial task fetch complete after onboarding"));

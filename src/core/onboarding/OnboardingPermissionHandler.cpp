@@ -3,6 +3,7 @@
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/services/AppError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "platform/ContextContinuation.h"
 #include "platform/Scheduler.h"
 #include "platform/Workspace.h"
 
@@ -53,7 +54,7 @@ void boundedProbe(QFuture<bool> future, std::function<void(bool, bool)> completi
         *done = true;
         completion(granted, timedOut);
     };
-    future.then(mainContext(), [finish](QFuture<bool> answer) {
+    thenIn(future, mainContext(), [finish](QFuture<bool> answer) {
         bool granted = false;
         try {
             granted = answer.result();
@@ -91,7 +92,7 @@ void OnboardingPermissionHandler::setAutomationAccess(std::shared_ptr<Automation
 }
 
 void OnboardingPermissionHandler::requestRemindersPermission(BoolCompletion completion) {
-    remindersAccess()->requestFullAccess().then(mainContext(), [completion](QFuture<bool> answer) {
+    thenIn(remindersAccess()->requestFullAccess(), mainContext(), [completion](QFuture<bool> answer) {
         try {
             completion(answer.result());
         } catch (const AppError& failure) {
@@ -106,8 +107,8 @@ void OnboardingPermissionHandler::requestRemindersPermission(BoolCompletion comp
 
 void OnboardingPermissionHandler::readRemindersPermissionStatus(StatusCompletion completion) {
     std::shared_ptr<RemindersAccess> access = remindersAccess();
-    QtConcurrent::run([access] { return access->authorizationStatus(); })
-        .then(mainContext(), [completion](int status) { completion(permissionStatusForReminderAccess(status)); });
+    thenIn(QtConcurrent::run([access] { return access->authorizationStatus(); }), mainContext(),
+           [completion](int status) { completion(permissionStatusForReminderAccess(status)); });
 }
 
 bool OnboardingPermissionHandler::isOmniFocusInstalled() { return automationAccess()->isOmniFocusInstalled(); }

@@ -9,6 +9,7 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -185,8 +186,8 @@ void TaskConfirmationState::loadMetadataIfNeeded() {
     auto oneEnded = [this, source, projects, tags, pending] {
         if (--*pending == 0) finishLoad(source, projects, tags);
     };
-    projects.then(this, [oneEnded](QFuture<QList<ProjectInfo>>) { oneEnded(); });
-    tags.then(this, [oneEnded](QFuture<QList<TagInfo>>) { oneEnded(); });
+    thenIn(projects, this, [oneEnded](QFuture<QList<ProjectInfo>>) { oneEnded(); });
+    thenIn(tags, this, [oneEnded](QFuture<QList<TagInfo>>) { oneEnded(); });
 }
 
 void TaskConfirmationState::finishLoad(TaskManagerType source, const QFuture<QList<ProjectInfo>>& projects,
@@ -263,7 +264,7 @@ void TaskConfirmationState::createTask() {
     // The creation runs to its end even if the form closes meanwhile; then a
     // failure still reaches the user, as a toast.
     QPointer<TaskConfirmationState> self(this);
-    createTaskInManager(task).then(QCoreApplication::instance(), [self, task](QFuture<QString> done) {
+    thenIn(createTaskInManager(task), QCoreApplication::instance(), [self, task](QFuture<QString> done) {
         try {
             done.result();
             if (self) self->creationSucceeded(task);
@@ -324,8 +325,8 @@ QFuture<QString> TaskConfirmationState::createTaskInManager(const ParsedTask& ta
     // Neither step is tied to the form: a creation that started finishes and
     // the board is told, whatever became of the form.
     QObject* context = QCoreApplication::instance();
-    return manager->checkPermissionsAsync()
-        .then(context,
+    QFuture<QString> created =
+        thenIn(manager->checkPermissionsAsync(), context,
               [manager, name, task](bool granted) {
                   if (!granted) {
                       error(QStringLiteral("Permission denied for ") + name);
@@ -335,8 +336,8 @@ QFuture<QString> TaskConfirmationState::createTaskInManager(const ParsedTask& ta
                   return manager->createTask(task.name, task.note, task.dueDate, task.deferDate, task.project,
                                              task.tags);
               })
-        .unwrap()
-        .then(context, [name](const QString& id) {
+            .unwrap();
+    return thenIn(created, context, [name](const QString& id) {
             debug(QStringLiteral("Successfully created task with ID: %1 in %2").arg(id, name));
             NotificationCenter::defaultCenter().post(NotificationNames::refreshTasksRequested);
             return id;

@@ -8,6 +8,7 @@
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskRepository.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -97,7 +98,7 @@ void TaskManagerFactory::setTaskSourceConfiguration(const TaskSourceConfiguratio
         Scheduler::shared().schedule(0, [] {
             TaskRepository& repository = TaskRepository::shared();
             repository.refreshTaskManagers();
-            repository.fetchTasks().then(&repository, [](QFuture<WorkItemList> load) {
+            thenIn(repository.fetchTasks(), &repository, [](QFuture<WorkItemList> load) {
                 try {
                     load.result();
                     info(QStringLiteral("OmniFocus task fetch complete - posting notification"));

@@ -5,6 +5,7 @@
 #include "core/model/MainThreadAffinity.h"
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskManagerFactory.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
@@ -87,7 +88,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasks() {
     setLoadingProgress(0);
     setLoadingStatusMessage(QStringLiteral("Initializing..."));
 
-    return fetchTasksFromAllManagers().then(this, [this](QFuture<WorkItemList> load) {
+    return thenIn(fetchTasksFromAllManagers(), this, [this](QFuture<WorkItemList> load) {
         WorkItemList tasks;
         try {
             tasks = load.result();
@@ -154,7 +155,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
 
     // Results are taken in the order the sources finish, on the main thread.
     for (TaskManagerProtocol* manager : managers) {
-        loadSource(manager).then(this, [this, load](const SourceResult& source) {
+        thenIn(loadSource(manager), this, [this, load](const SourceResult& source) {
             load->finished += 1;
             setLoadingProgress(load->step * load->finished);
             if (source.error) {
@@ -197,24 +198,25 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProt
     setLoadingStatusMessage(QStringLiteral("Checking permissions for ") + name + QStringLiteral("..."));
     // A check that runs a script answers from a worker thread; the window
     // keeps running meanwhile and the load goes on here with the answer.
-    return manager->checkPermissionsAsync()
-        .then(this,
-              [this, manager, name](QFuture<bool> check) {
-                  bool permitted = false;
-                  try {
-                      permitted = check.result();
-                  } catch (...) {
-                      // A check that fails answers no.
-                  }
-                  if (!permitted) {
-                      const QString guidance = manager->getPermissionsGuidance();
-                      warning(QStringLiteral("Permission check failed for ") + name);
-                      return readyFuture(SourceResult{manager, name, {}, guidance});
-                  }
-                  return loadPermittedSource(manager, name);
-              })
-        .unwrap()
-        .onCanceled(this, [manager, name] { return SourceResult{manager, name, {}, QStringLiteral("The load was cancelled")}; });
+    QFuture<SourceResult> loaded = thenIn(manager->checkPermissionsAsync(), this,
+                                          [this, manager, name](QFuture<bool> check) {
+                                              bool permitted = false;
+                                              try {
+                                                  permitted = check.result();
+                                              } catch (...) {
+                                                  // A check that fails answers no.
+                                              }
+                                              if (!permitted) {
+                                                  const QString guidance = manager->getPermissionsGuidance();
+                                                  warning(QStringLiteral("Permission check failed for ") + name);
+                                                  return readyFuture(SourceResult{manager, name, {}, guidance});
+                                              }
+                                              return loadPermittedSource(manager, name);
+                                          })
+                                       .unwrap();
+    return onCanceledIn(loaded, this, [manager, name] {
+        return SourceResult{manager, name, {}, QStringLiteral("The load was cancelled")};
+    });
 }
 
 QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(TaskManagerProtocol* manager,
@@ -223,33 +225,35 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(TaskMa
     setLoadingStatusMessage(QStringLiteral("Fetching due soon settings for ") + name + QStringLiteral("..."));
     auto* reloadable = name == plainTextName ? dynamic_cast<ReloadableTaskSource*>(manager) : nullptr;
 
-    return manager->fetchDueSoonSettings()
-        .then(this,
-              [this, manager, name, reloadable] {
-                  info(QStringLiteral("Fetching tasks from ") + name);
-                  setLoadingStatusMessage(QStringLiteral("Loading tasks from ") + name + QStringLiteral("..."));
-                  if (reloadable) {
-                      return reloadable->forceReloadTasks().then(this, [this](const WorkItemList& tasks) {
-                          if (!tasks.isEmpty())
-                              info(QStringLiteral("Loaded %1 tasks from Plain Text (force reload)").arg(tasks.size()));
-                          return tasks;
-                      });
-                  }
-                  return manager->fetchTasks().then(this, [this, name](const WorkItemList& tasks) {
-                      info(QStringLiteral("Loaded %1 tasks from %2").arg(logging::argText(tasks.size()),
-                                                                         logging::argText(name)));
-                      return tasks;
-                  });
-              })
-        .unwrap()
-        .then(this, [this, manager, name](QFuture<WorkItemList> fetched) {
-            try {
-                return SourceResult{manager, name, fetched.result(), std::nullopt};
-            } catch (...) {
-                const AppErrorPtr failure = AppError::fromException(std::current_exception());
-                error(QStringLiteral("Error loading tasks from ") + name + QStringLiteral(": ") + failure->message());
-                return SourceResult{manager, name, {}, failure->message()};
-            }
-        })
-        .onCanceled(this, [manager, name] { return SourceResult{manager, name, {}, QStringLiteral("The load was cancelled")}; });
+    QFuture<WorkItemList> fetching =
+        thenIn(manager->fetchDueSoonSettings(), this,
+               [this, manager, name, reloadable] {
+                   info(QStringLiteral("Fetching tasks from ") + name);
+                   setLoadingStatusMessage(QStringLiteral("Loading tasks from ") + name + QStringLiteral("..."));
+                   if (reloadable) {
+                       return thenIn(reloadable->forceReloadTasks(), this, [this](const WorkItemList& tasks) {
+                           if (!tasks.isEmpty())
+                               info(QStringLiteral("Loaded %1 tasks from Plain Text (force reload)").arg(tasks.size()));
+                           return tasks;
+                       });
+                   }
+                   return thenIn(manager->fetchTasks(), this, [this, name](const WorkItemList& tasks) {
+                       info(QStringLiteral("Loaded %1 tasks from %2").arg(logging::argText(tasks.size()),
+                                                                          logging::argText(name)));
+                       return tasks;
+                   });
+               })
+            .unwrap();
+    QFuture<SourceResult> loaded = thenIn(fetching, this, [this, manager, name](QFuture<WorkItemList> fetched) {
+        try {
+            return SourceResult{manager, name, fetched.result(), std::nullopt};
+        } catch (...) {
+            const AppErrorPtr failure = AppError::fromException(std::current_exception());
+            error(QStringLiteral("Error loading tasks from ") + name + QStringLiteral(": ") + failure->message());
+            return SourceResult{manager, name, {}, failure->message()};
+        }
+    });
+    return onCanceledIn(loaded, this, [manager, name] {
+        return SourceResult{manager, name, {}, QStringLiteral("The load was cancelled")};
+    });
 }

@@ -12,6 +12,7 @@
 #include "core/board/TaskBlockingManager.h"
 #include "core/model/UuidText.h"
 #include "core/services/NotificationNames.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/board/BoardNavigator.h"
@@ -193,7 +194,7 @@ void BoardCommandHandlers::handleToggleTaskFlag() {
     const bool flagging = !task->isFlagged();
     QPointer<KanbanBoard> view(&m_view);
     using O = SourceWrite::Outcome;
-    TaskFlagAction::toggle(m_board, task, &m_board).then(&m_board, [view, taskId, flagging](O outcome) {
+    thenIn(TaskFlagAction::toggle(m_board, task, &m_board), &m_board, [view, taskId, flagging](O outcome) {
         switch (outcome) {
         case O::written: break;
         case O::declined: warning(QStringLiteral("Task type does not support flagging: ") + taskId); return;

@@ -6,6 +6,7 @@
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskManagerProtocol.h"
+#include "platform/ContextContinuation.h"
 
 #include <QPointer>
 
@@ -23,7 +24,7 @@ QFuture<Outcome> write(BoardState& board, TaskManagerProtocol& source, QObject* 
         stored = failedFuture<bool>(std::current_exception());
     }
     QPointer<BoardState> boardGuard(&board);
-    return stored.then(context, [boardGuard, change = std::move(change)](QFuture<bool> answer) {
+    return thenIn(stored, context, [boardGuard, change = std::move(change)](QFuture<bool> answer) {
         bool applied = false;
         try {
             applied = answer.result();

@@ -2,6 +2,7 @@
 
 #include "core/model/WorkItem.h"
 #include "core/services/NotificationNames.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "ui/card/BlockReasonPopup.h"
@@ -311,11 +312,11 @@ EditableTaskName* CardInteraction::startRename(const QModelIndex& index) {
             emit self->renameRequested(taskId, newName);
             return;
         }
-        CardRename::rename(*self->m_board, taskId, newName, self)
-            .then(self, [self, taskId](SourceWrite::Outcome outcome) {
-                if (self)
-                    emit self->renameFinished(taskId, outcome);
-            });
+        thenIn(CardRename::rename(*self->m_board, taskId, newName, self), self,
+               [self, taskId](SourceWrite::Outcome outcome) {
+                   if (self)
+                       emit self->renameFinished(taskId, outcome);
+               });
     }, m_view->viewport());
     editor->setAutoFillBackground(true);
     editor->setBackgroundRole(QPalette::Base);

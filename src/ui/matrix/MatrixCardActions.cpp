@@ -10,6 +10,7 @@
 #include "core/sources/TaskManagerProtocol.h"
 #include "platform/Announcer.h"
 #include "platform/Clock.h"
+#include "platform/ContextContinuation.h"
 #include "ui/matrix/MatrixPriorityStyle.h"
 
 #include <QPointer>
@@ -38,7 +39,7 @@ void throughSource(BoardState& board, const WorkItemPtr& task, const QString& ve
         answer = failedFuture<bool>(std::current_exception());
     }
     const QPointer<BoardState> alive(&board);
-    answer.then(&board, [alive, name, verb, source, applied](QFuture<bool> done) {
+    thenIn(answer, &board, [alive, name, verb, source, applied](QFuture<bool> done) {
         QString why;
         try {
             if (done.result()) {

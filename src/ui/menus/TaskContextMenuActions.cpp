@@ -15,6 +15,7 @@
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/Announcer.h"
 #include "platform/Clock.h"
+#include "platform/ContextContinuation.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "ui/board/TaskFlagAction.h"
@@ -127,7 +128,7 @@ QFuture<bool> changeCompletion(BoardState& board, const WorkItemPtr& task, bool 
         return failedFuture<bool>(std::current_exception());
     }
     QPointer<BoardState> guard(&board);
-    return answer.then(&board, [guard, task, id, complete, target, inCompleted](bool applied) {
+    return thenIn(answer, &board, [guard, task, id, complete, target, inCompleted](bool applied) {
         if (!applied || !guard) return applied;
         if (guard->task(id)) {
             guard->updateTaskCompletionStatus(id, complete,
@@ -156,7 +157,7 @@ QFuture<bool> TaskContextMenuActions::markTaskIncomplete(const WorkItemPtr& task
 QFuture<bool> TaskContextMenuActions::changeCompletionFromMenu(const WorkItemPtr& task, BoardState& board,
                                                                bool complete) {
     const QString name = task ? task->name() : QString();
-    return changeCompletion(board, task, complete).then(&board, [complete, name](QFuture<bool> done) {
+    return thenIn(changeCompletion(board, task, complete), &board, [complete, name](QFuture<bool> done) {
         try {
             if (done.result()) return true;
             showErrorToast(complete ? QStringLiteral("Unable to mark \u201C%1\u201D complete").arg(name)
@@ -273,7 +274,7 @@ QFuture<bool> TaskContextMenuActions::setReminderPriority(int priority, const st
         answer = failedFuture<bool>(std::current_exception());
     }
     QPointer<BoardState> guard(&board);
-    return answer.then(&board, [guard, task, id, priority](QFuture<bool> done) {
+    return thenIn(answer, &board, [guard, task, id, priority](QFuture<bool> done) {
         try {
             if (!done.result()) {
                 showErrorToast(QStringLiteral("Failed to update reminder priority"));
@@ -311,7 +312,7 @@ QFuture<int> TaskContextMenuActions::deletePlainTextTasks(const QStringList& tas
     for (const QString& id : taskIds) kept.append({board.task(id), board.taskPosition(id)});
     const int count = int(taskIds.size());
     QPointer<BoardState> guard(&board);
-    return board.removePlainTextTasks(taskIds).then(&board, [guard, kept, count](bool removed) {
+    return thenIn(board.removePlainTextTasks(taskIds), &board, [guard, kept, count](bool removed) {
         if (removed) {
             announce(count == 1 ? QStringLiteral("Deleted plain text task")
                                 : QStringLiteral("Deleted %1 plain text tasks").arg(count));
@@ -384,7 +385,7 @@ QFuture<int> TaskContextMenuActions::performBatchAction(const BatchAction& actio
         auto remaining = std::make_shared<int>(int(jobs.size()));
         auto count = std::make_shared<int>(0);
         for (QFuture<bool>& job : jobs)
-            job.then(&board, [promise, remaining, count](QFuture<bool> done) {
+            thenIn(job, &board, [promise, remaining, count](QFuture<bool> done) {
                 try {
                     if (done.result()) ++*count;
                 } catch (...) {
@@ -442,7 +443,7 @@ QFuture<int> TaskContextMenuActions::setBatchReminderPriority(int priority, cons
         } catch (...) {
             answer = failedFuture<bool>(std::current_exception());
         }
-        answer.then(guard.data(), [run, guard, id, priority](QFuture<bool> done) {
+        thenIn(answer, guard.data(), [run, guard, id, priority](QFuture<bool> done) {
             try {
                 if (done.result()) {
                     ++run->succeeded;

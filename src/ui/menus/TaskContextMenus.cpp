@@ -9,6 +9,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
+#include "platform/ContextContinuation.h"
 #include "platform/IconMap.h"
 #include "platform/Pasteboard.h"
 #include "platform/StringTables.h"
@@ -325,7 +326,7 @@ QMenu* buildMultiSelectionMenu(BoardState& board, QWidget* parent) {
             for (const QString& id : b->selectionManager().selectedTaskIds())
                 if (std::dynamic_pointer_cast<PlainTextWorkItem>(b->task(id))) plainIds.append(id);
             QPointer<BoardState> guard(b);
-            Actions::deletePlainTextTasks(plainIds, *b).then(b, [guard, plainIds, clearAll](int deleted) {
+            thenIn(Actions::deletePlainTextTasks(plainIds, *b), b, [guard, plainIds, clearAll](int deleted) {
                 if (!guard || deleted == 0) return;
                 if (clearAll)
                     guard->clearSelection();

@@ -4,6 +4,7 @@
 #include "core/app/Announce.h"
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/ChartPlotView.h"
@@ -101,8 +102,8 @@ void OptimizeView::generateAnalytics() {
         const QList<WorkItemPtr> tasks = m_board.getAllTasks();
         const QList<double> ages = TaskAgeAnalyzer::agesOf(tasks);
         const qsizetype count = tasks.size();
-        QtConcurrent::run([ages] { return TaskAgeAnalyzer::generateAgeHistogramData(ages); })
-            .then(this, [this, count](const QList<AgeHistogramDataPoint>& series) { finishAnalysis(series, count); });
+        thenIn(QtConcurrent::run([ages] { return TaskAgeAnalyzer::generateAgeHistogramData(ages); }), this,
+               [this, count](const QList<AgeHistogramDataPoint>& series) { finishAnalysis(series, count); });
     });
 }
 

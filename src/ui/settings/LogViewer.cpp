@@ -1,6 +1,7 @@
 #include "ui/settings/LogViewer.h"
 
 #include "core/services/FileLogger.h"
+#include "platform/ContextContinuation.h"
 #include "platform/IconMap.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
@@ -153,20 +154,22 @@ void LogViewer::paintEmptySymbol() {
 void LogViewer::refreshLogContent() {
     setLoading(true);
     QPointer<LogViewer> self(this);
-    QtConcurrent::run([] { return FileLogger::getLogFileContents().value_or(QStringLiteral("No log file found.")); })
-        .then(this, [self](const QString& text) {
-            if (self) self->showContent(text);
-        });
+    thenIn(QtConcurrent::run(
+               [] { return FileLogger::getLogFileContents().value_or(QStringLiteral("No log file found.")); }),
+           this, [self](const QString& text) {
+               if (self) self->showContent(text);
+           });
 }
 
 void LogViewer::clearLogFile() {
     setLoading(true);
     // The file logger empties the file on its own worker; wait for that before
     // reading, so the reload never shows what was just cleared.
-    QtConcurrent::run([] {
+    QFuture<void> cleared = QtConcurrent::run([] {
         FileLogger::clearLogFile();
         FileLogger::waitUntilIdle();
-    }).then(this, [this] { refreshLogContent(); });
+    });
+    thenIn(cleared, this, [this] { refreshLogContent(); });
 }
 
 void LogViewer::copyToClipboard() {

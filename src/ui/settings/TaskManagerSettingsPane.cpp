@@ -3,6 +3,7 @@
 #include "core/board/BoardState.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
+#include "platform/ContextContinuation.h"
 #include "platform/IconMap.h"
 #include "platform/UserDefaults.h"
 #include "ui/analytics/BusySpinner.h"
@@ -337,7 +338,7 @@ void TaskManagerSettingsPane::startProbe(TaskManagerType type) {
         emit connectionStateChanged();
     }));
     QFuture<bool> probe = source->checkPermissionsAsync();
-    probe.then(this, [self, type, answered, generation](QFuture<bool> done) {
+    thenIn(probe, this, [self, type, answered, generation](QFuture<bool> done) {
         if (!self || *answered || generation != self->m_probeGeneration) return;
         *answered = true;
         Scheduler::shared().cancel(self->m_probeTimeouts.value(type));
@@ -555,7 +556,7 @@ void TaskManagerSettingsPane::performPositionReset() {
         finish({false, 0, QStringLiteral("No board is open")});
         return;
     }
-    m_board->resetTaskPositionsForTaskSource(source).then(this, [finish](QFuture<BoardState::SourceResetResult> done) {
+    thenIn(m_board->resetTaskPositionsForTaskSource(source), this, [finish](QFuture<BoardState::SourceResetResult> done) {
         try {
             if (done.resultCount() == 0) done.waitForFinished();
             if (done.resultCount() == 0) throw std::runtime_error("no result");
@@ -755,7 +756,7 @@ void TaskManagerSettingsPane::performRemoval() {
         finish(false);
         return;
     }
-    m_board->removeAllPlainTextTasks().then(this, [finish](QFuture<bool> done) {
+    thenIn(m_board->removeAllPlainTextTasks(), this, [finish](QFuture<bool> done) {
         bool removed = false;
         try {
             removed = done.resultCount() > 0 && done.result();

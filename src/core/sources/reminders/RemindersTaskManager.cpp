@@ -11,6 +11,7 @@
 #include "core/sources/reminders/RemindersError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "platform/Clock.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -124,21 +125,20 @@ bool RemindersTaskManager::checkPermissions() {
         // The status may be stale; ask again in the background and have the
         // board reload when access turns out to be gone.
         Scheduler::shared().schedule(0, this, [this, store] {
-            store->requestFullAccess()
-                .then(this,
-                      [this](bool granted) {
-                          debug(QStringLiteral("Re-verified Reminders access: ") +
-                                (granted ? QStringLiteral("confirmed") : QStringLiteral("denied")));
-                          if (granted) return;
-                          warning(QStringLiteral("Permission verification failed despite showing as granted"));
-                          NotificationCenter::defaultCenter().post(
-                              NotificationNames::refreshTasksRequested,
-                              QVariant(QStringLiteral("RemindersTaskManager.permissionVerificationFailed")));
-                      })
-                .onFailed(this, [this](const AppError& failure) {
-                    error(QStringLiteral("Error verifying reminders access: ") + failure.message());
-                })
-                .onFailed(this, [this] { error(QStringLiteral("Error verifying reminders access: unknown error")); });
+            QFuture<void> verified = thenIn(store->requestFullAccess(), this, [this](bool granted) {
+                debug(QStringLiteral("Re-verified Reminders access: ") +
+                      (granted ? QStringLiteral("confirmed") : QStringLiteral("denied")));
+                if (granted) return;
+                warning(QStringLiteral("Permission verification failed despite showing as granted"));
+                NotificationCenter::defaultCenter().post(
+                    NotificationNames::refreshTasksRequested,
+                    QVariant(QStringLiteral("RemindersTaskManager.permissionVerificationFailed")));
+            });
+            verified = onFailedIn(verified, this, [this](const AppError& failure) {
+                error(QStringLiteral("Error verifying reminders access: ") + failure.message());
+            });
+            onFailedIn(verified, this,
+                       [this] { error(QStringLiteral("Error verifying reminders access: unknown error")); });
         });
         debug(QStringLiteral("Full access to reminders granted"));
         return true;
@@ -152,13 +152,12 @@ bool RemindersTaskManager::checkPermissions() {
     case ReminderStore::notDetermined:
         debug(QStringLiteral("Reminders access not yet determined, will prompt for permission"));
         Scheduler::shared().schedule(0, this, [this, store] {
-            store->requestFullAccess()
-                .then(this,
-                      [this](bool granted) {
-                          debug(QStringLiteral("Requested Reminders access: ") +
-                                (granted ? QStringLiteral("granted") : QStringLiteral("denied or failed")));
-                      })
-                .onFailed(this, [this] { debug(QStringLiteral("Requested Reminders access: denied or failed")); });
+            QFuture<void> requested = thenIn(store->requestFullAccess(), this, [this](bool granted) {
+                debug(QStringLiteral("Requested Reminders access: ") +
+                      (granted ? QStringLiteral("granted") : QStringLiteral("denied or failed")));
+            });
+            onFailedIn(requested, this,
+                       [this] { debug(QStringLiteral("Requested Reminders access: denied or failed")); });
         });
         return false;
     default:
@@ -174,7 +173,7 @@ QFuture<void> RemindersTaskManager::requireFullAccess() {
         return readyFuture();
     case ReminderStore::notDetermined:
         debug(QStringLiteral("Requesting access to reminders"));
-        return m_store->requestFullAccess().then(this, [](bool granted) {
+        return thenIn(m_store->requestFullAccess(), this, [](bool granted) {
             if (!granted) throw RemindersError(RemindersError::accessDenied);
         });
     case ReminderStore::restricted:
@@ -195,53 +194,49 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     std::shared_ptr<ReminderStore> store = m_store;
-    return requireFullAccess()
-        .then(this,
-              [this, store] {
-                  // What earlier reads could not vouch for is not this fetch's.
-                  store->takeIncompleteRead();
-                  const QList<ReminderList> lists = store->calendars();
-                  debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
-                  const QDateTime now = Clock::shared().now();
-                  return store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists)
-                      .then(this, [](const std::optional<ReminderStore::OpenAndCompleted>& read) {
-                          if (!read) throw RemindersError(RemindersError::fetchFailed);
-                          return joinFetches(read->open, read->completed);
-                      });
-              })
-        .unwrap()
-        .then(this, [this, timer, store](const QList<Reminder>& reminders) {
-            m_lastFetchComplete = !store->takeIncompleteRead();
-            if (!m_lastFetchComplete)
-                warning(QStringLiteral("Some reminders could not be read; their stored places stay until they can"));
-            const WorkItemList tasks = mapAll(reminders);
-            const qsizetype total = tasks.size();
-            const qsizetype recurring =
-                std::count_if(tasks.begin(), tasks.end(), [](const WorkItemPtr& task) { return task->isRepeating(); });
-            const int percent = total == 0 ? 0 : int(double(recurring) / double(total) * 100.0);
-            info(QStringLiteral("📊 Reminders Task Summary: Total tasks: %1, Recurring tasks: %2 (%3%)")
-                     .arg(logging::argText(total), logging::argText(recurring), logging::argText(percent)));
-            const double elapsedMs = double(timer->nsecsElapsed()) / 1e6;
-            info(QStringLiteral("📊 BENCHMARK: Reminders fetchTasks - %1 for %2 tasks")
-                     .arg(QString::asprintf("%.1f ms", elapsedMs), logging::argText(total)));
-            debug(QStringLiteral("Successfully fetched %1 reminders").arg(total));
-            return tasks;
-        });
+    QFuture<QList<Reminder>> fetched =
+        thenIn(requireFullAccess(), this, [this, store] {
+            // What earlier reads could not vouch for is not this fetch's.
+            store->takeIncompleteRead();
+            const QList<ReminderList> lists = store->calendars();
+            debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
+            const QDateTime now = Clock::shared().now();
+            return thenIn(store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists), this,
+                          [](const std::optional<ReminderStore::OpenAndCompleted>& read) {
+                              if (!read) throw RemindersError(RemindersError::fetchFailed);
+                              return joinFetches(read->open, read->completed);
+                          });
+        }).unwrap();
+    return thenIn(fetched, this, [this, timer, store](const QList<Reminder>& reminders) {
+        m_lastFetchComplete = !store->takeIncompleteRead();
+        if (!m_lastFetchComplete)
+            warning(QStringLiteral("Some reminders could not be read; their stored places stay until they can"));
+        const WorkItemList tasks = mapAll(reminders);
+        const qsizetype total = tasks.size();
+        const qsizetype recurring =
+            std::count_if(tasks.begin(), tasks.end(), [](const WorkItemPtr& task) { return task->isRepeating(); });
+        const int percent = total == 0 ? 0 : int(double(recurring) / double(total) * 100.0);
+        info(QStringLiteral("📊 Reminders Task Summary: Total tasks: %1, Recurring tasks: %2 (%3%)")
+                 .arg(logging::argText(total), logging::argText(recurring), logging::argText(percent)));
+        const double elapsedMs = double(timer->nsecsElapsed()) / 1e6;
+        info(QStringLiteral("📊 BENCHMARK: Reminders fetchTasks - %1 for %2 tasks")
+                 .arg(QString::asprintf("%.1f ms", elapsedMs), logging::argText(total)));
+        debug(QStringLiteral("Successfully fetched %1 reminders").arg(total));
+        return tasks;
+    });
 }
 
 QFuture<WorkItemList> RemindersTaskManager::fetchCompletedTasks(int lookbackDays) {
     debug(QStringLiteral("Fetching completed tasks from Reminders for analysis (lookback: %1 days)").arg(lookbackDays));
     std::shared_ptr<ReminderStore> store = m_store;
-    return requireFullAccess()
-        .then(this,
-              [this, store, lookbackDays] {
-                  const QList<ReminderList> lists = store->calendars();
-                  debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
-                  const QDateTime now = Clock::shared().now();
-                  return store->fetchCompletedReminders(windowStart(now, lookbackDays), now, lists);
-              })
-        .unwrap()
-        .then(this, [this](const std::optional<QList<Reminder>>& completed) {
+    QFuture<std::optional<QList<Reminder>>> fetched =
+        thenIn(requireFullAccess(), this, [this, store, lookbackDays] {
+            const QList<ReminderList> lists = store->calendars();
+            debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
+            const QDateTime now = Clock::shared().now();
+            return store->fetchCompletedReminders(windowStart(now, lookbackDays), now, lists);
+        }).unwrap();
+    return thenIn(fetched, this, [this](const std::optional<QList<Reminder>>& completed) {
             if (!completed) throw RemindersError(RemindersError::fetchFailed);
             const WorkItemList tasks = mapAll(joinFetches({}, *completed));
             debug(QStringLiteral("Successfully fetched %1 completed reminders").arg(tasks.size()));
@@ -390,10 +385,10 @@ QFuture<QString> RemindersTaskManager::createTask(const QString& name, const std
     debug(QStringLiteral("Creating new reminder with name: ") + name);
     QFuture<void> access = m_store->authorizationStatus() == ReminderStore::fullAccess
                                ? readyFuture()
-                               : m_store->requestFullAccess().then(this, [](bool granted) {
+                               : thenIn(m_store->requestFullAccess(), this, [](bool granted) {
                                      if (!granted) throw RemindersError(RemindersError::accessDenied);
                                  });
-    return access.then(this, [this, name, note, dueDate, project, tags] {
+    return thenIn(access, this, [this, name, note, dueDate, project, tags] {
         return createNow(name, note, dueDate, project, tags);
     });
 }
@@ -477,7 +472,7 @@ QString RemindersTaskManager::createNow(const QString& name, const std::optional
 QFuture<QList<ProjectInfo>> RemindersTaskManager::fetchAvailableProjects() {
     debug(QStringLiteral("Fetching available reminder lists as projects"));
     std::shared_ptr<ReminderStore> store = m_store;
-    return requireFullAccess().then(this, [this, store] {
+    return thenIn(requireFullAccess(), this, [this, store] {
         QList<ProjectInfo> projects;
         for (const ReminderList& list : store->calendars()) {
             if (!list.allowsContentModifications) {

@@ -1,0 +1,138 @@
+#include "platform/ContextContinuation.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Finishes the promise from a thread of its own, as work on a worker does.
+void finishOnWorker(QPromise<int>& promise, int value) {
+    std::thread([&promise, value] {
+        promise.start();
+        promise.addResult(value);
+        promise.finish();
+    }).join();
+}
+
+bool waitUntilFinished(const QFuture<int>& future) {
+    return QTest::qWaitFor([&future] { return future.isFinished(); }, 5000);
+}
+
+TEST(ContextContinuation, RunsOnTheObjectsThreadWithTheWorkersResult) {
+    QObject context;
+    QPromise<int> promise;
+    const Qt::HANDLE mainThread = QThread::currentThreadId();
+    Qt::HANDLE ranOn = nullptr;
+    QFuture<int> doubled = thenIn(promise.future(), &context, [&ranOn](int value) {
+        ranOn = QThread::currentThreadId();
+        return value * 2;
+    });
+    finishOnWorker(promise, 21);
+    ASSERT_TRUE(waitUntilFinished(doubled));
+    EXPECT_EQ(ranOn, mainThread);
+    EXPECT_FALSE(doubled.isCanceled());
+    EXPECT_EQ(doubled.result(), 42);
+
+    // A step after one that already finished runs at once, as Qt's own does.
+    bool ranAtOnce = false;
+    thenIn(doubled, &context, [&ranAtOnce](int) { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce);
+}
+
+// The object goes away while its work runs (a window closed, a board torn
+// down): nothing of the continuation may run, whether the object went before
+// the work finished or between the work's end and its thread taking the
+// answer, and whoever waits on the step sees it cancelled.
+TEST(ContextContinuation, NothingRunsOnceTheObjectIsGoneAndTheStepEndsCancelled) {
+    enum class Gone { beforeTheWorkEnds, beforeTheAnswerIsTaken };
+    enum class Step { then, onFailed, onCanceled };
+    struct Case {
+        const char* name;
+        Gone gone;
+        Step step;
+    };
+    const Case cases[] = {
+        {"then, gone before the work ends", Gone::beforeTheWorkEnds, Step::then},
+        {"then, gone before the answer is taken", Gone::beforeTheAnswerIsTaken, Step::then},
+        {"onFailed, gone before the work ends", Gone::beforeTheWorkEnds, Step::onFailed},
+        {"onCanceled, gone before the answer is taken", Gone::beforeTheAnswerIsTaken, Step::onCanceled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = std::make_unique<QObject>();
+        QPromise<int> promise;
+        bool ran = false;
+        QFuture<int> step;
+        switch (c.step) {
+        case Step::then:
+            step = thenIn(promise.future(), context.get(), [&ran](int value) {
+                ran = true;
+                return value;
+            });
+            break;
+        case Step::onFailed:
+            step = onFailedIn(promise.future(), context.get(), [&ran] {
+                ran = true;
+                return 0;
+            });
+            break;
+        case Step::onCanceled:
+            step = onCanceledIn(promise.future(), context.get(), [&ran] {
+                ran = true;
+                return 0;
+            });
+            break;
+        }
+        bool laterStepSawCancel = false;
+        step.onCanceled([&laterStepSawCancel] {
+            laterStepSawCancel = true;
+            return 0;
+        });
+
+        if (c.gone == Gone::beforeTheWorkEnds) context.reset();
+        if (c.step == Step::then) {
+            finishOnWorker(promise, 7);
+        } else if (c.step == Step::onFailed) {
+            std::thread([&promise] {
+                promise.start();
+                promise.setException(std::make_exception_ptr(QException()));
+                promise.finish();
+            }).join();
+        } else {
+            std::thread([&promise] {
+                promise.start();
+                promise.future().cancel();
+                promise.finish();
+            }).join();
+        }
+        context.reset();
+
+        ASSERT_TRUE(waitUntilFinished(step));
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(step.isCanceled());
+        EXPECT_EQ(step.resultCount(), 0);
+        EXPECT_TRUE(laterStepSawCancel);
+    }
+}
+
+TEST(ContextContinuation, NoObjectAtAllGivesACancelledStep) {
+    QPromise<int> promise;
+    bool ran = false;
+    QFuture<int> step = thenIn(promise.future(), nullptr, [&ran](int value) {
+        ran = true;
+        return value;
+    });
+    EXPECT_TRUE(step.isFinished());
+    EXPECT_TRUE(step.isCanceled());
+    finishOnWorker(promise, 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
