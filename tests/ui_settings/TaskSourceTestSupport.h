@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // A source whose connection check answers when the test says so (or never).
 class ProbeSource : public MockTaskManager {
@@ -22,10 +23,13 @@ public:
         pending->start();
         return pending->future();
     }
+    // A check answers once: Qt runs a future's continuation again when its
+    // promise is finished a second time.
     void reply(bool value) {
         if (!pending) return;
-        pending->addResult(value);
-        pending->finish();
+        const std::shared_ptr<QPromise<bool>> answering = std::exchange(pending, nullptr);
+        answering->addResult(value);
+        answering->finish();
     }
     std::optional<bool> answer;  // none: the check waits for reply()
     std::shared_ptr<QPromise<bool>> pending;
