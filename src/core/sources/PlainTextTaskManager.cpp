@@ -12,6 +12,7 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskCreationError.h"
 #include "platform/Clock.h"
+#include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
@@ -668,7 +669,7 @@ QFuture<bool> PlainTextTaskManager::change(const QString& taskID,
     // Written on the database's own thread: the window goes on while another
     // program holds the database, showing that a save is under way.
     BackgroundSaveIndicator::shared().startSave();
-    return PersistenceManager::shared().taskService().saveTaskLater(*task).then(this, [=](QFuture<bool> write) {
+    return thenIn(PersistenceManager::shared().taskService().saveTaskLater(*task), this, [=](QFuture<bool> write) {
         BackgroundSaveIndicator::shared().endSave();
         bool saved = false;
         try {
@@ -762,7 +763,7 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
         persistence.dbQueue().async([&persistence, task, id]() -> std::optional<TaskCreationError> {
             return storeNewTask(persistence, *task, id);
         });
-    return stored.then(this, [this, task, id](QFuture<std::optional<TaskCreationError>> outcome) -> QString {
+    return thenIn(stored, this, [this, task, id](QFuture<std::optional<TaskCreationError>> outcome) -> QString {
         BackgroundSaveIndicator::shared().endSave();
         std::optional<TaskCreationError> failure;
         try {
