@@ -211,7 +211,101 @@ void inSlices(qsizetype count, qsizetype minimum, const Work& work) {
     });
 }
 
+// The records a load writes for every task it builds. They are built only
+// when their level is logged: at a large board they cost more than the rest
+// of the load.
+constexpr LogOperation perTaskRecord = LogOperation::info;
+
+QString importedName(const PersistentTaskPosition& position) {
+    return QStringLiteral("Imported Task ") + position.id.right(8);
+}
+
+// A place whose task row is gone gets a placeholder that keeps the card,
+// made a day before the place was last changed.
+QDateTime placeholderCreation(const PersistentTaskPosition& position) { return position.lastUpdated.addSecs(-86400); }
+
+// The records of the task at one place, in the order the task is made, each
+// handed to `take(operation, message)`. Without `perTask` only the warning of
+// a lost row is left.
+template <typename Take>
+void placeRecords(const PersistentTaskPosition& position, const PlainTextTaskRow* row, bool perTask,
+                  const Take& take) {
+    if (!row) {
+        take(LogOperation::warning, QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id);
+        if (!perTask) return;
+        take(perTaskRecord, u"👉 Using task name: '" % importedName(position) % u"' for ID: " % position.id);
+        take(perTaskRecord,
+             u"🔍 Task " % position.id % u" creation date: " % isoDateText(placeholderCreation(position)));
+        return;
+    }
+    if (!perTask) return;
+    take(perTaskRecord, u"👉 Found SQLite data for task ID: " % row->id % u", Name: '" % row->name % u'\'');
+    take(perTaskRecord, u"👉 Using task name: '" % row->name % u"' for ID: " % row->id);
+    take(perTaskRecord, u"🔍 Task " % row->id % u" creation date: " % isoDateText(row->creationDate));
+}
+
+// The previous load's tasks: one that holds exactly what a new build would is
+// handed back as it is, so a reload of an unchanged board makes and frees no
+// task. Looked for at the same place first, as places rarely move, then by id.
+class PreviousTasks {
+public:
+    explicit PreviousTasks(QList<std::shared_ptr<PlainTextWorkItem>> tasks) : m_tasks(std::move(tasks)) {}
+
+    const std::shared_ptr<PlainTextWorkItem>* find(qsizetype place, const QString& id) const {
+        if (m_tasks.isEmpty()) return nullptr;
+        if (place < m_tasks.size() && m_tasks.at(place)->id() == id) return &m_tasks.at(place);
+        if (!m_byId) {
+            m_byId.emplace();
+            m_byId->reserve(m_tasks.size());
+            for (qsizetype k = 0; k < m_tasks.size(); ++k) m_byId->insert(m_tasks.at(k)->id(), k);
+        }
+        const qsizetype at = m_byId->value(id, -1);
+        return at >= 0 ? &m_tasks.at(at) : nullptr;
+    }
+
+private:
+    const QList<std::shared_ptr<PlainTextWorkItem>> m_tasks;
+    mutable std::optional<QHash<QString, qsizetype>> m_byId;
+};
+
+// The task of one place: a placeholder when its row is gone, the previous
+// task when that holds exactly what a build would, else one built anew.
+std::shared_ptr<PlainTextWorkItem> placedTask(const PersistentTaskPosition& position, const PlainTextTaskRow* row,
+                                              const std::shared_ptr<PlainTextWorkItem>* previous) {
+    if (!row) {
+        const QString name = importedName(position);
+        return std::make_shared<PlainTextWorkItem>(
+            position.id, name, std::nullopt, std::nullopt, std::nullopt, placeholderCreation(position),
+            position.lastUpdated, false, ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason,
+            std::nullopt, std::nullopt, QStringList(), checkbox(false) + name);
+    }
+    if (previous && holdsAsBuilt(**previous, *row, position)) return *previous;
+    const DerivedFields fields = derivedFields(*row, position);
+    const TagPtr tag = fields.tag ? std::make_shared<Tag>(fields.tag->first, fields.tag->second) : TagPtr();
+    const ProjectPtr project =
+        row->project ? std::make_shared<Project>(row->project->id(), row->project->name(), row->project->folderID())
+                     : ProjectPtr();
+    return std::make_shared<PlainTextWorkItem>(
+        position.id, row->name, row->note, row->dueDate, fields.completion, row->creationDate, fields.modified,
+        row->isFlagged, project, tag, row->isComplete, position.isBlocked, position.blockReason, row->deferDate,
+        std::nullopt, row->hashtags, fields.originalText);
+}
+
 }  // namespace
+
+// Which row each stored place matched. Ids are unique in both tables, so
+// matching each row once tells both kinds of mismatch: a place no row matched
+// is orphaned, a row that matched no place has no position.
+struct PlainTextTaskManager::PlaceMatch {
+    QList<qsizetype> rowOfPosition;    // per place: the index of its row, or -1
+    QList<qsizetype> withoutPosition;  // rows, in row order
+    QStringList orphaned;              // place ids, in place order
+
+    const PlainTextTaskRow* rowAt(const QList<PlainTextTaskRow>& rows, qsizetype place) const {
+        const qsizetype row = rowOfPosition.at(place);
+        return row >= 0 ? &rows.at(row) : nullptr;
+    }
+};
 
 PlainTextTaskManager& PlainTextTaskManager::shared() {
     static PlainTextTaskManager* manager = [] {
@@ -280,275 +374,220 @@ WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged
     info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
     QElapsedTimer timer;
     timer.start();
-    PersistenceManager& persistence = PersistenceManager::shared();
 
     // A reload hands over what it has just read; a plain load reads both
-    // tables here. The positions are indexed while the rows are still being
-    // read; what each read tells is logged in the order of old.
+    // tables here. What each read tells is logged in the order of old.
     StoredTables read;
     StoredTables& tables = stored ? *stored : read;
-    const QList<PersistentTaskPosition>& allPositions = tables.positions;
-    const QList<const PersistentTaskPosition*>& positions = tables.places;
-    const QHash<QString, qsizetype>& positionIndex = tables.placeIndex;
     bool positionsFailed = false;
-    if (!stored) {
-        positionsFailed = readTables(read);
-    } else {
-        indexPlaces(tables);
-    }
-    const QList<PlainTextTaskRow>& rows = tables.rows;
-    info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
-    for (qsizetype i = 0; i < std::min<qsizetype>(5, rows.size()); ++i) {
-        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(logging::argText(i), logging::argText(rows[i].id),
-                                                                rows[i].name));
-    }
-    const bool perTask = logging::isLogged(perTaskRecord);
-    const bool recordsMayGoAlongside = perTask && !logging::isLogged(LogOperation::debug);
-
+    if (stored) indexPlaces(tables);
+    else positionsFailed = readTables(read);
+    logRowsRead(tables.rows);
     if (positionsFailed) {
         error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
         throw loadFailure(QStringLiteral("the task positions"));
     }
-    info(QStringLiteral("🔍 Found %1 total task positions").arg(allPositions.size()));
-    info(QStringLiteral("🔍 Found %1 plain text task positions").arg(positions.size()));
+    info(QStringLiteral("🔍 Found %1 total task positions").arg(tables.positions.size()));
+    info(QStringLiteral("🔍 Found %1 plain text task positions").arg(tables.places.size()));
 
-    // Ids are unique in both tables, so matching each row once tells both
-    // kinds of mismatch: a place no row matched is orphaned, a row that
-    // matched no place has no position.
-    // Each slice writes only its own rows' entries and the one place each
-    // matched, and lists its rows without a place.
-    QList<qsizetype> rowOfPosition(positions.size(), -1);
-    QList<bool> rowHasPosition(rows.size(), false);
-    std::vector<QList<qsizetype>> withoutPositionIn(std::size_t(sliceCount(rows.size(), matchesPerSlice)));
-    {
-        qsizetype* const rowAt = rowOfPosition.data();
-        bool* const matched = rowHasPosition.data();
-        const auto& index = positionIndex;
-        inSlices(rows.size(), matchesPerSlice, [&](qsizetype begin, qsizetype end, qsizetype slice) {
-            for (qsizetype i = begin; i < end; ++i) {
-                const qsizetype at = index.value(rows.at(i).id, -1);
-                if (at >= 0) {
-                    rowAt[at] = i;
-                    matched[i] = true;
-                } else {
-                    withoutPositionIn[std::size_t(slice)].append(i);
-                }
-            }
-        });
-    }
-    QList<qsizetype> withoutPosition;  // rows, in row order
-    for (const QList<qsizetype>& slice : withoutPositionIn) withoutPosition.append(slice);
-    QStringList orphaned;
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        if (rowOfPosition[i] < 0) orphaned.append(positions[i]->id);
-    }
-    const auto firstIds = [](const auto& list, qsizetype count, const auto& idOf) {
-        QStringList ids;
-        for (qsizetype i = 0; i < std::min<qsizetype>(count, list.size()); ++i) ids.append(idOf(list[i]));
-        return ids;
-    };
-    info(QStringLiteral("🔍 First few position IDs: ") +
-         listText(firstIds(positions, 3, [](const PersistentTaskPosition* p) { return p->id; })));
-    info(QStringLiteral("💾 First few task IDs from SQLite: ") +
-         listText(firstIds(rows, 3, [](const PlainTextTaskRow& r) { return r.id; })));
-
-    if (!orphaned.isEmpty()) {
-        warning(QStringLiteral("🚨 Found %1 positions without task data in SQLite").arg(orphaned.size()));
-        for (const QString& id : orphaned.mid(0, 5)) warning(QStringLiteral("  - Orphaned position ID: ") + id);
-    }
-    if (!withoutPosition.isEmpty()) {
-        warning(QStringLiteral("⚠️ Found %1 tasks in SQLite without positions!").arg(withoutPosition.size()));
-        for (const qsizetype row : withoutPosition.mid(0, 5))
-            warning(QStringLiteral("⚠️ Task without position: ") + rows[row].id + QStringLiteral(" - ") + rows[row].name);
-    }
-
-    // One record per task and step: put together only when written.
-    const QDateTime now = Clock::shared().now();
-    // The helper thread and this one only read the lists below while both run.
-    const auto rowOf = [&](qsizetype i) { return rowOfPosition.at(i) >= 0 ? &rows.at(rowOfPosition.at(i)) : nullptr; };
-    const auto importedName = [](const PersistentTaskPosition& position) {
-        return QStringLiteral("Imported Task ") + position.id.right(8);
-    };
-    // A place whose task row is gone gets a placeholder that keeps the card,
-    // made a day before the place was last changed.
-    const auto placeholderCreation = [](const PersistentTaskPosition& position) {
-        return position.lastUpdated.addSecs(-86400);
-    };
-    // The records of the task at one place, in the order the task is made,
-    // each handed to `take` (written at once, or held to be written in order).
-    const auto recordsOf = [&](qsizetype i, const auto& take) {
-        const PersistentTaskPosition& position = *positions.at(i);
-        const PlainTextTaskRow* row = rowOf(i);
-        if (!row) {
-            take(LogOperation::warning, QStringLiteral("🚨 No SQLite data found for task ID: ") + position.id,
-                 std::source_location::current());
-            if (!perTask) return;
-            take(perTaskRecord, u"👉 Using task name: '" % importedName(position) % u"' for ID: " % position.id,
-                 std::source_location::current());
-            take(perTaskRecord,
-                 u"🔍 Task " % position.id % u" creation date: " % isoDateText(placeholderCreation(position)),
-                 std::source_location::current());
-            return;
-        }
-        if (!perTask) return;
-        take(perTaskRecord, u"👉 Found SQLite data for task ID: " % row->id % u", Name: '" % row->name % u'\'',
-             std::source_location::current());
-        take(perTaskRecord, u"👉 Using task name: '" % row->name % u"' for ID: " % row->id,
-             std::source_location::current());
-        take(perTaskRecord, u"🔍 Task " % row->id % u" creation date: " % isoDateText(row->creationDate),
-             std::source_location::current());
-    };
-    const auto writeRecords = [&](qsizetype i) {
-        recordsOf(i, [](LogOperation operation, const QString& message, const std::source_location& location) {
-            record(operation, message, LogCategory::general, location);
-        });
-    };
-    // The records of a large load, in slices put together at once on threads
-    // of their own; this thread writes each slice once it is ready, in turn,
-    // so the log receives them in order.
-    const auto writeAllRecords = [&] {
-        const qsizetype count = positions.size();
-        const qsizetype slices = std::clamp<qsizetype>(count / recordsPerSlice, 1, maxRecordSlices);
-        const auto sliceStart = [&](qsizetype slice) { return count * slice / slices; };
-        std::vector<logging::HeldRecords> held(static_cast<std::size_t>(slices));
-        std::vector<std::future<void>> preparing;
-        // Futures of std::async wait in their destructors: no slice outlives the tables it reads.
-        for (qsizetype slice = 0; slice < slices; ++slice) {
-            preparing.push_back(std::async(std::launch::async, [&, slice] {
-                logging::HeldRecords& into = held[std::size_t(slice)];
-                const auto holdRecord = [&into](LogOperation operation, const QString& message,
-                                                const std::source_location& location) {
-                    hold(into, operation, message, LogCategory::general, location);
-                };
-                for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i) recordsOf(i, holdRecord);
-            }));
-        }
-        for (qsizetype slice = 0; slice < slices; ++slice) {
-            preparing[std::size_t(slice)].get();
-            held[std::size_t(slice)].write();
-        }
-    };
-    // The previous load's tasks: one that holds exactly what a new build
-    // would is handed back as it is, so a reload of an unchanged board makes
-    // and frees no task. Looked for at the same place first, as places
-    // rarely move, then by id.
-    const QList<std::shared_ptr<PlainTextWorkItem>> previousTasks =
-        keepUnchanged ? m_loadedTasks : QList<std::shared_ptr<PlainTextWorkItem>>();
-    std::optional<QHash<QString, qsizetype>> previousById;
-    const auto previousTask = [&](qsizetype i, const QString& id) -> const std::shared_ptr<PlainTextWorkItem>* {
-        if (previousTasks.isEmpty()) return nullptr;
-        if (i < previousTasks.size() && previousTasks.at(i)->id() == id) return &previousTasks.at(i);
-        if (!previousById) {
-            previousById.emplace();
-            previousById->reserve(previousTasks.size());
-            for (qsizetype k = 0; k < previousTasks.size(); ++k) previousById->insert(previousTasks.at(k)->id(), k);
-        }
-        const qsizetype at = previousById->value(id, -1);
-        return at >= 0 ? &previousTasks.at(at) : nullptr;
-    };
-    const auto buildTask = [&](qsizetype i) -> std::shared_ptr<PlainTextWorkItem> {
-        const PersistentTaskPosition& position = *positions.at(i);
-        const PlainTextTaskRow* row = rowOf(i);
-        if (!row) {
-            const QString name = importedName(position);
-            return std::make_shared<PlainTextWorkItem>(
-                position.id, name, std::nullopt, std::nullopt, std::nullopt, placeholderCreation(position),
-                position.lastUpdated, false, ProjectPtr(), TagPtr(), false, position.isBlocked, position.blockReason,
-                std::nullopt, std::nullopt, QStringList(), checkbox(false) + name);
-        }
-        if (const std::shared_ptr<PlainTextWorkItem>* kept = previousTask(i, position.id);
-            kept && holdsAsBuilt(**kept, *row, position))
-            return *kept;
-        const DerivedFields fields = derivedFields(*row, position);
-        const TagPtr tag = fields.tag ? std::make_shared<Tag>(fields.tag->first, fields.tag->second) : TagPtr();
-        const ProjectPtr project =
-            row->project ? std::make_shared<Project>(row->project->id(), row->project->name(), row->project->folderID())
-                         : ProjectPtr();
-        return std::make_shared<PlainTextWorkItem>(
-            position.id, row->name, row->note, row->dueDate, fields.completion, row->creationDate, fields.modified,
-            row->isFlagged, project, tag, row->isComplete, position.isBlocked, position.blockReason, row->deferDate,
-            std::nullopt, row->hashtags, fields.originalText);
-    };
-
-    // The records of a large load are written by a helper thread while the
-    // tasks are built here: they read only the tables, and they come out in
-    // the same order. A task's construction logs only at debug level; when
-    // that is written, or for a small load, each task's records come just
-    // before it is made, as the lines then interleave.
-    const bool recordsAlongside = recordsMayGoAlongside && positions.size() >= recordsAlongsideFrom;
-    QList<std::shared_ptr<PlainTextWorkItem>> result;
-    result.reserve(positions.size() + withoutPosition.size());
-    std::future<void> records;
-    if (recordsAlongside) {
-        records = std::async(std::launch::async, writeAllRecords);
-    }
-    try {
-        for (qsizetype i = 0; i < positions.size(); ++i) {
-            if (!recordsAlongside) writeRecords(i);
-            result.append(buildTask(i));
-        }
-    } catch (...) {
-        // The helper reads the tables this frame owns: it ends before they go.
-        if (records.valid()) records.wait();
-        throw;
-    }
-    // With every row placed nothing below can fail, so the previous load's
-    // tasks are let go while the helper is still writing.
-    if (records.valid() && withoutPosition.isEmpty()) m_loadedTasks = result;
-    if (records.valid()) records.get();
+    const PlaceMatch match = matchRowsToPlaces(tables);
+    logMismatches(tables, match);
+    // The per-task records name the load as where they come from, whichever
+    // step or thread puts them together.
+    QList<std::shared_ptr<PlainTextWorkItem>> result =
+        buildPlacedTasks(tables, match, keepUnchanged, std::source_location::current());
     info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
-
-    if (!withoutPosition.isEmpty()) {
-        info(QStringLiteral("🔍 Creating tasks for %1 items from metadata without positions").arg(withoutPosition.size()));
-        const auto columnsRead = persistence.loadBoardConfiguration();
-        const auto lanesRead = persistence.loadSwimLaneConfiguration();
-        if (columnsRead.failed() || lanesRead.failed()) {
-            error(QStringLiteral("Could not read the board configuration; keeping the board as it is"));
-            throw loadFailure(QStringLiteral("the board configuration"));
-        }
-        const QList<Column> columns = columnsRead.value().value_or(QList<Column>());
-        const Column* column = targetColumn(columns);
-        if (column && column->type != ColumnType::completed)
-            info(QStringLiteral("🔍 Using non-completed column: ") + column->name);
-        else if (column)
-            info(QStringLiteral("🔍 Using first column: ") + column->name);
-        const SwimLane lane = targetLane(lanesRead.value().value_or(QList<SwimLane>()));
-
-        // Rows in their stored order (newest first) so every load places them alike.
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rowHasPosition[i]) continue;
-            const PlainTextTaskRow* row = &rows[i];
-            const QString& id = row->id;
-            if (perTask) {
-                record(perTaskRecord, QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row->name));
-                record(perTaskRecord, QStringLiteral("🔍 Task without position %1 has creation date: %2")
-                               .arg(id, isoDateText(row->creationDate)));
-                record(perTaskRecord, QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row->creationDate, now)));
-            }
-            result.append(std::make_shared<PlainTextWorkItem>(
-                id, row->name, row->note, row->dueDate, row->completionDate, row->creationDate,
-                row->modificationDate ? row->modificationDate : OptionalDate(now), row->isFlagged, row->project,
-                row->tag, row->isComplete, false, std::nullopt, row->deferDate, std::nullopt, row->hashtags,
-                row->originalText ? row->originalText : OptionalText(checkbox(row->isComplete) + row->name)));
-            if (!column) continue;
-            if (perTask)
-                record(perTaskRecord, QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(column->id)));
-            const auto cell = persistence.positionService().loadPositions(column->id, lane.id);
-            if (cell.failed()) {
-                warning(QStringLiteral("Could not read the cell for task ") + id + QStringLiteral("; its position waits for the next load"));
-                continue;
-            }
-            persistence.positionService().saveTaskPosition(id, column->id, cell.value().size(), lane.id);
-        }
-    }
+    if (!match.withoutPosition.isEmpty()) appendTasksWithoutPosition(tables.rows, match, result);
 
     info(QStringLiteral("Created total of %1 plain text tasks from persistence data").arg(result.size()));
     m_loadedTasks = result;
     info(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - %1 for %2 tasks")
              .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6), logging::argText(result.size())));
+    return handOver(result, tables);
+}
+
+void PlainTextTaskManager::logRowsRead(const QList<PlainTextTaskRow>& rows) {
+    info(QStringLiteral("💾 Loaded %1 tasks from SQLite database").arg(rows.size()));
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, rows.size()); ++i) {
+        info(QStringLiteral("💾 Task[%1]: ID=%2, Name='%3'").arg(logging::argText(i), logging::argText(rows[i].id),
+                                                                rows[i].name));
+    }
+}
+
+PlainTextTaskManager::PlaceMatch PlainTextTaskManager::matchRowsToPlaces(const StoredTables& tables) {
+    const QList<PlainTextTaskRow>& rows = tables.rows;
+    const QList<const PersistentTaskPosition*>& places = tables.places;
+    PlaceMatch match;
+    match.rowOfPosition = QList<qsizetype>(places.size(), -1);
+    // Each slice writes only the one place each of its rows matched, and
+    // lists its rows without a place.
+    std::vector<QList<qsizetype>> withoutPositionIn(std::size_t(sliceCount(rows.size(), matchesPerSlice)));
+    qsizetype* const rowAt = match.rowOfPosition.data();
+    const QHash<QString, qsizetype>& index = tables.placeIndex;
+    inSlices(rows.size(), matchesPerSlice, [&](qsizetype begin, qsizetype end, qsizetype slice) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const qsizetype at = index.value(rows.at(i).id, -1);
+            if (at >= 0) {
+                rowAt[at] = i;
+            } else {
+                withoutPositionIn[std::size_t(slice)].append(i);
+            }
+        }
+    });
+    for (const QList<qsizetype>& slice : withoutPositionIn) match.withoutPosition.append(slice);
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        if (match.rowOfPosition[i] < 0) match.orphaned.append(places[i]->id);
+    }
+    return match;
+}
+
+void PlainTextTaskManager::logMismatches(const StoredTables& tables, const PlaceMatch& match) {
+    const auto firstIds = [](const auto& list, const auto& idOf) {
+        QStringList ids;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, list.size()); ++i) ids.append(idOf(list[i]));
+        return ids;
+    };
+    info(QStringLiteral("🔍 First few position IDs: ") +
+         listText(firstIds(tables.places, [](const PersistentTaskPosition* p) { return p->id; })));
+    info(QStringLiteral("💾 First few task IDs from SQLite: ") +
+         listText(firstIds(tables.rows, [](const PlainTextTaskRow& r) { return r.id; })));
+
+    if (!match.orphaned.isEmpty()) {
+        warning(QStringLiteral("🚨 Found %1 positions without task data in SQLite").arg(match.orphaned.size()));
+        for (const QString& id : match.orphaned.mid(0, 5)) warning(QStringLiteral("  - Orphaned position ID: ") + id);
+    }
+    if (!match.withoutPosition.isEmpty()) {
+        warning(QStringLiteral("⚠️ Found %1 tasks in SQLite without positions!").arg(match.withoutPosition.size()));
+        for (const qsizetype row : match.withoutPosition.mid(0, 5))
+            warning(QStringLiteral("⚠️ Task without position: ") + tables.rows[row].id + QStringLiteral(" - ") +
+                    tables.rows[row].name);
+    }
+}
+
+QList<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskManager::buildPlacedTasks(const StoredTables& tables,
+                                                                                 const PlaceMatch& match,
+                                                                                 bool keepUnchanged,
+                                                                                 const std::source_location& site) {
+    const QList<const PersistentTaskPosition*>& places = tables.places;
+    const bool perTask = logging::isLogged(perTaskRecord);
+    // The records of a large load are written by a helper thread while the
+    // tasks are built here: they read only the tables, and they come out in
+    // the same order. A task's construction logs only at debug level; when
+    // that is written, or for a small load, each task's records come just
+    // before it is made, as the lines then interleave.
+    const bool recordsAlongside =
+        perTask && !logging::isLogged(LogOperation::debug) && places.size() >= recordsAlongsideFrom;
+    const PreviousTasks previous(keepUnchanged ? m_loadedTasks : QList<std::shared_ptr<PlainTextWorkItem>>());
+    QList<std::shared_ptr<PlainTextWorkItem>> result;
+    result.reserve(places.size() + match.withoutPosition.size());
+    std::future<void> records;
+    if (recordsAlongside) {
+        records = std::async(std::launch::async, [&] { writeRecordsAlongside(tables, match, site); });
+    }
+    try {
+        const auto writeRecord = [&site](LogOperation operation, const QString& message) {
+            record(operation, message, LogCategory::general, site);
+        };
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            const PersistentTaskPosition& position = *places.at(i);
+            const PlainTextTaskRow* row = match.rowAt(tables.rows, i);
+            if (!recordsAlongside) placeRecords(position, row, perTask, writeRecord);
+            result.append(placedTask(position, row, previous.find(i, position.id)));
+        }
+    } catch (...) {
+        // The helper reads the tables the caller owns: it ends before they go.
+        if (records.valid()) records.wait();
+        throw;
+    }
+    // With every row placed nothing after this can fail, so the previous
+    // load's tasks are let go while the helper is still writing.
+    if (records.valid() && match.withoutPosition.isEmpty()) m_loadedTasks = result;
+    if (records.valid()) records.get();
+    return result;
+}
+
+void PlainTextTaskManager::writeRecordsAlongside(const StoredTables& tables, const PlaceMatch& match,
+                                                 const std::source_location& site) {
+    // Put together in slices at once on threads of their own; this thread
+    // writes each slice once it is ready, in turn, so the log receives them
+    // in order.
+    const qsizetype count = tables.places.size();
+    const qsizetype slices = std::clamp<qsizetype>(count / recordsPerSlice, 1, maxRecordSlices);
+    const auto sliceStart = [&](qsizetype slice) { return count * slice / slices; };
+    std::vector<logging::HeldRecords> held(static_cast<std::size_t>(slices));
+    std::vector<std::future<void>> preparing;
+    // Futures of std::async wait in their destructors: no slice outlives the tables it reads.
+    for (qsizetype slice = 0; slice < slices; ++slice) {
+        preparing.push_back(std::async(std::launch::async, [&, slice] {
+            logging::HeldRecords& into = held[std::size_t(slice)];
+            const auto holdRecord = [&into, &site](LogOperation operation, const QString& message) {
+                hold(into, operation, message, LogCategory::general, site);
+            };
+            for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i)
+                placeRecords(*tables.places.at(i), match.rowAt(tables.rows, i), true, holdRecord);
+        }));
+    }
+    for (qsizetype slice = 0; slice < slices; ++slice) {
+        preparing[std::size_t(slice)].get();
+        held[std::size_t(slice)].write();
+    }
+}
+
+void PlainTextTaskManager::appendTasksWithoutPosition(const QList<PlainTextTaskRow>& rows, const PlaceMatch& match,
+                                                      QList<std::shared_ptr<PlainTextWorkItem>>& result) {
+    PersistenceManager& persistence = PersistenceManager::shared();
+    info(QStringLiteral("🔍 Creating tasks for %1 items from metadata without positions")
+             .arg(match.withoutPosition.size()));
+    const auto columnsRead = persistence.loadBoardConfiguration();
+    const auto lanesRead = persistence.loadSwimLaneConfiguration();
+    if (columnsRead.failed() || lanesRead.failed()) {
+        error(QStringLiteral("Could not read the board configuration; keeping the board as it is"));
+        throw loadFailure(QStringLiteral("the board configuration"));
+    }
+    const QList<Column> columns = columnsRead.value().value_or(QList<Column>());
+    const Column* column = targetColumn(columns);
+    if (column && column->type != ColumnType::completed)
+        info(QStringLiteral("🔍 Using non-completed column: ") + column->name);
+    else if (column)
+        info(QStringLiteral("🔍 Using first column: ") + column->name);
+    const SwimLane lane = targetLane(lanesRead.value().value_or(QList<SwimLane>()));
+
+    const bool perTask = logging::isLogged(perTaskRecord);
+    const QDateTime now = Clock::shared().now();
+    // Rows in their stored order (newest first) so every load places them alike.
+    for (const qsizetype i : match.withoutPosition) {
+        const PlainTextTaskRow& row = rows[i];
+        const QString& id = row.id;
+        if (perTask) {
+            record(perTaskRecord, QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row.name));
+            record(perTaskRecord, QStringLiteral("🔍 Task without position %1 has creation date: %2")
+                                      .arg(id, isoDateText(row.creationDate)));
+            record(perTaskRecord, QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row.creationDate, now)));
+        }
+        result.append(std::make_shared<PlainTextWorkItem>(
+            id, row.name, row.note, row.dueDate, row.completionDate, row.creationDate,
+            row.modificationDate ? row.modificationDate : OptionalDate(now), row.isFlagged, row.project, row.tag,
+            row.isComplete, false, std::nullopt, row.deferDate, std::nullopt, row.hashtags,
+            row.originalText ? row.originalText : OptionalText(checkbox(row.isComplete) + row.name)));
+        if (!column) continue;
+        if (perTask)
+            record(perTaskRecord,
+                   QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(column->id)));
+        const auto cell = persistence.positionService().loadPositions(column->id, lane.id);
+        if (cell.failed()) {
+            warning(QStringLiteral("Could not read the cell for task ") + id +
+                    QStringLiteral("; its position waits for the next load"));
+            continue;
+        }
+        persistence.positionService().saveTaskPosition(id, column->id, cell.value().size(), lane.id);
+    }
+}
+
+WorkItemList PlainTextTaskManager::handOver(const QList<std::shared_ptr<PlainTextWorkItem>>& tasks,
+                                            StoredTables& tables) {
     WorkItemList items;
-    items.reserve(result.size());
-    for (const auto& task : result) items.append(task);
+    items.reserve(tasks.size());
+    for (const auto& task : tasks) items.append(task);
     // Freeing the tables read takes milliseconds at a large board: they go
     // on the thread pool. Their projects and tags are objects of this thread
     // and are let go here.

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <source_location>
 
 class PersistenceManager;
 
@@ -80,10 +81,7 @@ private:
         bool indexed = false;
     };
     static void indexPlaces(StoredTables& tables);
-    // The records a load writes for every task it builds. They are built
-    // only when their level is logged: at a large board they cost more than
-    // the rest of the load.
-    static constexpr LogOperation perTaskRecord = LogOperation::info;
+    struct PlaceMatch;
 
     // Reads both tables at once into `into`: the positions beside the
     // executor, which reads the rows; the places are indexed as soon as the
@@ -95,6 +93,23 @@ private:
     // tables given are taken). With `keepUnchanged`, a previous task that
     // holds what a new build would is handed back as it is.
     WorkItemList load(StoredTables* stored, bool keepUnchanged);
+    // The steps of a load, in order. The per-task records are written at
+    // `site`, the load's own place in the code.
+    static void logRowsRead(const QList<PlainTextTaskRow>& rows);
+    static PlaceMatch matchRowsToPlaces(const StoredTables& tables);
+    static void logMismatches(const StoredTables& tables, const PlaceMatch& match);
+    // One task for every place, in place order, each place's records with it.
+    QList<std::shared_ptr<PlainTextWorkItem>> buildPlacedTasks(const StoredTables& tables, const PlaceMatch& match,
+                                                               bool keepUnchanged, const std::source_location& site);
+    // The per-task records of a large load, written on a helper thread.
+    static void writeRecordsAlongside(const StoredTables& tables, const PlaceMatch& match,
+                                      const std::source_location& site);
+    // One task for every row without a place, each given a place at the end
+    // of the target cell; throws when the board's columns cannot be read.
+    static void appendTasksWithoutPosition(const QList<PlainTextTaskRow>& rows, const PlaceMatch& match,
+                                           QList<std::shared_ptr<PlainTextWorkItem>>& result);
+    // The tasks as the caller takes them; the tables go to be freed.
+    static WorkItemList handOver(const QList<std::shared_ptr<PlainTextWorkItem>>& tasks, StoredTables& tables);
     std::shared_ptr<PlainTextWorkItem> cachedTask(const QString& taskID) const;
     QFuture<bool> change(const QString& taskID, const std::function<void(PlainTextWorkItem&)>& apply);
 
