@@ -37,6 +37,102 @@
 #include <optional>
 #include <vector>
 
+namespace {
+
+// The board's map walked in its own order: for each entry, the index of its
+// task in the list the map was built from, and the address of its key's
+// text, by which a later walk knows the map still has that layout.
+struct MapOrder {
+    std::vector<qsizetype> index;
+    std::vector<const QChar*> key;
+};
+
+// What the database thread reads for a run.
+struct SavedRecords {
+    DbResult<QList<PersistentTaskPosition>> positions;
+    DbResult<QStringList> blockedTaskIds;
+    DbResult<QHash<QString, QString>> blockReasons;
+    // The rows indexed where they were read, off the main thread; the
+    // column types are added on the main thread.
+    LookupMaps lookupMaps;
+    // Step 4, done there too when the run took the tasks' keys. Held by
+    // pointer: the result is copied out of its future, and the places must
+    // not stay shared with that copy while the main thread changes them.
+    struct Placed {
+        TaskPlacement placement;
+        TaskPlacementResult result;
+        bool sorted = false;
+    };
+    std::shared_ptr<Placed> placed;
+};
+
+// The database thread's part of a run: the stored rows, blocks and reasons,
+// the rows indexed and, given the tasks' keys, step 4 (and 9 when step 4
+// places every task).
+SavedRecords readSavedRecords(PersistenceManager& persistence, const QList<WorkItemPtr>& keyedTasks,
+                              const QList<TaskPlacement::TaskKey>& keys, const QList<Column>& columns,
+                              const QList<SwimLane>& lanes) {
+    SavedRecords records;
+    records.positions = persistence.positionService().loadAllPositions();
+    records.blockedTaskIds = persistence.blockService().loadBlockedTaskIds();
+    records.blockReasons = persistence.blockService().loadBlockReasons();
+    if (!records.positions.ok()) return records;
+    records.lookupMaps = TaskPlacement::prepareLookupMaps(records.positions.value(), {});
+    if (keys.isEmpty()) return records;
+    TaskPlacement placement(columns, lanes);
+    TaskPlacementResult result = placement.placeSavedTasks(keyedTasks, keys, records.lookupMaps);
+    // Every task placed from its row leaves steps 5 to 7 nothing to place,
+    // so the cells are ordered here too.
+    const bool sorted = result.unplacedTasks.isEmpty();
+    if (sorted) placement.sortTasksWithinColumns();
+    records.placed = std::make_shared<SavedRecords::Placed>(
+        SavedRecords::Placed{std::move(placement), std::move(result), sorted});
+    return records;
+}
+
+}  // namespace
+
+namespace {
+
+// The board's map as step 3 makes it from the given list.
+struct GivenMap {
+    BoardState::TaskMap map;
+    std::shared_ptr<const MapOrder> mapOrder;  // of `map`, when known
+    bool gaps = false;      // the list held null tasks
+    bool repeated = false;  // the list held an id more than once
+
+    // Builds the map from `tasks`, and their keys when `keyed`.
+    void build(const QList<WorkItemPtr>& tasks, bool keyed, QList<TaskPlacement::TaskKey>& keys) {
+        map.reserve(tasks.size());
+        if (keyed) keys.reserve(tasks.size());
+        // Two passes: the first reads the tasks in order and takes their ids
+        // and pointers, the second moves those into the map. Taking a
+        // reference is an atomic step that waits for its memory; kept out of
+        // the inserts, the look-ups of a large map (beyond the core's cache)
+        // overlap instead of waiting one by one.
+        std::vector<std::pair<QString, WorkItemPtr>> entries;
+        entries.reserve(tasks.size());
+        for (const WorkItemPtr& task : tasks) {
+            if (!task) {
+                gaps = true;
+                continue;
+            }
+            QString id = task->id();
+            if (keyed) keys.append({id, task->isComplete()});
+            entries.emplace_back(std::move(id), task);
+        }
+        for (auto& [id, task] : entries) {
+            // One look-up per task: a repeated id keeps its last task and
+            // leaves the map no larger.
+            const qsizetype held = map.size();
+            map.emplace(std::move(id), std::move(task));
+            if (map.size() == held) repeated = true;
+        }
+    }
+};
+
+}  // namespace
+
 // What one run carries from step to step.
 struct BoardState::OrganizeRun {
     qsizetype givenCount = 0;
@@ -94,19 +190,54 @@ struct BoardState::OrganizeRun {
         return true;
     }
     bool sparesAny() const { return !failedSources.isEmpty() || !sparedIds.isEmpty() || loadedSources; }
+
+    // A repeated id keeps its first place in the order; the list of tasks
+    // then no longer matches the map and is rebuilt later.
+    void keepFirstPlaceOfRepeatedIds() {
+        QSet<QString> listed;
+        for (const WorkItemPtr& task : std::as_const(givenTasks)) {
+            const QString id = task->id();
+            if (listed.contains(id)) continue;
+            listed.insert(id);
+            order.append(id);
+        }
+        givenTasks.clear();
+        keys.clear();
+    }
+
+    // The steps of organizeTasks() on `board`: 3 makes the given tasks the
+    // board's and answers what the next run may reuse of them (null when
+    // nothing); 5 starts the database reads, which hand over to
+    // continueOrganizeTasks().
+    std::shared_ptr<const TasksLastGiven> replaceTasks(BoardState& board, const QList<WorkItemPtr>& tasks);
+    void keepSameTasks(const BoardState& board, const TasksLastGiven& last, bool keyed, GivenMap& given);
+    bool refillTaskMap(BoardState& board, const std::shared_ptr<const TasksLastGiven>& last, GivenMap& given);
+    void keepCardsOfFailedSources(const BoardState& board, TaskMap& map, bool keyed);
+    static void startReads(BoardState& board, const std::shared_ptr<OrganizeRun>& run);
+
+    // Takes what the database thread read; false when any read failed.
+    bool takeSavedRecords(QFuture<SavedRecords>& read) {
+        SavedRecords records;
+        try {
+            records = read.result();
+        } catch (...) {
+            return false;
+        }
+        if (records.positions.failed() || records.blockedTaskIds.failed() || records.blockReasons.failed())
+            return false;
+        allSavedPositions = std::move(records.positions).value();
+        blockedTaskIds = std::move(records.blockedTaskIds).value();
+        blockReasons = std::move(records.blockReasons).value();
+        lookupMaps = std::move(records.lookupMaps);
+        if (records.placed) {
+            savedPlacement = std::move(records.placed->placement);
+            savedResult = std::move(records.placed->result);
+            savedPlacementSorted = records.placed->sorted;
+            records.placed.reset();
+        }
+        return true;
+    }
 };
-
-namespace {
-
-// The board's map walked in its own order: for each entry, the index of its
-// task in the list the map was built from, and the address of its key's
-// text, by which a later walk knows the map still has that layout.
-struct MapOrder {
-    std::vector<qsizetype> index;
-    std::vector<const QChar*> key;
-};
-
-}  // namespace
 
 struct BoardState::TasksLastGiven {
     QList<WorkItemPtr> tasks;  // without gaps or repeated ids
@@ -116,25 +247,8 @@ struct BoardState::TasksLastGiven {
     std::shared_ptr<const MapOrder> mapOrder;
 };
 
-namespace {
 
-struct SavedRecords {
-    DbResult<QList<PersistentTaskPosition>> positions;
-    DbResult<QStringList> blockedTaskIds;
-    DbResult<QHash<QString, QString>> blockReasons;
-    // The rows indexed where they were read, off the main thread; the
-    // column types are added on the main thread.
-    LookupMaps lookupMaps;
-    // Step 4, done there too when the run took the tasks' keys. Held by
-    // pointer: the result is copied out of its future, and the places must
-    // not stay shared with that copy while the main thread changes them.
-    struct Placed {
-        TaskPlacement placement;
-        TaskPlacementResult result;
-        bool sorted = false;
-    };
-    std::shared_ptr<Placed> placed;
-};
+namespace {
 
 BoardState::FolderFetcher& folderFetcher() {
     static BoardState::FolderFetcher fetcher;
@@ -304,6 +418,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
 void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                                const QList<const TaskManagerProtocol*>& failedSources,
                                const QSet<QString>& sparedIds, const LoadedSources& loadedSources) {
+    // 1: one run at a time; a source reset first ends.
     if (m_isOrganizing) {
         info(QStringLiteral("SKIPPING ORGANIZE TASKS: Organization already in progress"));
         return;
@@ -315,193 +430,134 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         };
         return;
     }
-    m_isOrganizing = true;
+    m_isOrganizing = true;  // 2
 
     auto run = std::make_shared<OrganizeRun>();
-    qint64 ns = 0;
     {
-        StageTimer timer(ns);
+        StageTimer timer(run->mainThreadNs);
         run->givenCount = tasks.size();
         run->failedSources = failedSources;
         run->sparedIds = sparedIds;
         run->loadedSources = loadedSources;
         run->previousPositions = m_taskPositions;
-
-        TaskMap map;
-        // The run's list is the given one, shared rather than copied; gaps
-        // are dropped and the cards of failed sources appended.
-        QList<WorkItemPtr>& list = run->givenTasks;
-        list = tasks;
-        bool repeated = false;
-        bool gaps = false;
-        // Step 4 reads only each task's id and completion; taken now, while
-        // the tasks are read anyway, it runs beside the database reads. Its
-        // per-task debug lines name the tasks, so not while they are written.
-        const bool keyed = !TaskPlacement::debugEnabled();
-        QList<TaskPlacement::TaskKey>& keys = run->keys;
-        // The very task objects, in the same order, that the board's map was
-        // built from, the map unchanged since (a re-placement, or a reload
-        // that hands the same tasks again): the map and the ids stand, and
-        // only the completions are read again. Compared by pointer, so this
-        // reads no task object.
-        const std::shared_ptr<const TasksLastGiven> last = m_tasksLastGiven;
-        const bool sameAsLast = last && failedSources.isEmpty() && sameObjects(tasks, last->tasks);
-        std::shared_ptr<const MapOrder> mapOrder;
-        // New objects for the very tasks last given, in the same order (the
-        // usual reload from the sources): the new map has exactly the keys of
-        // the board's map, so that map is given the new tasks in place,
-        // hashing nothing, instead of building a map whose inserts each wait
-        // on memory. Any difference falls back to building the map.
-        bool refilled = false;
-        if (!sameAsLast && keyed && last && failedSources.isEmpty() && last->keys.size() == tasks.size() &&
-            m_tasks.size() == tasks.size()) {
-            mapOrder = last->mapOrder ? last->mapOrder : mapOrderOf(m_tasks, last->tasks);
-            // Filled in place unless shared beyond the board: the search's
-            // "every id" result names the same ids, and an abandoned run
-            // builds the map again from the tasks it was built from.
-            const bool resultShared = m_resultIsAllIdsOf && m_resultIsAllIdsOf->isSharedWith(m_tasks);
-            if (resultShared) m_resultIsAllIdsOf.reset();
-            std::optional<QList<TaskPlacement::TaskKey>> refilledKeys;
-            if (mapOrder) refilledKeys = refillMap(m_tasks, *mapOrder, tasks, last->tasks, last->keys);
-            if (resultShared) m_resultIsAllIdsOf = m_tasks;
-            refilled = refilledKeys.has_value();
-            if (refilled) {
-                map = m_tasks;
-                keys = std::move(*refilledKeys);
-                run->previousGiven = last;
-            } else {
-                mapOrder.reset();
-            }
-        }
-        if (!refilled) run->previousTasks = m_tasks;
-        if (sameAsLast) {
-            mapOrder = last->mapOrder;
-            map = m_tasks;
-            if (keyed && last->keys.size() == tasks.size()) {
-                keys = last->keys;
-                for (qsizetype i = 0; i < tasks.size(); ++i)
-                    if (const bool complete = tasks.at(i)->isComplete(); keys.at(i).complete != complete)
-                        keys[i].complete = complete;
-            } else if (keyed) {
-                keys.reserve(tasks.size());
-                for (const WorkItemPtr& task : tasks) keys.append({task->id(), task->isComplete()});
-            }
-        } else if (!refilled) {
-            map.reserve(tasks.size());
-            if (keyed) keys.reserve(tasks.size());
-            // Two passes: the first reads the tasks in order and takes their ids
-            // and pointers, the second moves those into the map. Taking a
-            // reference is an atomic step that waits for its memory; kept out of
-            // the inserts, the look-ups of a large map (beyond the core's cache)
-            // overlap instead of waiting one by one.
-            std::vector<std::pair<QString, WorkItemPtr>> entries;
-            entries.reserve(tasks.size());
-            for (const WorkItemPtr& task : tasks) {
-                if (!task) {
-                    gaps = true;
-                    continue;
-                }
-                QString id = task->id();
-                if (keyed) keys.append({id, task->isComplete()});
-                entries.emplace_back(std::move(id), task);
-            }
-            for (auto& [id, task] : entries) {
-                // One look-up per task: a repeated id keeps its last task and
-                // leaves the map no larger.
-                const qsizetype held = map.size();
-                map.emplace(std::move(id), std::move(task));
-                if (map.size() == held) repeated = true;
-            }
-            entries = {};
-        }
-        // The cards of a source that failed to load stay on the board, as
-        // they were, until the source answers again.
-        if (!failedSources.isEmpty()) {
-            for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
-                if (map.contains(it.key()) || !run->claimedByFailedSource(it.key())) continue;
-                map.insert(it.key(), it.value());
-                list.append(it.value());
-                if (keyed) keys.append({it.value()->id(), it.value()->isComplete()});
-            }
-        }
-        if (gaps) list.removeIf([](const WorkItemPtr& task) { return !task; });
-        // A repeated id keeps its first place in the order; the list of
-        // tasks then no longer matches the map and is rebuilt later.
-        if (repeated) {
-            QSet<QString> listed;
-            for (const WorkItemPtr& task : std::as_const(list)) {
-                const QString id = task->id();
-                if (listed.contains(id)) continue;
-                listed.insert(id);
-                run->order.append(id);
-            }
-            list.clear();
-            keys.clear();
-        }
-        run->givenMap = map;
-        setTasks(map);
-        setTaskPositions({});
-        if (!gaps && !repeated && failedSources.isEmpty())
-            m_tasksLastGiven = std::make_shared<const TasksLastGiven>(TasksLastGiven{tasks, keys, std::move(mapOrder)});
+        std::shared_ptr<const TasksLastGiven> given = run->replaceTasks(*this, tasks);  // 3
+        setTaskPositions({});                                                           // 4
+        if (given) m_tasksLastGiven = std::move(given);
     }
-    run->mainThreadNs += ns;
+    OrganizeRun::startReads(*this, run);  // 5
+}
 
+std::shared_ptr<const BoardState::TasksLastGiven> BoardState::OrganizeRun::replaceTasks(
+    BoardState& board, const QList<WorkItemPtr>& newTasks) {
+    // The run's list is the given one, shared rather than copied; gaps
+    // are dropped and the cards of failed sources appended.
+    givenTasks = newTasks;
+    // Step 4 reads only each task's id and completion; taken now, while
+    // the tasks are read anyway, it runs beside the database reads. Its
+    // per-task debug lines name the tasks, so not while they are written.
+    const bool keyed = !TaskPlacement::debugEnabled();
+    GivenMap given;
+    const std::shared_ptr<const TasksLastGiven> last = board.m_tasksLastGiven;
+    // The very task objects, in the same order, that the board's map was
+    // built from, the map unchanged since (a re-placement, or a reload
+    // that hands the same tasks again): the map and the ids stand, and
+    // only the completions are read again. Compared by pointer, so this
+    // reads no task object.
+    const bool sameAsLast = last && failedSources.isEmpty() && sameObjects(newTasks, last->tasks);
+    if (sameAsLast) {
+        previousTasks = board.m_tasks;
+        keepSameTasks(board, *last, keyed, given);
+    } else if (!(keyed && last && failedSources.isEmpty() && refillTaskMap(board, last, given))) {
+        previousTasks = board.m_tasks;
+        given.build(newTasks, keyed, keys);
+    }
+    if (!failedSources.isEmpty()) keepCardsOfFailedSources(board, given.map, keyed);
+    if (given.gaps) givenTasks.removeIf([](const WorkItemPtr& task) { return !task; });
+    if (given.repeated) keepFirstPlaceOfRepeatedIds();
+    givenMap = given.map;
+    board.setTasks(given.map);
+    if (given.gaps || given.repeated || !failedSources.isEmpty()) return nullptr;
+    return std::make_shared<const TasksLastGiven>(TasksLastGiven{newTasks, keys, std::move(given.mapOrder)});
+}
+
+void BoardState::OrganizeRun::keepSameTasks(const BoardState& board, const TasksLastGiven& last, bool keyed,
+                                            GivenMap& given) {
+    given.mapOrder = last.mapOrder;
+    given.map = board.m_tasks;
+    if (!keyed) return;
+    if (last.keys.size() == givenTasks.size()) {
+        keys = last.keys;
+        for (qsizetype i = 0; i < givenTasks.size(); ++i)
+            if (const bool complete = givenTasks.at(i)->isComplete(); keys.at(i).complete != complete)
+                keys[i].complete = complete;
+    } else {
+        keys.reserve(givenTasks.size());
+        for (const WorkItemPtr& task : std::as_const(givenTasks)) keys.append({task->id(), task->isComplete()});
+    }
+}
+
+bool BoardState::OrganizeRun::refillTaskMap(BoardState& board, const std::shared_ptr<const TasksLastGiven>& last,
+                                            GivenMap& given) {
+    // New objects for the very tasks last given, in the same order (the
+    // usual reload from the sources): the new map has exactly the keys of
+    // the board's map, so that map is given the new tasks in place,
+    // hashing nothing, instead of building a map whose inserts each wait
+    // on memory. Any difference falls back to building the map.
+    const qsizetype count = givenTasks.size();
+    if (last->keys.size() != count || board.m_tasks.size() != count) return false;
+    std::shared_ptr<const MapOrder> mapOrder =
+        last->mapOrder ? last->mapOrder : mapOrderOf(board.m_tasks, last->tasks);
+    if (!mapOrder) return false;
+    // Filled in place unless shared beyond the board: the search's
+    // "every id" result names the same ids, and an abandoned run
+    // builds the map again from the tasks it was built from.
+    const bool resultShared = board.m_resultIsAllIdsOf && board.m_resultIsAllIdsOf->isSharedWith(board.m_tasks);
+    if (resultShared) board.m_resultIsAllIdsOf.reset();
+    std::optional<QList<TaskPlacement::TaskKey>> refilled =
+        refillMap(board.m_tasks, *mapOrder, givenTasks, last->tasks, last->keys);
+    if (resultShared) board.m_resultIsAllIdsOf = board.m_tasks;
+    if (!refilled) return false;
+    given.map = board.m_tasks;
+    given.mapOrder = std::move(mapOrder);
+    keys = std::move(*refilled);
+    previousGiven = last;
+    return true;
+}
+
+void BoardState::OrganizeRun::keepCardsOfFailedSources(const BoardState& board, TaskMap& map, bool keyed) {
+    // The cards of a source that failed to load stay on the board, as
+    // they were, until the source answers again.
+    for (auto it = board.m_tasks.cbegin(); it != board.m_tasks.cend(); ++it) {
+        if (map.contains(it.key()) || !claimedByFailedSource(it.key())) continue;
+        map.insert(it.key(), it.value());
+        givenTasks.append(it.value());
+        if (keyed) keys.append({it.value()->id(), it.value()->isComplete()});
+    }
+}
+
+void BoardState::OrganizeRun::startReads(BoardState& board, const std::shared_ptr<OrganizeRun>& run) {
     PersistenceManager* persistence = &PersistenceManager::shared();
     // Step 4 needs the stored rows and nothing of the main thread but the
     // keys, the tasks' pointers and the board's columns and lanes, all taken
     // now; done beside the reads, it spares the main thread a look-up and a
     // write per task. The main thread checks that all still hold.
     QList<WorkItemPtr> keyedTasks;
-    QList<TaskPlacement::TaskKey> keys;
+    QList<TaskPlacement::TaskKey> taskKeys;
     if (!run->keys.isEmpty() && run->keys.size() == run->givenTasks.size()) {
         keyedTasks = run->givenTasks;
-        keys = run->keys;
+        taskKeys = run->keys;
     }
-    QFuture<SavedRecords> reading =
-        persistence->dbQueue().async([persistence, keyedTasks, keys, columns = columns(), lanes = swimLanes()] {
-            SavedRecords records;
-            records.positions = persistence->positionService().loadAllPositions();
-            records.blockedTaskIds = persistence->blockService().loadBlockedTaskIds();
-            records.blockReasons = persistence->blockService().loadBlockReasons();
-            if (records.positions.ok()) {
-                records.lookupMaps = TaskPlacement::prepareLookupMaps(records.positions.value(), {});
-                if (!keys.isEmpty()) {
-                    TaskPlacement placement(columns, lanes);
-                    TaskPlacementResult result = placement.placeSavedTasks(keyedTasks, keys, records.lookupMaps);
-                    // Every task placed from its row leaves steps 5 to 7
-                    // nothing to place, so the cells are ordered here too.
-                    const bool sorted = result.unplacedTasks.isEmpty();
-                    if (sorted) placement.sortTasksWithinColumns();
-                    records.placed = std::make_shared<SavedRecords::Placed>(
-                        SavedRecords::Placed{std::move(placement), std::move(result), sorted});
-                }
-            }
-            return records;
+    QFuture<SavedRecords> reading = persistence->dbQueue().async(
+        [persistence, keyedTasks, taskKeys, columns = board.columns(), lanes = board.swimLanes()] {
+            return readSavedRecords(*persistence, keyedTasks, taskKeys, columns, lanes);
         });
-    thenIn(reading, this, [this, run](QFuture<SavedRecords> read) {
-        SavedRecords records;
-        try {
-            records = read.result();
-        } catch (...) {
-            abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
+    thenIn(reading, &board, [board = &board, run](QFuture<SavedRecords> read) {
+        if (!run->takeSavedRecords(read)) {
+            board->abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
             return;
-        }
-        if (records.positions.failed() || records.blockedTaskIds.failed() || records.blockReasons.failed()) {
-            abandonOrganizeRun(run, QStringLiteral("the board database could not be read"));
-            return;
-        }
-        run->allSavedPositions = std::move(records.positions).value();
-        run->blockedTaskIds = std::move(records.blockedTaskIds).value();
-        run->blockReasons = std::move(records.blockReasons).value();
-        run->lookupMaps = std::move(records.lookupMaps);
-        if (records.placed) {
-            run->savedPlacement = std::move(records.placed->placement);
-            run->savedResult = std::move(records.placed->result);
-            run->savedPlacementSorted = records.placed->sorted;
-            records.placed.reset();
         }
         debug(QStringLiteral("Starting main task organization with loaded data"));
-        continueOrganizeTasks(run);
+        board->continueOrganizeTasks(run);
     });
 }
 

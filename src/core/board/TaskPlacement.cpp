@@ -465,72 +465,77 @@ bool TaskPlacement::isProperlyGapped(const QList<qint64>& sortedPositions) {
     return true;
 }
 
+namespace {
+
+// Equal numbers have no order of their own; the id keeps it the same every run.
+const auto entryLess = [](const auto& a, const auto& b) {
+    return a.position != b.position ? a.position < b.position : *a.id < *b.id;
+};
+
+}  // namespace
+
 void TaskPlacement::sortTasksWithinColumns() {
     BoardState::debug(QStringLiteral("Verifying and maintaining gapped positions within columns..."));
+    m_cells.reset();
+    FiledCells cells = fileCardsIntoCells();
+    const QSet<CellKey> sorted = renumberCells(cells);
+    if (m_placedTracked) moveIntoCellLists(cells, sorted);
+}
 
+TaskPlacement::FiledCells TaskPlacement::fileCardsIntoCells() const {
     // Every card filed once under its cell, instead of filtering all cards
     // per cell; the ids are pointed at, not copied. With every card tracked
     // they are filed from the list of placed cards (completed columns too, for
     // the board's cells), else from the map.
-    struct Entry {
-        qint64 position;
-        const QString* id;
-        qsizetype card;  // index into m_placed, or -1
+    FiledCells cells;
+    // A board has a few columns and lanes: the cards are filed in a grid
+    // of them first, found by comparing ids, rather than hashing the two
+    // ids of every card. A cell outside the board is filed by hash.
+    const qsizetype laneCount = m_lanes.size();
+    QList<QList<CellEntry>> grid(m_columns.size() * laneCount);
+    const auto indexOf = [](const auto& list, const QUuid& id) -> qsizetype {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.at(i).id == id) return i;
+        return -1;
     };
-    const bool tracked = m_placedTracked;
-    m_cells.reset();
-    QHash<CellKey, QList<Entry>> cells;
-    {
-        // A board has a few columns and lanes: the cards are filed in a grid
-        // of them first, found by comparing ids, rather than hashing the two
-        // ids of every card. A cell outside the board is filed by hash.
-        const qsizetype laneCount = m_lanes.size();
-        QList<QList<Entry>> grid(m_columns.size() * laneCount);
-        const auto indexOf = [](const auto& list, const QUuid& id) -> qsizetype {
-            for (qsizetype i = 0; i < list.size(); ++i)
-                if (list.at(i).id == id) return i;
-            return -1;
-        };
-        // The grid cell of the last card: neighbours often share one.
-        CellKey lastKey;
-        QList<Entry>* last = nullptr;
-        const auto file = [&](const QUuid& columnId, const QUuid& laneId, const Entry& entry) {
-            if (last && lastKey.first == columnId && lastKey.second == laneId) {
-                last->append(entry);
-                return;
-            }
-            const qsizetype c = indexOf(m_columns, columnId);
-            const qsizetype l = indexOf(m_lanes, laneId);
-            if (c < 0 || l < 0) {
-                cells[{columnId, laneId}].append(entry);
-                return;
-            }
-            lastKey = {columnId, laneId};
-            last = &grid[c * laneCount + l];
+    // The grid cell of the last card: neighbours often share one.
+    CellKey lastKey;
+    QList<CellEntry>* last = nullptr;
+    const auto file = [&](const QUuid& columnId, const QUuid& laneId, const CellEntry& entry) {
+        if (last && lastKey.first == columnId && lastKey.second == laneId) {
             last->append(entry);
-        };
-        if (tracked) {
-            for (qsizetype i = 0; i < m_placed.size(); ++i) {
-                const PlacedCard& card = m_placed.at(i);
-                file(card.columnId, card.laneId, {card.position, &card.id, i});
-            }
-        } else {
-            for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
-                const Column* column = columnById(it->columnId);
-                if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
-                file(it->columnId, it->swimLaneId, {it->position, &it.key(), -1});
-            }
+            return;
         }
-        for (qsizetype c = 0; c < m_columns.size(); ++c)
-            for (qsizetype l = 0; l < laneCount; ++l)
-                if (QList<Entry>& filed = grid[c * laneCount + l]; !filed.isEmpty())
-                    cells.insert({m_columns.at(c).id, m_lanes.at(l).id}, std::move(filed));
-    }
-    // Equal numbers have no order of their own; the id keeps it the same every run.
-    const auto entryLess = [](const Entry& a, const Entry& b) {
-        return a.position != b.position ? a.position < b.position : *a.id < *b.id;
+        const qsizetype c = indexOf(m_columns, columnId);
+        const qsizetype l = indexOf(m_lanes, laneId);
+        if (c < 0 || l < 0) {
+            cells[{columnId, laneId}].append(entry);
+            return;
+        }
+        lastKey = {columnId, laneId};
+        last = &grid[c * laneCount + l];
+        last->append(entry);
     };
+    if (m_placedTracked) {
+        for (qsizetype i = 0; i < m_placed.size(); ++i) {
+            const PlacedCard& card = m_placed.at(i);
+            file(card.columnId, card.laneId, {card.position, &card.id, i});
+        }
+    } else {
+        for (auto it = m_positions.cbegin(); it != m_positions.cend(); ++it) {
+            const Column* column = columnById(it->columnId);
+            if (!column || column->type == ColumnType::completed || !hasLane(it->swimLaneId)) continue;
+            file(it->columnId, it->swimLaneId, {it->position, &it.key(), -1});
+        }
+    }
+    for (qsizetype c = 0; c < m_columns.size(); ++c)
+        for (qsizetype l = 0; l < laneCount; ++l)
+            if (QList<CellEntry>& filed = grid[c * laneCount + l]; !filed.isEmpty())
+                cells.insert({m_columns.at(c).id, m_lanes.at(l).id}, std::move(filed));
+    return cells;
+}
 
+QSet<TaskPlacement::CellKey> TaskPlacement::renumberCells(FiledCells& cells) {
     QSet<QUuid> visitedColumns;
     QSet<CellKey> sorted;
     for (const Column& column : std::as_const(m_columns)) {
@@ -542,43 +547,48 @@ void TaskPlacement::sortTasksWithinColumns() {
             visitedLanes.insert(lane.id);
             const auto cell = cells.find({column.id, lane.id});
             if (cell == cells.end() || cell->isEmpty()) continue;
-            QList<Entry>& entries = *cell;
-            std::sort(entries.begin(), entries.end(), entryLess);
+            std::sort(cell->begin(), cell->end(), entryLess);
             sorted.insert(cell.key());
-            QList<qint64> numbers;
-            numbers.reserve(entries.size());
-            for (const Entry& entry : std::as_const(entries)) numbers.append(entry.position);
-            if (isProperlyGapped(numbers)) {
-                BoardState::debug(QStringLiteral("Positions already properly gapped in column '%1' and swimlane '%2'")
-                                      .arg(column.name, lane.name));
-                continue;
-            }
-            BoardState::debug(QStringLiteral("Reindexing %1 tasks in column '%2' and swimlane '%3' to maintain gaps")
-                                  .arg(logging::argText(entries.size()), column.name, lane.name));
-            // Copied first: the pointers into the map stay valid only while it is left alone.
-            QStringList ids;
-            ids.reserve(entries.size());
-            for (const Entry& entry : std::as_const(entries)) ids.append(*entry.id);
-            for (qsizetype i = 0; i < ids.size(); ++i) {
-                m_positions.insert(ids.at(i), {ids.at(i), column.id, lane.id, qint64(i) * gap});
-                if (entries.at(i).card >= 0) m_placed[entries.at(i).card].position = qint64(i) * gap;
-            }
-            if (m_cellMaxKnown) m_cellMax.insert({column.id, lane.id}, qint64(entries.size() - 1) * gap);
+            renumberCell(column, lane, *cell);
         }
     }
-    if (!tracked) return;
+    return sorted;
+}
 
+void TaskPlacement::renumberCell(const Column& column, const SwimLane& lane, const QList<CellEntry>& entries) {
+    QList<qint64> numbers;
+    numbers.reserve(entries.size());
+    for (const CellEntry& entry : entries) numbers.append(entry.position);
+    if (isProperlyGapped(numbers)) {
+        BoardState::debug(QStringLiteral("Positions already properly gapped in column '%1' and swimlane '%2'")
+                              .arg(column.name, lane.name));
+        return;
+    }
+    BoardState::debug(QStringLiteral("Reindexing %1 tasks in column '%2' and swimlane '%3' to maintain gaps")
+                          .arg(logging::argText(entries.size()), column.name, lane.name));
+    // Copied first: the pointers into the map stay valid only while it is left alone.
+    QStringList ids;
+    ids.reserve(entries.size());
+    for (const CellEntry& entry : entries) ids.append(*entry.id);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        m_positions.insert(ids.at(i), {ids.at(i), column.id, lane.id, qint64(i) * gap});
+        if (entries.at(i).card >= 0) m_placed[entries.at(i).card].position = qint64(i) * gap;
+    }
+    if (m_cellMaxKnown) m_cellMax.insert({column.id, lane.id}, qint64(entries.size() - 1) * gap);
+}
+
+void TaskPlacement::moveIntoCellLists(FiledCells& cells, const QSet<CellKey>& sorted) {
     // The renumbered cells keep their order; the others are sorted now. The
     // ids and tasks are moved over, not copied: the cards are filed once.
     Cells filed;
     filed.reserve(cells.size());
     for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
-        QList<Entry>& entries = *cell;
+        QList<CellEntry>& entries = *cell;
         if (!sorted.contains(cell.key())) std::sort(entries.begin(), entries.end(), entryLess);
         Cell& out = filed[cell.key()];
         out.ids.reserve(entries.size());
         out.tasks.reserve(entries.size());
-        for (const Entry& entry : std::as_const(entries)) {
+        for (const CellEntry& entry : std::as_const(entries)) {
             PlacedCard& card = m_placed[entry.card];
             out.ids.append(std::move(card.id));
             out.tasks.append(std::move(card.task));

@@ -165,6 +165,21 @@ private:
         qint64 position = 0;
     };
 
+    // The steps of sortTasksWithinColumns: every card filed under its cell
+    // (its number, its id pointed at, its index in m_placed or -1); the
+    // cells of queue and active columns sorted and renumbered where their
+    // gaps fail (answers the cells sorted); the cards moved into m_cells.
+    struct CellEntry {
+        qint64 position;
+        const QString* id;
+        qsizetype card;
+    };
+    using FiledCells = QHash<CellKey, QList<CellEntry>>;
+    FiledCells fileCardsIntoCells() const;
+    QSet<CellKey> renumberCells(FiledCells& cells);
+    void renumberCell(const Column& column, const SwimLane& lane, const QList<CellEntry>& entries);
+    void moveIntoCellLists(FiledCells& cells, const QSet<CellKey>& sorted);
+
     template <typename Key>
     TaskPlacementResult placeSaved(const QList<WorkItemPtr>& tasks, Key keyOf, const LookupMaps& lookupMaps,
                                    bool listPlacedIds, bool verbose);
