@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace sheetchrome {
@@ -38,6 +39,15 @@ QHBoxLayout* headerRow(QDialog* dialog, const QString& title, QToolButton** clos
     row->addWidget(close);
     if (closeButton) *closeButton = close;
     return row;
+}
+
+void addKeys(QDialog* dialog, const std::function<void()>& mainAction) {
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), dialog);
+    QObject::connect(cancelKey, &QShortcut::activated, dialog, &QDialog::reject);
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* go = new QShortcut(QKeySequence(Qt::CTRL | key), dialog);
+        QObject::connect(go, &QShortcut::activated, dialog, mainAction);
+    }
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QDialog;
 class QHBoxLayout;
 class QLabel;
@@ -9,11 +11,14 @@ class QToolButton;
 class QWidget;
 
 // Parts the import and export sheets share: the header row with its title
-// and close button, captions in the secondary colour.
+// and close button, the keys that cancel or confirm, captions in the
+// secondary colour.
 namespace sheetchrome {
 
 // "Title .... (x)"; the button closes the dialog.
 QHBoxLayout* headerRow(QDialog* dialog, const QString& title, QToolButton** closeButton = nullptr);
+// Ctrl+Esc cancels the sheet; Ctrl+Return and Ctrl+Enter run its main action.
+void addKeys(QDialog* dialog, const std::function<void()>& mainAction);
 // A smaller caption in the palette's secondary text colour; plain text.
 QLabel* caption(const QString& text, QWidget* parent, bool small = false);
 

@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,6 +49,43 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
     layout->addLayout(sheetchrome::headerRow(this, QStringLiteral("Export Tasks"), &m_close));
 
     layout->addWidget(sheetchrome::caption(QStringLiteral("What to export:"), this));
+    layout->addWidget(buildScopeRow());
+    m_columnSection = pickerSection(QStringLiteral("Select column:"), QStringLiteral("Column"), &m_columnPicker);
+    layout->addWidget(m_columnSection);
+    m_laneSection = pickerSection(QStringLiteral("Select swimlane:"), QStringLiteral("Swimlane"), &m_lanePicker);
+    layout->addWidget(m_laneSection);
+
+    layout->addWidget(sheetchrome::caption(QStringLiteral("Export format:"), this));
+    layout->addWidget(buildFormatRow());
+    buildPreview(layout);
+    layout->addLayout(buildButtons());
+
+    sheetchrome::addKeys(this, [this] {
+        if (m_copy->isEnabled()) copyToClipboard();
+    });
+    connect(m_columnPicker, &QComboBox::activated, this, [this](int index) {
+        const QUuid id = m_columnPicker->itemData(index).toUuid();
+        if (m_columnId == id) return;
+        m_columnId = id;
+        generateExportPreview();
+    });
+    connect(m_lanePicker, &QComboBox::activated, this, [this](int index) {
+        const QUuid id = m_lanePicker->itemData(index).toUuid();
+        if (m_laneId == id) return;
+        m_laneId = id;
+        generateExportPreview();
+    });
+
+    m_sourceToken = NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::taskSourceAvailabilityChanged, this, [this](const Notification&) { onSourceAvailabilityChanged(); });
+
+    rebuildScopeButtons();
+    syncPickers();
+    m_formatButtons.value(int(m_format))->setChecked(true);
+    m_copy->setEnabled(false);
+}
+
+QWidget* TaskExportView::buildScopeRow() {
     m_scopeRow = new QWidget(this);
     auto* scopeLayout = new QGridLayout(m_scopeRow);
     scopeLayout->setContentsMargins(0, 0, 0, 0);
@@ -62,32 +98,24 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
         m_scopeGroup->addButton(button, int(scope));
         m_scopeButtons.insert(int(scope), button);
     }
-    layout->addWidget(m_scopeRow);
     connect(m_scopeGroup, &QButtonGroup::idClicked, this, [this](int id) { setExportScope(ExportScope(id)); });
+    return m_scopeRow;
+}
 
-    m_columnSection = new QWidget(this);
-    auto* columnLayout = new QHBoxLayout(m_columnSection);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->addWidget(sheetchrome::caption(QStringLiteral("Select column:"), m_columnSection));
-    m_columnPicker = new QComboBox(m_columnSection);
-    m_columnPicker->setAccessibleName(QStringLiteral("Column"));
-    m_columnPicker->setMinimumWidth(200);
-    columnLayout->addWidget(m_columnPicker);
-    columnLayout->addStretch(1);
-    layout->addWidget(m_columnSection);
+QWidget* TaskExportView::pickerSection(const QString& caption, const QString& accessibleName, QComboBox** picker) {
+    auto* section = new QWidget(this);
+    auto* row = new QHBoxLayout(section);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(sheetchrome::caption(caption, section));
+    *picker = new QComboBox(section);
+    (*picker)->setAccessibleName(accessibleName);
+    (*picker)->setMinimumWidth(200);
+    row->addWidget(*picker);
+    row->addStretch(1);
+    return section;
+}
 
-    m_laneSection = new QWidget(this);
-    auto* laneLayout = new QHBoxLayout(m_laneSection);
-    laneLayout->setContentsMargins(0, 0, 0, 0);
-    laneLayout->addWidget(sheetchrome::caption(QStringLiteral("Select swimlane:"), m_laneSection));
-    m_lanePicker = new QComboBox(m_laneSection);
-    m_lanePicker->setAccessibleName(QStringLiteral("Swimlane"));
-    m_lanePicker->setMinimumWidth(200);
-    laneLayout->addWidget(m_lanePicker);
-    laneLayout->addStretch(1);
-    layout->addWidget(m_laneSection);
-
-    layout->addWidget(sheetchrome::caption(QStringLiteral("Export format:"), this));
+QWidget* TaskExportView::buildFormatRow() {
     auto* formatRow = new QWidget(this);
     formatRow->setAccessibleName(QStringLiteral("Export Format"));
     formatRow->setStyleSheet(sheetchrome::segmentStyle());
@@ -101,9 +129,11 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
         m_formatButtons.insert(int(format), button);
         formatLayout->addWidget(button);
     }
-    layout->addWidget(formatRow);
     connect(m_formatGroup, &QButtonGroup::idClicked, this, [this](int id) { setExportFormat(ExportFormat(id)); });
+    return formatRow;
+}
 
+void TaskExportView::buildPreview(QVBoxLayout* layout) {
     auto* previewHeader = new QHBoxLayout;
     previewHeader->addWidget(sheetchrome::caption(QStringLiteral("Preview:"), this));
     previewHeader->addStretch(1);
@@ -130,7 +160,9 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
     m_error->setStyleSheet(sheetchrome::messageStyle(this));
     m_error->hide();
     layout->addWidget(m_error);
+}
 
+QHBoxLayout* TaskExportView::buildButtons() {
     auto* buttons = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setAutoDefault(false);
@@ -144,37 +176,7 @@ TaskExportView::TaskExportView(BoardState& board, QWidget* parent) : QDialog(par
     m_copy->setToolTip(QStringLiteral("Ctrl+Return"));
     connect(m_copy, &QPushButton::clicked, this, &TaskExportView::copyToClipboard);
     buttons->addWidget(m_copy);
-    layout->addLayout(buttons);
-
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this);
-    connect(cancelKey, &QShortcut::activated, this, &QDialog::reject);
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* copyKey = new QShortcut(QKeySequence(Qt::CTRL | key), this);
-        connect(copyKey, &QShortcut::activated, this, [this] {
-            if (m_copy->isEnabled()) copyToClipboard();
-        });
-    }
-
-    connect(m_columnPicker, &QComboBox::activated, this, [this](int index) {
-        const QUuid id = m_columnPicker->itemData(index).toUuid();
-        if (m_columnId == id) return;
-        m_columnId = id;
-        generateExportPreview();
-    });
-    connect(m_lanePicker, &QComboBox::activated, this, [this](int index) {
-        const QUuid id = m_lanePicker->itemData(index).toUuid();
-        if (m_laneId == id) return;
-        m_laneId = id;
-        generateExportPreview();
-    });
-
-    m_sourceToken = NotificationCenter::defaultCenter().addObserver(
-        NotificationNames::taskSourceAvailabilityChanged, this, [this](const Notification&) { onSourceAvailabilityChanged(); });
-
-    rebuildScopeButtons();
-    syncPickers();
-    m_formatButtons.value(int(m_format))->setChecked(true);
-    m_copy->setEnabled(false);
+    return buttons;
 }
 
 TaskExportView::~TaskExportView() { NotificationCenter::defaultCenter().removeObserver(m_sourceToken); }

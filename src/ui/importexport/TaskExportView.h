@@ -16,11 +16,12 @@
 class BoardState;
 class QButtonGroup;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
-
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 // The export sheet: the user picks which tasks (a scope) and how they are
@@ -65,6 +66,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The sheet's rows, built once by the constructor, top to bottom.
+    QWidget* buildScopeRow();
+    // A caption and a combo box on one row; the box goes to *picker.
+    QWidget* pickerSection(const QString& caption, const QString& accessibleName, QComboBox** picker);
+    QWidget* buildFormatRow();
+    // The "Preview:" row with Refresh, the preview text and the error line.
+    void buildPreview(QVBoxLayout* layout);
+    QHBoxLayout* buildButtons();
     QList<WorkItemPtr> getTasksForExport();
     void rebuildScopeButtons();
     void syncPickers();

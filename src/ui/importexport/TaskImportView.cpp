@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -147,8 +146,16 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     layout->addLayout(sheetchrome::headerRow(this, QStringLiteral("Import Tasks"), &m_close));
     m_pages = new QStackedWidget(this);
     layout->addWidget(m_pages, 1);
+    m_pages->addWidget(buildInputPage());
+    m_pages->addWidget(buildPreviewPage());
+    connectControls();
 
-    // ---- input page
+    fillPickers();
+    syncPreviewButton();
+    syncPasteButton();
+}
+
+QWidget* TaskImportView::buildInputPage() {
     auto* input = new QWidget(m_pages);
     auto* in = new QVBoxLayout(input);
     in->setContentsMargins(0, 0, 0, 0);
@@ -187,34 +194,66 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     m_inputMessage->setStyleSheet(sheetchrome::messageStyle(this));
     m_inputMessage->hide();
     in->addWidget(m_inputMessage);
+    in->addLayout(buildInputButtons(input));
+    return input;
+}
+
+QHBoxLayout* TaskImportView::buildInputButtons(QWidget* page) {
     auto* inButtons = new QHBoxLayout;
-    m_paste = new QPushButton(QStringLiteral("Paste from Clipboard"), input);
+    m_paste = new QPushButton(QStringLiteral("Paste from Clipboard"), page);
     m_paste->setAutoDefault(false);
     inButtons->addWidget(m_paste);
-    m_readingStatus = sheetchrome::caption(QStringLiteral("Reading the clipboard…"), input, true);
+    m_readingStatus = sheetchrome::caption(QStringLiteral("Reading the clipboard…"), page, true);
     m_readingStatus->setObjectName(QStringLiteral("readingStatus"));
     m_readingStatus->setAccessibleName(m_readingStatus->text());
     m_readingStatus->hide();
     inButtons->addWidget(m_readingStatus);
     inButtons->addStretch(1);
-    m_inputCancel = new QPushButton(QStringLiteral("Cancel"), input);
+    m_inputCancel = new QPushButton(QStringLiteral("Cancel"), page);
     m_inputCancel->setAutoDefault(false);
     m_inputCancel->setToolTip(QStringLiteral("Ctrl+Esc"));
     inButtons->addWidget(m_inputCancel);
-    m_previewButton = new QPushButton(QStringLiteral("Preview"), input);
+    m_previewButton = new QPushButton(QStringLiteral("Preview"), page);
     m_previewButton->setAutoDefault(false);
     m_previewButton->setToolTip(QStringLiteral("Ctrl+Return"));
     sheetchrome::makeProminent(m_previewButton);
     inButtons->addWidget(m_previewButton);
-    in->addLayout(inButtons);
-    m_pages->addWidget(input);
+    return inButtons;
+}
 
-    // ---- preview page
+QWidget* TaskImportView::buildPreviewPage() {
     auto* preview = new QWidget(m_pages);
     auto* pv = new QVBoxLayout(preview);
     pv->setContentsMargins(0, 0, 0, 0);
     pv->setSpacing(8);
-    auto* panel = new QFrame(preview);
+    pv->addWidget(buildPreviewPanel(preview), 1);
+
+    pv->addWidget(sheetchrome::caption(QStringLiteral("Import options"), preview));
+    auto* options = new QHBoxLayout;
+    options->addWidget(plainLabel(QStringLiteral("Column:"), preview));
+    m_columnPicker = new QComboBox(preview);
+    m_columnPicker->setAccessibleName(QStringLiteral("Column"));
+    m_columnPicker->setFixedWidth(200);
+    options->addWidget(m_columnPicker);
+    options->addStretch(1);
+    options->addWidget(plainLabel(QStringLiteral("Swimlane:"), preview));
+    m_lanePicker = new QComboBox(preview);
+    m_lanePicker->setAccessibleName(QStringLiteral("Swimlane"));
+    m_lanePicker->setFixedWidth(200);
+    options->addWidget(m_lanePicker);
+    pv->addLayout(options);
+    m_previewMessage = plainLabel(QString(), preview);
+    m_previewMessage->setObjectName(QStringLiteral("previewMessage"));
+    m_previewMessage->setWordWrap(true);
+    m_previewMessage->setStyleSheet(sheetchrome::messageStyle(this));
+    m_previewMessage->hide();
+    pv->addWidget(m_previewMessage);
+    pv->addLayout(buildPreviewButtons(preview));
+    return preview;
+}
+
+QFrame* TaskImportView::buildPreviewPanel(QWidget* page) {
+    auto* panel = new QFrame(page);
     panel->setObjectName(QStringLiteral("previewPanel"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* pl = new QVBoxLayout(panel);
@@ -238,45 +277,28 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     pl->addWidget(m_list, 1);
-    pv->addWidget(panel, 1);
+    return panel;
+}
 
-    pv->addWidget(sheetchrome::caption(QStringLiteral("Import options"), preview));
-    auto* options = new QHBoxLayout;
-    options->addWidget(plainLabel(QStringLiteral("Column:"), preview));
-    m_columnPicker = new QComboBox(preview);
-    m_columnPicker->setAccessibleName(QStringLiteral("Column"));
-    m_columnPicker->setFixedWidth(200);
-    options->addWidget(m_columnPicker);
-    options->addStretch(1);
-    options->addWidget(plainLabel(QStringLiteral("Swimlane:"), preview));
-    m_lanePicker = new QComboBox(preview);
-    m_lanePicker->setAccessibleName(QStringLiteral("Swimlane"));
-    m_lanePicker->setFixedWidth(200);
-    options->addWidget(m_lanePicker);
-    pv->addLayout(options);
-    m_previewMessage = plainLabel(QString(), preview);
-    m_previewMessage->setObjectName(QStringLiteral("previewMessage"));
-    m_previewMessage->setWordWrap(true);
-    m_previewMessage->setStyleSheet(sheetchrome::messageStyle(this));
-    m_previewMessage->hide();
-    pv->addWidget(m_previewMessage);
+QHBoxLayout* TaskImportView::buildPreviewButtons(QWidget* page) {
     auto* pvButtons = new QHBoxLayout;
-    m_back = new QPushButton(QStringLiteral("Back to Edit"), preview);
+    m_back = new QPushButton(QStringLiteral("Back to Edit"), page);
     m_back->setAutoDefault(false);
     pvButtons->addWidget(m_back);
     pvButtons->addStretch(1);
-    m_previewCancel = new QPushButton(QStringLiteral("Cancel"), preview);
+    m_previewCancel = new QPushButton(QStringLiteral("Cancel"), page);
     m_previewCancel->setAutoDefault(false);
     m_previewCancel->setToolTip(QStringLiteral("Ctrl+Esc"));
     pvButtons->addWidget(m_previewCancel);
-    m_import = new QPushButton(QStringLiteral("Import"), preview);
+    m_import = new QPushButton(QStringLiteral("Import"), page);
     m_import->setAutoDefault(false);
     m_import->setToolTip(QStringLiteral("Ctrl+Return"));
     sheetchrome::makeProminent(m_import);
     pvButtons->addWidget(m_import);
-    pv->addLayout(pvButtons);
-    m_pages->addWidget(preview);
+    return pvButtons;
+}
 
+void TaskImportView::connectControls() {
     connect(m_paste, &QPushButton::clicked, this, &TaskImportView::pasteFromClipboard);
     connect(m_inputCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_previewCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -292,17 +314,7 @@ TaskImportView::TaskImportView(BoardState& board, QWidget* parent) : QDialog(par
     });
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, &TaskImportView::syncPasteButton);
-
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this);
-    connect(cancelKey, &QShortcut::activated, this, &QDialog::reject);
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* go = new QShortcut(QKeySequence(Qt::CTRL | key), this);
-        connect(go, &QShortcut::activated, this, &TaskImportView::onCtrlReturn);
-    }
-
-    fillPickers();
-    syncPreviewButton();
-    syncPasteButton();
+    sheetchrome::addKeys(this, [this] { onCtrlReturn(); });
 }
 
 void TaskImportView::syncPasteButton() {

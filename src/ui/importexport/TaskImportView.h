@@ -14,9 +14,10 @@
 
 class BoardState;
 class QComboBox;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
-
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -80,6 +81,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The sheet's two pages and their parts, built once by the constructor.
+    QWidget* buildInputPage();
+    QHBoxLayout* buildInputButtons(QWidget* page);
+    QWidget* buildPreviewPage();
+    QFrame* buildPreviewPanel(QWidget* page);
+    QHBoxLayout* buildPreviewButtons(QWidget* page);
+    void connectControls();
     // Why a text cannot be read as a task list; empty when it can.
     static QString unreadableReason(const QString& text);
     // The message for a text over the limit; without its length when the
