@@ -41,13 +41,32 @@ WIPGaugePreferencesPane::WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWi
     column->addWidget(section(QStringLiteral("WIP Gauge"),
                               QStringLiteral("Monitor Work In Progress levels across your board"), {m_enable}, page));
 
+    // The sections shown only while the gauge is on.
     m_details = new QWidget(page);
     m_details->setObjectName(QStringLiteral("wipGaugeDetails"));
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(32);
+    details->addWidget(buildPreviewSection());
+    details->addWidget(buildThresholdsSection());
+    details->addWidget(buildOptionsSection());
+    details->addWidget(buildLegendSection());
 
-    // Preview
+    column->addWidget(m_details);
+    column->addStretch(1);
+    setWidget(page);
+
+    connect(&m_settings, &WIPGaugeSettings::isEnabledChanged, this, &WIPGaugePreferencesPane::refreshFromSettings);
+    connect(&m_settings, &WIPGaugeSettings::warnThresholdChanged, this, &WIPGaugePreferencesPane::refreshFromSettings);
+    connect(&m_settings, &WIPGaugeSettings::maxThresholdChanged, this, &WIPGaugePreferencesPane::refreshFromSettings);
+    connect(&m_settings, &WIPGaugeSettings::includeQueueColumnsChanged, this,
+            &WIPGaugePreferencesPane::refreshFromSettings);
+    setExampleCount(40);
+    refreshFromSettings();
+}
+
+QWidget* WIPGaugePreferencesPane::buildPreviewSection() {
+    using namespace SettingsStyle;
     auto* previewCard = new SettingCard(m_details);
     previewCard->contentLayout()->setSpacing(16);
     // The strip behind the preview gauge: the window colour at half strength, rounded.
@@ -93,11 +112,11 @@ WIPGaugePreferencesPane::WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWi
     connect(m_plus, &QPushButton::clicked, this, [this] {
         if (m_example < maxHigh) setExampleCount(m_example + step);
     });
-    details->addWidget(section(QStringLiteral("Preview"),
-                               QStringLiteral("Preview how the gauge will appear with current settings"), {previewCard},
-                               m_details));
+    return section(QStringLiteral("Preview"), QStringLiteral("Preview how the gauge will appear with current settings"),
+                   {previewCard}, m_details);
+}
 
-    // Thresholds
+QWidget* WIPGaugePreferencesPane::buildThresholdsSection() {
     QWidget* warnCard = thresholdCard(QStringLiteral("Warning Threshold"),
                                       QStringLiteral("The gauge turns amber when WIP exceeds this value"), warnLow,
                                       warnHigh, &m_warnSlider, &m_warnValue, m_details);
@@ -109,21 +128,25 @@ WIPGaugePreferencesPane::WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWi
     // Each slider position is a multiple of the step; the setters keep warning <= maximum.
     connect(m_warnSlider, &QSlider::valueChanged, this, [this](int position) { m_settings.setWarnThreshold(position * step); });
     connect(m_maxSlider, &QSlider::valueChanged, this, [this](int position) { m_settings.setMaxThreshold(position * step); });
-    details->addWidget(section(QStringLiteral("Thresholds"), QStringLiteral("Configure warning and maximum WIP thresholds"),
-                               {warnCard, maxCard}, m_details));
+    return SettingsStyle::section(QStringLiteral("Thresholds"), QStringLiteral("Configure warning and maximum WIP thresholds"),
+                                  {warnCard, maxCard}, m_details);
+}
 
-    // Options
+QWidget* WIPGaugePreferencesPane::buildOptionsSection() {
     m_queue = new ToggleCard(QStringLiteral("Include Queue Columns"), QStringLiteral("Count tasks in Queue columns as part of WIP"),
                              QStringLiteral("When enabled, tasks in Queue columns are counted towards your WIP total. When "
                                             "disabled, only Active columns are counted."),
                              std::nullopt, m_details);
     m_queue->setObjectName(QStringLiteral("toggle:includeQueueColumns"));
     connect(m_queue, &ToggleCard::toggledByUser, &m_settings, &WIPGaugeSettings::setIncludeQueueColumns);
-    details->addWidget(section(QStringLiteral("Options"),
-                               QStringLiteral("Configure which columns are included in WIP calculations"), {m_queue},
-                               m_details));
+    return SettingsStyle::section(QStringLiteral("Options"),
+                                  QStringLiteral("Configure which columns are included in WIP calculations"), {m_queue},
+                                  m_details);
+}
 
-    // Status Indicators (no description line)
+// "Status Indicators": the gauge's four states, with no description line.
+QWidget* WIPGaugePreferencesPane::buildLegendSection() {
+    using namespace SettingsStyle;
     auto* legend = new SettingCard(m_details);
     auto* rows = new QVBoxLayout;
     rows->setContentsMargins(0, 4, 0, 0);
@@ -158,19 +181,7 @@ WIPGaugePreferencesPane::WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWi
     infoLayout->setSpacing(16);
     infoLayout->addWidget(sectionHeader(QStringLiteral("Status Indicators"), info));
     infoLayout->addWidget(legend);
-    details->addWidget(info);
-
-    column->addWidget(m_details);
-    column->addStretch(1);
-    setWidget(page);
-
-    connect(&m_settings, &WIPGaugeSettings::isEnabledChanged, this, &WIPGaugePreferencesPane::refreshFromSettings);
-    connect(&m_settings, &WIPGaugeSettings::warnThresholdChanged, this, &WIPGaugePreferencesPane::refreshFromSettings);
-    connect(&m_settings, &WIPGaugeSettings::maxThresholdChanged, this, &WIPGaugePreferencesPane::refreshFromSettings);
-    connect(&m_settings, &WIPGaugeSettings::includeQueueColumnsChanged, this,
-            &WIPGaugePreferencesPane::refreshFromSettings);
-    setExampleCount(40);
-    refreshFromSettings();
+    return info;
 }
 
 QWidget* WIPGaugePreferencesPane::thresholdCard(const QString& title, const QString& description, int low, int high,

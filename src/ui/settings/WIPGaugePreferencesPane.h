@@ -41,6 +41,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The sections under the switch, built once by the constructor.
+    QWidget* buildPreviewSection();
+    QWidget* buildThresholdsSection();
+    QWidget* buildOptionsSection();
+    QWidget* buildLegendSection();
     QWidget* thresholdCard(const QString& title, const QString& description, int low, int high, QSlider** slider,
                            QLabel** value, QWidget* parent);
     void setExampleCount(qint64 count);
