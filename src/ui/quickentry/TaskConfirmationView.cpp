@@ -51,8 +51,27 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(24);
+    column->addWidget(buildDetailsCard(content));
+    column->addWidget(buildSchedulingCard(content));
+    column->addWidget(buildOrganizationCard(content));
+    m_error = new ErrorBox(content);
+    column->addWidget(m_error, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+    outer->addLayout(buildButtonRow());
 
-    // Details: name and source.
+    connectFields();
+    connectState();
+    rebuildPicker();
+    syncFields();
+    syncMetadata();
+    syncCreateButton();
+    syncError();
+}
+
+// Details: name and source.
+FormCard* TaskConfirmationView::buildDetailsCard(QWidget* content) {
     auto* details = new FormCard(QStringLiteral("Details"), QStringLiteral("doc.text"), content);
     m_name = new GrowingTextEdit(2, 4);
     m_name->setPlaceholderText(QStringLiteral("Task name"));
@@ -74,9 +93,11 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     m_defaultCaption->setFont(captionFont);
     sourceGroup->layout()->addWidget(m_defaultCaption);
     details->contentLayout()->addWidget(sourceGroup);
-    column->addWidget(details);
+    return details;
+}
 
-    // Scheduling: due and defer dates side by side.
+// Scheduling: due and defer dates side by side.
+FormCard* TaskConfirmationView::buildSchedulingCard(QWidget* content) {
     auto* scheduling = new FormCard(QStringLiteral("Scheduling"), QStringLiteral("calendar"), content);
     auto* dates = new QHBoxLayout;
     dates->setSpacing(16);
@@ -85,9 +106,11 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     dates->addWidget(m_due, 1);
     dates->addWidget(m_defer, 1);
     scheduling->contentLayout()->addLayout(dates);
-    column->addWidget(scheduling);
+    return scheduling;
+}
 
-    // Organization: project and tag, with the chosen source's names offered.
+// Organization: project and tag, with the chosen source's names offered.
+FormCard* TaskConfirmationView::buildOrganizationCard(QWidget* content) {
     auto* organization = new FormCard(QStringLiteral("Organization"), QStringLiteral("folder"), content);
     auto* fields = new QHBoxLayout;
     fields->setSpacing(16);
@@ -98,14 +121,10 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     fields->addWidget(FormCard::fieldGroup(QStringLiteral("Project"), m_project, organization), 1);
     fields->addWidget(FormCard::fieldGroup(QStringLiteral("Tag"), m_tag, organization), 1);
     organization->contentLayout()->addLayout(fields);
-    column->addWidget(organization);
+    return organization;
+}
 
-    m_error = new ErrorBox(content);
-    column->addWidget(m_error, 0, Qt::AlignLeft);
-    column->addStretch(1);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
-
+QHBoxLayout* TaskConfirmationView::buildButtonRow() {
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(24, 12, 24, 16);
     buttons->setSpacing(12);
@@ -119,8 +138,11 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     m_create->setToolTip(confirmationKeysOf("Create Task").toString(QKeySequence::NativeText));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_create);
-    outer->addLayout(buttons);
+    return buttons;
+}
 
+// The buttons, and every field's edits into the state.
+void TaskConfirmationView::connectFields() {
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, m_state, &TaskConfirmationState::createTask);
     connect(m_name, &QPlainTextEdit::textChanged, this, [this] { m_state->setName(m_name->toPlainText()); });
@@ -132,7 +154,10 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
     connect(m_defer, &DateFieldColumn::dateEdited, m_state, &TaskConfirmationState::setDeferDate);
     connect(m_project, &AutocompleteTextField::textEdited, m_state, &TaskConfirmationState::setProject);
     connect(m_tag, &AutocompleteTextField::textEdited, m_state, &TaskConfirmationState::setTag);
+}
 
+// The state's changes back into the form.
+void TaskConfirmationView::connectState() {
     connect(m_state, &TaskConfirmationState::editedTaskChanged, this, [this] {
         syncFields();
         syncCreateButton();
@@ -161,12 +186,6 @@ TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget
         accept();
         emit taskCreated();
     });
-
-    rebuildPicker();
-    syncFields();
-    syncMetadata();
-    syncCreateButton();
-    syncError();
 }
 
 TaskConfirmationView::~TaskConfirmationView() = default;

@@ -7,8 +7,10 @@
 class AutocompleteTextField;
 class DateFieldColumn;
 class ErrorBox;
+class FormCard;
 class GrowingTextEdit;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -47,6 +49,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The form's cards and button row, built once by the constructor.
+    FormCard* buildDetailsCard(QWidget* content);
+    FormCard* buildSchedulingCard(QWidget* content);
+    FormCard* buildOrganizationCard(QWidget* content);
+    QHBoxLayout* buildButtonRow();
+    void connectFields();
+    void connectState();
     void rebuildPicker();
     void syncFields();
     void syncMetadata();
