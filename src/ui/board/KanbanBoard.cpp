@@ -112,15 +112,7 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_sidebarSlot = new QWidget(this);
-    auto* slotLayout = new QHBoxLayout(m_sidebarSlot);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    slotLayout->setSpacing(0);
-    auto* divider = new QFrame(m_sidebarSlot);
-    divider->setFrameShape(QFrame::VLine);
-    slotLayout->addWidget(divider);
-    m_sidebarSlot->hide();
-    row->addWidget(m_sidebarSlot);
+    row->addWidget(buildSidebarSlot());
     auto* main = new QWidget(this);
     row->addWidget(main, 1);
     auto* column = new QVBoxLayout(main);
@@ -135,10 +127,39 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     m_overlayRoom->hide();
     column->addWidget(m_overlayRoom);
 
+    // The lanes, or in their place a message when no card is shown.
     auto* body = new QWidget(main);
     m_bodyStack = new QStackedLayout(body);
     column->addWidget(body, 1);
+    addLanes(body);
+    addPlaceholder(body);
 
+    m_dim = new DimmingLayer(board, this);
+    m_dim->hide();
+
+    connectBoard();
+    setFilterSidebar(new FilterSideBar(board));
+    syncLanes();
+    syncBody();
+    syncSearchOverlay();
+
+    grabGesture(Qt::PinchGesture);
+    m_handlers = new BoardCommandHandlers(*this);
+}
+
+QWidget* KanbanBoard::buildSidebarSlot() {
+    m_sidebarSlot = new QWidget(this);
+    auto* slotLayout = new QHBoxLayout(m_sidebarSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setSpacing(0);
+    auto* divider = new QFrame(m_sidebarSlot);
+    divider->setFrameShape(QFrame::VLine);
+    slotLayout->addWidget(divider);
+    m_sidebarSlot->hide();
+    return m_sidebarSlot;
+}
+
+void KanbanBoard::addLanes(QWidget* body) {
     m_lanesScroll = new QScrollArea(body);
     m_lanesScroll->setObjectName(QStringLiteral("boardLanes"));
     m_lanesScroll->setFrameShape(QFrame::NoFrame);
@@ -158,7 +179,9 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     // The board's scroll bar is the window's right edge, where a drag
     // reaching for the columns out of view goes.
     (new DragAutoScroller(m_lanesScroll, Qt::Vertical, true))->coverScrollBar(m_lanesScroll->verticalScrollBar());
+}
 
+void KanbanBoard::addPlaceholder(QWidget* body) {
     m_placeholder = new QWidget(body);
     m_placeholder->setObjectName(QStringLiteral("emptyBoardPlaceholder"));
     auto* empty = new QVBoxLayout(m_placeholder);
@@ -185,19 +208,19 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     empty->addWidget(m_placeholderHint);
     empty->addStretch(1);
     m_bodyStack->addWidget(m_placeholder);
+}
 
-    m_dim = new DimmingLayer(board, this);
-    m_dim->hide();
-
-    connect(&board.swimLaneManager(), &SwimLaneManager::swimLanesChanged, this, &KanbanBoard::syncLanes);
-    connect(&board.columnManager(), &ColumnManager::columnsChanged, this, &KanbanBoard::syncColumns);
-    connect(&board, &BoardState::zoomLevelChanged, this, &KanbanBoard::syncZoom);
-    connect(&board, &BoardState::isBoardSearchVisibleChanged, this, &KanbanBoard::syncSearchOverlay);
-    connect(&board, &BoardState::isSwimLaneIsolationActiveChanged, this, [this] {
+// The board's state, models and navigator drive what the lanes show.
+void KanbanBoard::connectBoard() {
+    connect(&m_board.swimLaneManager(), &SwimLaneManager::swimLanesChanged, this, &KanbanBoard::syncLanes);
+    connect(&m_board.columnManager(), &ColumnManager::columnsChanged, this, &KanbanBoard::syncColumns);
+    connect(&m_board, &BoardState::zoomLevelChanged, this, &KanbanBoard::syncZoom);
+    connect(&m_board, &BoardState::isBoardSearchVisibleChanged, this, &KanbanBoard::syncSearchOverlay);
+    connect(&m_board, &BoardState::isSwimLaneIsolationActiveChanged, this, [this] {
         for (BoardLaneRow* row : std::as_const(m_rows))
             row->refreshGeometry();
     });
-    connect(&board, &BoardState::isolatedSwimLaneIdChanged, this, [this] {
+    connect(&m_board, &BoardState::isolatedSwimLaneIdChanged, this, [this] {
         for (BoardLaneRow* row : std::as_const(m_rows))
             row->refreshGeometry();
     });
@@ -212,9 +235,9 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
         }
         syncBody();
     });
-    connect(&board, &BoardState::searchQueryChanged, this, &KanbanBoard::syncBody);
-    connect(&board.filterManager(), &FilterManager::isFilterActiveChanged, this, &KanbanBoard::syncBody);
-    connect(&board.selectionManager(), &SelectionManager::selectedTaskIdsChanged, this, [this] {
+    connect(&m_board, &BoardState::searchQueryChanged, this, &KanbanBoard::syncBody);
+    connect(&m_board.filterManager(), &FilterManager::isFilterActiveChanged, this, &KanbanBoard::syncBody);
+    connect(&m_board.selectionManager(), &SelectionManager::selectedTaskIdsChanged, this, [this] {
         // Part focus (and its backup) lives only on a selected card.
         const QString partTask =
             m_partFocus ? m_partFocus->first : m_cardInput ? m_cardInput->partFocus().taskId() : QString();
@@ -222,15 +245,7 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
             setPartFocus(std::nullopt);
     });
     connect(m_navigator, &BoardNavigator::focusedTaskIdChanged, this, &KanbanBoard::focusedTaskChanged);
-    connect(&board, &BoardState::tagSidebarVisibleChanged, this, &KanbanBoard::syncSidebar);
-
-    setFilterSidebar(new FilterSideBar(board));
-    syncLanes();
-    syncBody();
-    syncSearchOverlay();
-
-    grabGesture(Qt::PinchGesture);
-    m_handlers = new BoardCommandHandlers(*this);
+    connect(&m_board, &BoardState::tagSidebarVisibleChanged, this, &KanbanBoard::syncSidebar);
 }
 
 KanbanBoard::~KanbanBoard() = default;

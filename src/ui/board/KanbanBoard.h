@@ -129,6 +129,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The board's parts, built once by the constructor.
+    QWidget* buildSidebarSlot();
+    void addLanes(QWidget* body);
+    void addPlaceholder(QWidget* body);
+    void connectBoard();
     void syncLanes();
     void syncColumns();
     void syncZoom();
