@@ -51,9 +51,21 @@ GeneralSettingsPane::GeneralSettingsPane(QWidget* parent) : QScrollArea(parent) 
     const auto [page, column] =
         SettingsStyle::startPane(this, QStringLiteral("GeneralSettingsPaneView"), QStringLiteral("General"),
                                  QStringLiteral("Configure application behaviour and preferences"));
-    using namespace SettingsStyle;
 
-    // Completed Data
+    column->addWidget(completedDataSection(page));
+    column->addWidget(filteringSection(page));
+    column->addWidget(visualCluesSection(page));
+    column->addWidget(appearanceSection(page));
+    column->addWidget(audioFeedbackSection(page));
+    column->addWidget(keyboardShortcutsSection(page));
+    column->addWidget(updatesSection(page));
+    column->addWidget(onboardingSection(page));
+    column->addStretch(1);
+    setWidget(page);
+}
+
+QWidget* GeneralSettingsPane::completedDataSection(QWidget* page) {
+    using namespace SettingsStyle;
     auto* retrieval = new DayStepperCard(
         retrievalDaysKey, 3, minimumDays, maximumDays, QStringLiteral("Completed Tasks History"),
         QStringLiteral("Fetch completed tasks from the last "),
@@ -65,26 +77,30 @@ GeneralSettingsPane::GeneralSettingsPane(QWidget* parent) : QScrollArea(parent) 
                                      QString::number(UserDefaults::standard().integerValue(retrievalDaysKey).value_or(3)) +
                                      QStringLiteral(" days"));
     });
-    column->addWidget(section(QStringLiteral("Completed Data"),
-                              QStringLiteral("Configure how completed tasks are retrieved and displayed"), {retrieval},
-                              page));
+    return section(QStringLiteral("Completed Data"),
+                   QStringLiteral("Configure how completed tasks are retrieved and displayed"), {retrieval},
+                   page);
+}
 
-    // Filtering
+QWidget* GeneralSettingsPane::filteringSection(QWidget* page) {
+    using namespace SettingsStyle;
     ToggleCard* filter = boundToggle(excludeDoneTasksFromFilterKey, false, QStringLiteral("Filter Out Completed Tasks"),
                                      QStringLiteral("Don't include Done tasks when filtering"),
                                      QStringLiteral("When enabled, completed tasks will be excluded from filter results"),
                                      std::nullopt, page);
     connect(filter, &ToggleCard::boundValueChanged, this,
             [] { NotificationCenter::defaultCenter().post(NotificationNames::tagFilterUpdated); });
-    column->addWidget(section(QStringLiteral("Filtering"),
-                              QStringLiteral("Configure how filtering behavior works throughout the app"), {filter}, page));
+    return section(QStringLiteral("Filtering"),
+                   QStringLiteral("Configure how filtering behavior works throughout the app"), {filter}, page);
+}
 
-    // Visual Clues
+QWidget* GeneralSettingsPane::visualCluesSection(QWidget* page) {
+    using namespace SettingsStyle;
     auto* ageing = new DayStepperCard(
         workAgeWarningDaysKey, 7, minimumDays, maximumDays, QStringLiteral("Task Aging Warning"),
         QStringLiteral("Warn me when tasks are older than "),
         QStringLiteral("This setting determines when to indicate that a work item is aging."), page);
-    column->addWidget(section(
+    return section(
         QStringLiteral("Visual Clues"), QStringLiteral("Configure visual indicators and styling options"),
         {ageing,
          boundToggle(useColumnHeaderColorAsBackgroundKey, true, QStringLiteral("Column Header Backgrounds"),
@@ -94,28 +110,38 @@ GeneralSettingsPane::GeneralSettingsPane(QWidget* parent) : QScrollArea(parent) 
          boundToggle(showFlaggedEffectsKey, true, QStringLiteral("Flagged Item Effects"),
                      QStringLiteral("Display visual effects for flagged items"),
                      QStringLiteral("When enabled, flagged tasks will have distinctive visual effects like shadows "
-                                    "and transforms"),
+                         "and transforms"),
                      std::nullopt, page)},
-        page));
+        page);
+}
 
-    // Appearance, Audio Feedback, Keyboard Shortcuts
-    column->addWidget(section(
+QWidget* GeneralSettingsPane::appearanceSection(QWidget* page) {
+    using namespace SettingsStyle;
+    return section(
         QStringLiteral("Appearance"), QStringLiteral("Customise how task information is displayed"),
         {boundToggle(BrevantApp::showProjectInfoKey, true, QStringLiteral("Project Information"),
                      QStringLiteral("Show project name on cards"),
                      QStringLiteral("When enabled, task cards will display their associated project. Toggle with "
                                     "Ctrl+K shortcut."),
                      QStringLiteral("Ctrl+K"), page)},
-        page));
-    column->addWidget(section(
+        page);
+}
+
+QWidget* GeneralSettingsPane::audioFeedbackSection(QWidget* page) {
+    using namespace SettingsStyle;
+    return section(
         QStringLiteral("Audio Feedback"), QStringLiteral("Configure sound effects and audio notifications"),
         {boundToggle(SoundManager::soundsEnabledKey, true, QStringLiteral("Task Movement Sounds"),
                      QStringLiteral("Play sounds on task movement"),
                      QStringLiteral("When enabled, audio feedback will play when tasks are moved between columns or "
                                     "swimlanes"),
                      std::nullopt, page)},
-        page));
-    column->addWidget(section(
+        page);
+}
+
+QWidget* GeneralSettingsPane::keyboardShortcutsSection(QWidget* page) {
+    using namespace SettingsStyle;
+    return section(
         QStringLiteral("Keyboard Shortcuts"), QStringLiteral("Configure keyboard shortcuts for task manipulation"),
         {boundToggle(BrevantApp::enableSpaceToMoveNextKey, true, QStringLiteral("Space Bar Navigation"),
                      QStringLiteral("Space bar moves card to next column"),
@@ -125,26 +151,30 @@ GeneralSettingsPane::GeneralSettingsPane(QWidget* parent) : QScrollArea(parent) 
                      QStringLiteral("Ctrl+Shift+Return moves card to Done column"),
                      QStringLiteral("When enabled, pressing Ctrl+Shift+Return will complete the selected task"),
                      QStringLiteral("Ctrl+Shift+Return"), page)},
-        page));
+        page);
+}
 
-    // Updates
+QWidget* GeneralSettingsPane::updatesSection(QWidget* page) {
+    using namespace SettingsStyle;
     m_checkNow = new PressActionButton(QStringLiteral("Check Now"));
     m_checkNow->setObjectName(QStringLiteral("checkNow"));
     m_checkNow->setDefault(false);
     m_checkNow->setAutoDefault(false);
     connect(m_checkNow, &QPushButton::clicked, this, &GeneralSettingsPane::checkForUpdatesNow);
-    column->addWidget(section(
+    return section(
         QStringLiteral("Updates"), QStringLiteral("Configure automatic update checking"),
         {boundToggle(checkUpdatesOnStartupKey, true, QStringLiteral("Check for Updates on Startup"),
                      QStringLiteral("Automatically check for new versions when the app launches"),
                      QStringLiteral("When enabled, Brevant will check for updates once every 24 hours when you start "
-                                    "the app"),
+                         "the app"),
                      std::nullopt, page),
          buttonCard(QStringLiteral("Check for Updates Now"),
                     QStringLiteral("Check if a newer version of Brevant is available"), m_checkNow, page)},
-        page));
+        page);
+}
 
-    // Onboarding
+QWidget* GeneralSettingsPane::onboardingSection(QWidget* page) {
+    using namespace SettingsStyle;
     m_resetGuide = new PressActionButton(QStringLiteral("Reset Guide"));
     m_resetGuide->setObjectName(QStringLiteral("resetGuide"));
     m_resetGuide->setAutoDefault(false);
@@ -153,15 +183,13 @@ GeneralSettingsPane::GeneralSettingsPane(QWidget* parent) : QScrollArea(parent) 
         Announcer::shared().announce(QStringLiteral(
             "Onboarding guide has been reset. It will be shown the next time you launch the app."));
     });
-    column->addWidget(section(
+    return section(
         QStringLiteral("Onboarding"), QStringLiteral("Manage application onboarding and first-run experience"),
         {buttonCard(QStringLiteral("Reset Onboarding Guide"),
                     QStringLiteral("Show the onboarding screens again on next launch"), m_resetGuide, page,
                     QStringLiteral("This will show the welcome guide and task source selection on the next app "
-                                   "launch."))},
-        page));
-    column->addStretch(1);
-    setWidget(page);
+                        "launch."))},
+        page);
 }
 
 DayStepperCard* GeneralSettingsPane::stepper(const QString& key) const {

@@ -32,6 +32,15 @@ public:
     PressActionButton* resetGuideButton() const { return m_resetGuide; }
 
 private:
+    // The pane's sections, top to bottom, built once by the constructor.
+    QWidget* completedDataSection(QWidget* page);
+    QWidget* filteringSection(QWidget* page);
+    QWidget* visualCluesSection(QWidget* page);
+    QWidget* appearanceSection(QWidget* page);
+    QWidget* audioFeedbackSection(QWidget* page);
+    QWidget* keyboardShortcutsSection(QWidget* page);
+    QWidget* updatesSection(QWidget* page);
+    QWidget* onboardingSection(QWidget* page);
     void checkForUpdatesNow();
     void resetOnboardingGuide();
 
