@@ -84,7 +84,27 @@ LoggingSettingsPane::LoggingSettingsPane(QWidget* parent)
     const auto [page, column] = startPane(this, QStringLiteral("LoggingSettingsPaneView"), QStringLiteral("Logging"),
                                           QStringLiteral("Configure logging levels and file output"));
 
-    // Global Logging Settings
+    column->addWidget(globalSection(page));
+    column->addWidget(fileLoggingSection(page));
+    column->addWidget(aboutLevelsSection(page));
+
+    m_version = label(QStringLiteral("Version ") + Bundle::main().releaseVersionNumber(), captionFont(), true, page);
+    m_version->setObjectName(QStringLiteral("versionFooter"));
+    m_version->setAlignment(Qt::AlignCenter);
+    m_version->setContentsMargins(0, 24, 0, 0);
+    column->addWidget(m_version);
+    column->addStretch(1);
+    setWidget(page);
+
+    connect(m_levelPicker, &QComboBox::currentIndexChanged, this, &LoggingSettingsPane::minimumLevelChosen);
+    connect(m_fileLevelPicker, &QComboBox::currentIndexChanged, this, &LoggingSettingsPane::fileLevelChosen);
+    m_levelPicker->setAccessibleDescription(QStringLiteral("Set the minimum logging level for the application. Current level is ") +
+                                            logLevelDisplayName(m_minimumLogLevel) + QStringLiteral("."));
+    updateFileCards();
+}
+
+QWidget* LoggingSettingsPane::globalSection(QWidget* page) {
+    using namespace SettingsStyle;
     m_levelPicker = levelCombo(m_minimumLogLevel, page);
     m_levelPicker->setObjectName(QStringLiteral("minimumLevelPicker"));
     m_levelPicker->setAccessibleName(QStringLiteral("Minimum log level"));
@@ -95,9 +115,11 @@ LoggingSettingsPane::LoggingSettingsPane(QWidget* parent)
                     QStringLiteral("This setting determines which messages will be shown in the system log."), page)},
         page);
     global->setAccessibleName(QStringLiteral("Global logging settings"));
-    column->addWidget(global);
+    return global;
+}
 
-    // File Logging
+QWidget* LoggingSettingsPane::fileLoggingSection(QWidget* page) {
+    using namespace SettingsStyle;
     m_fileLoggingCard = new ToggleCard(
         QStringLiteral("Enable File Logging"), QStringLiteral("Save log messages to a local file"),
         QStringLiteral("When enabled, logs will be written to a file in addition to the system log"), std::nullopt,
@@ -115,6 +137,17 @@ LoggingSettingsPane::LoggingSettingsPane(QWidget* parent)
                                  page);
     m_fileLevelCard->setObjectName(QStringLiteral("fileLevelCard"));
 
+    buildLogFileCard(page);
+
+    QWidget* file = section(QStringLiteral("File Logging"), QStringLiteral("Configure how log messages are saved to disk"),
+                            {m_fileLoggingCard, m_fileLevelCard, m_logFileCard}, page);
+    file->setAccessibleName(QStringLiteral("File logging settings"));
+    return file;
+}
+
+// "Log File Management": where the file is and the log viewer.
+void LoggingSettingsPane::buildLogFileCard(QWidget* page) {
+    using namespace SettingsStyle;
     m_logFileCard = new SettingCard(page);
     m_logFileCard->setObjectName(QStringLiteral("logFileCard"));
     m_logFileCard->contentLayout()->addWidget(
@@ -137,13 +170,10 @@ LoggingSettingsPane::LoggingSettingsPane(QWidget* parent)
     buttons->addWidget(m_openViewer);
     buttons->addStretch(1);
     m_logFileCard->contentLayout()->addLayout(buttons);
+}
 
-    QWidget* file = section(QStringLiteral("File Logging"), QStringLiteral("Configure how log messages are saved to disk"),
-                            {m_fileLoggingCard, m_fileLevelCard, m_logFileCard}, page);
-    file->setAccessibleName(QStringLiteral("File logging settings"));
-    column->addWidget(file);
-
-    // About Log Levels
+QWidget* LoggingSettingsPane::aboutLevelsSection(QWidget* page) {
+    using namespace SettingsStyle;
     auto* about = new SettingCard(page);
     about->contentLayout()->setSpacing(12);
     for (LogLevel level : allLogLevels()) {
@@ -164,21 +194,7 @@ LoggingSettingsPane::LoggingSettingsPane(QWidget* parent)
     QWidget* aboutSection = section(QStringLiteral("About Log Levels"),
                                     QStringLiteral("Descriptions of available log levels"), {about}, page);
     aboutSection->setAccessibleName(QStringLiteral("About logging levels information"));
-    column->addWidget(aboutSection);
-
-    m_version = label(QStringLiteral("Version ") + Bundle::main().releaseVersionNumber(), captionFont(), true, page);
-    m_version->setObjectName(QStringLiteral("versionFooter"));
-    m_version->setAlignment(Qt::AlignCenter);
-    m_version->setContentsMargins(0, 24, 0, 0);
-    column->addWidget(m_version);
-    column->addStretch(1);
-    setWidget(page);
-
-    connect(m_levelPicker, &QComboBox::currentIndexChanged, this, &LoggingSettingsPane::minimumLevelChosen);
-    connect(m_fileLevelPicker, &QComboBox::currentIndexChanged, this, &LoggingSettingsPane::fileLevelChosen);
-    m_levelPicker->setAccessibleDescription(QStringLiteral("Set the minimum logging level for the application. Current level is ") +
-                                            logLevelDisplayName(m_minimumLogLevel) + QStringLiteral("."));
-    updateFileCards();
+    return aboutSection;
 }
 
 void LoggingSettingsPane::showEvent(QShowEvent* event) {

@@ -40,6 +40,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The pane's sections, built once by the constructor.
+    QWidget* globalSection(QWidget* page);
+    QWidget* fileLoggingSection(QWidget* page);
+    void buildLogFileCard(QWidget* page);
+    QWidget* aboutLevelsSection(QWidget* page);
     void minimumLevelChosen(int index);
     void fileLevelChosen(int index);
     void fileLoggingSwitched(bool on);
