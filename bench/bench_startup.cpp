@@ -21,6 +21,7 @@
 #include "core/persistence/TaskService.h"
 #include "core/services/FileLogger.h"
 #include "core/services/LogManager.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskRepository.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
@@ -83,7 +84,7 @@ struct Start {
         UserDefaults::resetStandard(AppPaths::preferencesFile());
         // A returning user who turned the automatic update check off: a
         // benchmark never reaches the real update host.
-        UserDefaults::standard().setBool(QString::fromLatin1(UpdateService::checkOnStartupKey), false);
+        UserDefaults::standard().setBool(Preferences::checkUpdatesOnStartup.name(), false);
         if (preferences) preferences(UserDefaults::standard());
         PersistenceManager::resetShared();
         LogManager::resetShared();

@@ -10,6 +10,7 @@
 #include "core/board/WIPGaugeSettings.h"
 #include "core/omnifocus/OmniFocusConfiguration.h"
 #include "core/persistence/AppConfiguration.h"
+#include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QByteArray>
@@ -52,7 +53,7 @@ void checkAppConfiguration(const QByteArray& bytes) {
 }
 
 void checkOmniFocusConfiguration(const QByteArray& bytes) {
-    UserDefaults::standard().setData(OmniFocusConfiguration::preferenceKey, bytes);
+    UserDefaults::standard().setData(Preferences::omniFocusConfiguration.name(), bytes);
     const OmniFocusConfiguration loaded = OmniFocusConfiguration::load();
     const auto read = OmniFocusConfiguration::fromJsonBytes(bytes);
     check(loaded == read.value_or(OmniFocusConfiguration{}));
@@ -61,9 +62,9 @@ void checkOmniFocusConfiguration(const QByteArray& bytes) {
 }
 
 void checkGauge(const QByteArray& bytes) {
-    UserDefaults::standard().removeObject(WIPGaugeSettings::wipGaugeSettingsKey());
+    UserDefaults::standard().removeObject(Preferences::wipGaugeSettings.name());
     const Gauge defaults = gaugeNow();
-    UserDefaults::standard().setData(WIPGaugeSettings::wipGaugeSettingsKey(), bytes);
+    UserDefaults::standard().setData(Preferences::wipGaugeSettings.name(), bytes);
     Gauge read;
     {
         WIPGaugeSettings settings;

@@ -1,4 +1,5 @@
 #include "app/ShellTestSupport.h"
+#include "core/services/Preferences.h"
 #include "ui/common/SoundEffectPlayer.h"
 
 #include <QTest>
@@ -211,7 +212,7 @@ TEST_F(SoundTest, FocusModeOnTheAppsBoardPlaysTheWhooshAndSpeaksEachSwitch) {
               (QStringList{"Task focus mode activated", "Task focus mode activated", "Task focus mode exited"}));
 
     // Sounds off: still announced.
-    UserDefaults::standard().setBool(SoundManager::soundsEnabledKey, false);
+    UserDefaults::standard().setBool(Preferences::soundsEnabled.name(), false);
     board->focusTask(QStringLiteral("c"));
     board->focusTask(QStringLiteral("c"));
     EXPECT_EQ(played.size(), 3);

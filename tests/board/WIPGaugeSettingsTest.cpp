@@ -1,6 +1,7 @@
 #include "BoardTestSupport.h"
 
 #include "core/board/WIPGaugeSettings.h"
+#include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
@@ -9,7 +10,7 @@
 
 class WIPGaugeSettingsTest : public BoardTest {
 protected:
-    QString key() { return WIPGaugeSettings::wipGaugeSettingsKey(); }
+    QString key() { return Preferences::wipGaugeSettings.name(); }
     QJsonObject stored() {
         return QJsonDocument::fromJson(UserDefaults::standard().dataValue(key()).value_or(QByteArray())).object();
     }

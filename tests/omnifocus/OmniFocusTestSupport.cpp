@@ -2,6 +2,7 @@
 
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/services/LogManager.h"
+#include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
@@ -20,12 +21,12 @@ bool waitFor(const QFuture<void>& future, int timeoutMs) {
 
 FakeRunner::FakeRunner() {
     qputenv("FAKE_RUNNER_DIR", m_dir.path().toUtf8());
-    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey, fakeRunnerPath());
+    UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(), fakeRunnerPath());
 }
 
 FakeRunner::~FakeRunner() {
     qunsetenv("FAKE_RUNNER_DIR");
-    UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
+    UserDefaults::standard().removeObject(Preferences::omniFocusScriptRunnerPath.name());
 }
 
 void FakeRunner::write(const QString& name, int call, const QByteArray& bytes) {
@@ -74,11 +75,11 @@ OmniFocusEnabled::OmniFocusEnabled(bool enabled) {
 OmniFocusEnabled::~OmniFocusEnabled() { UserDefaults::standard().removeObject(QStringLiteral("isOmniFocusEnabled")); }
 
 RunnerPathOverride::RunnerPathOverride(const QString& path) {
-    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey, path);
+    UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(), path);
 }
 
 RunnerPathOverride::~RunnerPathOverride() {
-    UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
+    UserDefaults::standard().removeObject(Preferences::omniFocusScriptRunnerPath.name());
 }
 
 QString fakeRunnerPath() { return fixturePath(QStringLiteral("omnifocus/fake-runner.sh")); }

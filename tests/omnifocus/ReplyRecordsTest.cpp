@@ -5,6 +5,7 @@
 #include "core/omnifocus/FolderInfo.h"
 #include "core/omnifocus/JXAModels.h"
 #include "core/omnifocus/OmniFocusConfiguration.h"
+#include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
@@ -155,13 +156,13 @@ TEST(ImportConfiguration, RoundTripsInOrderAndFallsBackToEmptyOnAnythingUnreadab
         {"number in a list", QByteArray(R"({"excludedFolderIDs":[1],"excludedProjectIDs":[],"excludedTagIDs":[]})")},
     };
     for (const auto& row : unreadable) {
-        defaults.setValue(OmniFocusConfiguration::preferenceKey, row.stored);
+        defaults.setValue(Preferences::omniFocusConfiguration.name(), row.stored);
         EXPECT_EQ(OmniFocusConfiguration::load(), OmniFocusConfiguration{}) << row.what;
     }
-    defaults.setData(OmniFocusConfiguration::preferenceKey,
+    defaults.setData(Preferences::omniFocusConfiguration.name(),
                      R"({"excludedFolderIDs":["f"],"excludedProjectIDs":[],"excludedTagIDs":[],"other":1})");
     EXPECT_EQ(OmniFocusConfiguration::load().excludedFolderIDs, QStringList{QStringLiteral("f")});
-    defaults.removeObject(OmniFocusConfiguration::preferenceKey);
+    defaults.removeObject(Preferences::omniFocusConfiguration.name());
 }
 
 TEST(ImportConfiguration, FolderInfoLeavesOutAnAbsentParent) {

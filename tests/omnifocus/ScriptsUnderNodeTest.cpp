@@ -5,6 +5,7 @@
 
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/OmniFocusConfiguration.h"
+#include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>
@@ -137,7 +138,7 @@ TEST(ScriptsUnderNode, TasksProjectsAndTagsArriveAsModelsWithTheFolderExclusions
     ASSERT_TRUE(waitFor(filtered));
     ASSERT_EQ(filtered.result().size(), 1);
     EXPECT_EQ(filtered.result()[0]->id(), QStringLiteral("t2"));
-    UserDefaults::standard().removeObject(OmniFocusConfiguration::preferenceKey);
+    UserDefaults::standard().removeObject(Preferences::omniFocusConfiguration.name());
 
     QFuture<QList<ProjectInfo>> projects = manager.fetchAvailableProjects();
     QFuture<QList<TagInfo>> tagList = manager.fetchAvailableTags();

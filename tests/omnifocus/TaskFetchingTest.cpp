@@ -4,6 +4,7 @@
 
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/OmniFocusConfiguration.h"
+#include "core/services/Preferences.h"
 #include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 
@@ -70,7 +71,7 @@ TEST(TaskFetching, SendsTheRetrievalDaysAndExcludedFoldersAsTheirTexts) {
     ASSERT_TRUE(waitFor(completed));
     EXPECT_EQ(runner.argv(++call), QStringList({"-l", "JavaScript", "-", "20", R"(["f2","f1"])"}));
     EXPECT_TRUE(log.contains(QStringLiteral("✅ Fetched 0 completed tasks using JXA (excluded 2 folders)")));
-    defaults.removeObject(OmniFocusConfiguration::preferenceKey);
+    defaults.removeObject(Preferences::omniFocusConfiguration.name());
 }
 
 TEST(TaskFetching, WritesTheStatisticsLogEvenForAnEmptyReply) {

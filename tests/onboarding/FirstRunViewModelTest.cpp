@@ -1,3 +1,4 @@
+#include "core/services/Preferences.h"
 #include "onboarding/OnboardingTestSupport.h"
 
 #include "core/onboarding/FirstRunFlow.h"
@@ -163,7 +164,7 @@ class FlowTest : public ViewModelTest {
 protected:
     FirstRunFlow::Fetch fetch(bool fail) {
         return [this, fail] {
-            flagWhenFetched = UserDefaults::standard().boolValue(FirstRunFlow::firstRunCompletedKey);
+            flagWhenFetched = UserDefaults::standard().boolValue(Preferences::firstRunCompleted.name());
             finishedWhenFetched = flow && flow->isFinished();
             ++fetches;
             if (fail) return failedFuture<WorkItemList>(AppError(QStringLiteral("Test"), 2, QStringLiteral("no disk")));
@@ -185,7 +186,7 @@ TEST_F(FlowTest, SkipOnWelcomeSavesNothingAndMarksTheRunDone) {
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(fetches, 0);
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("isPlainTextEnabled")));
-    EXPECT_EQ(UserDefaults::standard().boolValue(FirstRunFlow::firstRunCompletedKey), true);
+    EXPECT_EQ(UserDefaults::standard().boolValue(Preferences::firstRunCompleted.name()), true);
 }
 
 TEST_F(FlowTest, SkipOnSourcesLosesTheToggles) {
@@ -233,5 +234,5 @@ TEST_F(FlowTest, AFailedFirstLoadIsOnlyLogged) {
     EXPECT_EQ(fetches, 1);
     EXPECT_EQ(refreshes, 0);
     EXPECT_TRUE(capture.contains("Error during initial import: no disk"));
-    EXPECT_EQ(UserDefaults::standard().boolValue(FirstRunFlow::firstRunCompletedKey), true);
+    EXPECT_EQ(UserDefaults::standard().boolValue(Preferences::firstRunCompleted.name()), true);
 }

@@ -1,3 +1,4 @@
+#include "core/services/Preferences.h"
 #include "onboarding/OnboardingTestSupport.h"
 
 #include "core/omnifocus/AppleScriptManager.h"
@@ -40,7 +41,7 @@ protected:
         write(QStringLiteral("stdout"), stdoutText);
         write(QStringLiteral("stderr"), stderrText);
         write(QStringLiteral("exit"), QString::number(exitCode));
-        UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey,
+        UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(),
                                            fixturePath(QStringLiteral("omnifocus/fake-runner.sh")));
     }
     int runnerCalls() const {
@@ -146,7 +147,7 @@ TEST_F(RealLayersTest, RemindersStoreStatesAndTheRequestThatCreatesTheStore) {
 }
 
 TEST_F(RealLayersTest, NoRunnerMeansNotInstalledAnsweredAtOnceWithoutARun) {
-    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey,
+    UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(),
                                        runnerDir.filePath(QStringLiteral("missing-runner")));
     std::optional<PermissionStatus> status;
     OnboardingPermissionHandler::checkOmniFocusPermissionStatus([&](PermissionStatus s) { status = s; });

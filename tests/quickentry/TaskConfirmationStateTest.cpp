@@ -1,3 +1,4 @@
+#include "core/services/Preferences.h"
 #include "quickentry/QuickEntryTestSupport.h"
 
 #include "core/quickentry/EditableTaskData.h"
@@ -36,7 +37,7 @@ class SourceChoice : public QuickEntryTest, public ::testing::WithParamInterface
 TEST_P(SourceChoice, TheTaskGoesToTheSourceTheFormShows) {
     const SourceRow& row = GetParam();
     enable(row.omniFocusOn, row.remindersOn, row.plainTextOn);
-    if (row.preference) UserDefaults::standard().setString(TaskConfirmationState::defaultTaskManagerKey, *row.preference);
+    if (row.preference) UserDefaults::standard().setString(Preferences::defaultTaskManagerForQuickEntry.name(), *row.preference);
     TaskConfirmationState state(named(QStringLiteral("Call the dentist"), row.chosen));
     state.appeared();
     settle();
@@ -213,7 +214,7 @@ TEST_F(QuickEntryTest, ABlankNameIsRefusedWithoutCallingASource) {
 // Creation failures stay in the form with every edit kept; nothing is posted.
 TEST_F(QuickEntryTest, ARefusedPermissionOrAFailingSourceIsShownAndTheEditsStay) {
     enable(false, true, true);
-    UserDefaults::standard().setString(TaskConfirmationState::defaultTaskManagerKey, QStringLiteral("Reminders"));
+    UserDefaults::standard().setString(Preferences::defaultTaskManagerForQuickEntry.name(), QStringLiteral("Reminders"));
     int refreshes = 0;
     QObject scope;
     NotificationCenter::defaultCenter().addObserver(NotificationNames::refreshTasksRequested, &scope,

@@ -2,6 +2,7 @@
 
 #include "core/services/AppConfig.h"
 #include "core/services/Loggable.h"
+#include "core/services/Preferences.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -253,8 +254,8 @@ TEST_F(LoggingTest, StoredLevelsAreReadAtStartAndAnythingElseGivesInfo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
-        defaults.setValue(LogManager::logLevelKey, c.stored);
-        defaults.setValue(LogManager::fileLogLevelKey, c.stored);
+        defaults.setValue(Preferences::minimumLogLevel.name(), c.stored);
+        defaults.setValue(Preferences::fileLogLevel.name(), c.stored);
         LogManager::resetShared();
         EXPECT_EQ(LogManager::shared().minimumLogLevel(), c.expected);
         EXPECT_EQ(LogManager::shared().fileLogLevel(), c.expected);
@@ -271,8 +272,8 @@ TEST_F(LoggingTest, SettersStoreTheValueAndTellObservers) {
     EXPECT_EQ(level.count(), 1);
     EXPECT_EQ(fileLevel.count(), 1);
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(UserDefaults::standard().integerValue(LogManager::logLevelKey), 4);
-    EXPECT_EQ(UserDefaults::standard().integerValue(LogManager::fileLogLevelKey), 1);
+    EXPECT_EQ(UserDefaults::standard().integerValue(Preferences::minimumLogLevel.name()), 4);
+    EXPECT_EQ(UserDefaults::standard().integerValue(Preferences::fileLogLevel.name()), 1);
     EXPECT_TRUE(manager.shouldLogToFile(LogLevel::error));
     EXPECT_FALSE(manager.shouldLogToFile(LogLevel::notice));
     EXPECT_TRUE(manager.shouldLogToFile(LogLevel::fault));
@@ -288,13 +289,13 @@ TEST_F(LoggingTest, FileLoggingTurnedOffLastsUntilTheNextStart) {
     GateProbe::error(QStringLiteral("dropped"), LogCategory::general, "a.cpp", "f", 1);
     EXPECT_TRUE(fileLines().isEmpty());
     EXPECT_FALSE(LogManager::shared().shouldLogToFile(LogLevel::error));
-    EXPECT_EQ(UserDefaults::standard().boolValue(LogManager::fileLoggingEnabledKey), false);
+    EXPECT_EQ(UserDefaults::standard().boolValue(Preferences::fileLoggingEnabled.name()), false);
     // The system log is not affected by the switch.
     EXPECT_EQ(m_capture->records(probeCategory).size(), 1);
 
     LogManager::resetShared();
     EXPECT_TRUE(LogManager::shared().isFileLoggingEnabled());
-    EXPECT_EQ(UserDefaults::standard().boolValue(LogManager::fileLoggingEnabledKey), false);
+    EXPECT_EQ(UserDefaults::standard().boolValue(Preferences::fileLoggingEnabled.name()), false);
     GateProbe::error(QStringLiteral("kept"), LogCategory::general, "a.cpp", "f", 1);
     EXPECT_EQ(fileLines().size(), 1);
 }

@@ -1,3 +1,4 @@
+#include "core/services/Preferences.h"
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
 #include "support/FakeClock.h"
@@ -129,16 +130,16 @@ TEST(TaskHelper, UserDefaultsSettingsReadTheStoredValuesWithTheirTypes) {
         {QVariant(std::numeric_limits<double>::quiet_NaN()), 0},
     };
     for (const auto& c : dayCases) {
-        store.setValue(UserDefaultsDateSettings::dueSoonDaysKey, c.stored);
+        store.setValue(Preferences::dueSoonDays.name(), c.stored);
         EXPECT_EQ(settings.dueSoonDays(), c.days) << c.stored.toString().toStdString();
     }
 
-    store.setString(UserDefaultsDateSettings::dueSoonTimeKey, QStringLiteral("17:30"));
+    store.setString(Preferences::dueSoonTime.name(), QStringLiteral("17:30"));
     EXPECT_EQ(settings.dueSoonTime(), QStringLiteral("17:30"));
     // A date under the time key counts as no text: the cut-off is 17:00.
-    store.setDate(UserDefaultsDateSettings::dueSoonTimeKey, QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+    store.setDate(Preferences::dueSoonTime.name(), QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     EXPECT_EQ(settings.dueSoonTime(), QStringLiteral("17:00:00"));
-    store.setInteger(UserDefaultsDateSettings::dueSoonDaysKey, 2);
+    store.setInteger(Preferences::dueSoonDays.name(), 2);
     FakeClock clock(at(2024, 6, 10, 10, 0));
     const TaskHelper helper(std::make_shared<UserDefaultsDateSettings>(store), QLocale(), &clock, berlin);
     EXPECT_TRUE(helper.isDueSoon(at(2024, 6, 12, 17, 0)));

@@ -5,6 +5,7 @@
 #include "core/model/Project.h"
 #include "core/model/UuidText.h"
 #include "core/omnifocus/AppleScriptManager.h"
+#include "core/services/Preferences.h"
 #include "ui/editors/FolderAssociationTree.h"
 #include "ui/editors/FolderAssociationsView.h"
 
@@ -79,7 +80,7 @@ protected:
         EditorsTest::SetUp();
         ASSERT_TRUE(m_runnerDir.isValid());
         qputenv("FAKE_RUNNER_DIR", m_runnerDir.path().toUtf8());
-        UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey,
+        UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(),
                                            fixturePath(QStringLiteral("omnifocus/fake-runner.sh")));
         UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
         BoardState::setFolderFetcher({});
@@ -222,11 +223,11 @@ TEST_F(FolderAssociationsTest, FailedAndEmptyFetchesShowTheirStates) {
     EXPECT_EQ(*cancelled->errorMessage(), QStringLiteral("Failed to load data: The folder list did not arrive."));
 
     // No runner at all.
-    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey, m_runnerDir.filePath("none"));
+    UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(), m_runnerDir.filePath("none"));
     auto missing = openView();
     EXPECT_EQ(missing->currentState(), QStringLiteral("error"));
 
-    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey,
+    UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(),
                                        fixturePath(QStringLiteral("omnifocus/fake-runner.sh")));
     write(QStringLiteral("exit"), "0");
     write(QStringLiteral("stderr"), "");

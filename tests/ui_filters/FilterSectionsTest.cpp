@@ -1,4 +1,5 @@
 #include "FilterTestSupport.h"
+#include "core/services/Preferences.h"
 
 #include <functional>
 
@@ -46,7 +47,7 @@ TEST_F(FilterSideBarTest, EachToggleNarrowsTheBoardExactlyAsTheVisibilityRuleSay
     ASSERT_EQ(all.size(), 6);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UserDefaults::standard().setBool(FilterManager::excludeDoneTasksKey(), c.excludeDone);
+        UserDefaults::standard().setBool(Preferences::excludeDoneTasksFromFilter.name(), c.excludeDone);
         NotificationRecorder recorder({tagUpdated, priorityUpdated});
         for (FilterToggleRow* row : c.rows(bar)) {
             ASSERT_NE(row, nullptr);
@@ -59,7 +60,7 @@ TEST_F(FilterSideBarTest, EachToggleNarrowsTheBoardExactlyAsTheVisibilityRuleSay
         EXPECT_EQ(shownEverywhere(), expected);
         EXPECT_EQ(queriedEverywhere(), expected);
         bar.clearAllFilters();
-        UserDefaults::standard().setBool(FilterManager::excludeDoneTasksKey(), false);
+        UserDefaults::standard().setBool(Preferences::excludeDoneTasksFromFilter.name(), false);
         flushView();
         EXPECT_EQ(shownEverywhere(), all);
     }
@@ -257,7 +258,7 @@ TEST_F(FilterSideBarTest, EveryToggleHasItsAccessibleNameValueAndState) {
 // count; a tag says "0 tasks".
 TEST_F(FilterSideBarTest, EmptyCountsReadAsNoTasksExceptForTags) {
     FilterSideBar& bar = openSidebar();
-    UserDefaults::standard().setBool(FilterManager::excludeDoneTasksKey(), true);
+    UserDefaults::standard().setBool(Preferences::excludeDoneTasksFromFilter.name(), true);
     board->removeTask(QStringLiteral("omni-w2"));
     bar.tagSection()->refresh();
     bar.sourceSection()->refresh();

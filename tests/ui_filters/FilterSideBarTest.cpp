@@ -1,5 +1,6 @@
 #include "FilterTestSupport.h"
 
+#include "core/services/Preferences.h"
 #include "support/ScreenshotPalette.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ TEST_F(FilterSideBarTest, FooterCountsFilteredTasksAndHonoursTheBoardSearch) {
 
     board->setSearchQuery(QString());
     settleBoardSearch(*m_clock, *board);
-    UserDefaults::standard().setBool(FilterManager::excludeDoneTasksKey(), true);
+    UserDefaults::standard().setBool(Preferences::excludeDoneTasksFromFilter.name(), true);
     bar.prioritySection()->row(EisenhowerPriority::doNow)->click();
     EXPECT_EQ(bar.shownLabel()->text(), "1 tasks shown");
 }

@@ -1,4 +1,5 @@
 #include "FilterTestSupport.h"
+#include "core/services/Preferences.h"
 
 class TagFilterTest : public FilterSideBarTest {
 protected:
@@ -69,7 +70,7 @@ TEST_F(TagFilterTest, CountsFollowTheExcludeDonePreference) {
         return result;
     };
     EXPECT_EQ(counts(), (QStringList{"Untagged=3", "Archive=1", "Home=1", "Work=3"}));
-    UserDefaults::standard().setBool(FilterManager::excludeDoneTasksKey(), true);
+    UserDefaults::standard().setBool(Preferences::excludeDoneTasksFromFilter.name(), true);
     bar.tagSection()->refresh();
     EXPECT_EQ(counts(), (QStringList{"Untagged=2", "Archive=0", "Home=1", "Work=2"}));
     EXPECT_EQ(accessible(bar.tagSection()->row("tag-archive"))->text(QAccessible::Value), "0 tasks");

@@ -1,5 +1,6 @@
 // The guide as a new user meets it: a fresh profile (temporary folders), the
 // real application objects and sources, the main window and its sheet.
+#include "core/services/Preferences.h"
 #include "onboarding/OnboardingTestSupport.h"
 
 #include "core/board/BoardState.h"
@@ -135,7 +136,7 @@ TEST_F(NewUserTest, PlainTextAndRemindersCreateTheStoreLoadTheBoardAndTheGuideSt
 
 TEST_F(NewUserTest, OmniFocusWithoutARunnerShowsTheNotInstalledPath) {
     QTemporaryDir dir;
-    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey, dir.filePath("no-such-runner"));
+    UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(), dir.filePath("no-such-runner"));
     start();
     TaskSourceScreen* sources = openSources();
     ASSERT_TRUE(sources);
@@ -157,7 +158,7 @@ TEST_F(NewUserTest, OmniFocusWithTheFakeRunnerTakesThePermissionPath) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("PermissionCheckOK");
     out.close();
-    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey,
+    UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(),
                                        fixturePath(QStringLiteral("omnifocus/fake-runner.sh")));
     start();
     TaskSourceScreen* sources = openSources();

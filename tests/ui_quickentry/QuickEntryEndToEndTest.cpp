@@ -4,6 +4,7 @@
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/quickentry/TaskConfirmationState.h"
+#include "core/services/Preferences.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "support/InMemoryReminderStore.h"
@@ -54,7 +55,7 @@ protected:
         stop();
         omniFocus.reset();
         bridge.reset();
-        UserDefaults::standard().removeObject(AppleScriptManager::runnerPathPreferenceKey);
+        UserDefaults::standard().removeObject(Preferences::omniFocusScriptRunnerPath.name());
         delete guard;
         EndToEndTest::TearDown();
     }
@@ -181,7 +182,7 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     start(store);
     // OmniFocus is switched on once the board is up; its runner fails every script.
     UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
-    UserDefaults::standard().setString(AppleScriptManager::runnerPathPreferenceKey,
+    UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(),
                                        fixturePath(QStringLiteral("quickentry/failing-osascript.sh")));
     bridge = std::make_unique<AppleScriptManager>();
     omniFocus = std::make_unique<OmniFocusTaskManager>(bridge.get());
@@ -273,9 +274,9 @@ TEST_F(QuickEntryEndToEnd, TheDefaultSourceIsNamedUnderThePicker) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption.toStdString());
         if (c.preference.isEmpty())
-            UserDefaults::standard().removeObject(TaskConfirmationState::defaultTaskManagerKey);
+            UserDefaults::standard().removeObject(Preferences::defaultTaskManagerForQuickEntry.name());
         else
-            UserDefaults::standard().setString(TaskConfirmationState::defaultTaskManagerKey, c.preference);
+            UserDefaults::standard().setString(Preferences::defaultTaskManagerForQuickEntry.name(), c.preference);
         // Switched in the settings: the configuration change reaches the open form.
         TaskManagerFactory::setTaskSourceConfiguration({false, c.reminders, c.plainText});
         runAll();
@@ -288,7 +289,7 @@ TEST_F(QuickEntryEndToEnd, TheDefaultSourceIsNamedUnderThePicker) {
     }
 
     // The caption follows the project typed and the lists as they are now.
-    UserDefaults::standard().removeObject(TaskConfirmationState::defaultTaskManagerKey);
+    UserDefaults::standard().removeObject(Preferences::defaultTaskManagerForQuickEntry.name());
     TaskManagerFactory::setTaskSourceConfiguration({false, true, true});
     runAll();
     QLineEdit* project = form->projectField()->lineEdit();

@@ -7,6 +7,7 @@
 #include "core/app/UpdateDialogPresenter.h"
 #include "core/board/FilterManager.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "core/updates/UpdateService.h"
 #include "ui/app/MainWindow.h"
 #include "ui/board/BoardColors.h"
@@ -270,6 +271,14 @@ TEST_F(GeneralPaneTest, EveryControlStoresItsPreferenceAndTheMainWindowReacts) {
         QCoreApplication::processEvents();
         EXPECT_EQ(stored(row.key), row.expected) << stored(row.key).toString().toStdString();
         EXPECT_TRUE(row.mainWindowReacts());
+    }
+    // What the panes and the main window stored is each a named preference,
+    // of its named type, so the readers of that name find it.
+    QHash<QString, UserDefaults::Type> named;
+    for (const Preferences::Entry& entry : Preferences::all()) named.insert(entry.name, entry.type);
+    for (const QString& key : UserDefaults::standard().keys()) {
+        ASSERT_TRUE(named.contains(key)) << key.toStdString() << " is not a named preference";
+        EXPECT_EQ(UserDefaults::standard().typeForKey(key), named.value(key)) << key.toStdString();
     }
 }
 

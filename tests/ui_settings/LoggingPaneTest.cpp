@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "core/services/FileLogger.h"
+#include "core/services/Preferences.h"
 #include "core/updates/Bundle.h"
 #include "ui/settings/LogViewer.h"
 #include "ui/settings/LoggingSettingsPane.h"
@@ -81,7 +82,7 @@ TEST_F(LoggingPaneTest, ChoosingALevelSetsStoresAndAnnouncesOnce) {
 
     pane->levelPicker()->setCurrentIndex(4);
     EXPECT_EQ(LogManager::shared().minimumLogLevel(), LogLevel::debug);
-    EXPECT_EQ(UserDefaults::standard().integerValue(LogManager::logLevelKey), 4);
+    EXPECT_EQ(UserDefaults::standard().integerValue(Preferences::minimumLogLevel.name()), 4);
     EXPECT_EQ(spoken().last(), "Minimum log level set to Debug (All)");
     EXPECT_EQ(currentLevelCaption(pane->levelPicker()), "Current level: Debug (All)");
     EXPECT_EQ(pane->levelPicker()->accessibleDescription(),
@@ -89,7 +90,7 @@ TEST_F(LoggingPaneTest, ChoosingALevelSetsStoresAndAnnouncesOnce) {
 
     pane->fileLevelPicker()->setCurrentIndex(0);
     EXPECT_EQ(LogManager::shared().fileLogLevel(), LogLevel::fault);
-    EXPECT_EQ(UserDefaults::standard().integerValue(LogManager::fileLogLevelKey), 0);
+    EXPECT_EQ(UserDefaults::standard().integerValue(Preferences::fileLogLevel.name()), 0);
     EXPECT_EQ(spoken().last(), "File log level set to Critical Errors");
     // The two levels act independently.
     EXPECT_EQ(LogManager::shared().minimumLogLevel(), LogLevel::debug);
@@ -115,7 +116,7 @@ TEST_F(LoggingPaneTest, TheFileSwitchHidesTheFileCardsStopsWritingAndLastsOnlyTh
 
         QTest::mouseClick(pane->fileLoggingCard()->toggle(), Qt::LeftButton);
         EXPECT_FALSE(LogManager::shared().isFileLoggingEnabled());
-        EXPECT_EQ(UserDefaults::standard().boolValue(LogManager::fileLoggingEnabledKey), false);
+        EXPECT_EQ(UserDefaults::standard().boolValue(Preferences::fileLoggingEnabled.name()), false);
         EXPECT_EQ(spoken().last(), "File logging disabled");
         EXPECT_FALSE(pane->fileLevelCard()->isVisible());
         EXPECT_FALSE(pane->logFileCard()->isVisible());

@@ -2,6 +2,7 @@
 
 #include "core/omnifocus/FolderTree.h"
 #include "core/services/AppError.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskFutures.h"
 #include "ui/settings/OmniFocusConfigurationView.h"
 #include "ui/settings/ToggleSwitch.h"
@@ -128,10 +129,10 @@ TEST_F(ImportFilterSheetTest, EachSwitchSavesTheSubtreeAtOnceAndKeepsTheOtherLis
     EXPECT_EQ(stored().excludedTagIDs, (QStringList{"tag1", "tag2"}));
 
     // "Done" closes and writes nothing more.
-    const QByteArray record = *UserDefaults::standard().dataValue(OmniFocusConfiguration::preferenceKey);
+    const QByteArray record = *UserDefaults::standard().dataValue(Preferences::omniFocusConfiguration.name());
     sheet->findChild<QPushButton*>("done")->click();
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(*UserDefaults::standard().dataValue(OmniFocusConfiguration::preferenceKey), record);
+    EXPECT_EQ(*UserDefaults::standard().dataValue(Preferences::omniFocusConfiguration.name()), record);
 }
 
 TEST_F(ImportFilterSheetTest, StoredExclusionsShowOffAndTheParentSwitchClearsThemAll) {
@@ -152,7 +153,7 @@ TEST_F(ImportFilterSheetTest, FailureEmptyListAndMarkupInNames) {
         EXPECT_EQ(sheet->currentState(), QStringLiteral("error"));
         EXPECT_EQ(sheet->errorLabel()->text(), QStringLiteral("Failed to load folders: OmniFocus is not running"));
         EXPECT_EQ(sheet->tree()->topLevelItemCount(), 0);
-        EXPECT_FALSE(UserDefaults::standard().contains(OmniFocusConfiguration::preferenceKey));
+        EXPECT_FALSE(UserDefaults::standard().contains(Preferences::omniFocusConfiguration.name()));
     }
     {
         // A cancelled fetch (the runner stopped at quit) fails too, rather than looking like no folders.

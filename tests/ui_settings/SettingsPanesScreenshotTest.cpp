@@ -1,4 +1,5 @@
 #include "TaskSourceTestSupport.h"
+#include "core/services/Preferences.h"
 #include "support/ScreenshotFixture.h"
 
 #include "core/board/BoardState.h"
@@ -61,7 +62,7 @@ TEST_F(SettingsPanesScreenshots, TaskManagerWipGaugeAndImportFilter) {
             save(&pane, "taskmanager-end", dark);
         }
         storeSources(false, false, false);
-        UserDefaults::standard().setString(TaskManagerSettingsPane::defaultTaskManagerKey, QStringLiteral("Reminders"));
+        UserDefaults::standard().setString(Preferences::defaultTaskManagerForQuickEntry.name(), QStringLiteral("Reminders"));
         {
             TaskManagerSettingsPane pane(&board);
             pane.resize(720, 860);
@@ -70,7 +71,7 @@ TEST_F(SettingsPanesScreenshots, TaskManagerWipGaugeAndImportFilter) {
             scrollTo(pane, 1.0);
             save(&pane, "taskmanager-none-on-end", dark);
         }
-        UserDefaults::standard().removeObject(TaskManagerSettingsPane::defaultTaskManagerKey);
+        UserDefaults::standard().removeObject(Preferences::defaultTaskManagerForQuickEntry.name());
 
         WIPGaugeSettings settings;
         settings.setIsEnabled(false);
@@ -95,7 +96,7 @@ TEST_F(SettingsPanesScreenshots, TaskManagerWipGaugeAndImportFilter) {
             {"i", "Internal", QString("w")},   {"h", "Home", std::nullopt},
             {"g", "Garden", QString("h")},     {"x", "Someday", std::nullopt},
         };
-        UserDefaults::standard().removeObject(OmniFocusConfiguration::preferenceKey);
+        UserDefaults::standard().removeObject(Preferences::omniFocusConfiguration.name());
         {
             OmniFocusConfigurationView sheet([folders] { return readyFuture(folders); });
             sheet.show();

@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "core/services/Preferences.h"
 #include "ui/editors/ColumnSettingsPaneView.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 
@@ -69,11 +70,11 @@ TEST_F(SettingsViewTest, PendingPaneIsOneShotAndOnlyAValidIdIsTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
-        UserDefaults::standard().setValue(SettingsView::pendingSettingsTabKey, c.stored);
+        UserDefaults::standard().setValue(Preferences::pendingSettingsTab.name(), c.stored);
         auto view = openView();
         EXPECT_EQ(shown(*view), c.expectedPane);
-        EXPECT_EQ(UserDefaults::standard().contains(SettingsView::pendingSettingsTabKey), c.keyRemains);
-        UserDefaults::standard().removeObject(SettingsView::pendingSettingsTabKey);
+        EXPECT_EQ(UserDefaults::standard().contains(Preferences::pendingSettingsTab.name()), c.keyRemains);
+        UserDefaults::standard().removeObject(Preferences::pendingSettingsTab.name());
     }
 }
 
@@ -94,13 +95,13 @@ TEST_F(SettingsViewTest, APendingPaneWrittenWhileShownActsTheNextTimeTheWindowCo
     QCoreApplication::processEvents();
     auto* view = window.findChild<SettingsView*>();
     ASSERT_TRUE(view);
-    UserDefaults::standard().setString(SettingsView::pendingSettingsTabKey, QStringLiteral("logging"));
+    UserDefaults::standard().setString(Preferences::pendingSettingsTab.name(), QStringLiteral("logging"));
     EXPECT_EQ(view->selectedPane(), QStringLiteral("general"));
     window.hide();
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(view->selectedPane(), QStringLiteral("logging"));
-    EXPECT_FALSE(UserDefaults::standard().contains(SettingsView::pendingSettingsTabKey));
+    EXPECT_FALSE(UserDefaults::standard().contains(Preferences::pendingSettingsTab.name()));
 }
 
 TEST_F(SettingsViewTest, TabChangedNotificationTakesOnlyAPaneIdText) {
@@ -121,7 +122,7 @@ TEST_F(SettingsViewTest, TabChangedNotificationTakesOnlyAPaneIdText) {
         EXPECT_EQ(view->selectedPane(), c.expected) << c.object.toString().toStdString();
     }
     // The preference is not touched by the notification.
-    EXPECT_FALSE(UserDefaults::standard().contains(SettingsView::pendingSettingsTabKey));
+    EXPECT_FALSE(UserDefaults::standard().contains(Preferences::pendingSettingsTab.name()));
 }
 
 TEST_F(SettingsViewTest, NextAndPreviousWrapAndAnnounceThroughBothActionSets) {

@@ -5,6 +5,7 @@
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "ui/settings/OmniFocusConfigurationView.h"
 #include "ui/settings/TaskManagerSettingsPane.h"
@@ -259,8 +260,8 @@ TEST_F(TaskManagerPaneTest, QuickEntryPickerListsEnabledSourcesAndNamesTheStored
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         storeSources(c.sources.isOmniFocusEnabled, c.sources.isRemindersEnabled, c.sources.isPlainTextEnabled);
-        if (c.stored) UserDefaults::standard().setString(TaskManagerSettingsPane::defaultTaskManagerKey, *c.stored);
-        else UserDefaults::standard().removeObject(TaskManagerSettingsPane::defaultTaskManagerKey);
+        if (c.stored) UserDefaults::standard().setString(Preferences::defaultTaskManagerForQuickEntry.name(), *c.stored);
+        else UserDefaults::standard().removeObject(Preferences::defaultTaskManagerForQuickEntry.name());
         open();
         QComboBox* picker = pane->defaultSourcePicker();
         QStringList entries;
@@ -272,14 +273,14 @@ TEST_F(TaskManagerPaneTest, QuickEntryPickerListsEnabledSourcesAndNamesTheStored
         EXPECT_EQ(pane->quickEntryNote()->text(),
                   QStringLiteral("New tasks created with Ctrl+N will be added to ") + c.noteEnd);
         // Showing the pane never corrects the stored value.
-        EXPECT_EQ(UserDefaults::standard().stringValue(TaskManagerSettingsPane::defaultTaskManagerKey), c.stored);
+        EXPECT_EQ(UserDefaults::standard().stringValue(Preferences::defaultTaskManagerForQuickEntry.name()), c.stored);
         pane.reset();
     }
     // Picking an entry stores its text at once.
     storeSources(true, true, true);
     open();
     pane->defaultSourcePicker()->setCurrentIndex(pane->defaultSourcePicker()->findText("Plain Text"));
-    EXPECT_EQ(UserDefaults::standard().stringValue(TaskManagerSettingsPane::defaultTaskManagerKey),
+    EXPECT_EQ(UserDefaults::standard().stringValue(Preferences::defaultTaskManagerForQuickEntry.name()),
               QStringLiteral("Plain Text"));
     EXPECT_TRUE(pane->quickEntryNote()->text().endsWith("Plain Text"));
 }
@@ -464,7 +465,7 @@ TEST_F(TaskManagerPaneTest, ConnectionHelpOpensThePermissionsHelpWhileOmniFocusI
     auto* view = window->findChild<PermissionsHelpView*>();
     ASSERT_TRUE(view);
     view->openTaskManagerSettings();
-    EXPECT_FALSE(UserDefaults::standard().contains(SettingsView::pendingSettingsTabKey));
+    EXPECT_FALSE(UserDefaults::standard().contains(Preferences::pendingSettingsTab.name()));
     EXPECT_TRUE(window->isVisible());
     QTest::mouseClick(view->closeButton(), Qt::LeftButton);
     QCoreApplication::processEvents();

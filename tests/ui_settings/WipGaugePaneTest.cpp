@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "core/board/WIPGaugeSettings.h"
+#include "core/services/Preferences.h"
 #include "ui/settings/StepperButton.h"
 #include "ui/settings/ToggleCard.h"
 #include "ui/settings/ToggleSwitch.h"
@@ -35,7 +36,7 @@ protected:
         return *pane;
     }
     static std::optional<QByteArray> record() {
-        return UserDefaults::standard().dataValue(WIPGaugeSettings::wipGaugeSettingsKey());
+        return UserDefaults::standard().dataValue(Preferences::wipGaugeSettings.name());
     }
     // Moves a slider the way a drag does: one position after another.
     static void drag(QSlider* slider, int value) {

@@ -1,3 +1,4 @@
+#include "core/services/Preferences.h"
 #include "support/LocalHttpServer.h"
 #include "UpdatePrinters.h"
 
@@ -160,7 +161,7 @@ TEST_F(UpdateServiceTest, BadRepliesFailAndStillRecordTheCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults->removeObject(UpdateService::lastCheckTimestampKey);
+        defaults->removeObject(Preferences::lastUpdateCheck.name());
         server.serve(c.status, c.body);
         const auto result = check();
         ASSERT_TRUE(result);
@@ -327,8 +328,8 @@ TEST_F(UpdateServiceTest, DestroyingTheServiceMidCheckCallsNothing) {
 }
 
 TEST_F(UpdateServiceTest, AutomaticCheckSchedule) {
-    const QString switchKey = UpdateService::checkOnStartupKey;
-    const QString stampKey = UpdateService::lastCheckTimestampKey;
+    const QString switchKey = Preferences::checkUpdatesOnStartup.name();
+    const QString stampKey = Preferences::lastUpdateCheck.name();
     struct Case {
         const char* name;
         QVariant switchValue;  // invalid → absent
@@ -360,7 +361,7 @@ TEST_F(UpdateServiceTest, AutomaticCheckSchedule) {
 
 TEST_F(UpdateServiceTest, TimestampIsStoredAsADate) {
     service->updateLastCheckTimestamp();
-    EXPECT_EQ(defaults->typeForKey(UpdateService::lastCheckTimestampKey), UserDefaults::Type::Date);
+    EXPECT_EQ(defaults->typeForKey(Preferences::lastUpdateCheck.name()), UserDefaults::Type::Date);
     EXPECT_EQ(service->getLastCheckTimestamp(), clockNow);
 }
 
@@ -415,7 +416,7 @@ TEST_F(UpdateServiceTest, TheManifestAddressPreferenceNamesTheFeed) {
     ASSERT_TRUE(feed.port() != 0);
     feed.serve(200, manifest("1.5.0", "1"));
     server.serve(200, manifest("1.4.0", "57"));
-    const QString key = QString::fromLatin1(UpdateService::manifestAddressKey);
+    const QString key = Preferences::updateManifestAddress.name();
     using K = UpdateCheckResult::Kind;
     struct Case {
         const char* name;

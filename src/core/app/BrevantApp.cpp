@@ -9,6 +9,7 @@
 #include "core/board/BoardState.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/updates/Bundle.h"
 #include "core/updates/UpdateService.h"
@@ -45,7 +46,8 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(pa
     m_taskSourceConfiguration = TaskManagerFactory::getTaskSourceConfiguration();
     m_showFirstRun = false;
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == enableSpaceToMoveNextKey || key == enableCmdShiftEnterToCompleteKey) emit keyboardPreferencesChanged();
+        if (key == Preferences::enableSpaceToMoveNext.name() || key == Preferences::enableCmdShiftEnterToComplete.name())
+            emit keyboardPreferencesChanged();
     });
     // 5. The model container.
     QString containerError;
@@ -95,15 +97,11 @@ void BrevantApp::setShowFirstRun(bool show) {
     emit showFirstRunChanged(show);
 }
 
-bool BrevantApp::enableSpaceToMoveNext() {
-    return UserDefaults::standard().boolValue(enableSpaceToMoveNextKey).value_or(true);
-}
+bool BrevantApp::enableSpaceToMoveNext() { return Preferences::enableSpaceToMoveNext.value(); }
 
-bool BrevantApp::enableCmdShiftEnterToComplete() {
-    return UserDefaults::standard().boolValue(enableCmdShiftEnterToCompleteKey).value_or(true);
-}
+bool BrevantApp::enableCmdShiftEnterToComplete() { return Preferences::enableCmdShiftEnterToComplete.value(); }
 
-bool BrevantApp::showProjectInfo() { return UserDefaults::standard().boolValue(showProjectInfoKey).value_or(true); }
+bool BrevantApp::showProjectInfo() { return Preferences::showProjectInfo.value(); }
 
 void BrevantApp::mainWindowAppeared() {
     Scheduler::shared().schedule(0, this, [this] { checkOnboardingStatus(); });

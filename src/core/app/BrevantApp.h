@@ -24,10 +24,6 @@ class UpdateDialogPresenter;
 class BrevantApp : public QObject, public Loggable<BrevantApp> {
     Q_OBJECT
 public:
-    static inline const QString enableSpaceToMoveNextKey = QStringLiteral("enableSpaceToMoveNext");
-    static inline const QString enableCmdShiftEnterToCompleteKey = QStringLiteral("enableCmdShiftEnterToComplete");
-    static inline const QString showProjectInfoKey = QStringLiteral("showProjectInfo");
-
     // The board and the view model load through `repository` (none: the shared one).
     explicit BrevantApp(TaskRepository* repository = nullptr, QObject* parent = nullptr);
     ~BrevantApp() override;

@@ -4,6 +4,7 @@
 #include "core/app/ToastManager.h"
 #include "core/services/FileLogger.h"
 #include "core/services/LogManager.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"
@@ -30,13 +31,17 @@ FeedbackService::CreationDateReader& dateReader() {
 }
 
 
-// The stored Boolean; absent (or stored as another type) reads false here,
-// whatever default the rest of the application gives the key.
-QString storedBool(const QString& key) { return logging::boolText(UserDefaults::standard().boolValue(key).value_or(false)); }
+// "- key: " and the stored Boolean; absent (or stored as another type) reads
+// false here, whatever default the rest of the application gives the key.
+QString storedBoolLine(const Preference<bool>& preference) {
+    return QStringLiteral("- ") + preference.name() + QStringLiteral(": ") +
+           logging::boolText(preference.stored().value_or(false));
+}
 
 QString retrievalDaysText() {
-    double days = 3.0;
-    if (auto stored = UserDefaults::standard().realValue(QStringLiteral("retrievalDays"))) days = *stored;
+    const Preference<qint64>& retrieval = Preferences::retrievalDays;
+    double days = double(retrieval.defaultValue());
+    if (auto stored = UserDefaults::standard().realValue(retrieval.name())) days = *stored;
     QString text = QString::number(days, 'g', 15);
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
     return text;
@@ -83,12 +88,11 @@ QString FeedbackService::diagnosticInfoText() {
           << QStringLiteral("- Reminders Enabled: ") + logging::boolText(sources.isRemindersEnabled)
           << QStringLiteral("- Plain Text Enabled: ") + logging::boolText(sources.isPlainTextEnabled) << QString()
           << QStringLiteral("User Preferences:")
-          << QStringLiteral("- excludeDoneTasksFromFilter: ") + storedBool(QStringLiteral("excludeDoneTasksFromFilter"))
-          << QStringLiteral("- enableSpaceToMoveNext: ") + storedBool(QStringLiteral("enableSpaceToMoveNext"))
-          << QStringLiteral("- enableCmdShiftEnterToComplete: ") +
-                 storedBool(QStringLiteral("enableCmdShiftEnterToComplete"))
-          << QStringLiteral("- retrievalDays: ") + retrievalDaysText()
-          << QStringLiteral("- showProjectInfo: ") + storedBool(QStringLiteral("showProjectInfo")) << QString()
+          << storedBoolLine(Preferences::excludeDoneTasksFromFilter)
+          << storedBoolLine(Preferences::enableSpaceToMoveNext)
+          << storedBoolLine(Preferences::enableCmdShiftEnterToComplete)
+          << QStringLiteral("- ") + Preferences::retrievalDays.name() + QStringLiteral(": ") + retrievalDaysText()
+          << storedBoolLine(Preferences::showProjectInfo) << QString()
           << QStringLiteral("Logging Configuration:")
           << QStringLiteral("- Minimum Log Level: ") + logLevelDisplayName(logs.minimumLogLevel())
           << QStringLiteral("- File Logging Enabled: ") + logging::boolText(logs.isFileLoggingEnabled())

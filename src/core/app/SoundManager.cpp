@@ -1,5 +1,6 @@
 #include "core/app/SoundManager.h"
 
+#include "core/services/Preferences.h"
 #include "platform/Announcer.h"
 #include "platform/SoundResources.h"
 #include "platform/UserDefaults.h"
@@ -59,10 +60,10 @@ std::unique_ptr<SoundPlayer> SoundManager::createAudioPlayer(const QString& name
 }
 
 bool SoundManager::soundsEnabled() const {
-    UserDefaults& defaults = UserDefaults::standard();
-    if (defaults.contains(soundsEnabledKey)) return defaults.boolForKey(soundsEnabledKey);
-    defaults.setBool(soundsEnabledKey, true);
-    return true;
+    const Preference<bool>& enabled = Preferences::soundsEnabled;
+    if (UserDefaults::standard().contains(enabled.name())) return enabled.stored().value_or(false);
+    enabled.set(enabled.defaultValue());
+    return enabled.defaultValue();
 }
 
 void SoundManager::playSound(SoundType type, const std::optional<QString>& announcement) {

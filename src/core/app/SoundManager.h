@@ -19,8 +19,6 @@ public:
     enum class SoundType { columnMove, swimlaneMove, completion, taskFocus };
     Q_ENUM(SoundType)
 
-    static inline const QString soundsEnabledKey = QStringLiteral("soundsEnabled");
-
     static SoundManager& shared();
 
     // Installs how players are made and loads the four sounds again (the

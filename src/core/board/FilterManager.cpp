@@ -4,6 +4,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -14,7 +15,7 @@
 FilterManager::FilterManager(QObject* parent) : QObject(parent) {
     // The settings window changes the preference while the board is open.
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == excludeDoneTasksKey()) emit excludeDoneTasksChanged();
+        if (key == Preferences::excludeDoneTasksFromFilter.name()) emit excludeDoneTasksChanged();
     });
 }
 
@@ -232,7 +233,7 @@ QString FilterManager::taskSourceIdentifier(const WorkItem& task) {
 }
 
 bool FilterManager::excludeDoneTasks() {
-    return UserDefaults::standard().boolForKey(excludeDoneTasksKey(), false);
+    return Preferences::excludeDoneTasksFromFilter.value();
 }
 
 bool FilterManager::isTaskVisibleWithFilters(const WorkItem& task) const {

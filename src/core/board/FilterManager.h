@@ -38,8 +38,6 @@ public:
     // The pseudo-tag that stands for the tasks without a tag.
     static QString untaggedTagID() { return QStringLiteral("untagged"); }
     static QString untaggedTagName() { return QStringLiteral("Untagged"); }
-    // The preference that hides completed tasks from every filtered view.
-    static QString excludeDoneTasksKey() { return QStringLiteral("excludeDoneTasksFromFilter"); }
 
     explicit FilterManager(QObject* parent = nullptr);
 

@@ -1,7 +1,7 @@
 #include "core/board/WIPGaugeSettings.h"
 
 #include "core/model/ColorHex.h"
-#include "platform/UserDefaults.h"
+#include "core/services/Preferences.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +35,7 @@ QString WIPGaugeSettings::valuesText() const {
 }
 
 void WIPGaugeSettings::loadSettings() {
-    const std::optional<QByteArray> data = UserDefaults::standard().dataValue(wipGaugeSettingsKey());
+    const std::optional<QByteArray> data = Preferences::wipGaugeSettings.stored();
     if (!data) return;
     const QJsonDocument document = QJsonDocument::fromJson(*data);
     if (!document.isObject()) return;
@@ -63,7 +63,7 @@ void WIPGaugeSettings::saveSettings() {
         {QStringLiteral("maxThreshold"), m_maxThreshold},
         {QStringLiteral("includeQueueColumns"), m_includeQueueColumns},
     };
-    UserDefaults::standard().setData(wipGaugeSettingsKey(), QJsonDocument(record).toJson(QJsonDocument::Compact));
+    Preferences::wipGaugeSettings.set(QJsonDocument(record).toJson(QJsonDocument::Compact));
     debug(QStringLiteral("Saved WIP gauge settings: enabled=%1, warn=%2, max=%3")
               .arg(logging::argText(logging::boolText(m_isEnabled)), logging::argText(m_warnThreshold),
                    logging::argText(m_maxThreshold)));

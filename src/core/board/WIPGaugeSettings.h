@@ -19,8 +19,6 @@ class WIPGaugeSettings : public QObject, public Loggable<WIPGaugeSettings> {
     Q_PROPERTY(bool includeQueueColumns READ includeQueueColumns WRITE setIncludeQueueColumns NOTIFY
                    includeQueueColumnsChanged)
 public:
-    static QString wipGaugeSettingsKey() { return QStringLiteral("brevant.wipGaugeSettings"); }
-
     explicit WIPGaugeSettings(QObject* parent = nullptr);
 
     bool isEnabled() const { return m_isEnabled; }

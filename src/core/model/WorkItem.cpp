@@ -1,8 +1,8 @@
 #include "core/model/WorkItem.h"
 
+#include "core/services/Preferences.h"
 #include "core/services/TaskHelper.h"
 #include "platform/Clock.h"
-#include "platform/UserDefaults.h"
 
 #include <QMutex>
 
@@ -20,12 +20,12 @@ std::optional<qint64> truncated(double value) {
     return qint64(whole);
 }
 
-// The ageing threshold in days: the whole number "workAgeWarningDays" when
-// above 0, else 7. Any other value is ignored (and logged), as the card's
+// The ageing threshold in days: the whole number stored when above 0, else
+// the default. Any other value is ignored (and logged), as the card's
 // age badge ignores it.
 qint64 ageingThreshold() {
-    const qint64 stored = UserDefaults::standard().integerValue(QStringLiteral("workAgeWarningDays")).value_or(0);
-    return stored > 0 ? stored : 7;
+    const qint64 stored = Preferences::workAgeWarningDays.stored().value_or(0);
+    return stored > 0 ? stored : Preferences::workAgeWarningDays.defaultValue();
 }
 
 QMutex testClockMutex;

@@ -1,6 +1,7 @@
 #include "core/omnifocus/AppleScriptManager.h"
 
 #include "core/omnifocus/OmniFocusConfiguration.h"
+#include "core/services/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -117,7 +118,7 @@ AppleScriptManager& AppleScriptManager::shared() {
 // Runner
 
 QString AppleScriptManager::runnerPath() {
-    const QString configured = UserDefaults::standard().stringForKey(runnerPathPreferenceKey).trimmed();
+    const QString configured = Preferences::omniFocusScriptRunnerPath.value().trimmed();
     return configured.isEmpty() ? defaultRunnerPath : configured;
 }
 
@@ -475,7 +476,9 @@ void AppleScriptManager::logFetchStatistics(const JXATimingMetadata& m) {
 // Tasks
 
 QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks() {
-    return fetchTasks(UserDefaults::standard().realValue(QStringLiteral("retrievalDays")).value_or(3.0));
+    // A real day count is honoured as it stands.
+    const Preference<qint64>& days = Preferences::retrievalDays;
+    return fetchTasks(UserDefaults::standard().realValue(days.name()).value_or(double(days.defaultValue())));
 }
 
 QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks(double retrievalDays) {
@@ -605,7 +608,7 @@ QFuture<QList<TagInfo>> AppleScriptManager::fetchAvailableTags() {
 QFuture<QList<FolderInfo>> AppleScriptManager::fetchAvailableFolders() {
     // Board loading asks for folders on every load; with the source off no
     // script may run.
-    if (!UserDefaults::standard().boolValue(QStringLiteral("isOmniFocusEnabled")).value_or(false)) {
+    if (!Preferences::isOmniFocusEnabled.value()) {
         debug(QStringLiteral("OmniFocus is switched off: no folders fetched"));
         return readyFuture(QList<FolderInfo>{});
     }
@@ -624,10 +627,9 @@ QFuture<void> AppleScriptManager::fetchDueSoonMeans() {
         .then([](const JXADueSoonSettings& reply) {
             const QString pattern = QStringLiteral("HH:mm:ss");
             QTime time = QTime::fromString(reply.dueSoonTime, pattern);
-            if (!time.isValid()) time = QTime::fromString(QStringLiteral("17:00:00"), pattern);
-            UserDefaults& defaults = UserDefaults::standard();
-            defaults.setReal(QStringLiteral("dueSoonDays"), reply.dueSoonDays);
-            defaults.setString(QStringLiteral("dueSoonTime"), time.toString(pattern));
+            if (!time.isValid()) time = QTime::fromString(Preferences::dueSoonTime.defaultValue(), pattern);
+            Preferences::dueSoonDays.set(reply.dueSoonDays);
+            Preferences::dueSoonTime.set(time.toString(pattern));
             info(QStringLiteral("✅ Updated due soon settings: %1 days, %2")
                      .arg(decimalText(reply.dueSoonDays), reply.dueSoonTime));
         });

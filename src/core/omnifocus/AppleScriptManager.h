@@ -49,7 +49,6 @@ public:
     enum class RetryPolicy { readingScript, runOnce };
 
     static inline const QString defaultRunnerPath = QStringLiteral("/usr/bin/osascript");
-    static inline const QString runnerPathPreferenceKey = QStringLiteral("omniFocusScriptRunnerPath");
     static constexpr int maxRetries = 2;
 
     AppleScriptManager();

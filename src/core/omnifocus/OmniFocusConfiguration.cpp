@@ -1,6 +1,6 @@
 #include "core/omnifocus/OmniFocusConfiguration.h"
 
-#include "platform/UserDefaults.h"
+#include "core/services/Preferences.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,9 +42,9 @@ QByteArray OmniFocusConfiguration::toJsonBytes() const {
 
 OmniFocusConfiguration OmniFocusConfiguration::load() {
     // A value stored as anything but bytes counts as nothing stored.
-    const auto bytes = UserDefaults::standard().dataValue(preferenceKey);
+    const auto bytes = Preferences::omniFocusConfiguration.stored();
     if (!bytes) return {};
     return fromJsonBytes(*bytes).value_or(OmniFocusConfiguration{});
 }
 
-void OmniFocusConfiguration::save() const { UserDefaults::standard().setData(preferenceKey, toJsonBytes()); }
+void OmniFocusConfiguration::save() const { Preferences::omniFocusConfiguration.set(toJsonBytes()); }

@@ -13,8 +13,6 @@ struct OmniFocusConfiguration {
     QStringList excludedProjectIDs;
     QStringList excludedTagIDs;
 
-    static inline const QString preferenceKey = QStringLiteral("omniFocusConfiguration");
-
     // The stored configuration, or the empty one when nothing usable is stored.
     static OmniFocusConfiguration load();
     // Replaces what is stored.

@@ -3,11 +3,11 @@
 #include "core/onboarding/FirstRunViewModel.h"
 #include "core/services/AppError.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +59,7 @@ void FirstRunFlow::completeOnboarding(bool skipSetup) {
             });
         });
     }
-    UserDefaults::standard().setBool(firstRunCompletedKey, true);
+    Preferences::firstRunCompleted.set(true);
     m_finished = true;
     emit finished();
     debug(QStringLiteral("Onboarding completed and view dismissed"));

@@ -22,8 +22,6 @@ public:
     enum Screen : int { welcome = 0, taskSources = 1, customization = 2 };
     using Fetch = std::function<QFuture<WorkItemList>()>;
 
-    static inline const QString firstRunCompletedKey = QStringLiteral("brevant_first_run_completed");
-
     // `fetch` is the first load after the guide (the shared repository's by default).
     explicit FirstRunFlow(Fetch fetch = {}, QObject* parent = nullptr);
     ~FirstRunFlow() override;

@@ -6,6 +6,7 @@
 #include "core/persistence/PersistentKanbanColumn.h"
 #include "core/persistence/PersistentSwimLane.h"
 #include "core/services/AppConfig.h"
+#include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QFile>
@@ -123,7 +124,7 @@ void MigrationManager::seedMigrationsFromUserDefaultsIfNeeded() {
     const QStringList flagged{createInitialSchemaName, positionsGappedName, folderAssociationsName, upgradeColumnsName,
                               addTaskSourceName};
     for (const QString& name : flagged) {
-        if (UserDefaults::standard().boolForKey(name + QStringLiteral("Complete"), false)) {
+        if (UserDefaults::standard().boolForKey(Preferences::migrationCompletedKey(name), false)) {
             debug(QStringLiteral("  Seeding: ") + name + QStringLiteral(" from UserDefaults"));
             markMigrationComplete(name);
         }

@@ -10,6 +10,7 @@
 #include "core/persistence/MigrationManager.h"
 #include "core/persistence/ReferenceDate.h"
 #include "core/model/UuidText.h"
+#include "core/services/Preferences.h"
 #include "platform/AppPaths.h"
 #include "core/services/AppConfig.h"
 #include "platform/UserDefaults.h"
@@ -43,7 +44,7 @@ bool runsUnderTests() { return AppConfig::shared().currentEnvironment() == AppEn
 }  // namespace
 
 PersistenceManager::PersistenceManager(const QString& databasePath) {
-    m_appConfigKey = runsUnderTests() ? QStringLiteral("devAppConfiguration") : QStringLiteral("appConfiguration");
+    m_appConfigKey = runsUnderTests() ? Preferences::devAppConfiguration.name() : Preferences::appConfiguration.name();
     m_executor = std::make_unique<DatabaseExecutor>(QStringLiteral("net.maelbrook.apps.brevant.database"));
     m_reader = std::make_unique<DatabaseExecutor>(QStringLiteral("net.maelbrook.apps.brevant.database.reader"));
     m_databasePath = databasePath.isEmpty()

@@ -4,6 +4,7 @@
 #include "core/app/ToastManager.h"
 #include "core/services/AppError.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskCreationError.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"
@@ -11,7 +12,6 @@
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -41,7 +41,7 @@ TaskConfirmationState::TaskConfirmationState(const ParsedTask& parsedTask, QObje
 TaskConfirmationState::~TaskConfirmationState() = default;
 
 QString TaskConfirmationState::defaultTaskManagerForQuickEntry() {
-    return UserDefaults::standard().stringValue(defaultTaskManagerKey).value_or(QStringLiteral("OmniFocus"));
+    return Preferences::defaultTaskManagerForQuickEntry.value();
 }
 
 void TaskConfirmationState::setName(const QString& name) {

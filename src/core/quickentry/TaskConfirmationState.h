@@ -28,7 +28,6 @@ class AppError;
 class TaskConfirmationState : public QObject, public Loggable<TaskConfirmationState> {
     Q_OBJECT
 public:
-    static inline const QString defaultTaskManagerKey = QStringLiteral("defaultTaskManagerForQuickEntry");
 
     explicit TaskConfirmationState(const ParsedTask& parsedTask, QObject* parent = nullptr);
     ~TaskConfirmationState() override;

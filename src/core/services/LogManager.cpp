@@ -1,7 +1,7 @@
 #include "core/services/LogManager.h"
 
 #include "core/services/FileLogger.h"
-#include "platform/UserDefaults.h"
+#include "core/services/Preferences.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -17,10 +17,9 @@ thread_local bool creatingOnThisThread = false;
 // Instances replaced by resetShared(), kept reachable until the process ends.
 std::vector<LogManager*>* const retiredManagers = new std::vector<LogManager*>;
 
-LogLevel storedLevel(const QString& key) {
-    const auto value = UserDefaults::standard().integerValue(key);
-    if (!value) return LogLevel::info;
-    return logLevelFromValue(*value).value_or(LogLevel::info);
+LogLevel storedLevel(const Preference<qint64>& preference) {
+    const LogLevel fallback = logLevelFromValue(preference.defaultValue()).value_or(LogLevel::info);
+    return logLevelFromValue(preference.value()).value_or(fallback);
 }
 
 }  // namespace
@@ -30,10 +29,10 @@ LogManager::LogManager(bool readStoredValues) {
     // logged first.
     if (auto* app = QCoreApplication::instance(); app && thread() != app->thread()) moveToThread(app->thread());
     if (!readStoredValues) return;
-    m_minimumLogLevel = storedLevel(logLevelKey);
+    m_minimumLogLevel = storedLevel(Preferences::minimumLogLevel);
     // The stored switch is not read: file logging is on at every start.
     m_fileLoggingEnabled = true;
-    m_fileLogLevel = storedLevel(fileLogLevelKey);
+    m_fileLogLevel = storedLevel(Preferences::fileLogLevel);
     FileLogger::initialize();
 }
 
@@ -64,21 +63,21 @@ void LogManager::resetShared() {
 void LogManager::setMinimumLogLevel(LogLevel level) {
     m_minimumLogLevel = level;
     emit minimumLogLevelChanged(level);
-    UserDefaults::standard().setInteger(logLevelKey, logLevelValue(level));
+    Preferences::minimumLogLevel.set(logLevelValue(level));
     emit changed();
 }
 
 void LogManager::setFileLogLevel(LogLevel level) {
     m_fileLogLevel = level;
     emit fileLogLevelChanged(level);
-    UserDefaults::standard().setInteger(fileLogLevelKey, logLevelValue(level));
+    Preferences::fileLogLevel.set(logLevelValue(level));
     emit changed();
 }
 
 void LogManager::setFileLoggingEnabled(bool enabled) {
     m_fileLoggingEnabled = enabled;
     emit fileLoggingEnabledChanged(enabled);
-    UserDefaults::standard().setBool(fileLoggingEnabledKey, enabled);
+    Preferences::fileLoggingEnabled.set(enabled);
     emit changed();
 }
 

@@ -17,10 +17,6 @@
 class LogManager : public QObject {
     Q_OBJECT
 public:
-    static inline const QString logLevelKey = QStringLiteral("brevant.minimumLogLevel");
-    static inline const QString fileLoggingEnabledKey = QStringLiteral("brevant.fileLoggingEnabled");
-    static inline const QString fileLogLevelKey = QStringLiteral("brevant.fileLogLevel");
-
     static LogManager& shared();
     // Tests: the next shared() makes a new instance, as at a new start.
     // An earlier instance stays valid (callers on other threads may still hold it).

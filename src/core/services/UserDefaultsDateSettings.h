@@ -7,18 +7,15 @@ class UserDefaults;
 // The due-soon preferences from the user defaults.
 class UserDefaultsDateSettings : public DateSettingsProvider {
 public:
-    static inline const QString dueSoonDaysKey = QStringLiteral("dueSoonDays");
-    static inline const QString dueSoonTimeKey = QStringLiteral("dueSoonTime");
-
     // Reads the standard user defaults (whichever store is standard at the time of the read).
     UserDefaultsDateSettings() = default;
     // Reads the given store, which must outlive this object.
     explicit UserDefaultsDateSettings(UserDefaults& defaults) : m_defaults(&defaults) {}
 
-    // The whole-number reading of "dueSoonDays" (a real counts by its whole
-    // part); 0 when nothing usable is stored.
+    // The whole-number reading of the due-soon days (a real counts by its
+    // whole part); the default when nothing usable is stored.
     qint64 dueSoonDays() const override;
-    // The text under "dueSoonTime"; "17:00:00" when no text is stored there.
+    // The due-soon time as stored; the default when no text is stored.
     QString dueSoonTime() const override;
 
 private:

@@ -5,6 +5,7 @@
 #include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/Preferences.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskRepository.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-const QString omniFocusKey = QStringLiteral("isOmniFocusEnabled");
-const QString remindersKey = QStringLiteral("isRemindersEnabled");
-const QString plainTextKey = QStringLiteral("isPlainTextEnabled");
-const QString firstRunKey = QStringLiteral("brevant_first_run_completed");
 
 struct FactoryState {
     QHash<TaskManagerType, TaskManagerFactory::Provider> providers;
@@ -68,11 +65,10 @@ const TaskManagerFactory::Storage& storage() {
 
 TaskSourceConfiguration TaskManagerFactory::getTaskSourceConfiguration() {
     // A stored value that is not a Boolean counts as absent.
-    UserDefaults& defaults = UserDefaults::standard();
     TaskSourceConfiguration configuration;
-    configuration.isOmniFocusEnabled = defaults.boolValue(omniFocusKey).value_or(false);
-    configuration.isRemindersEnabled = defaults.boolValue(remindersKey).value_or(false);
-    configuration.isPlainTextEnabled = defaults.boolValue(plainTextKey).value_or(true);
+    configuration.isOmniFocusEnabled = Preferences::isOmniFocusEnabled.value();
+    configuration.isRemindersEnabled = Preferences::isRemindersEnabled.value();
+    configuration.isPlainTextEnabled = Preferences::isPlainTextEnabled.value();
     return configuration;
 }
 
@@ -88,10 +84,9 @@ void TaskManagerFactory::setTaskSourceConfiguration(const TaskSourceConfiguratio
     }
     // Switching plain text off removes nothing: its tasks live only here.
 
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setBool(omniFocusKey, configuration.isOmniFocusEnabled);
-    defaults.setBool(remindersKey, configuration.isRemindersEnabled);
-    defaults.setBool(plainTextKey, configuration.isPlainTextEnabled);
+    Preferences::isOmniFocusEnabled.set(configuration.isOmniFocusEnabled);
+    Preferences::isRemindersEnabled.set(configuration.isRemindersEnabled);
+    Preferences::isPlainTextEnabled.set(configuration.isPlainTextEnabled);
 
     if (!old.isOmniFocusEnabled && configuration.isOmniFocusEnabled) {
         info(QStringLiteral("OmniFocus was just enabled, forcing immediate repository refresh"));
@@ -151,7 +146,7 @@ void TaskManagerFactory::cleanupDisabledTaskSource(TaskManagerType type) {
 }
 
 bool TaskManagerFactory::isFirstRun() {
-    const bool firstRun = !UserDefaults::standard().boolValue(firstRunKey).value_or(false);
+    const bool firstRun = !Preferences::firstRunCompleted.value();
     debug(QStringLiteral("First run status: isFirstRun = ") + logging::boolText(firstRun));
     return firstRun;
 }

@@ -1,5 +1,6 @@
 #include "core/updates/UpdateService.h"
 
+#include "core/services/Preferences.h"
 #include "core/updates/UpdateConfig.h"
 #include "core/updates/VersionManifest.h"
 #include "platform/Clock.h"
@@ -197,12 +198,12 @@ QUrl UpdateService::defaultManifestURL() {
 }
 
 QUrl UpdateService::manifestURL() const {
-    const QString stored = defaults().stringValue(QString::fromLatin1(manifestAddressKey)).value_or(QString()).trimmed();
+    const QString stored = Preferences::updateManifestAddress.value(defaults()).trimmed();
     return stored.isEmpty() ? defaultManifestURL() : webAddress(stored);
 }
 
 bool UpdateService::isAutoCheckEnabled() const {
-    return defaults().boolValue(QString::fromLatin1(checkOnStartupKey)).value_or(true);
+    return Preferences::checkUpdatesOnStartup.value(defaults());
 }
 
 bool UpdateService::shouldCheckAutomatically() const {
@@ -227,16 +228,16 @@ bool UpdateService::shouldCheckAutomatically() const {
 }
 
 std::optional<QDateTime> UpdateService::getLastCheckTimestamp() const {
-    return defaults().dateValue(QString::fromLatin1(lastCheckTimestampKey));
+    return Preferences::lastUpdateCheck.stored(defaults());
 }
 
 void UpdateService::updateLastCheckTimestamp() {
-    defaults().setDate(QString::fromLatin1(lastCheckTimestampKey), now());
+    Preferences::lastUpdateCheck.set(now(), defaults());
 }
 
 bool UpdateService::resetLastCheckTimestamp() {
-    defaults().removeObject(QString::fromLatin1(lastCheckTimestampKey));
-    return !defaults().contains(QString::fromLatin1(lastCheckTimestampKey));
+    Preferences::lastUpdateCheck.remove(defaults());
+    return !defaults().contains(Preferences::lastUpdateCheck.name());
 }
 
 UpdateCheck UpdateService::checkForUpdates(Completion completion) {

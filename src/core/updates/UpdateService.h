@@ -27,11 +27,6 @@ class UpdateService : public QObject, public Loggable<UpdateService> {
 public:
     using Completion = std::function<void(const UpdateCheckResult&)>;
 
-    static constexpr const char* checkOnStartupKey = "brevant_check_updates_on_startup";
-    static constexpr const char* lastCheckTimestampKey = "brevant_last_update_check_timestamp";
-    // Where the manifest is read: a distributor points it at a feed of its
-    // own. Absent or empty: the product's web site (defaultManifestURL()).
-    static constexpr const char* manifestAddressKey = "brevant_update_manifest_url";
     static constexpr double minimumCheckInterval = 86400.0;  // seconds
     static constexpr std::chrono::milliseconds defaultIdleTimeout{5000};
     static constexpr std::chrono::milliseconds defaultTotalTimeout{10000};

@@ -3,6 +3,7 @@
 #include "core/board/BoardState.h"
 #include "core/board/FilterManager.h"
 #include "core/model/WIPLimitType.h"
+#include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardCellView.h"
@@ -22,9 +23,7 @@
 #include <cmath>
 
 namespace {
-const QString useHeaderColorKey = QStringLiteral("useColumnHeaderColorAsBackground");
-
-bool useHeaderColorAsBackground() { return UserDefaults::standard().boolForKey(useHeaderColorKey, true); }
+bool useHeaderColorAsBackground() { return Preferences::useColumnHeaderColorAsBackground.value(); }
 }  // namespace
 
 BoardColumnCell::BoardColumnCell(BoardState& board, const Column& column, const QUuid& swimLaneId,
@@ -43,7 +42,7 @@ BoardColumnCell::BoardColumnCell(BoardState& board, const Column& column, const 
     });
     // The tint is read when painting; a change of the switch repaints at once.
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == useHeaderColorKey)
+        if (key == Preferences::useColumnHeaderColorAsBackground.name())
             update();
     });
     auto* layout = new QVBoxLayout(this);

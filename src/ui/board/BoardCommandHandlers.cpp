@@ -1,5 +1,6 @@
 #include "ui/board/BoardCommandHandlers.h"
 
+#include "core/services/Preferences.h"
 #include "platform/Announcer.h"
 
 #include "core/app/SoundManager.h"
@@ -334,7 +335,7 @@ void BoardCommandHandlers::handleSwimLaneExpansion(const Notification& notificat
 }
 
 void BoardCommandHandlers::handleCmdShiftEnterToComplete() {
-    const auto stored = UserDefaults::standard().objectForKey(QStringLiteral("enableCmdShiftEnterToComplete"));
+    const auto stored = UserDefaults::standard().objectForKey(Preferences::enableCmdShiftEnterToComplete.name());
     if (stored && stored->typeId() == QMetaType::Bool && !stored->toBool()) {
         debug(QStringLiteral("Ctrl+Shift+Enter to complete is disabled in preferences"));
         return;

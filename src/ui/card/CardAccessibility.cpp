@@ -3,12 +3,12 @@
 #include "core/board/SelectionManager.h"
 #include "core/model/OmniFocusTask.h"
 #include "core/model/WorkItem.h"
+#include "core/services/Preferences.h"
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
 #include "platform/Announcer.h"
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
-#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
@@ -41,10 +41,6 @@ QString countText(qint64 n, const char* one, const char* many) {
     return n == 1 ? QString::fromLatin1(one) : QStringLiteral("%1 %2").arg(QString::number(n), QString::fromLatin1(many));
 }
 
-bool showProjectInfoPreference() {
-    return UserDefaults::standard().boolValue(QStringLiteral("showProjectInfo")).value_or(true);
-}
-
 // One card of a card list, as the screen reader sees it.
 class CardItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -73,7 +69,7 @@ public:
             const TaskHelper helper(std::make_shared<UserDefaultsDateSettings>());
             return CardAccessibility::label(*task, m_index.data(CardRoles::columnName).toString(),
                                             m_index.data(CardRoles::columnType).toString(), now, helper,
-                                            showProjectInfoPreference());
+                                            Preferences::showProjectInfo.value());
         }
         case QAccessible::Description: return CardAccessibility::hint();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)

@@ -2,11 +2,11 @@
 
 #include "core/model/WorkItem.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Announcer.h"
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
-#include "platform/UserDefaults.h"
 #include "ui/card/CardStyle.h"
 
 #include <QKeyEvent>
@@ -83,7 +83,7 @@ QString spokenName(const WorkItem& task, CardPart part) {
 
 CardPartFocusController::CardPartFocusController(QObject* parent)
     : QObject(parent),
-      m_showProjectInfo(UserDefaults::standard().boolValue(QStringLiteral("showProjectInfo")).value_or(true)) {}
+      m_showProjectInfo(Preferences::showProjectInfo.value()) {}
 
 bool CardPartFocusController::handleKey(QKeyEvent* event, const WorkItem* task, bool selected) {
     if (!event || event->type() != QEvent::KeyPress)

@@ -3,9 +3,9 @@
 #include "core/model/OmniFocusTask.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/model/WorkItem.h"
+#include "core/services/Preferences.h"
 #include "core/services/TaskHelper.h"
 #include "platform/StringTables.h"
-#include "platform/UserDefaults.h"
 
 #include <QLocale>
 
@@ -146,7 +146,7 @@ QString dueLabel(const QString& dueText) { return QStringLiteral("Due ") + dueTe
 // ---- age and lead time
 
 qint64 workAgeWarningDays() {
-    return UserDefaults::standard().integerValue(QStringLiteral("workAgeWarningDays")).value_or(7);
+    return Preferences::workAgeWarningDays.value();
 }
 
 bool isAgeing(double ageSeconds, qint64 warningDays) { return wholeDays(ageSeconds) > warningDays; }

@@ -5,6 +5,7 @@
 #include "core/model/ReminderWorkItem.h"
 #include "core/model/WorkItem.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
 #include "platform/Clock.h"
@@ -62,13 +63,9 @@ struct TaskCardDelegate::CachedLayout {
 
 namespace {
 
-const QStringList watchedPreferences{QStringLiteral("showProjectInfo"), QStringLiteral("workAgeWarningDays"),
-                                     QStringLiteral("dueSoonDays"), QStringLiteral("dueSoonTime"),
-                                     QStringLiteral("showFlaggedEffects")};
-
-bool showProjectInfoPreference() {
-    return UserDefaults::standard().boolValue(QStringLiteral("showProjectInfo")).value_or(true);
-}
+const QStringList watchedPreferences{Preferences::showProjectInfo.name(), Preferences::workAgeWarningDays.name(),
+                                     Preferences::dueSoonDays.name(), Preferences::dueSoonTime.name(),
+                                     Preferences::showFlaggedEffects.name()};
 
 QColor statusColor(const QString& symbol, const QPalette& palette) {
     if (symbol == QLatin1String("xmark.circle") || symbol == QLatin1String("exclamationmark.triangle.fill"))
@@ -98,7 +95,7 @@ void drawTexts(QPainter* painter, const QList<CardLayout::Text>& texts, const QC
 
 TaskCardDelegate::TaskCardDelegate(QObject* parent)
     : QStyledItemDelegate(parent),
-      m_showProjectInfo(showProjectInfoPreference()),
+      m_showProjectInfo(Preferences::showProjectInfo.value()),
       m_helper(std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>())),
       m_animator(new CardAnimator(this)) {
     connect(m_animator, &CardAnimator::frameRequested, this, &TaskCardDelegate::repaintTask);
@@ -127,7 +124,7 @@ TaskCardDelegate::TaskCardDelegate(QObject* parent)
 TaskCardDelegate::~TaskCardDelegate() { NotificationCenter::defaultCenter().removeObservers(this); }
 
 void TaskCardDelegate::preferencesChanged() {
-    m_showProjectInfo = showProjectInfoPreference();
+    m_showProjectInfo = Preferences::showProjectInfo.value();
     m_layouts.clear();
     // An invalid index: every view using the delegate lays out and repaints.
     emit sizeHintChanged(QModelIndex());
@@ -385,7 +382,7 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 bool TaskCardDelegate::showFlaggedEffects() {
-    return UserDefaults::standard().boolValue(QStringLiteral("showFlaggedEffects")).value_or(true);
+    return Preferences::showFlaggedEffects.value();
 }
 
 void TaskCardDelegate::setBoardState(BoardState* board) {

@@ -5,9 +5,9 @@
 #include "core/app/TaskListViewModel.h"
 #include "core/model/EisenhowerPriority.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ShortcutTable.h"
-#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "ui/board/BoardCommandHandlers.h"
 
@@ -137,8 +137,7 @@ void AppMenus::buildViewMenu(ViewMode mode) {
     case ViewMode::visualize: {
         addCommand(m_view, QStringLiteral("Toggle Project Display"), [] {
             // An absent key reads true here too, as on the cards.
-            UserDefaults& defaults = UserDefaults::standard();
-            defaults.setBool(BrevantApp::showProjectInfoKey, !BrevantApp::showProjectInfo());
+            Preferences::showProjectInfo.set(!BrevantApp::showProjectInfo());
             post(NotificationNames::projectDisplayToggled);
         });
         m_view->addSeparator();

@@ -1,8 +1,8 @@
 #include "ui/onboarding/CustomizationScreen.h"
 
 #include "core/services/Loggable.h"
+#include "core/services/Preferences.h"
 #include "core/updates/UpdateConfig.h"
-#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "ui/onboarding/CardButton.h"
 #include "ui/onboarding/FeatureRows.h"
@@ -88,13 +88,13 @@ CustomizationScreen::CustomizationScreen(std::function<void()> continueAction, s
 
 void CustomizationScreen::openColumnSettings() {
     CustomizationLog::debug(QStringLiteral("Opening column settings"));
-    UserDefaults::standard().setString(pendingSettingsTabKey, QStringLiteral("columns"));
+    Preferences::pendingSettingsTab.set(QStringLiteral("columns"));
     if (m_openSettings) m_openSettings();
 }
 
 void CustomizationScreen::openSwimlaneSettings() {
     CustomizationLog::debug(QStringLiteral("Opening swimlane settings"));
-    UserDefaults::standard().setString(pendingSettingsTabKey, QStringLiteral("swimlanes"));
+    Preferences::pendingSettingsTab.set(QStringLiteral("swimlanes"));
     if (m_openSettings) m_openSettings();
 }
 

@@ -16,8 +16,6 @@ public:
     CustomizationScreen(std::function<void()> continueAction, std::function<void()> openSettings,
                         QWidget* parent = nullptr);
 
-    static inline const QString pendingSettingsTabKey = QStringLiteral("pendingSettingsTab");
-
     OnboardingScreenContainer* container() const { return m_container; }
     QAbstractButton* columnsOption() const { return m_columns; }
     QAbstractButton* swimlanesOption() const { return m_swimlanes; }

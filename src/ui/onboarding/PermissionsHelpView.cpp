@@ -1,7 +1,7 @@
 #include "ui/onboarding/PermissionsHelpView.h"
 
 #include "core/onboarding/OnboardingPermissionHandler.h"
-#include "platform/UserDefaults.h"
+#include "core/services/Preferences.h"
 #include "ui/onboarding/ClickableText.h"
 #include "ui/onboarding/NoRunnerMessage.h"
 #include "ui/onboarding/OnboardingStyle.h"
@@ -137,7 +137,7 @@ PermissionsHelpView::PermissionsHelpView(std::function<void()> close, std::funct
 }
 
 void PermissionsHelpView::openTaskManagerSettings() {
-    UserDefaults::standard().setString(QStringLiteral("pendingSettingsTab"), QStringLiteral("taskmanager"));
+    Preferences::pendingSettingsTab.set(QStringLiteral("taskmanager"));
     if (m_openSettings) m_openSettings();
 }
 

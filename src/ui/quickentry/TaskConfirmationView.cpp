@@ -1,6 +1,7 @@
 #include "ui/quickentry/TaskConfirmationView.h"
 
 #include "core/quickentry/TaskConfirmationState.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/ShortcutTable.h"
@@ -177,7 +178,7 @@ void TaskConfirmationView::connectState() {
     connect(m_state, &TaskConfirmationState::metadataChanged, this, &TaskConfirmationView::syncMetadata);
     connect(m_state, &TaskConfirmationState::enabledTaskSourcesChanged, this, &TaskConfirmationView::rebuildPicker);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key != TaskConfirmationState::defaultTaskManagerKey) return;
+        if (key != Preferences::defaultTaskManagerForQuickEntry.name()) return;
         // "Default" now stands for another source: its lists and caption.
         m_state->loadMetadataIfNeeded();
         syncMetadata();

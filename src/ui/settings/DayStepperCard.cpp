@@ -8,12 +8,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-DayStepperCard::DayStepperCard(const QString& key, qint64 defaultValue, qint64 lowerBound, qint64 upperBound,
+DayStepperCard::DayStepperCard(const Preference<qint64>& preference, qint64 lowerBound, qint64 upperBound,
                                const QString& title, const QString& summaryPrefix, const QString& explanation,
                                QWidget* parent)
     : SettingCard(parent),
-      m_key(key),
-      m_default(defaultValue),
+      m_key(preference.name()),
+      m_default(preference.defaultValue()),
       m_lower(lowerBound),
       m_upper(upperBound),
       m_summaryPrefix(summaryPrefix),
@@ -21,7 +21,7 @@ DayStepperCard::DayStepperCard(const QString& key, qint64 defaultValue, qint64 l
       m_value(SettingsStyle::label({}, SettingsStyle::subheadlineMediumFont(), false, this)),
       m_minus(new StepperButton(QStringLiteral("-"), this)),
       m_plus(new StepperButton(QStringLiteral("+"), this)) {
-    setObjectName(QStringLiteral("stepper:") + key);
+    setObjectName(QStringLiteral("stepper:") + m_key);
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/Preferences.h"
 #include "ui/settings/SettingCard.h"
 
 #include <QString>
@@ -14,8 +15,8 @@ class StepperButton;
 class DayStepperCard : public SettingCard {
     Q_OBJECT
 public:
-    DayStepperCard(const QString& key, qint64 defaultValue, qint64 lowerBound, qint64 upperBound,
-                   const QString& title, const QString& summaryPrefix, const QString& explanation,
+    DayStepperCard(const Preference<qint64>& preference, qint64 lowerBound, qint64 upperBound, const QString& title,
+ const QString& summaryPrefix, const QString& explanation,
                    QWidget* parent = nullptr);
 
     qint64 storedValue() const;

@@ -1,11 +1,9 @@
 #include "ui/settings/GeneralSettingsPane.h"
 
-#include "core/app/BrevantApp.h"
-#include "core/app/SoundManager.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "ui/settings/DayStepperCard.h"
 #include "ui/settings/SettingCard.h"
 #include "ui/settings/SettingsAccessibility.h"
@@ -38,10 +36,10 @@ SettingCard* buttonCard(const QString& title, const QString& description, QPushB
     return card;
 }
 
-ToggleCard* boundToggle(const QString& key, bool defaultValue, const QString& title, const QString& description,
+ToggleCard* boundToggle(const Preference<bool>& preference, const QString& title, const QString& description,
                         const QString& help, const std::optional<QString>& badge, QWidget* parent) {
     auto* card = new ToggleCard(title, description, help, badge, parent);
-    card->bindToPreference(key, defaultValue);
+    card->bindToPreference(preference);
     return card;
 }
 }  // namespace
@@ -67,14 +65,14 @@ GeneralSettingsPane::GeneralSettingsPane(QWidget* parent) : QScrollArea(parent) 
 QWidget* GeneralSettingsPane::completedDataSection(QWidget* page) {
     using namespace SettingsStyle;
     auto* retrieval = new DayStepperCard(
-        retrievalDaysKey, 3, minimumDays, maximumDays, QStringLiteral("Completed Tasks History"),
+        Preferences::retrievalDays, minimumDays, maximumDays, QStringLiteral("Completed Tasks History"),
         QStringLiteral("Fetch completed tasks from the last "),
         QStringLiteral("This setting determines how many days into the past to display completed tasks from OmniFocus."),
         page);
     // Only the screen reader's press of "-" confirms the new value aloud.
     retrieval->minusButton()->setAccessiblePressFollowUp([] {
         Announcer::shared().announce(QStringLiteral("Completed tasks history set to ") +
-                                     QString::number(UserDefaults::standard().integerValue(retrievalDaysKey).value_or(3)) +
+                                     QString::number(Preferences::retrievalDays.value()) +
                                      QStringLiteral(" days"));
     });
     return section(QStringLiteral("Completed Data"),
@@ -84,7 +82,7 @@ QWidget* GeneralSettingsPane::completedDataSection(QWidget* page) {
 
 QWidget* GeneralSettingsPane::filteringSection(QWidget* page) {
     using namespace SettingsStyle;
-    ToggleCard* filter = boundToggle(excludeDoneTasksFromFilterKey, false, QStringLiteral("Filter Out Completed Tasks"),
+    ToggleCard* filter = boundToggle(Preferences::excludeDoneTasksFromFilter, QStringLiteral("Filter Out Completed Tasks"),
                                      QStringLiteral("Don't include Done tasks when filtering"),
                                      QStringLiteral("When enabled, completed tasks will be excluded from filter results"),
                                      std::nullopt, page);
@@ -97,17 +95,17 @@ QWidget* GeneralSettingsPane::filteringSection(QWidget* page) {
 QWidget* GeneralSettingsPane::visualCluesSection(QWidget* page) {
     using namespace SettingsStyle;
     auto* ageing = new DayStepperCard(
-        workAgeWarningDaysKey, 7, minimumDays, maximumDays, QStringLiteral("Task Aging Warning"),
+        Preferences::workAgeWarningDays, minimumDays, maximumDays, QStringLiteral("Task Aging Warning"),
         QStringLiteral("Warn me when tasks are older than "),
         QStringLiteral("This setting determines when to indicate that a work item is aging."), page);
     return section(
         QStringLiteral("Visual Clues"), QStringLiteral("Configure visual indicators and styling options"),
         {ageing,
-         boundToggle(useColumnHeaderColorAsBackgroundKey, true, QStringLiteral("Column Header Backgrounds"),
+         boundToggle(Preferences::useColumnHeaderColorAsBackground, QStringLiteral("Column Header Backgrounds"),
                      QStringLiteral("Use column header colour as background colour"),
                      QStringLiteral("When enabled, the column background colour will match the header colour"),
                      std::nullopt, page),
-         boundToggle(showFlaggedEffectsKey, true, QStringLiteral("Flagged Item Effects"),
+         boundToggle(Preferences::showFlaggedEffects, QStringLiteral("Flagged Item Effects"),
                      QStringLiteral("Display visual effects for flagged items"),
                      QStringLiteral("When enabled, flagged tasks will have distinctive visual effects like shadows "
                          "and transforms"),
@@ -119,7 +117,7 @@ QWidget* GeneralSettingsPane::appearanceSection(QWidget* page) {
     using namespace SettingsStyle;
     return section(
         QStringLiteral("Appearance"), QStringLiteral("Customise how task information is displayed"),
-        {boundToggle(BrevantApp::showProjectInfoKey, true, QStringLiteral("Project Information"),
+        {boundToggle(Preferences::showProjectInfo, QStringLiteral("Project Information"),
                      QStringLiteral("Show project name on cards"),
                      QStringLiteral("When enabled, task cards will display their associated project. Toggle with "
                                     "Ctrl+K shortcut."),
@@ -131,7 +129,7 @@ QWidget* GeneralSettingsPane::audioFeedbackSection(QWidget* page) {
     using namespace SettingsStyle;
     return section(
         QStringLiteral("Audio Feedback"), QStringLiteral("Configure sound effects and audio notifications"),
-        {boundToggle(SoundManager::soundsEnabledKey, true, QStringLiteral("Task Movement Sounds"),
+        {boundToggle(Preferences::soundsEnabled, QStringLiteral("Task Movement Sounds"),
                      QStringLiteral("Play sounds on task movement"),
                      QStringLiteral("When enabled, audio feedback will play when tasks are moved between columns or "
                                     "swimlanes"),
@@ -143,11 +141,11 @@ QWidget* GeneralSettingsPane::keyboardShortcutsSection(QWidget* page) {
     using namespace SettingsStyle;
     return section(
         QStringLiteral("Keyboard Shortcuts"), QStringLiteral("Configure keyboard shortcuts for task manipulation"),
-        {boundToggle(BrevantApp::enableSpaceToMoveNextKey, true, QStringLiteral("Space Bar Navigation"),
+        {boundToggle(Preferences::enableSpaceToMoveNext, QStringLiteral("Space Bar Navigation"),
                      QStringLiteral("Space bar moves card to next column"),
                      QStringLiteral("When enabled, pressing space will advance the selected task to the next column"),
                      QStringLiteral("Space"), page),
-         boundToggle(BrevantApp::enableCmdShiftEnterToCompleteKey, true, QStringLiteral("Quick Complete"),
+         boundToggle(Preferences::enableCmdShiftEnterToComplete, QStringLiteral("Quick Complete"),
                      QStringLiteral("Ctrl+Shift+Return moves card to Done column"),
                      QStringLiteral("When enabled, pressing Ctrl+Shift+Return will complete the selected task"),
                      QStringLiteral("Ctrl+Shift+Return"), page)},
@@ -163,7 +161,7 @@ QWidget* GeneralSettingsPane::updatesSection(QWidget* page) {
     connect(m_checkNow, &QPushButton::clicked, this, &GeneralSettingsPane::checkForUpdatesNow);
     return section(
         QStringLiteral("Updates"), QStringLiteral("Configure automatic update checking"),
-        {boundToggle(checkUpdatesOnStartupKey, true, QStringLiteral("Check for Updates on Startup"),
+        {boundToggle(Preferences::checkUpdatesOnStartup, QStringLiteral("Check for Updates on Startup"),
                      QStringLiteral("Automatically check for new versions when the app launches"),
                      QStringLiteral("When enabled, Brevant will check for updates once every 24 hours when you start "
                          "the app"),
@@ -207,7 +205,7 @@ void GeneralSettingsPane::checkForUpdatesNow() {
 }
 
 void GeneralSettingsPane::resetOnboardingGuide() {
-    UserDefaults::standard().setBool(firstRunCompletedKey, false);
+    Preferences::firstRunCompleted.set(false);
     // After the current event, so the flag is stored before anyone hears of it.
     QTimer::singleShot(0, [] {
         NotificationCenter::defaultCenter().post(NotificationNames::showToastNotification,

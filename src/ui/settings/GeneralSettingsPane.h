@@ -13,14 +13,6 @@ class ToggleCard;
 class GeneralSettingsPane : public QScrollArea {
     Q_OBJECT
 public:
-    static inline const QString retrievalDaysKey = QStringLiteral("retrievalDays");
-    static inline const QString workAgeWarningDaysKey = QStringLiteral("workAgeWarningDays");
-    static inline const QString useColumnHeaderColorAsBackgroundKey =
-        QStringLiteral("useColumnHeaderColorAsBackground");
-    static inline const QString showFlaggedEffectsKey = QStringLiteral("showFlaggedEffects");
-    static inline const QString excludeDoneTasksFromFilterKey = QStringLiteral("excludeDoneTasksFromFilter");
-    static inline const QString checkUpdatesOnStartupKey = QStringLiteral("brevant_check_updates_on_startup");
-    static inline const QString firstRunCompletedKey = QStringLiteral("brevant_first_run_completed");
     static constexpr qint64 minimumDays = 1;
     static constexpr qint64 maximumDays = 14;
 

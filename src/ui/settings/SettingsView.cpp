@@ -3,10 +3,10 @@
 #include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "ui/editors/ColumnSettingsPaneView.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 #include "ui/settings/GeneralSettingsPane.h"
@@ -151,12 +151,11 @@ void SettingsView::changeEvent(QEvent* event) {
 }
 
 void SettingsView::applyPendingPane() {
-    UserDefaults& defaults = UserDefaults::standard();
-    const std::optional<QString> pending = defaults.stringValue(pendingSettingsTabKey);
+    const std::optional<QString> pending = Preferences::pendingSettingsTab.stored();
     // A value that names no pane stays stored.
     if (!pending || indexOf(*pending) < 0) return;
     setSelectedPane(*pending);
-    defaults.removeObject(pendingSettingsTabKey);
+    Preferences::pendingSettingsTab.remove();
 }
 
 void SettingsView::setSelectedPane(const std::optional<QString>& id) {

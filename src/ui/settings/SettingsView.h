@@ -34,8 +34,6 @@ public:
         QString accessibilityLabel;
     };
     static const QList<Pane>& settingsPanes();
-    static inline const QString pendingSettingsTabKey = QStringLiteral("pendingSettingsTab");
-
     explicit SettingsView(BoardState* externalBoard = nullptr, QWidget* parent = nullptr);
     ~SettingsView() override;
 

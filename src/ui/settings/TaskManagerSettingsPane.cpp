@@ -1,11 +1,11 @@
 #include "ui/settings/TaskManagerSettingsPane.h"
 
 #include "core/board/BoardState.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
 #include "platform/ContextContinuation.h"
 #include "platform/IconMap.h"
-#include "platform/UserDefaults.h"
 #include "ui/analytics/BusySpinner.h"
 #include "ui/onboarding/PermissionsHelpView.h"
 #include "ui/settings/OmniFocusConfigurationView.h"
@@ -393,7 +393,7 @@ void TaskManagerSettingsPane::openPermissionsHelp() {
         [this] {
             // Its settings shortcut leads here: this pane is that place, so
             // nothing is left pending for the next opening.
-            UserDefaults::standard().removeObject(SettingsView::pendingSettingsTabKey);
+            Preferences::pendingSettingsTab.remove();
             this->window()->raise();
         },
         window));
@@ -609,7 +609,7 @@ QWidget* TaskManagerSettingsPane::buildQuickEntrySection(QWidget* page) {
     pickerRow->addWidget(m_picker);
     connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_fillingPicker || index < 0) return;
-        UserDefaults::standard().setString(defaultTaskManagerKey, m_picker->itemData(index).toString());
+        Preferences::defaultTaskManagerForQuickEntry.set(m_picker->itemData(index).toString());
         refreshQuickEntry();
     });
     layout->addWidget(pickerCard);
@@ -624,15 +624,13 @@ QWidget* TaskManagerSettingsPane::buildQuickEntrySection(QWidget* page) {
 }
 
 QString TaskManagerSettingsPane::storedDefaultName(const QString& fallback) const {
-    const QString stored =
-        UserDefaults::standard().stringValue(defaultTaskManagerKey).value_or(QStringLiteral("OmniFocus"));
+    const QString stored = Preferences::defaultTaskManagerForQuickEntry.value();
     return taskManagerTypeFromText(stored) ? stored : fallback;
 }
 
 void TaskManagerSettingsPane::refreshQuickEntry() {
     if (!m_picker) return;
-    const QString stored =
-        UserDefaults::standard().stringValue(defaultTaskManagerKey).value_or(QStringLiteral("OmniFocus"));
+    const QString stored = Preferences::defaultTaskManagerForQuickEntry.value();
     m_fillingPicker = true;
     m_picker->clear();
     const QList<TaskManagerType> enabled = m_configuration.enabledTypes();

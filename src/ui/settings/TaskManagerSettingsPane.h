@@ -31,7 +31,6 @@ class TaskSourceCard;
 class TaskManagerSettingsPane : public QScrollArea, public Loggable<TaskManagerSettingsPane> {
     Q_OBJECT
 public:
-    static inline const QString defaultTaskManagerKey = QStringLiteral("defaultTaskManagerForQuickEntry");
     // The connection probes are given up after this long.
     static constexpr qint64 probeTimeoutMs = 5000;
 

@@ -57,10 +57,10 @@ ToggleCard::ToggleCard(const QString& title, const QString& description, const Q
     });
 }
 
-void ToggleCard::bindToPreference(const QString& key, bool defaultValue) {
-    m_key = key;
-    m_default = defaultValue;
-    setObjectName(QStringLiteral("toggle:") + key);
+void ToggleCard::bindToPreference(const Preference<bool>& preference) {
+    m_key = preference.name();
+    m_default = preference.defaultValue();
+    setObjectName(QStringLiteral("toggle:") + m_key);
     showStoredValue();
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& changed) {
         if (changed != m_key) return;

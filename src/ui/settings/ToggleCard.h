@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/Preferences.h"
 #include "ui/settings/SettingCard.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ public:
     ToggleCard(const QString& title, const QString& description, const QString& helpText,
                const std::optional<QString>& badge = std::nullopt, QWidget* parent = nullptr);
 
-    void bindToPreference(const QString& key, bool defaultValue);
+    void bindToPreference(const Preference<bool>& preference);
 
     bool isOn() const;
     // Sets the switch without telling anyone (the pane's own copy of a value).

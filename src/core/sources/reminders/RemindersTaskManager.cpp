@@ -6,6 +6,7 @@
 #include "core/model/RepeatFrequency.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/Preferences.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskGoneError.h"
 #include "core/sources/reminders/RemindersError.h"
@@ -29,10 +30,11 @@ const QString untitledReminder = QStringLiteral("Untitled Reminder");
 const QString unknownList = QStringLiteral("Unknown List");
 const QString defaultListTitle = QStringLiteral("Reminders");
 
-// "retrievalDays" as a number of whole days (3 when absent or not a number).
+// The retrieval days as a number of whole days (the default when absent or not a number).
 qint64 retrievalDays() {
-    const std::optional<double> stored = UserDefaults::standard().realValue(QStringLiteral("retrievalDays"));
-    if (!stored || !std::isfinite(*stored)) return 3;
+    const Preference<qint64>& days = Preferences::retrievalDays;
+    const std::optional<double> stored = UserDefaults::standard().realValue(days.name());
+    if (!stored || !std::isfinite(*stored)) return days.defaultValue();
     return qint64(std::clamp(std::trunc(*stored), -3650000.0, 3650000.0));
 }
 

@@ -1,11 +1,11 @@
 #include "core/sources/reminders/VdirReminderStore.h"
 
+#include "core/services/Preferences.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VtodoFile.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
-#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +59,7 @@ VdirReminderStore::VdirReminderStore(QString rootPath) : m_fixedRoot(std::move(r
 }
 
 QString VdirReminderStore::defaultRootPath() {
-    const std::optional<QString> configured = UserDefaults::standard().stringValue(QStringLiteral("remindersStorePath"));
+    const std::optional<QString> configured = Preferences::remindersStorePath.stored();
     if (configured && !configured->trimmed().isEmpty()) return QDir::cleanPath(expandHome(configured->trimmed()));
     return QDir::cleanPath(AppPaths::dataHome() + QStringLiteral("/Brevant/Reminders"));
 }

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "platform/UserDefaults.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+// How a preference's default is written in the table below: a literal, so
+// every entry is a compile-time constant whatever the order of start-up.
+template <typename T>
+struct PreferenceDefault {
+    using Literal = T;
+    static T make(Literal value) { return value; }
+};
+template <>
+struct PreferenceDefault<QString> {
+    using Literal = const char*;  // nullptr: the empty text
+    static QString make(Literal value) { return value ? QString::fromUtf8(value) : QString(); }
+};
+template <>
+struct PreferenceDefault<QByteArray> {
+    using Literal = std::nullptr_t;  // no default but empty
+    static QByteArray make(Literal) { return {}; }
+};
+template <>
+struct PreferenceDefault<QDateTime> {
+    using Literal = std::nullptr_t;  // no default but none
+    static QDateTime make(Literal) { return {}; }
+};
+
+// One preference: its key in the preferences file, the type it is stored
+// with and the value it has while it is unset or holds another type.
+template <typename T>
+struct Preference {
+    static_assert(std::is_same_v<T, bool> || std::is_same_v<T, qint64> || std::is_same_v<T, double> ||
+                      std::is_same_v<T, QString> || std::is_same_v<T, QByteArray> || std::is_same_v<T, QDateTime>,
+                  "a preference is stored as one of the preference file's types");
+
+    static constexpr UserDefaults::Type type = std::is_same_v<T, bool>      ? UserDefaults::Type::Bool
+                                               : std::is_same_v<T, qint64>  ? UserDefaults::Type::Integer
+                                               : std::is_same_v<T, double>  ? UserDefaults::Type::Real
+                                               : std::is_same_v<T, QString> ? UserDefaults::Type::Text
+                                               : std::is_same_v<T, QByteArray> ? UserDefaults::Type::Bytes
+                                                                               : UserDefaults::Type::Date;
+
+    const char16_t* key;
+    typename PreferenceDefault<T>::Literal defaultLiteral;
+
+    // The key as text, over the literal itself: reading a preference copies nothing.
+    QString name() const {
+        return QString::fromRawData(reinterpret_cast<const QChar*>(key),
+                                    qsizetype(std::char_traits<char16_t>::length(key)));
+    }
+    T defaultValue() const { return PreferenceDefault<T>::make(defaultLiteral); }
+
+    // The stored value when it has this preference's type.
+    std::optional<T> stored(const UserDefaults& store = UserDefaults::standard()) const {
+        const QString k = name();
+        if constexpr (std::is_same_v<T, bool>) return store.boolValue(k);
+        else if constexpr (std::is_same_v<T, qint64>) return store.integerValue(k);
+        else if constexpr (std::is_same_v<T, double>) return store.realValue(k);
+        else if constexpr (std::is_same_v<T, QString>) return store.stringValue(k);
+        else if constexpr (std::is_same_v<T, QByteArray>) return store.dataValue(k);
+        else return store.dateValue(k);
+    }
+    // The stored value, or the default.
+    T value(const UserDefaults& store = UserDefaults::standard()) const {
+        if (std::optional<T> v = stored(store)) return *v;
+        return defaultValue();
+    }
+    void set(const T& value, UserDefaults& store = UserDefaults::standard()) const {
+        store.setValue(name(), QVariant::fromValue(value));
+    }
+    void remove(UserDefaults& store = UserDefaults::standard()) const { store.removeObject(name()); }
+};
+
+// Every preference the program keeps, each named once with its type and its
+// default. Code reads and writes a preference through its entry here, never
+// through a key spelt out again, so a misspelt key cannot silently read a
+// default. The keys and types are those of existing preference files: change
+// neither.
+namespace Preferences {
+
+// Board and cards.
+inline constexpr Preference<bool> showProjectInfo{u"showProjectInfo", true};
+inline constexpr Preference<bool> showFlaggedEffects{u"showFlaggedEffects", true};
+inline constexpr Preference<bool> useColumnHeaderColorAsBackground{u"useColumnHeaderColorAsBackground", true};
+inline constexpr Preference<bool> excludeDoneTasksFromFilter{u"excludeDoneTasksFromFilter", false};
+// Days after which a card counts as ageing.
+inline constexpr Preference<qint64> workAgeWarningDays{u"workAgeWarningDays", 7};
+// Days of completed tasks the sources fetch; the sources read it as a real.
+inline constexpr Preference<qint64> retrievalDays{u"retrievalDays", 3};
+// The due-soon window, copied from the external task manager's own setting;
+// stored as a real and read by its whole part.
+inline constexpr Preference<double> dueSoonDays{u"dueSoonDays", 0};
+inline constexpr Preference<QString> dueSoonTime{u"dueSoonTime", "17:00:00"};
+// The WIP gauge's settings as one JSON record.
+inline constexpr Preference<QByteArray> wipGaugeSettings{u"brevant.wipGaugeSettings", nullptr};
+
+// Keyboard and sound.
+inline constexpr Preference<bool> enableSpaceToMoveNext{u"enableSpaceToMoveNext", true};
+inline constexpr Preference<bool> enableCmdShiftEnterToComplete{u"enableCmdShiftEnterToComplete", true};
+inline constexpr Preference<bool> soundsEnabled{u"soundsEnabled", true};
+
+// Task sources.
+inline constexpr Preference<bool> isOmniFocusEnabled{u"isOmniFocusEnabled", false};
+inline constexpr Preference<bool> isRemindersEnabled{u"isRemindersEnabled", false};
+inline constexpr Preference<bool> isPlainTextEnabled{u"isPlainTextEnabled", true};
+inline constexpr Preference<QString> defaultTaskManagerForQuickEntry{u"defaultTaskManagerForQuickEntry",
+                                                                     "OmniFocus"};
+// The reminders folder; unset, the folder under the data folder.
+inline constexpr Preference<QString> remindersStorePath{u"remindersStorePath", nullptr};
+// The executable that runs the external task manager's scripts; unset or blank, the system's.
+inline constexpr Preference<QString> omniFocusScriptRunnerPath{u"omniFocusScriptRunnerPath", nullptr};
+// The external task manager's folder choices as one JSON record.
+inline constexpr Preference<QByteArray> omniFocusConfiguration{u"omniFocusConfiguration", nullptr};
+
+// Start-up, updates and logging.
+inline constexpr Preference<bool> firstRunCompleted{u"brevant_first_run_completed", false};
+inline constexpr Preference<bool> checkUpdatesOnStartup{u"brevant_check_updates_on_startup", true};
+inline constexpr Preference<QDateTime> lastUpdateCheck{u"brevant_last_update_check_timestamp", nullptr};
+// Where the update manifest is fetched from; unset or blank, the website's.
+inline constexpr Preference<QString> updateManifestAddress{u"brevant_update_manifest_url", nullptr};
+// The settings pane to open next, set by the first-run guide.
+inline constexpr Preference<QString> pendingSettingsTab{u"pendingSettingsTab", nullptr};
+// Log levels by number, 0 (fault) to 4 (debug); 3 is info.
+inline constexpr Preference<qint64> minimumLogLevel{u"brevant.minimumLogLevel", 3};
+inline constexpr Preference<qint64> fileLogLevel{u"brevant.fileLogLevel", 3};
+// Written by the logging pane; file logging is on at every start whatever it holds.
+inline constexpr Preference<bool> fileLoggingEnabled{u"brevant.fileLoggingEnabled", true};
+// The application configuration record; tests keep theirs under another key.
+inline constexpr Preference<QByteArray> appConfiguration{u"appConfiguration", nullptr};
+inline constexpr Preference<QByteArray> devAppConfiguration{u"devAppConfiguration", nullptr};
+
+// A flag an older release kept per database migration: the migration's name
+// followed by "Complete". Read once, to seed the migrations table.
+inline QString migrationCompletedKey(const QString& migrationName) {
+    return migrationName + QStringLiteral("Complete");
+}
+
+// Each preference above by its key, type and default, for the checks that
+// every stored key is one of them.
+struct Entry {
+    QString name;
+    UserDefaults::Type type;
+    QVariant defaultValue;
+};
+QList<Entry> all();
+
+}  // namespace Preferences
