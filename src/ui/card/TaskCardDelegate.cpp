@@ -645,6 +645,10 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
                 turned = made;
                 m_turned.insert(turnedKey, made, made->image.sizeInBytes());
             }
+            // Placed at whole pixels, the image needs no smoothing; with the
+            // hint on, the raster engine blends it span by span on its thread
+            // pool, ten times the cost of a plain blit.
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter->drawImage(QPointF(card.topLeft() + turned->offset), turned->image);
             painter->restore();
             painter->save();
