@@ -13,29 +13,6 @@
 #include <string>
 #include <type_traits>
 
-// How a preference's default is written in the table below: a literal, so
-// every entry is a compile-time constant whatever the order of start-up.
-template <typename T>
-struct PreferenceDefault {
-    using Literal = T;
-    static T make(Literal value) { return value; }
-};
-template <>
-struct PreferenceDefault<QString> {
-    using Literal = const char*;  // nullptr: the empty text
-    static QString make(Literal value) { return value ? QString::fromUtf8(value) : QString(); }
-};
-template <>
-struct PreferenceDefault<QByteArray> {
-    using Literal = std::nullptr_t;  // no default but empty
-    static QByteArray make(Literal) { return {}; }
-};
-template <>
-struct PreferenceDefault<QDateTime> {
-    using Literal = std::nullptr_t;  // no default but none
-    static QDateTime make(Literal) { return {}; }
-};
-
 // One preference: its key in the preferences file, the type it is stored
 // with and the value it has while it is unset or holds another type.
 template <typename T>
@@ -51,15 +28,27 @@ struct Preference {
                                                : std::is_same_v<T, QByteArray> ? UserDefaults::Type::Bytes
                                                                                : UserDefaults::Type::Date;
 
+    // How the default is written in the table below: a literal, so every
+    // entry is a compile-time constant whatever the order of start-up. A text
+    // is written as a C string (nullptr: the empty text); data and dates have
+    // no default but empty.
+    using DefaultLiteral = std::conditional_t<
+        std::is_same_v<T, QString>, const char*,
+        std::conditional_t<std::is_same_v<T, QByteArray> || std::is_same_v<T, QDateTime>, std::nullptr_t, T>>;
+
     const char16_t* key;
-    typename PreferenceDefault<T>::Literal defaultLiteral;
+    DefaultLiteral defaultLiteral;
 
     // The key as text, over the literal itself: reading a preference copies nothing.
     QString name() const {
         return QString::fromRawData(reinterpret_cast<const QChar*>(key),
                                     qsizetype(std::char_traits<char16_t>::length(key)));
     }
-    T defaultValue() const { return PreferenceDefault<T>::make(defaultLiteral); }
+    T defaultValue() const {
+        if constexpr (std::is_same_v<T, QString>) return defaultLiteral ? QString::fromUtf8(defaultLiteral) : QString();
+        else if constexpr (std::is_same_v<DefaultLiteral, std::nullptr_t>) return T();
+        else return defaultLiteral;
+    }
 
     // The stored value when it has this preference's type.
     std::optional<T> stored(const UserDefaults& store = UserDefaults::standard()) const {
