@@ -169,6 +169,27 @@ TEST_F(PositionsTest, RowsCarryTheirSourceAndBadRowsStayInvisible) {
     EXPECT_FALSE(positions().loadPosition("x").value().has_value());
 }
 
+// The per-column counts a start reads in place of the rows agree with the
+// rows: what a read of the rows leaves out is not counted, and named in the
+// log just as often.
+TEST_F(PositionsTest, ColumnCountsLeaveOutWhatTheRowsLeaveOut) {
+    const QUuid other = QUuid::createUuid();
+    ASSERT_TRUE(positions().batchSavePositions({row("a", column, 0), row("b", column, 1024), row("c", other, 0)}));
+    RawDb raw(dbPath());
+    for (const char* id : {"x", "y"})
+        raw.exec(QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated) "
+                                "VALUES ('%1', 'not-a-uuid', 0, 0)").arg(QLatin1String(id)));
+    LogCapture log;
+    const DbResult<QHash<QUuid, qint64>> counts = positions().countPositionsByColumn();
+    ASSERT_FALSE(counts.failed());
+    EXPECT_EQ(counts.value(), (QHash<QUuid, qint64>{{column, 2}, {other, 1}}));
+    EXPECT_EQ(log.count(QStringLiteral("Invalid column UUID in database: not-a-uuid")), 2);
+
+    // A table that cannot be read is a failed read, not an empty board.
+    raw.exec(QStringLiteral("DROP TABLE taskPositions"));
+    EXPECT_TRUE(positions().countPositionsByColumn().failed());
+}
+
 TEST_F(PositionsTest, DeletesAnswerWhetherARowWent) {
     ASSERT_TRUE(positions().batchSavePositions({row("a", column, 0)}));
     EXPECT_TRUE(positions().deletePosition("a"));

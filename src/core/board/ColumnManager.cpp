@@ -63,11 +63,14 @@ void ColumnManager::setColumns(const QList<Column>& columns) {
 void ColumnManager::loadColumns() {
     debug(QStringLiteral("Loading columns from persistence - preserving column identities"));
     const DbResult<std::optional<QList<Column>>> saved = m_persistenceManager.loadBoardConfiguration();
-    const DbResult<QList<PersistentTaskPosition>> rows = m_persistenceManager.positionService().loadAllPositions();
+    // The stored places are only counted per column here: reading them all
+    // would hold up every start by the size of the board.
+    PositionService& positions = m_persistenceManager.positionService();
+    const DbResult<QHash<QUuid, qint64>> referenced = positions.countPositionsByColumn();
     if (saved.failed()) m_persistenceManager.holdStoredPlaces(QStringLiteral("columns"));
 
     QSet<QUuid> positionColumnIds;
-    for (const PersistentTaskPosition& row : rows.value()) positionColumnIds.insert(row.columnId);
+    for (auto it = referenced.value().cbegin(); it != referenced.value().cend(); ++it) positionColumnIds.insert(it.key());
 
     if (saved.value() && !saved.value()->isEmpty()) {
         const QList<Column>& list = *saved.value();
@@ -85,11 +88,9 @@ void ColumnManager::loadColumns() {
             warning(QStringLiteral("   Columns table has: %1 columns").arg(savedIds.size()));
             warning(QStringLiteral("   Task positions reference: %1 column IDs").arg(positionColumnIds.size()));
             warning(QStringLiteral("   Orphaned column IDs (in taskPositions but not in columns table):"));
-            for (const QUuid& id : orphaned) {
-                const auto n = std::count_if(rows.value().begin(), rows.value().end(),
-                                             [&](const PersistentTaskPosition& r) { return r.columnId == id; });
-                warning(QStringLiteral("     - %1 (%2 tasks)").arg(uuidText(id), logging::argText(n)));
-            }
+            for (const QUuid& id : orphaned)
+                warning(QStringLiteral("     - %1 (%2 tasks)")
+                            .arg(uuidText(id), logging::argText(referenced.value().value(id))));
             warning(QStringLiteral("   Using columns from database table (source of truth)"));
             warning(QStringLiteral("   Note: Tasks in orphaned columns will need to be repositioned"));
         }
@@ -97,16 +98,21 @@ void ColumnManager::loadColumns() {
         return;
     }
 
+    bool placesUnread = referenced.failed();
     if (!positionColumnIds.isEmpty()) {
-        setColumns(reconstructColumns(rows.value(), positionColumnIds));
-        return;
+        const DbResult<QList<PersistentTaskPosition>> rows = positions.loadAllPositions();
+        if (!rows.failed()) {
+            setColumns(reconstructColumns(rows.value(), positionColumnIds));
+            return;
+        }
+        placesUnread = true;
     }
 
     setColumns(Column::defaultColumns());
     debug(QStringLiteral("Using default columns - first run"));
     // A store that could not be read may still hold the user's columns: keep
     // the defaults in memory only, so nothing stored is overwritten.
-    if (saved.failed() || rows.failed()) {
+    if (saved.failed() || placesUnread) {
         warning(QStringLiteral("Board configuration could not be read - default columns not stored"));
         return;
     }

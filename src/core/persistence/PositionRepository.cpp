@@ -140,6 +140,29 @@ QFuture<DbResult<QList<PersistentTaskPosition>>> PositionRepository::findAllAlon
                                                             &PositionRepository::parsePosition);
 }
 
+DbResult<QHash<QUuid, qint64>> PositionRepository::countByColumn() {
+    using Count = std::pair<QUuid, qint64>;
+    const auto rows = manager()->query<Count>(
+        QStringLiteral("SELECT columnId, COUNT(*) FROM taskPositions WHERE id IS NOT NULL GROUP BY columnId"), {},
+        [](sqlite3_stmt* s) -> std::optional<Count> {
+            const QByteArrayView columnBytes = PersistenceManager::columnBytes(s, 0);
+            if (columnBytes.isNull()) return std::nullopt;
+            const qint64 count = sqlite3_column_int64(s, 1);
+            const auto columnId = parseUuidUtf8(columnBytes);
+            if (!columnId) {
+                // One line per row, as a read of the rows themselves gives.
+                for (qint64 i = 0; i < count; ++i)
+                    warning(QStringLiteral("Invalid column UUID in database: ") + QString::fromUtf8(columnBytes));
+                return std::nullopt;
+            }
+            return Count{*columnId, count};
+        });
+    if (rows.failed()) return DbResult<QHash<QUuid, qint64>>::failure();
+    QHash<QUuid, qint64> counts;
+    for (const Count& row : rows.value()) counts[row.first] += row.second;
+    return counts;
+}
+
 DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid& columnId,
                                                                     const std::optional<QUuid>& swimLaneId) {
     PersistenceManager* m = manager();

@@ -6,6 +6,7 @@
 #include "core/services/Loggable.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -33,6 +34,9 @@ public:
     DbResult<QList<PersistentTaskPosition>> findAll();
     // The same read beside the executor's work (see PersistenceManager::readAlongside).
     QFuture<DbResult<QList<PersistentTaskPosition>>> findAllAlongside();
+    // How many rows name each column, counted in the database; rows that
+    // findAll() leaves out are not counted.
+    DbResult<QHash<QUuid, qint64>> countByColumn();
     // The rows of one cell by position, selected by stable ids when known.
     DbResult<QList<PersistentTaskPosition>> findAll(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
 

@@ -177,6 +177,10 @@ QFuture<DbResult<QList<PersistentTaskPosition>>> PositionService::loadAllPositio
     return m_repository.findAllAlongside();
 }
 
+DbResult<QHash<QUuid, qint64>> PositionService::countPositionsByColumn() {
+    return m_manager->onQueue([&] { return m_repository.countByColumn(); });
+}
+
 DbResult<QList<PersistentTaskPosition>> PositionService::loadPositions(const QUuid& columnId,
                                                                        const std::optional<QUuid>& swimLaneId) {
     return m_manager->onQueue([&] { return m_repository.findAll(columnId, swimLaneId); });

@@ -55,6 +55,8 @@ public:
     // sees every write queued before the call and none queued after.
     QFuture<DbResult<QList<PersistentTaskPosition>>> loadAllPositionsAlongside();
     DbResult<QList<PersistentTaskPosition>> loadPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+    // How many stored places name each column id, without reading the places.
+    DbResult<QHash<QUuid, qint64>> countPositionsByColumn();
     bool deletePosition(const QString& taskId);
     bool deleteColumnPositions(const QUuid& columnId);
 
