@@ -125,6 +125,44 @@ TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
     EXPECT_TRUE(qobject_cast<KanbanBoard*>(content().taskListView()->currentWidget()));
 }
 
+// Once the first load has placed its tasks it shows "Finalizing..." and then
+// "Loading complete!" before the board: the board screen is made ready out
+// of sight meanwhile, and nothing of it shows or acts before the load ends.
+TEST_F(WindowTest, TheBoardIsMadeReadyOutOfSightWhileTheLoadEnds) {
+    QStringList messages;
+    QObject scope;
+    QObject::connect(&board(), &BoardState::loadingStatusMessageChanged, &scope,
+                     [&](const QString& message) { messages.append(message); });
+    // Until the tasks are placed, in steps well inside the closing pause.
+    KanbanBoard* boardView = nullptr;
+    for (int step = 0; step < 200 && !boardView; ++step) {
+        m_clock->advance(10);
+        settle();
+        boardView = window->findChild<KanbanBoard*>();
+    }
+    ASSERT_NE(boardView, nullptr);
+    EXPECT_FALSE(board().isOrganizing());
+    EXPECT_EQ(content().currentScreen(), ContentView::Screen::loading);
+    EXPECT_TRUE(content().loadingView()->isVisible());
+    EXPECT_EQ(content().loadingView()->statusLabel()->text(), "Finalizing...");
+    EXPECT_FALSE(boardView->isVisible());
+    EXPECT_FALSE(window->toolbar()->isVisible());
+    // Find waits for the board, as it did before the board existed.
+    NotificationCenter::defaultCenter().post(NotificationNames::boardSearchToggled);
+    EXPECT_FALSE(board().isBoardSearchVisible());
+
+    runAll();
+    EXPECT_EQ(content().currentScreen(), ContentView::Screen::loaded);
+    EXPECT_EQ(window->findChild<KanbanBoard*>(), boardView);
+    EXPECT_TRUE(boardView->isVisible());
+    EXPECT_FALSE(board().isBoardSearchVisible());
+    EXPECT_EQ(messages.mid(messages.indexOf("Finalizing...")), (QStringList{"Finalizing...", "Loading complete!"}));
+    int cards = 0;
+    for (QListView* cell : boardView->findChildren<QListView*>())
+        if (cell->isVisible()) cards += cell->model()->rowCount();
+    EXPECT_EQ(cards, 2);
+}
+
 TEST_F(WindowTest, ListenersHearCommandsOnlyWhileTheBoardIsLoaded) {
     int reloads = 0;
     repository->setTaskManagersForTesting({&plainText});

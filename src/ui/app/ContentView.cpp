@@ -18,6 +18,8 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QListView>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +38,13 @@ ContentView::ContentView(TaskListViewModel& viewModel, TaskRepository& repositor
     m_stack->addWidget(m_errorView);
 
     connect(&m_board, &BoardState::loadingStateChanged, this, &ContentView::syncScreen);
+    // Every placement ends by asking for the lanes' WIP counts; the board
+    // counts as placed from the turn after.
+    NotificationCenter::defaultCenter().addObserver(
+        BoardState::swimLaneWIPCountsChanged(), this, [this](const Notification& notification) {
+            if (notification.object.value<QObject*>() != &m_board) return;
+            Scheduler::shared().schedule(0, this, [this] { prepareLoadedContent(); });
+        });
     connect(&m_viewModel, &TaskListViewModel::currentViewModeChanged, this, [this] {
         setAccessibleDescription(accessibilityValue());
     });
@@ -99,6 +108,41 @@ void ContentView::buildLoadedContent() {
     connect(&m_repository, &TaskRepository::loadingStateChanged, this, &ContentView::syncSidebar);
     connect(&m_viewModel, &TaskListViewModel::needsTaskManagerPermissionsChanged, this, &ContentView::syncSidebar);
     connect(&m_viewModel, &TaskListViewModel::errorMessageChanged, this, &ContentView::syncSidebar);
+}
+
+void ContentView::prepareLoadedContent() {
+    // The first load still shows its closing messages for a while after its
+    // tasks are placed: meanwhile the board screen is built and laid out out
+    // of sight, so that it shows at once when they end.
+    if (m_loaded || m_screen != Screen::loading) return;
+    // Only once the load has handed its tasks to the placement (its last
+    // step, from 90 %) and the placement has ended.
+    if (m_board.loadingState().kind() != BoardLoadingState::Case::loading || m_board.loadingProgress() < 0.9 ||
+        m_board.isOrganizing())
+        return;
+    buildLoadedContent();
+    syncSidebar();
+    m_loaded->setGeometry(m_stack->currentWidget()->geometry());
+    // The lists learn which of them need a scroll bar...
+    layOutOffScreen(QRegion(0, 0, 1, 1));
+    // ...and, with the scroll bars in place on the next turn, lay their cards
+    // out at their final width; the screen is drawn once, so the card
+    // heights and images are at hand for the first real frame.
+    Scheduler::shared().schedule(0, this, [this] {
+        if (m_screen == Screen::loading && m_loaded) layOutOffScreen(QRegion(m_loaded->rect()));
+    });
+}
+
+void ContentView::layOutOffScreen(const QRegion& drawn) {
+    // Drawing sizes every hidden widget; a hidden list lays out its pending
+    // rows once asked where one of them is.
+    const qreal ratio = m_loaded->devicePixelRatioF();
+    QImage frame(m_loaded->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    m_loaded->render(&frame, QPoint(), drawn);
+    for (QListView* view : m_loaded->findChildren<QListView*>())
+        if (view->model() && view->model()->rowCount(view->rootIndex()) > 0)
+            view->visualRect(view->model()->index(0, 0, view->rootIndex()));
 }
 
 void ContentView::syncSidebar() {

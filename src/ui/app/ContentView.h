@@ -55,6 +55,8 @@ private:
     void syncScreen();
     void syncSidebar();
     void buildLoadedContent();
+    void prepareLoadedContent();
+    void layOutOffScreen(const QRegion& drawn);
     void enterLoaded();
     void leaveLoaded();
 

@@ -55,6 +55,9 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
     connect(&m_viewModel, &TaskListViewModel::currentViewModeChanged, this, &TaskListView::viewModeChanged);
 
     NotificationCenter::defaultCenter().addObserver(NotificationNames::boardSearchToggled, this, [this](const Notification&) {
+        // Not while the window shows another screen: the board may be made
+        // ready out of sight while the first load ends.
+        if (!isVisibleTo(window())) return;
         if (m_viewModel.currentViewMode() == ViewMode::visualize) {
             m_viewModel.board().presentBoardSearchOverlay();
         } else {
