@@ -3,6 +3,7 @@
 #include "core/persistence/PositionService.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSet>
 #include <QThread>
 
@@ -102,6 +103,18 @@ TEST_F(ReadAlongsideTest, AFailedReadIsAFailureAndAClosedDatabaseAnswersAtOnce) 
 
     manager().cleanup();
     EXPECT_TRUE(manager().positionService().loadAllPositionsAlongside().result().failed());
+}
+
+// Closed with its reading connection open, the database keeps no
+// write-ahead log beside it: everything is in the file, and the next start
+// has no log to read through.
+TEST_F(ReadAlongsideTest, ClosingFoldsTheLogIntoTheFile) {
+    queueInsert(QStringLiteral("kept")).waitForFinished();
+    EXPECT_EQ(idsOf(manager().positionService().loadAllPositionsAlongside().result()), QSet<QString>{"kept"});
+    ASSERT_TRUE(QFile::exists(dbPath() + QStringLiteral("-wal")));
+    manager().cleanup();
+    EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral("-wal")));
+    EXPECT_EQ(RawDb(dbPath()).column(QStringLiteral("SELECT id FROM taskPositions")), QStringList{"kept"});
 }
 
 TEST_F(ReadAlongsideTest, ReadsAskedFromSeveralThreadsAtOnceAllFinish) {

@@ -1040,6 +1040,17 @@ void PersistenceManager::cleanup() {
         m_cachedSwimLaneConfiguration.reset();
     }
     if (m_executor->isShutDown()) return;
+    // The reading connection goes first: the last connection to close folds
+    // the write-ahead log into the file and removes it, which one that may
+    // only read cannot do; left behind, the log is read through at the next
+    // start.
+    if (!m_reader->isShutDown()) {
+        m_reader->sync([this] {
+            if (m_readDb) sqlite3_close_v2(m_readDb);
+            m_readDb = nullptr;
+            m_readerState = ReaderState::closed;
+        });
+    }
     // Closed on the executor, behind the work already queued there.
     m_executor->sync([this] {
         if (!m_db) return;
@@ -1050,12 +1061,6 @@ void PersistenceManager::cleanup() {
             problem && problem->kind == OpenProblem::Kind::readOnly)
             removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
         info(QStringLiteral("Database closed"));
-    });
-    if (m_reader->isShutDown()) return;
-    m_reader->sync([this] {
-        if (m_readDb) sqlite3_close_v2(m_readDb);
-        m_readDb = nullptr;
-        m_readerState = ReaderState::closed;
     });
 }
 
