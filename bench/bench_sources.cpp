@@ -20,6 +20,9 @@ void seed(qint64 count) {
     db.saveBoardConfiguration(columns);
     const QDateTime created(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC);
     QList<PersistentTaskPosition> positions;
+    // One transaction for all the rows: a commit per row makes the seeding,
+    // which is not timed, take minutes on a busy disk.
+    db.onQueue([&] { db.beginTransaction(); });
     for (qint64 i = 0; i < count; ++i) {
         const QString id = QStringLiteral("plaintext-%1").arg(i, 8, 10, QLatin1Char('0'));
         const QStringList tags = i % 3 == 0 ? QStringList{QStringLiteral("work")} : QStringList();
@@ -33,6 +36,7 @@ void seed(qint64 count) {
         position.position = i * 1024;
         positions.append(position);
     }
+    db.onQueue([&] { db.commitTransaction(); });
     db.positionService().batchSavePositions(positions);
 }
 
