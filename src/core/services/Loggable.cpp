@@ -526,7 +526,8 @@ void HeldRecords::write() {
     // Freeing thousands of texts is left to the thread pool.
     auto spent = std::make_shared<std::pair<std::vector<Record>, std::string>>(std::move(m_records),
                                                                                std::move(m_fileLines));
-    QThreadPool::globalInstance()->start([spent]() mutable { spent.reset(); });
+    // Moved in, so the pool's thread always holds the last reference.
+    QThreadPool::globalInstance()->start([spent = std::move(spent)]() mutable { spent.reset(); });
     m_records = {};
     m_typeNames.clear();
     m_fileLines = {};

@@ -23,14 +23,16 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <source_location>
-#include <future>
-#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -178,37 +180,113 @@ bool holdsAsBuilt(const PlainTextWorkItem& task, const PlainTextTaskRow& row, co
 template <typename... Values>
 void releaseOnThreadPool(Values&&... values) {
     auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::move(values)...);
-    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+    // Moved in, not copied: a copy left here would be the last one whenever
+    // the pool ran first, and this thread would free the values after all.
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
-// A load of this many places or more writes its per-task records on a helper thread.
+// A load of this many places or more puts its per-task records together
+// on several threads while it builds the tasks.
 constexpr qsizetype recordsAlongsideFrom = 512;
-// Its records are put together in slices of at least this many places, at most this many at once.
+// Its records are put together and written in slices of about this many
+// places, at least two, so that this thread finds some left to take once its
+// tasks are built.
 constexpr qsizetype recordsPerSlice = 256;
-constexpr qsizetype maxRecordSlices = 6;
-// Rows are matched to their places in slices of at least this many, on the
-// thread pool, when a load is this large.
-constexpr qsizetype matchesPerSlice = 1024;
+// Rows are matched to their places in slices of at least this many, on
+// several threads, when a load is this large.
+constexpr qsizetype matchesPerSlice = 2048;
+// A reload compares the previous tasks with their rows in slices of at least
+// this many, on several threads, when it is this large.
+constexpr qsizetype comparesPerSlice = 1024;
 
-// How many slices of at least `minimum` items `inSlices` makes of `count`.
-qsizetype sliceCount(qsizetype count, qsizetype minimum) {
-    return std::clamp<qsizetype>(count / minimum, 1, QThread::idealThreadCount());
+// Work cut into slices that the thread pool's threads and the calling thread
+// take in turn, each slice once. The pool's threads live on between loads,
+// so no thread is started or joined per load; and the caller never waits for
+// a slice that nobody has begun: on a busy machine it takes the slices
+// itself. `finish`, when given, runs once per slice in slice order, one
+// slice at a time, on whichever thread made the next slice in order ready.
+class SharedSlices {
+public:
+    using Work = std::function<void(qsizetype)>;
+
+    SharedSlices(qsizetype slices, Work prepare, Work finish = {})
+        : m_state(std::make_shared<State>(slices, std::move(prepare), std::move(finish))) {
+        const qsizetype helpers = std::min<qsizetype>(slices - 1, QThread::idealThreadCount() - 1);
+        for (qsizetype i = 0; i < helpers; ++i)
+            QThreadPool::globalInstance()->start([state = m_state] { state->take(); });
+    }
+    // Waits for every slice: it never returns while a slice is being worked on.
+    ~SharedSlices() { complete(); }
+    SharedSlices(const SharedSlices&) = delete;
+    SharedSlices& operator=(const SharedSlices&) = delete;
+
+    // Takes the slices nobody has begun, then waits until every slice is finished.
+    void complete() {
+        m_state->take();
+        std::unique_lock lock(m_state->mutex);
+        m_state->allDone.wait(lock, [this] { return m_state->finished == m_state->count; });
+    }
+
+private:
+    struct State {
+        State(qsizetype slices, Work prepareSlice, Work finishSlice)
+            : count(slices), prepare(std::move(prepareSlice)), finish(std::move(finishSlice)),
+              ready(std::size_t(slices), false) {}
+
+        // Prepares unclaimed slices until none is left, finishing those next in order.
+        void take() {
+            for (;;) {
+                const qsizetype slice = next.fetch_add(1, std::memory_order_relaxed);
+                if (slice >= count) return;
+                prepare(slice);
+                std::unique_lock lock(mutex);
+                ready[std::size_t(slice)] = true;
+                // The thread finishing slices in order takes this one too when its turn comes.
+                if (finishing) continue;
+                finishing = true;
+                while (finished < count && ready[std::size_t(finished)]) {
+                    const qsizetype inOrder = finished;
+                    lock.unlock();
+                    if (finish) finish(inOrder);
+                    lock.lock();
+                    ++finished;
+                }
+                finishing = false;
+                if (finished == count) allDone.notify_all();
+            }
+        }
+
+        const qsizetype count;
+        const Work prepare;
+        const Work finish;
+        std::atomic<qsizetype> next{0};
+        std::mutex mutex;
+        std::condition_variable allDone;
+        std::vector<bool> ready;  // guarded by `mutex`, as are the two below
+        qsizetype finished = 0;
+        bool finishing = false;
+    };
+    // Shared with the pool's threads, which may start after the work is done.
+    std::shared_ptr<State> m_state;
+};
+
+// How many slices of about `size` items `count` makes, at most one per thread.
+qsizetype sliceCount(qsizetype count, qsizetype size) {
+    return std::clamp<qsizetype>(count / size, 1, QThread::idealThreadCount());
 }
 
-// Calls `work(begin, end, slice)` over [0, count) in `sliceCount` slices; the
-// thread pool runs them while this thread works too. Returns when all are done.
+// Calls `work(begin, end, slice)` over [0, count) in `sliceCount` slices on
+// the pool's threads and this one. Returns when all are done.
 template <typename Work>
-void inSlices(qsizetype count, qsizetype minimum, const Work& work) {
-    const qsizetype slices = sliceCount(count, minimum);
+void inSlices(qsizetype count, qsizetype size, const Work& work) {
+    const qsizetype slices = sliceCount(count, size);
     if (slices == 1) {
         work(qsizetype(0), count, qsizetype(0));
         return;
     }
-    std::vector<qsizetype> numbers(std::size_t(slices), 0);
-    std::iota(numbers.begin(), numbers.end(), 0);
-    QtConcurrent::blockingMap(numbers, [&](qsizetype slice) {
+    SharedSlices(slices, [&](qsizetype slice) {
         work(count * slice / slices, count * (slice + 1) / slices, slice);
-    });
+    }).complete();
 }
 
 // The records a load writes for every task it builds. They are built only
@@ -251,9 +329,14 @@ class PreviousTasks {
 public:
     explicit PreviousTasks(QList<std::shared_ptr<PlainTextWorkItem>> tasks) : m_tasks(std::move(tasks)) {}
 
+    // The previous task at the same place when it has this id; safe on any thread.
+    const std::shared_ptr<PlainTextWorkItem>* atSamePlace(qsizetype place, const QString& id) const {
+        if (place < m_tasks.size() && m_tasks.at(place)->id() == id) return &m_tasks.at(place);
+        return nullptr;
+    }
     const std::shared_ptr<PlainTextWorkItem>* find(qsizetype place, const QString& id) const {
         if (m_tasks.isEmpty()) return nullptr;
-        if (place < m_tasks.size() && m_tasks.at(place)->id() == id) return &m_tasks.at(place);
+        if (const auto* same = atSamePlace(place, id)) return same;
         if (!m_byId) {
             m_byId.emplace();
             m_byId->reserve(m_tasks.size());
@@ -470,67 +553,75 @@ QList<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskManager::buildPlacedTasks
                                                                                  const std::source_location& site) {
     const QList<const PersistentTaskPosition*>& places = tables.places;
     const bool perTask = logging::isLogged(perTaskRecord);
-    // The records of a large load are written by a helper thread while the
-    // tasks are built here: they read only the tables, and they come out in
-    // the same order. A task's construction logs only at debug level; when
-    // that is written, or for a small load, each task's records come just
-    // before it is made, as the lines then interleave.
+    // The records of a large load are put together by other threads while
+    // the tasks are built here, and this thread joins in once its tasks are
+    // built: they read only the tables, and each slice is written once those
+    // before it are, so the log receives them in place order. A task's
+    // construction logs only at debug level; when that is written, or for a
+    // small load, each task's records come just before it is made, as the
+    // lines then interleave.
     const bool recordsAlongside =
         perTask && !logging::isLogged(LogOperation::debug) && places.size() >= recordsAlongsideFrom;
     const PreviousTasks previous(keepUnchanged ? m_loadedTasks : QList<std::shared_ptr<PlainTextWorkItem>>());
     QList<std::shared_ptr<PlainTextWorkItem>> result;
     result.reserve(places.size() + match.withoutPosition.size());
-    std::future<void> records;
-    if (recordsAlongside) {
-        records = std::async(std::launch::async, [&] { writeRecordsAlongside(tables, match, site); });
-    }
-    try {
-        const auto writeRecord = [&site](LogOperation operation, const QString& message) {
-            record(operation, message, LogCategory::general, site);
-        };
-        for (qsizetype i = 0; i < places.size(); ++i) {
-            const PersistentTaskPosition& position = *places.at(i);
-            const PlainTextTaskRow* row = match.rowAt(tables.rows, i);
-            if (!recordsAlongside) placeRecords(position, row, perTask, writeRecord);
-            result.append(placedTask(position, row, previous.find(i, position.id)));
-        }
-    } catch (...) {
-        // The helper reads the tables the caller owns: it ends before they go.
-        if (records.valid()) records.wait();
-        throw;
-    }
-    // With every row placed nothing after this can fail, so the previous
-    // load's tasks are let go while the helper is still writing.
-    if (records.valid() && match.withoutPosition.isEmpty()) m_loadedTasks = result;
-    if (records.valid()) records.get();
-    return result;
-}
 
-void PlainTextTaskManager::writeRecordsAlongside(const StoredTables& tables, const PlaceMatch& match,
-                                                 const std::source_location& site) {
-    // Put together in slices at once on threads of their own; this thread
-    // writes each slice once it is ready, in turn, so the log receives them
-    // in order.
-    const qsizetype count = tables.places.size();
-    const qsizetype slices = std::clamp<qsizetype>(count / recordsPerSlice, 1, maxRecordSlices);
-    const auto sliceStart = [&](qsizetype slice) { return count * slice / slices; };
-    std::vector<logging::HeldRecords> held(static_cast<std::size_t>(slices));
-    std::vector<std::future<void>> preparing;
-    // Futures of std::async wait in their destructors: no slice outlives the tables it reads.
-    for (qsizetype slice = 0; slice < slices; ++slice) {
-        preparing.push_back(std::async(std::launch::async, [&, slice] {
-            logging::HeldRecords& into = held[std::size_t(slice)];
-            const auto holdRecord = [&into, &site](LogOperation operation, const QString& message) {
-                hold(into, operation, message, LogCategory::general, site);
-            };
-            for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i)
-                placeRecords(*tables.places.at(i), match.rowAt(tables.rows, i), true, holdRecord);
-        }));
+    // Which previous tasks at the same place hold what a new build would,
+    // compared on several threads (nothing changes them meanwhile); the
+    // others are looked for and built here.
+    std::vector<const std::shared_ptr<PlainTextWorkItem>*> unchanged;
+    if (keepUnchanged && !m_loadedTasks.isEmpty()) {
+        unchanged.assign(std::size_t(places.size()), nullptr);
+        inSlices(places.size(), comparesPerSlice, [&](qsizetype begin, qsizetype end, qsizetype) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const PersistentTaskPosition& position = *places.at(i);
+                const PlainTextTaskRow* row = match.rowAt(tables.rows, i);
+                const auto* same = row ? previous.atSamePlace(i, position.id) : nullptr;
+                if (same && holdsAsBuilt(**same, *row, position)) unchanged[std::size_t(i)] = same;
+            }
+        });
     }
-    for (qsizetype slice = 0; slice < slices; ++slice) {
-        preparing[std::size_t(slice)].get();
-        held[std::size_t(slice)].write();
+
+    const qsizetype recordSlices = recordsAlongside ? std::max<qsizetype>(2, places.size() / recordsPerSlice) : 0;
+    std::vector<logging::HeldRecords> held(static_cast<std::size_t>(recordSlices));
+    // Made after what its slices use and so gone before it: its end waits
+    // for every slice, also when the build below throws.
+    std::optional<SharedSlices> records;
+    if (recordsAlongside) {
+        const auto sliceStart = [&places, recordSlices](qsizetype slice) {
+            return places.size() * slice / recordSlices;
+        };
+        records.emplace(
+            recordSlices,
+            [&, sliceStart](qsizetype slice) {
+                logging::HeldRecords& into = held[std::size_t(slice)];
+                const auto holdRecord = [&into, &site](LogOperation operation, const QString& message) {
+                    hold(into, operation, message, LogCategory::general, site);
+                };
+                for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i)
+                    placeRecords(*places.at(i), match.rowAt(tables.rows, i), true, holdRecord);
+            },
+            [&held](qsizetype slice) { held[std::size_t(slice)].write(); });
     }
+    const auto writeRecord = [&site](LogOperation operation, const QString& message) {
+        record(operation, message, LogCategory::general, site);
+    };
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const PersistentTaskPosition& position = *places.at(i);
+        const PlainTextTaskRow* row = match.rowAt(tables.rows, i);
+        if (!recordsAlongside) placeRecords(position, row, perTask, writeRecord);
+        if (!unchanged.empty() && unchanged[std::size_t(i)])
+            result.append(*unchanged[std::size_t(i)]);
+        else
+            result.append(placedTask(position, row, previous.find(i, position.id)));
+    }
+    if (records) {
+        // With every row placed nothing after this can fail, so the previous
+        // load's tasks are let go while the records are still being written.
+        if (match.withoutPosition.isEmpty()) m_loadedTasks = result;
+        records->complete();
+    }
+    return result;
 }
 
 void PlainTextTaskManager::appendTasksWithoutPosition(const QList<PlainTextTaskRow>& rows, const PlaceMatch& match,

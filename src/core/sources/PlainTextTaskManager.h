@@ -101,9 +101,6 @@ private:
     // One task for every place, in place order, each place's records with it.
     QList<std::shared_ptr<PlainTextWorkItem>> buildPlacedTasks(const StoredTables& tables, const PlaceMatch& match,
                                                                bool keepUnchanged, const std::source_location& site);
-    // The per-task records of a large load, written on a helper thread.
-    static void writeRecordsAlongside(const StoredTables& tables, const PlaceMatch& match,
-                                      const std::source_location& site);
     // One task for every row without a place, each given a place at the end
     // of the target cell; throws when the board's columns cannot be read.
     static void appendTasksWithoutPosition(const QList<PlainTextTaskRow>& rows, const PlaceMatch& match,
