@@ -492,6 +492,24 @@ TEST_F(PlainTextSourceTest, ALargeLoadMatchesEveryRowToItsPlaceAcrossSlices) {
     // Each row without a place has one now.
     for (qsizetype i = tasks.size() - withoutPlace; i < tasks.size(); ++i)
         ASSERT_TRUE(position(expectedIds[i]).has_value()) << expectedIds[i].toStdString();
+
+    // Reloads compare the previous tasks with their rows across slices too:
+    // an unchanged task comes back as it is, a changed one is built anew.
+    const WorkItemList placed = awaitResult(m_source->fetchTasks());
+    const QStringList renamed = {QStringLiteral("plaintext-00100"), QStringLiteral("plaintext-04900")};
+    rawSql("UPDATE plainTextTasks SET name = 'Renamed' WHERE id IN ('plaintext-00100', 'plaintext-04900');");
+    const WorkItemList again = awaitResult(m_source->fetchTasks());
+    ASSERT_EQ(again.size(), placed.size());
+    for (qsizetype i = 0; i < again.size(); ++i) {
+        ASSERT_EQ(again[i]->id(), placed[i]->id()) << i;
+        const bool changed = renamed.contains(again[i]->id());
+        // A place whose row is gone gets a new placeholder every time.
+        const bool placeholder = again[i]->name().startsWith(QStringLiteral("Imported Task "));
+        ASSERT_EQ(again[i].get() == placed[i].get(), !changed && !placeholder) << again[i]->id().toStdString();
+        if (changed) {
+            EXPECT_EQ(again[i]->name(), QStringLiteral("Renamed"));
+        }
+    }
 }
 
 TEST_F(PlainTextSourceTest, PerTaskLoadRecordsKeepPercentMarkersInANameAndIdAsTheyAre) {
