@@ -9,6 +9,8 @@
 
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 FilterToggleRow::Look lookOf(EisenhowerPriority priority, const QPalette& palette) {
@@ -51,7 +53,8 @@ PriorityFilterView::PriorityFilterView(BoardState& board, FilterManager& filters
         m_rows.insert(priority, row);
     }
     column->addWidget(m_list);
-    refresh();
+    // Rows are counted when the panel opens (it refreshes every section
+    // then): a board of thousands of tasks is not walked for a closed panel.
 }
 
 int PriorityFilterView::taskCount(EisenhowerPriority priority) const {
@@ -65,10 +68,15 @@ int PriorityFilterView::taskCount(EisenhowerPriority priority) const {
 
 void PriorityFilterView::refresh() {
     const auto& selected = m_filters.selectedPriorities();
+    // One pass over the tasks for every row's count: a board holds thousands.
+    std::array<int, int(EisenhowerPriority::unsorted) + 1> counts{};
+    for (const WorkItemPtr& task : m_board.tasks())
+        if (task && !task->isComplete())
+            ++counts[std::size_t(task->eisenhowerPriority().value_or(EisenhowerPriority::unsorted))];
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         it.value()->setLook(lookOf(it.key(), palette()));
         it.value()->setSelected(selected.contains(it.key()));
-        it.value()->setCount(taskCount(it.key()));
+        it.value()->setCount(counts[std::size_t(it.key())]);
     }
     m_header->setClearVisible(!selected.isEmpty());
     m_list->setAccessibleDescription(

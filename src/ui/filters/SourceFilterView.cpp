@@ -50,7 +50,8 @@ SourceFilterView::SourceFilterView(BoardState& board, FilterManager& filters, QW
         m_rows.insert(source.id, row);
     }
     column->addWidget(m_list);
-    refresh();
+    // Rows are counted when the panel opens (it refreshes every section
+    // then): a board of thousands of tasks is not walked for a closed panel.
 }
 
 int SourceFilterView::taskCount(const QString& sourceID) const {

@@ -109,7 +109,8 @@ TagFilterView::TagFilterView(BoardState& board, FilterManager& filters, QWidget*
     column->addWidget(m_empty);
 
     paintSymbols();
-    refresh();
+    // Rows are counted when the panel opens (it refreshes every section
+    // then): a board of thousands of tasks is not walked for a closed panel.
 }
 
 FilterToggleRow* TagFilterView::row(const QString& tagID) const {
