@@ -16,6 +16,8 @@ public:
     explicit CountingDelegate(QAbstractItemDelegate* real) : m_real(real) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         sized.append(index.row());
+        const auto* list = qobject_cast<const QAbstractItemView*>(option.widget);
+        widths.append(list ? list->viewport()->width() : option.rect.width());
         return m_real->sizeHint(option, index);
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -25,8 +27,11 @@ public:
     void clear() {
         sized.clear();
         painted.clear();
+        widths.clear();
     }
     mutable QList<int> sized;
+    // The width of the list at each sizing.
+    mutable QList<int> widths;
     mutable QList<int> painted;
 
 private:
@@ -91,6 +96,26 @@ TEST_F(BoardCellLayoutTest, AScrollSizesAndPaintsOnlyTheCardsInView) {
         for (int row = std::max(0, first); row <= last; ++row)
             EXPECT_TRUE(counter(cell)->painted.contains(row)) << "row " << row << " in view was not painted";
     }
+}
+
+TEST_F(BoardCellLayoutTest, ACellTooFullForItsHeightSizesItsCardsOnlyAtTheWidthBesideItsScrollBar) {
+    placePlain(300);
+    view = std::make_unique<KanbanBoard>(*board);
+    view->resize(QSize(1400, 900));
+    BoardCellView* list = cellOf(todo, lane)->cellView();
+    QAbstractItemDelegate* real = list->itemDelegate();
+    CountingDelegate counting(real);
+    list->setItemDelegate(&counting);
+    view->show();
+    flushView();
+
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    ASSERT_FALSE(counting.widths.isEmpty());
+    // No card was measured at the full width the scroll bar then narrowed.
+    const int width = list->viewport()->width();
+    for (const int measured : std::as_const(counting.widths))
+        EXPECT_EQ(measured, width);
+    list->setItemDelegate(real);
 }
 
 TEST_F(BoardCellLayoutTest, AMoveLaysOutAndRepaintsOnlyTheTwoCellsItChanges) {

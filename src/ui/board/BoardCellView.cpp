@@ -217,3 +217,32 @@ void BoardCellView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     scheduleDelayedItemsLayout();
 }
+
+void BoardCellView::doItemsLayout() {
+    // A list laid out at its full width that then needs its scroll bar is
+    // narrowed by the bar and laid out again, every card measured twice.
+    // When the cards overflow even at the narrowed width the bar will stay,
+    // so it is shown first and the one layout uses the width that stays;
+    // once laid out, the list has the range that keeps it.
+    if (verticalScrollBar()->isHidden() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+        overflowsWithScrollBar()) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QListView::doItemsLayout();
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        return;
+    }
+    QListView::doItemsLayout();
+}
+
+bool BoardCellView::overflowsWithScrollBar() const {
+    const int height = viewport()->height();
+    const int rows = m_model->rowCount();
+    const int width = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    if (height <= 0 || rows == 0 || width <= 0 || !isVisible())
+        return false;
+    // Only the cards that fill the height are measured.
+    int total = 0;
+    for (int row = 0; row < rows && total <= height; ++row)
+        total += m_delegate->rowHeight(m_model->index(row), width);
+    return total > height;
+}

@@ -48,7 +48,14 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
+    void doItemsLayout() override;
+
 private:
+    // Whether the cards overflow the list even with the scroll bar shown
+    // (then the bar will stay once they are laid out).
+    bool overflowsWithScrollBar() const;
+
     BoardCellModel* m_model;
     TaskCardDelegate* m_delegate;
     double m_zoom = 1.0;

@@ -16,6 +16,7 @@
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/CardStyle.h"
+#include "ui/card/TaskRowsModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -161,6 +162,10 @@ QRect TaskCardDelegate::cardRect(const QRect& rowRect) const {
 }
 
 std::shared_ptr<WorkItem> TaskCardDelegate::taskAt(const QModelIndex& index) {
+    // The card lists answer the task role with their row's task: read it
+    // without a variant for each of thousands of rows sized.
+    if (const auto* rows = qobject_cast<const TaskRowsModel*>(index.model()))
+        return index.column() == 0 ? rows->taskAt(index.row()) : nullptr;
     return index.data(CardRoles::task).value<WorkItemPtr>();
 }
 
@@ -236,12 +241,17 @@ int TaskCardDelegate::rowWidthFor(const QStyleOptionViewItem& option) const {
 }
 
 QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int rowWidth = rowWidthFor(option);
+    const int height = rowHeight(index, rowWidth);
+    return height > 0 ? QSize(rowWidth, height) : QSize(0, 0);
+}
+
+int TaskCardDelegate::rowHeight(const QModelIndex& index, int rowWidth) const {
     const WorkItemPtr task = taskAt(index);
     if (!task)
-        return {0, 0};
-    const int rowWidth = rowWidthFor(option);
+        return 0;
     const QMargins margins = rowMargins(m_zoom);
-    return {rowWidth, cardHeight(*task, rowWidth - margins.left() - margins.right()) + margins.top() + margins.bottom()};
+    return cardHeight(*task, rowWidth - margins.left() - margins.right()) + margins.top() + margins.bottom();
 }
 
 int TaskCardDelegate::cardHeight(const WorkItem& task, int width) const {

@@ -58,6 +58,9 @@ public:
     // translate by cardRect().topLeft()). Layouts are cached per task while
     // everything they depend on stays the same.
     CardLayout layoutFor(const QModelIndex& index, int rowWidth) const;
+    // The height of the row's card with its insets in a row `rowWidth` wide
+    // (what sizeHint() gives in a view of that width).
+    int rowHeight(const QModelIndex& index, int rowWidth) const;
 
     // The part under the pointer, painted with its hover look (chips,
     // recurring indicator). The interaction controller sets it.
