@@ -224,7 +224,7 @@ void BoardCellView::doItemsLayout() {
     // When the cards overflow even at the narrowed width the bar will stay,
     // so it is shown first and the one layout uses the width that stays;
     // once laid out, the list has the range that keeps it.
-    if (verticalScrollBar()->isHidden() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+    if (isVisible() && !verticalScrollBar()->isVisible() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
         overflowsWithScrollBar()) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         QListView::doItemsLayout();
@@ -238,7 +238,7 @@ bool BoardCellView::overflowsWithScrollBar() const {
     const int height = viewport()->height();
     const int rows = m_model->rowCount();
     const int width = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-    if (height <= 0 || rows == 0 || width <= 0 || !isVisible())
+    if (height <= 0 || rows == 0 || width <= 0)
         return false;
     // Only the cards that fill the height are measured.
     int total = 0;
