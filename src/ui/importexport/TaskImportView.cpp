@@ -40,6 +40,17 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A page's message line: hidden until there is something to tell, styled from
+// the sheet's palette.
+QLabel* messageLabel(const QString& objectName, QWidget* parent, const QWidget* sheet) {
+    auto* label = plainLabel(QString(), parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(sheetchrome::messageStyle(sheet));
+    label->hide();
+    return label;
+}
+
 QFont scaled(QFont font, double factor, bool bold = false) {
     font.setPointSizeF(font.pointSizeF() * factor);
     font.setBold(bold);
@@ -188,11 +199,7 @@ QWidget* TaskImportView::buildInputPage() {
         line->setPalette(pal);
         in->addWidget(line);
     }
-    m_inputMessage = plainLabel(QString(), input);
-    m_inputMessage->setObjectName(QStringLiteral("inputMessage"));
-    m_inputMessage->setWordWrap(true);
-    m_inputMessage->setStyleSheet(sheetchrome::messageStyle(this));
-    m_inputMessage->hide();
+    m_inputMessage = messageLabel(QStringLiteral("inputMessage"), input, this);
     in->addWidget(m_inputMessage);
     in->addLayout(buildInputButtons(input));
     return input;
@@ -242,11 +249,7 @@ QWidget* TaskImportView::buildPreviewPage() {
     m_lanePicker->setFixedWidth(200);
     options->addWidget(m_lanePicker);
     pv->addLayout(options);
-    m_previewMessage = plainLabel(QString(), preview);
-    m_previewMessage->setObjectName(QStringLiteral("previewMessage"));
-    m_previewMessage->setWordWrap(true);
-    m_previewMessage->setStyleSheet(sheetchrome::messageStyle(this));
-    m_previewMessage->hide();
+    m_previewMessage = messageLabel(QStringLiteral("previewMessage"), preview, this);
     pv->addWidget(m_previewMessage);
     pv->addLayout(buildPreviewButtons(preview));
     return preview;
