@@ -1,10 +1,16 @@
 // What the cells of the board screen lay out and paint: a scroll asks the
-// card delegate about the cards in view only, and a move lays out and
-// repaints the two cells it changes and no other.
+// card delegate about the cards in view only, a move lays out and repaints
+// the two cells it changes and no other, and a cell's scroll bar, painted
+// from a kept picture, looks as the application's style paints it.
 
 #include "BoardViewTestSupport.h"
 
+#include "ui/board/CellScrollBarStyle.h"
+
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -146,5 +152,90 @@ TEST_F(BoardCellLayoutTest, AMoveLaysOutAndRepaintsOnlyTheTwoCellsItChanges) {
             EXPECT_TRUE(counting->sized.isEmpty());
             EXPECT_TRUE(counting->painted.isEmpty());
         }
+    }
+}
+
+namespace {
+
+// The bar painted by `style` over a background of `ground`, as a widget's
+// paint event would draw it.
+QImage paintedBar(QStyle* style, const QStyleOptionSlider& option, const QColor& ground) {
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground);
+    QPainter painter(&image);
+    style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter);
+    return image;
+}
+
+}  // namespace
+
+TEST_F(BoardCellLayoutTest, ACellsScrollBarLooksAsTheApplicationStylePaintsIt) {
+    placePlain(300);
+    showBoard();
+    QScrollBar* bar = cellOf(todo, lane)->cellView()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->style(), CellScrollBarStyle::instance());
+
+    // The real bar at its ends and between them: grabbed as the cell paints
+    // it, then as the application's own style does.
+    for (const int value : {0, bar->maximum() / 3, bar->maximum()}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        const QImage kept = bar->grab().toImage();
+        bar->setStyle(nullptr);
+        const QImage direct = bar->grab().toImage();
+        bar->setStyle(CellScrollBarStyle::instance());
+        EXPECT_EQ(kept, direct);
+    }
+
+    struct Case {
+        const char* name;
+        int value;
+        QStyle::State state;
+        QStyle::SubControls active;
+        bool dark;
+    };
+    // Each case differs from one before it in one thing only, so a picture
+    // kept for the wrong look shows.
+    const auto enabled = QStyle::State_Enabled;
+    const Case cases[] = {
+        {"in the middle", 500, enabled, QStyle::SC_None, false},
+        {"in the middle, dark", 500, enabled, QStyle::SC_None, true},
+        {"further down", 700, enabled, QStyle::SC_None, false},
+        {"at the top", 0, enabled, QStyle::SC_None, false},
+        {"at the bottom", 1000, enabled, QStyle::SC_None, false},
+        {"slider under the pointer", 500, enabled | QStyle::State_MouseOver, QStyle::SC_ScrollBarSlider, false},
+        {"line button under the pointer", 500, enabled | QStyle::State_MouseOver, QStyle::SC_ScrollBarAddLine, false},
+        {"slider pressed", 500, enabled | QStyle::State_Sunken, QStyle::SC_ScrollBarSlider, false},
+        {"line button pressed", 500, enabled | QStyle::State_Sunken, QStyle::SC_ScrollBarSubLine, false},
+        {"disabled", 500, QStyle::State_None, QStyle::SC_None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.rect = QRect(0, 0, bar->width(), 600);
+        option.orientation = Qt::Vertical;
+        option.minimum = 0;
+        option.maximum = 1000;
+        option.pageStep = 100;
+        option.singleStep = 24;
+        option.sliderValue = option.sliderPosition = c.value;
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = c.active;
+        option.state = c.state;
+        if (c.dark) {
+            QPalette dark = option.palette;
+            dark.setColor(QPalette::Window, QColor(40, 40, 40));
+            dark.setColor(QPalette::Button, QColor(50, 50, 50));
+            dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            option.palette = dark;
+        }
+        const QColor ground = c.dark ? QColor(30, 30, 30) : QColor(236, 236, 236);
+        const QImage direct = paintedBar(QApplication::style(), option, ground);
+        // Once to keep the picture, once from the picture kept.
+        EXPECT_EQ(paintedBar(CellScrollBarStyle::instance(), option, ground), direct);
+        EXPECT_EQ(paintedBar(CellScrollBarStyle::instance(), option, ground), direct);
     }
 }
