@@ -790,17 +790,22 @@ private:
     bool m_cellsAsPlaced = false;
     // The tasks of the cells and of the board, looked up from their ids when
     // first counted and kept until the cell or the task set changes, so that
-    // the open counts taken after every move look up no id. Completion is
-    // read from the tasks each time.
-    const QList<const WorkItem*>& countedCell(const CellKey& key, const QStringList& ids);
-    const QList<const WorkItem*>& countedTasks();
-    static int countOpen(const QList<const WorkItem*>& tasks);
+    // the open counts taken after every move look up no id. Their open count
+    // is kept too, until any task's completion is set.
+    struct CountedTasks {
+        QList<const WorkItem*> tasks;
+        int open = -1;  // not yet counted
+        quint64 completionRevision = 0;
+    };
+    int openInCell(const CellKey& key, const QStringList& ids);
+    int openOnBoard();
+    static int countOpen(CountedTasks& counted);
     void dropCountedTasks() {
         m_countedCells.clear();
         m_countedTasks.reset();
     }
-    QHash<CellKey, QList<const WorkItem*>> m_countedCells;
-    std::optional<QList<const WorkItem*>> m_countedTasks;
+    QHash<CellKey, CountedTasks> m_countedCells;
+    std::optional<CountedTasks> m_countedTasks;
 
     QString m_searchQuery;
     QStringList m_normalizedSearchTokens;

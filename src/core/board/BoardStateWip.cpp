@@ -8,6 +8,7 @@
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/WIPGaugeSettings.h"
+#include "core/model/CompletionRevision.h"
 #include "core/model/UuidText.h"
 #include "core/services/NotificationNames.h"
 
@@ -15,35 +16,39 @@
 
 #include <algorithm>
 
-const QList<const WorkItem*>& BoardState::countedCell(const CellKey& key, const QStringList& ids) {
+int BoardState::openInCell(const CellKey& key, const QStringList& ids) {
     auto counted = m_countedCells.find(key);
     if (counted == m_countedCells.end()) {
-        QList<const WorkItem*> tasks;
-        tasks.reserve(ids.size());
+        CountedTasks cell;
+        cell.tasks.reserve(ids.size());
         for (const QString& id : ids) {
             const auto task = m_tasks.constFind(id);
-            if (task != m_tasks.cend() && *task) tasks.append(task->get());
+            if (task != m_tasks.cend() && *task) cell.tasks.append(task->get());
         }
-        counted = m_countedCells.insert(key, std::move(tasks));
+        counted = m_countedCells.insert(key, std::move(cell));
     }
-    return *counted;
+    return countOpen(*counted);
 }
 
-const QList<const WorkItem*>& BoardState::countedTasks() {
+int BoardState::openOnBoard() {
     if (!m_countedTasks) {
-        QList<const WorkItem*> tasks;
-        tasks.reserve(m_tasks.size());
+        CountedTasks board;
+        board.tasks.reserve(m_tasks.size());
         for (const WorkItemPtr& task : std::as_const(m_tasks))
-            if (task) tasks.append(task.get());
-        m_countedTasks = std::move(tasks);
+            if (task) board.tasks.append(task.get());
+        m_countedTasks = std::move(board);
     }
-    return *m_countedTasks;
+    return countOpen(*m_countedTasks);
 }
 
-int BoardState::countOpen(const QList<const WorkItem*>& tasks) {
+int BoardState::countOpen(CountedTasks& counted) {
+    const quint64 revision = completion_revision::current();
+    if (counted.open >= 0 && counted.completionRevision == revision) return counted.open;
     int open = 0;
-    for (const WorkItem* task : tasks)
+    for (const WorkItem* task : std::as_const(counted.tasks))
         if (!task->isComplete()) ++open;
+    counted.open = open;
+    counted.completionRevision = revision;
     return open;
 }
 
@@ -57,13 +62,13 @@ int BoardState::calculateSwimLaneIncompleteWorkItems(const QUuid& swimLaneId) {
     if (m_needsRecalculation) rebuildDerivedCollections();
     int open = 0;
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-        if (it.key().first == swimLaneId) open += countOpen(countedCell(it.key(), *it));
+        if (it.key().first == swimLaneId) open += openInCell(it.key(), *it);
     return open;
 }
 
 int BoardState::calculateTotalIncompleteWorkItems() {
     if (m_needsRecalculation) rebuildDerivedCollections();
-    const int open = countOpen(countedTasks());
+    const int open = openOnBoard();
     if (open == 0 && !m_tasks.isEmpty())
         warning(QStringLiteral("No incomplete tasks found, but there are %1 total tasks - might be a calculation issue")
                     .arg(m_tasks.size()));
@@ -82,7 +87,7 @@ int BoardState::calculateColumnTaskCount(const QUuid& columnId) {
     if (m_needsRecalculation) rebuildDerivedCollections();
     int open = 0;
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-        if (it.key().second == columnId) open += countOpen(countedCell(it.key(), *it));
+        if (it.key().second == columnId) open += openInCell(it.key(), *it);
     return open;
 }
 
@@ -96,7 +101,7 @@ int BoardState::calculateTotalWIP() {
     if (counted.isEmpty()) return 0;
     int open = 0;
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-        if (counted.contains(it.key().second)) open += countOpen(countedCell(it.key(), *it));
+        if (counted.contains(it.key().second)) open += openInCell(it.key(), *it);
     return open;
 }
 

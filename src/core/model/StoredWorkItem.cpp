@@ -1,6 +1,17 @@
 #include "core/model/StoredWorkItem.h"
 
+#include "core/model/CompletionRevision.h"
 #include "core/model/MainThreadAffinity.h"
+
+#include <atomic>
+
+namespace completion_revision {
+namespace {
+std::atomic<quint64> revision{0};
+}
+quint64 current() { return revision.load(std::memory_order_acquire); }
+void advance() { revision.fetch_add(1, std::memory_order_acq_rel); }
+}  // namespace completion_revision
 
 StoredWorkItem::StoredWorkItem(CommonFields fields)
     : m_id(std::move(fields.id)),
@@ -44,6 +55,7 @@ void StoredWorkItem::setProject(const ProjectPtr& project) {
 }
 void StoredWorkItem::setTag(const TagPtr& tag) { writeField(m_tag, tag, &WorkItem::tagChanged, Field::tag); }
 void StoredWorkItem::setIsComplete(bool complete) {
+    completion_revision::advance();
     writeField(m_isComplete, complete, &WorkItem::isCompleteChanged, Field::isComplete);
 }
 void StoredWorkItem::setIsFlagged(bool flagged) {
