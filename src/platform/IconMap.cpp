@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 Q_LOGGING_CATEGORY(lcIconMap, "net.maelbrook.apps.Brevant.IconMap")
@@ -93,11 +94,24 @@ QIcon IconMap::icon(const QString& symbolName, const QColor& color) const {
 
 QPixmap IconMap::pixmap(const QString& symbolName, const QSize& size, const QColor& color,
                         qreal devicePixelRatio) const {
+    // Every column header draws its symbol: a symbol drawn once at a size and
+    // colour is kept rather than its SVG read again.
+    const QString key = QStringLiteral("brevant-symbol:%1:%2x%3@%4:%5")
+                            .arg(symbolName)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(devicePixelRatio)
+                            .arg(effectiveColor(color).name(QColor::HexRgb));
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept))
+        return kept;
     QPixmap pm(size * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
     QSvgRenderer renderer(svg(symbolName, color));
     QPainter painter(&pm);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    QPixmapCache::insert(key, pm);
     return pm;
 }

@@ -1,11 +1,11 @@
 // What the cells of the board screen lay out and paint: a scroll asks the
 // card delegate about the cards in view only, a move lays out and repaints
-// the two cells it changes and no other, and a cell's scroll bar, painted
-// from a kept picture, looks as the application's style paints it.
+// the two cells it changes and no other, and the board's scroll bars, painted
+// from kept pictures, look as the application's style paints them.
 
 #include "BoardViewTestSupport.h"
 
-#include "ui/board/CellScrollBarStyle.h"
+#include "ui/board/BoardScrollBarStyle.h"
 
 #include <QImage>
 #include <QPainter>
@@ -159,8 +159,9 @@ namespace {
 
 // The bar painted by `style` over a background of `ground`, as a widget's
 // paint event would draw it.
-QImage paintedBar(QStyle* style, const QStyleOptionSlider& option, const QColor& ground) {
-    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+QImage paintedBar(QStyle* style, const QStyleOptionSlider& option, const QColor& ground, qreal ratio) {
+    QImage image(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(ground);
     QPainter painter(&image);
     style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter);
@@ -169,13 +170,13 @@ QImage paintedBar(QStyle* style, const QStyleOptionSlider& option, const QColor&
 
 }  // namespace
 
-TEST_F(BoardCellLayoutTest, ACellsScrollBarLooksAsTheApplicationStylePaintsIt) {
+TEST_F(BoardCellLayoutTest, TheBoardsScrollBarsLookAsTheApplicationStylePaintsThem) {
     placePlain(300);
     showBoard();
     QScrollBar* bar = cellOf(todo, lane)->cellView()->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
     ASSERT_GT(bar->maximum(), 0);
-    ASSERT_EQ(bar->style(), CellScrollBarStyle::instance());
+    ASSERT_EQ(bar->style(), BoardScrollBarStyle::instance());
 
     // The real bar at its ends and between them: grabbed as the cell paints
     // it, then as the application's own style does.
@@ -185,7 +186,7 @@ TEST_F(BoardCellLayoutTest, ACellsScrollBarLooksAsTheApplicationStylePaintsIt) {
         const QImage kept = bar->grab().toImage();
         bar->setStyle(nullptr);
         const QImage direct = bar->grab().toImage();
-        bar->setStyle(CellScrollBarStyle::instance());
+        bar->setStyle(BoardScrollBarStyle::instance());
         EXPECT_EQ(kept, direct);
     }
 
@@ -195,6 +196,8 @@ TEST_F(BoardCellLayoutTest, ACellsScrollBarLooksAsTheApplicationStylePaintsIt) {
         QStyle::State state;
         QStyle::SubControls active;
         bool dark;
+        Qt::Orientation orientation = Qt::Vertical;
+        qreal ratio = 1.0;
     };
     // Each case differs from one before it in one thing only, so a picture
     // kept for the wrong look shows.
@@ -210,13 +213,16 @@ TEST_F(BoardCellLayoutTest, ACellsScrollBarLooksAsTheApplicationStylePaintsIt) {
         {"slider pressed", 500, enabled | QStyle::State_Sunken, QStyle::SC_ScrollBarSlider, false},
         {"line button pressed", 500, enabled | QStyle::State_Sunken, QStyle::SC_ScrollBarSubLine, false},
         {"disabled", 500, QStyle::State_None, QStyle::SC_None, false},
+        {"lying, as a lane's", 500, enabled, QStyle::SC_None, false, Qt::Horizontal},
+        {"lying, further right", 700, enabled, QStyle::SC_None, false, Qt::Horizontal},
+        {"on a screen of twice the density", 500, enabled, QStyle::SC_None, false, Qt::Vertical, 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStyleOptionSlider option;
         option.initFrom(bar);
-        option.rect = QRect(0, 0, bar->width(), 600);
-        option.orientation = Qt::Vertical;
+        option.orientation = c.orientation;
+        option.rect = c.orientation == Qt::Vertical ? QRect(0, 0, bar->width(), 600) : QRect(0, 0, 900, bar->width());
         option.minimum = 0;
         option.maximum = 1000;
         option.pageStep = 100;
@@ -224,7 +230,7 @@ TEST_F(BoardCellLayoutTest, ACellsScrollBarLooksAsTheApplicationStylePaintsIt) {
         option.sliderValue = option.sliderPosition = c.value;
         option.subControls = QStyle::SC_All;
         option.activeSubControls = c.active;
-        option.state = c.state;
+        option.state = c.state | (c.orientation == Qt::Horizontal ? QStyle::State_Horizontal : QStyle::State_None);
         if (c.dark) {
             QPalette dark = option.palette;
             dark.setColor(QPalette::Window, QColor(40, 40, 40));
@@ -233,9 +239,9 @@ TEST_F(BoardCellLayoutTest, ACellsScrollBarLooksAsTheApplicationStylePaintsIt) {
             option.palette = dark;
         }
         const QColor ground = c.dark ? QColor(30, 30, 30) : QColor(236, 236, 236);
-        const QImage direct = paintedBar(QApplication::style(), option, ground);
+        const QImage direct = paintedBar(QApplication::style(), option, ground, c.ratio);
         // Once to keep the picture, once from the picture kept.
-        EXPECT_EQ(paintedBar(CellScrollBarStyle::instance(), option, ground), direct);
-        EXPECT_EQ(paintedBar(CellScrollBarStyle::instance(), option, ground), direct);
+        EXPECT_EQ(paintedBar(BoardScrollBarStyle::instance(), option, ground, c.ratio), direct);
+        EXPECT_EQ(paintedBar(BoardScrollBarStyle::instance(), option, ground, c.ratio), direct);
     }
 }

@@ -50,9 +50,9 @@ void BoardCellModel::setFocusedTaskId(const std::optional<QString>& taskId) {
         return;
     const std::optional<QString> previous = m_focusedTaskId;
     m_focusedTaskId = taskId;
-    if (previous)
+    if (previous && mayShowBoardTask(*previous))
         refreshRow(*previous, {CardRoles::focused});
-    if (taskId)
+    if (taskId && mayShowBoardTask(*taskId))
         refreshRow(*taskId, {CardRoles::focused});
 }
 
@@ -61,8 +61,8 @@ void BoardCellModel::setPartFocus(const std::optional<std::pair<QString, CardPar
         return;
     const auto previous = m_partFocus;
     m_partFocus = focus;
-    if (previous)
+    if (previous && mayShowBoardTask(previous->first))
         refreshRow(previous->first, {CardRoles::focusedPart});
-    if (focus)
+    if (focus && mayShowBoardTask(focus->first))
         refreshRow(focus->first, {CardRoles::focusedPart});
 }

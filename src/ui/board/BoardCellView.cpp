@@ -1,7 +1,7 @@
 #include "ui/board/BoardCellView.h"
 
 #include "ui/board/BoardCellModel.h"
-#include "ui/board/CellScrollBarStyle.h"
+#include "ui/board/BoardScrollBarStyle.h"
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
 #include "ui/card/CardAccessibility.h"
@@ -53,7 +53,7 @@ BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, 
     setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("Tasks"));
     verticalScrollBar()->setSingleStep(24);
-    verticalScrollBar()->setStyle(CellScrollBarStyle::instance());
+    verticalScrollBar()->setStyle(BoardScrollBarStyle::instance());
     setZoomLevel(delegate->zoomLevel());
     connect(delegate, &TaskCardDelegate::zoomLevelChanged, this, [this](double zoom) {
         setZoomLevel(zoom);

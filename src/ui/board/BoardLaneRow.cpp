@@ -6,6 +6,7 @@
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColors.h"
+#include "ui/board/BoardScrollBarStyle.h"
 #include "ui/board/DragAutoScroller.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/editors/SwimLaneHeaderView.h"
@@ -39,6 +40,7 @@ BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardD
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->horizontalScrollBar()->setStyle(BoardScrollBarStyle::instance());
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_columnsHost = new QWidget(m_scroll);

@@ -19,6 +19,7 @@
 #include "ui/board/ColumnManagementSheet.h"
 #include "ui/board/BoardLaneRow.h"
 #include "ui/board/BoardNavigator.h"
+#include "ui/board/BoardScrollBarStyle.h"
 #include "ui/board/BoardSearchOverlay.h"
 #include "ui/board/BoardStatusBars.h"
 #include "ui/board/SwimLaneResizer.h"
@@ -166,6 +167,7 @@ void KanbanBoard::addLanes(QWidget* body) {
     m_lanesScroll->setWidgetResizable(true);
     m_lanesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lanesScroll->setFocusPolicy(Qt::NoFocus);
+    m_lanesScroll->verticalScrollBar()->setStyle(BoardScrollBarStyle::instance());
     m_lanesHost = new QWidget(m_lanesScroll);
     // Filled with the colour behind it, so the lanes are opaque: a scroll of
     // the board moves the pixels already painted and paints only the strip

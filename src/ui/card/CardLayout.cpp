@@ -218,8 +218,9 @@ CardLayout::HeightKey CardLayout::heightKey(const WorkItem& task, const Options&
     if (task.isBlocked())
         key.blockedText = CardStyle::blockedRowText(task);
     key.hasNote = task.note().has_value();
-    key.hasProject = options.showProjectInfo && task.projectName() && task.projectID();
-    key.hasTag = task.tagName() && task.tagID();
+    // A project or tag gives both its name and its id.
+    key.hasProject = options.showProjectInfo && task.project() != nullptr;
+    key.hasTag = task.tag() != nullptr;
     key.repeating = task.isRepeating();
     key.hasDue = task.dueDate().has_value();
     key.hasAge = !task.isComplete() || (task.leadTime() && task.completionDate());

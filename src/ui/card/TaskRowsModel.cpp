@@ -1,5 +1,6 @@
 #include "ui/card/TaskRowsModel.h"
 
+#include "core/board/BoardState.h"
 #include "core/model/TaskTransferable.h"
 
 #include <QMimeData>
@@ -75,6 +76,13 @@ void TaskRowsModel::rebuildIndex() const {
     m_rowOf.reserve(m_tasks.size());
     for (int i = 0; i < m_tasks.size(); ++i)
         m_rowOf.insert(m_tasks.at(i)->id(), i);
+}
+
+bool TaskRowsModel::mayShowBoardTask(const QString& taskId) const {
+    if (m_rowOfValid)
+        return m_rowOf.contains(taskId);
+    const WorkItemPtr task = m_board.task(taskId);
+    return !task || m_watches.contains(task.get());
 }
 
 void TaskRowsModel::refreshRow(const QString& taskId, const QList<int>& roles) {

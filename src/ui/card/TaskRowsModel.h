@@ -54,6 +54,12 @@ protected:
     // Brings the rows in line with `target` (unique ids, no null); true when
     // rows were removed, moved or inserted.
     bool syncTo(const QList<WorkItemPtr>& target);
+    // Whether a row may show the board's task of that id. Until the row index
+    // is built this asks whether the list watches the board's object, which
+    // spares building the index of every list to repaint one card; a row
+    // still holding an object the board has since replaced is repainted when
+    // the list takes the new one.
+    bool mayShowBoardTask(const QString& taskId) const;
 
     BoardState& m_board;
 
