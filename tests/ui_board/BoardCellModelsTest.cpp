@@ -69,6 +69,50 @@ TEST_F(BoardCellModelsTest, MovesAreRowMovesOrRemoveAndInsertAndSelectionRepaint
     EXPECT_EQ(spy.resets + spy.layouts, 0);
 }
 
+TEST_F(BoardCellModelsTest, AFocusChangeRepaintsTheRowItLeavesAndTheRowItReachesAndNoOther) {
+    placePlain(4);
+    showBoard();
+    board->moveTask(board->task(QStringLiteral("plaintext-p1")), doing, lane);
+    flushView();
+    BoardCellModel* queue = cellOf(todo, lane)->cellModel();
+    BoardCellModel* active = cellOf(doing, lane)->cellModel();
+    QList<BoardCellModel*> all;
+    for (BoardLaneRow* row : view->laneRows())
+        for (BoardColumnCell* cell : row->cells())
+            all.append(cell->cellModel());
+    BoardCellModels& models = view->cellModels();
+    models.setFocusedTaskId(std::nullopt);  // the board's first card had it
+    const auto focused = [](BoardCellModel* model, const QString& id) {
+        return model->index(model->rowOf(id)).data(CardRoles::focused).toBool();
+    };
+
+    struct Step {
+        const char* name;
+        std::optional<QString> focus;
+        QSet<BoardCellModel*> repainted;
+    };
+    const Step steps[] = {
+        {"onto a card", QStringLiteral("plaintext-p2"), {queue}},
+        {"to a card of another cell", QStringLiteral("plaintext-p1"), {queue, active}},
+        {"to a card the board does not have", QStringLiteral("plaintext-gone"), {active}},
+        {"away", std::nullopt, {}},
+    };
+    ModelSignals spy(all);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        spy.changedRows = 0;
+        spy.touched.clear();
+        models.setFocusedTaskId(step.focus);
+        EXPECT_EQ(spy.touched, step.repainted);
+        EXPECT_EQ(spy.changedRows, step.repainted.size());
+        if (!step.repainted.isEmpty()) {
+            EXPECT_EQ(spy.lastRoles, QList<int>{CardRoles::focused});
+        }
+        EXPECT_EQ(focused(queue, QStringLiteral("plaintext-p2")), step.focus == QStringLiteral("plaintext-p2"));
+        EXPECT_EQ(focused(active, QStringLiteral("plaintext-p1")), step.focus == QStringLiteral("plaintext-p1"));
+    }
+}
+
 TEST_F(BoardCellModelsTest, FiltersAndSearchRemoveAndInsertRowsAndTheRowsAlwaysMatchTheBoard) {
     const QList<WorkItemPtr> tasks = placePlain(12);
     const QUuid second = addLane(*board, QStringLiteral("Second"));
