@@ -120,18 +120,10 @@ TEST_F(PlainTextStorageTest, RowsComeNewestFirstWithTiesInTableOrderAndCountAsTh
     EXPECT_EQ(tasks().countTasks(), 40);
 }
 
-TEST_F(PlainTextStorageTest, RowsHoldWhatTheTasksHold) {
-    auto full = std::make_shared<PlainTextWorkItem>(
-        "plaintext-full", "Full", OptionalText("a note"), OptionalDate(at(5000)), OptionalDate(at(6000)), at(1000),
-        OptionalDate(at(2000)), true, std::make_shared<Project>("p1", "Project", "folder"),
-        std::make_shared<Tag>("t1", "Tag"), true, false, std::nullopt, OptionalDate(at(4000)), std::nullopt,
-        QStringList{"work", "home"}, OptionalText("- [x] Full #work"));
-    ASSERT_TRUE(tasks().saveTask(*full));
-    ASSERT_TRUE(tasks().saveTask(*makeTask("plaintext-bare", "Bare", 900)));
-    const auto taskList = tasks().loadAllTasks().value();
-    const auto rowList = tasks().loadAllTaskRows().value();
-    ASSERT_EQ(rowList.size(), 2);
-    ASSERT_EQ(taskList.size(), 2);
+// Each row, made a task, holds what the task read row by row holds.
+static void expectRowsHoldTheTasks(const QList<PlainTextTaskRow>& rowList,
+                                   const QList<std::shared_ptr<PlainTextWorkItem>>& taskList) {
+    ASSERT_EQ(rowList.size(), taskList.size());
     for (qsizetype i = 0; i < rowList.size(); ++i) {
         const auto fromRow = rowList[i].toTask();
         const auto& task = taskList[i];
@@ -147,13 +139,61 @@ TEST_F(PlainTextStorageTest, RowsHoldWhatTheTasksHold) {
         EXPECT_EQ(fromRow->isComplete(), task->isComplete());
         EXPECT_EQ(bool(fromRow->project()), bool(task->project()));
         EXPECT_EQ(bool(fromRow->tag()), bool(task->tag()));
+        EXPECT_EQ(fromRow->projectName(), task->projectName());
+        EXPECT_EQ(fromRow->tagID(), task->tagID());
         EXPECT_EQ(fromRow->hashtags(), task->hashtags());
         EXPECT_EQ(fromRow->originalText(), task->originalText());
     }
+}
+
+TEST_F(PlainTextStorageTest, RowsHoldWhatTheTasksHold) {
+    auto full = std::make_shared<PlainTextWorkItem>(
+        "plaintext-full", "Full", OptionalText("a note"), OptionalDate(at(5000)), OptionalDate(at(6000)), at(1000),
+        OptionalDate(at(2000)), true, std::make_shared<Project>("p1", "Project", "folder"),
+        std::make_shared<Tag>("t1", "Tag"), true, false, std::nullopt, OptionalDate(at(4000)), std::nullopt,
+        QStringList{"work", "home"}, OptionalText("- [x] Full #work"));
+    ASSERT_TRUE(tasks().saveTask(*full));
+    ASSERT_TRUE(tasks().saveTask(*makeTask("plaintext-bare", "Bare", 900)));
+    const auto taskList = tasks().loadAllTasks().value();
+    const auto rowList = tasks().loadAllTaskRows().value();
+    ASSERT_EQ(rowList.size(), 2);
+    ASSERT_EQ(taskList.size(), 2);
+    expectRowsHoldTheTasks(rowList, taskList);
     EXPECT_EQ(rowList[0].project->id(), QString("p1"));
     EXPECT_EQ(rowList[0].tag->name(), QString("Tag"));
     EXPECT_EQ(rowList[0].modificationDate, OptionalDate(at(2000)));
     EXPECT_FALSE(rowList[1].note.has_value());
+}
+
+TEST_F(PlainTextStorageTest, ALargeReadHoldsWhatAReadRowByRowHolds) {
+    // More rows than one thread makes at once, with what a row can hold:
+    // NULL and empty texts, hashtags with empty parts, a project without its
+    // id, dates absent or before the reference date, numbers stored as text.
+    const QStringList variants{
+        QStringLiteral("'n', NULL, 10, 20, NULL, NULL, NULL, 0, 0, NULL, NULL, NULL, NULL, NULL, NULL"),
+        QStringLiteral("'', '', 10, 20, 30, -5, 0, 1, 1, '', '', '', '', '', ''"),
+        QStringLiteral("'name \u00e9', 'a note', 11.5, 21, 31, 41, 51, 1, 0, 'Project', 'p1', 'Tag', 't1', "
+                       "',work,,home,', '- [ ] name'"),
+        QStringLiteral("'no project id', NULL, '12', '22', NULL, NULL, NULL, '1', 0, 'Project', '', 'Tag', NULL, "
+                       "'x', NULL"),
+    };
+    {
+        RawDb raw(dbPath());
+        ASSERT_TRUE(raw.exec(QStringLiteral("BEGIN")));
+        for (int i = 0; i < 2600; ++i) {
+            ASSERT_TRUE(raw.exec(
+                QStringLiteral("INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, dueDate, "
+                               "deferDate, completionDate, isFlagged, isComplete, projectName, projectId, tagName, "
+                               "tagId, hashtags, originalText) VALUES ('plaintext-%1', %2)")
+                    .arg(QString::number(i), variants.at(i % variants.size()))))
+                << raw.lastError().toStdString();
+        }
+        ASSERT_TRUE(raw.exec(QStringLiteral("COMMIT")));
+    }
+    const auto taskList = tasks().loadAllTasks().value();
+    const auto rowList = tasks().loadAllTaskRows().value();
+    ASSERT_EQ(rowList.size(), 2600);
+    expectRowsHoldTheTasks(rowList, taskList);
 }
 
 TEST_F(PlainTextStorageTest, SavingAgainReplacesTheRow) {

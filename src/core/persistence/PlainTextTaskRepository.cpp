@@ -5,6 +5,12 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/ReferenceDate.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <array>
+#include <numeric>
+#include <vector>
+
 namespace {
 
 QVariant boundDate(const OptionalDate& date) {
@@ -12,18 +18,145 @@ QVariant boundDate(const OptionalDate& date) {
 }
 
 // Dates at or before the reference date read as absent.
-OptionalDate readOptionalDate(sqlite3_stmt* s, int column) {
-    if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
-    const double seconds = sqlite3_column_double(s, column);
+// The columns of a row read straight from its statement.
+struct StatementColumns {
+    sqlite3_stmt* statement;
+    // The column's UTF-8 bytes; null for NULL.
+    QByteArrayView text(int column) const { return PersistenceManager::columnBytes(statement, column); }
+    bool isNull(int column) const { return sqlite3_column_type(statement, column) == SQLITE_NULL; }
+    double real(int column) const { return sqlite3_column_double(statement, column); }
+    qint64 integer(int column) const { return sqlite3_column_int64(statement, column); }
+};
+
+// The rows of a read as stored, copied off its statement: the text
+// columns' UTF-8 bytes in one buffer, the number columns' values beside
+// them, each as the statement would have answered it. Copying these is all a
+// large read does on the database's thread; its texts and dates are made
+// elsewhere, row by row through `Columns`.
+class StoredRows {
+    struct Text {
+        qsizetype begin;  // -1 for NULL
+        qsizetype length;
+    };
+    struct Number {
+        double real;
+        qint64 integer;
+        bool isNull;
+    };
+
+public:
+    static constexpr int count = 16;
+
+    void append(sqlite3_stmt* statement) {
+        for (int column = 0; column < count; ++column) {
+            const bool isNull = sqlite3_column_type(statement, column) == SQLITE_NULL;
+            if (isText(column)) {
+                const QByteArrayView bytes = PersistenceManager::columnBytes(statement, column);
+                m_texts.push_back({isNull ? -1 : qsizetype(m_bytes.size()), bytes.size()});
+                m_bytes.append(bytes.data(), bytes.size());
+            } else {
+                m_numbers.push_back({sqlite3_column_double(statement, column), sqlite3_column_int64(statement, column),
+                                     isNull});
+            }
+        }
+        ++m_rows;
+    }
+    qsizetype size() const { return m_rows; }
+
+    // One row's columns, read as a statement's are.
+    class Columns {
+    public:
+        Columns(const StoredRows& rows, qsizetype row) : m_rows(rows), m_row(row) {}
+        QByteArrayView text(int column) const {
+            const Text& text = m_rows.m_texts[std::size_t(m_row * textCount + textIndex(column))];
+            if (text.begin < 0) return {};
+            // Not null when empty: an empty text is not NULL.
+            return QByteArrayView(text.length > 0 ? m_rows.m_bytes.constData() + text.begin : "", text.length);
+        }
+        bool isNull(int column) const {
+            return isText(column) ? text(column).isNull() : number(column).isNull;
+        }
+        double real(int column) const { return number(column).real; }
+        qint64 integer(int column) const { return number(column).integer; }
+
+    private:
+        const Number& number(int column) const {
+            return m_rows.m_numbers[std::size_t(m_row * numberCount + column - 3)];
+        }
+        const StoredRows& m_rows;
+        qsizetype m_row;
+    };
+
+private:
+    // The columns read as text: id, name, note, then project, tag, hashtags
+    // and original text; between them (3 to 9) the dates and flags.
+    static constexpr bool isText(int column) { return column <= 2 || column >= 10; }
+    static constexpr int textIndex(int column) { return column <= 2 ? column : column - 7; }
+    static constexpr int textCount = 9;
+    static constexpr int numberCount = 7;
+
+    QByteArray m_bytes;
+    std::vector<Text> m_texts;
+    std::vector<Number> m_numbers;
+    qsizetype m_rows = 0;
+};
+
+template <typename Columns>
+OptionalDate readOptionalDate(const Columns& s, int column) {
+    if (s.isNull(column)) return std::nullopt;
+    const double seconds = s.real(column);
     if (seconds <= 0) return std::nullopt;
     return ReferenceDate::dateFromReferenceSeconds(seconds);
 }
 
-OptionalText nonEmptyTextColumn(sqlite3_stmt* s, int column) {
-    const QByteArrayView bytes = PersistenceManager::columnBytes(s, column);
+template <typename Columns>
+OptionalText nonEmptyTextColumn(const Columns& s, int column) {
+    const QByteArrayView bytes = s.text(column);
     if (bytes.isEmpty()) return std::nullopt;
     return QString::fromUtf8(bytes);
 }
+
+template <typename Columns>
+std::optional<QString> textColumn(const Columns& s, int column) {
+    const QByteArrayView bytes = s.text(column);
+    if (bytes.isNull()) return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
+// A row made from its columns; none when it has no id or name.
+template <typename Columns>
+std::optional<PlainTextTaskRow> rowOf(const Columns& s) {
+    auto id = textColumn(s, 0);
+    auto name = textColumn(s, 1);
+    if (!id || !name) return std::nullopt;
+    PlainTextTaskRow row;
+    row.id = std::move(*id);
+    row.name = std::move(*name);
+    row.note = nonEmptyTextColumn(s, 2);
+    row.dueDate = readOptionalDate(s, 5);
+    row.completionDate = readOptionalDate(s, 7);
+    row.creationDate = ReferenceDate::dateFromReferenceSeconds(s.real(3));
+    row.modificationDate = ReferenceDate::dateFromReferenceSeconds(s.real(4));
+    row.isFlagged = s.integer(8) == 1;
+    // A task stored without project or tag carries empty texts; they read as none.
+    const auto projectName = nonEmptyTextColumn(s, 10);
+    const auto projectId = nonEmptyTextColumn(s, 11);
+    if (projectName && projectId) row.project = std::make_shared<Project>(*projectId, *projectName, std::nullopt);
+    const auto tagName = nonEmptyTextColumn(s, 12);
+    const auto tagId = nonEmptyTextColumn(s, 13);
+    if (tagName && tagId) row.tag = std::make_shared<Tag>(*tagId, *tagName);
+    row.isComplete = s.integer(9) == 1;
+    row.deferDate = readOptionalDate(s, 6);
+    // Most tasks carry no hashtags: their empty text is not made a string.
+    if (const QByteArrayView hashtags = s.text(14); !hashtags.isEmpty())
+        row.hashtags = QString::fromUtf8(hashtags).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    row.originalText = nonEmptyTextColumn(s, 15);
+    return row;
+}
+
+// Rows made on each thread of the pool at most, so a slice is worth its
+// hand-over.
+constexpr qsizetype rowsPerSlice = 1024;
 
 }  // namespace
 
@@ -52,31 +185,7 @@ QVariantList PlainTextTaskRepository::rowValues(const PlainTextWorkItem& task) {
 }
 
 std::optional<PlainTextTaskRow> PlainTextTaskRepository::parseRow(sqlite3_stmt* s) {
-    auto id = PersistenceManager::columnText(s, 0);
-    auto name = PersistenceManager::columnText(s, 1);
-    if (!id || !name) return std::nullopt;
-    PlainTextTaskRow row;
-    row.id = std::move(*id);
-    row.name = std::move(*name);
-    row.note = nonEmptyTextColumn(s, 2);
-    row.dueDate = readOptionalDate(s, 5);
-    row.completionDate = readOptionalDate(s, 7);
-    row.creationDate = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3));
-    row.modificationDate = ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 4));
-    row.isFlagged = sqlite3_column_int64(s, 8) == 1;
-    // A task stored without project or tag carries empty texts; they read as none.
-    const auto projectName = nonEmptyTextColumn(s, 10);
-    const auto projectId = nonEmptyTextColumn(s, 11);
-    if (projectName && projectId) row.project = std::make_shared<Project>(*projectId, *projectName, std::nullopt);
-    const auto tagName = nonEmptyTextColumn(s, 12);
-    const auto tagId = nonEmptyTextColumn(s, 13);
-    if (tagName && tagId) row.tag = std::make_shared<Tag>(*tagId, *tagName);
-    row.isComplete = sqlite3_column_int64(s, 9) == 1;
-    row.deferDate = readOptionalDate(s, 6);
-    if (const auto text = PersistenceManager::columnText(s, 14))
-        row.hashtags = text->split(QLatin1Char(','), Qt::SkipEmptyParts);
-    row.originalText = nonEmptyTextColumn(s, 15);
-    return row;
+    return rowOf(StatementColumns{s});
 }
 
 std::shared_ptr<PlainTextWorkItem> PlainTextTaskRow::toTask() const {
@@ -107,5 +216,32 @@ DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PlainTextTaskRepository::fin
 }
 
 DbResult<QList<PlainTextTaskRow>> PlainTextTaskRepository::findAllRows() {
-    return manager()->query<PlainTextTaskRow>(selectAllSql, {}, &PlainTextTaskRepository::parseRow);
+    // Only the statement's steps stay on the database's thread; making the
+    // texts and dates, most of a large read, is shared out across threads.
+    StoredRows stored;
+    const DbResult<QList<bool>> read =
+        manager()->query<bool>(selectAllSql, {}, [&stored](sqlite3_stmt* statement) -> std::optional<bool> {
+            stored.append(statement);
+            return std::nullopt;  // kept in `stored`, not in the list
+        });
+    if (read.failed()) return DbResult<QList<PlainTextTaskRow>>::failure();
+    std::vector<std::optional<PlainTextTaskRow>> made(static_cast<std::size_t>(stored.size()));
+    const qsizetype slices = (stored.size() + rowsPerSlice - 1) / rowsPerSlice;
+    const auto makeSlice = [&](qsizetype slice) {
+        const qsizetype end = std::min(stored.size(), (slice + 1) * rowsPerSlice);
+        for (qsizetype i = slice * rowsPerSlice; i < end; ++i)
+            made[std::size_t(i)] = rowOf(StoredRows::Columns(stored, i));
+    };
+    if (slices > 1) {
+        std::vector<qsizetype> sliceNumbers(static_cast<std::size_t>(slices));
+        std::iota(sliceNumbers.begin(), sliceNumbers.end(), 0);
+        QtConcurrent::blockingMap(sliceNumbers, [&](qsizetype slice) { makeSlice(slice); });
+    } else if (slices == 1) {
+        makeSlice(0);
+    }
+    QList<PlainTextTaskRow> rows;
+    rows.reserve(stored.size());
+    for (std::optional<PlainTextTaskRow>& row : made)
+        if (row) rows.append(std::move(*row));
+    return rows;
 }
