@@ -4,11 +4,8 @@
 #include "core/model/Tag.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/ReferenceDate.h"
+#include "core/services/Slices.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-
-#include <array>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -17,7 +14,6 @@ QVariant boundDate(const OptionalDate& date) {
     return date ? QVariant(ReferenceDate::secondsSinceReference(*date)) : QVariant();
 }
 
-// Dates at or before the reference date read as absent.
 // The columns of a row read straight from its statement.
 struct StatementColumns {
     sqlite3_stmt* statement;
@@ -101,6 +97,7 @@ private:
     qsizetype m_rows = 0;
 };
 
+// Dates at or before the reference date read as absent.
 template <typename Columns>
 OptionalDate readOptionalDate(const Columns& s, int column) {
     if (s.isNull(column)) return std::nullopt;
@@ -154,8 +151,8 @@ std::optional<PlainTextTaskRow> rowOf(const Columns& s) {
     return row;
 }
 
-// Rows made on each thread of the pool at most, so a slice is worth its
-// hand-over.
+// Rows are made in slices of at least this many, on several threads, when
+// a read is this large.
 constexpr qsizetype rowsPerSlice = 1024;
 
 }  // namespace
@@ -226,19 +223,9 @@ DbResult<QList<PlainTextTaskRow>> PlainTextTaskRepository::findAllRows() {
         });
     if (read.failed()) return DbResult<QList<PlainTextTaskRow>>::failure();
     std::vector<std::optional<PlainTextTaskRow>> made(static_cast<std::size_t>(stored.size()));
-    const qsizetype slices = (stored.size() + rowsPerSlice - 1) / rowsPerSlice;
-    const auto makeSlice = [&](qsizetype slice) {
-        const qsizetype end = std::min(stored.size(), (slice + 1) * rowsPerSlice);
-        for (qsizetype i = slice * rowsPerSlice; i < end; ++i)
-            made[std::size_t(i)] = rowOf(StoredRows::Columns(stored, i));
-    };
-    if (slices > 1) {
-        std::vector<qsizetype> sliceNumbers(static_cast<std::size_t>(slices));
-        std::iota(sliceNumbers.begin(), sliceNumbers.end(), 0);
-        QtConcurrent::blockingMap(sliceNumbers, [&](qsizetype slice) { makeSlice(slice); });
-    } else if (slices == 1) {
-        makeSlice(0);
-    }
+    inSlices(stored.size(), rowsPerSlice, [&](qsizetype begin, qsizetype end, qsizetype) {
+        for (qsizetype i = begin; i < end; ++i) made[std::size_t(i)] = rowOf(StoredRows::Columns(stored, i));
+    });
     QList<PlainTextTaskRow> rows;
     rows.reserve(stored.size());
     for (std::optional<PlainTextTaskRow>& row : made)
