@@ -5,6 +5,7 @@
 #include "BoardViewTestSupport.h"
 
 #include "core/persistence/PersistenceQueue.h"
+#include "core/persistence/TaskService.h"
 #include "ui/board/TaskDrop.h"
 
 namespace {
@@ -193,14 +194,40 @@ TEST_F(BoardDropTest, StandInTasksAreReplacedByTheBoardsOwnAndUnknownTextBecomes
     // Anything else than a wrapper or a task is ignored.
     TaskDrop::land(*board, std::monostate{}, doing, lane);
 
+    // Text from another application becomes a plain-text task of its own,
+    // stored where it was dropped; on Done, a completed one.
     showBoard();
-    QMimeData text;
-    text.setText(QStringLiteral("buy milk"));
-    ASSERT_TRUE(drop(cellOf(doing, lane), text, QPoint(10, 10)));
-    flushView();
-    ASSERT_TRUE(board->task(QStringLiteral("buy milk")));
-    EXPECT_EQ(board->task(QStringLiteral("buy milk"))->name(), QStringLiteral("Task buy milk"));
-    EXPECT_TRUE(stored(doing, lane).contains(QStringLiteral("buy milk")));
+    const auto dropText = [&](const QUuid& columnId, const QString& text, int slot) -> WorkItemPtr {
+        QMimeData mime;
+        mime.setText(text);
+        BoardColumnCell* target = cellOf(columnId, lane);
+        EXPECT_TRUE(drop(target, mime, dropPointBefore(target, slot)));
+        flushView();
+        for (const WorkItemPtr& task : board->tasks().values())
+            if (task->name() == QStringLiteral("Task ") + text) return task;
+        return nullptr;
+    };
+    const WorkItemPtr milk = dropText(doing, QStringLiteral("buy milk"), 1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<PlainTextWorkItem>(milk));
+    EXPECT_TRUE(milk->id().startsWith(QStringLiteral("plaintext-")));
+    EXPECT_FALSE(milk->isComplete());
+    EXPECT_EQ(stored(doing, lane), (QStringList{QStringLiteral("plaintext-p1"), milk->id()}));
+    const WorkItemPtr filed = dropText(done, QStringLiteral("file taxes"), 0);
+    ASSERT_TRUE(filed);
+    EXPECT_TRUE(filed->isComplete());
+    EXPECT_EQ(stored(done, lane), QStringList{filed->id()});
+
+    m_clock->runAll();
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    const auto rows = PersistenceManager::shared().taskService().loadAllTaskRows().value();
+    QStringList names;
+    for (const PlainTextTaskRow& row : rows)
+        names.append(row.name + (row.isComplete ? QStringLiteral(" (done)") : QString()));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Task buy milk"), QStringLiteral("Task file taxes (done)")}));
+    ASSERT_TRUE(PlacementTest::stored(milk->id()).has_value());
+    EXPECT_EQ(PlacementTest::stored(milk->id())->columnId, doing);
 }
 
 TEST(TaskDropIndex, AVisibleSlotMapsToTheIndexOfTheCardItPrecedes) {

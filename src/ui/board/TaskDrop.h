@@ -44,7 +44,8 @@ public:
     // `onTaskDropped`, wrapped with `targetIndex`. A dropped card of a
     // multiple selection brings every selected task on the board, in board
     // order with consecutive indexes; otherwise the one task found in the
-    // column, or on the board, or a stand-in task "Task <id>". A drop that
+    // column, or on the board, or else a new plain-text task "Task <text>"
+    // (refused, with the user told, when it cannot be stored). A drop that
     // would leave the cell in the order it has (the card back onto its own
     // place) is taken and hands nothing on. Returns whether the drop was taken
     // (an empty id is refused).
