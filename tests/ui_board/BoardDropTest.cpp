@@ -178,6 +178,63 @@ TEST_F(BoardDropTest, ADraggedCardOfASelectionBringsTheWholeSelectionInBoardOrde
     EXPECT_EQ(stored(todo, lane), QStringList{QStringLiteral("plaintext-p5")});
 }
 
+// Cards selected together and dropped on Done land on top of it in the order
+// they had on the board, on the screen and in the store.
+TEST_F(BoardDropTest, AGroupDroppedOnDoneLandsOnTopInItsBoardOrder) {
+    ScriptedTaskSource source;
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&source] { return &source; });
+    auto finished = omniTask(QStringLiteral("of-0"));
+    finished->setIsComplete(true);
+    QList<WorkItemPtr> tasks{finished};
+    for (int i = 1; i <= 4; ++i)
+        tasks.append(omniTask(QStringLiteral("of-%1").arg(i)));
+    place(tasks);
+    showBoard();
+    const QStringList inToDo = shown(todo, lane);
+    ASSERT_EQ(inToDo.size(), 4);
+
+    // The first, third and fourth card, chosen with the pointer.
+    BoardCellView* list = cellOf(todo, lane)->cellView();
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualRect(list->model()->index(row, 0)).center());
+    };
+    clickRow(0, Qt::NoModifier);
+    clickRow(2, Qt::ControlModifier);
+    clickRow(3, Qt::ControlModifier);
+    const QStringList group{inToDo.at(0), inToDo.at(2), inToDo.at(3)};
+    ASSERT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>(group.begin(), group.end()));
+
+    // The third card dragged below the card already in Done.
+    BoardColumnCell* target = cellOf(done, lane);
+    auto mime = cardPayload(inToDo.at(2));
+    ASSERT_TRUE(drop(target, *mime, dropPointBefore(target, 1)));
+    pump([&] {
+        return std::none_of(group.begin(), group.end(), [&](const QString& id) {
+            return board->taskOperationStatus(id).kind() == TaskMoveStatus::Case::doing;
+        });
+    });
+    flushView();
+
+    const QStringList expected = group + QStringList{QStringLiteral("of-0")};
+    EXPECT_EQ(stored(done, lane), expected);
+    EXPECT_EQ(shown(done, lane), expected);
+    EXPECT_EQ(shown(todo, lane), QStringList{inToDo.at(1)});
+    EXPECT_EQ(source.completed.size(), 3);
+    m_clock->runAll();
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    std::optional<qint64> previous;
+    for (const QString& id : expected) {
+        const auto row = PlacementTest::stored(id);
+        ASSERT_TRUE(row.has_value()) << id.toStdString();
+        EXPECT_EQ(row->columnId, done) << id.toStdString();
+        if (previous)
+            EXPECT_LT(*previous, row->position) << id.toStdString();
+        previous = row->position;
+    }
+}
+
 TEST_F(BoardDropTest, StandInTasksAreReplacedByTheBoardsOwnAndUnknownTextBecomesATask) {
     placePlain(2);
     // A payload rebuilt from the drag carries "Task <id>" as its name.

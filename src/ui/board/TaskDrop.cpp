@@ -74,6 +74,11 @@ bool TaskDrop::perform(BoardState& board, const QString& taskId, qint64 targetIn
         return true;
     };
 
+    // A completed column takes dropped cards on top, a group in its order.
+    if (const std::optional<Column> column = board.columnManager().findColumn(columnId);
+        column && column->type == ColumnType::completed)
+        targetIndex = 0;
+
     const QSet<QString>& selected = board.selectionManager().selectedTaskIds();
     if (selected.contains(taskId) && selected.size() >= 2) {
         debug(QStringLiteral("Multi-selection drag detected with %1 tasks").arg(selected.size()));
@@ -149,7 +154,7 @@ void TaskDrop::land(BoardState& board, const TaskDropPayload& payload, const QUu
         task = real;
     const std::optional<Column> column = board.columnManager().findColumn(columnId);
     if (column && column->type == ColumnType::completed) {
-        board.moveTask(task, columnId, swimLaneId, 0);
+        board.moveTask(task, columnId, swimLaneId, position.value_or(0));
         return;
     }
     // Within its own cell the board reads the last index as "after the last
