@@ -2,10 +2,8 @@
 import three, drag one to Done and rename another with F2; the board database
 holds both changes, and after a restart the board shows them."""
 
-import pyatspi
-
 import journey
-from journey import check, key, type_text, wait_for
+from journey import check, wait_for
 
 MARKDOWN = ["- [ ] Audit alpha", "- [ ] Audit beta", "- [ ] Audit gamma"]
 
@@ -19,9 +17,7 @@ def run(j):
     app = j.start()
     journey.complete_first_run(app)
 
-    importer = journey.open_by_menu(app, ("Edit", "Import Tasks from Text"), "Import Tasks")
-    app.set_text(app.find("text", "Task input area", within=importer), "\n".join(MARKDOWN) + "\n")
-    app.press("push button", "Preview", within=importer)
+    importer = journey.open_import_preview(app, MARKDOWN)
     app.press("push button", "Import 3 Tasks", within=importer)
     app.find(contains="3 tasks have been imported")
     app.press("push button", "OK")
@@ -37,12 +33,7 @@ def run(j):
 
     # Renamed with F2: the card and the table take the new name.
     journey.select_card(app, "Audit beta")
-    key("F2")
-    field = app.find("text", "Task name")
-    check(journey.has_state(field, pyatspi.STATE_FOCUSED), "the name's editor has the focus")
-    key("ctrl+a")
-    type_text("Audit delta")
-    key("Return")
+    journey.rename_selected_card(app, "Audit delta")
     journey.wait_card_in(app, "Audit delta", "To Do")
     wait_for(lambda: "Audit delta" in stored(j), what=f"the new name in the plain-text table (now {stored(j)})")
     check(not app.exists(contains="Unable to rename"), "the rename was refused")
