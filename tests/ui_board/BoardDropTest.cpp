@@ -4,6 +4,7 @@
 
 #include "BoardViewTestSupport.h"
 
+#include "core/app/ToastManager.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/TaskService.h"
 #include "ui/board/TaskDrop.h"
@@ -285,6 +286,22 @@ TEST_F(BoardDropTest, StandInTasksAreReplacedByTheBoardsOwnAndUnknownTextBecomes
     EXPECT_EQ(names, (QStringList{QStringLiteral("Task buy milk"), QStringLiteral("Task file taxes (done)")}));
     ASSERT_TRUE(PlacementTest::stored(milk->id()).has_value());
     EXPECT_EQ(PlacementTest::stored(milk->id())->columnId, doing);
+
+    // A database that refuses the task: the drop is refused and told, and no
+    // card appears that the next start would lose.
+    ASSERT_TRUE(PersistenceManager::shared().onQueue([] {
+        return PersistenceManager::shared().executeSQL(QStringLiteral(
+            "CREATE TRIGGER refuseInsert BEFORE INSERT ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }));
+    ToastManager::shared().resetForTesting();
+    const int before = int(board->tasks().size());
+    QMimeData refused;
+    refused.setText(QStringLiteral("call mum"));
+    EXPECT_FALSE(drop(cellOf(doing, lane), refused, QPoint(10, 10)));
+    flushView();
+    EXPECT_EQ(int(board->tasks().size()), before);
+    EXPECT_EQ(ToastManager::shared().message(),
+              QStringLiteral("Could not add the dropped text as a task: it could not be saved in the board database"));
 }
 
 TEST(TaskDropIndex, AVisibleSlotMapsToTheIndexOfTheCardItPrecedes) {
