@@ -814,6 +814,26 @@ def quick_add(app, text, source=None):
     app.wait_gone(name="Create Task")
 
 
+def open_import_preview(app, lines):
+    """Opens the import sheet from the Edit menu, enters the checkbox lines
+    and shows their preview; returns the sheet."""
+    importer = open_by_menu(app, ("Edit", "Import Tasks from Text"), "Import Tasks")
+    app.set_text(app.find("text", "Task input area", within=importer), "\n".join(lines) + "\n")
+    app.press("push button", "Preview", within=importer)
+    return importer
+
+
+def rename_selected_card(app, name):
+    """F2 opens the selected card's name editor, which a screen reader finds
+    focused; the typed name replaces the old one and Return stores it."""
+    key("F2")
+    field = app.find("text", "Task name")
+    check(has_state(field, pyatspi.STATE_FOCUSED), "the name's editor has the focus")
+    key("ctrl+a")
+    type_text(name)
+    key("Return")
+
+
 def column_list(app, column, timeout=DEFAULT_TIMEOUT):
     """The list of cards of a board column (in the first lane that has it),
     shown or not (an empty column shows a placeholder instead)."""

@@ -7,7 +7,7 @@ the card's spoken label carries the reason."""
 import pyatspi
 
 import journey
-from journey import check, key, type_text, wait_for
+from journey import check, key, wait_for
 
 
 def run(j):
@@ -29,13 +29,7 @@ def run(j):
 
     # F2 opens the name's editor with the name selected; the typed name
     # replaces it and Return stores it.
-    key("F2")
-    # A screen reader finds the open editor inside the card's list.
-    field = app.find("text", "Task name")
-    check(journey.has_state(field, pyatspi.STATE_FOCUSED), "the name's editor has the focus")
-    key("ctrl+a")
-    type_text("Draft the annual budget")
-    key("Return")
+    journey.rename_selected_card(app, "Draft the annual budget")
     journey.wait_card_in(app, "Draft the annual budget", "To Do")
     wait_for(lambda: journey.database_rows(j.profile, "SELECT name FROM plainTextTasks") ==
              [("Draft the annual budget",)], what="the new name in the plain-text table")

@@ -41,9 +41,7 @@ def run(j):
     app = j.start()
     journey.complete_first_run(app)
 
-    importer = journey.open_by_menu(app, ("Edit", "Import Tasks from Text"), "Import Tasks")
-    app.set_text(app.find("text", "Task input area", within=importer), "\n".join(MARKDOWN) + "\n")
-    app.press("push button", "Preview", within=importer)
+    importer = journey.open_import_preview(app, MARKDOWN)
     preview = app.find("list", "Tasks to import", within=importer)
     wait_for(lambda: sorted(journey.name_of(a) for a in journey.find_all_now(preview, "list item")) ==
              ["Buy milk", "Fix the bike", "Send the letter, completed"], what="the three tasks in the preview")

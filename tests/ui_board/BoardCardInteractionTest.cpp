@@ -17,6 +17,7 @@
 #include "platform/Announcer.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
 #include "ui/board/BoardCardInput.h"
 #include "ui/card/BlockReasonPopup.h"
 #include "ui/card/CardFocus.h"
@@ -506,26 +507,80 @@ TEST_F(BoardCardInteractionTest, AHoverPopoverNeverCoversAnotherAndGoesOnLeaveEs
     EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{blocked->id()});
 }
 
-// The block reason opens on a click released where it was pressed; a press
-// on the reason row that moves on starts a drag of the card instead.
-TEST_F(BoardCardInteractionTest, APressOnTheReasonRowStartsADragAndAClickThereOpensThePanel) {
-    const WorkItemPtr blocked = showBlockedWithReason();
-    const QPoint row = centreOf(blocked->id(), CardPart::blocked);
+// Each part of a card that opens something on a click (the blocked row and
+// symbol, the note icon, the source dot, the project and tag chips) opens it
+// on the release of a click; a press there that moves on starts a drag of
+// the card instead, and opens nothing.
+TEST_F(BoardCardInteractionTest, APressOnAnOpeningPartStartsADragAndAClickThereOpensIt) {
+    Workspace::shared().clearRecorded();  // the test main records links instead of opening them
+    auto noted = plainTask(QStringLiteral("plaintext-n"), QStringLiteral("With a note"), QStringLiteral("Call at noon"));
+    auto external = omniTask(QStringLiteral("of-1"), QStringLiteral("Prepare the meeting"));
+    external->setProject(std::make_shared<Project>(QStringLiteral("proj-1"), QStringLiteral("Company"), std::nullopt));
+    external->setTag(std::make_shared<Tag>(QStringLiteral("tag-1"), QStringLiteral("Meetings")));
+    auto blocked = plainTask(QStringLiteral("plaintext-b"), QStringLiteral("Waiting"));
+    place({noted, external, blocked});
+    block(blocked);
+    ASSERT_TRUE(TaskBlockingManager::shared().setBlockReason(*board->task(blocked->id()), QStringLiteral("waiting on Sam")));
+    showActiveBoard();
     const auto drags = [&] { return list()->findChildren<QDrag*>().size(); };
+    const auto opened = []() -> QString {
+        if (BlockReasonPopup::current() && BlockReasonPopup::current()->isVisible())
+            return QStringLiteral("block-reason panel");
+        if (CardPopover* popover = CardPopover::current())
+            return popover->kind() == CardPopover::Kind::note     ? QStringLiteral("note")
+                   : popover->kind() == CardPopover::Kind::source ? QStringLiteral("source")
+                                                                  : QStringLiteral("info");
+        if (!Workspace::shared().recordedUrls().isEmpty())
+            return Workspace::shared().recordedUrls().first().toString();
+        return {};
+    };
+    const auto closeAll = [] {
+        CardPopover::closeCurrent();
+        if (BlockReasonPopup::current())
+            BlockReasonPopup::current()->closePanel();
+        Workspace::shared().clearRecorded();
+        QApplication::processEvents();
+    };
 
-    const auto before = drags();
-    mouse(QEvent::MouseButtonPress, row, Qt::LeftButton);
-    EXPECT_EQ(BlockReasonPopup::current(), nullptr) << "nothing opens on the press";
-    mouse(QEvent::MouseMove, row + QPoint(0, QApplication::startDragDistance() + 2), Qt::LeftButton);
-    EXPECT_EQ(drags(), before + 1) << "no drag started from the reason row";
-    mouse(QEvent::MouseButtonRelease, row + QPoint(0, QApplication::startDragDistance() + 2));
-    EXPECT_EQ(BlockReasonPopup::current(), nullptr);
+    struct Case {
+        const char* name;
+        QString taskId;
+        CardPart part;
+        const char* opens;
+    };
+    const QList<Case> cases = {
+        {"blocked row", blocked->id(), CardPart::blocked, "block-reason panel"},
+        {"blocked symbol", blocked->id(), CardPart::statusIcon, "block-reason panel"},
+        {"note icon", noted->id(), CardPart::noteIcon, "note"},
+        {"source dot", noted->id(), CardPart::sourceDot, "source"},
+        {"project chip", external->id(), CardPart::project, "omnifocus:///task/proj-1"},
+        {"tag chip", external->id(), CardPart::tag, "omnifocus:///tag/tag-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAll();
+        flushView();
+        const QPoint at = centreOf(c.taskId, c.part);
+        const QPoint away = at + QPoint(0, QApplication::startDragDistance() + 2);
+        const auto before = drags();
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        EXPECT_EQ(opened(), QString()) << "something opened on the press";
+        mouse(QEvent::MouseMove, away, Qt::LeftButton);
+        EXPECT_EQ(drags(), before + 1) << "no drag started from the part";
+        mouse(QEvent::MouseButtonRelease, away);
+        EXPECT_EQ(opened(), QString()) << "something opened after a drag";
 
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, row);
-    BlockReasonPopup* panel = BlockReasonPopup::current();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->isVisible());
-    EXPECT_FALSE(panel->isEditing()) << "a stored reason opens to be read";
+        flushView();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(c.taskId, c.part));
+        EXPECT_EQ(opened(), QString::fromLatin1(c.opens));
+        EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{c.taskId}) << "the click selects the card";
+    }
+    // A stored reason opens to be read.
+    closeAll();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(blocked->id(), CardPart::blocked));
+    ASSERT_NE(BlockReasonPopup::current(), nullptr);
+    EXPECT_FALSE(BlockReasonPopup::current()->isEditing());
+    closeAll();
 }
 
 // A double click on the name of a card that its cell shows only in part

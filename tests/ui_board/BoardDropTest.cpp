@@ -4,7 +4,9 @@
 
 #include "BoardViewTestSupport.h"
 
+#include "core/app/ToastManager.h"
 #include "core/persistence/PersistenceQueue.h"
+#include "core/persistence/TaskService.h"
 #include "ui/board/TaskDrop.h"
 
 namespace {
@@ -177,6 +179,63 @@ TEST_F(BoardDropTest, ADraggedCardOfASelectionBringsTheWholeSelectionInBoardOrde
     EXPECT_EQ(stored(todo, lane), QStringList{QStringLiteral("plaintext-p5")});
 }
 
+// Cards selected together and dropped on Done land on top of it in the order
+// they had on the board, on the screen and in the store.
+TEST_F(BoardDropTest, AGroupDroppedOnDoneLandsOnTopInItsBoardOrder) {
+    ScriptedTaskSource source;
+    TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&source] { return &source; });
+    auto finished = omniTask(QStringLiteral("of-0"));
+    finished->setIsComplete(true);
+    QList<WorkItemPtr> tasks{finished};
+    for (int i = 1; i <= 4; ++i)
+        tasks.append(omniTask(QStringLiteral("of-%1").arg(i)));
+    place(tasks);
+    showBoard();
+    const QStringList inToDo = shown(todo, lane);
+    ASSERT_EQ(inToDo.size(), 4);
+
+    // The first, third and fourth card, chosen with the pointer.
+    BoardCellView* list = cellOf(todo, lane)->cellView();
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualRect(list->model()->index(row, 0)).center());
+    };
+    clickRow(0, Qt::NoModifier);
+    clickRow(2, Qt::ControlModifier);
+    clickRow(3, Qt::ControlModifier);
+    const QStringList group{inToDo.at(0), inToDo.at(2), inToDo.at(3)};
+    ASSERT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>(group.begin(), group.end()));
+
+    // The third card dragged below the card already in Done.
+    BoardColumnCell* target = cellOf(done, lane);
+    auto mime = cardPayload(inToDo.at(2));
+    ASSERT_TRUE(drop(target, *mime, dropPointBefore(target, 1)));
+    pump([&] {
+        return std::none_of(group.begin(), group.end(), [&](const QString& id) {
+            return board->taskOperationStatus(id).kind() == TaskMoveStatus::Case::doing;
+        });
+    });
+    flushView();
+
+    const QStringList expected = group + QStringList{QStringLiteral("of-0")};
+    EXPECT_EQ(stored(done, lane), expected);
+    EXPECT_EQ(shown(done, lane), expected);
+    EXPECT_EQ(shown(todo, lane), QStringList{inToDo.at(1)});
+    EXPECT_EQ(source.completed.size(), 3);
+    m_clock->runAll();
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    std::optional<qint64> previous;
+    for (const QString& id : expected) {
+        const auto row = PlacementTest::stored(id);
+        ASSERT_TRUE(row.has_value()) << id.toStdString();
+        EXPECT_EQ(row->columnId, done) << id.toStdString();
+        if (previous)
+            EXPECT_LT(*previous, row->position) << id.toStdString();
+        previous = row->position;
+    }
+}
+
 TEST_F(BoardDropTest, StandInTasksAreReplacedByTheBoardsOwnAndUnknownTextBecomesATask) {
     placePlain(2);
     // A payload rebuilt from the drag carries "Task <id>" as its name.
@@ -193,14 +252,56 @@ TEST_F(BoardDropTest, StandInTasksAreReplacedByTheBoardsOwnAndUnknownTextBecomes
     // Anything else than a wrapper or a task is ignored.
     TaskDrop::land(*board, std::monostate{}, doing, lane);
 
+    // Text from another application becomes a plain-text task of its own,
+    // stored where it was dropped; on Done, a completed one.
     showBoard();
-    QMimeData text;
-    text.setText(QStringLiteral("buy milk"));
-    ASSERT_TRUE(drop(cellOf(doing, lane), text, QPoint(10, 10)));
+    const auto dropText = [&](const QUuid& columnId, const QString& text, int slot) -> WorkItemPtr {
+        QMimeData mime;
+        mime.setText(text);
+        BoardColumnCell* target = cellOf(columnId, lane);
+        EXPECT_TRUE(drop(target, mime, dropPointBefore(target, slot)));
+        flushView();
+        for (const WorkItemPtr& task : board->tasks().values())
+            if (task->name() == QStringLiteral("Task ") + text) return task;
+        return nullptr;
+    };
+    const WorkItemPtr milk = dropText(doing, QStringLiteral("buy milk"), 1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<PlainTextWorkItem>(milk));
+    EXPECT_TRUE(milk->id().startsWith(QStringLiteral("plaintext-")));
+    EXPECT_FALSE(milk->isComplete());
+    EXPECT_EQ(stored(doing, lane), (QStringList{QStringLiteral("plaintext-p1"), milk->id()}));
+    const WorkItemPtr filed = dropText(done, QStringLiteral("file taxes"), 0);
+    ASSERT_TRUE(filed);
+    EXPECT_TRUE(filed->isComplete());
+    EXPECT_EQ(stored(done, lane), QStringList{filed->id()});
+
+    m_clock->runAll();
+    board->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    const auto rows = PersistenceManager::shared().taskService().loadAllTaskRows().value();
+    QStringList names;
+    for (const PlainTextTaskRow& row : rows)
+        names.append(row.name + (row.isComplete ? QStringLiteral(" (done)") : QString()));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Task buy milk"), QStringLiteral("Task file taxes (done)")}));
+    ASSERT_TRUE(PlacementTest::stored(milk->id()).has_value());
+    EXPECT_EQ(PlacementTest::stored(milk->id())->columnId, doing);
+
+    // A database that refuses the task: the drop is refused and told, and no
+    // card appears that the next start would lose.
+    ASSERT_TRUE(PersistenceManager::shared().onQueue([] {
+        return PersistenceManager::shared().executeSQL(QStringLiteral(
+            "CREATE TRIGGER refuseInsert BEFORE INSERT ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }));
+    ToastManager::shared().resetForTesting();
+    const int before = int(board->tasks().size());
+    QMimeData refused;
+    refused.setText(QStringLiteral("call mum"));
+    EXPECT_FALSE(drop(cellOf(doing, lane), refused, QPoint(10, 10)));
     flushView();
-    ASSERT_TRUE(board->task(QStringLiteral("buy milk")));
-    EXPECT_EQ(board->task(QStringLiteral("buy milk"))->name(), QStringLiteral("Task buy milk"));
-    EXPECT_TRUE(stored(doing, lane).contains(QStringLiteral("buy milk")));
+    EXPECT_EQ(int(board->tasks().size()), before);
+    EXPECT_EQ(ToastManager::shared().message(),
+              QStringLiteral("Could not add the dropped text as a task: it could not be saved in the board database"));
 }
 
 TEST(TaskDropIndex, AVisibleSlotMapsToTheIndexOfTheCardItPrecedes) {

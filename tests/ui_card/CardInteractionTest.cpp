@@ -109,29 +109,29 @@ TEST_F(CardViewTest, AClickOnEachPartsRectangleReachesThatPart) {
     show();
     QSignalSpy blockRequests(interaction, &CardInteraction::blockReasonRequested);
 
+    // Every part acts on the release, so its press still reaches the view,
+    // which selects (or drags) the card.
     struct Case {
         int row;
         CardPart part;
-        bool consumed;         // taken by the part: the view neither selects nor drags
         const char* url;       // recorded link, if any
         bool blockRequest;     // the block-reason panel was asked for
         bool notePopover;
         bool pointingHand;
     };
     const Case cases[] = {
-        {0, CardPart::noteIcon, true, nullptr, false, true, false},
-        // The blocked parts ask on the release: the press still selects (or drags).
-        {0, CardPart::statusIcon, false, nullptr, true, false, true},
-        {0, CardPart::blocked, false, nullptr, true, false, true},
-        {0, CardPart::project, true, "omnifocus:///task/a%20b%23c", false, false, true},
-        {0, CardPart::tag, true, "omnifocus:///tag/tag%2F1", false, false, true},
-        {0, CardPart::name, false, nullptr, false, false, false},
-        {0, CardPart::recurring, false, nullptr, false, false, false},
-        {0, CardPart::dueDate, false, nullptr, false, false, false},
-        {0, CardPart::age, false, nullptr, false, false, false},
-        {1, CardPart::project, false, nullptr, false, false, false},  // not an OmniFocus task: no link
-        {1, CardPart::tag, false, nullptr, false, false, false},
-        {1, CardPart::statusIcon, false, nullptr, false, false, false},  // not blocked: no action
+        {0, CardPart::noteIcon, nullptr, false, true, false},
+        {0, CardPart::statusIcon, nullptr, true, false, true},
+        {0, CardPart::blocked, nullptr, true, false, true},
+        {0, CardPart::project, "omnifocus:///task/a%20b%23c", false, false, true},
+        {0, CardPart::tag, "omnifocus:///tag/tag%2F1", false, false, true},
+        {0, CardPart::name, nullptr, false, false, false},
+        {0, CardPart::recurring, nullptr, false, false, false},
+        {0, CardPart::dueDate, nullptr, false, false, false},
+        {0, CardPart::age, nullptr, false, false, false},
+        {1, CardPart::project, nullptr, false, false, false},  // not an OmniFocus task: no link
+        {1, CardPart::tag, nullptr, false, false, false},
+        {1, CardPart::statusIcon, nullptr, false, false, false},  // not blocked: no action
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + " " + cardPartName(c.part).toStdString());
@@ -145,7 +145,7 @@ TEST_F(CardViewTest, AClickOnEachPartsRectangleReachesThatPart) {
         sendMouse(viewport(), QEvent::MouseMove, pos);
         EXPECT_EQ(viewport()->cursor().shape(), c.pointingHand ? Qt::PointingHandCursor : Qt::ArrowCursor);
         click(pos);
-        EXPECT_EQ(view->currentIndex() == row(c.row), !c.consumed);
+        EXPECT_EQ(view->currentIndex(), row(c.row));
         const QList<QUrl> urls = Workspace::shared().recordedUrls();
         if (c.url) {
             ASSERT_EQ(urls.size(), 1);

@@ -298,6 +298,68 @@ TEST_F(MenuTest, ARightClickOnACardOpensItsMenu) {
     menu->close();
 }
 
+// A right-click acts on the card clicked: on a card outside the selection it
+// makes that card the selection before its menu opens; on a card inside the
+// selection the menu acts on the whole selection.
+TEST_F(MenuTest, ARightClickActsOnTheCardClickedOrOnTheSelectionItIsIn) {
+    const QString a = createPlain(QStringLiteral("Water plants"));
+    const QString b = createPlain(QStringLiteral("Feed cat"));
+    const QString c = createPlain(QStringLiteral("Post letter"));
+    place(plainTasks());
+    showBoard();
+    BoardCellView* list = cellOf(todo, lane)->cellView();
+    const auto centreOf = [&](const QString& id) {
+        return list->visualRect(list->model()->index(cellOf(todo, lane)->cellModel()->rowOf(id), 0)).center();
+    };
+    const auto selectAAndB = [&] {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(a));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(b));
+        flushView();
+        ASSERT_EQ(board->selectionManager().selectedTaskIds(), (QSet<QString>{a, b}));
+    };
+    // The right button's press, then the menu the window system asks for.
+    const auto rightClick = [&](const QString& id) -> QMenu* {
+        const QPoint at = centreOf(id);
+        QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &menuEvent);
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto left = [&] {
+        QStringList ids;
+        for (const WorkItemPtr& task : plainTasks())
+            ids.append(task->id());
+        ids.sort();
+        return ids;
+    };
+
+    // Outside: the clicked card alone, and its own menu deletes only it.
+    selectAAndB();
+    QMenu* menu = rightClick(c);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "PlainTextContextMenu");
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), QSet<QString>{c});
+    EXPECT_EQ(view->focusedTaskId(), c);
+    ASSERT_TRUE(choose(menu, "Delete Task"));
+    menu->close();
+    pump([&] { return !board->task(c); });
+    QStringList expected{a, b};
+    expected.sort();
+    EXPECT_EQ(left(), expected);
+
+    // Inside: the selection stays and the menu acts on all of it.
+    selectAAndB();
+    menu = rightClick(a);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "MultiSelectionContextMenu");
+    EXPECT_EQ(board->selectionManager().selectedTaskIds(), (QSet<QString>{a, b}));
+    ASSERT_TRUE(choose(menu, "Delete Selected Tasks"));
+    menu->close();
+    pump([&] { return !board->task(a) && !board->task(b); });
+    EXPECT_EQ(left(), QStringList());
+}
+
 TEST_F(MenuTest, TheMenuKeyOpensTheFocusedCardsMenu) {
     place({omniTask(QStringLiteral("of1"), QStringLiteral("Send invoice"))});
     KanbanBoard& shown = showBoard();

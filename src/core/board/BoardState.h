@@ -491,7 +491,8 @@ public:
     void handleTaskAddedToBoardStateNotification(const Notification& notification);
 
     // Where the task-added handler reloads the plain-text tasks from. Unset:
-    // the shared plain-text source. Tests put a source of their own here.
+    // the plain-text source the board's tasks are loaded from. Tests put a
+    // source of their own here.
     using PlainTextSourceProvider = std::function<ReloadableTaskSource*()>;
     static void setPlainTextSourceProvider(PlainTextSourceProvider provider);
 
@@ -547,6 +548,12 @@ public:
     bool registerPlainTextTask(const std::shared_ptr<PlainTextWorkItem>& task, const QUuid& columnId,
                                const std::optional<QUuid>& swimLaneId = std::nullopt,
                                const std::optional<qint64>& position = std::nullopt);
+    // Text dropped from another application that names no card: a new
+    // plain-text task "Task <text>" (completed when dropped on a completed
+    // column), stored, known to its source and placed on top of the cell.
+    // None when the database refused it or no cell could take it.
+    std::shared_ptr<PlainTextWorkItem> addTaskFromDroppedText(const QString& text, const QUuid& columnId,
+                                                              const std::optional<QUuid>& swimLaneId);
 
     // Clipboard export as markdown checkbox lines, flat or grouped under
     // "# " headers per column or lane; announced when written.

@@ -1,12 +1,19 @@
 // Task operations: plain-text tasks brought onto the board without a reload
-// of the sources (newly created or imported from pasted checkbox lines).
+// of the sources (newly created, imported from pasted checkbox lines, or
+// made from text dropped on the board).
 
 #include "core/board/BoardState.h"
+#include "core/board/ColumnManager.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/UuidText.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
+#include "core/plaintext/ParsedPlainTextTask.h"
+#include "core/plaintext/PlainTextTaskParser.h"
+#include "core/sources/PlainTextTaskManager.h"
+#include "core/sources/TaskManagerFactory.h"
+#include "platform/Clock.h"
 
 int BoardState::importPlainTextTasks(const QList<std::shared_ptr<PlainTextWorkItem>>& tasks,
                                      const std::optional<QUuid>& columnId, const std::optional<QUuid>& swimLaneId) {
@@ -109,6 +116,23 @@ bool BoardState::registerPlainTextTask(const std::shared_ptr<PlainTextWorkItem>&
 
     emit willChange();
     return true;
+}
+
+std::shared_ptr<PlainTextWorkItem> BoardState::addTaskFromDroppedText(const QString& text, const QUuid& columnId,
+                                                                     const std::optional<QUuid>& swimLaneId) {
+    const std::optional<Column> column = m_columnManager->findColumn(columnId);
+    if (!column) return nullptr;
+    const bool done = column->type == ColumnType::completed;
+    const QString name = QStringLiteral("Task ") + text;
+    const ParsedPlainTextTask parsed{name, done, {}, (done ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + name};
+    const std::shared_ptr<PlainTextWorkItem> task = PlainTextTaskParser().createWorkItem(parsed);
+    if (done) task->setCompletionDate(Clock::shared().now());
+    if (!TaskManagerFactory::plainTextManager().addTask(task)) {
+        error(QStringLiteral("Could not store the task made from dropped text ") + task->id());
+        return nullptr;
+    }
+    info(QStringLiteral("Dropped text became plain text task ") + task->id());
+    return importPlainTextTasks({task}, columnId, swimLaneId) == 1 ? task : nullptr;
 }
 
 TagPtr BoardState::findOrCreateTag(const QString& name) const {

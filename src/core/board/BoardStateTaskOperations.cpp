@@ -13,6 +13,7 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/ReloadableTaskSource.h"
+#include "core/sources/TaskManagerFactory.h"
 #include "platform/ContextContinuation.h"
 
 #include <QPointer>
@@ -25,7 +26,7 @@ BoardState::PlainTextSourceProvider& plainTextSourceProvider() {
 
 ReloadableTaskSource* plainTextSource() {
     if (const auto& provider = plainTextSourceProvider()) return provider();
-    return &PlainTextTaskManager::shared();
+    return &TaskManagerFactory::plainTextManager();
 }
 }  // namespace
 

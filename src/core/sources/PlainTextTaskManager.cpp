@@ -880,6 +880,14 @@ std::optional<TaskCreationError> PlainTextTaskManager::storeNewTask(PersistenceM
     return std::nullopt;
 }
 
+bool PlainTextTaskManager::addTask(const std::shared_ptr<PlainTextWorkItem>& task) {
+    if (!task || !PersistenceManager::shared().taskService().saveTask(*task)) return false;
+    const QString id = task->id();
+    m_loadedTasks.removeIf([&id](const std::shared_ptr<PlainTextWorkItem>& cached) { return cached->id() == id; });
+    m_loadedTasks.append(task);
+    return true;
+}
+
 bool PlainTextTaskManager::removeAllPlainTextTasks() {
     info(QStringLiteral("🧹 Removing all plain text tasks from the system"));
     const qsizetype cached = m_loadedTasks.size();

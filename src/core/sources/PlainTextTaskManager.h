@@ -57,6 +57,11 @@ public:
         return QStringLiteral("No permissions required for plain text tasks.");
     }
 
+    // Stores a task made on the board (imported, or text dropped on it) and
+    // takes it in with the tasks of the last load, so it can be changed at
+    // once; false, with nothing taken in, when the database refused it.
+    bool addTask(const std::shared_ptr<PlainTextWorkItem>& task);
+
     // Removes every plain-text task, cached and stored, with its board
     // position; false when the database refused part of it.
     bool removeAllPlainTextTasks();

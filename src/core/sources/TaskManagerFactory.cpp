@@ -121,6 +121,11 @@ TaskManagerProtocol* TaskManagerFactory::manager(TaskManagerType type) {
     return provider ? provider() : nullptr;
 }
 
+PlainTextTaskManager& TaskManagerFactory::plainTextManager() {
+    if (auto* plainText = dynamic_cast<PlainTextTaskManager*>(manager(TaskManagerType::plainText))) return *plainText;
+    return PlainTextTaskManager::shared();
+}
+
 QList<TaskManagerProtocol*> TaskManagerFactory::enabledManagers() {
     const TaskSourceConfiguration configuration = getTaskSourceConfiguration();
     QList<TaskManagerProtocol*> managers;

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class PlainTextTaskManager;
+
 // Decides which task sources are in use. The enabled flags live only in the
 // preferences ("isOmniFocusEnabled", "isRemindersEnabled",
 // "isPlainTextEnabled"); the factory hands out the shared managers of the
@@ -32,6 +34,9 @@ public:
     static QList<TaskManagerProtocol*> enabledManagers();
     // The shared manager of one kind (none when that source is not available).
     static TaskManagerProtocol* manager(TaskManagerType type);
+    // The plain-text manager the board loads its plain-text tasks from; the
+    // shared one when the kind's provider hands out another source.
+    static PlainTextTaskManager& plainTextManager();
 
     // Removes the saved board positions of a switched-off source's tasks.
     static void cleanupDisabledTaskSource(TaskManagerType type);

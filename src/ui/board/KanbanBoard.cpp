@@ -367,6 +367,10 @@ void KanbanBoard::connectCell(BoardColumnCell* cell) {
     connect(view, &BoardCellView::cardClicked, this, &KanbanBoard::cardClicked);
     m_cardInput->attach(view);
     connect(view, &BoardCellView::cardMenuRequested, this, [this, view](const QString& taskId, const QPoint& at) {
+        // The menu acts on the card clicked: one outside the selection
+        // becomes the selection first; within it, the menu takes them all.
+        if (!m_board.selectionManager().isTaskSelected(taskId))
+            cardClicked(taskId, false);
         TaskContextMenus::popup(m_board, m_board.task(taskId), at, view);
     });
 }

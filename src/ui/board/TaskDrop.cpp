@@ -3,8 +3,11 @@
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SelectionManager.h"
-#include "core/model/BaseWorkItem.h"
+#include "core/model/Column.h"
+#include "core/model/ColumnType.h"
+#include "core/model/PlainTextWorkItem.h"
 #include "core/model/TaskTransferable.h"
+#include "ui/board/SourceWrite.h"
 
 #include <QMimeData>
 
@@ -71,6 +74,11 @@ bool TaskDrop::perform(BoardState& board, const QString& taskId, qint64 targetIn
         return true;
     };
 
+    // A completed column takes dropped cards on top, a group in its order.
+    if (const std::optional<Column> column = board.columnManager().findColumn(columnId);
+        column && column->type == ColumnType::completed)
+        targetIndex = 0;
+
     const QSet<QString>& selected = board.selectionManager().selectedTaskIds();
     if (selected.contains(taskId) && selected.size() >= 2) {
         debug(QStringLiteral("Multi-selection drag detected with %1 tasks").arg(selected.size()));
@@ -112,12 +120,15 @@ bool TaskDrop::perform(BoardState& board, const QString& taskId, qint64 targetIn
         onTaskDropped(TaskDropWrapper{task, targetIndex}, columnId);
         return true;
     }
-    debug(QStringLiteral("Creating temporary task as fallback"));
-    auto stand_in = std::make_shared<BaseWorkItem>(
-        taskId, QStringLiteral("Task ") + taskId, std::nullopt, std::nullopt, std::nullopt,
-        WorkItem::currentTime(), std::nullopt, false, nullptr, nullptr, false, false, std::nullopt, std::nullopt,
-        std::nullopt, QStringList{}, std::nullopt);
-    onTaskDropped(TaskDropWrapper{stand_in, targetIndex}, columnId);
+    // Text from another application: a task of its own, stored and known to
+    // the plain-text source, so it can be changed at once like any other.
+    const std::shared_ptr<PlainTextWorkItem> made = board.addTaskFromDroppedText(taskId, columnId, swimLaneId);
+    if (!made) {
+        SourceWrite::showError(QStringLiteral("Could not add the dropped text as a task: it could not be saved in "
+                                              "the board database"));
+        return false;
+    }
+    onTaskDropped(TaskDropWrapper{made, targetIndex}, columnId);
     return true;
 }
 
@@ -143,7 +154,7 @@ void TaskDrop::land(BoardState& board, const TaskDropPayload& payload, const QUu
         task = real;
     const std::optional<Column> column = board.columnManager().findColumn(columnId);
     if (column && column->type == ColumnType::completed) {
-        board.moveTask(task, columnId, swimLaneId, 0);
+        board.moveTask(task, columnId, swimLaneId, position.value_or(0));
         return;
     }
     // Within its own cell the board reads the last index as "after the last

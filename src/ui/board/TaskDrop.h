@@ -41,13 +41,14 @@ public:
     using FindTask = std::function<WorkItemPtr(const QString& taskId)>;
 
     // The drop action of a cell: hands every task the drop means to
-    // `onTaskDropped`, wrapped with `targetIndex`. A dropped card of a
-    // multiple selection brings every selected task on the board, in board
-    // order with consecutive indexes; otherwise the one task found in the
-    // column, or on the board, or a stand-in task "Task <id>". A drop that
-    // would leave the cell in the order it has (the card back onto its own
-    // place) is taken and hands nothing on. Returns whether the drop was taken
-    // (an empty id is refused).
+    // `onTaskDropped`, wrapped with `targetIndex` (0 in a completed column).
+    // A dropped card of a multiple selection brings every selected task on
+    // the board, in board order with consecutive indexes; otherwise the one
+    // task found in the column, or on the board, or else a new plain-text
+    // task "Task <text>" (refused, with the user told, when it cannot be
+    // stored). A drop that would leave the cell in the order it has (the card
+    // back onto its own place) is taken and hands nothing on. Returns whether
+    // the drop was taken (an empty id is refused).
     static bool perform(BoardState& board, const QString& taskId, qint64 targetIndex, const QUuid& columnId,
                         const std::optional<QUuid>& swimLaneId, const FindTask& findTask,
                         const Handler& onTaskDropped);
@@ -58,8 +59,8 @@ public:
     static bool keepsOrder(const QStringList& cellIds, const QStringList& movedIds, qint64 targetIndex);
 
     // The board's landing of a dropped item: the board's own task for a
-    // stand-in, index 0 in a completed column, else the given index (none for
-    // a bare task).
+    // stand-in at the given index (none for a bare task: the end of the
+    // cell, or the top of a completed column).
     static void land(BoardState& board, const TaskDropPayload& payload, const QUuid& columnId,
                      const std::optional<QUuid>& swimLaneId);
     // The board's task for a stand-in "Task <id>"; none for any other task.

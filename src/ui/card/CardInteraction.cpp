@@ -187,64 +187,34 @@ CardPopover* CardInteraction::openPopover(const QModelIndex& index, CardPart par
     return popover;
 }
 
-bool CardInteraction::handlePress(const QPoint& viewportPos) {
-    const Hit hit = hitTest(viewportPos);
-    if (!hit.part)
-        return false;
-    const auto task = TaskCardDelegate::taskAt(hit.index);
-    if (!task)
-        return false;
-    switch (*hit.part) {
-    case CardPart::sourceDot: {
-        // A click toggles the source popover.
-        if (m_hoverTimer) {
-            Scheduler::shared().cancel(m_hoverTimer);
-            m_hoverTimer = 0;
-        }
-        CardPopover* open = CardPopover::current();
-        m_hoverPopover = nullptr;
-        if (open && open->kind() == CardPopover::Kind::source && open->taskId() == task->id())
-            open->close();
-        else
-            openPopover(hit.index, CardPart::sourceDot, false);
-        return true;
-    }
-    case CardPart::noteIcon:
-        if (m_hoverTimer) {
-            Scheduler::shared().cancel(m_hoverTimer);
-            m_hoverTimer = 0;
-        }
-        m_hoverPopover = nullptr;  // a click's popover stays when the pointer leaves
-        openPopover(hit.index, CardPart::noteIcon, false);
-        return true;
+bool CardInteraction::opensOnClick(const WorkItem& task, CardPart part) {
+    switch (part) {
+    case CardPart::sourceDot: return true;
+    case CardPart::noteIcon: return task.note().has_value();
     case CardPart::statusIcon:
-    case CardPart::blocked: {
-        if (!task->isBlocked())
-            return false;
-        // The panel opens on the release, so a press here can still start a
-        // drag of the card; the view takes the press as on any other part.
-        cancelHover();
-        m_pressIndex = hit.index;
-        m_pressPart = hit.part;
-        m_pressPos = viewportPos;
-        return false;
-    }
+    case CardPart::blocked: return task.isBlocked();
     case CardPart::project:
-    case CardPart::tag: {
-        if (!CardStyle::chipsAreLinks(*task))
-            return false;
-        const auto id = *hit.part == CardPart::project ? task->projectID() : task->tagID();
-        if (!id)
-            return false;
-        const QUrl url = *hit.part == CardPart::project ? CardStyle::projectLink(*id) : CardStyle::tagLink(*id);
-        if (url.isValid()) {
-            Workspace::shared().openUrl(url);
-            emit linkOpened(url);
-        }
-        return true;
-    }
+    case CardPart::tag:
+        return CardStyle::chipsAreLinks(task) && (part == CardPart::project ? task.projectID() : task.tagID());
     default: return false;
     }
+}
+
+void CardInteraction::handlePress(const QPoint& viewportPos) {
+    const Hit hit = hitTest(viewportPos);
+    const auto task = hit.part ? TaskCardDelegate::taskAt(hit.index) : nullptr;
+    if (!task || !opensOnClick(*task, *hit.part))
+        return;
+    // The part opens on the release, so a press here can still start a drag
+    // of the card; the view takes the press as on any other part. No hover
+    // popover opens while the button is down.
+    if (m_hoverTimer) {
+        Scheduler::shared().cancel(m_hoverTimer);
+        m_hoverTimer = 0;
+    }
+    m_pressIndex = hit.index;
+    m_pressPart = hit.part;
+    m_pressPos = viewportPos;
 }
 
 void CardInteraction::handleRelease(const QPoint& viewportPos) {
@@ -256,10 +226,42 @@ void CardInteraction::handleRelease(const QPoint& viewportPos) {
         return;
     const Hit hit = hitTest(viewportPos);
     const auto task = TaskCardDelegate::taskAt(pressed);
-    if (hit.index != pressed || hit.part != part || !task || !task->isBlocked())
+    if (hit.index != pressed || hit.part != part || !task || !opensOnClick(*task, *part))
         return;
-    const QRect local = partRect(pressed, *part);
-    emit blockReasonRequested(task->id(), QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size()));
+    switch (*part) {
+    case CardPart::sourceDot: {
+        // A click toggles the source popover.
+        CardPopover* open = CardPopover::current();
+        m_hoverPopover = nullptr;
+        if (open && open->kind() == CardPopover::Kind::source && open->taskId() == task->id())
+            open->close();
+        else
+            openPopover(pressed, CardPart::sourceDot, false);
+        return;
+    }
+    case CardPart::noteIcon:
+        m_hoverPopover = nullptr;  // a click's popover stays when the pointer leaves
+        openPopover(pressed, CardPart::noteIcon, false);
+        return;
+    case CardPart::statusIcon:
+    case CardPart::blocked: {
+        cancelHover();
+        const QRect local = partRect(pressed, *part);
+        emit blockReasonRequested(task->id(), QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size()));
+        return;
+    }
+    case CardPart::project:
+    case CardPart::tag: {
+        const auto id = *part == CardPart::project ? task->projectID() : task->tagID();
+        const QUrl url = *part == CardPart::project ? CardStyle::projectLink(*id) : CardStyle::tagLink(*id);
+        if (url.isValid()) {
+            Workspace::shared().openUrl(url);
+            emit linkOpened(url);
+        }
+        return;
+    }
+    default: return;
+    }
 }
 
 void CardInteraction::cancelHover() {
@@ -418,9 +420,9 @@ bool CardInteraction::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         m_pressPart.reset();
-        if (mouse->button() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier)
-            return false;
-        return handlePress(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier)
+            handlePress(mouse->position().toPoint());
+        return false;
     }
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -18,15 +18,17 @@ class CardPopover;
 class EditableTaskName;
 class QAbstractItemView;
 class TaskCardDelegate;
+class WorkItem;
 
 // What the pointer does on the painted cards of one item view, by the parts
 // of the card layout: hovering the note or status icon opens its popover
 // after the hover delay (leaving the part first cancels it; leaving closes
-// it), a click on the note icon opens the note at once, a click on a chip of
-// an OmniFocus task opens its project or tag, a click (released without a
-// drag) on the blocked symbol or row asks for the block reason, and a double click on the name opens the
-// inline rename editor over the name. Clicks on other parts reach the view
-// as usual (selection, drag).
+// it); a click (released without a drag) on the note icon opens the note at
+// once, on the source dot toggles its popover, on a chip of an OmniFocus task
+// opens its project or tag, and on the blocked symbol or row asks for the
+// block reason; a double click on the name opens the inline rename editor
+// over the name. Every press also reaches the view as usual (selection,
+// drag), so a card can be dragged from any of its parts.
 //
 // The view keeps its own mouse handling; this object watches its viewport.
 class CardInteraction : public QObject {
@@ -88,8 +90,11 @@ protected:
 private:
     void updateHover(const QPoint& viewportPos, bool inside);
     void setHover(const QModelIndex& index, std::optional<CardPart> part);
-    bool handlePress(const QPoint& viewportPos);
-    // A release without a drag on the blocked part pressed asks for the reason.
+    // Whether a click on the part opens something for the task.
+    static bool opensOnClick(const WorkItem& task, CardPart part);
+    // Notes the part a press landed on, if a click there opens something.
+    void handlePress(const QPoint& viewportPos);
+    // A release without a drag on the part pressed opens what it offers.
     void handleRelease(const QPoint& viewportPos);
     // Stops a pending hover delay and closes what hovering opened.
     void cancelHover();
@@ -115,7 +120,7 @@ private:
     QPointer<QWidget> m_editorField;
     QPersistentModelIndex m_editorIndex;
     bool m_opensBlockPanel = false;
-    // The blocked part a press landed on, until its release or a drag.
+    // The part a press landed on, until its release or a drag.
     QPersistentModelIndex m_pressIndex;
     std::optional<CardPart> m_pressPart;
     QPoint m_pressPos;

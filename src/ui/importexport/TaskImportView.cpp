@@ -4,10 +4,10 @@
 
 #include "core/board/BoardState.h"
 #include "core/model/PlainTextWorkItem.h"
-#include "core/persistence/PersistenceManager.h"
-#include "core/persistence/TaskService.h"
 #include "core/plaintext/PlainTextTaskParser.h"
 #include "core/services/ClipboardManager.h"
+#include "core/sources/PlainTextTaskManager.h"
+#include "core/sources/TaskManagerFactory.h"
 #include "platform/IconMap.h"
 #include "ui/importexport/SheetChrome.h"
 
@@ -536,14 +536,15 @@ void TaskImportView::importTasks() {
     m_import->setEnabled(false);
 
     const PlainTextTaskParser parser;
-    TaskService& service = PersistenceManager::shared().taskService();
+    PlainTextTaskManager& source = TaskManagerFactory::plainTextManager();
     QList<std::shared_ptr<PlainTextWorkItem>> stored;
     m_failedCount = 0;
     for (const ParsedPlainTextTask& parsed : m_parsedTasks) {
         std::shared_ptr<PlainTextWorkItem> task = parser.createWorkItem(parsed);
         // Only a stored task goes on the board: one that was not written
-        // would vanish at the next start.
-        if (service.saveTask(*task)) {
+        // would vanish at the next start. The source takes it in as it is
+        // stored, so the card can be changed at once.
+        if (source.addTask(task)) {
             stored.append(task);
         } else {
             ++m_failedCount;
