@@ -10,10 +10,13 @@
 #include "ui/common/EditableTaskName.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -155,7 +158,7 @@ TEST_F(CardRenameTest, AFailedRenameIsToldAndTheCardKeepsTheOldName) {
          SourceWrite::Outcome::refused, 1},
         {"failed", QStringLiteral("plaintext-a"), true,
          AppError(QStringLiteral("PlainText"), 3, QStringLiteral("the disk is full")),
-         QStringLiteral("Error: the disk is full"), SourceWrite::Outcome::failed, 1},
+         QStringLiteral("Unable to rename the task: the disk is full"), SourceWrite::Outcome::failed, 1},
         {"no source", QStringLiteral("reminder_a"), true, std::nullopt,
          QStringLiteral("No task manager available for this task"), SourceWrite::Outcome::noSource, 0},
     };
@@ -192,6 +195,45 @@ TEST_F(CardRenameTest, AFailedRenameIsToldAndTheCardKeepsTheOldName) {
         closeView();
         board.reset();
     }
+}
+
+// Another program holds the board database: the rename is not stored, the
+// toast says so with the database's own reason, and the old name stays on
+// the card, in the source and after a restart.
+TEST_F(CardRenameTest, ARenameTheDatabaseDoesNotStoreIsToldWithItsReason) {
+    board = storingBoard();
+    settle(*board);
+    const QString id = await(plainSource().createTask(QStringLiteral("Buy milk"), std::nullopt, std::nullopt,
+                                                      std::nullopt, std::nullopt, {}));
+    const WorkItemList tasks = await(plainSource().fetchTasks());
+    ASSERT_EQ(tasks.size(), 1);
+    showCard(tasks, tasks.first());
+    flushDatabase();
+    PersistenceManager::shared().setBusyTimeout(100);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QSignalSpy finished(interaction, &CardInteraction::renameFinished);
+    renameFromCard(QStringLiteral("Buy oat milk"));
+    pump([&] { return finished.size() == 1; }, 10000);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().at(1).value<SourceWrite::Outcome>(), SourceWrite::Outcome::failed);
+    EXPECT_EQ(ToastManager::shared().message(),
+              QStringLiteral("Unable to rename the task: the board database did not store it (database is locked)"));
+    EXPECT_EQ(board->task(id)->name(), QStringLiteral("Buy milk"));
+    EXPECT_EQ(delegate.layoutFor(model->index(0, 0), view->viewport()->width()).nameText(), QStringLiteral("Buy milk"));
+
+    closeView();
+    board.reset();
+    PersistenceManager::resetShared();
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
+    useSource(std::make_unique<PlainTextTaskManager>());
+    const WorkItemList reloaded = await(plainSource().fetchTasks());
+    ASSERT_EQ(reloaded.size(), 1);
+    EXPECT_EQ(reloaded.first()->name(), QStringLiteral("Buy milk"));
 }
 
 TEST_F(CardRenameTest, TheBoardNotHoldingTheTaskIsToldAfterTheSourceTookTheName) {
