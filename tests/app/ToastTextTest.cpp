@@ -7,7 +7,6 @@
 #include "core/app/TaskListViewModel.h"
 #include "core/app/ToastManager.h"
 #include "support/ScreenshotPalette.h"
-#include "ui/app/ContentView.h"
 #include "ui/common/ToastOverlay.h"
 
 #include <QLabel>
