@@ -3,7 +3,6 @@
 #include "support/X11Clipboard.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QObject>
 #include <QScopeGuard>
 #include <QTest>
@@ -92,18 +91,8 @@ TEST_F(X11Selection, AHugeTransferOverTheLimitIsRefusedAndEndedForTheOwner) {
 // program did not answer, and a read that allows it gets the whole text.
 TEST_F(X11Selection, AProgramHoldingAMegabyteIsToldTooLongEveryTime) {
     const QByteArray megabyte = QByteArray("- [ ] ") + QByteArray(1024 * 1024, 'a');
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-d"),
-                                          QString::fromLatin1(display->name())});
-    // scripts/install-deps installs xclip, as it does Xvfb.
-    ASSERT_TRUE(xclip.waitForStarted()) << "xclip is not installed";
-    const auto stop = qScopeGuard([&] {
-        xclip.kill();
-        xclip.waitForFinished();
-    });
-    xclip.write(megabyte);
-    xclip.closeWriteChannel();
+    const XclipOwner xclip(display->name(), megabyte);
+    ASSERT_TRUE(xclip.started()) << "xclip could not be run";
     ASSERT_TRUE(QTest::qWaitFor([] { return read(1).status != ClipboardRead::Status::noText; }, 5000));
     for (const qsizetype limit : {qsizetype(10000), qsizetype(100000), qsizetype(10000)}) {
         SCOPED_TRACE(limit);

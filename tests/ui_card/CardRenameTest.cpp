@@ -80,6 +80,15 @@ protected:
         model.reset();
         QApplication::processEvents();
     }
+    // A new run: the database reopened and a fresh source; what it holds.
+    WorkItemList tasksAfterRestart() {
+        closeView();
+        board.reset();
+        PersistenceManager::resetShared();
+        PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
+        useSource(std::make_unique<PlainTextTaskManager>());
+        return await(plainSource().fetchTasks());
+    }
 
     // Double-clicks the name, types `text` and ends with `key`.
     void renameFromCard(const QString& text, Qt::Key key = Qt::Key_Return) {
@@ -131,13 +140,7 @@ TEST_F(CardRenameTest, ARenameInTheEditorReachesTheSourceAndSurvivesARestart) {
     EXPECT_FALSE(ToastManager::shared().isShowing());
     flushDatabase();
 
-    // A new run: the database reopened and a fresh source.
-    closeView();
-    board.reset();
-    PersistenceManager::resetShared();
-    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
-    useSource(std::make_unique<PlainTextTaskManager>());
-    const WorkItemList reloaded = await(plainSource().fetchTasks());
+    const WorkItemList reloaded = tasksAfterRestart();
     ASSERT_EQ(reloaded.size(), 1);
     EXPECT_EQ(reloaded.first()->id(), id);
     EXPECT_EQ(reloaded.first()->name(), QStringLiteral("Buy oat milk"));
@@ -226,12 +229,7 @@ TEST_F(CardRenameTest, ARenameTheDatabaseDoesNotStoreIsToldWithItsReason) {
     EXPECT_EQ(board->task(id)->name(), QStringLiteral("Buy milk"));
     EXPECT_EQ(delegate.layoutFor(model->index(0, 0), view->viewport()->width()).nameText(), QStringLiteral("Buy milk"));
 
-    closeView();
-    board.reset();
-    PersistenceManager::resetShared();
-    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
-    useSource(std::make_unique<PlainTextTaskManager>());
-    const WorkItemList reloaded = await(plainSource().fetchTasks());
+    const WorkItemList reloaded = tasksAfterRestart();
     ASSERT_EQ(reloaded.size(), 1);
     EXPECT_EQ(reloaded.first()->name(), QStringLiteral("Buy milk"));
 }

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -111,18 +110,8 @@ TEST_F(ImportSheetX11Clipboard, AHugeClipboardIsRefusedAtTheLimit) {
 // quick-entry field each say the text is too long, never that the program
 // did not answer.
 TEST_F(ImportSheetX11Clipboard, AMegabyteHeldByAnotherProgramIsTooLongInEveryPastePath) {
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-d"),
-                                          QString::fromLatin1(display->name())});
-    // scripts/install-deps installs xclip, as it does Xvfb.
-    ASSERT_TRUE(xclip.waitForStarted()) << "xclip is not installed";
-    const auto stop = qScopeGuard([&] {
-        xclip.kill();
-        xclip.waitForFinished();
-    });
-    xclip.write(QByteArray("- [ ] ") + QByteArray(1024 * 1024, 'a'));
-    xclip.closeWriteChannel();
+    const XclipOwner xclip(display->name(), QByteArray("- [ ] ") + QByteArray(1024 * 1024, 'a'));
+    ASSERT_TRUE(xclip.started()) << "xclip could not be run";
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return X11SelectionReader::read(display->name(), "CLIPBOARD", 1, 400).status == ClipboardRead::Status::tooLong; },
         5000));
