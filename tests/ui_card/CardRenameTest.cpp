@@ -80,6 +80,18 @@ protected:
         model.reset();
         QApplication::processEvents();
     }
+    // One plain-text task stored through the source and shown on its card;
+    // answers its id (empty when it was not stored).
+    QString showStoredTask(const QString& name) {
+        board = storingBoard();  // a new task needs the board's columns
+        settle(*board);
+        const QString id =
+            await(plainSource().createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}));
+        const WorkItemList tasks = await(plainSource().fetchTasks());
+        if (tasks.size() != 1) return {};
+        showCard(tasks, tasks.first());
+        return id;
+    }
     // A new run: the database reopened and a fresh source; what it holds.
     WorkItemList tasksAfterRestart() {
         closeView();
@@ -117,13 +129,8 @@ protected:
 }  // namespace
 
 TEST_F(CardRenameTest, ARenameInTheEditorReachesTheSourceAndSurvivesARestart) {
-    board = storingBoard();  // a new task needs the board's columns
-    settle(*board);
-    const QString id = await(plainSource().createTask(QStringLiteral("Buy milk"), std::nullopt, std::nullopt,
-                                                      std::nullopt, std::nullopt, {}));
-    const WorkItemList tasks = await(plainSource().fetchTasks());
-    ASSERT_EQ(tasks.size(), 1);
-    showCard(tasks, tasks.first());
+    const QString id = showStoredTask(QStringLiteral("Buy milk"));
+    ASSERT_FALSE(id.isEmpty());
     QSignalSpy finished(interaction, &CardInteraction::renameFinished);
 
     // Escape leaves everything as it was.
@@ -204,13 +211,8 @@ TEST_F(CardRenameTest, AFailedRenameIsToldAndTheCardKeepsTheOldName) {
 // toast says so with the database's own reason, and the old name stays on
 // the card, in the source and after a restart.
 TEST_F(CardRenameTest, ARenameTheDatabaseDoesNotStoreIsToldWithItsReason) {
-    board = storingBoard();
-    settle(*board);
-    const QString id = await(plainSource().createTask(QStringLiteral("Buy milk"), std::nullopt, std::nullopt,
-                                                      std::nullopt, std::nullopt, {}));
-    const WorkItemList tasks = await(plainSource().fetchTasks());
-    ASSERT_EQ(tasks.size(), 1);
-    showCard(tasks, tasks.first());
+    const QString id = showStoredTask(QStringLiteral("Buy milk"));
+    ASSERT_FALSE(id.isEmpty());
     flushDatabase();
     PersistenceManager::shared().setBusyTimeout(100);
     sqlite3* holder = nullptr;
