@@ -363,15 +363,29 @@ bool UserDefaults::saveLocked() {
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcUserDefaults, "Could not write preferences file %s: %s", qPrintable(m_path),
                   qPrintable(file.errorString()));
+        m_saveProblem = file.errorString();
         return false;
     }
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         qCWarning(lcUserDefaults, "Could not save preferences file %s: %s", qPrintable(m_path),
                   qPrintable(file.errorString()));
+        m_saveProblem = file.errorString();
         return false;
     }
+    m_saveProblem.reset();
     return true;
+}
+
+void UserDefaults::tellSaveFailure(bool saved) {
+    if (saved) return;
+    const std::optional<QString> reason = saveProblem();
+    if (reason) emit saveFailed(*reason);
+}
+
+std::optional<QString> UserDefaults::saveProblem() const {
+    QMutexLocker lock(&m_mutex);
+    return m_saveProblem;
 }
 
 std::optional<QVariant> UserDefaults::objectForKey(const QString& key) const {
@@ -495,29 +509,35 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
         removeObject(key);
         return;
     }
+    bool saved = false;
     {
         QMutexLocker lock(&m_mutex);
         m_values.insert(key, normalise(value));
         m_asRead.remove(key);
         m_reportedTypes.remove(key);
-        saveLocked();
+        saved = saveLocked();
     }
     emit valueChanged(key);
+    tellSaveFailure(saved);
 }
 
 void UserDefaults::removeObject(const QString& key) {
+    bool saved = false;
     {
         QMutexLocker lock(&m_mutex);
         const bool unreadable = m_asRead.contains(key) && !m_values.contains(key);
         m_asRead.remove(key);
         if (m_values.remove(key) == 0) {
             // An entry that read as absent goes too, without a change to announce.
-            if (unreadable) saveLocked();
+            if (unreadable) saved = saveLocked();
+            lock.unlock();
+            if (unreadable) tellSaveFailure(saved);
             return;
         }
-        saveLocked();
+        saved = saveLocked();
     }
     emit valueChanged(key);
+    tellSaveFailure(saved);
 }
 
 QStringList UserDefaults::keys() const {
@@ -526,6 +546,11 @@ QStringList UserDefaults::keys() const {
 }
 
 bool UserDefaults::synchronize() {
-    QMutexLocker lock(&m_mutex);
-    return saveLocked();
+    bool saved = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        saved = saveLocked();
+    }
+    tellSaveFailure(saved);
+    return saved;
 }

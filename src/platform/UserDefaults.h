@@ -89,8 +89,17 @@ public:
     // Writes the store now; answers whether the file was written.
     bool synchronize();
 
+    // Why the last write of the file failed, in the system's words ("Not a
+    // directory"); none once a write succeeds, or before any. A file that
+    // could not be read at start and is left alone (loadProblem()) is never
+    // written and is no failure here.
+    std::optional<QString> saveProblem() const;
+
 signals:
     void valueChanged(const QString& key);
+    // A write of the file failed: the change is kept in memory only. Sent
+    // after every such write, from the thread that changed the value.
+    void saveFailed(const QString& reason);
 
 private:
     void load();
@@ -99,7 +108,11 @@ private:
                                         const char* expected) const;
     void setAside(LoadProblem::Kind kind, const QString& problem, const QString& parserMessage = {});
     void leaveAlone(LoadProblem::Kind kind, const QString& problem);
+    // Answers whether the file was written; a failure is kept as the save
+    // problem, and told with saveFailed() by tellSaveFailure() once the lock
+    // is released.
     bool saveLocked();
+    void tellSaveFailure(bool saved);
 
     QString m_path;
     mutable QMutex m_mutex;
@@ -110,4 +123,5 @@ private:
     bool m_keepFile = false;
     mutable QSet<QString> m_reportedTypes;
     std::optional<LoadProblem> m_loadProblem;
+    std::optional<QString> m_saveProblem;
 };

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,16 +63,22 @@ private:
 
 // The bytes read so far, with a lower bound on the characters they decode
 // to: every byte that does not continue a UTF-8 sequence starts at least one.
+// Once the text is surely longer than the limit, what was read is dropped.
 class Collected {
 public:
     Collected(qsizetype maxLength, bool latin1) : m_max(maxLength), m_latin1(latin1) {}
     // False once the text is surely longer than the limit.
     bool add(const uint8_t* data, int size) {
+        if (m_over) return false;
         m_bytes.append(reinterpret_cast<const char*>(data), size);
         for (int i = 0; i < size; ++i)
             if (m_latin1 || (data[i] & 0xc0) != 0x80) ++m_leastChars;
-        return m_leastChars <= m_max;
+        if (m_leastChars <= m_max) return true;
+        m_over = true;
+        m_bytes = QByteArray();
+        return false;
     }
+    bool isOver() const { return m_over; }
     QString text() const { return m_latin1 ? QString::fromLatin1(m_bytes) : QString::fromUtf8(m_bytes); }
 
 private:
@@ -79,12 +86,14 @@ private:
     qsizetype m_leastChars = 0;
     qsizetype m_max;
     bool m_latin1;
+    bool m_over = false;
 };
 
 enum class Piece { done, tooLong, failed };
 
 // Reads the whole property in pieces and deletes it (the owner of an
-// incremental transfer takes the deletion as the request for the next part).
+// incremental transfer takes the deletion as the request for the next part),
+// also when it stops at the limit.
 Piece readProperty(const Connection& c, xcb_window_t window, xcb_atom_t property, Collected& into, int* bytes) {
     uint32_t offset = 0;
     *bytes = 0;
@@ -96,10 +105,22 @@ Piece readProperty(const Connection& c, xcb_window_t window, xcb_atom_t property
         const int size = xcb_get_property_value_length(reply.get());
         if (size > 0 && reply->format != 8) return Piece::failed;
         *bytes += size;
-        if (!into.add(static_cast<const uint8_t*>(xcb_get_property_value(reply.get())), size)) return Piece::tooLong;
+        if (!into.add(static_cast<const uint8_t*>(xcb_get_property_value(reply.get())), size)) {
+            // Its rest goes unread; deleted all the same.
+            if (reply->bytes_after != 0) xcb_delete_property(c.get(), window, property);
+            return Piece::tooLong;
+        }
         if (reply->bytes_after == 0) return Piece::done;
         offset += uint32_t(size) / 4;
     }
+}
+
+// How many bytes the property holds, asked without fetching any of them.
+std::optional<uint32_t> propertySize(const Connection& c, xcb_window_t window, xcb_atom_t property) {
+    const auto reply = owned(xcb_get_property_reply(
+        c.get(), xcb_get_property(c.get(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    if (!reply) return std::nullopt;
+    return reply->bytes_after;
 }
 
 ClipboardRead failure(const QString& problem) {
@@ -169,6 +190,11 @@ ClipboardRead X11SelectionReader::read(const QByteArray& displayName, const QByt
         } else {
             // Deleting the INCR marker starts the transfer; each part is a new
             // value of the property, and an empty one ends it.
+            //
+            // A text found too long is still taken to its end, though no
+            // longer fetched: each part is deleted unread. An owner that
+            // serves one transfer at a time (xclip does) would otherwise wait
+            // for the rest for good, and answer no later paste.
             xcb_delete_property(c.get(), window, property);
             xcb_flush(c.get());
             for (;;) {
@@ -176,20 +202,30 @@ ClipboardRead X11SelectionReader::read(const QByteArray& displayName, const QByt
                 bool newValue = false;
                 while (!newValue) {
                     const auto event = c.nextEvent(deadline);
-                    if (!event)
+                    if (!event) {
+                        if (collected.isOver()) return {ClipboardRead::Status::tooLong, {}, {}};
                         return failure(QStringLiteral("the program holding the clipboard stopped sending its text"));
+                    }
                     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
                     const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
                     newValue = change->window == window && change->atom == property &&
                                change->state == XCB_PROPERTY_NEW_VALUE;
                 }
+                if (collected.isOver()) {
+                    const std::optional<uint32_t> size = propertySize(c, window, property);
+                    xcb_delete_property(c.get(), window, property);
+                    xcb_flush(c.get());
+                    if (!size || *size == 0) break;
+                    continue;
+                }
                 const Piece piece = readProperty(c, window, property, collected, &bytes);
                 xcb_flush(c.get());
-                if (piece == Piece::tooLong) return {ClipboardRead::Status::tooLong, {}, {}};
+                if (piece == Piece::tooLong) continue;
                 if (piece == Piece::failed)
                     return failure(QStringLiteral("the clipboard's text could not be fetched"));
                 if (bytes == 0) break;
             }
+            if (collected.isOver()) return {ClipboardRead::Status::tooLong, {}, {}};
         }
         QString text = collected.text();
         if (text.size() > maxLength) return {ClipboardRead::Status::tooLong, {}, {}};

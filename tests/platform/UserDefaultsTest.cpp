@@ -115,6 +115,47 @@ TEST(UserDefaults, SomethingElseThanAFileIsLeftAloneAndNotOverwritten) {
     EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
 }
 
+// A write that fails keeps the change in memory and says why, with every
+// failed write; the next write that succeeds clears it. A file left alone at
+// start is never written, and that is no failure to tell.
+TEST(UserDefaults, AFailedWriteSaysWhyUntilAWriteSucceeds) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/config";
+    const QString path = folder + "/prefs.json";
+    UserDefaults d(path);
+    d.setBool("a", true);
+    ASSERT_FALSE(d.saveProblem());
+    QSignalSpy failed(&d, &UserDefaults::saveFailed);
+
+    ASSERT_TRUE(QDir().rename(folder, folder + ".away"));
+    { QFile blocker(folder); ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); }
+    const QStringList warnings = warningsWhile([&] {
+        d.setInteger("zoom", 2);
+        d.removeObject("a");
+    });
+    EXPECT_EQ(warnings.size(), 2);
+    EXPECT_EQ(d.integerValue("zoom"), 2);
+    EXPECT_EQ(d.saveProblem(), QStringLiteral("Not a directory"));
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Not a directory"));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + ".away", folder));
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_FALSE(d.saveProblem());
+    EXPECT_EQ(failed.size(), 2);
+    EXPECT_EQ(UserDefaults(path).integerValue("zoom"), 2);
+
+    const QString occupied = dir.path() + "/occupied.json";
+    ASSERT_TRUE(QDir().mkpath(occupied + "/inside"));
+    std::unique_ptr<UserDefaults> leftAlone;
+    warningsWhile([&] { leftAlone = std::make_unique<UserDefaults>(occupied); });
+    QSignalSpy quiet(leftAlone.get(), &UserDefaults::saveFailed);
+    warningsWhile([&] { leftAlone->setBool("b", true); });
+    EXPECT_FALSE(leftAlone->saveProblem());
+    EXPECT_TRUE(quiet.isEmpty());
+}
+
 TEST(UserDefaults, UnreadableFileThatCannotBeMovedIsLeftAlone) {
     // Opens, but every read fails, and it cannot be renamed.
     const QString path = QStringLiteral("/proc/self/mem");

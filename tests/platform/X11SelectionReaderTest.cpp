@@ -68,15 +68,40 @@ TEST_F(X11Selection, ReadsTheOwnersTextWholeOrInPartsWithinTheLimit) {
     }
 }
 
-// A huge text is not fetched whole: the read stops at the limit.
-TEST_F(X11Selection, StopsAHugeTransferOnceItIsOverTheLimit) {
+// A huge text sent in parts is refused at the limit, and its transfer is
+// still taken to its end (the parts past the limit deleted unread), so the
+// owner is free to answer the next read.
+TEST_F(X11Selection, AHugeTransferOverTheLimitIsRefusedAndEndedForTheOwner) {
+    const qsizetype partSize = 256 * 1024;
     const QByteArray huge = QByteArray("- [ ] ") + QByteArray(10 * 1024 * 1024, 'a');
-    X11ClipboardOwner owner(display->name(), huge, {.partSize = 256 * 1024});
+    X11ClipboardOwner owner(display->name(), huge, {.partSize = int(partSize)});
     ASSERT_TRUE(owner.owns());
-    const ClipboardRead result = read(100000);
-    EXPECT_EQ(result.status, ClipboardRead::Status::tooLong);
-    EXPECT_TRUE(result.text.isEmpty());
-    EXPECT_LE(owner.bytesSent(), 2 * 256 * 1024);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const ClipboardRead result = read(100000);
+        EXPECT_EQ(result.status, ClipboardRead::Status::tooLong) << result.problem.toStdString();
+        EXPECT_TRUE(result.text.isEmpty());
+        // Every part and the empty one that ends the transfer.
+        EXPECT_EQ(owner.partsSent(), attempt * ((huge.size() + partSize - 1) / partSize + 1));
+    }
+}
+
+// Another program (xclip, which serves one transfer at a time) holding a
+// megabyte: every paste hears that the text is too long, never that the
+// program did not answer, and a read that allows it gets the whole text.
+TEST_F(X11Selection, AProgramHoldingAMegabyteIsToldTooLongEveryTime) {
+    const QByteArray megabyte = QByteArray("- [ ] ") + QByteArray(1024 * 1024, 'a');
+    const XclipOwner xclip(display->name(), megabyte);
+    ASSERT_TRUE(xclip.started()) << "xclip could not be run";
+    ASSERT_TRUE(QTest::qWaitFor([] { return read(1).status != ClipboardRead::Status::noText; }, 5000));
+    for (const qsizetype limit : {qsizetype(10000), qsizetype(100000), qsizetype(10000)}) {
+        SCOPED_TRACE(limit);
+        const ClipboardRead result = read(limit);
+        EXPECT_EQ(result.status, ClipboardRead::Status::tooLong) << result.problem.toStdString();
+    }
+    const ClipboardRead whole = read(2 * megabyte.size());
+    EXPECT_EQ(whole.status, ClipboardRead::Status::text) << whole.problem.toStdString();
+    EXPECT_EQ(whole.text.size(), megabyte.size());
 }
 
 TEST_F(X11Selection, NoOwnerIsNoTextAndASilentOwnerTimesOut) {

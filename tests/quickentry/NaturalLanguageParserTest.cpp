@@ -223,15 +223,58 @@ TEST(NaturalLanguageParser, KeepsTheClockTimeAcrossDaylightSavingChanges) {
     ASSERT_TRUE(autumn.dueDate.has_value());
     EXPECT_EQ(autumn.dueDate->toTimeZone(kBerlin).time(), QTime(10, 0));
     EXPECT_EQ(beforeAutumn.secsTo(*autumn.dueDate), 25 * 3600);
+}
 
-    // 02:30 does not exist on the morning of the change; the date still lands
-    // on that day, moved past the gap.
-    const QDateTime inGapTime(QDate(2025, 3, 29), QTime(2, 30), kBerlin);
-    const ParsedTask gap = parserAt(inGapTime).parseTask(QStringLiteral("x tomorrow"));
-    ASSERT_TRUE(gap.dueDate.has_value());
-    EXPECT_TRUE(gap.dueDate->isValid());
-    EXPECT_EQ(gap.dueDate->toTimeZone(kBerlin).date(), QDate(2025, 3, 30));
-    EXPECT_EQ(gap.dueDate->toTimeZone(kBerlin).time(), QTime(3, 30));
+// A clock time the change skips on the day reached (02:30 where clocks jump
+// from 02:00 to 03:00) lands as far past the change as it was into the gap,
+// by every phrase that counts days, in zones whose changes are an hour, half
+// an hour or a whole day, east and west of Greenwich. Compared as instants:
+// a date in the zone it was made in shows its own clock time, however wrong.
+TEST(NaturalLanguageParser, AClockTimeTheChangeSkipsLandsJustPastIt) {
+    struct Case {
+        const char* zone;
+        QDate today;
+        QTime time;
+        const char* text;
+        QDate day;
+        QTime expected;
+        int offsetHours, offsetMinutes;  // after the change
+    };
+    const Case cases[] = {
+        {"America/St_Johns", QDate(2026, 3, 7), QTime(2, 30), "x tomorrow", QDate(2026, 3, 8), QTime(3, 30), -2, -30},
+        {"America/St_Johns", QDate(2026, 3, 5), QTime(2, 30), "x in 3 days", QDate(2026, 3, 8), QTime(3, 30), -2, -30},
+        {"America/St_Johns", QDate(2026, 3, 7), QTime(2, 30), "x due sunday", QDate(2026, 3, 8), QTime(3, 30), -2, -30},
+        {"America/St_Johns", QDate(2026, 3, 7), QTime(2, 30), "x start on sunday", QDate(2026, 3, 8), QTime(3, 30),
+         -2, -30},
+        {"Pacific/Chatham", QDate(2026, 9, 26), QTime(3, 0), "x tomorrow", QDate(2026, 9, 27), QTime(4, 0), 13, 45},
+        {"Pacific/Chatham", QDate(2026, 9, 24), QTime(3, 0), "x in 3 days", QDate(2026, 9, 27), QTime(4, 0), 13, 45},
+        {"Europe/Berlin", QDate(2025, 3, 29), QTime(2, 30), "x tomorrow", QDate(2025, 3, 30), QTime(3, 30), 2, 0},
+        {"Australia/Lord_Howe", QDate(2025, 10, 4), QTime(2, 15), "x due tomorrow", QDate(2025, 10, 5), QTime(2, 45),
+         11, 0},
+        // Samoa skipped 30 December 2011 whole.
+        {"Pacific/Apia", QDate(2011, 12, 29), QTime(10, 0), "x tomorrow", QDate(2011, 12, 31), QTime(10, 0), 14, 0},
+        // Times the change does not touch keep their clock time.
+        {"America/St_Johns", QDate(2026, 3, 7), QTime(1, 59), "x tomorrow", QDate(2026, 3, 8), QTime(1, 59), -3, -30},
+        {"America/St_Johns", QDate(2026, 3, 7), QTime(3, 0), "x tomorrow", QDate(2026, 3, 8), QTime(3, 0), -2, -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.text + " from " + qPrintable(c.time.toString()));
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid());
+        const QDateTime now = QDateTime(c.today, c.time, zone).toUTC();
+        const ParsedTask parsed =
+            NaturalLanguageParser([now] { return now; }, QCalendar(), zone, QLocale(QLocale::English))
+                .parseTask(QString::fromLatin1(c.text));
+        const std::optional<QDateTime> date = parsed.dueDate ? parsed.dueDate : parsed.deferDate;
+        ASSERT_TRUE(date.has_value());
+        ASSERT_TRUE(date->isValid());
+        const int offset = (c.offsetHours * 60 + c.offsetMinutes) * 60;
+        // As ISO texts, so a failure reads as dates.
+        EXPECT_EQ(date->toUTC().toString(Qt::ISODate),
+                  QDateTime(c.day, c.expected, Qt::OffsetFromUTC, offset).toUTC().toString(Qt::ISODate));
+        EXPECT_EQ(date->toUTC().toTimeZone(zone).toString(Qt::ISODate),
+                  QDateTime(c.day, c.expected, Qt::OffsetFromUTC, offset).toString(Qt::ISODate));
+    }
 }
 
 TEST(NaturalLanguageParser, UsesItsOwnTimeZoneForTheDay) {

@@ -2,6 +2,7 @@
 #include "core/services/TaskHelper.h"
 #include "core/services/UserDefaultsDateSettings.h"
 #include "support/FakeClock.h"
+#include "support/MessageCapture.h"
 #include "platform/UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -132,6 +133,16 @@ TEST(TaskHelper, UserDefaultsSettingsReadTheStoredValuesWithTheirTypes) {
     for (const auto& c : dayCases) {
         store.setValue(Preferences::dueSoonDays.name(), c.stored);
         EXPECT_EQ(settings.dueSoonDays(), c.days) << c.stored.toString().toStdString();
+    }
+    // The log says what the setting is read as: a number, its whole part counting.
+    {
+        MessageCapture log;
+        store.setString(Preferences::dueSoonDays.name(), QStringLiteral("three"));
+        EXPECT_EQ(settings.dueSoonDays(), 0);
+        EXPECT_EQ(log.count(QStringLiteral("Preference \"dueSoonDays\" holds \"three\" (a text) where a number is "
+                                           "expected; it is ignored")),
+                  1)
+            << log.lines().join(u'\n').toStdString();
     }
 
     store.setString(Preferences::dueSoonTime.name(), QStringLiteral("17:30"));

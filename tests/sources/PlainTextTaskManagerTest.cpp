@@ -680,21 +680,35 @@ TEST_F(PlainTextSourceTest, BoardsWithoutDefaultLaneOrOpenColumns) {
     EXPECT_EQ(position(completedColumn)->columnId, done.id);
 }
 
-TEST_F(PlainTextSourceTest, ARefusedChangeAnswersFalseAndUndoesTheCachedChange) {
+// A change the database does not store fails with the database's reason
+// (for the message the user gets) and undoes the cached change.
+TEST_F(PlainTextSourceTest, AChangeNotStoredFailsWithTheReasonAndUndoesTheCachedChange) {
     const QString id = create(QStringLiteral("Keep me"));
     const auto task = m_source->loadedTasks().last();
     const OptionalDate modified = task->modificationDate();
     rawSql("CREATE TRIGGER refuse BEFORE INSERT ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
     rawSql("CREATE TRIGGER refuseUpdate BEFORE UPDATE ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
     m_clock.advance(60000);
-    EXPECT_FALSE(awaitResult(m_source->markTaskComplete(id)));
+    const auto reason = [](QFuture<bool> change) {
+        waitFor(change);
+        try {
+            change.waitForFinished();
+        } catch (const AppError& error) {
+            return error.message();
+        }
+        return QStringLiteral("no failure");
+    };
+    const QString expected = QStringLiteral("the board database did not store it (refused)");
+    EXPECT_EQ(reason(m_source->markTaskComplete(id)), expected);
     EXPECT_FALSE(task->isComplete());
     EXPECT_FALSE(task->completionDate());
     EXPECT_EQ(task->modificationDate(), modified);
-    EXPECT_FALSE(awaitResult(m_source->setTaskName(id, QStringLiteral("Lost"))));
+    EXPECT_EQ(reason(m_source->setTaskName(id, QStringLiteral("Lost"))), expected);
     EXPECT_EQ(task->name(), QStringLiteral("Keep me"));
-    EXPECT_FALSE(awaitResult(m_source->flagTask(id, true)));
+    EXPECT_EQ(reason(m_source->flagTask(id, true)), expected);
     EXPECT_FALSE(task->isFlagged());
+    // A task the source does not hold is still a plain refusal.
+    EXPECT_FALSE(awaitResult(m_source->setTaskName(QStringLiteral("plaintext-unknown"), QStringLiteral("x"))));
 }
 
 TEST_F(PlainTextSourceTest, RemovalsLeaveNothingBehind) {

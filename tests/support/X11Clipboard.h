@@ -65,6 +65,34 @@ private:
     QByteArray m_name;
 };
 
+// xclip holding the clipboard with `text`, as another program would: it
+// serves one transfer at a time. Stopped when this goes. started() is false
+// when xclip could not be run (scripts/install-deps installs it, as it does Xvfb).
+class XclipOwner {
+public:
+    XclipOwner(const QByteArray& display, const QByteArray& text) {
+        m_process.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                                  QStringLiteral("clipboard"), QStringLiteral("-d"),
+                                                  QString::fromLatin1(display)});
+        if (!m_process.waitForStarted()) return;
+        m_process.write(text);
+        m_process.closeWriteChannel();
+        m_started = true;
+    }
+    ~XclipOwner() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    XclipOwner(const XclipOwner&) = delete;
+    XclipOwner& operator=(const XclipOwner&) = delete;
+
+    bool started() const { return m_started; }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
 class X11ClipboardOwner {
 public:
     struct Options {

@@ -114,7 +114,7 @@ TEST_F(BoardFlagCommandTest, ARefusalOrFailureOfTheSourceIsToldAndNothingChanges
     const QList<Case> cases{
         {"refused", false, std::nullopt, QStringLiteral("Unable to change flag on task")},
         {"failed", true, AppError(QStringLiteral("TaskError"), 7, QStringLiteral("The store is locked")),
-         QStringLiteral("Error: The store is locked")},
+         QStringLiteral("Unable to change flag on task: The store is locked")},
     };
     place({plainTask(QStringLiteral("plaintext-a"))});
     showBoard();

@@ -10,10 +10,13 @@
 #include "ui/common/EditableTaskName.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -77,6 +80,27 @@ protected:
         model.reset();
         QApplication::processEvents();
     }
+    // One plain-text task stored through the source and shown on its card;
+    // answers its id (empty when it was not stored).
+    QString showStoredTask(const QString& name) {
+        board = storingBoard();  // a new task needs the board's columns
+        settle(*board);
+        const QString id =
+            await(plainSource().createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}));
+        const WorkItemList tasks = await(plainSource().fetchTasks());
+        if (tasks.size() != 1) return {};
+        showCard(tasks, tasks.first());
+        return id;
+    }
+    // A new run: the database reopened and a fresh source; what it holds.
+    WorkItemList tasksAfterRestart() {
+        closeView();
+        board.reset();
+        PersistenceManager::resetShared();
+        PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
+        useSource(std::make_unique<PlainTextTaskManager>());
+        return await(plainSource().fetchTasks());
+    }
 
     // Double-clicks the name, types `text` and ends with `key`.
     void renameFromCard(const QString& text, Qt::Key key = Qt::Key_Return) {
@@ -105,13 +129,8 @@ protected:
 }  // namespace
 
 TEST_F(CardRenameTest, ARenameInTheEditorReachesTheSourceAndSurvivesARestart) {
-    board = storingBoard();  // a new task needs the board's columns
-    settle(*board);
-    const QString id = await(plainSource().createTask(QStringLiteral("Buy milk"), std::nullopt, std::nullopt,
-                                                      std::nullopt, std::nullopt, {}));
-    const WorkItemList tasks = await(plainSource().fetchTasks());
-    ASSERT_EQ(tasks.size(), 1);
-    showCard(tasks, tasks.first());
+    const QString id = showStoredTask(QStringLiteral("Buy milk"));
+    ASSERT_FALSE(id.isEmpty());
     QSignalSpy finished(interaction, &CardInteraction::renameFinished);
 
     // Escape leaves everything as it was.
@@ -128,13 +147,7 @@ TEST_F(CardRenameTest, ARenameInTheEditorReachesTheSourceAndSurvivesARestart) {
     EXPECT_FALSE(ToastManager::shared().isShowing());
     flushDatabase();
 
-    // A new run: the database reopened and a fresh source.
-    closeView();
-    board.reset();
-    PersistenceManager::resetShared();
-    PersistenceManager::setShared(std::make_unique<PersistenceManager>(dbPath()));
-    useSource(std::make_unique<PlainTextTaskManager>());
-    const WorkItemList reloaded = await(plainSource().fetchTasks());
+    const WorkItemList reloaded = tasksAfterRestart();
     ASSERT_EQ(reloaded.size(), 1);
     EXPECT_EQ(reloaded.first()->id(), id);
     EXPECT_EQ(reloaded.first()->name(), QStringLiteral("Buy oat milk"));
@@ -155,7 +168,7 @@ TEST_F(CardRenameTest, AFailedRenameIsToldAndTheCardKeepsTheOldName) {
          SourceWrite::Outcome::refused, 1},
         {"failed", QStringLiteral("plaintext-a"), true,
          AppError(QStringLiteral("PlainText"), 3, QStringLiteral("the disk is full")),
-         QStringLiteral("Error: the disk is full"), SourceWrite::Outcome::failed, 1},
+         QStringLiteral("Unable to rename the task: the disk is full"), SourceWrite::Outcome::failed, 1},
         {"no source", QStringLiteral("reminder_a"), true, std::nullopt,
          QStringLiteral("No task manager available for this task"), SourceWrite::Outcome::noSource, 0},
     };
@@ -192,6 +205,35 @@ TEST_F(CardRenameTest, AFailedRenameIsToldAndTheCardKeepsTheOldName) {
         closeView();
         board.reset();
     }
+}
+
+// Another program holds the board database: the rename is not stored, the
+// toast says so with the database's own reason, and the old name stays on
+// the card, in the source and after a restart.
+TEST_F(CardRenameTest, ARenameTheDatabaseDoesNotStoreIsToldWithItsReason) {
+    const QString id = showStoredTask(QStringLiteral("Buy milk"));
+    ASSERT_FALSE(id.isEmpty());
+    flushDatabase();
+    PersistenceManager::shared().setBusyTimeout(100);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath()).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QSignalSpy finished(interaction, &CardInteraction::renameFinished);
+    renameFromCard(QStringLiteral("Buy oat milk"));
+    pump([&] { return finished.size() == 1; }, 10000);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().at(1).value<SourceWrite::Outcome>(), SourceWrite::Outcome::failed);
+    EXPECT_EQ(ToastManager::shared().message(),
+              QStringLiteral("Unable to rename the task: the board database did not store it (database is locked)"));
+    EXPECT_EQ(board->task(id)->name(), QStringLiteral("Buy milk"));
+    EXPECT_EQ(delegate.layoutFor(model->index(0, 0), view->viewport()->width()).nameText(), QStringLiteral("Buy milk"));
+
+    const WorkItemList reloaded = tasksAfterRestart();
+    ASSERT_EQ(reloaded.size(), 1);
+    EXPECT_EQ(reloaded.first()->name(), QStringLiteral("Buy milk"));
 }
 
 TEST_F(CardRenameTest, TheBoardNotHoldingTheTaskIsToldAfterTheSourceTookTheName) {

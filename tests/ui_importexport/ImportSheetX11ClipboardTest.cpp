@@ -1,8 +1,12 @@
 #include "ui_importexport/ImportExportTestSupport.h"
 
 #include "support/X11Clipboard.h"
+#include "platform/X11SelectionReader.h"
 #include "ui/importexport/TaskImportView.h"
+#include "ui/quickentry/GrowingTextEdit.h"
+#include "ui/quickentry/QuickTaskEntryView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,11 +85,13 @@ TEST_F(ImportSheetX11Clipboard, OpensWhileTheTextIsOnItsWayThenPreviewsIt) {
     EXPECT_EQ(sheet->summaryLabel()->text(), "3 tasks found");
 }
 
-// 10 MB: the read stops at the sheet's limit and says the text is too long;
-// the editor stays empty and usable.
-TEST_F(ImportSheetX11Clipboard, AHugeClipboardIsRefusedWithoutReadingItAll) {
+// 10 MB: the read keeps nothing past the sheet's limit and says the text is
+// too long; the editor stays empty and usable, and the owner's transfer is
+// ended for it.
+TEST_F(ImportSheetX11Clipboard, AHugeClipboardIsRefusedAtTheLimit) {
+    const int partSize = 256 * 1024;
     const QByteArray huge = QByteArray("- [ ] ") + QByteArray(10 * 1024 * 1024, 'a');
-    X11ClipboardOwner owner(display->name(), huge, {.partSize = 256 * 1024});
+    X11ClipboardOwner owner(display->name(), huge, {.partSize = partSize});
     ASSERT_TRUE(owner.owns());
     auto sheet = openImportSheet();
     ASSERT_TRUE(waitForRead(*sheet));
@@ -96,7 +102,40 @@ TEST_F(ImportSheetX11Clipboard, AHugeClipboardIsRefusedWithoutReadingItAll) {
         << sheet->inputMessage()->text().toStdString();
     EXPECT_TRUE(sheet->inputEditor()->toPlainText().isEmpty());
     EXPECT_TRUE(sheet->pasteButton()->isEnabled());
-    EXPECT_LE(owner.bytesSent(), 2 * 256 * 1024);
+    EXPECT_EQ(owner.partsSent(), (huge.size() + partSize - 1) / partSize + 1);
+}
+
+// A megabyte held by another program (xclip, which serves one transfer at a
+// time): the sheet's own read at opening, its Paste button and Ctrl+V in the
+// quick-entry field each say the text is too long, never that the program
+// did not answer.
+TEST_F(ImportSheetX11Clipboard, AMegabyteHeldByAnotherProgramIsTooLongInEveryPastePath) {
+    const XclipOwner xclip(display->name(), QByteArray("- [ ] ") + QByteArray(1024 * 1024, 'a'));
+    ASSERT_TRUE(xclip.started()) << "xclip could not be run";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return X11SelectionReader::read(display->name(), "CLIPBOARD", 1, 400).status == ClipboardRead::Status::tooLong; },
+        5000));
+
+    const QString tooLong = QStringLiteral("This text is too long to import (more than 100,000 characters). A list can "
+                                           "hold at most 100,000 characters; import it in smaller parts.");
+    auto sheet = openImportSheet();
+    ASSERT_TRUE(waitForRead(*sheet));
+    EXPECT_EQ(sheet->inputMessage()->text(), tooLong);
+    QTest::mouseClick(sheet->pasteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForRead(*sheet));
+    ASSERT_TRUE(sheet->inputMessage()->isVisible());
+    EXPECT_EQ(sheet->inputMessage()->text(), tooLong);
+    sheet->close();
+
+    QuickTaskEntryView entry;
+    entry.show();
+    QApplication::setActiveWindow(&entry);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&entry));
+    entry.inputField()->setFocus();
+    QTest::keyClick(entry.inputField(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.messageLabel()->isVisible(); }, 10000));
+    EXPECT_EQ(entry.messageLabel()->text(), QuickTaskEntryView::tooLongMessage());
+    EXPECT_TRUE(entry.inputField()->toPlainText().isEmpty());
 }
 
 // What the user typed while the text was on its way is kept; an owner that

@@ -4,10 +4,14 @@
 
 #include "core/persistence/PersistenceManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "platform/StringTables.h"
+#include "support/MessageCapture.h"
 #include "ui/board/BoardNavigator.h"
 
 #include <QContextMenuEvent>
 #include <QTemporaryDir>
+
+#include <functional>
 
 TEST_F(MenuTest, TheSelectionDecidesWhichMenuOpens) {
     const QString a = createPlain(QStringLiteral("Water plants"));
@@ -371,4 +375,47 @@ TEST_F(MenuTest, TheMenuKeyOpensTheFocusedCardsMenu) {
     EXPECT_EQ(menu->objectName(), "SingleTaskContextMenu");
     EXPECT_TRUE(find(menu, "showInOmniFocus"));
     menu->close();
+}
+
+// Every card menu finds each of its texts in the string tables: opening one
+// logs no missing key, whatever the kind, state or mix of the tasks.
+TEST_F(MenuTest, EveryMenuFindsItsTextsInTheStringTables) {
+    // A missing key is logged once per run: the tables start afresh.
+    StringTables::shared().setSearchPath(QString());
+    const QString open = createPlain(QStringLiteral("Water plants"));
+    const QString closed = createPlain(QStringLiteral("Read book"));
+    const QString blocked = createPlain(QStringLiteral("Feed cat"));
+    auto omni = omniTask(QStringLiteral("of1"), QStringLiteral("Send invoice"));
+    auto flagged = omniTask(QStringLiteral("of2"), QStringLiteral("Call bank"));
+    flagged->setIsFlagged(true);
+    place(plainTasks() + WorkItemList{omni, flagged, storedReminder(QStringLiteral("r1"), QStringLiteral("Buy milk")),
+                                      storedReminder(QStringLiteral("r2"), QStringLiteral("Buy bread"), 5)});
+    addLane(*board, QStringLiteral("Errands"));
+    put(closed, done, lane);
+    ASSERT_TRUE(TaskContextMenuActions::blockTask(board->task(blocked), QStringLiteral("Waiting for response"), *board));
+
+    MessageCapture log;
+    QStringList shown;
+    const std::function<void(const QMenu*)> collect = [&](const QMenu* menu) {
+        for (const QAction* a : menu->actions()) {
+            if (!a->isSeparator()) shown.append(a->text());
+            if (a->menu()) collect(a->menu());
+        }
+    };
+    const QList<QStringList> selections{{open}, {closed}, {blocked}, {"of1"}, {"of2"}, {"reminder_r1"},
+                                        {open, blocked}, {"of1", "of2"}, {"reminder_r1", "reminder_r2"},
+                                        {open, "of1", "reminder_r1"}};
+    for (const QStringList& selected : selections) {
+        board->clearSelection();
+        if (selected.size() > 1)
+            for (const QString& id : selected) board->selectionManager().toggleTaskSelection(id);
+        collect(menuFor(selected.first()).get());
+    }
+    QStringList missing;
+    for (const CapturedMessage& m : log.records(QStringLiteral("net.maelbrook.apps.Brevant.StringTables")))
+        missing.append(m.message);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
+    for (const char* text : {"Mark Complete", "Mark Incomplete", "Move to Column", "Delete Task", "Medium",
+                             "Delete Selected Tasks", "Delete Plain Text Tasks", "Export Selected as Text"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(text))) << text;
 }

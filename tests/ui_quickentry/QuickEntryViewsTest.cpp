@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <ctime>
 
 namespace {
 
@@ -117,6 +120,31 @@ TEST_F(ViewsTest, SetAndClearToggleTheDatesAndSetMeansNow) {
     // Another day keeps the time of day.
     due->picker()->setDate(QDate(2025, 4, 1));
     EXPECT_EQ(form.state().editedTask().dueDate, QDateTime(QDate(2025, 4, 1), m_clock->now().toLocalTime().time()));
+}
+
+// Set at 02:30 the day before St. John's clocks jump from 02:00 to 03:00,
+// then moved to the day of the change: 03:30 that day, not an invalid date
+// nor an hour later.
+TEST_F(ViewsTest, ADayPickedAcrossAClockChangeLandsJustPastTheSkippedHour) {
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        qputenv("TZ", zoneBefore);
+        tzset();
+    });
+    qputenv("TZ", "America/St_Johns");
+    tzset();
+    enable(false, false, true);
+    m_clock->setNow(QDateTime(QDate(2026, 3, 7), QTime(2, 30), Qt::OffsetFromUTC, -(3 * 3600 + 1800)));
+    TaskConfirmationView form(dentist());
+    ASSERT_TRUE(activate(&form));
+    DateFieldColumn* due = form.dueDateColumn();
+    QTest::mouseClick(due->clearButton(), Qt::LeftButton);
+    QTest::mouseClick(due->setButton(), Qt::LeftButton);
+    due->picker()->setDate(QDate(2026, 3, 8));
+    const std::optional<QDateTime> picked = form.state().editedTask().dueDate;
+    ASSERT_TRUE(picked && picked->isValid());
+    EXPECT_EQ(picked->toUTC().toString(Qt::ISODate), QStringLiteral("2026-03-08T06:00:00Z"));
+    EXPECT_EQ(due->picker()->date(), QDate(2026, 3, 8));
 }
 
 TEST_F(ViewsTest, CreateIsDisabledForABlankNameAndWhileCreatingAndTheKeysObey) {

@@ -247,15 +247,17 @@ TEST_F(TaskManagerPaneTest, QuickEntryPickerListsEnabledSourcesAndNamesTheStored
         QStringList entries;
         QString chosen;  // empty: no entry marked
         QString accessibleValue;
-        QString noteEnd;
+        QString noteEnd;  // where quick entry really puts a new task
     };
     const QList<Case> cases{
         {"nothing stored, OmniFocus on", {true, false, true}, std::nullopt, {"OmniFocus", "Plain Text"}, "OmniFocus",
          "OmniFocus", "OmniFocus"},
+        {"nothing stored, OmniFocus off", {false, false, true}, std::nullopt, {"Plain Text"}, "", "OmniFocus",
+         "Plain Text"},
         {"stored source switched off", {true, false, true}, QString("Reminders"), {"OmniFocus", "Plain Text"}, "",
-         "Reminders", "Reminders"},
+         "Reminders", "OmniFocus"},
         {"wrong case", {false, true, true}, QString("omnifocus"), {"Reminders", "Plain Text"}, "", "None selected",
-         "Unknown"},
+         "Reminders"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +285,10 @@ TEST_F(TaskManagerPaneTest, QuickEntryPickerListsEnabledSourcesAndNamesTheStored
     EXPECT_EQ(UserDefaults::standard().stringValue(Preferences::defaultTaskManagerForQuickEntry.name()),
               QStringLiteral("Plain Text"));
     EXPECT_TRUE(pane->quickEntryNote()->text().endsWith("Plain Text"));
+    // Switching the chosen source off in the pane sends new tasks elsewhere, and the note says where.
+    pane->defaultSourcePicker()->setCurrentIndex(pane->defaultSourcePicker()->findText("OmniFocus"));
+    flip(TaskManagerType::omniFocus);
+    EXPECT_EQ(pane->quickEntryNote()->text(), "New tasks created with Ctrl+N will be added to Reminders");
 }
 
 std::shared_ptr<PlainTextWorkItem> plainTask(const QString& id) {

@@ -18,10 +18,12 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 // Without dialogs installed: the failure toast, and log lines for the rest.
@@ -49,6 +51,11 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(pa
         if (key == Preferences::enableSpaceToMoveNext.name() || key == Preferences::enableCmdShiftEnterToComplete.name())
             emit keyboardPreferencesChanged();
     });
+    // A setting that cannot be saved takes effect for this run only: the user
+    // hears it once, also when a save failed before this point.
+    connect(&UserDefaults::standard(), &UserDefaults::saveFailed, this,
+            [this](const QString& reason) { tellPreferencesNotSaved(reason); });
+    if (const std::optional<QString> reason = UserDefaults::standard().saveProblem()) tellPreferencesNotSaved(*reason);
     // 5. The model container.
     QString containerError;
     if (!m_modelContainer.open(&containerError)) {
@@ -84,6 +91,19 @@ void BrevantApp::writeStartBanner(const Bundle& bundle) {
     info(QStringLiteral("### Brevant v") + bundle.releaseVersionNumber() + QLatin1Char('-') +
          bundle.buildVersionNumber() + QStringLiteral(" started"));
     info(QStringLiteral("### ---------------"));
+}
+
+QString BrevantApp::preferencesNotSavedMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("Settings cannot be saved: the preferences file %1 could not be written (%2). Changes "
+                          "you make now last until Brevant quits.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+void BrevantApp::tellPreferencesNotSaved(const QString& reason) {
+    if (m_toldPreferencesNotSaved) return;
+    m_toldPreferencesNotSaved = true;
+    ToastManager::shared().show(preferencesNotSavedMessage(UserDefaults::standard().filePath(), reason),
+                                ToastManager::ToastStyle::error, 10.0);
 }
 
 TimeManager& BrevantApp::timeManager() {

@@ -64,6 +64,9 @@ public:
     // The three banner lines of a start.
     static void writeStartBanner(const Bundle& bundle);
 
+    // What the user is told, once per run, when a setting cannot be saved.
+    static QString preferencesNotSavedMessage(const QString& path, const QString& reason);
+
 signals:
     void showFirstRunChanged(bool show);
     void taskSourceConfigurationChanged();
@@ -72,6 +75,7 @@ signals:
 
 private:
     UpdateDialogPresenter& updatePresenter();
+    void tellPreferencesNotSaved(const QString& reason);
 
     std::unique_ptr<TimeManager> m_timeManager;
     TaskSourceConfiguration m_taskSourceConfiguration;
@@ -80,4 +84,5 @@ private:
     BoardState* m_board = nullptr;
     std::unique_ptr<TaskListViewModel> m_viewModel;
     UpdateDialogPresenter* m_updatePresenter = nullptr;
+    bool m_toldPreferencesNotSaved = false;
 };

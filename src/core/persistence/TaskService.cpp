@@ -3,6 +3,9 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
+#include "core/services/AppError.h"
+
+#include <sqlite3.h>
 
 TaskService::TaskService(PersistenceManager* manager, PositionService* positionService)
     : m_repository(manager), m_positionService(positionService), m_manager(manager) {}
@@ -71,8 +74,18 @@ bool TaskService::saveTask(const PlainTextWorkItem& task) {
 }
 
 QFuture<bool> TaskService::saveTaskLater(const PlainTextWorkItem& task) {
-    return m_manager->dbQueue().async(
-        [this, values = PlainTextTaskRepository::rowValues(task)] { return m_repository.insertRow(values); });
+    return m_manager->dbQueue().async([this, values = PlainTextTaskRepository::rowValues(task)] {
+        if (m_repository.insertRow(values)) return true;
+        // What the database said, read on its own thread before any other
+        // statement runs, so the user learns why the change was not kept.
+        sqlite3* db = m_manager->db();
+        const int code = db ? sqlite3_errcode(db) : SQLITE_OK;
+        const QString reason = !db ? QStringLiteral("the board database is not open")
+                               : code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE
+                                   ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QStringLiteral("the row was not written");
+        throw AppError(QStringLiteral("PlainTextTaskError"), 2, reason);
+    });
 }
 
 bool TaskService::deleteTask(const QString& taskId) {

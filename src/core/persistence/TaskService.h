@@ -35,7 +35,8 @@ public:
     std::optional<int> countTasks();
     bool saveTask(const PlainTextWorkItem& task);
     // The same write queued on the executor: the task's values are taken
-    // now, and nobody waits while another program holds the database.
+    // now, and nobody waits while another program holds the database. A row
+    // not written fails the future with the database's reason.
     QFuture<bool> saveTaskLater(const PlainTextWorkItem& task);
     bool deleteTask(const QString& taskId);
 

@@ -1,6 +1,7 @@
 #include "core/quickentry/NaturalLanguageParser.h"
 
 #include "core/services/Utf16Repair.h"
+#include "core/services/ZonedDays.h"
 #include "platform/Clock.h"
 
 #include <QRegularExpression>
@@ -211,8 +212,8 @@ std::optional<QDateTime> NaturalLanguageParser::daysFromNow(const QDateTime& sta
     if (days > kLimit || days < -kLimit) return std::nullopt;
     if (days == 0) return start;
     // Adding days keeps the clock time; across a daylight-saving change the
-    // instant moves by 23 or 25 hours.
-    const QDateTime result = start.addDays(days);
+    // instant moves by 23 or 25 hours, and a time the change skips moves past it.
+    const QDateTime result = addCalendarDays(start, days);
     if (!result.isValid()) return std::nullopt;
     // Dates outside years 1 to 9999 have no ISO text and no place in the
     // sources' date fields.

@@ -29,7 +29,9 @@ qint64 UserDefaultsDateSettings::dueSoonDays() const {
         return qint64(days);
     }
     case QMetaType::Bool: return stored->toBool() ? 1 : 0;
-    default: return store.integerValue(preference.name()).value_or(fallback);
+    // Read as a number, which it is not: the typed read logs what it holds
+    // and that a number is expected.
+    default: return qint64(store.realValue(preference.name()).value_or(double(fallback)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/AppError.h"
 #include "core/services/IsoDateText.h"
 #include "core/services/NotificationNames.h"
 #include "core/services/Slices.h"
@@ -713,20 +714,24 @@ QFuture<bool> PlainTextTaskManager::change(const QString& taskID,
     return thenIn(PersistenceManager::shared().taskService().saveTaskLater(*task), this, [=](QFuture<bool> write) {
         BackgroundSaveIndicator::shared().endSave();
         bool saved = false;
+        QString reason;
         try {
             saved = write.result();
         } catch (...) {
+            reason = AppError::fromException(std::current_exception())->message();
         }
         if (saved) return true;
         // Not stored: the board must not show a change that the next load
         // would undo; a later change made meanwhile stays.
-        error(QStringLiteral("Failed to store the change of plain text task ") + taskID);
+        error(QStringLiteral("Failed to store the change of plain text task %1: %2").arg(taskID, reason));
         if (task->name() == newName && newName != name) task->setName(name);
         if (task->isFlagged() == newFlagged && newFlagged != flagged) task->setIsFlagged(flagged);
         if (task->isComplete() == newComplete && newComplete != complete) task->setIsComplete(complete);
         if (task->completionDate() == newCompletion && newCompletion != completion) task->setCompletionDate(completion);
         task->setModificationDate(modified);
-        return false;
+        // A failure, not a refusal: whoever asked tells the user why.
+        throw AppError(QStringLiteral("PlainTextTaskError"), 2,
+                       QStringLiteral("the board database did not store it (%1)").arg(reason));
     });
 }
 

@@ -35,7 +35,8 @@ QFuture<Outcome> write(BoardState& board, TaskManagerProtocol& source, QObject* 
                 showError(boardGuard->removeVanishedTask(gone->taskId()));
                 return Outcome::failed;
             }
-            showError(QStringLiteral("Error: ") + error->message());
+            // What failed, then the source's reason.
+            showError(change.refusedMessage + QStringLiteral(": ") + error->message());
             return Outcome::failed;
         }
         if (!applied) {

@@ -23,6 +23,8 @@ enum class Outcome { written, declined, noSource, refused, failed, boardFailed }
 struct Change {
     std::function<QFuture<bool>(TaskManagerProtocol&)> toSource;
     std::function<bool(BoardState&)> toBoard;
+    // Told when the source did not apply the change; a failure of the
+    // source adds its reason after it.
     QString refusedMessage;
     QString boardFailedMessage;
 };

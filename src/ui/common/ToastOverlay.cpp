@@ -32,6 +32,8 @@ ToastOverlay::ToastOverlay(QWidget* host, ToastManager& manager)
     font.setPointSizeF(font.pointSizeF() * 0.95);
     m_message->setFont(font);
     m_message->setMinimumWidth(40);
+    // A long message wraps and the toast grows to show all of it.
+    m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("color: white;"));
     m_dismiss = new QToolButton(this);
     m_dismiss->setObjectName(QStringLiteral("toastDismissButton"));
@@ -66,7 +68,7 @@ void ToastOverlay::sync() {
     const ToastManager::ToastStyle style = m_manager.style();
     m_icon->setPixmap(IconMap::shared().pixmap(ToastManager::iconName(style), QSize(18, 18), Qt::white,
                                                devicePixelRatioF()));
-    updateElidedText();
+    m_message->setText(m_manager.message());
     m_message->setToolTip(m_manager.message());
     // The whole toast is one element for the screen reader.
     setAccessibleName(m_manager.accessibilityLabel());
@@ -79,31 +81,14 @@ void ToastOverlay::sync() {
     update();
 }
 
-void ToastOverlay::updateElidedText() {
-    // A long message shrinks to 0.7 of its size before it is cut.
-    QFont font = m_message->font();
-    const QString text = m_manager.message();
-    const int available = qMax(40, m_message->width());
-    const qreal base = QWidget::font().pointSizeF() * 0.95;
-    qreal size = base;
-    font.setPointSizeF(size);
-    while (QFontMetrics(font).horizontalAdvance(text) > available && size > base * 0.7) {
-        size = qMax(base * 0.7, size - 0.5);
-        font.setPointSizeF(size);
-    }
-    m_message->setFont(font);
-    m_message->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, available));
-}
-
 void ToastOverlay::place() {
     if (!m_host) return;
     const int width = qMax(0, m_host->width() - 2 * outerMargin);
-    setGeometry(outerMargin, m_host->height() - outerMargin - toastHeight, width, toastHeight);
-}
-
-void ToastOverlay::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    updateElidedText();
+    // One line rests at the usual height; more lines raise the top edge, at
+    // most to the host's top margin.
+    const int tallest = qMax(toastHeight, m_host->height() - 2 * outerMargin);
+    const int height = qBound(toastHeight, heightForWidth(width), tallest);
+    setGeometry(outerMargin, m_host->height() - outerMargin - height, width, height);
 }
 
 void ToastOverlay::paintEvent(QPaintEvent*) {

@@ -8,8 +8,9 @@ class QToolButton;
 class ToastManager;
 
 // Draws the shared toast at the bottom edge of the widget it is laid over,
-// following the toast manager's state. The dismiss button and the screen
-// reader's default action dismiss it.
+// following the toast manager's state; a message longer than a line wraps
+// and the toast grows upwards to show it whole. The dismiss button and the
+// screen reader's default action dismiss it.
 class ToastOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -21,12 +22,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void sync();
     void place();
-    void updateElidedText();
 
     ToastManager& m_manager;
     QPointer<QWidget> m_host;

@@ -1,5 +1,6 @@
 #include "ui/quickentry/DateFieldColumn.h"
 
+#include "core/services/ZonedDays.h"
 #include "platform/Clock.h"
 #include "ui/quickentry/FormCard.h"
 #include "ui/quickentry/SuggestionDelegate.h"
@@ -62,10 +63,10 @@ DateFieldColumn::DateFieldColumn(const QString& label, const QString& setTitle, 
     });
     connect(m_picker, &QDateEdit::dateChanged, this, [this](QDate day) {
         if (!m_date || !day.isValid()) return;
-        QDateTime changed = m_date->toLocalTime();
-        if (changed.date() == day) return;
-        changed.setDate(day);
-        edit(changed);
+        const QDateTime shown = m_date->toLocalTime();
+        if (shown.date() == day) return;
+        // The same clock time on the day picked, past a clock change that skips it.
+        edit(addCalendarDays(shown, shown.date().daysTo(day)));
     });
     tintClear();
     sync();

@@ -1,6 +1,7 @@
 #include "ui/settings/TaskManagerSettingsPane.h"
 
 #include "core/board/BoardState.h"
+#include "core/quickentry/TaskConfirmationState.h"
 #include "core/services/Preferences.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/TaskManagerProtocol.h"
@@ -648,8 +649,10 @@ void TaskManagerSettingsPane::refreshQuickEntry() {
     m_picker->setPlaceholderText(storedDefaultName(QStringLiteral("None selected")));
     m_quickEntryWarning->setVisible(enabled.isEmpty());
     m_quickEntryNoteBox->setVisible(!enabled.isEmpty());
+    // Where quick entry really puts them: the stored source while it is on,
+    // else the first source that is.
     m_quickEntryNote->setText(QStringLiteral("New tasks created with Ctrl+N will be added to ") +
-                              storedDefaultName(QStringLiteral("Unknown")));
+                              taskManagerTypeText(TaskConfirmationState::defaultSourceFor(enabled)));
 }
 
 // ---- plain-text task management
