@@ -46,6 +46,8 @@ public:
     bool checkPermissions() override;
     QString getPermissionsGuidance() const override;
     bool lastFetchWasComplete() const override { return m_lastFetchComplete; }
+    // Only when the reminder's own list was read in full and lacks it.
+    bool lastFetchShowsGone(const QString& taskID) const override;
 
     // Sets a reminder's priority, kept within 0 (none) to 9.
     QFuture<bool> setPriority(const QString& taskID, int priority);
@@ -80,6 +82,10 @@ private:
     static QDateTime windowStart(const QDateTime& now, qint64 days);
 
     std::shared_ptr<ReminderStore> m_store;
+    // What is wrong with the store's location when it cannot be used at all
+    // (gone, or not a folder), for the user; empty when nothing is.
+    QString storeLocationFailure() const;
+
     bool m_lastFetchComplete = true;
-    bool m_toldOfVanishedStore = false;
+    bool m_toldOfStoreFailure = false;
 };
