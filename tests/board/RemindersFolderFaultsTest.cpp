@@ -42,8 +42,14 @@ protected:
         other.tasks = {baseTask(QStringLiteral("of-1"))};
         TaskRepository::shared().setTaskManagersForTesting({reminders.get(), &other});
         ToastManager::shared().resetForTesting();
+        // Every error toast, however soon the fake clock ends it.
+        toastWatch = QObject::connect(&ToastManager::shared(), &ToastManager::changed, [this] {
+            const ToastManager& toast = ToastManager::shared();
+            if (toast.isShowing() && toast.style() == ToastManager::ToastStyle::error) errorToasts.append(toast.message());
+        });
     }
     void TearDown() override {
+        QObject::disconnect(toastWatch);
         TaskRepository::shared().setTaskManagersForTesting({});
         board.reset();
         PlacementTest::TearDown();
@@ -105,6 +111,8 @@ protected:
     ScriptedTaskSource other;
     std::unique_ptr<BoardState> board;
     QUuid doing, work;
+    QStringList errorToasts;
+    QMetaObject::Connection toastWatch;
 };
 
 }  // namespace
@@ -148,12 +156,12 @@ TEST_F(RemindersFolderFaultsTest, AFolderGoneAtARefreshIsAFailureToldWithItsPath
     const QString moved = folder.path() + QStringLiteral("/Reminders-unmounted");
     ASSERT_TRUE(QDir().rename(root, moved));
     refresh();
-    pump([] { return ToastManager::shared().isShowing(); });
+    pump([&] { return !errorToasts.isEmpty(); });
 
     EXPECT_FALSE(QFileInfo::exists(root)) << "an empty store was created in the folder's place";
-    EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::error);
-    EXPECT_TRUE(ToastManager::shared().message().startsWith(QStringLiteral("The reminders folder %1 is missing.").arg(root)))
-        << ToastManager::shared().message().toStdString();
+    ASSERT_EQ(errorToasts.size(), 1);
+    EXPECT_TRUE(errorToasts.first().startsWith(QStringLiteral("The reminders folder %1 is missing.").arg(root)))
+        << errorToasts.first().toStdString();
     expectFernsOnTheBoardInDoingBlocked();  // the failed source's cards stay
     expectFernsStoredInDoingBlocked();
     // A new reminder cannot go anywhere but the user's folder.
@@ -164,9 +172,8 @@ TEST_F(RemindersFolderFaultsTest, AFolderGoneAtARefreshIsAFailureToldWithItsPath
     EXPECT_FALSE(QFileInfo::exists(root));
 
     // Told once while it stays away; back in place, the board reads it again.
-    ToastManager::shared().resetForTesting();
     refresh();
-    EXPECT_FALSE(ToastManager::shared().isShowing());
+    EXPECT_EQ(errorToasts.size(), 1);
     ASSERT_TRUE(QDir().rename(moved, root));
     refresh();
     expectFernsOnTheBoardInDoingBlocked();
@@ -341,6 +348,8 @@ TEST_F(RemindersFolderFaultsTest, ACancelledReminderLeavesTheBoardKeepsItsPlaceA
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told.first(), QStringLiteral("Could not complete \u201CWater the ferns\u201D in Reminders: The reminder "
                                            "was cancelled in another app; it is left as it is."));
+    EXPECT_TRUE(m_log->contains(QStringLiteral("Failed to update Reminders for task reminder_ferns: The reminder was "
+                                               "cancelled in another app; it is left as it is.")));
     expectFernsOnTheBoardInDoingBlocked();
     QFuture<bool> renamed = reminders->setTaskName(fernsId, QStringLiteral("Water the palms"));
     pump([&] { return renamed.isFinished(); });
@@ -379,13 +388,12 @@ TEST_F(RemindersFolderFaultsTest, AStoreThatNamesAFileIsAFailureOfTheRemindersSo
     TaskRepository::shared().setTaskManagersForTesting({reminders.get(), &other});
     board = storingBoard();
     refresh();
-    pump([] { return ToastManager::shared().isShowing(); });
+    pump([&] { return !errorToasts.isEmpty(); });
     const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as "
                                         "they were; set \u201CremindersStorePath\u201D to a folder (or move what "
                                         "stands there away) and refresh.")
                              .arg(file);
-    EXPECT_EQ(ToastManager::shared().message(), told);
-    EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::error);
+    EXPECT_EQ(errorToasts, QStringList{told});
     EXPECT_TRUE(board->task(QStringLiteral("of-1")));
     EXPECT_EQ(TaskRepository::shared().lastFailedManagers(), QList<TaskManagerProtocol*>{reminders.get()});
     // What the load reports for the source, should nothing else load.

@@ -12,6 +12,8 @@
 #include "core/persistence/PositionService.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "ui/app/BoardErrorView.h"
+#include "ui/app/ContentView.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/KanbanBoard.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 
 namespace {
@@ -298,4 +301,35 @@ TEST_F(RemindersOnBoard, AListFolderNoLongerThereIsAFailedWriteNotADeletion) {
         QFile::remove(list);
         ASSERT_TRUE(QDir(aside).removeRecursively());
     }
+}
+
+// A reminders location that names a file: the reminders source failed, and
+// the window says so for that source with its path, on the error screen
+// (no other task to show) and in a toast; nothing speaks of permissions,
+// and the file stays as it is.
+TEST_F(RemindersOnBoard, AStoreThatNamesAFileIsToldAsTheRemindersSourcesFailure) {
+    const QString file = m_env->root() + QStringLiteral("/reminders.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    UserDefaults::standard().setString(QStringLiteral("remindersStorePath"), file);
+    makeSources();
+    repository = std::make_unique<TaskRepository>();
+    app = std::make_unique<BrevantApp>(repository.get());
+    window = std::make_unique<MainWindow>(*app, *repository);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    runAll();
+    const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as "
+                                        "they were; set \u201CremindersStorePath\u201D to a folder (or move what "
+                                        "stands there away) and refresh.")
+                             .arg(file);
+    ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
+    const QString described = window->contentView()->errorView()->descriptionLabel()->text();
+    EXPECT_TRUE(described.contains(QStringLiteral("Reminders: ") + told)) << described.toStdString();
+    EXPECT_FALSE(described.contains(QStringLiteral("ermission"))) << described.toStdString();
+    EXPECT_TRUE(toasts.contains(told)) << toasts.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(file), QByteArray("not a folder"));
 }
