@@ -49,7 +49,9 @@ protected:
         UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), true);
         UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
         connect = QObject::connect(&ToastManager::shared(), &ToastManager::changed, [this] {
-            if (!ToastManager::shared().message().isEmpty()) toasts.append(ToastManager::shared().message());
+            // Each toast as it comes on screen (its going emits too).
+            const ToastManager& toast = ToastManager::shared();
+            if (toast.isShowing() && !toast.message().isEmpty()) toasts.append(toast.message());
         });
     }
     void TearDown() override {
@@ -236,11 +238,11 @@ TEST_F(RemindersOnBoard, AChangeToAReminderDeletedElsewhereTakesItsCardOffTheBoa
         EXPECT_FALSE(shown(toDo).contains(id));
         EXPECT_FALSE(shown(done).contains(id));
         EXPECT_FALSE(stored(id));
-        ASSERT_FALSE(toasts.isEmpty());
-        EXPECT_EQ(toasts.last(), change.toldBefore + QStringLiteral("\u201CTask %1\u201D no longer exists in its list "
-                                                                   "\u201CErrands\u201D; its card was taken off the "
-                                                                   "board")
-                                                         .arg(n));
+        // Told once, in those words.
+        EXPECT_EQ(toasts, QStringList{change.toldBefore + QStringLiteral("\u201CTask %1\u201D no longer exists in its "
+                                                                        "list \u201CErrands\u201D; its card was taken "
+                                                                        "off the board")
+                                                              .arg(n)});
     }
     EXPECT_EQ(shown(toDo), QStringList{QStringLiteral("reminder_stays")});
 
