@@ -950,6 +950,7 @@ TEST_F(VdirStoreTest, ACancelledReminderIsReadButDeliveredAsNeitherOpenNorDone) 
         ASSERT_TRUE(cancelled) << id.toStdString();
         EXPECT_TRUE(cancelled->isCancelled);
         EXPECT_FALSE(cancelled->isCompleted);
+        EXPECT_FALSE(cancelled->completionDate);
         EXPECT_FALSE(store.knowsAbsent(id));
         EXPECT_FALSE(store.lastReadShowsGone(id));
     }

@@ -620,12 +620,14 @@ VtodoFile::ReadResult VtodoFile::read(const QByteArray& bytes) {
         reminder.notes = QString();
     if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY))
         reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
-    reminder.completionDate = propertyTime(todo, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed);
-    // A cancelled task is closed without being done, whatever else it says.
+    // A cancelled task is closed without being done: it has no completion,
+    // whatever else the file says.
     const icalproperty_status status = icalcomponent_get_status(todo);
     reminder.isCancelled = status == ICAL_STATUS_CANCELLED;
-    reminder.isCompleted =
-        !reminder.isCancelled && (status == ICAL_STATUS_COMPLETED || reminder.completionDate.has_value());
+    if (!reminder.isCancelled) {
+        reminder.completionDate = propertyTime(todo, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed);
+        reminder.isCompleted = status == ICAL_STATUS_COMPLETED || reminder.completionDate.has_value();
+    }
     reminder.creationDate = propertyTime(todo, ICAL_CREATED_PROPERTY, icalproperty_get_created);
     reminder.lastModifiedDate = propertyTime(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_get_lastmodified);
     if (icalproperty* due = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY))
