@@ -317,13 +317,7 @@ TEST_F(RemindersOnBoard, AStoreThatNamesAFileIsToldAsTheRemindersSourcesFailure)
         f.write("not a folder");
     }
     UserDefaults::standard().setString(QStringLiteral("remindersStorePath"), file);
-    makeSources();
-    repository = std::make_unique<TaskRepository>();
-    app = std::make_unique<BrevantApp>(repository.get());
-    window = std::make_unique<MainWindow>(*app, *repository);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    runAll();
+    open();
     const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as "
                                         "they were; set \u201CremindersStorePath\u201D to a folder (or move what "
                                         "stands there away) and refresh.")
