@@ -34,8 +34,9 @@ protected:
         plainText = std::make_unique<PlainTextTaskManager>();
         TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return plainText.get(); });
     }
-    // One run of the app: fresh sources, repository, application and window.
-    void start() {
+    // One run of the app: fresh sources, repository, application and window,
+    // its first load run to its end, loaded or not.
+    void open() {
         makeSources();
         repository = std::make_unique<TaskRepository>();
         app = std::make_unique<BrevantApp>(repository.get());
@@ -43,6 +44,10 @@ protected:
         window->show();
         activateWindow();
         this->runAll();
+    }
+    // The same, the board loaded and the first-run guide put away.
+    void start() {
+        open();
         ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::loaded);
         // A new user first meets the guide, which Escape does not dismiss on its
         // first screen; put it away as its window's close button would.

@@ -1,14 +1,17 @@
 // The board over a real reminders folder while things go wrong in it: a
 // reminder's file that cannot be read for one refresh, a list folder held
-// empty while a sync tool replaces it, the whole folder gone, a completion
-// stamped by a clock that runs ahead. What is stored for the reminders
-// stays until their files are known gone.
+// empty while a sync tool replaces it or moved away, the whole folder gone
+// or an empty one in its place, a completion stamped by a clock that runs
+// ahead, a reminder cancelled in another client. What is stored for the
+// reminders stays until their files are known gone.
 
 #include "PlacementTestSupport.h"
 
 #include "core/app/ToastManager.h"
 #include "core/persistence/BlockService.h"
+#include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskRepository.h"
+#include "core/sources/reminders/RemindersError.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "reminders/ReminderFiles.h"
@@ -20,6 +23,8 @@ namespace {
 
 const QString fernsId = QStringLiteral("reminder_ferns");
 const QString stampsId = QStringLiteral("reminder_stamps");
+const QString milkId = QStringLiteral("reminder_milk");
+const QString postId = QStringLiteral("reminder_post");
 
 class RemindersFolderFaultsTest : public PlacementTest {
 protected:
@@ -37,8 +42,14 @@ protected:
         other.tasks = {baseTask(QStringLiteral("of-1"))};
         TaskRepository::shared().setTaskManagersForTesting({reminders.get(), &other});
         ToastManager::shared().resetForTesting();
+        // Every error toast, however soon the fake clock ends it.
+        toastWatch = QObject::connect(&ToastManager::shared(), &ToastManager::changed, [this] {
+            const ToastManager& toast = ToastManager::shared();
+            if (toast.isShowing() && toast.style() == ToastManager::ToastStyle::error) errorToasts.append(toast.message());
+        });
     }
     void TearDown() override {
+        QObject::disconnect(toastWatch);
         TaskRepository::shared().setTaskManagersForTesting({});
         board.reset();
         PlacementTest::TearDown();
@@ -46,7 +57,11 @@ protected:
     }
 
     void writeReminder(const QString& uid, const QString& title, const QByteArray& extra = {}) {
-        ReminderFiles::writeFile(list + QLatin1Char('/') + uid + QStringLiteral(".ics"),
+        writeReminderIn(list, uid, title, extra);
+    }
+    static void writeReminderIn(const QString& folder, const QString& uid, const QString& title,
+                                const QByteArray& extra = {}) {
+        ReminderFiles::writeFile(folder + QLatin1Char('/') + uid + QStringLiteral(".ics"),
                                  ReminderFiles::ics("UID:" + uid.toUtf8() + "\r\nSUMMARY:" + title.toUtf8() +
                                                     "\r\nDTSTAMP:20250110T081500Z\r\n" + extra));
     }
@@ -96,6 +111,8 @@ protected:
     ScriptedTaskSource other;
     std::unique_ptr<BoardState> board;
     QUuid doing, work;
+    QStringList errorToasts;
+    QMetaObject::Connection toastWatch;
 };
 
 }  // namespace
@@ -139,12 +156,12 @@ TEST_F(RemindersFolderFaultsTest, AFolderGoneAtARefreshIsAFailureToldWithItsPath
     const QString moved = folder.path() + QStringLiteral("/Reminders-unmounted");
     ASSERT_TRUE(QDir().rename(root, moved));
     refresh();
-    pump([] { return ToastManager::shared().isShowing(); });
+    pump([&] { return !errorToasts.isEmpty(); });
 
     EXPECT_FALSE(QFileInfo::exists(root)) << "an empty store was created in the folder's place";
-    EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::error);
-    EXPECT_TRUE(ToastManager::shared().message().startsWith(QStringLiteral("The reminders folder %1 is missing.").arg(root)))
-        << ToastManager::shared().message().toStdString();
+    ASSERT_EQ(errorToasts.size(), 1);
+    EXPECT_TRUE(errorToasts.first().startsWith(QStringLiteral("The reminders folder %1 is missing.").arg(root)))
+        << errorToasts.first().toStdString();
     expectFernsOnTheBoardInDoingBlocked();  // the failed source's cards stay
     expectFernsStoredInDoingBlocked();
     // A new reminder cannot go anywhere but the user's folder.
@@ -155,9 +172,8 @@ TEST_F(RemindersFolderFaultsTest, AFolderGoneAtARefreshIsAFailureToldWithItsPath
     EXPECT_FALSE(QFileInfo::exists(root));
 
     // Told once while it stays away; back in place, the board reads it again.
-    ToastManager::shared().resetForTesting();
     refresh();
-    EXPECT_FALSE(ToastManager::shared().isShowing());
+    EXPECT_EQ(errorToasts.size(), 1);
     ASSERT_TRUE(QDir().rename(moved, root));
     refresh();
     expectFernsOnTheBoardInDoingBlocked();
@@ -178,4 +194,209 @@ TEST_F(RemindersFolderFaultsTest, ACompletionDatedAheadCountsAsDoneNowAndKeepsIt
     ASSERT_TRUE(row) << "its stored place was removed";
     EXPECT_EQ(row->swimLaneId, work);
     EXPECT_TRUE(stored(stampsId));
+}
+
+namespace {
+
+// What keeps a list, or the whole store, from being read for one refresh.
+enum class Away { listMovedAway, listEmptied, storeReplacedByAnEmptyFolder };
+
+struct AwayCase {
+    const char* name;
+    Away away;
+    bool otherListRead;  // the list "Errands" is read meanwhile
+};
+
+class RemindersAwayForOneRefreshTest : public RemindersFolderFaultsTest,
+                                       public ::testing::WithParamInterface<AwayCase> {
+protected:
+    void SetUp() override {
+        RemindersFolderFaultsTest::SetUp();
+        errands = root + QStringLiteral("/Errands");
+        ASSERT_TRUE(QDir().mkpath(errands));
+        writeReminderIn(errands, QStringLiteral("milk"), QStringLiteral("Buy milk"));
+        writeReminderIn(errands, QStringLiteral("post"), QStringLiteral("Post the letter"));
+        aside = folder.path() + QStringLiteral("/aside");
+    }
+    void takeAway(Away away) {
+        switch (away) {
+        case Away::listMovedAway: ASSERT_TRUE(QDir().rename(list, aside)); break;
+        case Away::listEmptied:
+            ASSERT_TRUE(QDir().mkpath(aside));
+            for (const QString& name : QDir(list).entryList({QStringLiteral("*.ics")}, QDir::Files))
+                ASSERT_TRUE(QFile::rename(list + QLatin1Char('/') + name, aside + QLatin1Char('/') + name));
+            break;
+        case Away::storeReplacedByAnEmptyFolder:
+            // An unmounted drive leaves its empty mount point.
+            ASSERT_TRUE(QDir().rename(root, aside));
+            ASSERT_TRUE(QDir().mkpath(root));
+            break;
+        }
+    }
+    void putBack(Away away) {
+        switch (away) {
+        case Away::listMovedAway: ASSERT_TRUE(QDir().rename(aside, list)); break;
+        case Away::listEmptied:
+            for (const QString& name : QDir(aside).entryList({QStringLiteral("*.ics")}, QDir::Files))
+                ASSERT_TRUE(QFile::rename(aside + QLatin1Char('/') + name, list + QLatin1Char('/') + name));
+            break;
+        case Away::storeReplacedByAnEmptyFolder:
+            ASSERT_TRUE(QDir().rmdir(root)) << "something was written in the empty folder";
+            ASSERT_TRUE(QDir().rename(aside, root));
+            break;
+        }
+    }
+    // A change asked of a reminder, and how it ended.
+    std::exception_ptr renameFailure(const QString& taskId) {
+        QFuture<bool> renamed = reminders->setTaskName(taskId, QStringLiteral("Renamed"));
+        pump([&] { return renamed.isFinished(); });
+        try {
+            (void)renamed.result();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+    static bool isGone(const std::exception_ptr& failure) {
+        return failure && dynamic_cast<const TaskGoneError*>(AppError::fromException(failure).get());
+    }
+
+    QString errands, aside;
+};
+
+bool sameRow(const std::optional<PersistentTaskPosition>& a, const std::optional<PersistentTaskPosition>& b) {
+    return a && b && a->columnId == b->columnId && a->swimLaneId == b->swimLaneId && a->position == b->position &&
+           a->isBlocked == b->isBlocked && a->blockReason == b->blockReason;
+}
+
+}  // namespace
+
+// Refreshed while a list or the store is away, then put back and refreshed:
+// every stored row and lane is as it was, and the cards are back in them.
+// Meanwhile a reminder deleted in a list that was read loses its row, and a
+// change asked of it is told it no longer exists; one whose list is away is
+// not taken for deleted.
+TEST_P(RemindersAwayForOneRefreshTest, KeepsEveryRowAndLaneWhileOtherListsDeletionsAreRecognised) {
+    const AwayCase& c = GetParam();
+    placeFernsInDoingBlocked();
+    board->moveTask(board->task(milkId), doing, work, 0);
+    board->persistenceQueue().waitUntilIdle();
+    refresh();
+    const QStringList ids{fernsId, stampsId, milkId, postId};
+    QHash<QString, std::optional<PersistentTaskPosition>> before;
+    for (const QString& id : ids) {
+        before.insert(id, stored(id));
+        ASSERT_TRUE(before[id]) << id.toStdString();
+    }
+
+    takeAway(c.away);
+    if (c.otherListRead) ASSERT_TRUE(QFile::remove(errands + QStringLiteral("/post.ics")));
+    refresh();
+    EXPECT_FALSE(board->task(fernsId));
+    for (const QString& id : {fernsId, stampsId})
+        EXPECT_TRUE(sameRow(stored(id), before[id])) << id.toStdString() << " changed while its list was away";
+    EXPECT_FALSE(isGone(renameFailure(fernsId))) << "a reminder of a list away was taken for deleted";
+    if (c.otherListRead) {
+        EXPECT_FALSE(stored(postId)) << "a reminder deleted in a list that was read kept its row";
+        EXPECT_TRUE(isGone(renameFailure(postId)));
+        EXPECT_TRUE(sameRow(stored(milkId), before[milkId]));
+        ASSERT_TRUE(placeOf(*board, milkId));
+        EXPECT_EQ(placeOf(*board, milkId)->swimLaneId, work);
+    }
+
+    putBack(c.away);
+    refresh();
+    expectFernsOnTheBoardInDoingBlocked();
+    for (const QString& id : ids) {
+        if (c.otherListRead && id == postId) continue;
+        EXPECT_TRUE(sameRow(stored(id), before[id])) << id.toStdString();
+        ASSERT_TRUE(board->task(id)) << id.toStdString();
+        EXPECT_EQ(placeOf(*board, id)->columnId, before[id]->columnId) << id.toStdString();
+        EXPECT_EQ(placeOf(*board, id)->swimLaneId, before[id]->swimLaneId) << id.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RemindersAwayForOneRefreshTest,
+    ::testing::Values(AwayCase{"ListMovedAway", Away::listMovedAway, true},
+                      AwayCase{"ListEmptied", Away::listEmptied, true},
+                      AwayCase{"StoreReplacedByAnEmptyFolder", Away::storeReplacedByAnEmptyFolder, false}),
+    [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+
+// A reminder cancelled in another client (todoman's "cancel") is a closed
+// task: off the board and out of the completed reminders, its stored place
+// kept while its file is there; the board never rewrites its file, even from
+// a card shown before the cancel. Reopened there, it is back in its place.
+TEST_F(RemindersFolderFaultsTest, ACancelledReminderLeavesTheBoardKeepsItsPlaceAndItsFileIsNeverRewritten) {
+    TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [this] { return reminders.get(); });
+    placeFernsInDoingBlocked();
+    const QString today = Clock::shared().now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QByteArray cancelled = "STATUS:CANCELLED\r\nCOMPLETED:" + today.toUtf8() + "\r\n";
+
+    // Cancelled while its card is on the board: completing the card changes nothing.
+    writeReminder(QStringLiteral("ferns"), QStringLiteral("Water the ferns"), cancelled);
+    const QByteArray file = ReminderFiles::readFile(fileOf(QStringLiteral("ferns")));
+    QUuid done;
+    for (const Column& column : board->columns())
+        if (column.type == ColumnType::completed) done = column.id;
+    QStringList told;
+    BoardState::setWriteBackFailureReporter([&told](const QString& message) { told.append(message); });
+    board->moveTask(board->task(fernsId), done, work, 0);
+    pump([&] { return !told.isEmpty(); });
+    settle(*board);
+    EXPECT_EQ(ReminderFiles::readFile(fileOf(QStringLiteral("ferns"))), file);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first(), QStringLiteral("Could not complete \u201CWater the ferns\u201D in Reminders: The reminder "
+                                           "was cancelled in another app; it is left as it is."));
+    EXPECT_TRUE(m_log->contains(QStringLiteral("Failed to update Reminders for task reminder_ferns: The reminder was "
+                                               "cancelled in another app; it is left as it is.")));
+    expectFernsOnTheBoardInDoingBlocked();
+    QFuture<bool> renamed = reminders->setTaskName(fernsId, QStringLiteral("Water the palms"));
+    pump([&] { return renamed.isFinished(); });
+    EXPECT_THROW(renamed.result(), RemindersError);
+    EXPECT_EQ(ReminderFiles::readFile(fileOf(QStringLiteral("ferns"))), file);
+
+    refresh();
+    EXPECT_FALSE(board->task(fernsId));
+    expectFernsStoredInDoingBlocked();
+    QFuture<WorkItemList> completed = reminders->fetchCompletedTasks(30);
+    pump([&] { return completed.isFinished(); });
+    for (const WorkItemPtr& task : completed.result()) EXPECT_NE(task->id(), fernsId);
+
+    // Reopened in the other client.
+    writeReminder(QStringLiteral("ferns"), QStringLiteral("Water the ferns"), "STATUS:NEEDS-ACTION\r\n");
+    refresh();
+    expectFernsOnTheBoardInDoingBlocked();
+    expectFernsStoredInDoingBlocked();
+
+    // Cancelled again, then its file deleted: its row goes.
+    writeReminder(QStringLiteral("ferns"), QStringLiteral("Water the ferns"), cancelled);
+    refresh();
+    expectFernsStoredInDoingBlocked();
+    ASSERT_TRUE(QFile::remove(fileOf(QStringLiteral("ferns"))));
+    refresh();
+    EXPECT_FALSE(stored(fernsId));
+}
+
+// A store location that names a file is a failure of the reminders source,
+// told as such with its path; the other sources load and nothing is said of
+// permissions.
+TEST_F(RemindersFolderFaultsTest, AStoreThatNamesAFileIsAFailureOfTheRemindersSourceToldWithItsPath) {
+    const QString file = folder.path() + QStringLiteral("/reminders.txt");
+    ReminderFiles::writeFile(file, "not a folder");
+    reminders = std::make_unique<RemindersTaskManager>(std::make_shared<VdirReminderStore>(file));
+    TaskRepository::shared().setTaskManagersForTesting({reminders.get(), &other});
+    board = storingBoard();
+    refresh();
+    pump([&] { return !errorToasts.isEmpty(); });
+    const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as "
+                                        "they were; set \u201CremindersStorePath\u201D to a folder (or move what "
+                                        "stands there away) and refresh.")
+                             .arg(file);
+    EXPECT_EQ(errorToasts, QStringList{told});
+    EXPECT_TRUE(board->task(QStringLiteral("of-1")));
+    EXPECT_EQ(TaskRepository::shared().lastFailedManagers(), QList<TaskManagerProtocol*>{reminders.get()});
+    // What the load reports for the source, should nothing else load.
+    EXPECT_EQ(reminders->getPermissionsGuidance(), told);
+    EXPECT_TRUE(QFileInfo(file).isFile());
 }

@@ -24,43 +24,8 @@ PLACES = "SELECT id, columnId, swimLaneId, position FROM taskPositions ORDER BY 
 LANE_ROWS = "SELECT name, isExpanded, height FROM swimLanes ORDER BY position"
 
 
-def board_lanes(app, showing=False):
-    """{lane: (its header, {column: [card titles in order]})} in one walk of
-    the board (each step is a call to the application): a lane's header
-    comes before the column lists of its lane. With ``showing``, only cards
-    on screen count."""
-    result = {}
-    lane = None
-
-    def visit(acc):
-        nonlocal lane
-        role = journey.role_name(acc)
-        if role == "list item":
-            return
-        name = journey.name_of(acc)
-        if role != "filler" and role != "list" or name.startswith(("Filter tasks by", "column header for")):
-            return  # neither a lane nor a list of cards: the filter sidebar, column headers, labels
-        if role == "filler" and name.startswith("Swimlane: "):
-            lane = name[len("Swimlane: "):].split(" with ")[0]
-            result[lane] = (acc, {})
-            return
-        if role == "list" and lane is not None:
-            # The items of a hidden list still say they are showing.
-            on_screen = not showing or journey.is_showing(acc)
-            result[lane][1][name] = [
-                journey.name_of(item).split(", ")[0] for item in journey.children(acc)
-                if on_screen and (not showing or journey.is_showing(item))]
-            return
-        for child in journey.children(acc):
-            visit(child)
-
-    visit(app.find(name="Kanban board"))
-    return result
-
-
-def lanes_on_screen(app, showing=False):
-    """{lane: {column: [card titles in order]}}."""
-    return {lane: columns for lane, (_, columns) in board_lanes(app, showing).items()}
+board_lanes = journey.board_lanes
+lanes_on_screen = journey.lanes_on_screen
 
 
 def lane_header(app, lane):

@@ -859,3 +859,141 @@ TEST_F(VdirStoreTest, ASequenceAtItsLimitStaysThere) {
     EXPECT_EQ(single(after, "SEQUENCE"), "SEQUENCE:2147483647\r\n");
     EXPECT_EQ(single(after, "SUMMARY"), "SUMMARY:Edited once more\r\n");
 }
+
+// A writer folds at 75 octets wherever that falls, inside a character too:
+// lines are unfolded before the text is decoded. Such a file is read; a
+// change to another property leaves its folded lines byte for byte, and so
+// does completing it when it repeats (the completed copy and the series).
+TEST_F(VdirStoreTest, ALineFoldedInsideACharacterIsReadAndKeptAsItStands) {
+    const QString list = makeList(QStringLiteral("inbox"), QStringLiteral("Inbox"));
+    const QStringList alphabet{QStringLiteral("a"), QStringLiteral("\u00E9"), QStringLiteral("\u20AC"),
+                               QStringLiteral("\U0001F600"), QStringLiteral("b")};
+    QString description;
+    for (int i = 0; i < 2000; ++i) description += alphabet[i % alphabet.size()];
+    ASSERT_EQ(description.toUcs4().size(), 2000);
+    const QByteArray logical = "DESCRIPTION:" + description.toUtf8();
+    QByteArray folded;
+    bool splitInside = false;
+    for (qsizetype start = 0, limit = 75; start < logical.size(); start += limit, limit = 74) {
+        const QByteArray piece = logical.mid(start, limit);
+        splitInside = splitInside || !piece.isValidUtf8();
+        folded += (start == 0 ? QByteArray() : QByteArray("\r\n ")) + piece;
+    }
+    ASSERT_TRUE(splitInside) << "no fold fell inside a character";
+    writeFile(list + QStringLiteral("/note.ics"), ics("UID:note\r\nSUMMARY:Long note\r\n" + folded + "\r\n"));
+    writeFile(list + QStringLiteral("/weekly.ics"),
+              ics("UID:weekly\r\nSUMMARY:Weekly note\r\nDUE;VALUE=DATE:20250106\r\nRRULE:FREQ=WEEKLY\r\n" + folded +
+                  "\r\n"));
+
+    VdirReminderStore store(m_root);
+    LogCapture log;
+    std::optional<Reminder> note = store.reminderWithIdentifier(QStringLiteral("note"));
+    ASSERT_TRUE(note) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(note->notes, description);
+    EXPECT_EQ(log.count(QStringLiteral("not valid UTF-8")), 0);
+
+    note->title = QStringLiteral("Longer note");
+    store.saveReminder(*note, true);
+    const QByteArray renamed = readFile(list + QStringLiteral("/note.ics"));
+    EXPECT_TRUE(renamed.contains(folded));
+    EXPECT_TRUE(renamed.contains("SUMMARY:Longer note\r\n"));
+    note = store.reminderWithIdentifier(QStringLiteral("note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->title, QStringLiteral("Longer note"));
+    EXPECT_EQ(note->notes, description);
+
+    std::optional<Reminder> weekly = store.reminderWithIdentifier(QStringLiteral("weekly"));
+    ASSERT_TRUE(weekly);
+    weekly->isCompleted = true;
+    weekly->completionDate = QDateTime(QDate(2025, 1, 6), QTime(9, 0), Qt::UTC);
+    store.saveReminder(*weekly, true);
+    ASSERT_TRUE(weekly->completedOccurrence);
+    EXPECT_EQ(weekly->completedOccurrence->notes, description);
+    EXPECT_TRUE(readFile(weekly->completedOccurrence->storeLocation).contains(folded));
+    EXPECT_TRUE(readFile(list + QStringLiteral("/weekly.ics")).contains(folded));
+
+    // A new description is folded again, between characters.
+    note->notes = description + QStringLiteral("!");
+    store.saveReminder(*note, true);
+    for (const QByteArray& line : readFile(list + QStringLiteral("/note.ics")).split('\n'))
+        EXPECT_TRUE(line.isValidUtf8()) << line.toStdString();
+    EXPECT_EQ(store.reminderWithIdentifier(QStringLiteral("note"))->notes, description + QStringLiteral("!"));
+}
+
+// STATUS:CANCELLED, with or without a completion date: read (so neither
+// gone nor free), but delivered by no fetch, as open or as done.
+TEST_F(VdirStoreTest, ACancelledReminderIsReadButDeliveredAsNeitherOpenNorDone) {
+    const QString list = makeList(QStringLiteral("inbox"), QStringLiteral("Inbox"));
+    const QDateTime doneAt(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
+    writeFile(list + QStringLiteral("/open.ics"), ics("UID:open\r\nSUMMARY:Open\r\n"));
+    writeFile(list + QStringLiteral("/cancelled.ics"), ics("UID:cancelled\r\nSUMMARY:Off\r\nSTATUS:CANCELLED\r\n"));
+    writeFile(list + QStringLiteral("/cancelled-done.ics"),
+              ics("UID:cancelled-done\r\nSUMMARY:Off too\r\nSTATUS:CANCELLED\r\nCOMPLETED:20250301T120000Z\r\n"));
+    writeFile(list + QStringLiteral("/done.ics"),
+              ics("UID:done\r\nSUMMARY:Done\r\nSTATUS:COMPLETED\r\nCOMPLETED:20250301T120000Z\r\n"));
+    VdirReminderStore store(m_root);
+    const auto ids = [](const QList<Reminder>& reminders) {
+        QStringList out;
+        for (const Reminder& reminder : reminders) out.append(reminder.calendarItemIdentifier);
+        return out;
+    };
+    const auto both = awaitResult(store.fetchOpenAndCompletedReminders(doneAt.addDays(-1), doneAt, store.calendars()));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(ids(both->open), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(ids(both->completed), QStringList{QStringLiteral("done")});
+    EXPECT_EQ(ids(*awaitResult(store.fetchIncompleteReminders(store.calendars()))), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(ids(*awaitResult(store.fetchCompletedReminders(doneAt.addDays(-1), doneAt, store.calendars()))),
+              QStringList{QStringLiteral("done")});
+
+    for (const QString& id : {QStringLiteral("cancelled"), QStringLiteral("cancelled-done")}) {
+        const std::optional<Reminder> cancelled = store.reminderWithIdentifier(id);
+        ASSERT_TRUE(cancelled) << id.toStdString();
+        EXPECT_TRUE(cancelled->isCancelled);
+        EXPECT_FALSE(cancelled->isCompleted);
+        EXPECT_FALSE(cancelled->completionDate);
+        EXPECT_FALSE(store.knowsAbsent(id));
+        EXPECT_FALSE(store.lastReadShowsGone(id));
+    }
+}
+
+// A reminder is known gone only from its own list, read with reminders in
+// it; one this store never read (deleted before it started) only when no
+// list reads empty or is gone.
+TEST_F(VdirStoreTest, AReminderIsKnownGoneOnlyFromItsOwnListReadInFull) {
+    const QString a = makeList(QStringLiteral("a"), QStringLiteral("A"));
+    const QString b = makeList(QStringLiteral("b"), QStringLiteral("B"));
+    for (const char* uid : {"one", "two"}) writeFile(a + QLatin1Char('/') + QLatin1String(uid) + ".ics", ics("UID:" + QByteArray(uid) + "\r\n"));
+    writeFile(b + QStringLiteral("/three.ics"), ics("UID:three\r\n"));
+    const QString aside = m_dir.path() + QStringLiteral("/three.ics");
+    VdirReminderStore store(m_root);
+    store.allReminders();
+    for (const char* id : {"one", "two", "three", "never-read"})
+        EXPECT_EQ(store.lastReadShowsGone(QLatin1String(id)), QByteArray(id) == "never-read") << id;
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool two, three, neverRead;  // known gone afterwards
+    };
+    const Step steps[] = {
+        {"two deleted, B emptied", [&] {
+             ASSERT_TRUE(QFile::remove(a + QStringLiteral("/two.ics")));
+             ASSERT_TRUE(QFile::rename(b + QStringLiteral("/three.ics"), aside));
+         }, true, false, false},
+        {"B holds three again", [&] { ASSERT_TRUE(QFile::rename(aside, b + QStringLiteral("/three.ics"))); },
+         true, false, true},
+        {"B moved out of the store", [&] { ASSERT_TRUE(QDir().rename(b, m_dir.path() + QStringLiteral("/b"))); },
+         true, false, false},
+        {"A emptied too: the store reads empty", [&] { ASSERT_TRUE(QFile::remove(a + QStringLiteral("/one.ics"))); },
+         false, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        store.allReminders();
+        EXPECT_EQ(store.lastReadShowsGone(QStringLiteral("two")), step.two);
+        EXPECT_EQ(store.lastReadShowsGone(QStringLiteral("three")), step.three);
+        EXPECT_EQ(store.lastReadShowsGone(QStringLiteral("never-read")), step.neverRead);
+        EXPECT_EQ(store.knowsAbsent(QStringLiteral("two")), step.two);
+    }
+}

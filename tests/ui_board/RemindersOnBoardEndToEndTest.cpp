@@ -7,17 +7,22 @@
 
 #include "core/app/ToastManager.h"
 #include "core/model/ColumnType.h"
+#include "core/model/ReminderWorkItem.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "ui/app/BoardErrorView.h"
+#include "ui/app/ContentView.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/KanbanBoard.h"
 #include "ui/card/CardRename.h"
+#include "ui/menus/TaskContextMenuActions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 
 namespace {
@@ -44,7 +49,9 @@ protected:
         UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), true);
         UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
         connect = QObject::connect(&ToastManager::shared(), &ToastManager::changed, [this] {
-            if (!ToastManager::shared().message().isEmpty()) toasts.append(ToastManager::shared().message());
+            // Each toast as it comes on screen (its going emits too).
+            const ToastManager& toast = ToastManager::shared();
+            if (toast.isShowing() && !toast.message().isEmpty()) toasts.append(toast.message());
         });
     }
     void TearDown() override {
@@ -170,12 +177,13 @@ TEST_F(RemindersOnBoard, ACompletedRepeatingReminderSplitsIntoItsDoneOccurrenceA
 }
 
 // A reminder deleted elsewhere (synced, the board not yet refreshed), then
-// completed or renamed on the board: the user is told it no longer exists in
-// its list, and its card and stored place go.
+// changed on the board by any path: the user is told it no longer exists in
+// its list, and its card and stored place go, as a completion takes them.
 TEST_F(RemindersOnBoard, AChangeToAReminderDeletedElsewhereTakesItsCardOffTheBoard) {
-    write(QStringLiteral("r1.ics"), "UID:r1\r\nSUMMARY:Buy milk\r\n");
-    write(QStringLiteral("r2.ics"), "UID:r2\r\nSUMMARY:Post letter\r\n");
-    write(QStringLiteral("r3.ics"), "UID:r3\r\nSUMMARY:Stays\r\n");
+    for (int n = 1; n <= 5; ++n)
+        write(QStringLiteral("r%1.ics").arg(n), "UID:r" + QByteArray::number(n) + "\r\nSUMMARY:Task " +
+                                                    QByteArray::number(n) + "\r\n");
+    write(QStringLiteral("stays.ics"), "UID:stays\r\nSUMMARY:Stays\r\n");
     {
         QFile name(list + QStringLiteral("/displayname"));
         ASSERT_TRUE(name.open(QIODevice::WriteOnly));
@@ -184,44 +192,73 @@ TEST_F(RemindersOnBoard, AChangeToAReminderDeletedElsewhereTakesItsCardOffTheBoa
     start();
     const QUuid toDo = column(ColumnType::queue);
     const QUuid done = column(ColumnType::completed);
-    ASSERT_TRUE(stored(QStringLiteral("reminder_r1")));
-
-    ASSERT_TRUE(QFile::remove(list + QStringLiteral("/r1.ics")));
-    drag(QStringLiteral("reminder_r1"), toDo, done);
-    EXPECT_FALSE(liveBoard().task(QStringLiteral("reminder_r1")));
-    EXPECT_FALSE(shown(done).contains(QStringLiteral("reminder_r1")));
-    EXPECT_FALSE(stored(QStringLiteral("reminder_r1")));
-    ASSERT_FALSE(toasts.isEmpty());
-    EXPECT_EQ(toasts.last(), QStringLiteral("\u201CBuy milk\u201D no longer exists in its list \u201C"
-                                            "Errands\u201D; its card was taken off the board"));
-
-    ASSERT_TRUE(QFile::remove(list + QStringLiteral("/r2.ics")));
-    const QFuture<SourceWrite::Outcome> renamed =
-        CardRename::rename(liveBoard(), QStringLiteral("reminder_r2"), QStringLiteral("Post two letters"), window.get());
-    runAll();
-    ASSERT_TRUE(renamed.isFinished());
-    EXPECT_EQ(renamed.result(), SourceWrite::Outcome::failed);
-    liveBoard().persistenceQueue().waitUntilIdle();
-    settle();
-    EXPECT_FALSE(liveBoard().task(QStringLiteral("reminder_r2")));
-    EXPECT_EQ(shown(toDo), QStringList{QStringLiteral("reminder_r3")});
-    EXPECT_FALSE(stored(QStringLiteral("reminder_r2")));
-    EXPECT_EQ(toasts.last(), QStringLiteral("\u201CPost letter\u201D no longer exists in its list \u201C"
-                                            "Errands\u201D; its card was taken off the board"));
+    const auto finish = [this](auto future) {
+        QTest::qWaitFor([&] { runAll(); return future.isFinished(); }, 10000);
+        ASSERT_TRUE(future.isFinished());
+    };
+    struct Change {
+        const char* name;
+        std::function<void(const QString& taskId)> run;
+        QString toldBefore;  // what the toast says before the card's own words
+    };
+    const Change changes[] = {
+        {"completed by a drag", [&](const QString& id) { drag(id, toDo, done); }, {}},
+        {"renamed",
+         [&](const QString& id) { finish(CardRename::rename(liveBoard(), id, QStringLiteral("Renamed"), window.get())); },
+         {}},
+        {"given a priority",
+         [&](const QString& id) {
+             finish(TaskContextMenuActions::setReminderPriority(
+                 1, std::dynamic_pointer_cast<ReminderWorkItem>(liveBoard().task(id)), liveBoard()));
+         },
+         {}},
+        {"given a priority with another selected card",
+         [&](const QString& id) {
+             finish(TaskContextMenuActions::setBatchReminderPriority(1, {id, QStringLiteral("reminder_stays")},
+                                                                     liveBoard()));
+         },
+         QStringLiteral("Set priority to High for 1 reminders. ")},
+        {"completed from its menu",
+         [&](const QString& id) {
+             finish(TaskContextMenuActions::changeCompletionFromMenu(liveBoard().task(id), liveBoard(), true));
+         },
+         {}},
+    };
+    int n = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QString id = QStringLiteral("reminder_r%1").arg(++n);
+        ASSERT_TRUE(stored(id));
+        ASSERT_TRUE(QFile::remove(list + QStringLiteral("/r%1.ics").arg(n)));
+        toasts.clear();
+        change.run(id);
+        liveBoard().persistenceQueue().waitUntilIdle();
+        settle();
+        EXPECT_FALSE(liveBoard().task(id));
+        EXPECT_FALSE(shown(toDo).contains(id));
+        EXPECT_FALSE(shown(done).contains(id));
+        EXPECT_FALSE(stored(id));
+        // Told once, in those words.
+        EXPECT_EQ(toasts, QStringList{change.toldBefore + QStringLiteral("\u201CTask %1\u201D no longer exists in its "
+                                                                        "list \u201CErrands\u201D; its card was taken "
+                                                                        "off the board")
+                                                              .arg(n)});
+    }
+    EXPECT_EQ(shown(toDo), QStringList{QStringLiteral("reminder_stays")});
 
     // A reminder file another client damaged is not taken for a deleted one:
     // the change fails and the card and its place stay.
-    QFile damaged(list + QStringLiteral("/r3.ics"));
+    QFile damaged(list + QStringLiteral("/stays.ics"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write("BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:no uid\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     damaged.close();
     const QFuture<SourceWrite::Outcome> refused =
-        CardRename::rename(liveBoard(), QStringLiteral("reminder_r3"), QStringLiteral("Stays too"), window.get());
+        CardRename::rename(liveBoard(), QStringLiteral("reminder_stays"), QStringLiteral("Stays too"), window.get());
     runAll();
     ASSERT_TRUE(refused.isFinished());
     EXPECT_EQ(refused.result(), SourceWrite::Outcome::refused);
-    EXPECT_TRUE(liveBoard().task(QStringLiteral("reminder_r3")));
-    EXPECT_TRUE(stored(QStringLiteral("reminder_r3")));
+    EXPECT_TRUE(liveBoard().task(QStringLiteral("reminder_stays")));
+    EXPECT_TRUE(stored(QStringLiteral("reminder_stays")));
 }
 
 // A list folder that is no longer a folder, replaced by a file or moved away
@@ -266,4 +303,29 @@ TEST_F(RemindersOnBoard, AListFolderNoLongerThereIsAFailedWriteNotADeletion) {
         QFile::remove(list);
         ASSERT_TRUE(QDir(aside).removeRecursively());
     }
+}
+
+// A reminders location that names a file: the reminders source failed, and
+// the window says so for that source with its path, on the error screen
+// (no other task to show) and in a toast; nothing speaks of permissions,
+// and the file stays as it is.
+TEST_F(RemindersOnBoard, AStoreThatNamesAFileIsToldAsTheRemindersSourcesFailure) {
+    const QString file = m_env->root() + QStringLiteral("/reminders.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    UserDefaults::standard().setString(QStringLiteral("remindersStorePath"), file);
+    open();
+    const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as "
+                                        "they were; set \u201CremindersStorePath\u201D to a folder (or move what "
+                                        "stands there away) and refresh.")
+                             .arg(file);
+    ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
+    const QString described = window->contentView()->errorView()->descriptionLabel()->text();
+    EXPECT_TRUE(described.contains(QStringLiteral("Reminders: ") + told)) << described.toStdString();
+    EXPECT_FALSE(described.contains(QStringLiteral("ermission"))) << described.toStdString();
+    EXPECT_TRUE(toasts.contains(told)) << toasts.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(file), QByteArray("not a folder"));
 }

@@ -308,6 +308,17 @@ TEST_F(QuickEntryEndToEnd, TheDefaultSourceIsNamedUnderThePicker) {
         << caption->text().toStdString();
     EXPECT_EQ(caption->text(), QStringLiteral("Default: Reminders, list \u201Ca-list\u201D"));
     EXPECT_EQ(form->taskManagerPicker()->accessibleDescription(), caption->text());
+    // Its title, written just after its folder (in the order a sync tool
+    // writes them), names it from then on.
+    {
+        QFile name(remindersRoot + QStringLiteral("/a-list/displayname"));
+        ASSERT_TRUE(name.open(QIODevice::WriteOnly));
+        name.write("Groceries\n");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption->text().contains(QStringLiteral("Groceries")); }, 5000))
+        << caption->text().toStdString();
+    EXPECT_EQ(caption->text(), QStringLiteral("Default: Reminders, list \u201CGroceries\u201D"));
+    EXPECT_EQ(form->taskManagerPicker()->accessibleDescription(), caption->text());
     form->reject();
     runAll();
 }

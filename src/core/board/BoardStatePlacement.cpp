@@ -215,12 +215,13 @@ struct BoardState::OrganizeRun {
         return false;
     }
     // Whether what is stored for a task missing from the run stays: the run
-    // knows nothing of a task whose source failed or was not asked.
+    // knows nothing of a task whose source failed or was not asked, nor of
+    // one its source cannot vouch is gone (a list of it not read).
     bool keepsStoredDataOf(const QString& taskId) const {
         if (claimedByFailedSource(taskId)) return true;
         if (!loadedSources) return false;
         for (const TaskManagerProtocol* source : *loadedSources)
-            if (source && source->canHandle(taskId)) return false;
+            if (source && source->canHandle(taskId)) return !source->lastFetchShowsGone(taskId);
         return true;
     }
     bool sparesAny() const { return !failedSources.isEmpty() || !sparedIds.isEmpty() || loadedSources; }

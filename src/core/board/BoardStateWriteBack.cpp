@@ -193,7 +193,9 @@ void BoardState::updateTaskManagerForTaskMove(const WorkItemPtr& task, const Col
             } catch (...) {
                 const std::exception_ptr failure = std::current_exception();
                 const AppErrorPtr error = AppError::fromException(failure);
-                BoardState::error(QStringLiteral("Failed to update OmniFocus for task %1: %2").arg(taskId, error->message()));
+                BoardState::error(QStringLiteral("Failed to update %1 for task %2: %3")
+                                      .arg(managerName->isEmpty() ? QStringLiteral("its source") : *managerName, taskId,
+                                           error->message()));
                 m_placesBeforeWriteBack.remove(taskId);
                 setTaskOperationStatus(taskId, TaskMoveStatus::failure(failure, error->message()));
                 if (dynamic_cast<const TaskGoneError*>(error.get())) {

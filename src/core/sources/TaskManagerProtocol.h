@@ -74,4 +74,9 @@ public:
     // it could not vouch for some (a file it could not read), what is stored
     // for a task it did not list stays.
     virtual bool lastFetchWasComplete() const { return true; }
+    // After a complete fetch: whether a task of this source that the fetch
+    // did not list is known gone, so that what is stored for it may go. A
+    // source whose fetch is one whole vouches for every task it left out; a
+    // source made of parts (lists) vouches only for parts it read in full.
+    virtual bool lastFetchShowsGone(const QString& /*taskID*/) const { return true; }
 };

@@ -16,6 +16,13 @@ QString noSourceMessage() { return QStringLiteral("No task manager available for
 
 void showError(const QString& message) { ToastManager::shared().show(message, ToastManager::ToastStyle::error, 3.0); }
 
+bool takeOffIfGone(BoardState* board, const AppError& failure) {
+    const auto* gone = dynamic_cast<const TaskGoneError*>(&failure);
+    if (!gone || !board) return false;
+    showError(board->removeVanishedTask(gone->taskId()));
+    return true;
+}
+
 QFuture<Outcome> write(BoardState& board, TaskManagerProtocol& source, QObject* context, Change change) {
     QFuture<bool> stored;
     try {
@@ -31,12 +38,9 @@ QFuture<Outcome> write(BoardState& board, TaskManagerProtocol& source, QObject* 
         } catch (...) {
             const AppErrorPtr error = AppError::fromException(std::current_exception());
             // Deleted in its source since the board read it: the card goes.
-            if (const auto* gone = dynamic_cast<const TaskGoneError*>(error.get()); gone && boardGuard) {
-                showError(boardGuard->removeVanishedTask(gone->taskId()));
-                return Outcome::failed;
-            }
-            // What failed, then the source's reason.
-            showError(change.refusedMessage + QStringLiteral(": ") + error->message());
+            // Otherwise what failed, then the source's reason.
+            if (!takeOffIfGone(boardGuard.data(), *error))
+                showError(change.refusedMessage + QStringLiteral(": ") + error->message());
             return Outcome::failed;
         }
         if (!applied) {

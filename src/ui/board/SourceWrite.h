@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AppError;
 class BoardState;
 class QObject;
 class TaskManagerProtocol;
@@ -31,6 +32,10 @@ struct Change {
 
 QString noSourceMessage();
 void showError(const QString& message);
+// A failure that says the task was deleted in its source since the board
+// read it: its card goes and the user is told so. False for any other
+// failure, which the caller tells.
+bool takeOffIfGone(BoardState* board, const AppError& failure);
 
 // The future finishes on `context`'s thread, also when the board is gone
 // by then (`boardFailed`).

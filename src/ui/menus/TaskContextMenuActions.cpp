@@ -11,6 +11,7 @@
 #include "core/model/ReminderWorkItem.h"
 #include "core/services/AppError.h"
 #include "core/sources/TaskFutures.h"
+#include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/Announcer.h"
@@ -18,6 +19,7 @@
 #include "platform/ContextContinuation.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
+#include "ui/board/SourceWrite.h"
 #include "ui/board/TaskFlagAction.h"
 
 #include <QPointer>
@@ -36,7 +38,8 @@ std::optional<Column> firstColumnOfType(const BoardState& board, ColumnType type
 
 AppError noManagerError() { return AppError(QStringLiteral("TaskError"), 1, QStringLiteral("No task manager available")); }
 
-QString errorText(std::exception_ptr failure) { return AppError::fromException(failure)->message(); }
+// The code of a failure the board's write-back has already told the user.
+constexpr int toldByTheBoard = 2;
 
 QString omniFocusLink(const QString& id) { return QStringLiteral("omnifocus:///task/") + id; }
 
@@ -85,7 +88,7 @@ QFuture<bool> moveWithWriteBack(BoardState& board, const WorkItemPtr& task, cons
                                       promise->addResult(true);
                                   } else if (status.kind() == TaskMoveStatus::Case::failure) {
                                       // The board has told the user already.
-                                      promise->setException(AppError(QStringLiteral("TaskError"), 2,
+                                      promise->setException(AppError(QStringLiteral("TaskError"), toldByTheBoard,
                                                                      status.errorDescription()));
                                   } else {
                                       return;
@@ -157,15 +160,22 @@ QFuture<bool> TaskContextMenuActions::markTaskIncomplete(const WorkItemPtr& task
 QFuture<bool> TaskContextMenuActions::changeCompletionFromMenu(const WorkItemPtr& task, BoardState& board,
                                                                bool complete) {
     const QString name = task ? task->name() : QString();
-    return thenIn(changeCompletion(board, task, complete), &board, [complete, name](QFuture<bool> done) {
+    QPointer<BoardState> guard(&board);
+    return thenIn(changeCompletion(board, task, complete), &board, [complete, name, guard](QFuture<bool> done) {
         try {
             if (done.result()) return true;
             showErrorToast(complete ? QStringLiteral("Unable to mark \u201C%1\u201D complete").arg(name)
                                     : QStringLiteral("Unable to mark \u201C%1\u201D incomplete").arg(name));
         } catch (...) {
-            const QString message = errorText(std::current_exception());
+            const AppErrorPtr failure = AppError::fromException(std::current_exception());
+            if (SourceWrite::takeOffIfGone(guard.data(), *failure)) return false;
+            const QString message = failure->message();
             error((complete ? QStringLiteral("Failed to mark task complete: ")
                             : QStringLiteral("Failed to mark task incomplete: ")) + message);
+            // A write-back of the board told the user itself (the card taken
+            // off, or put back, with the source's word); a second toast would
+            // take its place.
+            if (failure->domain() == QLatin1String("TaskError") && failure->code() == toldByTheBoard) return false;
             showErrorToast((complete ? QStringLiteral("Failed to mark task complete: ")
                                      : QStringLiteral("Failed to mark task incomplete: ")) + message);
         }
@@ -281,7 +291,10 @@ QFuture<bool> TaskContextMenuActions::setReminderPriority(int priority, const st
                 return false;
             }
         } catch (...) {
-            showErrorToast(QStringLiteral("Failed to update reminder priority: ") + errorText(std::current_exception()));
+            const AppErrorPtr failure = AppError::fromException(std::current_exception());
+            // Deleted elsewhere: the card goes, as a completion takes it.
+            if (!SourceWrite::takeOffIfGone(guard.data(), *failure))
+                showErrorToast(QStringLiteral("Failed to update reminder priority: ") + failure->message());
             return false;
         }
         task->setReminderPriority(priority);
@@ -415,6 +428,9 @@ QFuture<int> TaskContextMenuActions::setBatchReminderPriority(int priority, cons
     struct Run {
         QStringList ids;
         int next = 0, succeeded = 0, failed = 0;
+        // Reminders deleted elsewhere: their cards went; what was said of the last.
+        int gone = 0;
+        QString goneText;
         QPromise<int> promise;
         std::function<void()> step;
     };
@@ -426,11 +442,17 @@ QFuture<int> TaskContextMenuActions::setBatchReminderPriority(int priority, cons
     run->step = [run, guard, manager, priority]() {
         if (!guard || run->next >= run->ids.size()) {
             const QString name = priorityName(priority);
-            if (run->failed > 0)
-                showErrorToast(QStringLiteral("Set priority to %1 for %2 reminders (%3 failed)")
-                                   .arg(name, QString::number(run->succeeded), QString::number(run->failed)));
+            QString summary = QStringLiteral("Set priority to %1 for %2 reminders").arg(name, QString::number(run->succeeded));
+            if (run->failed > 0) summary += QStringLiteral(" (%1 failed)").arg(run->failed);
+            if (run->gone == 1) summary += QStringLiteral(". ") + run->goneText;
+            if (run->gone > 1)
+                summary += QStringLiteral(". %1 reminders no longer exist in their lists; their cards were taken off "
+                                          "the board")
+                               .arg(run->gone);
+            if (run->failed > 0 || run->gone > 0)
+                showErrorToast(summary);
             else
-                announce(QStringLiteral("Set priority to %1 for %2 reminders").arg(name, QString::number(run->succeeded)));
+                announce(summary);
             run->promise.addResult(run->succeeded);
             run->promise.finish();
             run->step = nullptr;  // ends the self-reference
@@ -454,9 +476,15 @@ QFuture<int> TaskContextMenuActions::setBatchReminderPriority(int priority, cons
                     ++run->failed;
                 }
             } catch (...) {
-                ++run->failed;
-                error(QStringLiteral("Failed to set priority for reminder %1: %2")
-                          .arg(id, errorText(std::current_exception())));
+                const AppErrorPtr failure = AppError::fromException(std::current_exception());
+                error(QStringLiteral("Failed to set priority for reminder %1: %2").arg(id, failure->message()));
+                // Deleted elsewhere: the card goes, as a completion takes it.
+                if (dynamic_cast<const TaskGoneError*>(failure.get())) {
+                    ++run->gone;
+                    run->goneText = guard->removeVanishedTask(id);
+                } else {
+                    ++run->failed;
+                }
             }
             run->step();
         });

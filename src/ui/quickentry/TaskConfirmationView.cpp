@@ -3,6 +3,7 @@
 #include "core/quickentry/TaskConfirmationState.h"
 #include "core/services/Preferences.h"
 #include "core/sources/TaskManagerFactory.h"
+#include "core/sources/reminders/ReminderListsWatcher.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "platform/ShortcutTable.h"
 #include "platform/UserDefaults.h"
@@ -14,8 +15,6 @@
 #include "ui/quickentry/ProminentButton.h"
 
 #include <QComboBox>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -164,14 +163,13 @@ void TaskConfirmationView::connectState() {
         syncCreateButton();
         syncCaption();  // a project typed names the list the task goes to
     });
-    // A list made or renamed elsewhere while the form is open can change
-    // where "Default" sends the task.
+    // A list made or renamed elsewhere while the form is open, or its title
+    // written just after its folder, can change where "Default" sends the
+    // task and what it is called.
     if (const auto* reminders =
             dynamic_cast<const RemindersTaskManager*>(TaskManagerFactory::manager(TaskManagerType::reminders))) {
-        m_storeWatcher = new QFileSystemWatcher(this);
-        const QString location = reminders->eventStore().location();
-        if (QFileInfo(location).isDir()) m_storeWatcher->addPath(location);
-        connect(m_storeWatcher, &QFileSystemWatcher::directoryChanged, this, &TaskConfirmationView::syncCaption);
+        m_listsWatcher = new ReminderListsWatcher(reminders->eventStore().location(), this);
+        connect(m_listsWatcher, &ReminderListsWatcher::listsChanged, this, &TaskConfirmationView::syncCaption);
     }
     connect(m_state, &TaskConfirmationState::isCreatingChanged, this, &TaskConfirmationView::syncCreateButton);
     connect(m_state, &TaskConfirmationState::errorMessageChanged, this, &TaskConfirmationView::syncError);

@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class ReminderListsWatcher;
 class TaskConfirmationState;
 
 // The "Create Task" form shown over the quick-add sheet: what the line said,
@@ -21,7 +22,6 @@ class TaskConfirmationState;
 // organization with project and tag suggestions of the chosen source), an
 // error box, and Cancel (Ctrl+Esc, Escape) and Create Task (Ctrl+Return).
 // Closes itself and emits taskCreated() once the task exists.
-class QFileSystemWatcher;
 
 class TaskConfirmationView : public QDialog {
     Q_OBJECT
@@ -76,6 +76,6 @@ private:
     ErrorBox* m_error;
     QPushButton* m_cancel;
     QPushButton* m_create;
-    QFileSystemWatcher* m_storeWatcher = nullptr;
+    ReminderListsWatcher* m_listsWatcher = nullptr;
     bool m_appeared = false;
 };

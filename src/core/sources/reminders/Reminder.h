@@ -58,6 +58,9 @@ struct Reminder {
     std::optional<QString> title;
     std::optional<ReminderList> calendar;
     bool isCompleted = false;
+    // Closed without being done (STATUS:CANCELLED, as another client
+    // cancels a task); never completed at once.
+    bool isCancelled = false;
     // 0 none, 1 highest to 9 lowest.
     int priority = 0;
     std::optional<QDateTime> creationDate;

@@ -87,11 +87,20 @@ public:
     virtual void saveCalendar(ReminderList& list, bool commit) = 0;
 
     // Whether a read since the last call could not vouch for every reminder
-    // of the store (a reminder's file there that could not be read, a list
-    // that read empty after it held reminders); clears the mark.
+    // of the store (a reminder's file there that could not be read); clears
+    // the mark.
     virtual bool takeIncompleteRead() { return false; }
+    // Whether the last read of the lists shows that the store no longer
+    // holds a reminder it did not deliver. A store that tells its lists
+    // apart vouches only for lists it read in full; this one vouches for
+    // every read.
+    virtual bool lastReadShowsGone(const QString& /*identifier*/) const { return true; }
     // The store's location when it was in use and is gone now (a drive not
     // mounted, a folder moved away): a failure of the store, never a store
     // to set up afresh. Empty otherwise.
     virtual QString vanishedLocation() const { return {}; }
+    // The store's location when something other than a folder stands there
+    // (a file named as the store): a failure of the store, not a matter of
+    // access. Empty otherwise.
+    virtual QString notAFolderLocation() const { return {}; }
 };

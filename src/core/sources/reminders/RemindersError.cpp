@@ -15,6 +15,8 @@ QString describe(RemindersError::Kind kind, const AppErrorPtr& storeError) {
         return QStringLiteral("Unknown authorization status for Reminders access.");
     case RemindersError::fetchFailed:
         return QStringLiteral("Failed to fetch reminders from the system.");
+    case RemindersError::cancelled:
+        return QStringLiteral("The reminder was cancelled in another app; it is left as it is.");
     }
     return {};
 }

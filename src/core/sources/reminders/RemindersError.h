@@ -5,7 +5,7 @@
 // The failures of the Reminders source, each with its text for the user.
 class RemindersError : public AppError {
 public:
-    enum Kind { saveFailed = 0, accessDenied, insufficientAccess, unknownAuthorizationStatus, fetchFailed };
+    enum Kind { saveFailed = 0, accessDenied, insufficientAccess, unknownAuthorizationStatus, fetchFailed, cancelled };
 
     explicit RemindersError(Kind kind, AppErrorPtr storeError = {});
 

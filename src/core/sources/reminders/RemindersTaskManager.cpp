@@ -88,7 +88,24 @@ bool RemindersTaskManager::canHandle(const QString& taskID) const {
     return taskID.startsWith(QLatin1String(taskIdPrefix));
 }
 
+QString RemindersTaskManager::storeLocationFailure() const {
+    if (const QString vanished = m_store->vanishedLocation(); !vanished.isEmpty()) {
+        return QStringLiteral("The reminders folder %1 is missing. Its reminders stay on the board as they were; put "
+                              "the folder back (or connect its drive) and refresh.")
+            .arg(vanished);
+    }
+    if (const QString file = m_store->notAFolderLocation(); !file.isEmpty()) {
+        return QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as they were; "
+                              "set \u201CremindersStorePath\u201D to a folder (or move what stands there away) and "
+                              "refresh.")
+            .arg(file);
+    }
+    return {};
+}
+
 QString RemindersTaskManager::getPermissionsGuidance() const {
+    // A store that failed is not a matter of permissions.
+    if (const QString failure = storeLocationFailure(); !failure.isEmpty()) return failure;
     return QStringList{
         QStringLiteral("Brevant needs permission to access your Reminders."),
         QString(),
@@ -105,16 +122,13 @@ QString RemindersTaskManager::getPermissionsGuidance() const {
 bool RemindersTaskManager::checkPermissions() {
     const int status = m_store->authorizationStatus();
     std::shared_ptr<ReminderStore> store = m_store;
-    if (status == ReminderStore::fullAccess) m_toldOfVanishedStore = false;
-    // A store that was in use and is gone failed: its cards and what is
-    // stored for them stay, and nothing is created in its place.
-    if (const QString vanished = store->vanishedLocation(); !vanished.isEmpty()) {
-        warning(QStringLiteral("The reminders folder is missing: ") + vanished);
-        if (!std::exchange(m_toldOfVanishedStore, true)) {
-            const QString message =
-                QStringLiteral("The reminders folder %1 is missing. Its reminders stay on the board as they were; put "
-                               "the folder back (or connect its drive) and refresh.")
-                    .arg(vanished);
+    if (status == ReminderStore::fullAccess) m_toldOfStoreFailure = false;
+    // A store that was in use and is gone, or a file where its folder should
+    // be, failed: its cards and what is stored for them stay, nothing is
+    // created in its place, and the user is told once.
+    if (const QString message = storeLocationFailure(); !message.isEmpty()) {
+        warning(QStringLiteral("The reminders store cannot be used: ") + message);
+        if (!std::exchange(m_toldOfStoreFailure, true)) {
             QMetaObject::invokeMethod(this, [message] {
                 ToastManager::shared().show(message, ToastManager::ToastStyle::error, 10.0);
             });
@@ -291,6 +305,10 @@ std::shared_ptr<ReminderWorkItem> RemindersTaskManager::createWorkItem(const Rem
     return task;
 }
 
+bool RemindersTaskManager::lastFetchShowsGone(const QString& taskID) const {
+    return canHandle(taskID) && m_store->lastReadShowsGone(taskID.mid(int(qstrlen(taskIdPrefix))));
+}
+
 QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change change, const QString& name,
                                                    int priority, Reminder* saved) {
     if (!canHandle(taskID)) {
@@ -305,6 +323,12 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
         // Deleted elsewhere since the board read it: the caller takes its card away.
         if (m_store->knowsAbsent(identifier)) return failedFuture<bool>(TaskGoneError(taskID));
         return readyFuture(false);
+    }
+    // Closed in another client since the board read it: its file is the
+    // other client's word and stays as it is.
+    if (reminder->isCancelled) {
+        warning(QStringLiteral("Reminder %1 was cancelled elsewhere; it is not changed").arg(taskID));
+        return failedFuture<bool>(RemindersError(RemindersError::cancelled));
     }
     QString success;
     QString failure;

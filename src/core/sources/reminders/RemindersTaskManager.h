@@ -46,6 +46,8 @@ public:
     bool checkPermissions() override;
     QString getPermissionsGuidance() const override;
     bool lastFetchWasComplete() const override { return m_lastFetchComplete; }
+    // Only when the reminder's own list was read in full and lacks it.
+    bool lastFetchShowsGone(const QString& taskID) const override;
 
     // Sets a reminder's priority, kept within 0 (none) to 9.
     QFuture<bool> setPriority(const QString& taskID, int priority);
@@ -68,8 +70,9 @@ private:
 
     // Passes when full access is granted, asking for it first when undecided.
     QFuture<void> requireFullAccess();
-    // A missing reminder that the store knows is gone fails with TaskGoneError.
-    // `saved`, when given, receives the reminder as stored.
+    // A missing reminder that the store knows is gone fails with TaskGoneError;
+    // a cancelled one is never changed (RemindersError::cancelled). `saved`,
+    // when given, receives the reminder as stored.
     QFuture<bool> changeReminder(const QString& taskID, Change change, const QString& name, int priority,
                                  Reminder* saved = nullptr);
     QString createNow(const QString& name, const std::optional<QString>& note,
@@ -78,8 +81,11 @@ private:
     ReminderList chooseList(const std::optional<QString>& project);
     WorkItemList mapAll(const QList<Reminder>& reminders) const;
     static QDateTime windowStart(const QDateTime& now, qint64 days);
+    // What is wrong with the store's location when it cannot be used at all
+    // (gone, or not a folder), for the user; empty when nothing is.
+    QString storeLocationFailure() const;
 
     std::shared_ptr<ReminderStore> m_store;
     bool m_lastFetchComplete = true;
-    bool m_toldOfVanishedStore = false;
+    bool m_toldOfStoreFailure = false;
 };

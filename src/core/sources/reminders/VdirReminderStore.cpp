@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString displayNameFile = QStringLiteral("displayname");
+const QString displayNameFile = QString::fromLatin1(VdirReminderStore::displayNameFileName);
 const QString defaultStoreListTitle = QStringLiteral("Reminders");
 
 QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
@@ -83,6 +83,12 @@ QString VdirReminderStore::vanishedLocation() const {
         if (!m_rootsInUse.contains(path)) return {};
     }
     return authorizationStatus() == notDetermined ? path : QString();
+}
+
+QString VdirReminderStore::notAFolderLocation() const {
+    const QString path = rootPath();
+    const QFileInfo root(path);
+    return (root.exists() || root.isSymLink()) && !root.isDir() ? path : QString();
 }
 
 QFuture<bool> VdirReminderStore::requestFullAccess() {
@@ -358,7 +364,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     QtConcurrent::blockingMap(files, [this](ListFile& file) { file.reminder = loadFile(file.path, *file.list); });
     QList<Reminder> reminders;
     reminders.reserve(qsizetype(files.size()));
-    QHash<QString, QString> fileOfIdentifier;
+    QHash<QString, size_t> fileOfIdentifier;
     fileOfIdentifier.reserve(qsizetype(files.size()));
     QHash<QString, qsizetype> readInFolder;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -371,27 +377,49 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         const QString& identifier = reminder->calendarItemIdentifier;
         auto seen = fileOfIdentifier.constFind(identifier);
         if (seen != fileOfIdentifier.constEnd()) {
-            reportOnce(path, {}, QStringLiteral("its UID ") + identifier + QStringLiteral(" is already used by ") + *seen);
+            reportOnce(path, {},
+                       QStringLiteral("its UID ") + identifier + QStringLiteral(" is already used by ") + files[*seen].path);
             continue;
         }
-        fileOfIdentifier.insert(identifier, path);
+        fileOfIdentifier.insert(identifier, i);
         ++readInFolder[files[i].folder];
         reminders.append(std::move(*reminder));
     }
-    // A list that held reminders and reads empty is more likely being
-    // replaced (a sync tool at work) than emptied: what is stored for its
-    // reminders stays until it holds reminders again.
+    // A list folder that reads empty is more likely being replaced (a sync
+    // tool at work) than emptied: it vouches for none of its reminders.
+    QSet<QString> unvouched;
+    for (const QString& folder : std::as_const(folders))
+        if (readInFolder.value(folder) == 0) unvouched.insert(folder);
+    const QSet<QString> readFolders(folders.cbegin(), folders.cend());
+    const QString inRoot = rootPath() + QLatin1Char('/');
+
     QMutexLocker lock(&m_mutex);
-    for (const QString& folder : std::as_const(folders)) {
-        const qsizetype count = readInFolder.value(folder);
-        if (count == 0 && m_listCounts.value(folder) > 0)
-            incomplete = true;
-        else
-            m_listCounts.insert(folder, count);
-    }
+    const quint64 read = ++m_reads;
+    for (auto it = fileOfIdentifier.cbegin(); it != fileOfIdentifier.cend(); ++it)
+        m_lastSeen.insert(it.key(), LastSeen{files[it.value()].folder, read});
+    // Nor does a list folder of this store that is gone or was not read,
+    // while a reminder last seen there is not seen now.
+    for (const LastSeen& seen : std::as_const(m_lastSeen))
+        if (seen.read != read && !readFolders.contains(seen.folder) && seen.folder.startsWith(inRoot))
+            unvouched.insert(seen.folder);
+    m_lastRead = read;
+    m_unvouchedFolders = std::move(unvouched);
+    // A store that reads empty vouches for nothing (an empty mount point
+    // where a drive is not mounted).
+    m_lastReadVouches = !incomplete && !reminders.isEmpty();
     if (incomplete) m_incompleteRead = true;
     if (everyFileRead) *everyFileRead = !incomplete;
     return reminders;
+}
+
+bool VdirReminderStore::lastReadShowsGone(const QString& identifier) const {
+    const QString inRoot = rootPath() + QLatin1Char('/');
+    QMutexLocker lock(&m_mutex);
+    if (!m_lastReadVouches) return false;
+    const auto seen = m_lastSeen.constFind(identifier);
+    // Not seen in this store: no list of it may have been missed.
+    if (seen == m_lastSeen.cend() || !seen->folder.startsWith(inRoot)) return m_unvouchedFolders.isEmpty();
+    return seen->read != m_lastRead && !m_unvouchedFolders.contains(seen->folder);
 }
 
 bool VdirReminderStore::takeIncompleteRead() {
@@ -404,7 +432,7 @@ QFuture<std::optional<QList<Reminder>>> VdirReminderStore::fetchIncompleteRemind
         if (authorizationStatus() != fullAccess) return std::nullopt;
         QList<Reminder> open;
         for (Reminder& reminder : allReminders(lists)) {
-            if (!reminder.isCompleted) open.append(std::move(reminder));
+            if (!reminder.isCompleted && !reminder.isCancelled) open.append(std::move(reminder));
         }
         return open;
     });
@@ -446,6 +474,7 @@ QFuture<std::optional<ReminderStore::OpenAndCompleted>> VdirReminderStore::fetch
         if (authorizationStatus() != fullAccess) return std::nullopt;
         OpenAndCompleted read;
         for (Reminder& reminder : allReminders(lists)) {
+            if (reminder.isCancelled) continue;
             if (!reminder.isCompleted)
                 read.open.append(std::move(reminder));
             else if (completedWithin(reminder, start, end, now))
@@ -464,28 +493,11 @@ std::optional<Reminder> VdirReminderStore::reminderWithIdentifier(const QString&
 }
 
 bool VdirReminderStore::knowsAbsent(const QString& identifier) const {
-    // A file that cannot be read may be the reminder asked for: only a store
-    // read whole can tell that it is gone.
     if (identifier.isEmpty() || authorizationStatus() != fullAccess) return false;
-    // Nor can a list folder the reminder was read from that is no longer a
-    // folder that can be listed (a sync tool replacing it, say): the reminder
-    // may well be in it still.
-    QStringList foldersHeldIn;
-    {
-        QMutexLocker lock(&m_mutex);
-        for (auto it = m_cache.constBegin(); it != m_cache.constEnd(); ++it)
-            if (it->reminder && it->reminder->calendarItemIdentifier == identifier)
-                foldersHeldIn.append(QFileInfo(it.key()).path());
-    }
-    for (const QString& folder : std::as_const(foldersHeldIn)) {
-        const QFileInfo info(folder);
-        if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return false;
-    }
-    bool everyFileRead = false;
-    for (const Reminder& reminder : allReminders({}, &everyFileRead)) {
+    for (const Reminder& reminder : allReminders()) {
         if (reminder.calendarItemIdentifier == identifier) return false;
     }
-    return everyFileRead;
+    return lastReadShowsGone(identifier);
 }
 
 Reminder VdirReminderStore::newReminder() {

@@ -27,7 +27,12 @@
 // beside the target, synced and renamed over it, so a reader never sees half
 // a file and nothing else in the folder is written through. Files that cannot
 // be read as one reminder are skipped (logged once each) and never rewritten;
-// the read then cannot vouch for every reminder, and says so.
+// the read then cannot vouch for every reminder, and says so. A list folder
+// that is gone or reads empty, and a store that reads empty, vouch for none
+// of their reminders (a sync tool replacing a folder, a drive not mounted).
+//
+// A cancelled reminder (STATUS:CANCELLED) is closed: it is read, so it is
+// not taken for gone, but neither fetch delivers it.
 //
 // Completing a repeating reminder keeps its series: the occurrence done is
 // saved as a completed reminder of its own and the series moves to its next
@@ -57,9 +62,14 @@ public:
                                                                            const QDateTime& end,
                                                                            const QList<ReminderList>& lists) override;
     std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const override;
-    // With full access, every reminder file read, the list folders it was
-    // read from still folders that can be listed, and none of them has it.
+    // Reads every list afresh; with full access, by lastReadShowsGone.
     bool knowsAbsent(const QString& identifier) const override;
+    // Every file of the read could be used and some reminder was among them,
+    // and: the list folder the reminder was last read from was read, holds
+    // reminders and lacks it; or, for a reminder this store never read, no
+    // list folder of the store reads empty or is gone while a reminder last
+    // seen in it is not seen now.
+    bool lastReadShowsGone(const QString& identifier) const override;
 
     Reminder newReminder() override;
     ReminderList newCalendar() override;
@@ -67,6 +77,7 @@ public:
     void saveCalendar(ReminderList& list, bool commit) override;
     bool takeIncompleteRead() override;
     QString vanishedLocation() const override;
+    QString notAFolderLocation() const override;
 
     // Every readable reminder of the given lists (all lists when empty), in
     // list order and file-name order, each identifier once.
@@ -75,6 +86,8 @@ public:
     QList<Reminder> allReminders(const QList<ReminderList>& lists, bool* everyFileRead) const;
 
     static constexpr const char* localSourceIdentifier = "local";
+    // The file of a list folder that holds the list's title.
+    static constexpr const char* displayNameFileName = "displayname";
     // A larger reminder file is skipped (and logged) rather than read: one
     // reminder takes a few kilobytes, and a huge file would stall the load.
     static constexpr qint64 maxReminderFileSize = 2 * 1024 * 1024;
@@ -115,10 +128,20 @@ private:
     mutable QHash<QString, CachedFile> m_cache;
     mutable QSet<QString> m_reported;
     // Reads that could not vouch for every reminder: a reminder file that
-    // could not be read, or a list folder that read empty after it held
-    // reminders (a sync tool replacing it); the count each list folder held.
+    // could not be read.
     mutable bool m_incompleteRead = false;
-    mutable QHash<QString, qsizetype> m_listCounts;
+    // Where each reminder was read last while this store lived, and what the
+    // last read could vouch for: a reminder is known gone only from its own
+    // list folder, read with reminders in it.
+    struct LastSeen {
+        QString folder;
+        quint64 read = 0;  // the read that saw it there
+    };
+    mutable QHash<QString, LastSeen> m_lastSeen;
+    mutable quint64 m_reads = 0;
+    mutable quint64 m_lastRead = 0;
+    mutable QSet<QString> m_unvouchedFolders;
+    mutable bool m_lastReadVouches = false;
     // The roots found with full access while this store lived.
     mutable QSet<QString> m_rootsInUse;
 };

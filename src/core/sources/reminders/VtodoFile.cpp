@@ -57,14 +57,30 @@ std::optional<QString> storedText(const std::optional<QString>& text) {
     return text ? std::optional<QString>(storedText(*text)) : std::nullopt;
 }
 
-std::optional<QString> decodeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    // A byte-order mark is no part of the content (the decoder drops the
-    // first, this a second).
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    return text;
+// The file without the byte-order marks before its content (up to two, as
+// some writers leave them): they are no part of the content.
+QByteArrayView withoutByteOrderMarks(QByteArrayView bytes) {
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    for (int mark = 0; mark < 2 && bytes.startsWith(byteOrderMark); ++mark) bytes = bytes.sliced(byteOrderMark.size());
+    return bytes;
+}
+
+// The bytes with every line folding undone: a line break followed by one
+// blank joins the lines. A writer folds at 75 octets, which may fall inside a
+// character, so the bytes are whole characters again only once unfolded.
+QByteArray unfoldedBytes(QByteArrayView bytes) {
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\n' && i + 1 < bytes.size() && (bytes[i + 1] == ' ' || bytes[i + 1] == '\t')) {
+            if (out.endsWith('\r')) out.chop(1);
+            ++i;
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
 }
 
 // A moment from an iCalendar time: UTC and zoned times convert exactly, a
@@ -189,16 +205,14 @@ bool isUnreadValueError(const QString& error) {
 Parsed parse(const QByteArray& bytes) {
     VtodoFile::configureLibrary();
     Parsed parsed;
-    // The bytes as decodeUtf8 would give them back: checked, not converted
-    // there and back.
-    if (!bytes.isValidUtf8()) {
+    // Folding may split a character between two lines: the text is UTF-8
+    // once unfolded. Unfolding only takes out line breaks and blanks, so
+    // bytes valid as they stand stay valid and need no copy.
+    if (!bytes.isValidUtf8() && !unfoldedBytes(bytes).isValidUtf8()) {
         parsed.problem = QStringLiteral("the file is not valid UTF-8");
         return parsed;
     }
-    qsizetype skipped = 0;
-    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    for (int mark = 0; mark < 2 && QByteArrayView(bytes).sliced(skipped).startsWith(byteOrderMark); ++mark)
-        skipped += byteOrderMark.size();
+    const qsizetype skipped = bytes.size() - withoutByteOrderMarks(bytes).size();
     parsed.root.reset(icalparser_parse_string(bytes.constData() + skipped));
     if (!parsed.root) {
         parsed.problem = QStringLiteral("the file is not an iCalendar object");
@@ -260,39 +274,39 @@ Parsed parse(const QByteArray& bytes) {
 
 // --- Line-level editing --------------------------------------------------
 
+// Lines are kept as bytes: a line folded inside a character is whole only
+// joined to the next, and a line this program does not change goes back as
+// it stood.
 struct ContentLine {
-    QString name;           // property name in upper case, or BEGIN/END
-    QString value;          // for BEGIN/END: the component name
-    QStringList physical;   // the lines as they stand in the file, line-ending CR included
+    QString name;               // property name in upper case, or BEGIN/END
+    QString value;              // for BEGIN/END: the component name
+    QList<QByteArray> physical; // the lines as they stand in the file, line-ending CR included
 };
 
 struct Document {
     QList<ContentLine> lines;
-    QString carriageReturn = QStringLiteral("\r");  // ends the lines this program writes before LF
+    QByteArray carriageReturn = "\r";  // ends the lines this program writes before LF
     bool finalNewline = true;
 };
 
-QString withoutCarriageReturn(const QString& line) {
-    return line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
-}
+QByteArrayView withoutCarriageReturn(QByteArrayView line) { return line.endsWith('\r') ? line.chopped(1) : line; }
 
-QString lineName(const QString& logical) {
-    int end = 0;
-    while (end < logical.size() && logical[end] != QLatin1Char(':') && logical[end] != QLatin1Char(';')) ++end;
-    return logical.left(end).trimmed().toUpper();
+QString lineName(QByteArrayView logical) {
+    qsizetype end = 0;
+    while (end < logical.size() && logical[end] != ':' && logical[end] != ';') ++end;
+    return utf8Text(logical.first(end)).trimmed().toUpper();
 }
 
 // Each line keeps its own ending, so lines this program does not change come
 // back byte for byte.
-Document split(const QString& text) {
+Document split(QByteArrayView text) {
     Document document;
-    if (!text.contains(QStringLiteral("\r\n"))) document.carriageReturn.clear();
-    QStringList physical = text.split(QLatin1Char('\n'));
+    if (!text.contains("\r\n")) document.carriageReturn.clear();
+    QList<QByteArray> physical = text.toByteArray().split('\n');
     document.finalNewline = physical.size() > 1 && physical.last().isEmpty();
     if (!physical.isEmpty() && physical.last().isEmpty()) physical.removeLast();
-    for (const QString& line : physical) {
-        const bool continuation =
-            !line.isEmpty() && (line[0] == QLatin1Char(' ') || line[0] == QLatin1Char('\t'));
+    for (const QByteArray& line : physical) {
+        const bool continuation = !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
         if (continuation && !document.lines.isEmpty()) {
             document.lines.last().physical.append(line);
             continue;
@@ -301,46 +315,46 @@ Document split(const QString& text) {
         content.physical.append(line);
         content.name = lineName(line);
         if (content.name == QLatin1String("BEGIN") || content.name == QLatin1String("END")) {
-            content.value = line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed().toUpper();
+            content.value = utf8Text(line.mid(line.indexOf(':') + 1)).trimmed().toUpper();
         }
         document.lines.append(content);
     }
     return document;
 }
 
-QString join(const Document& document) {
-    QStringList physical;
+QByteArray join(const Document& document) {
+    QList<QByteArray> physical;
     for (const ContentLine& line : document.lines) physical.append(line.physical);
-    QString out = physical.join(QLatin1Char('\n'));
-    if (document.finalNewline && !physical.isEmpty()) out += QLatin1Char('\n');
+    QByteArray out = physical.join('\n');
+    if (document.finalNewline && !physical.isEmpty()) out += '\n';
     return out;
 }
 
-// The content line with its folding undone.
+// The content line with its folding undone, as text.
 QString unfolded(const ContentLine& line) {
-    QString logical;
+    QByteArray logical;
     for (qsizetype i = 0; i < line.physical.size(); ++i) {
-        const QString part = withoutCarriageReturn(line.physical[i]);
-        logical += i == 0 ? part : part.mid(1);
+        const QByteArrayView part = withoutCarriageReturn(line.physical[i]);
+        logical += i == 0 ? part : part.sliced(std::min<qsizetype>(1, part.size()));
     }
-    return logical;
+    return utf8Text(logical);
 }
 
 // Folds a logical line at 75 octets, never inside a UTF-8 sequence.
-QStringList folded(const QString& logical) {
+QList<QByteArray> folded(const QString& logical) {
     const QByteArray bytes = logical.toUtf8();
-    QStringList physical;
+    QList<QByteArray> physical;
     qsizetype start = 0;
     qsizetype limit = 75;
     while (start < bytes.size()) {
         qsizetype end = std::min<qsizetype>(bytes.size(), start + limit);
         while (end < bytes.size() && end > start + 1 && (uchar(bytes[end]) & 0xC0) == 0x80) --end;
-        const QString piece = utf8Text(QByteArrayView(bytes.constData() + start, end - start));
-        physical.append(physical.isEmpty() ? piece : QLatin1Char(' ') + piece);
+        const QByteArray piece = bytes.mid(start, end - start);
+        physical.append(physical.isEmpty() ? piece : ' ' + piece);
         start = end;
         limit = 74;  // after the leading blank
     }
-    if (physical.isEmpty()) physical.append(QString());
+    if (physical.isEmpty()) physical.append(QByteArray());
     return physical;
 }
 
@@ -373,7 +387,7 @@ QString parameterName(const QString& parameter) {
 
 ContentLine contentLine(icalproperty* property, const Document& document, const QStringList& keptParameters) {
     char* text = icalproperty_as_ical_string_r(property);
-    const QString rendered = utf8Text(text);
+    const QByteArray rendered(text);
     icalmemory_free_buffer(text);
     const Document single = split(rendered);
     if (single.lines.isEmpty()) return {};
@@ -385,8 +399,8 @@ ContentLine contentLine(icalproperty* property, const Document& document, const 
         logical.insert(nameEnd, QLatin1Char(';') + keptParameters.join(QLatin1Char(';')));
     }
     ContentLine line;
-    line.name = lineName(logical);
-    for (const QString& physical : folded(logical)) line.physical.append(physical + document.carriageReturn);
+    line.name = single.lines.first().name;
+    for (const QByteArray& physical : folded(logical)) line.physical.append(physical + document.carriageReturn);
     return line;
 }
 
@@ -606,9 +620,14 @@ VtodoFile::ReadResult VtodoFile::read(const QByteArray& bytes) {
         reminder.notes = QString();
     if (icalproperty* priority = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY))
         reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
-    reminder.completionDate = propertyTime(todo, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed);
-    reminder.isCompleted =
-        icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED || reminder.completionDate.has_value();
+    // A cancelled task is closed without being done: it has no completion,
+    // whatever else the file says.
+    const icalproperty_status status = icalcomponent_get_status(todo);
+    reminder.isCancelled = status == ICAL_STATUS_CANCELLED;
+    if (!reminder.isCancelled) {
+        reminder.completionDate = propertyTime(todo, ICAL_COMPLETED_PROPERTY, icalproperty_get_completed);
+        reminder.isCompleted = status == ICAL_STATUS_COMPLETED || reminder.completionDate.has_value();
+    }
     reminder.creationDate = propertyTime(todo, ICAL_CREATED_PROPERTY, icalproperty_get_created);
     reminder.lastModifiedDate = propertyTime(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_get_lastmodified);
     if (icalproperty* due = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY))
@@ -643,7 +662,7 @@ QByteArray VtodoFile::applyChanges(const QByteArray& current, const Reminder& or
         if (problem) *problem = QStringLiteral("the file now holds another reminder");
         return {};
     }
-    Document document = split(*decodeUtf8(current));
+    Document document = split(withoutByteOrderMarks(current));
     if (original.title != changed.title)
         setText(document, QStringLiteral("SUMMARY"), changed.title, icalproperty_new_summary);
     if (original.notes != changed.notes)
@@ -664,7 +683,7 @@ QByteArray VtodoFile::applyChanges(const QByteArray& current, const Reminder& or
 
     // A leading byte-order mark stays, like every other byte not changed.
     static const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    const QByteArray out = (current.startsWith(byteOrderMark) ? byteOrderMark : QByteArray()) + join(document).toUtf8();
+    const QByteArray out = (current.startsWith(byteOrderMark) ? byteOrderMark : QByteArray()) + join(document);
     // The edit must leave a file that reads as the reminder meant: the changed
     // fields as changed and every other as the file had it. A file laid out
     // so that a line cannot be put in its place (a VTODO never closed, say) is
@@ -846,7 +865,7 @@ void setRules(Document& document, const QList<std::optional<icalrecurrencetype>>
 
 QByteArray withMark(const QByteArray& original, const Document& document) {
     static const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    return (original.startsWith(byteOrderMark) ? byteOrderMark : QByteArray()) + join(document).toUtf8();
+    return (original.startsWith(byteOrderMark) ? byteOrderMark : QByteArray()) + join(document);
 }
 
 }  // namespace
@@ -859,13 +878,12 @@ std::optional<VtodoFile::Occurrences> VtodoFile::completeOccurrence(const QByteA
     icalcomponent* todo = parsed.todo;
     const std::optional<Advance> advance = nextOccurrence(todo);
     if (!advance) return std::nullopt;
-    const std::optional<QString> text = decodeUtf8(completed);
-    if (!text) return std::nullopt;
+    const QByteArrayView text = withoutByteOrderMarks(completed);
 
     Occurrences out;
     // The occurrence done: a reminder of its own, no longer repeating, and
     // tied to the series by nothing another client would read as a subtask.
-    Document copy = split(*text);
+    Document copy = split(text);
     // Edited occurrences belong to the series, which keeps them.
     keepOnlyMaster(copy);
     setProperty(copy, QStringLiteral("UID"), icalproperty_new_uid(copyIdentifier.toUtf8().constData()));
@@ -877,7 +895,7 @@ std::optional<VtodoFile::Occurrences> VtodoFile::completeOccurrence(const QByteA
 
     // The series, open again at its next occurrence. DUE keeps its distance
     // from the occurrence's start.
-    Document series = split(*text);
+    Document series = split(text);
     setCompletion(series, false, std::nullopt, now);
     if (advance->dtstart) {
         setProperty(series, QStringLiteral("DTSTART"),
