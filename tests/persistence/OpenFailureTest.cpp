@@ -3,6 +3,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -126,4 +131,73 @@ TEST_F(OpenFailureTest, FolderThatCannotBeCreatedFailsTheOpen) {
     ASSERT_TRUE(manager().openProblem().has_value());
     EXPECT_EQ(manager().openProblem()->reason, QStringLiteral("The folder it belongs in could not be made."));
     exerciseEveryCall();
+}
+
+// Another program's checkpoint writes the file's first page, with the new
+// page count, before the pages that make it that long: read at that moment,
+// the file looks cut short although every page is in the write-ahead log.
+TEST_F(OpenFailureTest, OpensRacingAnotherConnectionsCheckpointsNeverCallTheFileDamaged) {
+    open();
+    close();
+    std::atomic<bool> stop{false};
+    std::atomic<int> checkpoints{0};
+    std::thread writer([&] {
+        RawDb raw(dbPath());
+        raw.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS filler (data BLOB)"));
+        for (int round = 0; !stop.load(); ++round) {
+            // The file grows by some 600 pages a round, and now and then shrinks back.
+            if (round % 10 == 9) raw.exec(QStringLiteral("DELETE FROM filler; VACUUM"));
+            raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                    "INSERT INTO filler SELECT randomblob(1200) FROM n"));
+            if (raw.exec(round % 2 ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")
+                                   : QStringLiteral("PRAGMA wal_checkpoint(RESTART)")))
+                checkpoints.fetch_add(1);
+        }
+    });
+    QStringList falseAlarms;
+    constexpr int opens = 500;
+    for (int i = 0; i < opens && falseAlarms.size() < 3; ++i) {
+        PersistenceManager racing(dbPath());
+        racing.waitUntilOpen();
+        if (const auto problem = racing.openProblem())
+            falseAlarms.append(QStringLiteral("open %1: %2 (%3)").arg(i).arg(problem->reason, problem->detail));
+    }
+    stop.store(true);
+    writer.join();
+    EXPECT_GE(checkpoints.load(), 5) << "the other connection checkpointed while the board opened";
+    EXPECT_TRUE(falseAlarms.isEmpty()) << falseAlarms.join(QLatin1Char('\n')).toStdString();
+}
+
+// Cut short beside a write-ahead log that holds the first page but not the
+// pages the cut took: SQLite reads the schema, yet the tasks are gone.
+TEST_F(OpenFailureTest, FileCutShortBesideItsWriteAheadLogIsDamaged) {
+    open();
+    close();
+    const QString copy = QFileInfo(dbPath()).absolutePath() + QStringLiteral("/copy.sqlite");
+    {
+        RawDb raw(dbPath());
+        ASSERT_TRUE(raw.exec(QStringLiteral(
+            "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO plainTextTasks (id, name, creationDate, modificationDate) "
+            "SELECT 'plaintext-' || i, hex(randomblob(400)), i, i FROM n;"
+            "PRAGMA wal_checkpoint(TRUNCATE); CREATE TABLE later (x)")))
+            << raw.lastError().toStdString();
+        // Copied while the connection keeps its log: the log holds the new first page.
+        ASSERT_TRUE(QFile::copy(dbPath(), copy));
+        ASSERT_TRUE(QFile::copy(dbPath() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+    }
+    QFile cut(copy);
+    ASSERT_GT(cut.size(), 64 * 1024);
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    const QByteArray before = digest(copy);
+
+    m_manager = std::make_unique<PersistenceManager>(copy);
+    waitUntilOpened(*m_manager);
+    ASSERT_TRUE(manager().openProblem().has_value());
+    EXPECT_EQ(manager().openProblem()->reason, QStringLiteral("It is damaged."));
+    EXPECT_TRUE(manager().openProblem()->detail.startsWith(QStringLiteral("the file holds ")))
+        << manager().openProblem()->detail.toStdString();
+    close();
+    EXPECT_EQ(digest(copy), before);
 }

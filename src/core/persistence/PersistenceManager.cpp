@@ -246,6 +246,21 @@ std::optional<QString> cutShort(const QString& path) {
     return QStringLiteral("the file holds %1 of the %2 bytes its header gives").arg(size).arg(expected);
 }
 
+// Whether every page of the database reads as a sound part of it, in one
+// consistent view (a read transaction sees the file and its write-ahead log
+// as one commit left them, whatever a checkpoint writes meanwhile).
+bool pagesReadWhole(sqlite3* db) {
+    sqlite3_stmt* check = nullptr;
+    bool whole = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW) {
+        const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        whole = answer && qstrcmp(answer, "ok") == 0;
+    }
+    sqlite3_finalize(check);
+    return whole;
+}
+
 }  // namespace
 
 std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExistingFile() const {
@@ -276,16 +291,27 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExisting
         }
         sqlite3_finalize(check);
     }
-    const QString detail = rc == SQLITE_OK ? QString() : sqliteMessage(probe, rc);
-    const int primary = rc & 0xff;
-    sqlite3_close_v2(probe);
     if (rc == SQLITE_OK) {
-        // A file cut short (a copy that stopped, a full disk) still reads its
-        // schema; its header tells how long it should be.
-        if (const std::optional<QString> cut = cutShort(m_databasePath))
-            return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), *cut};
+        // A file cut short (a copy that stopped, a full disk) may still read
+        // its schema; its header tells how long it should be. The file alone
+        // misleads while another connection's checkpoint writes it (the first
+        // page, with the new length, comes before the pages that make the file
+        // that long), so only the pages as SQLite reads them, from the file or
+        // from its write-ahead log, tell damage.
+        std::optional<QString> cut = cutShort(m_databasePath);
+        if (cut && pagesReadWhole(probe)) {
+            info(QStringLiteral("The board database is shorter than its header gives while another connection writes "
+                                "it; every page reads whole: ") +
+                 m_databasePath);
+            cut.reset();
+        }
+        sqlite3_close_v2(probe);
+        if (cut) return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), *cut};
         return std::nullopt;
     }
+    const QString detail = sqliteMessage(probe, rc);
+    const int primary = rc & 0xff;
+    sqlite3_close_v2(probe);
     if (primary == SQLITE_CORRUPT) return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), detail};
     if (primary == SQLITE_NOTADB)
         return OpenProblem{Kind::unusable, QStringLiteral("It is not a board database, or its beginning is damaged."),
