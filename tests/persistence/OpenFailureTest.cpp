@@ -1,6 +1,5 @@
 #include "PersistenceTestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +9,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 void patchByte(const QString& path, qint64 offset, char value) {
     QFile f(path);
@@ -57,13 +50,13 @@ TEST_F(OpenFailureTest, FileThatIsNotADatabaseIsLeftAlone) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("these are my notes, not a database\n").repeated(200));
     }
-    const QByteArray before = digest(dbPath());
+    const QByteArray before = fileDigest(dbPath());
     LogCapture log;
     open();
     EXPECT_TRUE(log.contains(QStringLiteral("file is not a database")));
     exerciseEveryCall();
     close();
-    EXPECT_EQ(digest(dbPath()), before);
+    EXPECT_EQ(fileDigest(dbPath()), before);
     EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral("-wal")));
 }
 
@@ -87,13 +80,13 @@ TEST_F(OpenFailureTest, TruncatedDatabaseIsLeftAlone) {
         ASSERT_GT(f.size(), 16 * 1024);
         ASSERT_TRUE(f.resize(f.size() / 3));
     }
-    const QByteArray before = digest(dbPath());
+    const QByteArray before = fileDigest(dbPath());
     LogCapture log;
     open();
     EXPECT_TRUE(log.contains(QStringLiteral("database disk image is malformed")));
     exerciseEveryCall();
     close();
-    EXPECT_EQ(digest(dbPath()), before);
+    EXPECT_EQ(fileDigest(dbPath()), before);
 }
 
 TEST_F(OpenFailureTest, ReadOnlyDatabaseIsLeftAlone) {
@@ -104,13 +97,13 @@ TEST_F(OpenFailureTest, ReadOnlyDatabaseIsLeftAlone) {
     patchByte(dbPath(), 19, 1);
     patchByte(dbPath(), 18, 3);
     QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QByteArray before = digest(dbPath());
+    const QByteArray before = fileDigest(dbPath());
     LogCapture log;
     open();
     EXPECT_TRUE(log.contains(QStringLiteral("attempt to write a readonly database")));
     exerciseEveryCall();
     close();
-    EXPECT_EQ(digest(dbPath()), before);
+    EXPECT_EQ(fileDigest(dbPath()), before);
 }
 
 TEST_F(OpenFailureTest, FolderThatCannotBeCreatedFailsTheOpen) {
@@ -190,7 +183,7 @@ TEST_F(OpenFailureTest, FileCutShortBesideItsWriteAheadLogIsDamaged) {
     QFile cut(copy);
     ASSERT_GT(cut.size(), 64 * 1024);
     ASSERT_TRUE(cut.resize(cut.size() / 2));
-    const QByteArray before = digest(copy);
+    const QByteArray before = fileDigest(copy);
 
     m_manager = std::make_unique<PersistenceManager>(copy);
     waitUntilOpened(*m_manager);
@@ -199,5 +192,5 @@ TEST_F(OpenFailureTest, FileCutShortBesideItsWriteAheadLogIsDamaged) {
     EXPECT_TRUE(manager().openProblem()->detail.startsWith(QStringLiteral("the file holds ")))
         << manager().openProblem()->detail.toStdString();
     close();
-    EXPECT_EQ(digest(copy), before);
+    EXPECT_EQ(fileDigest(copy), before);
 }

@@ -261,6 +261,29 @@ bool pagesReadWhole(sqlite3* db) {
     return whole;
 }
 
+// What shows that a later version wrote the database: a schema version or a
+// recorded migration this build does not know, in words; none otherwise.
+std::optional<QString> newerVersionSign(sqlite3* db) {
+    std::optional<QString> sign;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > DatabaseSchema::userVersion)
+        sign = QStringLiteral("its schema version is %1").arg(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    if (sign) return sign;
+    // A database without the table is older than the migrations, not newer.
+    statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT migration_name FROM schema_migrations", -1, &statement, nullptr) == SQLITE_OK) {
+        const QStringList known = MigrationManager::migrationNames();
+        while (!sign && sqlite3_step(statement) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            if (!known.contains(name)) sign = QStringLiteral("it records the migration \"%1\"").arg(name);
+        }
+    }
+    sqlite3_finalize(statement);
+    return sign;
+}
+
 }  // namespace
 
 std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExistingFile() const {
@@ -305,8 +328,17 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExisting
                  m_databasePath);
             cut.reset();
         }
+        const std::optional<QString> newer = cut ? std::nullopt : newerVersionSign(probe);
         sqlite3_close_v2(probe);
         if (cut) return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), *cut};
+        // Migrating it, or writing rows this build knows only in part, could
+        // undo what the later version stored: the board is only read.
+        if (newer) {
+            return OpenProblem{Kind::readOnly,
+                               QStringLiteral("It was made by a newer version of Brevant. Use that version to change "
+                                              "the board, or quit Brevant and move the file elsewhere to start afresh."),
+                               *newer};
+        }
         return std::nullopt;
     }
     const QString detail = sqliteMessage(probe, rc);
@@ -350,20 +382,18 @@ void PersistenceManager::setupDatabase() {
     // A file that is only read is left as it was found, the files SQLite
     // makes beside it included.
     m_sideFilesMissingAtOpen = missingSideFiles();
-    if (exists) {
-        if (std::optional<OpenProblem> problem = probeExistingFile()) {
-            // Not opened at all: every statement then fails, and nothing reaches the file.
-            removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
-            fail(std::move(*problem));
-            return;
-        }
+    // A file or folder that can only be read, and a file a newer version
+    // made, keep the board readable and the file untouched.
+    std::optional<OpenProblem> readOnly = exists ? probeExistingFile() : std::nullopt;
+    if (readOnly && readOnly->kind == Kind::unusable) {
+        // Not opened at all: every statement then fails, and nothing reaches the file.
+        removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
+        fail(std::move(*readOnly));
+        return;
     }
-    // A file or folder that can only be read keeps the board readable and
-    // its file untouched.
-    std::optional<OpenProblem> readOnly;
-    if (exists && !allowed(path, W_OK))
+    if (!readOnly && exists && !allowed(path, W_OK))
         readOnly = OpenProblem{Kind::readOnly, QStringLiteral("The file is read-only."), {}};
-    else if (exists && !folderIsWritable(m_databasePath))
+    else if (!readOnly && exists && !folderIsWritable(m_databasePath))
         readOnly = OpenProblem{Kind::readOnly, QStringLiteral("The folder it is in is read-only."), {}};
     // The connection is used on the executor's thread only, so SQLite need
     // not lock it around every call (a read of many rows makes several calls
@@ -388,7 +418,8 @@ void PersistenceManager::setupDatabase() {
         readOnly = OpenProblem{Kind::readOnly, QStringLiteral("It can only be read."), {}};
     if (readOnly) {
         warning(QStringLiteral("Database opened read-only at ") + m_databasePath + QStringLiteral(": ") +
-                readOnly->reason);
+                readOnly->reason +
+                (readOnly->detail.isEmpty() ? QString() : QStringLiteral(" (") + readOnly->detail + QLatin1Char(')')));
         setOpenProblem(std::move(readOnly));
         return;
     }

@@ -329,7 +329,8 @@ private:
     static int waitWhileOpening(void* manager, int attempt);
     // On the executor: opens and migrates, recording why the file cannot be used.
     void openAndMigrate();
-    // Why an existing file cannot be read as a board database; none when it can.
+    // Why an existing file cannot be used as a board database, or may only be
+    // read (a newer version made it); none when it can be used.
     std::optional<OpenProblem> probeExistingFile() const;
     void setOpenProblem(std::optional<OpenProblem> problem);
     // The journal files beside the database that are not there now.
