@@ -8,6 +8,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/ContentView.h"
+#include "ui/common/ToastOverlay.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -137,6 +141,21 @@ TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAn
         {"the file read-only",
          [](const QString& p) { ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup)); },
          true, "The file is read-only."},
+        {"made by a newer version",
+         [](const QString& p) {
+             sqlite3* raw = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(p).constData(), &raw), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(raw,
+                                    "PRAGMA user_version = 4; ALTER TABLE plainTextTasks ADD COLUMN estimate INTEGER;"
+                                    "UPDATE plainTextTasks SET estimate = 30;"
+                                    "INSERT INTO schema_migrations (migration_name, applied_at) "
+                                    "VALUES ('addTaskEstimates', 0)",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(raw);
+         },
+         true, "It was made by a newer version of Brevant. Use that version to change the board, or quit Brevant "
+               "and move the file elsewhere to start afresh."},
         {"the data folder read-only",
          [](const QString& p) {
              ASSERT_TRUE(QFile::setPermissions(QFileInfo(p).absolutePath(), QFile::ReadOwner | QFile::ExeOwner));
@@ -169,12 +188,22 @@ TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAn
                                       " can only be read."))
                 << told.toStdString();
             EXPECT_TRUE(told.contains(c.reason)) << told.toStdString();
+            // The notice stays on the window until the user dismisses it.
+            m_clock->advance(60000);
+            runAll();
+            auto* toast = window->findChild<ToastOverlay*>();
+            ASSERT_TRUE(toast);
+            EXPECT_TRUE(toast->isVisible());
+            EXPECT_EQ(toast->messageLabel()->toolTip(), "Changes to the board cannot be saved: the board database " +
+                                                            m_path + " can only be read. " + c.reason);
             // A change is kept on the board only: no promise of a later save, no second message.
             const WorkItemPtr task = liveBoard().getAllTasks().first();
             liveBoard().moveTask(task, liveBoard().columns().at(1).id);
             runAll();
             EXPECT_EQ(notices().size(), 1);
             for (const QString& text : spoken()) EXPECT_FALSE(text.contains("next change")) << text.toStdString();
+            toast->dismissButton()->click();
+            EXPECT_FALSE(toast->isVisible());
         } else {
             ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
             EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::error);

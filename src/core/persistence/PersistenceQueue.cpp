@@ -67,8 +67,8 @@ void notifyIndicator(QPointer<BackgroundSaveIndicator> indicator, bool start) {
     });
 }
 
-void reportFailure(const QString& message) {
-    onMainThread([message] {
+void reportFailure(const QString& message, double duration = ToastManager::defaultDuration) {
+    onMainThread([message, duration] {
         PersistenceQueue::FailureReporter reporter;
         {
             std::lock_guard lock(reporterMutex);
@@ -78,15 +78,16 @@ void reportFailure(const QString& message) {
             reporter(message);
             return;
         }
-        ToastManager::shared().show(message, ToastManager::ToastStyle::error);
+        ToastManager::shared().show(message, ToastManager::ToastStyle::error, duration);
     });
 }
 
-// A database that cannot be written is told once, with its reason: "saved
-// with your next change" would not come true.
+// A database that cannot be written is told once, with its reason, until
+// dismissed: "saved with your next change" would not come true.
 void reportFailureOf(PersistenceManager& manager) {
     if (manager.openProblem()) {
-        if (const std::optional<QString> notice = manager.unsavedChangesNoticeOnce()) reportFailure(*notice);
+        if (const std::optional<QString> notice = manager.unsavedChangesNoticeOnce())
+            reportFailure(*notice, ToastManager::untilDismissed);
         return;
     }
     reportFailure(failureMessage);
