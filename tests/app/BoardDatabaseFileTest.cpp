@@ -137,7 +137,7 @@ TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAn
              ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
              ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner));
          },
-         false, "Brevant is not allowed to read it"},
+         false, "Brevant is not allowed to read it (it belongs to nobody). (Permission denied)\n"},
         {"the file read-only",
          [](const QString& p) { ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup)); },
          true, "The file is read-only."},

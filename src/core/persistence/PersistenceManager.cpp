@@ -293,9 +293,11 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExisting
     if (!file.isFile()) return OpenProblem{Kind::unusable, QStringLiteral("It is not a regular file."), {}};
     const QByteArray path = QFile::encodeName(m_databasePath);
     if (!allowed(path, R_OK)) {
+        // Taken at once: finding the owner's name may change errno.
+        const int refusal = errno;
         return OpenProblem{Kind::unusable,
                            QStringLiteral("Brevant is not allowed to read it (it belongs to %1).").arg(file.owner()),
-                           QString::fromLocal8Bit(strerror(errno))};
+                           refusal ? QString::fromLocal8Bit(strerror(refusal)) : QString()};
     }
     // Read through a connection that cannot write, so that a damaged file
     // stays byte for byte as it is.
