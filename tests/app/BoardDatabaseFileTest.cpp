@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QDialog>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -22,7 +23,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -52,6 +55,46 @@ private:
     __user_cap_header_struct m_header{};
     __user_cap_data_struct m_saved[2]{};
     bool m_dropped = false;
+};
+
+// A tiny tmpfs mounted on a folder and filled, to its last byte or its last
+// file entry: a write there fails with ENOSPC, as on a full disk. Mounting
+// needs CAP_SYS_ADMIN.
+class FullDisk {
+public:
+    enum class Out { ofSpace, ofFileEntries };
+    FullDisk(const QString& folder, Out out) : m_folder(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        const char* options = out == Out::ofSpace ? "size=2m,mode=0700" : "size=2m,nr_inodes=16,mode=0700";
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+        if (!m_mounted) return;
+        const QByteArray block(4096, 'x');
+        for (int i = 0;; ++i) {
+            const int fd = ::open(filler(i).constData(), O_WRONLY | O_CREAT, 0600);
+            if (fd < 0) break;
+            m_fillers = i + 1;
+            if (out == Out::ofSpace) {
+                while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+                }
+            }
+            ::close(fd);
+            if (out == Out::ofSpace) break;
+        }
+    }
+    ~FullDisk() {
+        if (m_mounted) ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    void makeRoom() {
+        for (int i = 0; i < m_fillers; ++i) ::unlink(filler(i).constData());
+    }
+
+private:
+    QByteArray filler(int i) const { return m_folder + "/filler-" + QByteArray::number(i); }
+
+    QByteArray m_folder;
+    bool m_mounted = false;
+    int m_fillers = 0;
 };
 
 QByteArray hashOf(const QString& path) {
@@ -244,4 +287,44 @@ TEST_F(BoardDatabaseFileTest, RetryOpensTheBoardOnceTheFileIsBack) {
     EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::loaded);
     EXPECT_EQ(liveBoard().tasks().size(), 3);
     for (const QString& text : spoken()) EXPECT_FALSE(text.contains("cannot be saved")) << text.toStdString();
+}
+
+TEST_F(BoardDatabaseFileTest, AFirstStartOnAFullDiskSaysSoWithoutTheGuideOverIt) {
+    struct Case {
+        const char* name;
+        FullDisk::Out out;
+        QString detail;  // what SQLite said
+    };
+    const Case cases[] = {
+        {"no room for its pages", FullDisk::Out::ofSpace, "(database or disk is full)"},
+        {"no room for the file itself", FullDisk::Out::ofFileEntries, "(unable to open database file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), c.out);
+        if (!full.mounted()) GTEST_SKIP() << "a full disk needs a tmpfs mount, which this user may not make";
+        startRun();
+        m_path = PersistenceManager::shared().databasePath();
+        ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
+        EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::error);
+        const QString told = errorView()->descriptionLabel()->text();
+        EXPECT_TRUE(told.startsWith("The board database could not be opened or read:\n" + m_path +
+                                    "\nThe disk it is on is full: make room there, then Retry. " + c.detail + "\n"))
+            << told.toStdString();
+        const auto guide = [&] { return window->findChild<QDialog*>(QStringLiteral("FirstRunViewSheet")); };
+        EXPECT_FALSE(guide() && guide()->isVisible()) << "the guide is not shown over the error";
+        EXPECT_FALSE(QFileInfo::exists(m_path)) << "no empty file is left to pass for a board at the next start";
+
+        // With room made, Retry opens the board, and the new user meets the guide.
+        full.makeRoom();
+        errorView()->retryButton()->click();
+        runAll();
+        ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::loaded);
+        EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::loaded);
+        ASSERT_TRUE(guide());
+        EXPECT_TRUE(guide()->isVisible());
+        stop();
+    }
 }

@@ -5,6 +5,7 @@
 #include "core/sources/TaskSourceConfiguration.h"
 #include "core/updates/UpdateCheckResult.h"
 
+#include <QMetaObject>
 #include <QObject>
 
 #include <memory>
@@ -80,4 +81,6 @@ private:
     BoardState* m_board = nullptr;
     std::unique_ptr<TaskListViewModel> m_viewModel;
     UpdateDialogPresenter* m_updatePresenter = nullptr;
+    // While the first-run check waits for the board to load.
+    QMetaObject::Connection m_onboardingAwaitsLoad;
 };

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +41,9 @@ QMutex& sharedManagerMutex() {
 }
 
 bool runsUnderTests() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
+
+// What the user is told when the disk has no room for the board.
+QString diskFullReason() { return QStringLiteral("The disk it is on is full: make room there, then Retry."); }
 
 }  // namespace
 
@@ -88,9 +92,21 @@ int PersistenceManager::waitWhileOpening(void* manager, int attempt) {
 }
 
 void PersistenceManager::openAndMigrate() {
+    m_diskFullMet = false;
     setupDatabase();
     // A file that cannot be used, or only read, is left exactly as it is.
     if (m_db && !openProblem()) m_migrationManager->runMigrations();
+    // Without room for its tables the board cannot even be read: it is told
+    // as a full disk, and opened again (Retry) once there is room.
+    if (m_db && !openProblem() && m_diskFullMet) {
+        finalizeCachedStatements();
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        // An empty file this start made is no board: the next start still meets a new one.
+        if (!m_existedBeforeOpen && QFileInfo(m_databasePath).size() == 0) QFile::remove(m_databasePath);
+        removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
+        failOpening({OpenProblem::Kind::unusable, diskFullReason(), QString::fromUtf8(sqlite3_errstr(SQLITE_FULL))});
+    }
     // From now on a statement waits a few seconds for a lock, then fails.
     if (m_db) sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
     if (m_waitingForLock.exchange(false)) info(QStringLiteral("The board database is free again"));
@@ -100,6 +116,12 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::openProblem()
     waitUntilOpen();
     QMutexLocker lock(&m_stateMutex);
     return m_openProblem;
+}
+
+void PersistenceManager::failOpening(OpenProblem problem) {
+    error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") + problem.reason +
+          (problem.detail.isEmpty() ? QString() : QStringLiteral(" (") + problem.detail + QLatin1Char(')')));
+    setOpenProblem(std::move(problem));
 }
 
 void PersistenceManager::setOpenProblem(std::optional<OpenProblem> problem) {
@@ -200,6 +222,14 @@ QString sqliteMessage(sqlite3* db, int rc) {
 bool allowed(const QByteArray& path, int mode) { return ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) == 0; }
 
 bool folderIsWritable(const QString& file) { return allowed(QFile::encodeName(QFileInfo(file).absolutePath()), W_OK); }
+
+// Whether the disk holding the folder has no room left for this process: no
+// free block, or no free file entry where it counts them.
+bool noRoomIn(const QString& folder) {
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return false;
+    return disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0);
+}
 
 // The files SQLite keeps beside a database in WAL mode.
 const char* const sideFileSuffixes[] = {"-wal", "-shm"};
@@ -376,11 +406,6 @@ void PersistenceManager::setupDatabase() {
     if (!m_openedOnce) m_existedBeforeOpen = exists;
     m_openedOnce = true;
     setOpenProblem(std::nullopt);
-    const auto fail = [this](OpenProblem problem) {
-        error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") + problem.reason +
-              (problem.detail.isEmpty() ? QString() : QStringLiteral(" (") + problem.detail + QLatin1Char(')')));
-        setOpenProblem(std::move(problem));
-    };
     // A file that is only read is left as it was found, the files SQLite
     // makes beside it included.
     m_sideFilesMissingAtOpen = missingSideFiles();
@@ -390,7 +415,7 @@ void PersistenceManager::setupDatabase() {
     if (readOnly && readOnly->kind == Kind::unusable) {
         // Not opened at all: every statement then fails, and nothing reaches the file.
         removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
-        fail(std::move(*readOnly));
+        failOpening(std::move(*readOnly));
         return;
     }
     if (!readOnly && exists && !allowed(path, W_OK))
@@ -407,11 +432,14 @@ void PersistenceManager::setupDatabase() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         QString reason = QStringLiteral("It could not be opened.");
-        if (!QFileInfo(folder).isDir())
+        // SQLite tells only that it could not open the file it was to make.
+        if (!exists && noRoomIn(folder))
+            reason = diskFullReason();
+        else if (!QFileInfo(folder).isDir())
             reason = QStringLiteral("The folder it belongs in could not be made.");
         else if (!folderIsWritable(m_databasePath))
             reason = QStringLiteral("The folder it is in is read-only, so it cannot be made.");
-        fail(OpenProblem{Kind::unusable, reason, detail});
+        failOpening(OpenProblem{Kind::unusable, reason, detail});
         return;
     }
     // While opening, another program's lock is waited out however long it lasts.
@@ -529,6 +557,7 @@ std::optional<int> PersistenceManager::runStatement(const QString& sql, sqlite3_
         return changes;
     }
     error(QStringLiteral("Step failed rc=%1: %2").arg(logging::argText(rc), QString::fromUtf8(sqlite3_errmsg(m_db))));
+    if ((rc & 0xff) == SQLITE_FULL) m_diskFullMet = true;
     sqlite3_reset(statement);
     return std::nullopt;
 }

@@ -333,6 +333,8 @@ private:
     // read (a newer version made it); none when it can be used.
     std::optional<OpenProblem> probeExistingFile() const;
     void setOpenProblem(std::optional<OpenProblem> problem);
+    // Logs why the file cannot be used and records it.
+    void failOpening(OpenProblem problem);
     // The journal files beside the database that are not there now.
     QStringList missingSideFiles() const;
     void removeSideFilesMadeSince(const QStringList& missingBefore);
@@ -352,6 +354,7 @@ private:
     bool m_openedOnce = false;
     std::optional<OpenProblem> m_openProblem;  // guarded by m_stateMutex
     QStringList m_sideFilesMissingAtOpen;      // used on the executor only
+    bool m_diskFullMet = false;                // a write failed for a full disk; executor only
     std::atomic<bool> m_unsavedNoticeGiven{false};
     mutable QFuture<void> m_opening;
     std::atomic<bool> m_waitingForLock{false};
