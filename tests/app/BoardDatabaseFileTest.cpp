@@ -9,6 +9,7 @@
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/ContentView.h"
 #include "ui/common/ToastOverlay.h"
+#include "support/ScreenshotPalette.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -97,6 +98,20 @@ private:
     int m_fillers = 0;
 };
 
+// The board database as a later version would leave it: a higher schema
+// version, a migration this one does not know and a column it does not know.
+void makeNewerVersion(const QString& path) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "PRAGMA user_version = 4; ALTER TABLE plainTextTasks ADD COLUMN estimate INTEGER;"
+                           "UPDATE plainTextTasks SET estimate = 30;"
+                           "INSERT INTO schema_migrations (migration_name, applied_at) VALUES ('addTaskEstimates', 0)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+}
+
 QByteArray hashOf(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("<unreadable>");
@@ -184,20 +199,7 @@ TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAn
         {"the file read-only",
          [](const QString& p) { ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup)); },
          true, "The file is read-only."},
-        {"made by a newer version",
-         [](const QString& p) {
-             sqlite3* raw = nullptr;
-             ASSERT_EQ(sqlite3_open(QFile::encodeName(p).constData(), &raw), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(raw,
-                                    "PRAGMA user_version = 4; ALTER TABLE plainTextTasks ADD COLUMN estimate INTEGER;"
-                                    "UPDATE plainTextTasks SET estimate = 30;"
-                                    "INSERT INTO schema_migrations (migration_name, applied_at) "
-                                    "VALUES ('addTaskEstimates', 0)",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK);
-             sqlite3_close(raw);
-         },
-         true, "It was made by a newer version of Brevant. Use that version to change the board, or quit Brevant "
+        {"made by a newer version", makeNewerVersion, true, "It was made by a newer version of Brevant. Use that version to change the board, or quit Brevant "
                "and move the file elsewhere to start afresh."},
         {"the data folder read-only",
          [](const QString& p) {
@@ -325,6 +327,39 @@ TEST_F(BoardDatabaseFileTest, AFirstStartOnAFullDiskSaysSoWithoutTheGuideOverIt)
         EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::loaded);
         ASSERT_TRUE(guide());
         EXPECT_TRUE(guide()->isVisible());
+        stop();
+    }
+}
+
+// Pictures of the two database messages on the real window, in a light and a
+// dark palette, for a person to look at; only when BREVANT_SCREENSHOT_DIR
+// names a folder to write them to.
+TEST_F(BoardDatabaseFileTest, ScreenshotsOfTheNewerVersionNoticeAndTheFullDisk) {
+    ScreenshotSession session;
+    if (!session.isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+    const auto save = [&](const QString& name, bool dark) {
+        window->resize(1200, 760);
+        runAll();
+        QTest::qWait(50);
+        const QString path = session.path(name, dark);
+        ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
+    };
+    for (const bool dark : {false, true}) {
+        session.usePalette(dark);
+        TearDown();
+        SetUp();
+        seedBoard(12);
+        makeNewerVersion(m_path);
+        startRun();
+        save(QStringLiteral("database-newer-version"), dark);
+        stop();
+
+        TearDown();
+        SetUp();
+        FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), FullDisk::Out::ofSpace);
+        if (!full.mounted()) continue;
+        startRun();
+        save(QStringLiteral("database-disk-full"), dark);
         stop();
     }
 }
