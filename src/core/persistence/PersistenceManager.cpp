@@ -42,6 +42,18 @@ QMutex& sharedManagerMutex() {
 
 bool runsUnderTests() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
 
+// Whether a PRAGMA's first answer is the text `expected`, in any case.
+bool pragmaAnswers(sqlite3* db, const char* pragma, const char* expected) {
+    sqlite3_stmt* statement = nullptr;
+    bool same = false;
+    if (sqlite3_prepare_v2(db, pragma, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        same = answer && qstricmp(answer, expected) == 0;
+    }
+    sqlite3_finalize(statement);
+    return same;
+}
+
 // What the user is told when the disk has no room for the board.
 QString diskFullReason() { return QStringLiteral("The disk it is on is full: make room there, then Retry."); }
 
@@ -279,17 +291,7 @@ std::optional<QString> cutShort(const QString& path) {
 // Whether every page of the database reads as a sound part of it, in one
 // consistent view (a read transaction sees the file and its write-ahead log
 // as one commit left them, whatever a checkpoint writes meanwhile).
-bool pagesReadWhole(sqlite3* db) {
-    sqlite3_stmt* check = nullptr;
-    bool whole = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) == SQLITE_OK &&
-        sqlite3_step(check) == SQLITE_ROW) {
-        const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        whole = answer && qstrcmp(answer, "ok") == 0;
-    }
-    sqlite3_finalize(check);
-    return whole;
-}
+bool pagesReadWhole(sqlite3* db) { return pragmaAnswers(db, "PRAGMA quick_check(1)", "ok"); }
 
 // What shows that a later version wrote the database: a schema version or a
 // recorded migration this build does not know, in words; none otherwise.
@@ -462,15 +464,7 @@ bool PersistenceManager::canShareReads() const {
     if (!m_db || sqlite3_get_autocommit(m_db) == 0) return false;
     // Only in WAL mode does a second connection read without blocking this
     // one's writes or waiting for them.
-    sqlite3_stmt* mode = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
-        sqlite3_step(mode) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
-        wal = text && qstricmp(text, "wal") == 0;
-    }
-    sqlite3_finalize(mode);
-    return wal;
+    return pragmaAnswers(m_db, "PRAGMA journal_mode", "wal");
 }
 
 sqlite3_stmt* PersistenceManager::prepareOnReader(const QString& sql) {
