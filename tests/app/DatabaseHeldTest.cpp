@@ -1,10 +1,14 @@
 // Another program holding the board database: the window keeps answering
-// while a rename and a quick add wait for it, both land once it lets go, and
-// a start under such a lock shows its window at once and goes on afterwards.
+// while a rename and a quick add wait for it, both land once it lets go, a
+// move held past its retries outlives the quick add's reload, and a start
+// under such a lock shows its window at once and goes on afterwards.
 
 #include "app/EndToEndSupport.h"
 
+#include "core/board/SelectionManager.h"
+#include "core/model/UuidText.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/TaskService.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
@@ -91,18 +95,58 @@ protected:
             if (cell->cellModel()->rowOf(id) >= 0) return cell;
         return nullptr;
     }
+    // The column the card is drawn in, none when no cell shows it.
+    QUuid shownColumn(const QString& id) const {
+        BoardCellView* cell = cellHolding(id);
+        return cell ? cell->cellModel()->columnId() : QUuid();
+    }
+    QUuid columnOf(ColumnType type) const {
+        for (const Column& column : liveBoard().columns())
+            if (column.type == type) return column.id;
+        return {};
+    }
+    // The card's stored column, as another program reading the file sees it.
+    static QString storedColumn(const QString& path, const QString& id) {
+        sqlite3* db = nullptr;
+        QString column;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT columnId FROM taskPositions WHERE id = ?", -1, &statement, nullptr),
+                  SQLITE_OK);
+        const QByteArray key = id.toUtf8();
+        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return column;
+    }
+    QString createTask(const QString& name) {
+        QFuture<QString> made = plainText->createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+        EXPECT_TRUE(waitFor([&] { return made.isFinished(); }));
+        return made.result();
+    }
+    // Ctrl+N, a line, Continue, Create.
+    QPointer<QuickTaskEntryView> quickAdd(const QString& line) {
+        QApplication::setActiveWindow(window.get());
+        QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+        QPointer<QuickTaskEntryView> sheet =
+            qobject_cast<QuickTaskEntryView*>(window->contentView()->sheet(ContentView::Sheet::quickTaskEntry));
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet) return sheet;
+        sheet->inputField()->setPlainText(line);
+        QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
+        EXPECT_NE(sheet->confirmationView(), nullptr);
+        if (sheet->confirmationView()) QTest::mouseClick(sheet->confirmationView()->createButton(), Qt::LeftButton);
+        return sheet;
+    }
 };
 
 }  // namespace
 
 TEST_F(DatabaseHeldTest, ARenameAndAQuickAddWaitForALockWithoutFreezingTheWindow) {
     start();
-    const QString id = [&] {
-        QFuture<QString> made = plainText->createTask(QStringLiteral("Buy milk"), std::nullopt, std::nullopt,
-                                                      std::nullopt, std::nullopt, {});
-        EXPECT_TRUE(waitFor([&] { return made.isFinished(); }));
-        return made.result();
-    }();
+    const QString id = createTask(QStringLiteral("Buy milk"));
     runAll();
     BoardCellView* cell = cellHolding(id);
     ASSERT_NE(cell, nullptr);
@@ -120,16 +164,8 @@ TEST_F(DatabaseHeldTest, ARenameAndAQuickAddWaitForALockWithoutFreezingTheWindow
     QTest::keyClicks(editor->textField(), QStringLiteral("Buy oat milk"));
     QTest::keyClick(editor->textField(), Qt::Key_Return);
 
-    // Ctrl+N, a line, Create.
-    QApplication::setActiveWindow(window.get());
-    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
-    QPointer<QuickTaskEntryView> sheet =
-        qobject_cast<QuickTaskEntryView*>(window->contentView()->sheet(ContentView::Sheet::quickTaskEntry));
+    QPointer<QuickTaskEntryView> sheet = quickAdd(QStringLiteral("Call the plumber"));
     ASSERT_NE(sheet, nullptr);
-    sheet->inputField()->setPlainText(QStringLiteral("Call the plumber"));
-    QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
-    ASSERT_NE(sheet->confirmationView(), nullptr);
-    QTest::mouseClick(sheet->confirmationView()->createButton(), Qt::LeftButton);
 
     // Held for a while: the window answers all along and shows the save waiting.
     QElapsedTimer held;
@@ -151,6 +187,59 @@ TEST_F(DatabaseHeldTest, ARenameAndAQuickAddWaitForALockWithoutFreezingTheWindow
     names.sort();
     EXPECT_EQ(names, (QStringList{"Buy oat milk", "Call the plumber"}));
     EXPECT_EQ(liveBoard().task(id)->name(), "Buy oat milk");
+}
+
+// The move cannot be written while the lock lasts; the quick add made
+// meanwhile reloads the board once the lock goes. The card stays where the
+// user put it: on the screen, in the file and after a restart.
+TEST_F(DatabaseHeldTest, AMoveHeldByALockOutlivesTheQuickAddsReloadAndARestart) {
+    start();
+    const QString id = createTask(QStringLiteral("Buy milk"));
+    runAll();
+    const QUuid toDo = columnOf(ColumnType::queue);
+    const QUuid doing = columnOf(ColumnType::active);
+    ASSERT_EQ(shownColumn(id), toDo);
+    const QString path = PersistenceManager::shared().databasePath();
+
+    // Few, short tries, so the move runs out of them while the lock lasts.
+    PersistenceManager::shared().setBusyTimeout(100);
+    liveBoard().persistenceQueue().setRetryPolicy({2, 10});
+    auto holder = std::make_unique<Holder>(path, false);
+    liveBoard().selectionManager().selectTask(id, false);
+    liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
+    runAll();
+    QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return liveBoard().persistenceQueue().heldCount() > 0; }));
+    runAll();
+    EXPECT_EQ(shownColumn(id), doing);
+    EXPECT_EQ(ToastManager::shared().message(),
+              "Could not save where some cards were moved. They stay where you put them, and saving is tried again "
+              "with your next move and when Brevant quits.");
+
+    // The quick add waits for the lock, which goes while it waits.
+    PersistenceManager::shared().setBusyTimeout(20000);
+    QPointer<QuickTaskEntryView> sheet = quickAdd(QStringLiteral("Call the plumber"));
+    ASSERT_NE(sheet, nullptr);
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(waitFor([&] { return held.elapsed() > 500; }));
+    holder->release();
+    ASSERT_TRUE(waitFor([&] {
+        runAll();
+        return (!sheet || !sheet->isVisible()) && liveBoard().tasks().size() == 2 &&
+               liveBoard().loadingState().kind() == BoardLoadingState::Case::loaded &&
+               !BackgroundSaveIndicator::shared().isSaving();
+    }));
+    runAll();
+    liveBoard().persistenceQueue().waitUntilIdle();
+    PersistenceManager::shared().dbQueue().sync([] {});
+
+    EXPECT_EQ(shownColumn(id), doing);
+    EXPECT_EQ(storedColumn(path, id), uuidText(doing));
+    stop();
+    start();
+    EXPECT_EQ(shownColumn(id), doing);
+    EXPECT_EQ(liveBoard().tasks().size(), 2);
 }
 
 TEST_F(DatabaseHeldTest, AStartUnderAHeldDatabaseShowsItsWindowAtOnceAndGoesOnWhenFreed) {

@@ -4,6 +4,7 @@
 #include "core/model/SwimLane.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceQueue.h"
+#include "core/sources/TaskManagerFactory.h"
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>
@@ -351,6 +352,85 @@ TEST_F(LockedStoreTest, ALaterDirectWriteOrADeletedCellSupersedesAHeldPlace) {
     EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions ORDER BY id"),
               (QStringList{"direct|0", "kept|500", "next|600"}));  // the direct save's place, not the held 100
     EXPECT_EQ(stored("direct")->columnId, doing.id);
+}
+
+namespace {
+
+// Removing a source's places (its switch turned off) takes the places held
+// for its cards with them: the next write and the quit bring none back.
+struct SourceRemoval {
+    const char* name;
+    const char* removedId;  // a card of the removed source
+    void (*remove)();
+    bool atQuit;  // the held places' next chance: the quit, else the next write
+};
+
+void PrintTo(const SourceRemoval& removal, std::ostream* out) { *out << removal.name; }
+
+void removeByPrefix() { PersistenceManager::shared().deleteTaskPositionsForSource("reminder_").waitForFinished(); }
+void removeOmniFocus() { PersistenceManager::shared().deleteTaskPositionsForOmniFocus().waitForFinished(); }
+// As the settings' switch does: the clean-up runs later on the database thread.
+void switchRemindersOff() {
+    TaskManagerFactory::setTaskSourceConfiguration({false, true, true});
+    TaskManagerFactory::setTaskSourceConfiguration({false, false, true});
+    PersistenceManager::shared().dbQueue().sync([] {});
+}
+
+}  // namespace
+
+class HeldPlacesOfARemovedSource : public LockedStoreTest, public ::testing::WithParamInterface<SourceRemoval> {
+protected:
+    void SetUp() override {
+        LockedStoreTest::SetUp();
+        TaskManagerFactory::resetForTesting();
+        // The clean-up of a switched-off source works on the shared manager.
+        PersistenceManager::setShared(std::move(m_manager));
+    }
+    void TearDown() override {
+        TaskManagerFactory::resetForTesting();
+        PersistenceManager::resetShared();
+        LockedStoreTest::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, HeldPlacesOfARemovedSource,
+    ::testing::Values(SourceRemoval{"PrefixThenNextWrite", "reminder_1", &removeByPrefix, false},
+                      SourceRemoval{"PrefixThenQuit", "reminder_1", &removeByPrefix, true},
+                      SourceRemoval{"OmniFocusThenNextWrite", "OFTASK1", &removeOmniFocus, false},
+                      SourceRemoval{"OmniFocusThenQuit", "OFTASK1", &removeOmniFocus, true},
+                      SourceRemoval{"SwitchedOffThenNextWrite", "reminder_1", &switchRemindersOff, false},
+                      SourceRemoval{"SwitchedOffThenQuit", "reminder_1", &switchRemindersOff, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(HeldPlacesOfARemovedSource, AreNotWrittenAgain) {
+    PersistenceManager& db = PersistenceManager::shared();
+    const QString removed = QString::fromLatin1(GetParam().removedId);
+    ASSERT_TRUE(db.saveTaskPosition(removed, column, 0, std::nullopt));
+    ASSERT_TRUE(db.saveTaskPosition("plaintext-2", column, 0, std::nullopt));
+    db.setBusyTimeout(20);
+    PersistenceQueue queue(&db, &indicator);
+    queue.setRetryPolicy({2, 5});
+    lock();
+    queue.enqueue(PersistenceOperation{{TaskPositionUpdate{removed, column, 100, std::nullopt},
+                                        TaskPositionUpdate{removed + "-new", column, 150, std::nullopt},
+                                        TaskPositionUpdate{"plaintext-2", column, 200, std::nullopt}}});
+    queue.waitUntilIdle();
+    unlock();
+    ASSERT_EQ(queue.heldCount(), 3);
+
+    GetParam().remove();
+    EXPECT_EQ(queue.heldCount(), 1);
+    QStringList expected{"plaintext-2|200"};
+    if (GetParam().atQuit) {
+        db.closeAtQuit();
+    } else {
+        queue.enqueue(move("plaintext-3", column, 300));
+        queue.waitUntilIdle();
+        expected << "plaintext-3|300";
+    }
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions ORDER BY id"), expected);
 }
 
 TEST_F(WriteQueueTest, IndicatorFollowsItsCountOnTheSchedulersTurn) {

@@ -137,19 +137,6 @@ std::vector<CommandCase> commandCases() {
          [](T& t) { EXPECT_TRUE(t.board->filterManager().selectedTagIDs().isEmpty()); }},
         {"focus changed", QString(NotificationNames::taskFocusChanged), [](T&) { return QVariant(QStringLiteral("t2")); },
          {}, nullptr, [](T& t) { EXPECT_EQ(t.view->focusedTaskId(), QStringLiteral("t2")); }},
-        {"tab navigation", QString(NotificationNames::taskTabNavigation), [](T&) { return QVariant(true); }, {},
-         [](T& t) {
-             t.select(QStringLiteral("t1"));
-             t.view->navigator().setFocusedTaskId(QStringLiteral("t1"));
-         },
-         [](T& t) {
-             EXPECT_EQ(t.view->focusedTaskId(), QStringLiteral("t2"));
-             EXPECT_EQ(t.board->selectionManager().selectedTaskIds(), QSet<QString>{QStringLiteral("t2")});
-         }},
-        {"tab navigation with a text object", QString(NotificationNames::taskTabNavigation),
-         [](T&) { return QVariant(QStringLiteral("true")); }, {},
-         [](T& t) { t.view->navigator().setFocusedTaskId(QStringLiteral("t1")); },
-         [](T& t) { EXPECT_EQ(t.view->focusedTaskId(), QStringLiteral("t1")); }},
         {"block", QString(NotificationNames::toggleTaskBlockedRequested), none, {},
          [](T& t) { t.select(QStringLiteral("t2")); },
          [](T& t) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace cardtest;
 using CardStyle::DueState;
 
@@ -112,16 +114,20 @@ TEST_F(CardStyleTest, DueStatesFollowTheMinuteClockAndTheDueSoonRule) {
     EXPECT_EQ(CardStyle::dueLabel(QStringLiteral("17:00")), QStringLiteral("Due 17:00"));
 }
 
-TEST_F(CardStyleTest, AgeingUsesTheStoredThresholdAsStoredAndTextsCountWholeDays) {
+TEST_F(CardStyleTest, AgeingUsesTheStoredThresholdAboveZeroAndTextsCountWholeDays) {
     const double day = 86400;
     EXPECT_FALSE(CardStyle::isAgeing(7 * day + 23 * 3600, 7));
     EXPECT_TRUE(CardStyle::isAgeing(8 * day, 7));
     EXPECT_TRUE(CardStyle::isAgeing(day, 0));
     EXPECT_FALSE(CardStyle::isAgeing(day - 1, 0));
     EXPECT_FALSE(CardStyle::isAgeing(-1.5 * day, 7));
+    // The badge's threshold means what the task's own ageing flag means: a
+    // stored count above 0, else 7.
     EXPECT_EQ(CardStyle::workAgeWarningDays(), 7);
-    UserDefaults::standard().setInteger(QStringLiteral("workAgeWarningDays"), 0);
-    EXPECT_EQ(CardStyle::workAgeWarningDays(), 0);
+    for (const auto& [stored, threshold] : {std::pair{0, 7}, {-2, 7}, {3, 3}}) {
+        UserDefaults::standard().setInteger(QStringLiteral("workAgeWarningDays"), stored);
+        EXPECT_EQ(CardStyle::workAgeWarningDays(), threshold) << stored;
+    }
 
     EXPECT_EQ(compactLeadTime(-1.5 * day), QStringLiteral("-1d"));
     EXPECT_EQ(CardStyle::ageLabel(2 * 3600), QStringLiteral("Task age: Today"));

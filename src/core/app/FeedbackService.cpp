@@ -39,9 +39,7 @@ QString storedBoolLine(const Preference<bool>& preference) {
 }
 
 QString retrievalDaysText() {
-    const Preference<qint64>& retrieval = Preferences::retrievalDays;
-    double days = double(retrieval.defaultValue());
-    if (auto stored = UserDefaults::standard().realValue(retrieval.name())) days = *stored;
+    const double days = Preferences::retrievalDays.numberValue();
     QString text = QString::number(days, 'g', 15);
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
     return text;

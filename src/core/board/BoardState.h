@@ -673,7 +673,9 @@ private:
     bool savedPlacementHolds(const OrganizeRun& run, const TaskPlacement& placement) const;
     // `held`: every task the board holds, each once. Takes what is saved and
     // answers the step that queues the save (empty when nothing is saved).
-    std::function<void()> saveAllTaskPositions(const QList<WorkItemPtr>& held);
+    // `placedFrom`: the write queue's places the run placed cards from.
+    std::function<void()> saveAllTaskPositions(const QList<WorkItemPtr>& held,
+                                               const QHash<QString, TaskPositionUpdate>& placedFrom);
     void finalizeOrganization(const QList<WorkItemPtr>& tasks, const OrganizeRun& run, const CellTasks& cellTasks);
     // Tells the user, once per start, that stored places are held back.
     void tellOfHeldStoredPlaces();

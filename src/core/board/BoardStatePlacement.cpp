@@ -50,6 +50,9 @@ struct MapOrder {
 // What the database thread reads for a run.
 struct SavedRecords {
     DbResult<QList<PersistentTaskPosition>> positions;
+    // The places the write queue had not written when the rows were read;
+    // `positions` holds them in place of the stored ones.
+    QHash<QString, TaskPositionUpdate> unwritten;
     DbResult<QStringList> blockedTaskIds;
     DbResult<QHash<QString, QString>> blockReasons;
     // The rows indexed where they were read, off the main thread; the
@@ -66,6 +69,33 @@ struct SavedRecords {
     std::shared_ptr<Placed> placed;
 };
 
+// A move the write queue still holds (another program has the database) or
+// has not reached yet is newer than the stored row: the card is placed where
+// the user put it, not where the store last had it.
+void takeUnwrittenPlaces(QList<PersistentTaskPosition>& rows, const QHash<QString, TaskPositionUpdate>& unwritten) {
+    if (unwritten.isEmpty()) return;
+    QSet<QString> taken;
+    for (PersistentTaskPosition& row : rows) {
+        const auto place = unwritten.constFind(row.id);
+        if (place == unwritten.cend()) continue;
+        if (row.columnId != place->columnId) row.stableColumnId.reset();
+        if (row.swimLaneId != place->swimLaneId) row.stableSwimLaneId.reset();
+        row.columnId = place->columnId;
+        row.position = place->position;
+        row.swimLaneId = place->swimLaneId;
+        taken.insert(row.id);
+    }
+    for (const TaskPositionUpdate& place : unwritten) {
+        if (taken.contains(place.taskId)) continue;
+        PersistentTaskPosition row;
+        row.id = place.taskId;
+        row.columnId = place.columnId;
+        row.position = place.position;
+        row.swimLaneId = place.swimLaneId;
+        rows.append(std::move(row));
+    }
+}
+
 // The database thread's part of a run: the stored rows, blocks and reasons,
 // the rows indexed and, given the tasks' keys, step 4 (and 9 when step 4
 // places every task).
@@ -77,6 +107,8 @@ SavedRecords readSavedRecords(PersistenceManager& persistence, const QList<WorkI
     records.blockedTaskIds = persistence.blockService().loadBlockedTaskIds();
     records.blockReasons = persistence.blockService().loadBlockReasons();
     if (!records.positions.ok()) return records;
+    records.unwritten = PersistenceQueue::unwrittenPlaces(persistence);
+    takeUnwrittenPlaces(records.positions.value(), records.unwritten);
     records.lookupMaps = TaskPlacement::prepareLookupMaps(records.positions.value(), {});
     if (keys.isEmpty()) return records;
     TaskPlacement placement(columns, lanes);
@@ -162,6 +194,8 @@ struct BoardState::OrganizeRun {
 
     QList<WorkItemPtr> tasks;
     QList<PersistentTaskPosition> allSavedPositions;
+    // The write queue's places taken over the stored ones (SavedRecords).
+    QHash<QString, TaskPositionUpdate> unwrittenPlaces;
     QStringList blockedTaskIds;
     QHash<QString, QString> blockReasons;
     LookupMaps lookupMaps;
@@ -226,6 +260,7 @@ struct BoardState::OrganizeRun {
         if (records.positions.failed() || records.blockedTaskIds.failed() || records.blockReasons.failed())
             return false;
         allSavedPositions = std::move(records.positions).value();
+        unwrittenPlaces = std::move(records.unwritten);
         blockedTaskIds = std::move(records.blockedTaskIds).value();
         blockReasons = std::move(records.blockReasons).value();
         lookupMaps = std::move(records.lookupMaps);
@@ -724,7 +759,7 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         // 10: what is saved is taken now; the save is queued once the
         // closing work is done, so that the database thread does not take
         // the cores the search-text check shares out.
-        const std::function<void()> queueSave = saveAllTaskPositions(held);
+        const std::function<void()> queueSave = saveAllTaskPositions(held, run->unwrittenPlaces);
         finalizeOrganization(held, *run, cellTasks);  // 11
         if (queueSave) queueSave();
     }
@@ -782,7 +817,8 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
 
 // ---- step 10: saving every card
 
-std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held) {
+std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held,
+                                                      const QHash<QString, TaskPositionUpdate>& placedFrom) {
     // Places worked out without the board's configuration are not the user's.
     if (PersistenceManager::shared().storedPlacesHeld()) {
         warning(QStringLiteral("Task positions not re-saved: the board configuration could not be read at start"));
@@ -799,6 +835,7 @@ std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>&
         QHash<QUuid, std::optional<QString>> stableColumnIds;
         QHash<QUuid, QString> stableLaneIds;
         QHash<QString, std::pair<bool, std::optional<QString>>> blocks;
+        QHash<QString, TaskPositionUpdate> placedFrom;
         QDateTime now;
     };
     auto snapshot = std::make_shared<Snapshot>();
@@ -815,6 +852,7 @@ std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>&
     snapshot->positions = m_taskPositions;
     snapshot->tasks = m_tasks;
     snapshot->now = Clock::shared().now();
+    snapshot->placedFrom = placedFrom;
     for (const WorkItemPtr& task : held) {
         if (task && (task->isBlocked() || task->blockReason()))
             snapshot->blocks.insert(task->id(), {task->isBlocked(), task->blockReason()});
@@ -832,16 +870,28 @@ std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>&
                                                  "positions were not saved"));
                 return;
             }
-            // A lane is kept only where the stored row had one: a card placed by
-            // folder routing is routed again next time.
+            // A lane is kept only where the stored row had one (or the unwritten
+            // place the card was placed from): a card placed by folder routing
+            // is routed again next time.
             QSet<QString> withLane;
             for (const PersistentTaskPosition& row : stored.value())
                 if (row.swimLaneId) withLane.insert(row.id);
+            for (const TaskPositionUpdate& place : std::as_const(snapshot->placedFrom))
+                if (place.swimLaneId) withLane.insert(place.taskId);
+            // A place handed to the write queue after the run read the stored
+            // ones is newer than the board's: it is not saved over.
+            const QHash<QString, TaskPositionUpdate> unwritten = PersistenceQueue::unwrittenPlaces(*persistence);
+            const auto newerThanBoard = [&](const QString& id) {
+                const auto place = unwritten.constFind(id);
+                if (place == unwritten.cend()) return false;
+                const auto seen = snapshot->placedFrom.constFind(id);
+                return seen == snapshot->placedFrom.cend() || *seen != *place;
+            };
 
             QList<PersistentTaskPosition> batch;
             batch.reserve(snapshot->positions.size());
             for (auto it = snapshot->positions.cbegin(); it != snapshot->positions.cend(); ++it) {
-                if (!snapshot->tasks.contains(it.key())) continue;
+                if (!snapshot->tasks.contains(it.key()) || newerThanBoard(it.key())) continue;
                 const auto stableColumnId = snapshot->stableColumnIds.constFind(it->columnId);
                 if (stableColumnId == snapshot->stableColumnIds.cend()) continue;
                 PersistentTaskPosition row;

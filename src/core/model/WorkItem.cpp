@@ -24,8 +24,7 @@ std::optional<qint64> truncated(double value) {
 // the default. Any other value is ignored (and logged), as the card's
 // age badge ignores it.
 qint64 ageingThreshold() {
-    const qint64 stored = Preferences::workAgeWarningDays.stored().value_or(0);
-    return stored > 0 ? stored : Preferences::workAgeWarningDays.defaultValue();
+    return Preferences::workAgeWarningDays.positiveValue();
 }
 
 QMutex testClockMutex;

@@ -477,8 +477,7 @@ void AppleScriptManager::logFetchStatistics(const JXATimingMetadata& m) {
 
 QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks() {
     // A real day count is honoured as it stands.
-    const Preference<qint64>& days = Preferences::retrievalDays;
-    return fetchTasks(UserDefaults::standard().realValue(days.name()).value_or(double(days.defaultValue())));
+    return fetchTasks(Preferences::retrievalDays.numberValue());
 }
 
 QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks(double retrievalDays) {

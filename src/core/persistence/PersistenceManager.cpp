@@ -1065,6 +1065,8 @@ QFuture<void> PersistenceManager::deleteTaskPositionsForSource(const QString& so
     info(QStringLiteral("💾 Deleting task positions for source with prefix: ") + sourcePrefix);
     return m_executor->async([this, sourcePrefix] {
         if (!mayChangeStoredPlaces(QStringLiteral("Removing the task positions of source ") + sourcePrefix)) return;
+        // A place held from a failed write would bring a card of the source back.
+        PersistenceQueue::dropHeldOfSource(*this, [&](const QString& id) { return id.startsWith(sourcePrefix); });
         // An exact, case-sensitive prefix: LIKE would ignore case and read "_" as any character.
         const int found = countRows(m_db, "SELECT COUNT(*) FROM taskPositions WHERE substr(id, 1, length(?)) = ?",
                                     {sourcePrefix, sourcePrefix});
@@ -1089,6 +1091,12 @@ QFuture<void> PersistenceManager::deleteTaskPositionsForOmniFocus() {
         const QStringList prefixes{QString::fromUtf8(DatabaseSchema::remindersPrefix),
                                    QString::fromUtf8(DatabaseSchema::testTaskPrefix),
                                    QString::fromUtf8(DatabaseSchema::plainTextPrefix)};
+        // Its held places go with its stored ones.
+        PersistenceQueue::dropHeldOfSource(*this, [&](const QString& id) {
+            for (const QString& prefix : prefixes)
+                if (id.startsWith(prefix)) return false;
+            return true;
+        });
         const QStringList binds{prefixes[0], prefixes[0], prefixes[1], prefixes[1], prefixes[2], prefixes[2]};
         const char* where =
             " FROM taskPositions WHERE substr(id, 1, length(?)) != ? AND substr(id, 1, length(?)) != ? "

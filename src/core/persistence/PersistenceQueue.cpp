@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct PersistenceQueue::State {
@@ -27,6 +28,14 @@ struct PersistenceQueue::State {
     RetryPolicy retry;
     // Places of batches that failed for good, oldest first, one per card.
     QList<TaskPositionUpdate> held;
+    // Batches handed to the executor and neither written nor held yet, in
+    // the order they were handed in.
+    struct Queued {
+        quint64 serial = 0;
+        QList<TaskPositionUpdate> places;
+    };
+    QList<Queued> queued;
+    quint64 lastSerial = 0;
     bool userTold = false;
 
     PersistenceManager& db() const { return manager ? *manager : PersistenceManager::shared(); }
@@ -46,8 +55,11 @@ PersistenceQueue::FailureReporter& queueFailureReporter() {
     return reporter;
 }
 
+// Held places are written ahead of the next batch (the next move of a card),
+// by the full save of the next reload, and at quit.
 const QString failureMessage = QStringLiteral(
-    "Could not save the positions of the board's cards. They stay on the board and are saved with your next change.");
+    "Could not save where some cards were moved. They stay where you put them, and saving is tried again with "
+    "your next move and when Brevant quits.");
 
 void onMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -82,8 +94,8 @@ void reportFailure(const QString& message, double duration = ToastManager::defau
     });
 }
 
-// A database that cannot be written is told once, with its reason, until
-// dismissed: "saved with your next change" would not come true.
+// A database that cannot be written at all is told once, with its reason,
+// until dismissed: trying again would not help.
 void reportFailureOf(PersistenceManager& manager) {
     if (manager.openProblem()) {
         if (const std::optional<QString> notice = manager.unsavedChangesNoticeOnce())
@@ -172,50 +184,79 @@ bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<
 
 void PersistenceQueue::enqueue(PersistenceOperation operation) { submit(m_state, std::move(operation), false); }
 
-void PersistenceQueue::supersedeHeld(PersistenceManager& manager, const QSet<QString>& taskIds,
-                                     const std::optional<QUuid>& columnId) {
+std::vector<std::shared_ptr<PersistenceQueue::State>> PersistenceQueue::statesOf(PersistenceManager& manager) {
     // A queue made without a manager writes to the shared one; asking for it
     // here must not make one.
     const bool isShared = PersistenceManager::existingShared() == &manager;
     std::vector<std::shared_ptr<State>> states;
-    {
-        std::lock_guard lock(registryMutex);
-        for (const auto& weak : registry()) {
-            auto state = weak.lock();
-            if (state && (state->manager ? state->manager == &manager : isShared)) states.push_back(std::move(state));
-        }
+    std::lock_guard lock(registryMutex);
+    for (const auto& weak : registry()) {
+        auto state = weak.lock();
+        if (state && (state->manager ? state->manager == &manager : isShared)) states.push_back(std::move(state));
     }
-    for (const auto& state : states) {
+    return states;
+}
+
+void PersistenceQueue::dropHeldWhere(PersistenceManager& manager,
+                                     const std::function<bool(const TaskPositionUpdate&)>& drop) {
+    for (const auto& state : statesOf(manager)) {
         std::lock_guard lock(state->mutex);
         if (state->held.isEmpty()) continue;
-        state->held.removeIf([&](const TaskPositionUpdate& h) {
-            return taskIds.contains(h.taskId) || (columnId && h.columnId == *columnId);
-        });
+        state->held.removeIf(drop);
         if (state->held.isEmpty()) state->userTold = false;
     }
 }
 
+void PersistenceQueue::supersedeHeld(PersistenceManager& manager, const QSet<QString>& taskIds,
+                                     const std::optional<QUuid>& columnId) {
+    dropHeldWhere(manager, [&](const TaskPositionUpdate& h) {
+        return taskIds.contains(h.taskId) || (columnId && h.columnId == *columnId);
+    });
+}
+
+void PersistenceQueue::dropHeldOfSource(PersistenceManager& manager,
+                                        const std::function<bool(const QString& taskId)>& ofSource) {
+    dropHeldWhere(manager, [&](const TaskPositionUpdate& h) { return ofSource(h.taskId); });
+}
+
+QHash<QString, TaskPositionUpdate> PersistenceQueue::unwrittenPlaces(PersistenceManager& manager) {
+    QHash<QString, TaskPositionUpdate> places;
+    for (const auto& state : statesOf(manager)) {
+        std::lock_guard lock(state->mutex);
+        // Held places are older than any batch still waiting.
+        for (const TaskPositionUpdate& place : std::as_const(state->held)) places.insert(place.taskId, place);
+        for (const State::Queued& batch : std::as_const(state->queued))
+            for (const TaskPositionUpdate& place : batch.places) places.insert(place.taskId, place);
+    }
+    return places;
+}
+
 void PersistenceQueue::submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush) {
+    quint64 serial = 0;
     {
         std::lock_guard lock(state->mutex);
         ++state->waiting;
         ++state->unfinished;
+        serial = ++state->lastSerial;
+        if (!operation.taskPositionUpdates.isEmpty()) state->queued.append({serial, operation.taskPositionUpdates});
     }
     notifyIndicator(state->indicator, true);
     // The batch takes its place in the executor's queue now, behind the work
     // asked for before it and ahead of the work asked for after it.
     auto ran = std::make_shared<std::atomic_bool>(false);
     const qsizetype count = operation.taskPositionUpdates.size();
-    const QFuture<void> accepted = state->db().dbQueue().async([state, operation = std::move(operation), flush, ran] {
-        ran->store(true);
-        writeBatch(state, operation, flush);
-    });
+    const QFuture<void> accepted =
+        state->db().dbQueue().async([state, operation = std::move(operation), serial, flush, ran] {
+            ran->store(true);
+            writeBatch(state, operation, serial, flush);
+        });
     if (accepted.isFinished() && !ran->load()) {
         // The executor has shut down: nothing can be written any more.
         error(QStringLiteral("Database closed; %1 task positions not saved").arg(count));
         {
             std::lock_guard lock(state->mutex);
             --state->waiting;
+            state->queued.removeIf([serial](const State::Queued& batch) { return batch.serial == serial; });
         }
         notifyIndicator(state->indicator, false);
         finishBatch(state);
@@ -223,7 +264,8 @@ void PersistenceQueue::submit(const std::shared_ptr<State>& state, PersistenceOp
 }
 
 void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const PersistenceOperation& operation,
-                                  bool flush) {
+                                  quint64 serial, bool flush) {
+    const auto isThisBatch = [serial](const State::Queued& batch) { return batch.serial == serial; };
     QList<TaskPositionUpdate> held;
     RetryPolicy retry;
     {
@@ -242,6 +284,7 @@ void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const Per
         {
             std::lock_guard lock(state->mutex);
             state->held.clear();
+            state->queued.removeIf(isThisBatch);
             state->userTold = false;
         }
         notifyIndicator(state->indicator, false);
@@ -276,6 +319,7 @@ void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const Per
     bool tellUser = false;
     {
         std::lock_guard lock(state->mutex);
+        state->queued.removeIf(isThisBatch);
         if (heldWritten)
             state->held.removeIf([&](const TaskPositionUpdate& h) {
                 return std::any_of(held.cbegin(), held.cend(), [&](const TaskPositionUpdate& w) { return w == h; });

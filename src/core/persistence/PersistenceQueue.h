@@ -4,6 +4,7 @@
 #include "core/persistence/PersistentTaskPosition.h"
 #include "core/services/Loggable.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class BackgroundSaveIndicator;
 class PersistenceManager;
@@ -28,8 +30,10 @@ class PersistenceManager;
 // still fails, the user is told (once until a later write succeeds) and its
 // places are held: they are written ahead of the next batch, or at quit.
 // Every later successful write of the same card, queued or direct, or the
-// removal of its stored place, supersedes a held place; a held place in a
-// column or lane that no longer exists is dropped.
+// removal of its stored place (or of its source's places), supersedes a held
+// place; a held place in a column or lane that no longer exists is dropped.
+// Until a place is written, the board's reload takes it over the stored one
+// (unwrittenPlaces()): the user's last move is the one that counts.
 //
 // enqueue() may be called from any thread and returns at once. The pending
 // batches are written before the database closes at quit.
@@ -82,13 +86,26 @@ public:
     // the held places of those cards are out of date.
     static void supersedeHeld(PersistenceManager& manager, const QSet<QString>& taskIds,
                               const std::optional<QUuid>& columnId = std::nullopt);
+    // Called by the store when it removes every place of a source, on the
+    // database thread: the held places of the cards `ofSource` claims go too.
+    static void dropHeldOfSource(PersistenceManager& manager, const std::function<bool(const QString& taskId)>& ofSource);
+
+    // On the database thread: the places handed to the queues of `manager`
+    // and not written yet, those held after a failure and those of batches
+    // still waiting, the newest of each card. Each is newer than the card's
+    // stored place.
+    static QHash<QString, TaskPositionUpdate> unwrittenPlaces(PersistenceManager& manager);
 
     // Shared with the executor work, which may outlive the queue.
     struct State;
 
 private:
     static void submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush);
-    static void writeBatch(const std::shared_ptr<State>& state, const PersistenceOperation& operation, bool flush);
+    static void writeBatch(const std::shared_ptr<State>& state, const PersistenceOperation& operation, quint64 serial,
+                           bool flush);
+    // The live queues writing to `manager`.
+    static std::vector<std::shared_ptr<State>> statesOf(PersistenceManager& manager);
+    static void dropHeldWhere(PersistenceManager& manager, const std::function<bool(const TaskPositionUpdate&)>& drop);
     static void finishBatch(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> m_state;

@@ -9,35 +9,9 @@ Entry entry(const Preference<T>& preference) {
 }  // namespace
 
 QList<Entry> all() {
-    return {entry(showProjectInfo),
-            entry(showFlaggedEffects),
-            entry(useColumnHeaderColorAsBackground),
-            entry(excludeDoneTasksFromFilter),
-            entry(workAgeWarningDays),
-            entry(retrievalDays),
-            entry(dueSoonDays),
-            entry(dueSoonTime),
-            entry(wipGaugeSettings),
-            entry(enableSpaceToMoveNext),
-            entry(enableCmdShiftEnterToComplete),
-            entry(soundsEnabled),
-            entry(isOmniFocusEnabled),
-            entry(isRemindersEnabled),
-            entry(isPlainTextEnabled),
-            entry(defaultTaskManagerForQuickEntry),
-            entry(remindersStorePath),
-            entry(omniFocusScriptRunnerPath),
-            entry(omniFocusConfiguration),
-            entry(firstRunCompleted),
-            entry(checkUpdatesOnStartup),
-            entry(lastUpdateCheck),
-            entry(updateManifestAddress),
-            entry(pendingSettingsTab),
-            entry(minimumLogLevel),
-            entry(fileLogLevel),
-            entry(fileLoggingEnabled),
-            entry(appConfiguration),
-            entry(devAppConfiguration)};
+#define BREVANT_PREFERENCE_ENTRY(Type, variable, key, defaultLiteral) entry(variable),
+    return {BREVANT_PREFERENCES(BREVANT_PREFERENCE_ENTRY)};
+#undef BREVANT_PREFERENCE_ENTRY
 }
 
 }  // namespace Preferences

@@ -47,7 +47,6 @@ BoardCommandHandlers::BoardCommandHandlers(KanbanBoard& view)
     listen(NotificationNames::moveTaskToPreviousSwimLaneRequested, true, &H::onPreviousLane);
     listen(NotificationNames::moveTaskToNextSwimLaneRequested, true, &H::onNextLane);
     listen(NotificationNames::taskFocusChanged, false, &H::onTaskFocusChanged);
-    listen(NotificationNames::taskTabNavigation, false, &H::onTaskTabNavigation);
     listen(NotificationNames::toggleSwimLaneExpansionRequested, false, &H::onLaneExpansion);
     listen(NotificationNames::cmdShiftEnterToCompleteRequested, true, &H::onCompleteShortcut);
     // The re-check after a move runs once, in the main window's listener,
@@ -144,11 +143,6 @@ void BoardCommandHandlers::onToggleFlaggedFilter(const Notification&) {
 void BoardCommandHandlers::onTaskFocusChanged(const Notification& n) {
     if (n.object.typeId() == QMetaType::QString)
         m_view.navigator().setFocusedTaskId(n.object.toString());
-}
-
-void BoardCommandHandlers::onTaskTabNavigation(const Notification& n) {
-    if (n.object.typeId() == QMetaType::Bool)
-        m_view.navigator().handleTabNavigation(n.object.toBool());
 }
 
 // ---- blocking and flags

@@ -75,7 +75,6 @@ private:
     void onClearTagFilters(const Notification&);
     void onToggleFlaggedFilter(const Notification&);
     void onTaskFocusChanged(const Notification& n);
-    void onTaskTabNavigation(const Notification& n);
     void onToggleBlocked(const Notification&) { handleToggleTaskBlock(); }
     void onBlockingChanged(const Notification&);
     void onToggleFlag(const Notification&) { handleToggleTaskFlag(); }

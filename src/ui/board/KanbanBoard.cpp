@@ -5,8 +5,10 @@
 #include "core/board/FilterManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/SwimLaneManager.h"
+#include "core/services/NotificationNames.h"
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
+#include "platform/NotificationCenter.h"
 #include "platform/StringTables.h"
 #include "ui/board/BoardCardInput.h"
 #include "ui/board/BoardCellModel.h"
@@ -218,14 +220,13 @@ void KanbanBoard::connectBoard() {
     connect(&m_board.columnManager(), &ColumnManager::columnsChanged, this, &KanbanBoard::syncColumns);
     connect(&m_board, &BoardState::zoomLevelChanged, this, &KanbanBoard::syncZoom);
     connect(&m_board, &BoardState::isBoardSearchVisibleChanged, this, &KanbanBoard::syncSearchOverlay);
-    connect(&m_board, &BoardState::isSwimLaneIsolationActiveChanged, this, [this] {
+    // Isolation shows or hides lanes: every lane's geometry follows.
+    const auto refreshLaneGeometry = [this] {
         for (BoardLaneRow* row : std::as_const(m_rows))
             row->refreshGeometry();
-    });
-    connect(&m_board, &BoardState::isolatedSwimLaneIdChanged, this, [this] {
-        for (BoardLaneRow* row : std::as_const(m_rows))
-            row->refreshGeometry();
-    });
+    };
+    connect(&m_board, &BoardState::isSwimLaneIsolationActiveChanged, this, refreshLaneGeometry);
+    connect(&m_board, &BoardState::isolatedSwimLaneIdChanged, this, refreshLaneGeometry);
     connect(m_models, &BoardCellModels::cellsSynced, this, [this](const QSet<QUuid>& lanes) {
         // Lanes with a synced cell recount; elsewhere only column-wide limits
         // can have changed.
@@ -597,7 +598,9 @@ void KanbanBoard::cardClicked(const QString& taskId, bool extend) {
     CardAccessibility::announceSelectionChange(m_board.selectionManager(), taskId);
     const bool focusMoves = m_navigator->focusedTaskId() != taskId;
     const QScopedValueRollback byPointer(m_focusByPointer, true);
-    m_navigator->setFocusedTaskId(taskId);
+    // The clicked card takes the board's focus through the board's command
+    // table, as any other sender's "TaskFocusChanged" would.
+    NotificationCenter::defaultCenter().post(NotificationNames::taskFocusChanged, taskId);
     // A click on the card that already had the board's focus moves no focus,
     // but the clicked list still makes it current.
     if (!focusMoves && cardListHasKeyboard())

@@ -146,7 +146,7 @@ QString dueLabel(const QString& dueText) { return QStringLiteral("Due ") + dueTe
 // ---- age and lead time
 
 qint64 workAgeWarningDays() {
-    return Preferences::workAgeWarningDays.value();
+    return Preferences::workAgeWarningDays.positiveValue();
 }
 
 bool isAgeing(double ageSeconds, qint64 warningDays) { return wholeDays(ageSeconds) > warningDays; }

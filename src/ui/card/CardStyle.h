@@ -63,7 +63,8 @@ QString dueLabel(const QString& dueText);
 
 // ---- age and lead time
 
-// Stored "workAgeWarningDays" as stored (7 when absent).
+// The ageing threshold: stored "workAgeWarningDays" when above 0, else 7, as
+// `WorkItem::isAging` reads it.
 qint64 workAgeWarningDays();
 // Whole days of `ageSeconds` strictly above `warningDays`; no substitute for 0.
 bool isAgeing(double ageSeconds, qint64 warningDays);

@@ -32,10 +32,9 @@ const QString defaultListTitle = QStringLiteral("Reminders");
 
 // The retrieval days as a number of whole days (the default when absent or not a number).
 qint64 retrievalDays() {
-    const Preference<qint64>& days = Preferences::retrievalDays;
-    const std::optional<double> stored = UserDefaults::standard().realValue(days.name());
-    if (!stored || !std::isfinite(*stored)) return days.defaultValue();
-    return qint64(std::clamp(std::trunc(*stored), -3650000.0, 3650000.0));
+    const double days = Preferences::retrievalDays.numberValue();
+    if (!std::isfinite(days)) return Preferences::retrievalDays.defaultValue();
+    return qint64(std::clamp(std::trunc(days), -3650000.0, 3650000.0));
 }
 
 RepeatFrequency repeatFrequencyOf(int frequency) {
