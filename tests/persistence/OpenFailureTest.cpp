@@ -194,3 +194,29 @@ TEST_F(OpenFailureTest, FileCutShortBesideItsWriteAheadLogIsDamaged) {
     close();
     EXPECT_EQ(fileDigest(copy), before);
 }
+
+// Retry opens the file again on the database's thread; meanwhile the window
+// (the first-run guide, the write queue) still reads the last outcome, never
+// a file that looks usable for a moment.
+TEST_F(OpenFailureTest, WhileItIsOpenedAgainTheLastOutcomeHolds) {
+    prepareFolder();
+    {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("not a board\n").repeated(4000));
+    }
+    open();
+    ASSERT_TRUE(manager().openProblem().has_value());
+    int polls = 0;
+    int usableSeen = 0;
+    for (int round = 0; round < 20; ++round) {
+        QFuture<bool> reopening = manager().reopen();
+        while (!reopening.isFinished()) {
+            ++polls;
+            if (!manager().openProblem()) ++usableSeen;
+        }
+        EXPECT_FALSE(reopening.result());
+    }
+    EXPECT_GT(polls, 0);
+    EXPECT_EQ(usableSeen, 0);
+}

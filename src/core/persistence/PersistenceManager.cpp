@@ -105,20 +105,23 @@ int PersistenceManager::waitWhileOpening(void* manager, int attempt) {
 
 void PersistenceManager::openAndMigrate() {
     m_diskFullMet = false;
-    setupDatabase();
+    std::optional<OpenProblem> problem = setupDatabase();
     // A file that cannot be used, or only read, is left exactly as it is.
-    if (m_db && !openProblem()) m_migrationManager->runMigrations();
+    if (m_db && !problem) m_migrationManager->runMigrations();
     // Without room for its tables the board cannot even be read: it is told
     // as a full disk, and opened again (Retry) once there is room.
-    if (m_db && !openProblem() && m_diskFullMet) {
+    if (m_db && !problem && m_diskFullMet) {
         finalizeCachedStatements();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         // An empty file this start made is no board: the next start still meets a new one.
         if (!m_existedBeforeOpen && QFileInfo(m_databasePath).size() == 0) QFile::remove(m_databasePath);
         removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
-        failOpening({OpenProblem::Kind::unusable, diskFullReason(), QString::fromUtf8(sqlite3_errstr(SQLITE_FULL))});
+        problem = failedOpening({OpenProblem::Kind::unusable, diskFullReason(), QString::fromUtf8(sqlite3_errstr(SQLITE_FULL))});
     }
+    // Told once the opening is over: while opening again, the outcome of the
+    // last opening holds.
+    setOpenProblem(std::move(problem));
     // From now on a statement waits a few seconds for a lock, then fails.
     if (m_db) sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
     if (m_waitingForLock.exchange(false)) info(QStringLiteral("The board database is free again"));
@@ -130,10 +133,10 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::openProblem()
     return m_openProblem;
 }
 
-void PersistenceManager::failOpening(OpenProblem problem) {
+PersistenceManager::OpenProblem PersistenceManager::failedOpening(OpenProblem problem) {
     error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") + problem.reason +
           (problem.detail.isEmpty() ? QString() : QStringLiteral(" (") + problem.detail + QLatin1Char(')')));
-    setOpenProblem(std::move(problem));
+    return problem;
 }
 
 void PersistenceManager::setOpenProblem(std::optional<OpenProblem> problem) {
@@ -393,7 +396,7 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExisting
     return OpenProblem{Kind::unusable, QStringLiteral("It could not be opened."), detail};
 }
 
-void PersistenceManager::setupDatabase() {
+std::optional<PersistenceManager::OpenProblem> PersistenceManager::setupDatabase() {
     using Kind = OpenProblem::Kind;
     const QString folder = QFileInfo(m_databasePath).absolutePath();
     if (!QFileInfo::exists(folder)) {
@@ -407,19 +410,18 @@ void PersistenceManager::setupDatabase() {
     const bool exists = file.exists() || file.isSymLink();
     if (!m_openedOnce) m_existedBeforeOpen = exists;
     m_openedOnce = true;
-    setOpenProblem(std::nullopt);
     // A file that is only read is left as it was found, the files SQLite
     // makes beside it included.
     m_sideFilesMissingAtOpen = missingSideFiles();
-    // A file or folder that can only be read, and a file a newer version
-    // made, keep the board readable and the file untouched.
-    std::optional<OpenProblem> readOnly = exists ? probeExistingFile() : std::nullopt;
-    if (readOnly && readOnly->kind == Kind::unusable) {
+    std::optional<OpenProblem> problem = exists ? probeExistingFile() : std::nullopt;
+    if (problem && problem->kind == Kind::unusable) {
         // Not opened at all: every statement then fails, and nothing reaches the file.
         removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
-        failOpening(std::move(*readOnly));
-        return;
+        return failedOpening(std::move(*problem));
     }
+    // A file or folder that can only be read, and a file a newer version
+    // made, keep the board readable and the file untouched.
+    std::optional<OpenProblem> readOnly = std::move(problem);
     if (!readOnly && exists && !allowed(path, W_OK))
         readOnly = OpenProblem{Kind::readOnly, QStringLiteral("The file is read-only."), {}};
     else if (!readOnly && exists && !folderIsWritable(m_databasePath))
@@ -441,8 +443,7 @@ void PersistenceManager::setupDatabase() {
             reason = QStringLiteral("The folder it belongs in could not be made.");
         else if (!folderIsWritable(m_databasePath))
             reason = QStringLiteral("The folder it is in is read-only, so it cannot be made.");
-        failOpening(OpenProblem{Kind::unusable, reason, detail});
-        return;
+        return failedOpening(OpenProblem{Kind::unusable, reason, detail});
     }
     // While opening, another program's lock is waited out however long it lasts.
     sqlite3_busy_handler(m_db, &PersistenceManager::waitWhileOpening, this);
@@ -452,11 +453,11 @@ void PersistenceManager::setupDatabase() {
         warning(QStringLiteral("Database opened read-only at ") + m_databasePath + QStringLiteral(": ") +
                 readOnly->reason +
                 (readOnly->detail.isEmpty() ? QString() : QStringLiteral(" (") + readOnly->detail + QLatin1Char(')')));
-        setOpenProblem(std::move(readOnly));
-        return;
+        return readOnly;
     }
     executeSQLWithRowCount(QStringLiteral("PRAGMA journal_mode=WAL"));
     info(QStringLiteral("Database opened at ") + m_databasePath);
+    return std::nullopt;
 }
 
 bool PersistenceManager::canShareReads() const {

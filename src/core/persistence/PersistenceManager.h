@@ -323,7 +323,8 @@ private:
     // On the executor: whether a second connection sees what this one holds.
     bool canShareReads() const;
 
-    void setupDatabase();
+    // Opens the connection; answers why the file cannot be used, or only read.
+    std::optional<OpenProblem> setupDatabase();
     // The busy handler of the connections made while opening: waits for as
     // long as another program holds the lock, saying so, until told to stop.
     static int waitWhileOpening(void* manager, int attempt);
@@ -333,8 +334,8 @@ private:
     // read (a newer version made it); none when it can be used.
     std::optional<OpenProblem> probeExistingFile() const;
     void setOpenProblem(std::optional<OpenProblem> problem);
-    // Logs why the file cannot be used and records it.
-    void failOpening(OpenProblem problem);
+    // Logs why the file cannot be used, and answers it.
+    OpenProblem failedOpening(OpenProblem problem);
     // The journal files beside the database that are not there now.
     QStringList missingSideFiles() const;
     void removeSideFilesMadeSince(const QStringList& missingBefore);
