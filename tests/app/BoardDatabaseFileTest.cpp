@@ -8,17 +8,25 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/ContentView.h"
+#include "ui/common/ToastOverlay.h"
+#include "support/ScreenshotPalette.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QDialog>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <sqlite3.h>
 
 #include <functional>
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -49,6 +57,60 @@ private:
     __user_cap_data_struct m_saved[2]{};
     bool m_dropped = false;
 };
+
+// A tiny tmpfs mounted on a folder and filled, to its last byte or its last
+// file entry: a write there fails with ENOSPC, as on a full disk. Mounting
+// needs CAP_SYS_ADMIN.
+class FullDisk {
+public:
+    enum class Out { ofSpace, ofFileEntries };
+    FullDisk(const QString& folder, Out out) : m_folder(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        const char* options = out == Out::ofSpace ? "size=2m,mode=0700" : "size=2m,nr_inodes=16,mode=0700";
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+        if (!m_mounted) return;
+        const QByteArray block(4096, 'x');
+        for (int i = 0;; ++i) {
+            const int fd = ::open(filler(i).constData(), O_WRONLY | O_CREAT, 0600);
+            if (fd < 0) break;
+            m_fillers = i + 1;
+            if (out == Out::ofSpace) {
+                while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+                }
+            }
+            ::close(fd);
+            if (out == Out::ofSpace) break;
+        }
+    }
+    ~FullDisk() {
+        if (m_mounted) ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    void makeRoom() {
+        for (int i = 0; i < m_fillers; ++i) ::unlink(filler(i).constData());
+    }
+
+private:
+    QByteArray filler(int i) const { return m_folder + "/filler-" + QByteArray::number(i); }
+
+    QByteArray m_folder;
+    bool m_mounted = false;
+    int m_fillers = 0;
+};
+
+// The board database as a later version would leave it: a higher schema
+// version, a migration this one does not know and a column it does not know.
+void makeNewerVersion(const QString& path) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "PRAGMA user_version = 4; ALTER TABLE plainTextTasks ADD COLUMN estimate INTEGER;"
+                           "UPDATE plainTextTasks SET estimate = 30;"
+                           "INSERT INTO schema_migrations (migration_name, applied_at) VALUES ('addTaskEstimates', 0)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+}
 
 QByteArray hashOf(const QString& path) {
     QFile f(path);
@@ -133,10 +195,12 @@ TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAn
              ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
              ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner));
          },
-         false, "Brevant is not allowed to read it"},
+         false, "Brevant is not allowed to read it (it belongs to nobody). (Permission denied)\n"},
         {"the file read-only",
          [](const QString& p) { ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup)); },
          true, "The file is read-only."},
+        {"made by a newer version", makeNewerVersion, true, "It was made by a newer version of Brevant. Use that version to change the board, or quit Brevant "
+               "and move the file elsewhere to start afresh."},
         {"the data folder read-only",
          [](const QString& p) {
              ASSERT_TRUE(QFile::setPermissions(QFileInfo(p).absolutePath(), QFile::ReadOwner | QFile::ExeOwner));
@@ -169,12 +233,22 @@ TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAn
                                       " can only be read."))
                 << told.toStdString();
             EXPECT_TRUE(told.contains(c.reason)) << told.toStdString();
+            // The notice stays on the window until the user dismisses it.
+            m_clock->advance(60000);
+            runAll();
+            auto* toast = window->findChild<ToastOverlay*>();
+            ASSERT_TRUE(toast);
+            EXPECT_TRUE(toast->isVisible());
+            EXPECT_EQ(toast->messageLabel()->toolTip(), "Changes to the board cannot be saved: the board database " +
+                                                            m_path + " can only be read. " + c.reason);
             // A change is kept on the board only: no promise of a later save, no second message.
             const WorkItemPtr task = liveBoard().getAllTasks().first();
             liveBoard().moveTask(task, liveBoard().columns().at(1).id);
             runAll();
             EXPECT_EQ(notices().size(), 1);
             for (const QString& text : spoken()) EXPECT_FALSE(text.contains("next change")) << text.toStdString();
+            toast->dismissButton()->click();
+            EXPECT_FALSE(toast->isVisible());
         } else {
             ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
             EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::error);
@@ -215,4 +289,77 @@ TEST_F(BoardDatabaseFileTest, RetryOpensTheBoardOnceTheFileIsBack) {
     EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::loaded);
     EXPECT_EQ(liveBoard().tasks().size(), 3);
     for (const QString& text : spoken()) EXPECT_FALSE(text.contains("cannot be saved")) << text.toStdString();
+}
+
+TEST_F(BoardDatabaseFileTest, AFirstStartOnAFullDiskSaysSoWithoutTheGuideOverIt) {
+    struct Case {
+        const char* name;
+        FullDisk::Out out;
+        QString detail;  // what SQLite said
+    };
+    const Case cases[] = {
+        {"no room for its pages", FullDisk::Out::ofSpace, "(database or disk is full)"},
+        {"no room for the file itself", FullDisk::Out::ofFileEntries, "(unable to open database file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), c.out);
+        if (!full.mounted()) GTEST_SKIP() << "a full disk needs a tmpfs mount, which this user may not make";
+        startRun();
+        m_path = PersistenceManager::shared().databasePath();
+        ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
+        EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::error);
+        const QString told = errorView()->descriptionLabel()->text();
+        EXPECT_TRUE(told.startsWith("The board database could not be opened or read:\n" + m_path +
+                                    "\nThe disk it is on is full: make room there, then Retry. " + c.detail + "\n"))
+            << told.toStdString();
+        const auto guide = [&] { return window->findChild<QDialog*>(QStringLiteral("FirstRunViewSheet")); };
+        EXPECT_FALSE(guide() && guide()->isVisible()) << "the guide is not shown over the error";
+        EXPECT_FALSE(QFileInfo::exists(m_path)) << "no empty file is left to pass for a board at the next start";
+
+        // With room made, Retry opens the board, and the new user meets the guide.
+        full.makeRoom();
+        errorView()->retryButton()->click();
+        runAll();
+        ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::loaded);
+        EXPECT_EQ(window->contentView()->currentScreen(), ContentView::Screen::loaded);
+        ASSERT_TRUE(guide());
+        EXPECT_TRUE(guide()->isVisible());
+        stop();
+    }
+}
+
+// Pictures of the two database messages on the real window, in a light and a
+// dark palette, for a person to look at; only when BREVANT_SCREENSHOT_DIR
+// names a folder to write them to.
+TEST_F(BoardDatabaseFileTest, ScreenshotsOfTheNewerVersionNoticeAndTheFullDisk) {
+    ScreenshotSession session;
+    if (!session.isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+    const auto save = [&](const QString& name, bool dark) {
+        window->resize(1200, 760);
+        runAll();
+        QTest::qWait(50);
+        const QString path = session.path(name, dark);
+        ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
+    };
+    for (const bool dark : {false, true}) {
+        session.usePalette(dark);
+        TearDown();
+        SetUp();
+        seedBoard(12);
+        makeNewerVersion(m_path);
+        startRun();
+        save(QStringLiteral("database-newer-version"), dark);
+        stop();
+
+        TearDown();
+        SetUp();
+        FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), FullDisk::Out::ofSpace);
+        if (!full.mounted()) continue;
+        startRun();
+        save(QStringLiteral("database-disk-full"), dark);
+        stop();
+    }
 }

@@ -112,6 +112,38 @@ TEST_F(ToastTest, DismissingByHandSpeaksAtOnceAndTheLaterExpirySaysNothing) {
     EXPECT_EQ(spoken().last(), "Notification dismissed");
 }
 
+TEST_F(ToastTest, AToastKeptUntilDismissedOutlastsAndReturnsAfterOnesShownOverIt) {
+    ToastManager& toasts = ToastManager::shared();
+    const QString kept = QStringLiteral("Changes to the board cannot be saved");
+    toasts.show(kept, ToastManager::ToastStyle::error, ToastManager::untilDismissed);
+    m_clock->advance(3'600'000);
+    EXPECT_TRUE(toasts.isShowing());
+    EXPECT_EQ(spoken(), QStringList{"Alert: Changes to the board cannot be saved"});
+
+    // A toast over it shows for its time (or until dismissed), then the kept one is back, unspoken.
+    for (const bool dismissedByHand : {false, true}) {
+        SCOPED_TRACE(dismissedByHand ? "dismissed by hand" : "expired");
+        toasts.show(QStringLiteral("Task moved"), ToastManager::ToastStyle::info);
+        m_clock->advance(100);
+        EXPECT_EQ(toasts.message(), "Task moved");
+        if (dismissedByHand)
+            toasts.dismiss();
+        else
+            m_clock->advance(3000);
+        EXPECT_TRUE(toasts.isShowing());
+        EXPECT_EQ(toasts.message(), kept);
+        EXPECT_EQ(toasts.style(), ToastManager::ToastStyle::error);
+        EXPECT_EQ(spoken().count("Alert: Changes to the board cannot be saved"), 1);
+    }
+    // Dismissed itself, it is gone for good.
+    toasts.dismiss();
+    EXPECT_FALSE(toasts.isShowing());
+    toasts.show(QStringLiteral("Task moved"), ToastManager::ToastStyle::info);
+    m_clock->advance(3100);
+    EXPECT_FALSE(toasts.isShowing());
+    EXPECT_EQ(m_clock->pendingCount(), 0);
+}
+
 TEST_F(ToastTest, AnnounceSpeaksAtOnceWithHighPriority) {
     announce(QStringLiteral("Exported 3 tasks to clipboard"));
     EXPECT_EQ(spoken(), QStringList{"Exported 3 tasks to clipboard"});

@@ -1,16 +1,14 @@
 #include "PersistenceTestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <atomic>
+#include <thread>
 
 namespace {
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 void patchByte(const QString& path, qint64 offset, char value) {
     QFile f(path);
@@ -52,13 +50,13 @@ TEST_F(OpenFailureTest, FileThatIsNotADatabaseIsLeftAlone) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("these are my notes, not a database\n").repeated(200));
     }
-    const QByteArray before = digest(dbPath());
+    const QByteArray before = fileDigest(dbPath());
     LogCapture log;
     open();
     EXPECT_TRUE(log.contains(QStringLiteral("file is not a database")));
     exerciseEveryCall();
     close();
-    EXPECT_EQ(digest(dbPath()), before);
+    EXPECT_EQ(fileDigest(dbPath()), before);
     EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral("-wal")));
 }
 
@@ -82,13 +80,13 @@ TEST_F(OpenFailureTest, TruncatedDatabaseIsLeftAlone) {
         ASSERT_GT(f.size(), 16 * 1024);
         ASSERT_TRUE(f.resize(f.size() / 3));
     }
-    const QByteArray before = digest(dbPath());
+    const QByteArray before = fileDigest(dbPath());
     LogCapture log;
     open();
     EXPECT_TRUE(log.contains(QStringLiteral("database disk image is malformed")));
     exerciseEveryCall();
     close();
-    EXPECT_EQ(digest(dbPath()), before);
+    EXPECT_EQ(fileDigest(dbPath()), before);
 }
 
 TEST_F(OpenFailureTest, ReadOnlyDatabaseIsLeftAlone) {
@@ -99,13 +97,13 @@ TEST_F(OpenFailureTest, ReadOnlyDatabaseIsLeftAlone) {
     patchByte(dbPath(), 19, 1);
     patchByte(dbPath(), 18, 3);
     QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QByteArray before = digest(dbPath());
+    const QByteArray before = fileDigest(dbPath());
     LogCapture log;
     open();
     EXPECT_TRUE(log.contains(QStringLiteral("attempt to write a readonly database")));
     exerciseEveryCall();
     close();
-    EXPECT_EQ(digest(dbPath()), before);
+    EXPECT_EQ(fileDigest(dbPath()), before);
 }
 
 TEST_F(OpenFailureTest, FolderThatCannotBeCreatedFailsTheOpen) {
@@ -126,4 +124,99 @@ TEST_F(OpenFailureTest, FolderThatCannotBeCreatedFailsTheOpen) {
     ASSERT_TRUE(manager().openProblem().has_value());
     EXPECT_EQ(manager().openProblem()->reason, QStringLiteral("The folder it belongs in could not be made."));
     exerciseEveryCall();
+}
+
+// Another program's checkpoint writes the file's first page, with the new
+// page count, before the pages that make it that long: read at that moment,
+// the file looks cut short although every page is in the write-ahead log.
+TEST_F(OpenFailureTest, OpensRacingAnotherConnectionsCheckpointsNeverCallTheFileDamaged) {
+    open();
+    close();
+    std::atomic<bool> stop{false};
+    std::atomic<int> checkpoints{0};
+    std::thread writer([&] {
+        RawDb raw(dbPath());
+        raw.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS filler (data BLOB)"));
+        for (int round = 0; !stop.load(); ++round) {
+            // The file grows by some 600 pages a round, and now and then shrinks back.
+            if (round % 10 == 9) raw.exec(QStringLiteral("DELETE FROM filler; VACUUM"));
+            raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                    "INSERT INTO filler SELECT randomblob(1200) FROM n"));
+            if (raw.exec(round % 2 ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")
+                                   : QStringLiteral("PRAGMA wal_checkpoint(RESTART)")))
+                checkpoints.fetch_add(1);
+        }
+    });
+    QStringList falseAlarms;
+    constexpr int opens = 500;
+    for (int i = 0; i < opens && falseAlarms.size() < 3; ++i) {
+        PersistenceManager racing(dbPath());
+        racing.waitUntilOpen();
+        if (const auto problem = racing.openProblem())
+            falseAlarms.append(QStringLiteral("open %1: %2 (%3)").arg(i).arg(problem->reason, problem->detail));
+    }
+    stop.store(true);
+    writer.join();
+    EXPECT_GE(checkpoints.load(), 5) << "the other connection checkpointed while the board opened";
+    EXPECT_TRUE(falseAlarms.isEmpty()) << falseAlarms.join(QLatin1Char('\n')).toStdString();
+}
+
+// Cut short beside a write-ahead log that holds the first page but not the
+// pages the cut took: SQLite reads the schema, yet the tasks are gone.
+TEST_F(OpenFailureTest, FileCutShortBesideItsWriteAheadLogIsDamaged) {
+    open();
+    close();
+    const QString copy = QFileInfo(dbPath()).absolutePath() + QStringLiteral("/copy.sqlite");
+    {
+        RawDb raw(dbPath());
+        ASSERT_TRUE(raw.exec(QStringLiteral(
+            "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO plainTextTasks (id, name, creationDate, modificationDate) "
+            "SELECT 'plaintext-' || i, hex(randomblob(400)), i, i FROM n;"
+            "PRAGMA wal_checkpoint(TRUNCATE); CREATE TABLE later (x)")))
+            << raw.lastError().toStdString();
+        // Copied while the connection keeps its log: the log holds the new first page.
+        ASSERT_TRUE(QFile::copy(dbPath(), copy));
+        ASSERT_TRUE(QFile::copy(dbPath() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+    }
+    QFile cut(copy);
+    ASSERT_GT(cut.size(), 64 * 1024);
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    const QByteArray before = fileDigest(copy);
+
+    m_manager = std::make_unique<PersistenceManager>(copy);
+    waitUntilOpened(*m_manager);
+    ASSERT_TRUE(manager().openProblem().has_value());
+    EXPECT_EQ(manager().openProblem()->reason, QStringLiteral("It is damaged."));
+    EXPECT_TRUE(manager().openProblem()->detail.startsWith(QStringLiteral("the file holds ")))
+        << manager().openProblem()->detail.toStdString();
+    close();
+    EXPECT_EQ(fileDigest(copy), before);
+}
+
+// Retry opens the file again on the database's thread; meanwhile the window
+// (the first-run guide, the write queue) still reads the last outcome, never
+// a file that looks usable for a moment.
+TEST_F(OpenFailureTest, WhileItIsOpenedAgainTheLastOutcomeHolds) {
+    prepareFolder();
+    {
+        QFile f(dbPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("not a board\n").repeated(4000));
+    }
+    open();
+    ASSERT_TRUE(manager().openProblem().has_value());
+    int polls = 0;
+    int usableSeen = 0;
+    for (int round = 0; round < 20; ++round) {
+        QFuture<bool> reopening = manager().reopen();
+        while (!reopening.isFinished()) {
+            ++polls;
+            if (!manager().openProblem()) ++usableSeen;
+        }
+        EXPECT_FALSE(reopening.result());
+    }
+    EXPECT_GT(polls, 0);
+    EXPECT_EQ(usableSeen, 0);
 }

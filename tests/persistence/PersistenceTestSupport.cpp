@@ -2,9 +2,17 @@
 
 #include "core/services/LogManager.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QTest>
 
 #include <iostream>
+
+QByteArray fileDigest(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
 
 RawDb::RawDb(const QString& path) {
     sqlite3_open(QFile::encodeName(path).constData(), &m_db);

@@ -5,6 +5,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -36,6 +37,9 @@ private:
     sqlite3* m_db = nullptr;
     QString m_error;
 };
+
+// The file's bytes in one hash (empty when it cannot be read).
+QByteArray fileDigest(const QString& path);
 
 // Per-test folders and preferences, and a database file inside them.
 class PersistenceTest : public ::testing::Test {

@@ -200,6 +200,32 @@ TEST_F(PlainTextSourceTest, CreatedAndChangedTasksSurviveARestartWithEveryField)
     for (int days : {0, 7, -1}) EXPECT_EQ(awaitResult(m_source->fetchCompletedTasks(days)).size(), 1);
 }
 
+// A column this version does not know (added by a later one, whose version
+// is not recorded) keeps its value through the source's writes.
+TEST_F(PlainTextSourceTest, ARenameAndACompletionKeepAColumnThisVersionDoesNotKnow) {
+    const QString task = create(QStringLiteral("Draft the plan"));
+    rawSql("ALTER TABLE plainTextTasks ADD COLUMN estimateMinutes INTEGER; UPDATE plainTextTasks SET estimateMinutes = 45");
+    restart();
+    ASSERT_EQ(reload().size(), 1);
+    EXPECT_TRUE(awaitResult(m_source->setTaskName(task, QStringLiteral("Draft the whole plan"))));
+    EXPECT_TRUE(awaitResult(m_source->markTaskComplete(task)));
+    restart();
+    const auto stored = find(reload(), task);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), QStringLiteral("Draft the whole plan"));
+    EXPECT_TRUE(stored->isComplete());
+    m_source.reset();
+    PersistenceManager::resetShared();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &raw), SQLITE_OK);
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT estimateMinutes FROM plainTextTasks", -1, &read, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(read, 0), 45);
+    sqlite3_finalize(read);
+    sqlite3_close(raw);
+}
+
 TEST_F(PlainTextSourceTest, LoadMatchesRowsWithPositions) {
     // A positioned row whose tag comes from its first hashtag; its block comes from the position.
     storeRow(QStringLiteral("plaintext-HASH"), QStringLiteral("Hashtagged"), {QStringLiteral("Urgent"), QStringLiteral("later")});

@@ -6,6 +6,7 @@
 #include "core/app/TimeManager.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UpdateDialogPresenter.h"
+#include "core/board/BoardLoadingState.h"
 #include "core/board/BoardState.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/NotificationNames.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 // Without dialogs installed: the failure toast, and log lines for the rest.
@@ -129,6 +131,20 @@ void BrevantApp::mainWindowAppeared() {
 }
 
 void BrevantApp::checkOnboardingStatus() {
+    // The guide is not shown over a board database that cannot be used: it
+    // waits for a load that succeeds (a Retry once the fault is mended).
+    const std::optional<PersistenceManager::OpenProblem> problem = PersistenceManager::shared().openProblem();
+    if (problem && problem->kind == PersistenceManager::OpenProblem::Kind::unusable) {
+        debug(QStringLiteral("First-run check waits for a board that loads: the board database cannot be used"));
+        if (!m_onboardingAwaitsLoad) {
+            m_onboardingAwaitsLoad = connect(m_board, &BoardState::loadingStateChanged, this, [this] {
+                if (m_board->loadingState().kind() != BoardLoadingState::Case::loaded) return;
+                disconnect(std::exchange(m_onboardingAwaitsLoad, {}));
+                checkOnboardingStatus();
+            });
+        }
+        return;
+    }
     const bool show = TaskManagerFactory::shouldShowOnboardingMainActor();
     setShowFirstRun(show);
     debug(QStringLiteral("showFirstRun = ") + (show ? QStringLiteral("true") : QStringLiteral("false")) +

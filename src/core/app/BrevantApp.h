@@ -5,6 +5,7 @@
 #include "core/sources/TaskSourceConfiguration.h"
 #include "core/updates/UpdateCheckResult.h"
 
+#include <QMetaObject>
 #include <QObject>
 
 #include <memory>
@@ -85,4 +86,6 @@ private:
     std::unique_ptr<TaskListViewModel> m_viewModel;
     UpdateDialogPresenter* m_updatePresenter = nullptr;
     bool m_toldPreferencesNotSaved = false;
+    // While the first-run check waits for the board to load.
+    QMetaObject::Connection m_onboardingAwaitsLoad;
 };

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 ToastManager& ToastManager::shared() {
     static ToastManager* instance = [] {
         auto* manager = new ToastManager;  // lives for the whole run
@@ -12,8 +14,9 @@ ToastManager& ToastManager::shared() {
 }
 
 void ToastManager::resetForTesting() {
-    if (m_expiry) Scheduler::shared().cancel(m_expiry);
-    m_expiry = 0;
+    cancelExpiry();
+    m_kept.reset();
+    m_showingKept = false;
     m_isShowing = false;
     m_message.clear();
     m_style = ToastStyle::info;
@@ -22,14 +25,13 @@ void ToastManager::resetForTesting() {
 
 void ToastManager::show(const QString& message, ToastStyle style, double duration, bool announceToVoiceOver,
                         bool announceDismissal, Announcer::Priority accessibilityPriority) {
-    if (m_expiry) {
-        Scheduler::shared().cancel(m_expiry);
-        m_expiry = 0;
-    }
+    cancelExpiry();
     // A toast already on screen changes its text and style in place.
     m_message = message;
     m_style = style;
     m_isShowing = true;
+    m_showingKept = std::isinf(duration);
+    if (m_showingKept) m_kept = Kept{message, style};
     emit changed();
 
     if (announceToVoiceOver) {
@@ -38,17 +40,35 @@ void ToastManager::show(const QString& message, ToastStyle style, double duratio
             Announcer::shared().announce(spoken, accessibilityPriority);
         });
     }
+    if (m_showingKept) return;
     const bool sayDismissal = announceToVoiceOver && announceDismissal;
     m_expiry = Scheduler::shared().schedule(qint64(duration * 1000), this, [this, sayDismissal] {
         m_expiry = 0;
-        setShowing(false);
+        if (!showKept()) setShowing(false);
         if (sayDismissal) announce(QStringLiteral("Notification dismissed"), 0.3);
     });
 }
 
 void ToastManager::dismiss() {
-    setShowing(false);
+    cancelExpiry();
+    if (m_showingKept) m_kept.reset();
+    if (!showKept()) setShowing(false);
     postAnnouncement(QStringLiteral("Notification dismissed"));
+}
+
+void ToastManager::cancelExpiry() {
+    if (m_expiry) Scheduler::shared().cancel(m_expiry);
+    m_expiry = 0;
+}
+
+bool ToastManager::showKept() {
+    if (!m_kept) return false;
+    m_message = m_kept->message;
+    m_style = m_kept->style;
+    m_isShowing = true;
+    m_showingKept = true;
+    emit changed();
+    return true;
 }
 
 void ToastManager::postAnnouncement(const QString& text) {

@@ -87,7 +87,7 @@ void BoardState::reloadStoredLayout() {
 
 void BoardState::tellIfChangesAreNotSaved() {
     if (const std::optional<QString> notice = PersistenceManager::shared().unsavedChangesNoticeOnce())
-        ToastManager::shared().show(*notice, ToastManager::ToastStyle::error, 10.0);
+        ToastManager::shared().show(*notice, ToastManager::ToastStyle::error, ToastManager::untilDismissed);
 }
 
 void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr<QPromise<void>>& promise) {

@@ -5,6 +5,9 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/model/UuidText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace {
 
 std::optional<QString> nonEmptyText(sqlite3_stmt* s, int column) {
@@ -21,7 +24,9 @@ bool ConfigRepository::saveColumns(const QList<Column>& columns, const QUuid& bo
         error(QStringLiteral("Failed to begin transaction for saving columns"));
         return false;
     }
-    if (!m->executeSQL(QStringLiteral("DELETE FROM columns WHERE boardId = ?"), {boardId})) {
+    QList<QUuid> kept;
+    for (const Column& column : columns) kept.append(column.id);
+    if (!removeRowsNotKept(QStringLiteral("columns"), boardId, kept)) {
         error(QStringLiteral("Failed to clear existing columns for board ") + uuidText(boardId));
         m->rollbackTransaction();
         return false;
@@ -104,7 +109,9 @@ bool ConfigRepository::saveSwimLanes(const QList<SwimLane>& swimLanes, const QUu
             error(QStringLiteral("[ConfigRepository] Failed to begin transaction for saving swimlanes"));
             return false;
         }
-        if (!m->executeSQL(QStringLiteral("DELETE FROM swimLanes WHERE boardId = ?"), {boardId})) {
+        QList<QUuid> kept;
+        for (const SwimLane& lane : swimLanes) kept.append(lane.id);
+        if (!removeRowsNotKept(QStringLiteral("swimLanes"), boardId, kept)) {
             error(QStringLiteral("[ConfigRepository] Failed to delete existing swimlanes - SQL error"));
             m->rollbackTransaction();
             return false;
@@ -175,6 +182,15 @@ DbResult<std::optional<QList<SwimLane>>> ConfigRepository::loadSwimLanes(const Q
     if (rows.failed()) return DbResult<std::optional<QList<SwimLane>>>::failure();
     if (rows.value().isEmpty()) return std::optional<QList<SwimLane>>();
     return std::optional<QList<SwimLane>>(rows.value());
+}
+
+bool ConfigRepository::removeRowsNotKept(const QString& table, const QUuid& boardId, const QList<QUuid>& kept) {
+    QJsonArray ids;
+    for (const QUuid& id : kept) ids.append(uuidText(id));
+    // The table name is one of ours; the ids go in as one bound JSON array.
+    return manager()->executeSQL(
+        QStringLiteral("DELETE FROM %1 WHERE boardId = ? AND id NOT IN (SELECT value FROM json_each(?))").arg(table),
+        {boardId, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
 }
 
 void ConfigRepository::recordLastBoardId(const QUuid& boardId) {

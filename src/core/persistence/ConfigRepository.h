@@ -7,13 +7,15 @@
 #include "core/services/Loggable.h"
 
 #include <QList>
+#include <QString>
 #include <QUuid>
 
 #include <optional>
 
-// The SQL of the columns and swimLanes tables. A save replaces every row of
-// the board in one transaction; a load answers the board's rows by position,
-// absent when it has none.
+// The SQL of the columns and swimLanes tables. A save makes the board's rows
+// those given, in one transaction: rows still there are updated in place, so
+// columns a later version added keep their values. A load answers the
+// board's rows by position, absent when it has none.
 class ConfigRepository : public Repository, public Loggable<ConfigRepository> {
 public:
     using Repository::Repository;
@@ -29,5 +31,7 @@ public:
 
 private:
     bool saveColumnOnQueue(const Column& column, const QUuid& boardId);
+    // Removes the board's rows of `table` whose ids are not among `kept`.
+    bool removeRowsNotKept(const QString& table, const QUuid& boardId, const QList<QUuid>& kept);
     void recordLastBoardId(const QUuid& boardId);
 };

@@ -4,6 +4,12 @@
 // texts are sent to SQLite exactly as written here.
 class DatabaseSchema {
 public:
+    // The schema version this build knows in the file's header (PRAGMA
+    // user_version); it writes none. A file with a higher one, or with a
+    // recorded migration this build does not know, was made by a later
+    // version and is only read.
+    static constexpr int userVersion = 0;
+
     static constexpr const char* schemaMigrations =
         "CREATE TABLE IF NOT EXISTS schema_migrations (\n"
         "    migration_name TEXT PRIMARY KEY,\n"

@@ -143,7 +143,8 @@ bool MigrationManager::hasRunMigration(const QString& name) {
 
 bool MigrationManager::markMigrationComplete(const QString& name) {
     const auto count = m_manager->executeSQLWithRowCount(
-        QStringLiteral("INSERT OR REPLACE INTO schema_migrations (migration_name, applied_at) VALUES (?, ?)"),
+        QStringLiteral("INSERT INTO schema_migrations (migration_name, applied_at) VALUES (?, ?)\n"
+                       "ON CONFLICT(migration_name) DO UPDATE SET applied_at = excluded.applied_at"),
         {name, PersistenceManager::nowRef()});
     if (count && *count >= 1) {
         info(QStringLiteral("Migration '") + name + QStringLiteral("' marked complete"));

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +41,21 @@ QMutex& sharedManagerMutex() {
 }
 
 bool runsUnderTests() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
+
+// Whether a PRAGMA's first answer is the text `expected`, in any case.
+bool pragmaAnswers(sqlite3* db, const char* pragma, const char* expected) {
+    sqlite3_stmt* statement = nullptr;
+    bool same = false;
+    if (sqlite3_prepare_v2(db, pragma, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        same = answer && qstricmp(answer, expected) == 0;
+    }
+    sqlite3_finalize(statement);
+    return same;
+}
+
+// What the user is told when the disk has no room for the board.
+QString diskFullReason() { return QStringLiteral("The disk it is on is full: make room there, then Retry."); }
 
 }  // namespace
 
@@ -88,9 +104,24 @@ int PersistenceManager::waitWhileOpening(void* manager, int attempt) {
 }
 
 void PersistenceManager::openAndMigrate() {
-    setupDatabase();
+    m_diskFullMet = false;
+    std::optional<OpenProblem> problem = setupDatabase();
     // A file that cannot be used, or only read, is left exactly as it is.
-    if (m_db && !openProblem()) m_migrationManager->runMigrations();
+    if (m_db && !problem) m_migrationManager->runMigrations();
+    // Without room for its tables the board cannot even be read: it is told
+    // as a full disk, and opened again (Retry) once there is room.
+    if (m_db && !problem && m_diskFullMet) {
+        finalizeCachedStatements();
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        // An empty file this start made is no board: the next start still meets a new one.
+        if (!m_existedBeforeOpen && QFileInfo(m_databasePath).size() == 0) QFile::remove(m_databasePath);
+        removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
+        problem = failedOpening({OpenProblem::Kind::unusable, diskFullReason(), QString::fromUtf8(sqlite3_errstr(SQLITE_FULL))});
+    }
+    // Told once the opening is over: while opening again, the outcome of the
+    // last opening holds.
+    setOpenProblem(std::move(problem));
     // From now on a statement waits a few seconds for a lock, then fails.
     if (m_db) sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
     if (m_waitingForLock.exchange(false)) info(QStringLiteral("The board database is free again"));
@@ -100,6 +131,12 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::openProblem()
     waitUntilOpen();
     QMutexLocker lock(&m_stateMutex);
     return m_openProblem;
+}
+
+PersistenceManager::OpenProblem PersistenceManager::failedOpening(OpenProblem problem) {
+    error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") + problem.reason +
+          (problem.detail.isEmpty() ? QString() : QStringLiteral(" (") + problem.detail + QLatin1Char(')')));
+    return problem;
 }
 
 void PersistenceManager::setOpenProblem(std::optional<OpenProblem> problem) {
@@ -201,6 +238,14 @@ bool allowed(const QByteArray& path, int mode) { return ::faccessat(AT_FDCWD, pa
 
 bool folderIsWritable(const QString& file) { return allowed(QFile::encodeName(QFileInfo(file).absolutePath()), W_OK); }
 
+// Whether the disk holding the folder has no room left for this process: no
+// free block, or no free file entry where it counts them.
+bool noRoomIn(const QString& folder) {
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return false;
+    return disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0);
+}
+
 // The files SQLite keeps beside a database in WAL mode.
 const char* const sideFileSuffixes[] = {"-wal", "-shm"};
 
@@ -246,6 +291,34 @@ std::optional<QString> cutShort(const QString& path) {
     return QStringLiteral("the file holds %1 of the %2 bytes its header gives").arg(size).arg(expected);
 }
 
+// Whether every page of the database reads as a sound part of it, in one
+// consistent view (a read transaction sees the file and its write-ahead log
+// as one commit left them, whatever a checkpoint writes meanwhile).
+bool pagesReadWhole(sqlite3* db) { return pragmaAnswers(db, "PRAGMA quick_check(1)", "ok"); }
+
+// What shows that a later version wrote the database: a schema version or a
+// recorded migration this build does not know, in words; none otherwise.
+std::optional<QString> newerVersionSign(sqlite3* db) {
+    std::optional<QString> sign;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > DatabaseSchema::userVersion)
+        sign = QStringLiteral("its schema version is %1").arg(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    if (sign) return sign;
+    // A database without the table is older than the migrations, not newer.
+    statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT migration_name FROM schema_migrations", -1, &statement, nullptr) == SQLITE_OK) {
+        const QStringList known = MigrationManager::migrationNames();
+        while (!sign && sqlite3_step(statement) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            if (!known.contains(name)) sign = QStringLiteral("it records the migration \"%1\"").arg(name);
+        }
+    }
+    sqlite3_finalize(statement);
+    return sign;
+}
+
 }  // namespace
 
 std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExistingFile() const {
@@ -255,9 +328,11 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExisting
     if (!file.isFile()) return OpenProblem{Kind::unusable, QStringLiteral("It is not a regular file."), {}};
     const QByteArray path = QFile::encodeName(m_databasePath);
     if (!allowed(path, R_OK)) {
+        // Taken at once: finding the owner's name may change errno.
+        const int refusal = errno;
         return OpenProblem{Kind::unusable,
                            QStringLiteral("Brevant is not allowed to read it (it belongs to %1).").arg(file.owner()),
-                           QString::fromLocal8Bit(strerror(errno))};
+                           refusal ? QString::fromLocal8Bit(strerror(refusal)) : QString()};
     }
     // Read through a connection that cannot write, so that a damaged file
     // stays byte for byte as it is.
@@ -276,16 +351,36 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExisting
         }
         sqlite3_finalize(check);
     }
-    const QString detail = rc == SQLITE_OK ? QString() : sqliteMessage(probe, rc);
-    const int primary = rc & 0xff;
-    sqlite3_close_v2(probe);
     if (rc == SQLITE_OK) {
-        // A file cut short (a copy that stopped, a full disk) still reads its
-        // schema; its header tells how long it should be.
-        if (const std::optional<QString> cut = cutShort(m_databasePath))
-            return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), *cut};
+        // A file cut short (a copy that stopped, a full disk) may still read
+        // its schema; its header tells how long it should be. The file alone
+        // misleads while another connection's checkpoint writes it (the first
+        // page, with the new length, comes before the pages that make the file
+        // that long), so only the pages as SQLite reads them, from the file or
+        // from its write-ahead log, tell damage.
+        std::optional<QString> cut = cutShort(m_databasePath);
+        if (cut && pagesReadWhole(probe)) {
+            info(QStringLiteral("The board database is shorter than its header gives while another connection writes "
+                                "it; every page reads whole: ") +
+                 m_databasePath);
+            cut.reset();
+        }
+        const std::optional<QString> newer = cut ? std::nullopt : newerVersionSign(probe);
+        sqlite3_close_v2(probe);
+        if (cut) return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), *cut};
+        // Migrating it, or writing rows this build knows only in part, could
+        // undo what the later version stored: the board is only read.
+        if (newer) {
+            return OpenProblem{Kind::readOnly,
+                               QStringLiteral("It was made by a newer version of Brevant. Use that version to change "
+                                              "the board, or quit Brevant and move the file elsewhere to start afresh."),
+                               *newer};
+        }
         return std::nullopt;
     }
+    const QString detail = sqliteMessage(probe, rc);
+    const int primary = rc & 0xff;
+    sqlite3_close_v2(probe);
     if (primary == SQLITE_CORRUPT) return OpenProblem{Kind::unusable, QStringLiteral("It is damaged."), detail};
     if (primary == SQLITE_NOTADB)
         return OpenProblem{Kind::unusable, QStringLiteral("It is not a board database, or its beginning is damaged."),
@@ -301,7 +396,7 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExisting
     return OpenProblem{Kind::unusable, QStringLiteral("It could not be opened."), detail};
 }
 
-void PersistenceManager::setupDatabase() {
+std::optional<PersistenceManager::OpenProblem> PersistenceManager::setupDatabase() {
     using Kind = OpenProblem::Kind;
     const QString folder = QFileInfo(m_databasePath).absolutePath();
     if (!QFileInfo::exists(folder)) {
@@ -315,29 +410,21 @@ void PersistenceManager::setupDatabase() {
     const bool exists = file.exists() || file.isSymLink();
     if (!m_openedOnce) m_existedBeforeOpen = exists;
     m_openedOnce = true;
-    setOpenProblem(std::nullopt);
-    const auto fail = [this](OpenProblem problem) {
-        error(QStringLiteral("Failed to open database at ") + m_databasePath + QStringLiteral(": ") + problem.reason +
-              (problem.detail.isEmpty() ? QString() : QStringLiteral(" (") + problem.detail + QLatin1Char(')')));
-        setOpenProblem(std::move(problem));
-    };
     // A file that is only read is left as it was found, the files SQLite
     // makes beside it included.
     m_sideFilesMissingAtOpen = missingSideFiles();
-    if (exists) {
-        if (std::optional<OpenProblem> problem = probeExistingFile()) {
-            // Not opened at all: every statement then fails, and nothing reaches the file.
-            removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
-            fail(std::move(*problem));
-            return;
-        }
+    std::optional<OpenProblem> problem = exists ? probeExistingFile() : std::nullopt;
+    if (problem && problem->kind == Kind::unusable) {
+        // Not opened at all: every statement then fails, and nothing reaches the file.
+        removeSideFilesMadeSince(m_sideFilesMissingAtOpen);
+        return failedOpening(std::move(*problem));
     }
-    // A file or folder that can only be read keeps the board readable and
-    // its file untouched.
-    std::optional<OpenProblem> readOnly;
-    if (exists && !allowed(path, W_OK))
+    // A file or folder that can only be read, and a file a newer version
+    // made, keep the board readable and the file untouched.
+    std::optional<OpenProblem> readOnly = std::move(problem);
+    if (!readOnly && exists && !allowed(path, W_OK))
         readOnly = OpenProblem{Kind::readOnly, QStringLiteral("The file is read-only."), {}};
-    else if (exists && !folderIsWritable(m_databasePath))
+    else if (!readOnly && exists && !folderIsWritable(m_databasePath))
         readOnly = OpenProblem{Kind::readOnly, QStringLiteral("The folder it is in is read-only."), {}};
     // The connection is used on the executor's thread only, so SQLite need
     // not lock it around every call (a read of many rows makes several calls
@@ -349,12 +436,14 @@ void PersistenceManager::setupDatabase() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         QString reason = QStringLiteral("It could not be opened.");
-        if (!QFileInfo(folder).isDir())
+        // SQLite tells only that it could not open the file it was to make.
+        if (!exists && noRoomIn(folder))
+            reason = diskFullReason();
+        else if (!QFileInfo(folder).isDir())
             reason = QStringLiteral("The folder it belongs in could not be made.");
         else if (!folderIsWritable(m_databasePath))
             reason = QStringLiteral("The folder it is in is read-only, so it cannot be made.");
-        fail(OpenProblem{Kind::unusable, reason, detail});
-        return;
+        return failedOpening(OpenProblem{Kind::unusable, reason, detail});
     }
     // While opening, another program's lock is waited out however long it lasts.
     sqlite3_busy_handler(m_db, &PersistenceManager::waitWhileOpening, this);
@@ -362,12 +451,13 @@ void PersistenceManager::setupDatabase() {
         readOnly = OpenProblem{Kind::readOnly, QStringLiteral("It can only be read."), {}};
     if (readOnly) {
         warning(QStringLiteral("Database opened read-only at ") + m_databasePath + QStringLiteral(": ") +
-                readOnly->reason);
-        setOpenProblem(std::move(readOnly));
-        return;
+                readOnly->reason +
+                (readOnly->detail.isEmpty() ? QString() : QStringLiteral(" (") + readOnly->detail + QLatin1Char(')')));
+        return readOnly;
     }
     executeSQLWithRowCount(QStringLiteral("PRAGMA journal_mode=WAL"));
     info(QStringLiteral("Database opened at ") + m_databasePath);
+    return std::nullopt;
 }
 
 bool PersistenceManager::canShareReads() const {
@@ -375,15 +465,7 @@ bool PersistenceManager::canShareReads() const {
     if (!m_db || sqlite3_get_autocommit(m_db) == 0) return false;
     // Only in WAL mode does a second connection read without blocking this
     // one's writes or waiting for them.
-    sqlite3_stmt* mode = nullptr;
-    bool wal = false;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
-        sqlite3_step(mode) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
-        wal = text && qstricmp(text, "wal") == 0;
-    }
-    sqlite3_finalize(mode);
-    return wal;
+    return pragmaAnswers(m_db, "PRAGMA journal_mode", "wal");
 }
 
 sqlite3_stmt* PersistenceManager::prepareOnReader(const QString& sql) {
@@ -470,6 +552,7 @@ std::optional<int> PersistenceManager::runStatement(const QString& sql, sqlite3_
         return changes;
     }
     error(QStringLiteral("Step failed rc=%1: %2").arg(logging::argText(rc), QString::fromUtf8(sqlite3_errmsg(m_db))));
+    if ((rc & 0xff) == SQLITE_FULL) m_diskFullMet = true;
     sqlite3_reset(statement);
     return std::nullopt;
 }

@@ -323,15 +323,19 @@ private:
     // On the executor: whether a second connection sees what this one holds.
     bool canShareReads() const;
 
-    void setupDatabase();
+    // Opens the connection; answers why the file cannot be used, or only read.
+    std::optional<OpenProblem> setupDatabase();
     // The busy handler of the connections made while opening: waits for as
     // long as another program holds the lock, saying so, until told to stop.
     static int waitWhileOpening(void* manager, int attempt);
     // On the executor: opens and migrates, recording why the file cannot be used.
     void openAndMigrate();
-    // Why an existing file cannot be read as a board database; none when it can.
+    // Why an existing file cannot be used as a board database, or may only be
+    // read (a newer version made it); none when it can be used.
     std::optional<OpenProblem> probeExistingFile() const;
     void setOpenProblem(std::optional<OpenProblem> problem);
+    // Logs why the file cannot be used, and answers it.
+    OpenProblem failedOpening(OpenProblem problem);
     // The journal files beside the database that are not there now.
     QStringList missingSideFiles() const;
     void removeSideFilesMadeSince(const QStringList& missingBefore);
@@ -351,6 +355,7 @@ private:
     bool m_openedOnce = false;
     std::optional<OpenProblem> m_openProblem;  // guarded by m_stateMutex
     QStringList m_sideFilesMissingAtOpen;      // used on the executor only
+    bool m_diskFullMet = false;                // a write failed for a full disk; executor only
     std::atomic<bool> m_unsavedNoticeGiven{false};
     mutable QFuture<void> m_opening;
     std::atomic<bool> m_waitingForLock{false};

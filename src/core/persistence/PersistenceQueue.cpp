@@ -79,8 +79,8 @@ void notifyIndicator(QPointer<BackgroundSaveIndicator> indicator, bool start) {
     });
 }
 
-void reportFailure(const QString& message) {
-    onMainThread([message] {
+void reportFailure(const QString& message, double duration = ToastManager::defaultDuration) {
+    onMainThread([message, duration] {
         PersistenceQueue::FailureReporter reporter;
         {
             std::lock_guard lock(reporterMutex);
@@ -90,15 +90,16 @@ void reportFailure(const QString& message) {
             reporter(message);
             return;
         }
-        ToastManager::shared().show(message, ToastManager::ToastStyle::error);
+        ToastManager::shared().show(message, ToastManager::ToastStyle::error, duration);
     });
 }
 
-// A database that cannot be written at all is told once, with its reason:
-// trying again would not help.
+// A database that cannot be written at all is told once, with its reason,
+// until dismissed: trying again would not help.
 void reportFailureOf(PersistenceManager& manager) {
     if (manager.openProblem()) {
-        if (const std::optional<QString> notice = manager.unsavedChangesNoticeOnce()) reportFailure(*notice);
+        if (const std::optional<QString> notice = manager.unsavedChangesNoticeOnce())
+            reportFailure(*notice, ToastManager::untilDismissed);
         return;
     }
     reportFailure(failureMessage);

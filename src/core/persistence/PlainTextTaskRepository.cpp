@@ -160,11 +160,20 @@ constexpr qsizetype rowsPerSlice = 1024;
 bool PlainTextTaskRepository::insert(const PlainTextWorkItem& task) { return insertRow(rowValues(task)); }
 
 bool PlainTextTaskRepository::insertRow(const QVariantList& values) {
+    // A stored task is updated in place: columns a later version added keep their values.
     const auto count = manager()->executeSQLWithRowCount(
-        QStringLiteral("INSERT OR REPLACE INTO plainTextTasks (id, name, note, creationDate, modificationDate, dueDate,\n"
+        QStringLiteral("INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, dueDate,\n"
                        "    deferDate, completionDate, isFlagged, isComplete, projectName, projectId,\n"
                        "    tagName, tagId, hashtags, originalText)\n"
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+                       "ON CONFLICT(id) DO UPDATE SET\n"
+                       "    name = excluded.name, note = excluded.note, creationDate = excluded.creationDate,\n"
+                       "    modificationDate = excluded.modificationDate, dueDate = excluded.dueDate,\n"
+                       "    deferDate = excluded.deferDate, completionDate = excluded.completionDate,\n"
+                       "    isFlagged = excluded.isFlagged, isComplete = excluded.isComplete,\n"
+                       "    projectName = excluded.projectName, projectId = excluded.projectId,\n"
+                       "    tagName = excluded.tagName, tagId = excluded.tagId, hashtags = excluded.hashtags,\n"
+                       "    originalText = excluded.originalText"),
         values);
     return count && *count >= 1;
 }

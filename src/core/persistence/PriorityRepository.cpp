@@ -4,7 +4,8 @@
 
 bool PriorityRepository::insert(const QString& taskId, EisenhowerPriority priority) {
     const auto count = manager()->executeSQLWithRowCount(
-        QStringLiteral("INSERT OR REPLACE INTO eisenhowerAssignments (id, priority, lastUpdated)\nVALUES (?, ?, ?)"),
+        QStringLiteral("INSERT INTO eisenhowerAssignments (id, priority, lastUpdated)\nVALUES (?, ?, ?)\n"
+                       "ON CONFLICT(id) DO UPDATE SET priority = excluded.priority, lastUpdated = excluded.lastUpdated"),
         {taskId, rawValue(priority), PersistenceManager::nowRef()});
     return count && *count >= 1;
 }
