@@ -263,8 +263,9 @@ void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
     if (!taskId)
         return;
     // A walk into another cell takes the keyboard along from the list that
-    // had it, so the screen reader hears the card now focused.
-    if (cardListHasKeyboard())
+    // had it, so the screen reader hears the card now focused; so does a
+    // walk begun with the board itself holding the keyboard.
+    if (cardListHasKeyboard() || hasFocus())
         giveKeyboardToCard(*taskId);
     // Bring the focused card into view. A card the pointer chose stays where
     // it is: moving it under the pointer would send a double click elsewhere.
