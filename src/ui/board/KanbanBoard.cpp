@@ -692,11 +692,34 @@ QMenu* KanbanBoard::columnHeaderMenu() {
     return m_headerMenu;
 }
 
+void KanbanBoard::openCardMenu(const QString& taskId) {
+    const WorkItemPtr task = m_board.task(taskId);
+    if (!task || QApplication::activePopupWidget())
+        return;
+    SelectionManager& selection = m_board.selectionManager();
+    if (!selection.isTaskSelected(taskId)) {
+        selection.selectTask(taskId, false);
+        m_board.setSelectionVersion(m_board.selectionVersion() + 1);
+        CardAccessibility::announceSelectionChange(selection, taskId);
+    }
+    m_navigator->setFocusedTaskId(taskId);
+    giveKeyboardToCard(taskId);
+    const auto place = m_board.findTaskLocation(taskId);
+    BoardColumnCell* c = place ? cell(place->first, place->second) : nullptr;
+    const int row = c ? c->cellModel()->rowOf(taskId) : -1;
+    if (row < 0)
+        return;
+    BoardCellView* list = c->cellView();
+    const QRect card = m_delegate->cardRect(list->visualRect(c->cellModel()->index(row)));
+    const QPoint at = card.topLeft() + QPoint(12, std::min(card.height() / 2, 24));
+    TaskContextMenus::popup(m_board, task, list->viewport()->mapToGlobal(at), list);
+}
+
 void KanbanBoard::contextMenuEvent(QContextMenuEvent* event) {
     // The Menu key opens the focused card's menu, wherever the pointer is.
     if (event->reason() == QContextMenuEvent::Keyboard)
         if (const std::optional<QString> id = focusedTaskId(); id && m_board.task(*id)) {
-            TaskContextMenus::popup(m_board, m_board.task(*id), event->globalPos(), this);
+            openCardMenu(*id);
             event->accept();
             return;
         }
