@@ -5,12 +5,14 @@ editor's "Dialog closing" and "Returning to previous view"), from the field
 that a rename destroys ("Task name updated", "Editing cancelled"), on a click
 in the view-mode rail that moves the focus ("Switched to Visualize view"),
 in a popover that opens (the matrix's priority filter) and from the filter
-sidebar's tag search ("Tag search cleared").
+sidebar's tag search ("Tag search cleared"); a quick export of the visible
+tasks tells its count twice, as the export and the command each do.
 
 What is heard is read off the real at-spi bus the way Orca takes it: an
 object of role notification that becomes showing (see journey.Notices).
 """
 
+import re
 import time
 
 import pyatspi
@@ -122,6 +124,18 @@ def tag_search(j, app, notices):
     j.note("tag search: its clearing heard once")
 
 
+def quick_export(j, app, notices):
+    """Quick Export Visible Tasks: the export tells its count and the command
+    tells it again, twice in all."""
+    notices.clear()
+    journey.menu_command(app, "Edit", "Quick Export Visible Tasks")
+    exported = re.compile(r"^Exported \d+ tasks to clipboard$")
+    heard = notices.listen(lambda h: any(exported.match(t) for t in h), "the quick export's count")
+    told = [t for t in heard if exported.match(t)]
+    check(len(told) == 2 and told[0] == told[1], f"the quick export was not told twice: {heard}")
+    j.note(f"quick export: {told[0]!r} heard twice")
+
+
 def run(j):
     journey.seed_demo_profile(j)
     # The update check asks a port on this machine where nothing listens.
@@ -135,6 +149,7 @@ def run(j):
     rename(j, app, notices)
     rail_and_popover(j, app, notices)
     tag_search(j, app, notices)
+    quick_export(j, app, notices)
     j.screenshot("after-announcements")
     app.quit()
 

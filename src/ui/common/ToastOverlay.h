@@ -9,12 +9,14 @@ class ToastManager;
 
 // Draws the shared toast at the bottom edge of the widget it is laid over,
 // following the toast manager's state. The dismiss button and the screen
-// reader's default action dismiss it.
+// reader's default action dismiss it; the screen reader meets it as one
+// element (ToastAccessible).
 class ToastOverlay : public QWidget {
     Q_OBJECT
 public:
     explicit ToastOverlay(QWidget* host, ToastManager& manager);
 
+    const ToastManager& manager() const { return m_manager; }
     QLabel* messageLabel() const { return m_message; }
     QToolButton* dismissButton() const { return m_dismiss; }
 
