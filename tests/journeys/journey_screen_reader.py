@@ -1,6 +1,9 @@
 """A screen reader's view: on every screen each control and each card has a
 name on the at-spi bus, and the announcements of a move and of a completion
-arrive as accessible events a screen reader hears, each exactly once.
+arrive as accessible events a screen reader hears, each exactly once. A
+card's context menu opens without the mouse (the Menu key, Shift+F10, the
+card's ShowMenu action), and the lane resizer reads out its height as a
+value that assistive technology can increase.
 
 Screens: the first-run guide and the empty board on a new profile; then, on a
 profile with plain-text tasks on three lanes, the board with its cards, the
@@ -14,9 +17,11 @@ whatever has the focus (journey.Notices).
 """
 
 import re
+import subprocess
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 import journey
 from journey import check, wait_for
@@ -259,6 +264,72 @@ def announcements(j, app, events):
     j.screenshot("after-completion")
 
 
+def card_menu_by_keyboard(j, app):
+    """A card's context menu without the mouse: the Menu key and Shift+F10 on
+    the selected card, and the card's ShowMenu action, each open a menu over
+    the card; Escape gives the keyboard back to the card."""
+    title = "Write the quarterly report"
+    journey.select_card(app, title)
+    x, y, w, h = journey.extents(journey.card(app, title))
+
+    def opens(action, how):
+        before = app.x_windows()
+        action()
+        new = wait_for(lambda: app.x_windows() - before, what=f"a menu opened by {how}")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", sorted(new)[0]], capture_output=True,
+                                  text=True, timeout=10).stdout
+        at = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        check(at and x <= int(at.group(1)) <= x + w and y <= int(at.group(2)) <= y + h,
+              f"the menu opened by {how} is not over the card ({geometry.strip()!r}, card at {(x, y, w, h)})")
+        journey.key("Escape")
+        wait_for(lambda: not (app.x_windows() - before), what=f"the menu opened by {how} closed")
+        wait_for(lambda: journey.has_state(journey.card(app, title), pyatspi.STATE_FOCUSED),
+                 what=f"the keyboard back on {title!r} after {how}")
+
+    opens(lambda: journey.key("Menu"), "the Menu key")
+    opens(lambda: journey.key("shift+F10"), "Shift+F10")
+    card = journey.card(app, title)
+    action = card.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    check("ShowMenu" in names, f"the card offers no ShowMenu action: {names}")
+    opens(lambda: action.doAction(names.index("ShowMenu")), "the ShowMenu action")
+    j.note(f"card menu: opened by the Menu key, Shift+F10 and {names}")
+
+
+def lane_height(j, app):
+    """The lane resizer reads out its height as a value, in bounds, and an
+    Increase through assistive technology grows the stored lane by 25."""
+    resizer = app.find("slider", "Swimlane height resizer")
+    value = resizer.queryValue()
+    height = value.currentValue
+    stored = sorted(h for (h,) in journey.database_rows(j.profile, "SELECT height FROM swimLanes"))
+    check(height in stored, f"the resizer reads {height}, the lanes store {stored}")
+    check((value.minimumValue, value.maximumValue, value.minimumIncrement) == (150.0, 800.0, 25.0),
+          f"the resizer's bounds: {(value.minimumValue, value.maximumValue, value.minimumIncrement)}")
+    changes = []
+    listener = lambda event: changes.append(event.source)
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-value")
+    try:
+        time.sleep(0.3)
+        action = resizer.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Increase"))
+        grown = min(height + 25, 800.0)
+        wait_for(lambda: resizer.queryValue().currentValue == grown, what=f"the resizer at {grown}")
+        context = GLib.MainContext.default()
+
+        def told():
+            while context.iteration(False):
+                pass
+            return changes
+        wait_for(told, what="the resizer's value change on the bus")
+        wait_for(lambda: grown in [h for (h,) in journey.database_rows(j.profile, "SELECT height FROM swimLanes")],
+                 what=f"a lane stored at {grown}")
+    finally:
+        pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-value")
+    j.note(f"lane height: read {height}, increased to {grown}")
+
+
 def run(j):
     reader = ScreenReader(j)
     first_run(j, reader)
@@ -270,6 +341,8 @@ def run(j):
     events = journey.Notices()
     screens(j, reader, app)
     announcements(j, app, events)
+    card_menu_by_keyboard(j, app)
+    lane_height(j, app)
     settings_screens(reader, app)
     reader.verdict()
     j.note(f"{len(reader.screens)} screens checked")
