@@ -15,9 +15,7 @@ class CardMenu : public X11WindowTest {
 protected:
     void SetUp() override {
         X11WindowTest::SetUp();
-        openMainWindow({sourceTask(QStringLiteral("report")), sourceTask(QStringLiteral("plants")),
-                        sourceTask(QStringLiteral("bank"))});
-        focusWindow(*window);
+        openOverThreeCards();
     }
     static QMenu* openMenu() {
         QMenu* menu = nullptr;

@@ -19,9 +19,7 @@ class KeyboardFocus : public X11WindowTest {
 protected:
     void SetUp() override {
         X11WindowTest::SetUp();
-        openMainWindow({sourceTask(QStringLiteral("report")), sourceTask(QStringLiteral("plants")),
-                        sourceTask(QStringLiteral("bank"))});
-        focusWindow(*window);
+        openOverThreeCards();
         Announcer::shared().clearRecent();
     }
     KanbanBoard* kanban() const { return window->findChild<KanbanBoard*>(); }

@@ -19,9 +19,7 @@ protected:
     void SetUp() override {
         X11WindowTest::SetUp();
         ToastManager::shared().resetForTesting();
-        openMainWindow({sourceTask(QStringLiteral("report")), sourceTask(QStringLiteral("plants")),
-                        sourceTask(QStringLiteral("bank"))});
-        focusWindow(*window);
+        openOverThreeCards();
         Announcer::shared().clearRecent();
     }
     void TearDown() override {

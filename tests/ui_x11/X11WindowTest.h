@@ -74,6 +74,14 @@ protected:
         runFor(150);
     }
 
+    // The main window over three cards, "report", "plants" and "bank", with
+    // the X keyboard focus.
+    void openOverThreeCards() {
+        openMainWindow({sourceTask(QStringLiteral("report")), sourceTask(QStringLiteral("plants")),
+                        sourceTask(QStringLiteral("bank"))});
+        focusWindow(*window);
+    }
+
     // The card list showing the task named `name` on the main window's
     // board, and that card's row there.
     BoardCellView* listShowing(const QString& name, int* row = nullptr) const {

@@ -286,13 +286,13 @@ bool KanbanBoard::cardListHasKeyboard() const {
     return list && isAncestorOf(list);
 }
 
-void KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
+BoardCellView* KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
     const auto place = m_board.findTaskLocation(taskId);
     BoardColumnCell* c = place ? cell(place->first, place->second) : nullptr;
     const int row = c ? c->cellModel()->rowOf(taskId) : -1;
     // A card hidden by a filter or the search has no list to go to.
     if (row < 0)
-        return;
+        return nullptr;
     BoardCellView* list = c->cellView();
     const QModelIndex index = c->cellModel()->index(row);
     {
@@ -314,6 +314,7 @@ void KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
         event.setChild(row);
         QAccessible::updateAccessibility(&event);
     }
+    return list;
 }
 
 void KanbanBoard::keepKeyboardWithMovedCard(const QString& taskId) {
@@ -703,14 +704,10 @@ void KanbanBoard::openCardMenu(const QString& taskId) {
         CardAccessibility::announceSelectionChange(selection, taskId);
     }
     m_navigator->setFocusedTaskId(taskId);
-    giveKeyboardToCard(taskId);
-    const auto place = m_board.findTaskLocation(taskId);
-    BoardColumnCell* c = place ? cell(place->first, place->second) : nullptr;
-    const int row = c ? c->cellModel()->rowOf(taskId) : -1;
-    if (row < 0)
+    BoardCellView* list = giveKeyboardToCard(taskId);
+    if (!list)
         return;
-    BoardCellView* list = c->cellView();
-    const QRect card = m_delegate->cardRect(list->visualRect(c->cellModel()->index(row)));
+    const QRect card = m_delegate->cardRect(list->visualRect(list->currentIndex()));
     const QPoint at = card.topLeft() + QPoint(12, std::min(card.height() / 2, 24));
     TaskContextMenus::popup(m_board, task, list->viewport()->mapToGlobal(at), list);
 }

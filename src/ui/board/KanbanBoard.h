@@ -15,6 +15,7 @@
 #include <utility>
 
 class BoardCardInput;
+class BoardCellView;
 class BoardCellModels;
 class BoardCommandHandlers;
 class ColumnManagementSheet;
@@ -154,7 +155,8 @@ private:
     bool cardListHasKeyboard() const;
     // The list showing the card takes the keyboard with the card current;
     // `tellAgain` tells the screen reader even when the list had it already.
-    void giveKeyboardToCard(const QString& taskId, bool tellAgain = false);
+    // Answers that list (none for a card no list shows).
+    BoardCellView* giveKeyboardToCard(const QString& taskId, bool tellAgain = false);
 
     BoardState& m_board;
     BoardCellModels* m_models;
