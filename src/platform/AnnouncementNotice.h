@@ -24,7 +24,6 @@ public:
     // Shown while it is the newest announcement; the change is sent to the
     // screen reader.
     void setShowing(bool showing);
-    bool isShowing() const { return m_showing; }
 
 private:
     QString m_text;

@@ -174,14 +174,14 @@ bool waitingForRest() {
     return false;
 }
 
-// The point beside a scroll bar, inside the area it scrolls, that stands for
-// a pointer on the bar: the nearest one where something takes drops.
 // A scroller's viewport that takes part in card drags without taking drops.
 bool takesPartOnly(const QWidget* widget) {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
     return area && area->viewport() == widget && DragAutoScroller::of(area);
 }
 
+// The point beside a scroll bar, inside the area it scrolls, that stands for
+// a pointer on the bar: the nearest one where something takes drops.
 QPoint besideBar(const QAbstractScrollArea* area, const QScrollBar* bar, const QPoint& globalPos) {
     const QWidget* window = bar->window();
     const QRect strip(bar->mapToGlobal(QPoint(0, 0)), bar->size());
