@@ -281,6 +281,7 @@ def card_menu_by_keyboard(j, app):
         at = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
         check(at and x <= int(at.group(1)) <= x + w and y <= int(at.group(2)) <= y + h,
               f"the menu opened by {how} is not over the card ({geometry.strip()!r}, card at {(x, y, w, h)})")
+        j.screenshot("card-menu-" + re.sub(r"[^a-z0-9]+", "-", how.lower()).strip("-"))
         journey.key("Escape")
         wait_for(lambda: not (app.x_windows() - before), what=f"the menu opened by {how} closed")
         wait_for(lambda: journey.has_state(journey.card(app, title), pyatspi.STATE_FOCUSED),
