@@ -1,5 +1,6 @@
 #include "platform/Announcer.h"
 
+#include "platform/AnnouncementNotice.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QThread>
-#include <QVariant>
 
 #include <utility>
 
@@ -111,51 +111,30 @@ void Announcer::setDelivery(Delivery delivery) {
 }
 
 void Announcer::resetDelivery() {
-    setDelivery([this](const QString& text, Priority priority) { deliverToFocusedObject(text, priority); });
+    setDelivery([this](const QString& text, Priority priority) { deliverAsNotice(text, priority); });
 }
 
-void Announcer::deliverToFocusedObject(const QString& text, Priority priority) {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    // Nobody listens without an active screen reader; leave descriptions alone.
-    if (!app || !(m_assumeScreenReader || QAccessible::isActive())) return;
-    QObject* target = QGuiApplication::focusObject();
-    if (!target) return;
+QList<QAccessibleInterface*> Announcer::notices() const { return {m_notices.cbegin(), m_notices.cend()}; }
+
+void Announcer::deliverAsNotice(const QString& text, Priority priority) {
+    // Nobody listens without an active screen reader.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
+        !(m_assumeScreenReader || QAccessible::isActive()))
+        return;
+    auto* holder = new QObject(this);
+    auto* notice = new AnnouncementNotice(holder, text);
+    QAccessible::registerAccessibleInterface(notice);
+    if (!m_notices.isEmpty()) m_notices.constLast()->setShowing(false);
+    m_notices.append(notice);
+    // The cache deletes a notice with its holder.
+    while (m_notices.size() > keptNotices()) delete m_notices.takeFirst()->object();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(target, text);
+    QAccessibleAnnouncementEvent event(holder, text);
     event.setPoliteness(priority == Priority::High ? QAccessible::AnnouncementPoliteness::Assertive
                                                    : QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
 #else
     Q_UNUSED(priority);
-    // Widgets expose their description as a property; other focus objects
-    // (windows) only get the event.
-    bool told = false;
-    if (target->metaObject()->indexOfProperty("accessibleDescription") >= 0) {
-        if (m_borrowed != target) {
-            restoreDescription();
-            m_borrowed = target;
-            m_borrowedDescription = target->property("accessibleDescription").toString();
-            m_focusConnection = connect(app, &QGuiApplication::focusObjectChanged, this,
-                                        [this] { restoreDescription(); });
-        }
-        // A widget sends the change event itself when its description changes;
-        // a second one would have the screen reader say the text twice.
-        told = target->isWidgetType() && target->property("accessibleDescription").toString() != text;
-        target->setProperty("accessibleDescription", text);
-    }
-    // The same text again leaves the description as it was: only our event
-    // tells the screen reader.
-    if (!told) {
-        QAccessibleEvent event(target, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    notice->setShowing(true);
 #endif
-}
-
-void Announcer::restoreDescription() {
-    if (m_focusConnection) disconnect(m_focusConnection);
-    m_focusConnection = {};
-    if (m_borrowed) m_borrowed->setProperty("accessibleDescription", m_borrowedDescription);
-    m_borrowed = nullptr;
-    m_borrowedDescription.clear();
 }

@@ -4,27 +4,26 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+class AnnouncementNotice;
+class QAccessibleInterface;
 class Scheduler;
 
 // Speaks short texts through the screen reader without any visible change,
 // and keeps the recent ones so tests can read what was said.
 //
-// Qt 6.4 has no announcement event, so delivery sets the text as the
-// accessible description of the focused object and sends a
-// description-change event, which screen readers read out. The focused
-// object gets its own description back when focus moves on. With Qt 6.8 or
-// later the proper announcement event is sent instead.
+// Qt 6.4 has no announcement event, so each announcement is shown to the
+// screen reader as an object of role notification named by the text
+// (AnnouncementNotice): Orca speaks such an object when it becomes showing,
+// whatever has the focus and whatever closes next. With Qt 6.8 or later the
+// proper announcement event is sent on that object instead.
 //
-// A screen reader reads the description only when it gets to the event, so
-// announcements reach it spaced apart (deliverySpacingMs()), in the order
-// spoken: one made straight after another would otherwise replace it before
-// it is read, and be heard twice while the first is never heard.
+// Announcements reach the screen reader spaced apart (deliverySpacingMs()),
+// in the order spoken, so that one is not cut short by the next.
 class Announcer : public QObject {
     Q_OBJECT
 public:
@@ -61,8 +60,8 @@ public:
 
     // While one lives (main thread), announcements are recorded at once but
     // reach the screen reader when the last one ends: work that moves the
-    // keyboard after speaking has its words land where the keyboard ends up,
-    // not on an object that loses focus straight away.
+    // keyboard after speaking has its words heard after the screen reader
+    // has told where the keyboard went, which would otherwise cut them off.
     class DeliveryHold {
     public:
         DeliveryHold();
@@ -71,23 +70,25 @@ public:
         DeliveryHold& operator=(const DeliveryHold&) = delete;
     };
 
+    // The notices shown so far, oldest first (at most keptNotices()): the
+    // newest is showing, the others stay a while for a screen reader that
+    // reads them late.
+    QList<QAccessibleInterface*> notices() const;
+    static constexpr int keptNotices() { return 4; }
+
 signals:
     void announced(const QString& text, Announcer::Priority priority);
 
 private:
     Announcer();
-    void deliverToFocusedObject(const QString& text, Priority priority);
-    void restoreDescription();
+    void deliverAsNotice(const QString& text, Priority priority);
     void deliverInTurn();
 
     mutable QMutex m_mutex;
     QList<Announcement> m_recent;
     Delivery m_delivery;
     bool m_assumeScreenReader = false;
-    // The object whose description we borrowed, and what it held before.
-    QPointer<QObject> m_borrowed;
-    QString m_borrowedDescription;
-    QMetaObject::Connection m_focusConnection;
+    QList<AnnouncementNotice*> m_notices;
     int m_holds = 0;
     QList<std::pair<QString, Priority>> m_held;
     // Announcements waiting for their turn, and when the last one went out.

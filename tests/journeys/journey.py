@@ -1009,6 +1009,69 @@ def focus_lands_on(role, action, what):
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
 
 
+class Notices:
+    """What a screen reader speaks of the application's announcements. Qt 6.4
+    has no announcement event: each announcement is an object of role
+    notification, named by its text, that becomes showing; Orca speaks such
+    an object on its object:state-changed:showing event, whatever has the
+    focus. Each event is kept with the name its object had when it arrived,
+    read at once as a screen reader does.
+
+    Start listening once the application is on the bus: a bridge that came
+    up later may not know of the listener."""
+
+    def __init__(self):
+        from gi.repository import GLib
+        self.events = []
+        self._context = GLib.MainContext.default()
+        pyatspi.Registry.registerEventListener(self._on_event, "object:state-changed:showing")
+        # The application's bridge hears of a new listener through the bus.
+        time.sleep(0.3)
+
+    def _on_event(self, event):
+        if not event.detail1:
+            return
+        try:
+            if role_name(event.source) == "notification":
+                self.events.append(name_of(event.source))
+        except Exception:
+            pass
+
+    def pump(self):
+        while self._context.iteration(False):
+            pass
+
+    def clear(self):
+        self.pump()
+        self.events.clear()
+
+    def heard(self):
+        """Every announcement spoken since the last clear, in order."""
+        self.pump()
+        return list(self.events)
+
+    def listen(self, until, what, settle=2.0):
+        """Reads every event as it arrives until ``until(heard)`` holds, then
+        for ``settle`` seconds more, so a repeat is heard too; answers
+        everything heard."""
+        wait_for(lambda: until(self.heard()), what=lambda: f"{what} (heard so far: {self.events})", interval=0.02)
+        end = time.monotonic() + settle
+        while time.monotonic() < end:
+            self.pump()
+            time.sleep(0.02)
+        return self.heard()
+
+    def expect(self, texts, what, settle=2.0):
+        """Listens until every text of ``texts`` was heard; checks that each
+        was heard exactly once and in that order. Answers all heard."""
+        heard = self.listen(lambda h: all(t in h for t in texts), what, settle)
+        counts = {t: heard.count(t) for t in texts}
+        check(all(n == 1 for n in counts.values()), f"{what}: not each heard once: {counts} (heard: {heard})")
+        order = [t for t in heard if t in texts]
+        check(order == list(texts), f"{what}: heard out of order: {order}")
+        return heard
+
+
 def select_card(app, title):
     """Selects a card with a mouse click, as a keyboard move needs."""
     app.focus()

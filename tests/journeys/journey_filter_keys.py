@@ -10,7 +10,6 @@ import pyatspi
 
 import journey
 from journey import check, wait_for
-from journey_screen_reader import DescriptionChanges
 
 DONE_TITLE = "Call the plumber"
 
@@ -28,7 +27,7 @@ def shown_count(app, bar):
 def run(j):
     journey.seed_demo_profile(j)
     app = j.start()
-    events = DescriptionChanges()
+    events = journey.Notices()
 
     # One plain-text task completed by the keyboard: it goes to Done.
     journey.select_card(app, DONE_TITLE)
@@ -59,7 +58,7 @@ def run(j):
     heard = events.listen(lambda h: any("filter for Plain Text" in t for t in h), "the filter's announcement")
     toggles = [t for t in heard if "filter for Plain Text" in t]
     check(toggles == ["Added filter for Plain Text"],
-          f"holding Space was not heard as one toggle: {toggles} (events: {events.events})")
+          f"holding Space was not heard as one toggle: {toggles} (heard: {heard})")
     app.find("check box", "Remove filter for Plain Text", within=bar)
     app.find(name="1 active", within=bar)
     j.note(f"held Space heard: {toggles}")

@@ -1,6 +1,9 @@
 """A screen reader's view: on every screen each control and each card has a
 name on the at-spi bus, and the announcements of a move and of a completion
-arrive as accessible events a screen reader hears, each exactly once.
+arrive as accessible events a screen reader hears, each exactly once. A
+card's context menu opens without the mouse (the Menu key, Shift+F10, the
+card's ShowMenu action), and the lane resizer reads out its height as a
+value that assistive technology can increase.
 
 Screens: the first-run guide and the empty board on a new profile; then, on a
 profile with plain-text tasks on three lanes, the board with its cards, the
@@ -8,14 +11,13 @@ board search, the filter sidebar, Prioritize, Analyze, Optimize, quick entry
 and its confirmation, the import and export sheets, every settings category
 and the log viewer. A screenshot of each screen goes to the build folder.
 
-Qt 6.4 has no announcement event: the application puts the text in the
-focused object's description and sends a description change, so the journey
-listens for object:property-change:accessible-description and reads the
-text from the event's object as soon as the event arrives, as a screen reader
-does: an announcement replaced before it is read is heard as the next one.
+Qt 6.4 has no announcement event: each announcement is an object of role
+notification that becomes showing, named by its text, which Orca speaks
+whatever has the focus (journey.Notices).
 """
 
 import re
+import subprocess
 import time
 
 import pyatspi
@@ -93,54 +95,6 @@ class ScreenReader:
 
     def verdict(self):
         check(not self.faults, "controls without a name:\n  " + "\n  ".join(self.faults))
-
-
-# --- Events -------------------------------------------------------------------
-
-class DescriptionChanges:
-    """object:property-change:accessible-description events, each with the
-    text its object held when the event arrived, as a screen reader reads
-    it: the event names only the object."""
-
-    def __init__(self):
-        self.events = []
-        self._context = GLib.MainContext.default()
-        pyatspi.Registry.registerEventListener(self._on_event, "object:property-change:accessible-description")
-
-    def _on_event(self, event):
-        try:
-            # The text first: a later announcement may replace it.
-            text = event.source.description or ""
-            self.events.append((journey.describe(event.source), text,
-                                journey.has_state(event.source, pyatspi.STATE_FOCUSED)))
-        except Exception:
-            pass
-
-    def pump(self):
-        while self._context.iteration(False):
-            pass
-
-    def clear(self):
-        self.pump()
-        self.events.clear()
-
-    def heard(self):
-        """The texts told on the focused object, in order: what a screen
-        reader says. (A widget that gets its own description back when
-        the focus leaves it sends a change too, without the focus.)"""
-        self.pump()
-        return [text for _, text, focused in self.events if focused]
-
-    def listen(self, until, what, settle=2.0):
-        """Reads every event as it arrives until ``until(heard)`` holds,
-        then for ``settle`` seconds more, so a repeat is heard too; answers
-        everything heard."""
-        wait_for(lambda: until(self.heard()), what=lambda: f"{what} (events so far: {self.events})", interval=0.02)
-        end = time.monotonic() + settle
-        while time.monotonic() < end:
-            self.pump()
-            time.sleep(0.02)
-        return self.heard()
 
 
 # --- Helpers on the application -------------------------------------------------
@@ -275,10 +229,9 @@ ANIMATION_TEXTS = {"Task spins", "Task glows", "Task bursts into confetti", "Tas
 
 def announcements(j, app, events):
     """A keyboard move and a completion by the keyboard, each announcement
-    heard exactly once, in order, on the focused object, and nothing else
-    heard: the move says "Task moved to <column> column"; the completion
-    says the board's "Task marked complete", then the card's animation and
-    "Task completed"."""
+    heard exactly once, in order, and nothing else heard: the move says
+    "Task moved to <column> column"; the completion says the board's "Task
+    marked complete", then the card's animation and "Task completed"."""
     app.focus()
     title = "Call the plumber"
     card = journey.card(app, title)
@@ -292,13 +245,11 @@ def announcements(j, app, events):
     heard = events.listen(lambda h: any(re.match(r"^Task moved to .+ column$", t) for t in h),
                           "the move's announcement")
     check(len(heard) == 1 and re.match(r"^Task moved to .+ column$", heard[0]),
-          f"the move was not heard once and alone: {heard} (events: {events.events})")
+          f"the move was not heard once and alone: {heard}")
     target = re.match(r"^Task moved to (.+) column$", heard[0]).group(1)
     check(target != column, f"the announcement names the old column {column!r}")
     wait_for(lambda: any(journey.is_card_of(n, title) and c == target for c, n in board_cards(app)),
              what=f"{title!r} in {target!r}")
-    misplaced = [e for e in events.events if e[1] == heard[0] and not e[2]]
-    check(not misplaced, f"the move was told on an object without focus: {misplaced}")
     j.note(f"move heard: {heard}")
 
     events.clear()
@@ -306,14 +257,78 @@ def announcements(j, app, events):
     heard = events.listen(lambda h: "Task completed" in h, "the completion's announcements")
     check(len(heard) == 3 and heard[0] == "Task marked complete" and heard[1] in ANIMATION_TEXTS and
           heard[2] == "Task completed",
-          f"the completion was not heard as its three announcements, once each: {heard} (events: {events.events})")
-    spoken = {"Task marked complete", "Task completed", *ANIMATION_TEXTS}
-    misplaced = [e for e in events.events if e[1] in spoken and not e[2]]
-    check(not misplaced, f"the completion was told on an object without focus: {misplaced}")
+          f"the completion was not heard as its three announcements, once each: {heard}")
     j.note(f"completion heard: {heard}")
     wait_for(lambda: any(journey.is_card_of(n, title) and "completed" in n.lower() for _, n in board_cards(app)),
              what=f"{title!r} completed on the board")
     j.screenshot("after-completion")
+
+
+def card_menu_by_keyboard(j, app):
+    """A card's context menu without the mouse: the Menu key and Shift+F10 on
+    the selected card, and the card's ShowMenu action, each open a menu over
+    the card; Escape gives the keyboard back to the card."""
+    title = "Write the quarterly report"
+    journey.select_card(app, title)
+    x, y, w, h = journey.extents(journey.card(app, title))
+
+    def opens(action, how):
+        before = app.x_windows()
+        action()
+        new = wait_for(lambda: app.x_windows() - before, what=f"a menu opened by {how}")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", sorted(new)[0]], capture_output=True,
+                                  text=True, timeout=10).stdout
+        at = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        check(at and x <= int(at.group(1)) <= x + w and y <= int(at.group(2)) <= y + h,
+              f"the menu opened by {how} is not over the card ({geometry.strip()!r}, card at {(x, y, w, h)})")
+        j.screenshot("card-menu-" + re.sub(r"[^a-z0-9]+", "-", how.lower()).strip("-"))
+        journey.key("Escape")
+        wait_for(lambda: not (app.x_windows() - before), what=f"the menu opened by {how} closed")
+        wait_for(lambda: journey.has_state(journey.card(app, title), pyatspi.STATE_FOCUSED),
+                 what=f"the keyboard back on {title!r} after {how}")
+
+    opens(lambda: journey.key("Menu"), "the Menu key")
+    opens(lambda: journey.key("shift+F10"), "Shift+F10")
+    card = journey.card(app, title)
+    action = card.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    check("ShowMenu" in names, f"the card offers no ShowMenu action: {names}")
+    opens(lambda: action.doAction(names.index("ShowMenu")), "the ShowMenu action")
+    j.note(f"card menu: opened by the Menu key, Shift+F10 and {names}")
+
+
+def lane_height(j, app):
+    """The lane resizer reads out its height as a value, in bounds, and an
+    Increase through assistive technology grows the stored lane by 25."""
+    resizer = app.find("slider", "Swimlane height resizer")
+    value = resizer.queryValue()
+    height = value.currentValue
+    stored = sorted(h for (h,) in journey.database_rows(j.profile, "SELECT height FROM swimLanes"))
+    check(height in stored, f"the resizer reads {height}, the lanes store {stored}")
+    check((value.minimumValue, value.maximumValue, value.minimumIncrement) == (150.0, 800.0, 25.0),
+          f"the resizer's bounds: {(value.minimumValue, value.maximumValue, value.minimumIncrement)}")
+    changes = []
+    listener = lambda event: changes.append(event.source)
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-value")
+    try:
+        time.sleep(0.3)
+        action = resizer.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Increase"))
+        grown = min(height + 25, 800.0)
+        wait_for(lambda: resizer.queryValue().currentValue == grown, what=f"the resizer at {grown}")
+        context = GLib.MainContext.default()
+
+        def told():
+            while context.iteration(False):
+                pass
+            return changes
+        wait_for(told, what="the resizer's value change on the bus")
+        wait_for(lambda: grown in [h for (h,) in journey.database_rows(j.profile, "SELECT height FROM swimLanes")],
+                 what=f"a lane stored at {grown}")
+    finally:
+        pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-value")
+    j.note(f"lane height: read {height}, increased to {grown}")
 
 
 def run(j):
@@ -324,9 +339,11 @@ def run(j):
     app = j.start()
     # Listening from before the application's bridge came up, the bridge
     # may not know of the listener; so it starts once the application is there.
-    events = DescriptionChanges()
+    events = journey.Notices()
     screens(j, reader, app)
     announcements(j, app, events)
+    card_menu_by_keyboard(j, app)
+    lane_height(j, app)
     settings_screens(reader, app)
     reader.verdict()
     j.note(f"{len(reader.screens)} screens checked")

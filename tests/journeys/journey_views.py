@@ -47,12 +47,12 @@ def run(j):
              what=f"the quadrants in the database ({assignments(j)})")
     j.screenshot("prioritize")
 
-    # Analyze counts the completed task.
+    # Analyze counts the completed task, and says so.
+    notices = journey.Notices()
     app.press("push button", "Analyze")
     app.find(contains="Throughput chart")
-    wait_for(lambda: app.exists(predicate=lambda a: "Analytics updated with 1 completed task" in
-                                journey.description_of(a)),
-             what="the analytics of one completed task")
+    notices.listen(lambda heard: any("Analytics updated with 1 completed task" in t for t in heard),
+                   "the analytics of one completed task", settle=0)
     j.screenshot("analyze")
 
     # Optimize shows the open tasks by age.

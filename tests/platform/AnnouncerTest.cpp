@@ -5,38 +5,25 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace {
-struct CapturedEvent {
-    QObject* object;
-    QAccessible::Event type;
-};
-std::vector<CapturedEvent> captured;
-void captureUpdate(QAccessibleEvent* event) { captured.push_back({event->object(), event->type()}); }
-
 class AnnouncerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.install();
         Announcer::shared().clearRecent();
         Announcer::shared().resetDelivery();
-        captured.clear();
-        QAccessible::installUpdateHandler(captureUpdate);
         Announcer::shared().setAssumeScreenReader(true);
     }
     void TearDown() override {
         Announcer::shared().setAssumeScreenReader(false);
-        QAccessible::installUpdateHandler(nullptr);
         Announcer::shared().resetDelivery();
     }
     FakeClock clock;
@@ -68,63 +55,52 @@ TEST_F(AnnouncerTest, KeepsOnlyTheMostRecentAnnouncements) {
     EXPECT_EQ(texts.last(), QString::number(Announcer::recentLimit() + 4));
 }
 
-TEST_F(AnnouncerTest, DeliversAsDescriptionChangeOfFocusedWidgetAndRestoresItOnFocusChange) {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* field = new QLineEdit(&window);
-    field->setAccessibleDescription(QStringLiteral("Task name"));
-    auto* button = new QPushButton(QStringLiteral("OK"), &window);
-    layout->addWidget(field);
-    layout->addWidget(button);
-    window.show();
-    window.activateWindow();
-    field->setFocus();
-    QApplication::processEvents();
-    if (QGuiApplication::focusObject() != field) GTEST_SKIP() << "the offscreen platform gave no focus";
-
-    captured.clear();
-    Announcer::shared().announce(QStringLiteral("Task moved to Doing column"));
-    EXPECT_EQ(field->accessibleDescription(), QStringLiteral("Task moved to Doing column"));
-    const bool sent = std::any_of(captured.begin(), captured.end(), [&](const CapturedEvent& e) {
-        return e.object == field && e.type == QAccessible::DescriptionChanged;
-    });
-    // Qt passes accessibility events on only while a screen reader is
-    // attached, which the offscreen platform never has.
-    if (QAccessible::isActive()) {
-        EXPECT_TRUE(sent);
+// Each announcement is an object of role notification named by its text,
+// shown to the screen reader as it is delivered, with no window and nothing
+// focused: the newest shows, the few before it stay hidden for a reader
+// that comes to them late, and older ones go.
+TEST_F(AnnouncerTest, DeliversEachAnnouncementAsAShowingNotificationWhateverHasFocus) {
+    ASSERT_EQ(QGuiApplication::focusObject(), nullptr);
+    Announcer& a = Announcer::shared();
+    QStringList texts;
+    for (int i = 0; i <= Announcer::keptNotices(); ++i) texts << QStringLiteral("Announcement %1").arg(i);
+    QList<QPointer<QObject>> holders;
+    for (const QString& text : texts) {
+        a.announce(text);
+        clock.advance(Announcer::deliverySpacingMs());
+        const auto notices = a.notices();
+        ASSERT_FALSE(notices.isEmpty());
+        QAccessibleInterface* newest = notices.constLast();
+        holders << newest->object();
+        EXPECT_EQ(newest->role(), QAccessible::Notification);
+        EXPECT_EQ(newest->text(QAccessible::Name), text);
+        EXPECT_FALSE(newest->state().invisible);
+        EXPECT_EQ(newest->parent(), QAccessible::queryAccessibleInterface(qApp));
     }
+    const auto notices = a.notices();
+    ASSERT_EQ(notices.size(), Announcer::keptNotices());
+    for (qsizetype i = 0; i + 1 < notices.size(); ++i) {
+        EXPECT_TRUE(notices.at(i)->state().invisible);
+        // A notice keeps its own words.
+        EXPECT_EQ(notices.at(i)->text(QAccessible::Name), texts.at(texts.size() - notices.size() + i));
+    }
+    EXPECT_TRUE(holders.first().isNull()) << "the oldest notice is gone";
 
-    // A second announcement on the same widget keeps the original to restore.
-    Announcer::shared().announce(QStringLiteral("Task marked complete"));
-    button->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(field->accessibleDescription(), QStringLiteral("Task name"));
-
-    // Without a screen reader nothing is touched.
+    // Without a screen reader nothing is shown. (The offscreen platform has
+    // none: the events that show a notice to one are read off the bus by
+    // the announcements journey.)
     Announcer::shared().setAssumeScreenReader(false);
-    Announcer::shared().announce(QStringLiteral("quiet"));
-    EXPECT_EQ(button->accessibleDescription(), QString());
+    a.announce(QStringLiteral("quiet"));
+    clock.advance(Announcer::deliverySpacingMs());
+    EXPECT_EQ(a.notices().constLast()->text(QAccessible::Name), texts.constLast());
 }
 
 // Work that speaks and then moves the keyboard holds the delivery: the words
-// land on the widget the keyboard ends on, once, in the order spoken, and are
-// recorded at once.
-TEST_F(AnnouncerTest, HeldAnnouncementsReachWhereTheKeyboardLandsWhenTheLastHoldEnds) {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* from = new QLineEdit(&window);
-    from->setAccessibleDescription(QStringLiteral("Old column"));
-    auto* to = new QLineEdit(&window);
-    to->setAccessibleDescription(QStringLiteral("New column"));
-    layout->addWidget(from);
-    layout->addWidget(to);
-    window.show();
-    window.activateWindow();
-    from->setFocus();
-    QApplication::processEvents();
-    if (QGuiApplication::focusObject() != from) GTEST_SKIP() << "the offscreen platform gave no focus";
-
+// are recorded at once and reach the screen reader, in order and once each,
+// when the last hold ends, after the focus has moved.
+TEST_F(AnnouncerTest, HeldAnnouncementsGoOutWhenTheLastHoldEnds) {
     QStringList delivered;
+    Announcer::shared().setDelivery([&](const QString& text, Announcer::Priority) { delivered << text; });
     {
         const Announcer::DeliveryHold outer;
         {
@@ -134,30 +110,16 @@ TEST_F(AnnouncerTest, HeldAnnouncementsReachWhereTheKeyboardLandsWhenTheLastHold
         Announcer::shared().announce(QStringLiteral("Warning: WIP limit exceeded"));
         EXPECT_EQ(Announcer::shared().recentTexts(),
                   (QStringList{"Task moved to Doing column", "Warning: WIP limit exceeded"}));
-        EXPECT_EQ(from->accessibleDescription(), QStringLiteral("Old column"));
-        to->setFocus();
-        QApplication::processEvents();
-        ASSERT_EQ(QGuiApplication::focusObject(), to);
-        EXPECT_EQ(to->accessibleDescription(), QStringLiteral("New column"));
-    }
-    EXPECT_EQ(from->accessibleDescription(), QStringLiteral("Old column"));
-    EXPECT_EQ(to->accessibleDescription(), QStringLiteral("Task moved to Doing column"));
-    clock.advance(Announcer::deliverySpacingMs());
-    EXPECT_EQ(to->accessibleDescription(), QStringLiteral("Warning: WIP limit exceeded"));
-
-    // After the hold, delivery goes through the installed one.
-    Announcer::shared().setDelivery([&](const QString& text, Announcer::Priority) { delivered << text; });
-    {
-        const Announcer::DeliveryHold hold;
-        Announcer::shared().announce(QStringLiteral("held"));
         EXPECT_TRUE(delivered.isEmpty());
     }
-    EXPECT_EQ(delivered, QStringList{"held"});
+    EXPECT_EQ(delivered, QStringList{"Task moved to Doing column"});
+    clock.advance(Announcer::deliverySpacingMs());
+    EXPECT_EQ(delivered, (QStringList{"Task moved to Doing column", "Warning: WIP limit exceeded"}));
 }
 
-// A screen reader reads the description when it gets to the event: each
-// announcement stays long enough to be read, none is skipped or doubled, and
-// a quiet moment lets the next one out at once.
+// Announcements go out spaced apart so that none cuts another short: in
+// order, none skipped or doubled, and a quiet moment lets the next one out
+// at once.
 TEST_F(AnnouncerTest, DeliversAnnouncementsInOrderSpacedApartSoNoneReplacesAnotherUnread) {
     Announcer& a = Announcer::shared();
     QList<std::pair<QString, qint64>> delivered;

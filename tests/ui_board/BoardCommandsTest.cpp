@@ -442,11 +442,6 @@ TEST_F(BoardCommandsTest, KeyboardFollowsTheCardIntoItsNewCellAfterMovesAndArrow
     seed();
     QApplication::setActiveWindow(view.get());
     QTRY_VERIFY(view->isActiveWindow());
-    // Announcements go to the focused widget as if a screen reader listened.
-    struct Listening {
-        Listening() { Announcer::shared().setAssumeScreenReader(true); }
-        ~Listening() { Announcer::shared().setAssumeScreenReader(false); }
-    } listening;
     const auto listOf = [this](const QString& id) -> BoardCellView* {
         const auto place = board->findTaskLocation(id);
         BoardColumnCell* c = place ? cellOf(place->first, place->second) : nullptr;
@@ -495,10 +490,6 @@ TEST_F(BoardCommandsTest, KeyboardFollowsTheCardIntoItsNewCellAfterMovesAndArrow
         m_clock->advance(1000);
         QApplication::processEvents();
         expectKeyboardOn(t1, move.column, move.lane, move.step);
-        // The move's words are on the list the keyboard landed on.
-        ASSERT_FALSE(Announcer::shared().recentTexts().isEmpty());
-        EXPECT_EQ(cellOf(move.column, move.lane)->cellView()->accessibleDescription(),
-                  Announcer::shared().recentTexts().constLast());
         if (vertical) {
             EXPECT_NE(rowOf(t1), row);
         }

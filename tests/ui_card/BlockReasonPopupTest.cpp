@@ -166,8 +166,9 @@ TEST_F(BlockReasonPopupTest, CancelEscapeAndCloseKeepTheStoredReason) {
     EXPECT_FALSE(popup);
     EXPECT_EQ(stored("plaintext-A"), (Stored{true, QStringLiteral("stored")}));
     m_clock->advance(BlockReasonPopup::focusDelayMs);
-    EXPECT_EQ(said(), (QStringList{"Editing canceled", "Editing canceled", "Block reason popup closed",
-                                   "Returned to task card"}));
+    // Its own words, then the close every dialog tells, then the card's.
+    EXPECT_EQ(said(), (QStringList{"Editing canceled", "Editing canceled", "Block reason popup closed", "Dialog closing",
+                                   "Returning to previous view", "Returned to task card"}));
 }
 
 TEST_F(BlockReasonPopupTest, UnblockLiftsTheBlockAndCloses) {

@@ -231,7 +231,9 @@ TEST_F(ColumnEditViewTest, CancelAndEscapeAnnounceAndNeverSave) {
         if (escape) QTest::keyClick(view->control(Field::name), Qt::Key_Escape);
         else qobject_cast<QPushButton*>(view->control(Field::cancel))->click();
         EXPECT_FALSE(view->isVisible());
-        EXPECT_TRUE(spoken().contains(QStringLiteral("Column edit dialog canceled")));
+        m_clock->advance(100);
+        // Its own words, then the trap's close of every dialog.
+        EXPECT_EQ(spoken(), (QStringList{"Column edit dialog canceled", "Dialog closing", "Returning to previous view"}));
         EXPECT_TRUE(received.isEmpty());
         EXPECT_EQ(columnNames(), (QStringList{"To Do", "Doing", "Done"}));
     }

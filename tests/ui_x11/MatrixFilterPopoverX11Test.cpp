@@ -8,9 +8,9 @@ namespace {
 
 using MatrixFilterPopover = X11WindowTest;
 
-// Opening the matrix's priority filter is spoken once the focus is in the
-// popover: told to the filter button the window is leaving, a screen reader
-// would not read it.
+// Opening the matrix's priority filter is spoken once, after the focus is in
+// the popover: said before, the screen reader's words for the focus that
+// lands there would cut it short.
 TEST_F(MatrixFilterPopover, OpeningIsSpokenWhereTheFocusLands) {
     openMainWindow({sourceTask(QStringLiteral("report")), sourceTask(QStringLiteral("plants"))});
     focusWindow(*window);

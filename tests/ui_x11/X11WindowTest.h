@@ -2,6 +2,10 @@
 
 #include "app/RealMainWindowSupport.h"
 
+#include "ui/board/BoardCellModel.h"
+#include "ui/board/BoardCellView.h"
+#include "ui/card/TaskCardDelegate.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -68,6 +72,43 @@ protected:
         runFor(50);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
         runFor(150);
+    }
+
+    // The main window over three cards, "report", "plants" and "bank", with
+    // the X keyboard focus.
+    void openOverThreeCards() {
+        openMainWindow({sourceTask(QStringLiteral("report")), sourceTask(QStringLiteral("plants")),
+                        sourceTask(QStringLiteral("bank"))});
+        focusWindow(*window);
+    }
+
+    // The card list showing the task named `name` on the main window's
+    // board, and that card's row there.
+    BoardCellView* listShowing(const QString& name, int* row = nullptr) const {
+        for (BoardCellView* view : mainWindow().findChildren<BoardCellView*>()) {
+            const int at = int(view->cellModel()->taskIds().indexOf(QStringLiteral("Plain Text-") + name));
+            if (at >= 0 && view->isVisible()) {
+                if (row) *row = at;
+                return view;
+            }
+        }
+        return nullptr;
+    }
+    // The painted card of `name`, in its list's viewport.
+    QRect cardRect(const QString& name) const {
+        int row = -1;
+        BoardCellView* view = listShowing(name, &row);
+        if (!view) return {};
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        auto* delegate = qobject_cast<TaskCardDelegate*>(view->itemDelegate());
+        return delegate ? delegate->cardRect(cell) : cell;
+    }
+    // A click near the top of a card (its name, not a part with a click of its own).
+    void clickCard(const QString& name) {
+        BoardCellView* view = listShowing(name);
+        ASSERT_TRUE(view) << name.toStdString();
+        const QRect card = cardRect(name);
+        clickAt(*view->viewport(), QPoint(card.center().x(), card.top() + 8));
     }
 
     // A task of the test source with a tag, made 2025-01-01 09:00.

@@ -9,6 +9,7 @@
 #include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/KanbanBoard.h"
+#include "ui/card/CardAccessibility.h"
 #include "ui/card/CardFocus.h"
 #include "ui/card/CardInteraction.h"
 #include "ui/common/EditableTaskName.h"
@@ -40,6 +41,7 @@ void BoardCardInput::attach(BoardCellView* view) {
     interaction->setObjectName(QStringLiteral("boardCardInteraction"));
     interaction->setOpensBlockReasonPanel(true);
     view->installEventFilter(this);
+    CardAccessibility::setMenuOpener(view, [this](const WorkItem& task) { m_board.openCardMenu(task.id()); });
 }
 
 CardInteraction* BoardCardInput::interactionOf(const BoardCellView* view) {
@@ -65,6 +67,15 @@ bool BoardCardInput::handleKey(QKeyEvent* key, bool dryRun) {
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     bool selected = false;
     const WorkItemPtr task = focusCard(&selected);
+    // The Menu key and Shift+F10 open the menu of the card the keyboard is
+    // on, selected or not.
+    const bool menuKey = key->key() == Qt::Key_Menu ||
+                         (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier));
+    if (menuKey && task && modifiers == Qt::NoModifier) {
+        if (!dryRun)
+            m_board.openCardMenu(task->id());
+        return true;
+    }
     // Every card key acts on the selected card that holds the board focus;
     // without one, Tab moves along the window as usual.
     if (!task || !selected || modifiers != Qt::NoModifier)

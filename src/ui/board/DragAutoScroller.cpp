@@ -33,7 +33,10 @@ struct Band {
 // to be told of it again after the content moved under it.
 struct DragState {
     QPointer<QWidget> window;
+    // Where the bands are read (beside a covered scroll bar when the pointer
+    // is over it), and where the pointer is.
     QPoint globalPos;
+    QPoint pointer;
     QPointer<QMimeData> mime;
     Qt::DropActions actions;
     Qt::MouseButtons buttons;
@@ -171,6 +174,12 @@ bool waitingForRest() {
     return false;
 }
 
+// A scroller's viewport that takes part in card drags without taking drops.
+bool takesPartOnly(const QWidget* widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+    return area && area->viewport() == widget && DragAutoScroller::of(area);
+}
+
 // The point beside a scroll bar, inside the area it scrolls, that stands for
 // a pointer on the bar: the nearest one where something takes drops.
 QPoint besideBar(const QAbstractScrollArea* area, const QScrollBar* bar, const QPoint& globalPos) {
@@ -181,8 +190,11 @@ QPoint besideBar(const QAbstractScrollArea* area, const QScrollBar* bar, const Q
     const QPoint start = vertical ? QPoint(strip.left(), globalPos.y()) : QPoint(globalPos.x(), strip.top());
     for (int k = 1; k <= DragAutoScroller::edgeBand; ++k) {
         const QPoint p = start + inward * k;
+        // A scroller's own viewport takes part in drags but never takes the
+        // drop: past it (a lane's margin, the gap before its first column)
+        // lies the target.
         for (QWidget* w = window->childAt(window->mapFromGlobal(p)); w && w != area->viewport(); w = w->parentWidget())
-            if (w->acceptDrops())
+            if (w->acceptDrops() && !takesPartOnly(w))
                 return p;
     }
     return start + inward;
@@ -234,11 +246,13 @@ QPoint DragAutoScroller::stepAt(const QPoint& globalPos) const {
 }
 
 void DragAutoScroller::dragMoved(QWidget* target, const QDropEvent& event) {
-    if (target)
-        movedTo(target, target->mapToGlobal(event.position().toPoint()), event);
+    if (!target)
+        return;
+    const QPoint at = target->mapToGlobal(event.position().toPoint());
+    movedTo(target, at, at, event);
 }
 
-void DragAutoScroller::movedTo(QWidget* target, const QPoint& globalPos, const QDropEvent& event) {
+void DragAutoScroller::movedTo(QWidget* target, const QPoint& globalPos, const QPoint& pointer, const QDropEvent& event) {
     if (!event.mimeData() || !TaskDrop::draggedTaskId(*event.mimeData()))
         return;
     DragState& s = dragState();
@@ -248,6 +262,7 @@ void DragAutoScroller::movedTo(QWidget* target, const QPoint& globalPos, const Q
         watchWindow(s.window);
     }
     s.globalPos = globalPos;
+    s.pointer = pointer;
     s.mime = const_cast<QMimeData*>(event.mimeData());
     s.actions = event.possibleActions();
     s.buttons = event.buttons();
@@ -309,9 +324,11 @@ bool DragAutoScroller::step() {
         return false;
     }
     // The content moved under a resting pointer: the window finds the drop
-    // target under it again, as a pointer move would make it.
+    // target under it again, as a pointer move would make it. Told where the
+    // pointer is: over a covered scroll bar, the bar stays the target, so
+    // the drop there reaches it and lands beside it.
     if (QWindow* handle = s.window->windowHandle()) {
-        QDragMoveEvent move(handle->mapFromGlobal(s.globalPos), s.actions, s.mime, s.buttons, s.modifiers);
+        QDragMoveEvent move(handle->mapFromGlobal(s.pointer), s.actions, s.mime, s.buttons, s.modifiers);
         QCoreApplication::sendEvent(handle, &move);
     }
     scheduleStep();
@@ -322,11 +339,12 @@ bool DragAutoScroller::barEvent(QScrollBar* bar, QEvent* event) {
     const auto* drag = static_cast<QDropEvent*>(event);
     if (!drag->mimeData() || !TaskDrop::draggedTaskId(*drag->mimeData()))
         return false;
-    const QPoint beside = besideBar(m_area, bar, bar->mapToGlobal(drag->position().toPoint()));
+    const QPoint pointer = bar->mapToGlobal(drag->position().toPoint());
+    const QPoint beside = besideBar(m_area, bar, pointer);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
-        movedTo(bar, beside, *drag);
+        movedTo(bar, beside, pointer, *drag);
         auto* move = static_cast<QDragMoveEvent*>(event);
         move->setDropAction(Qt::MoveAction);
         move->accept();
@@ -338,7 +356,7 @@ bool DragAutoScroller::barEvent(QScrollBar* bar, QEvent* event) {
         auto* drop = static_cast<QDropEvent*>(event);
         QWidget* window = bar->window();
         QWidget* target = window->childAt(window->mapFromGlobal(beside));
-        while (target && !target->acceptDrops())
+        while (target && (!target->acceptDrops() || takesPartOnly(target)))
             target = target->isWindow() ? nullptr : target->parentWidget();
         drop->ignore();
         if (!target || target == bar)

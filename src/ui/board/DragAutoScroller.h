@@ -79,7 +79,9 @@ protected:
 private:
     // A card drag over one of the area's scroll bars.
     bool barEvent(QScrollBar* bar, QEvent* event);
-    static void movedTo(QWidget* target, const QPoint& globalPos, const QDropEvent& event);
+    // `globalPos`: where the bands are read; `pointer`: where the pointer is
+    // (over a covered scroll bar, the bands are read beside it).
+    static void movedTo(QWidget* target, const QPoint& globalPos, const QPoint& pointer, const QDropEvent& event);
 
     QAbstractScrollArea* m_area;
     Qt::Orientations m_orientations;

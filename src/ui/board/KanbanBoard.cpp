@@ -264,8 +264,9 @@ void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
     if (!taskId)
         return;
     // A walk into another cell takes the keyboard along from the list that
-    // had it, so the screen reader hears the card now focused.
-    if (cardListHasKeyboard())
+    // had it, so the screen reader hears the card now focused; so does a
+    // walk begun with the board itself holding the keyboard.
+    if (cardListHasKeyboard() || hasFocus())
         giveKeyboardToCard(*taskId);
     // Bring the focused card into view. A card the pointer chose stays where
     // it is: moving it under the pointer would send a double click elsewhere.
@@ -286,13 +287,13 @@ bool KanbanBoard::cardListHasKeyboard() const {
     return list && isAncestorOf(list);
 }
 
-void KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
+BoardCellView* KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
     const auto place = m_board.findTaskLocation(taskId);
     BoardColumnCell* c = place ? cell(place->first, place->second) : nullptr;
     const int row = c ? c->cellModel()->rowOf(taskId) : -1;
     // A card hidden by a filter or the search has no list to go to.
     if (row < 0)
-        return;
+        return nullptr;
     BoardCellView* list = c->cellView();
     const QModelIndex index = c->cellModel()->index(row);
     {
@@ -314,6 +315,7 @@ void KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellAgain) {
         event.setChild(row);
         QAccessible::updateAccessibility(&event);
     }
+    return list;
 }
 
 void KanbanBoard::keepKeyboardWithMovedCard(const QString& taskId) {
@@ -698,11 +700,30 @@ QMenu* KanbanBoard::columnHeaderMenu() {
     return m_headerMenu;
 }
 
+void KanbanBoard::openCardMenu(const QString& taskId) {
+    const WorkItemPtr task = m_board.task(taskId);
+    if (!task || QApplication::activePopupWidget())
+        return;
+    SelectionManager& selection = m_board.selectionManager();
+    if (!selection.isTaskSelected(taskId)) {
+        selection.selectTask(taskId, false);
+        m_board.setSelectionVersion(m_board.selectionVersion() + 1);
+        CardAccessibility::announceSelectionChange(selection, taskId);
+    }
+    m_navigator->setFocusedTaskId(taskId);
+    BoardCellView* list = giveKeyboardToCard(taskId);
+    if (!list)
+        return;
+    const QRect card = m_delegate->cardRect(list->visualRect(list->currentIndex()));
+    const QPoint at = card.topLeft() + QPoint(12, std::min(card.height() / 2, 24));
+    TaskContextMenus::popup(m_board, task, list->viewport()->mapToGlobal(at), list);
+}
+
 void KanbanBoard::contextMenuEvent(QContextMenuEvent* event) {
     // The Menu key opens the focused card's menu, wherever the pointer is.
     if (event->reason() == QContextMenuEvent::Keyboard)
         if (const std::optional<QString> id = focusedTaskId(); id && m_board.task(*id)) {
-            TaskContextMenus::popup(m_board, m_board.task(*id), event->globalPos(), this);
+            openCardMenu(*id);
             event->accept();
             return;
         }

@@ -15,6 +15,7 @@
 #include <utility>
 
 class BoardCardInput;
+class BoardCellView;
 class BoardCellModels;
 class BoardCommandHandlers;
 class ColumnManagementSheet;
@@ -87,6 +88,13 @@ public:
     QWidget* filterSidebar() const { return m_sidebar; }
     bool isFilterSidebarShown() const;
 
+    // A card's context menu opened without the pointer (the Menu key,
+    // Shift+F10, a screen reader's show-menu action): a card outside the
+    // selection becomes the selection, as a right click on it makes it; the
+    // card takes the board's focus and the keyboard, and the menu opens
+    // over it. Nothing while another popup is open.
+    void openCardMenu(const QString& taskId);
+
     // The landing of every card drop.
     void moveTask(const TaskDropPayload& payload, const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
     // One arrow key: up and left step backward, down and right forward.
@@ -147,7 +155,8 @@ private:
     bool cardListHasKeyboard() const;
     // The list showing the card takes the keyboard with the card current;
     // `tellAgain` tells the screen reader even when the list had it already.
-    void giveKeyboardToCard(const QString& taskId, bool tellAgain = false);
+    // Answers that list (none for a card no list shows).
+    BoardCellView* giveKeyboardToCard(const QString& taskId, bool tellAgain = false);
 
     BoardState& m_board;
     BoardCellModels* m_models;

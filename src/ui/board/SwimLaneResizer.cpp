@@ -6,6 +6,7 @@
 #include "ui/board/BoardColors.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,12 +16,24 @@
 
 namespace {
 
-// Exposes the handle as an adjustable element: its value text and the
+// Exposes the handle as an adjustable element: its value (the height, as a
+// number to the value interface and as "Current height: N pixels"), and the
 // increase and decrease actions.
-class ResizerAccessible : public QAccessibleWidget {
+class ResizerAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit ResizerAccessible(SwimLaneResizer* resizer) : QAccessibleWidget(resizer, QAccessible::Slider) {}
     SwimLaneResizer* resizer() const { return static_cast<SwimLaneResizer*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return resizer()->currentHeight(); }
+    void setCurrentValue(const QVariant& value) override { resizer()->setHeight(value.toDouble()); }
+    QVariant maximumValue() const override { return SwimLaneResizer::maximumHeight; }
+    QVariant minimumValue() const override { return SwimLaneResizer::minimumHeight; }
+    QVariant minimumStepSize() const override { return SwimLaneResizer::step; }
 
     QString text(QAccessible::Text t) const override {
         switch (t) {
@@ -95,7 +108,7 @@ void SwimLaneResizer::updateAccessibleText() {
     setAccessibleName(QStringLiteral("Swimlane height resizer"));
     setAccessibleDescription(QStringLiteral("Drag up or down to resize the swimlane height"));
     if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, valueText());
+        QAccessibleValueChangeEvent event(this, m_currentHeight);
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -103,6 +116,12 @@ void SwimLaneResizer::updateAccessibleText() {
 void SwimLaneResizer::increment() {
     readStoredHeight();
     commit(std::min(maximumHeight, m_currentHeight + step));
+}
+
+void SwimLaneResizer::setHeight(double height) {
+    if (!std::isfinite(height))
+        return;
+    commit(std::clamp(height, minimumHeight, maximumHeight));
 }
 
 void SwimLaneResizer::decrement() {

@@ -7,7 +7,8 @@ class BoardState;
 
 // The thin handle under an expanded lane that sets the lane's height: drag it
 // up or down (after 10 px of travel), or use the increase and decrease
-// actions of assistive technology (25 px a step). Heights stay within
+// actions of assistive technology (25 px a step), which also reads and sets
+// the height through its value. Heights stay within
 // 150...800 and are stored through the lane manager as the drag runs.
 class SwimLaneResizer : public QWidget {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     QString valueText() const;
     void increment();
     void decrement();
+    // A height asked for by assistive technology, kept within the bounds.
+    void setHeight(double height);
     void setZoomLevel(double zoom);
 
     QSize sizeHint() const override;

@@ -8,8 +8,10 @@
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
 #include "ui/card/CardStyle.h"
+#include "ui/common/FocusTrap.h"
 #include "ui/common/SunkenDivider.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -148,6 +150,11 @@ BlockReasonPopup::BlockReasonPopup(std::shared_ptr<WorkItem> task, QWidget* pare
     setTabOrder(m_cancel, m_save);
     setTabOrder(m_save, m_unblock);
 
+    // Focus goes into the panel 0.1 s after it shows; Escape cancels an edit,
+    // else closes it; its close is told as every dialog's, then as the card's.
+    new FocusTrap(this, FocusTarget::button(QStringLiteral("BlockedIndicator")),
+                  [] { say(QStringLiteral("Returned to task card")); }, [this] { escape(); });
+
     showStoredReason();
     // A blocked task without a reason opens ready for one.
     const bool noReason = !m_task->blockReason() || m_task->blockReason()->isEmpty();
@@ -163,6 +170,11 @@ BlockReasonPopup* BlockReasonPopup::open(std::shared_ptr<WorkItem> task, const Q
         s_current->close();
     auto* popup = new BlockReasonPopup(std::move(task));
     popup->m_returnFocusTo = returnFocusTo;
+    // The panel holds the keyboard as a popup does; quitting still works from it.
+    if (returnFocusTo)
+        for (QAction* action : returnFocusTo->window()->findChildren<QAction*>())
+            if (action->menuRole() == QAction::QuitRole)
+                popup->addAction(action);
     s_current = popup;
     QPoint pos(anchor.left(), anchor.bottom() + 4);
     if (QScreen* screen = QGuiApplication::screenAt(anchor.center())) {
@@ -262,28 +274,21 @@ void BlockReasonPopup::unblock() {
         ToastManager::shared().show(unblockFailedMessage(), ToastManager::ToastStyle::error);
         return;
     }
-    m_closing = true;
-    close();
+    // The outcome is told before the panel's close.
     say(popupText("accessibility.task.unblocked"));
+    close();
 }
 
 void BlockReasonPopup::closePanel() {
-    m_closing = true;
-    close();
     say(popupText("accessibility.block.popup.closed"));
+    close();
 }
 
-void BlockReasonPopup::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        // Escape is bound once: it cancels an edit, else it closes the panel.
-        if (m_editing)
-            cancelEditing(true);
-        else
-            closePanel();
-        event->accept();
-        return;
-    }
-    QFrame::keyPressEvent(event);
+void BlockReasonPopup::escape() {
+    if (m_editing)
+        cancelEditing(true);
+    else
+        closePanel();
 }
 
 bool BlockReasonPopup::eventFilter(QObject* watched, QEvent* event) {
@@ -307,7 +312,5 @@ void BlockReasonPopup::hideEvent(QHideEvent* event) {
     QPointer<QWidget> back = m_returnFocusTo;
     if (back)
         back->activateWindow(), back->setFocus(Qt::PopupFocusReason);
-    Scheduler::shared().schedule(focusDelayMs, &Announcer::shared(),
-                                 [] { say(QStringLiteral("Returned to task card")); });
     emit closed();
 }

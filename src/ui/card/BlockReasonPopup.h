@@ -20,8 +20,10 @@ class WorkItem;
 // refuses is told as an error toast, nothing is announced as done and the
 // panel stays as it was. Every outcome is announced.
 //
-// A popup anchored under the card part that opened it; on close, keyboard
-// focus goes back to the widget that had it (the card's view).
+// A popup anchored under the card part that opened it, in a focus trap:
+// focus moves into it, and its close is told as every dialog's is, then
+// "Returned to task card"; keyboard focus goes back to the widget that had
+// it (the card's view).
 class BlockReasonPopup : public QFrame {
     Q_OBJECT
 public:
@@ -54,6 +56,8 @@ public:
     void cancelEditing(bool moveFocus = true);
     void unblock();
     void closePanel();
+    // Escape: cancels an edit, else closes the panel.
+    void escape();
 
     // Texts told when the blocking service refuses.
     static QString saveFailedMessage();
@@ -63,7 +67,6 @@ signals:
     void closed();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -74,7 +77,6 @@ private:
 
     std::shared_ptr<WorkItem> m_task;
     bool m_editing = false;
-    bool m_closing = false;
     QPointer<QWidget> m_returnFocusTo;
     QLabel* m_title = nullptr;
     QToolButton* m_close = nullptr;

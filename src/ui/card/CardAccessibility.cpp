@@ -41,6 +41,11 @@ QString countText(qint64 n, const char* one, const char* many) {
     return n == 1 ? QString::fromLatin1(one) : QStringLiteral("%1 %2").arg(QString::number(n), QString::fromLatin1(many));
 }
 
+QHash<const QAbstractItemView*, CardAccessibility::MenuOpener>& menuOpeners() {
+    static QHash<const QAbstractItemView*, CardAccessibility::MenuOpener> openers;
+    return openers;
+}
+
 // One card of a card list, as the screen reader sees it.
 class CardItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -108,7 +113,12 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return {pressAction(), CardAccessibility::sourceActionName()}; }
+    QStringList actionNames() const override {
+        QStringList names{pressAction(), CardAccessibility::sourceActionName()};
+        if (menuOpeners().contains(m_view.data()))
+            names << showMenuAction();
+        return names;
+    }
     QString localizedActionDescription(const QString& name) const override {
         return name == CardAccessibility::sourceActionName() ? CardEffects::sourceHint()
                                                              : QAccessibleActionInterface::localizedActionDescription(name);
@@ -121,6 +131,8 @@ public:
             return;
         if (name == pressAction())
             CardAccessibility::performDefaultAction(*task);
+        else if (name == showMenuAction() && menuOpeners().contains(m_view.data()))
+            menuOpeners().value(m_view.data())(*task);
         else if (name == CardAccessibility::sourceActionName())
             // The source dot's popover, spoken: its label and description.
             CardAccessibility::announce(CardEffects::sourceLabel(*task) + QStringLiteral(". ") +
@@ -395,6 +407,12 @@ void enable(QAbstractItemView* view) {
     }();
     Q_UNUSED(installed);
     view->setProperty(cardListProperty, true);
+}
+
+void setMenuOpener(QAbstractItemView* view, MenuOpener open) {
+    if (!menuOpeners().contains(view))
+        QObject::connect(view, &QObject::destroyed, [view] { menuOpeners().remove(view); });
+    menuOpeners().insert(view, std::move(open));
 }
 
 }  // namespace CardAccessibility

@@ -3,14 +3,17 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class QAbstractItemView;
 class SelectionManager;
 class TaskHelper;
 class WorkItem;
 
 // What the screen reader hears of a card: one element per card with a
-// composed label, a hint, its selected state and a default action that opens
-// the task in its source; and the announcements of selection changes.
+// composed label, a hint, its selected state, a default action that opens
+// the task in its source and, where its view has one, the action that opens
+// its context menu; and the announcements of selection changes.
 namespace CardAccessibility {
 
 // The card's spoken label: name, completed, blocked (with its reason),
@@ -46,6 +49,11 @@ void announceSelectionChange(const SelectionManager& selection, const QString& t
 // Speaks `text` with high priority after `delaySeconds` on the shared
 // scheduler; at once for no delay (zero, negative or not a number).
 void announce(const QString& text, double delaySeconds = 0.0);
+
+// How the cards of `view` open their context menu. With one set, each card
+// offers the show-menu action to assistive technology. Main thread.
+using MenuOpener = std::function<void(const WorkItem& task)>;
+void setMenuOpener(QAbstractItemView* view, MenuOpener open);
 
 // Gives the cards of `view` (rows of a card model painted by TaskCardDelegate)
 // to the screen reader: the view becomes a list whose children are its cards.

@@ -425,9 +425,13 @@ bool CardInteraction::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     case QEvent::MouseButtonDblClick: {
+        // Anywhere on a card renames it; a card whose name its list cuts off
+        // (a card cut by the top of its cell) is scrolled into view first.
         auto* mouse = static_cast<QMouseEvent*>(event);
         const Hit hit = hitTest(mouse->position().toPoint());
-        if (mouse->button() == Qt::LeftButton && hit.part == CardPart::name) {
+        if (mouse->button() == Qt::LeftButton && hit.part) {
+            if (!m_viewport->rect().contains(partRect(hit.index, CardPart::name)))
+                m_view->scrollTo(hit.index);
             startRename(hit.index);
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "core/app/ToastManager.h"
 #include "platform/IconMap.h"
+#include "ui/common/ToastAccessible.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -18,6 +19,7 @@ constexpr int toastHeight = 40;
 
 ToastOverlay::ToastOverlay(QWidget* host, ToastManager& manager)
     : QWidget(host), m_manager(manager), m_host(host) {
+    ToastAccessible::install();
     setObjectName(QStringLiteral("toast-notification"));
     setAttribute(Qt::WA_StyledBackground, false);
     auto* layout = new QHBoxLayout(this);

@@ -10,12 +10,14 @@ class ToastManager;
 // Draws the shared toast at the bottom edge of the widget it is laid over,
 // following the toast manager's state; a message longer than a line wraps
 // and the toast grows upwards to show it whole. The dismiss button and the
-// screen reader's default action dismiss it.
+// screen reader's default action dismiss it; the screen reader meets it as
+// one element (ToastAccessible).
 class ToastOverlay : public QWidget {
     Q_OBJECT
 public:
     explicit ToastOverlay(QWidget* host, ToastManager& manager);
 
+    const ToastManager& manager() const { return m_manager; }
     QLabel* messageLabel() const { return m_message; }
     QToolButton* dismissButton() const { return m_dismiss; }
 
