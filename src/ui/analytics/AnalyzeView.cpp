@@ -2,17 +2,17 @@
 
 #include "core/analytics/ThroughputAnalyzer.h"
 #include "core/app/Announce.h"
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/KeyActionButton.h"
-#include "ui/analytics/RefreshButton.h"
 #include "ui/analytics/MetricsCardsView.h"
-#include "ui/analytics/ScreenStates.h"
-#include "ui/analytics/PaletteLabel.h"
-#include "ui/analytics/SegmentedPicker.h"
-#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/ChartPlotView.h"
+#include "ui/common/KeyActionButton.h"
+#include "ui/common/PaletteLabel.h"
+#include "ui/common/RefreshButton.h"
+#include "ui/common/ScreenStates.h"
+#include "ui/common/SegmentedPicker.h"
 
 #include <QApplication>
 #include <QEvent>

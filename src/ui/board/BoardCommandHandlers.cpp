@@ -18,7 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/KanbanBoard.h"
-#include "ui/board/TaskFlagAction.h"
+#include "ui/common/TaskFlagAction.h"
 
 #include <QPointer>
 

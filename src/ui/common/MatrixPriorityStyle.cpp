@@ -1,4 +1,4 @@
-#include "ui/matrix/MatrixPriorityStyle.h"
+#include "ui/common/MatrixPriorityStyle.h"
 
 #include "core/board/PriorityManager.h"
 #include "ui/card/CardStyle.h"

@@ -1,10 +1,10 @@
-#include "ui/analytics/ScreenStates.h"
+#include "ui/common/ScreenStates.h"
 
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/BusySpinner.h"
-#include "ui/analytics/CardFrame.h"
-#include "ui/analytics/PaletteLabel.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/BusySpinner.h"
+#include "ui/common/CardFrame.h"
+#include "ui/common/PaletteLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "core/omnifocus/FolderListLoad.h"
 #include "core/persistence/PersistenceManager.h"
 #include "platform/IconMap.h"
-#include "ui/analytics/BusySpinner.h"
+#include "ui/common/BusySpinner.h"
 #include "ui/editors/EditorStyle.h"
 
 #include <QComboBox>

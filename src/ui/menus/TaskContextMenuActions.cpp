@@ -18,7 +18,7 @@
 #include "platform/ContextContinuation.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
-#include "ui/board/TaskFlagAction.h"
+#include "ui/common/TaskFlagAction.h"
 
 #include <QPointer>
 #include <QPromise>

@@ -2,8 +2,8 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
 #include "ui/optimize/AgeCardGridView.h"
 #include "ui/optimize/AgeCardModel.h"
 #include "ui/optimize/AgeStyle.h"
