@@ -39,7 +39,7 @@ protected:
 
     // The page that shows the folders; the sheet takes it.
     void setContent(QWidget* content);
-    // Fetches the folder list once; showFolders() or the error page gets the outcome.
+    // Fetches the folder list; showFolders() or the error page gets the outcome.
     void loadFolders();
     // Puts the loaded folders on the content page; false when there is
     // nothing to show, which shows "No folders found".
