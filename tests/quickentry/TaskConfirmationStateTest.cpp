@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceRow{"default absent reads OmniFocus", true, true, true, std::nullopt, std::nullopt, T::omniFocus},
         SourceRow{"default in other letter case counts as none", true, true, true, std::nullopt, QStringLiteral("reminders"), T::omniFocus},
         SourceRow{"default not a source", false, true, true, std::nullopt, QStringLiteral("Things"), T::reminders},
-        // The Part would send this one to Plain Text while showing Reminders.
+        // The source the form shows is the one the task goes to: the first enabled, not Plain Text.
         SourceRow{"default off: the first enabled, not Plain Text", false, true, true, std::nullopt, QStringLiteral("OmniFocus"), T::reminders},
         SourceRow{"default Plain Text", true, true, true, std::nullopt, QStringLiteral("Plain Text"), T::plainText},
         SourceRow{"every source off: Plain Text", false, false, false, T::omniFocus, QStringLiteral("OmniFocus"), T::plainText}),

@@ -78,8 +78,13 @@ TEST(NotificationNames, EveryConstantHasItsExactText) {
         {N::swimLaneWIPCountsChanged, "swimLaneWIPCountsChanged"},
         {N::taskFocusModeChanged, "TaskFocusModeChanged"},
     };
+    const NameCase boardSheets[] = {
+        {N::showColumnManagementRequested, "ShowColumnManagementRequested"},
+        {N::showSwimLaneManagementRequested, "ShowSwimLaneManagementRequested"},
+    };
     for (const NameCase& c : commandAndEvent) EXPECT_EQ(c.constant, QString::fromLatin1(c.text));
     for (const NameCase& c : plainText) EXPECT_EQ(c.constant, QString::fromLatin1(c.text));
+    for (const NameCase& c : boardSheets) EXPECT_EQ(c.constant, QString::fromLatin1(c.text));
 
     // The list of command and event names is exactly the 41 above, in table order.
     QStringList expected;
@@ -91,7 +96,8 @@ TEST(NotificationNames, EveryConstantHasItsExactText) {
     EXPECT_EQ(NotificationNames::plainTextNames(), expectedPlain);
 
     // No two constants share a text.
-    const QStringList all = NotificationNames::commandAndEventNames() + NotificationNames::plainTextNames();
+    QStringList all = NotificationNames::commandAndEventNames() + NotificationNames::plainTextNames();
+    for (const NameCase& c : boardSheets) all << c.constant;
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
     EXPECT_EQ(QString(NotificationNames::fromSettings), QStringLiteral("fromSettings"));
 }

@@ -7,8 +7,8 @@
 #include "platform/Announcer.h"
 #include "support/FakeClock.h"
 #include "support/QtPrinters.h"
-#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/PeriodChart.h"
+#include "ui/common/ChartPlotView.h"
 
 #include <QAccessible>
 #include <QChart>

@@ -2,13 +2,13 @@
 
 #include "support/ScreenshotPalette.h"
 #include "ui/analytics/AnalyzeView.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/PaletteLabel.h"
-#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/MetricsCardsView.h"
-#include "ui/analytics/SegmentedPicker.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/ChartPlotView.h"
+#include "ui/common/PaletteLabel.h"
+#include "ui/common/SegmentedPicker.h"
 
 #include <QBarSet>
 #include <QLabel>

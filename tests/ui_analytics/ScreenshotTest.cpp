@@ -2,10 +2,10 @@
 #include "support/ScreenshotFixture.h"
 
 #include "ui/analytics/AnalyzeView.h"
-#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/MetricsCardsView.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
+#include "ui/common/ChartPlotView.h"
 
 #include <QApplication>
 #include <QDir>

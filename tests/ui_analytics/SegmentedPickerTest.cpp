@@ -1,6 +1,6 @@
 // The segmented picker as a screen reader meets it.
 
-#include "ui/analytics/SegmentedPicker.h"
+#include "ui/common/SegmentedPicker.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,11 +1,11 @@
 #include "AnalyticsUiTestSupport.h"
 
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/ChartPoints.h"
 #include "ui/analytics/MetricsCardsView.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/ChartPlotView.h"
 
 #include <QBarSet>
 #include <QCategoryAxis>

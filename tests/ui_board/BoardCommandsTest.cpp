@@ -237,7 +237,7 @@ std::vector<CommandCase> commandCases() {
         {"WIP warning only", QString(NotificationNames::wipThresholdChanged), none,
          {{QStringLiteral("wipCount"), 20}, {QStringLiteral("isWarning"), true}, {QStringLiteral("isOverLimit"), false}},
          nullptr, [](T&) { EXPECT_FALSE(ToastManager::shared().isShowing()); }},
-        {"manage columns", BoardCommandHandlers::showColumnManagementRequested(), none, {}, nullptr,
+        {"manage columns", NotificationNames::showColumnManagementRequested, none, {}, nullptr,
          [](T& t) {
              ASSERT_NE(t.view->columnManagementSheet(), nullptr);
              EXPECT_EQ(t.view->columnManagementSheet()->rows().size(), 3);

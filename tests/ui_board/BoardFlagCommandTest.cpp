@@ -11,7 +11,7 @@
 #include "omnifocus/OmniFocusTestSupport.h"
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"
-#include "ui/board/TaskFlagAction.h"
+#include "ui/common/TaskFlagAction.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // reordering and deleting columns, with the board's refusals.
 #include "BoardViewTestSupport.h"
 
+#include "core/services/NotificationNames.h"
 #include "support/ScreenshotPalette.h"
-#include "ui/board/BoardCommandHandlers.h"
 #include "ui/board/ColumnManagementSheet.h"
 #include "ui/editors/ColorWell.h"
 #include "ui/editors/ColumnEditView.h"
@@ -323,14 +323,14 @@ TEST_F(ColumnManagementSheetTest, TextDroppedFromElsewhereNeverReordersColumns) 
 
 TEST_F(ColumnManagementSheetTest, TheBoardOpensOneSheetFromItsCommand) {
     showBoard();
-    NotificationCenter::defaultCenter().post(BoardCommandHandlers::showColumnManagementRequested());
+    NotificationCenter::defaultCenter().post(NotificationNames::showColumnManagementRequested);
     QApplication::processEvents();
     ColumnManagementSheet* opened = view->columnManagementSheet();
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->isVisible());
     EXPECT_GE(opened->minimumWidth(), 500);
     EXPECT_GE(opened->minimumHeight(), 400);
-    NotificationCenter::defaultCenter().post(BoardCommandHandlers::showColumnManagementRequested());
+    NotificationCenter::defaultCenter().post(NotificationNames::showColumnManagementRequested);
     EXPECT_EQ(view->findChildren<ColumnManagementSheet*>().size(), 1);
     opened->close();
 }
@@ -369,10 +369,10 @@ TEST_F(ColumnManagementSheetTest, BothSheetsOpenFromTheirCommandAndHeaderMenuAnd
     place({baseTask(QStringLiteral("t1"))});
     showBoard();
     const QList<Case> cases = {
-        {"columns", BoardCommandHandlers::showColumnManagementRequested(), [&] { return view->columnHeaderMenu(); },
+        {"columns", NotificationNames::showColumnManagementRequested, [&] { return view->columnHeaderMenu(); },
          [&]() -> QWidget* { return cellOf(doing, lane)->header(); },
          [&]() -> QDialog* { return view->columnManagementSheet(); }, "Manage Columns\u2026"},
-        {"swimlanes", BoardCommandHandlers::showSwimLaneManagementRequested(), [&] { return view->laneHeaderMenu(); },
+        {"swimlanes", NotificationNames::showSwimLaneManagementRequested, [&] { return view->laneHeaderMenu(); },
          [&]() -> QWidget* { return view->laneRow(lane)->header(); },
          [&]() -> QDialog* { return view->swimLaneManagementSheet(); }, "Manage Swimlanes\u2026"},
     };

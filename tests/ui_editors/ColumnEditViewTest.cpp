@@ -1,6 +1,6 @@
 #include "EditorsTestSupport.h"
 
-#include "ui/analytics/SegmentedPicker.h"
+#include "ui/common/SegmentedPicker.h"
 #include "ui/editors/ColorWell.h"
 #include "ui/editors/ColumnEditView.h"
 #include "ui/editors/ColumnSettingsPaneView.h"

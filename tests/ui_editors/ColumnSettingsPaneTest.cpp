@@ -244,9 +244,11 @@ TEST_F(ColumnSettingsPaneTest, RowsTellTheirStateAndTheReadOnlyPaneOffersNoChang
         EXPECT_FALSE(row->acceptDrops());
         EXPECT_FALSE(actions(row).contains(QStringLiteral("Move Up")));
     }
-    readOnly->triggerAccessibleAction(QStringLiteral("Add New Column"));
+    // Through the pane's accessible interface, which comes with the pane
+    // wherever it is shown.
+    runAction(readOnly.get(), QStringLiteral("Add New Column"));
     EXPECT_FALSE(readOnly->openSheet());
-    pane->triggerAccessibleAction(QStringLiteral("Add New Column"));
+    runAction(pane.get(), QStringLiteral("Add New Column"));
     EXPECT_TRUE(pane->openSheet());
 }
 

@@ -2,6 +2,7 @@
 #include "support/ScreenshotFixture.h"
 
 #include "core/board/SwimLaneManager.h"
+#include "core/services/AppError.h"
 #include "core/sources/TaskFutures.h"
 #include "ui/editors/ColumnEditView.h"
 #include "ui/editors/ColumnRow.h"
@@ -11,13 +12,14 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPromise>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTreeWidget>
 
 // Pictures of the column editor, the Columns and Swimlanes panes and the
-// folder association sheet, Fusion style, light and dark. Runs only when
+// folder association sheet in each of its states, Fusion style, light and dark. Runs only when
 // BREVANT_SCREENSHOT_DIR names a folder to write them to.
 class EditorsScreenshots : public ScreenshotFixture<EditorsTest> {
 };
@@ -81,6 +83,28 @@ TEST_F(EditorsScreenshots, ColumnEditorColumnsAndSwimlanesPanesAndFolderAssociat
             pump([&] { return !view.isLoading(); });
             view.tree()->expandAll();
             save(&view, "folder-associations", dark);
+        }
+        {
+            FolderAssociationsView view(*board, [] { return readyFuture(QList<FolderInfo>{}); });
+            view.show();
+            pump([&] { return !view.isLoading(); });
+            save(&view, "folder-associations-empty", dark);
+        }
+        {
+            FolderAssociationsView view(
+                *board, [] { return failedFuture<QList<FolderInfo>>(AppError("test", 1, "OmniFocus is not running")); });
+            view.show();
+            pump([&] { return !view.isLoading(); });
+            save(&view, "folder-associations-error", dark);
+        }
+        {
+            auto promise = std::make_shared<QPromise<QList<FolderInfo>>>();
+            promise->start();
+            FolderAssociationsView view(*board, [promise] { return promise->future(); });
+            view.show();
+            save(&view, "folder-associations-loading", dark);
+            promise->addResult(QList<FolderInfo>{});
+            promise->finish();
         }
     }
 }

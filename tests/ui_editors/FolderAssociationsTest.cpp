@@ -206,7 +206,12 @@ TEST_F(FolderAssociationsTest, FailedAndEmptyFetchesShowTheirStates) {
     EXPECT_EQ(failed->currentState(), QStringLiteral("error"));
     ASSERT_TRUE(failed->errorMessage());
     EXPECT_TRUE(failed->errorMessage()->startsWith(QStringLiteral("Failed to load data: ")));
-    EXPECT_TRUE(failed->findChild<QLabel*>(QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Failed to load data: ")));
+    QLabel* message = failed->findChild<QLabel*>(QStringLiteral("errorText"));
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Failed to load data: ")));
+    // The whole message shows, wrapped over the sheet's width: no line is cut.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
 
     // A fetch that ends without an answer (the runner stopped at quit) fails
     // too, rather than reading a folder list that is not there.

@@ -511,7 +511,7 @@ TEST_F(SwimLaneEditorsTest, ReadOnlyPaneOffersNoChanges) {
     EXPECT_FALSE(pane->addButton());
     EXPECT_FALSE(pane->folderAssociationsButton());
     EXPECT_EQ(pane->list()->accessibleDescription(), QStringLiteral("Contains swimlanes"));
-    pane->triggerAccessibleAction(QStringLiteral("Add New Swimlane"));
+    runAction(pane.get(), QStringLiteral("Add New Swimlane"));
     EXPECT_FALSE(pane->openSheet());
     for (SwimLaneRow* row : pane->rows()) {
         EXPECT_FALSE(row->editButton());
@@ -527,7 +527,7 @@ TEST_F(SwimLaneEditorsTest, ReadOnlyPaneOffersNoChanges) {
     auto editing = openPane(true);
     EXPECT_EQ(editing->list()->accessibleDescription(),
               QStringLiteral("Contains swimlanes that can be edited, reordered, or deleted"));
-    editing->triggerAccessibleAction(QStringLiteral("Add New Swimlane"));
+    runAction(editing.get(), QStringLiteral("Add New Swimlane"));
     EXPECT_TRUE(editing->openSheet());
 }
 

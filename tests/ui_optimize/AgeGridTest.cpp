@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "support/ScreenshotPalette.h"
-#include "ui/analytics/PaletteLabel.h"
+#include "ui/common/PaletteLabel.h"
 #include "ui/optimize/AgeStyle.h"
 
 #include <QAbstractItemModelTester>

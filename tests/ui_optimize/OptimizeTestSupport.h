@@ -5,7 +5,7 @@
 #include "core/analytics/TaskAgeAnalyzer.h"
 #include "core/board/SelectionManager.h"
 #include "platform/Announcer.h"
-#include "ui/analytics/ChartPlotView.h"
+#include "ui/common/ChartPlotView.h"
 #include "ui/optimize/AgeCardGridView.h"
 #include "ui/optimize/AgeCardModel.h"
 #include "ui/optimize/AgeHistogram.h"

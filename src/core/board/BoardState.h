@@ -676,7 +676,8 @@ private:
                                                   const FolderHierarchy& folderHierarchy);
     void syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks);
     void removeStaleCompletedTasks(const OrganizeRun& run);
-    // Whether step 4 as done beside the database reads still holds for the run.
+    // Whether the placement from stored rows done beside the database reads
+    // still holds for the run.
     bool savedPlacementHolds(const OrganizeRun& run, const TaskPlacement& placement) const;
     // `held`: every task the board holds, each once. Takes what is saved and
     // answers the step that queues the save (empty when nothing is saved).

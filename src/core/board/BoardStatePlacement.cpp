@@ -58,9 +58,10 @@ struct SavedRecords {
     // The rows indexed where they were read, off the main thread; the
     // column types are added on the main thread.
     LookupMaps lookupMaps;
-    // Step 4, done there too when the run took the tasks' keys. Held by
-    // pointer: the result is copied out of its future, and the places must
-    // not stay shared with that copy while the main thread changes them.
+    // The placement from stored rows, done there too when the run took the
+    // tasks' keys. Held by pointer: the result is copied out of its future,
+    // and the places must not stay shared with that copy while the main
+    // thread changes them.
     struct Placed {
         TaskPlacement placement;
         TaskPlacementResult result;
@@ -97,8 +98,8 @@ void takeUnwrittenPlaces(QList<PersistentTaskPosition>& rows, const QHash<QStrin
 }
 
 // The database thread's part of a run: the stored rows, blocks and reasons,
-// the rows indexed and, given the tasks' keys, step 4 (and 9 when step 4
-// places every task).
+// the rows indexed and, given the tasks' keys, the placement from stored rows
+// (and the cells' renumbering when that places every task).
 SavedRecords readSavedRecords(PersistenceManager& persistence, const QList<WorkItemPtr>& keyedTasks,
                               const QList<TaskPlacement::TaskKey>& keys, const QList<Column>& columns,
                               const QList<SwimLane>& lanes) {
@@ -113,8 +114,8 @@ SavedRecords readSavedRecords(PersistenceManager& persistence, const QList<WorkI
     if (keys.isEmpty()) return records;
     TaskPlacement placement(columns, lanes);
     TaskPlacementResult result = placement.placeSavedTasks(keyedTasks, keys, records.lookupMaps);
-    // Every task placed from its row leaves steps 5 to 7 nothing to place,
-    // so the cells are ordered here too.
+    // Every task placed from its row leaves the later placing steps nothing
+    // to place, so the cells are ordered here too.
     const bool sorted = result.unplacedTasks.isEmpty();
     if (sorted) placement.sortTasksWithinColumns();
     records.placed = std::make_shared<SavedRecords::Placed>(
@@ -126,7 +127,7 @@ SavedRecords readSavedRecords(PersistenceManager& persistence, const QList<WorkI
 
 namespace {
 
-// The board's map as step 3 makes it from the given list.
+// The board's map as a run makes it from the given list.
 struct GivenMap {
     BoardState::TaskMap map;
     std::shared_ptr<const MapOrder> mapOrder;  // of `map`, when known
@@ -177,8 +178,8 @@ struct BoardState::OrganizeRun {
     TaskMap givenMap;
     QList<WorkItemPtr> givenTasks;
     bool unchangedSinceStart = false;
-    // What step 4 reads of each task of givenTasks, when step 4 runs beside
-    // the database reads (empty otherwise).
+    // What the placement from stored rows reads of each task of givenTasks,
+    // when it runs beside the database reads (empty otherwise).
     QList<TaskPlacement::TaskKey> keys;
     QList<const TaskManagerProtocol*> failedSources;
     QSet<QString> sparedIds;
@@ -199,11 +200,12 @@ struct BoardState::OrganizeRun {
     QStringList blockedTaskIds;
     QHash<QString, QString> blockReasons;
     LookupMaps lookupMaps;
-    // Step 4 as done beside the database reads, from `keys` and the board's
-    // columns and lanes as they were then; taken only while all still hold.
+    // The placement from stored rows as done beside the database reads, from
+    // `keys` and the board's columns and lanes as they were then; taken only
+    // while all still hold.
     std::optional<TaskPlacement> savedPlacement;
     TaskPlacementResult savedResult;
-    bool savedPlacementSorted = false;  // step 9 done there too
+    bool savedPlacementSorted = false;  // the cells renumbered there too
     TaskAnalysis analysis;
     qsizetype tasksWithStoredRow = -1;
     qint64 mainThreadNs = 0;
@@ -240,10 +242,10 @@ struct BoardState::OrganizeRun {
         keys.clear();
     }
 
-    // The steps of organizeTasks() on `board`: 3 makes the given tasks the
-    // board's and answers what the next run may reuse of them (null when
-    // nothing); 5 starts the database reads, which hand over to
-    // continueOrganizeTasks().
+    // Steps of organizeTasks() on `board`: replaceTasks() makes the given
+    // tasks the board's and answers what the next run may reuse of them (null
+    // when nothing); startReads() starts the database reads, which hand over
+    // to continueOrganizeTasks().
     std::shared_ptr<const TasksLastGiven> replaceTasks(BoardState& board, const QList<WorkItemPtr>& tasks);
     void keepSameTasks(const BoardState& board, const TasksLastGiven& last, bool keyed, GivenMap& given);
     bool refillTaskMap(BoardState& board, const std::shared_ptr<const TasksLastGiven>& last, GivenMap& given);
@@ -454,7 +456,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
 void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
                                const QList<const TaskManagerProtocol*>& failedSources,
                                const QSet<QString>& sparedIds, const LoadedSources& loadedSources) {
-    // 1: one run at a time; a source reset first ends.
+    // One run at a time; a source reset first ends.
     if (m_isOrganizing) {
         info(QStringLiteral("SKIPPING ORGANIZE TASKS: Organization already in progress"));
         return;
@@ -466,7 +468,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         };
         return;
     }
-    m_isOrganizing = true;  // 2
+    m_isOrganizing = true;
 
     auto run = std::make_shared<OrganizeRun>();
     {
@@ -476,11 +478,11 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         run->sparedIds = sparedIds;
         run->loadedSources = loadedSources;
         run->previousPositions = m_taskPositions;
-        std::shared_ptr<const TasksLastGiven> given = run->replaceTasks(*this, tasks);  // 3
-        setTaskPositions({});                                                           // 4
+        std::shared_ptr<const TasksLastGiven> given = run->replaceTasks(*this, tasks);
+        setTaskPositions({});
         if (given) m_tasksLastGiven = std::move(given);
     }
-    OrganizeRun::startReads(*this, run);  // 5
+    OrganizeRun::startReads(*this, run);
 }
 
 std::shared_ptr<const BoardState::TasksLastGiven> BoardState::OrganizeRun::replaceTasks(
@@ -488,9 +490,10 @@ std::shared_ptr<const BoardState::TasksLastGiven> BoardState::OrganizeRun::repla
     // The run's list is the given one, shared rather than copied; gaps
     // are dropped and the cards of failed sources appended.
     givenTasks = newTasks;
-    // Step 4 reads only each task's id and completion; taken now, while
-    // the tasks are read anyway, it runs beside the database reads. Its
-    // per-task debug lines name the tasks, so not while they are written.
+    // Placing tasks from their stored rows reads only each task's id and
+    // completion; taken now, while the tasks are read anyway, it runs beside
+    // the database reads. Its per-task debug lines name the tasks, so not
+    // while they are written.
     const bool keyed = !TaskPlacement::debugEnabled();
     GivenMap given;
     const std::shared_ptr<const TasksLastGiven> last = board.m_tasksLastGiven;
@@ -573,10 +576,11 @@ void BoardState::OrganizeRun::keepCardsOfFailedSources(const BoardState& board, 
 
 void BoardState::OrganizeRun::startReads(BoardState& board, const std::shared_ptr<OrganizeRun>& run) {
     PersistenceManager* persistence = &PersistenceManager::shared();
-    // Step 4 needs the stored rows and nothing of the main thread but the
-    // keys, the tasks' pointers and the board's columns and lanes, all taken
-    // now; done beside the reads, it spares the main thread a look-up and a
-    // write per task. The main thread checks that all still hold.
+    // Placing tasks from their stored rows needs the stored rows and nothing
+    // of the main thread but the keys, the tasks' pointers and the board's
+    // columns and lanes, all taken now; done beside the reads, it spares the
+    // main thread a look-up and a write per task. The main thread checks that
+    // all still hold.
     QList<WorkItemPtr> keyedTasks;
     QList<TaskPlacement::TaskKey> taskKeys;
     if (!run->keys.isEmpty() && run->keys.size() == run->givenTasks.size()) {
@@ -678,7 +682,7 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         StageTimer timer(run->mainThreadNs);
         const QList<WorkItemPtr>& tasks = run->tasks;
 
-        // Steps 2 and 3: stored blocks and priorities onto the task objects.
+        // Stored blocks and priorities onto the task objects.
         TaskPlacement::applyTaskProperties(tasks, run->blockedTaskIds, run->blockReasons);
         syncEisenhowerPriorities(tasks);
         // The board holds exactly these tasks unless it changed meanwhile.
@@ -691,9 +695,9 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
             }
         }
 
-        // Step 4 as done beside the reads stands when the run places the
-        // tasks it took the keys of, each key still true, on the same columns
-        // and lanes, and no debug line is due.
+        // The placement from stored rows done beside the reads stands when the
+        // run places the tasks it took the keys of, each key still true, on the
+        // same columns and lanes, and no debug line is due.
         std::optional<TaskPlacement> prepared = std::exchange(run->savedPlacement, std::nullopt);
         if (prepared && !(run->unchangedSinceStart && savedPlacementHolds(*run, *prepared))) prepared.reset();
         TaskPlacement placement = prepared ? std::move(*prepared) : TaskPlacement(columns(), swimLanes());
@@ -719,9 +723,10 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
             return router.determineSwimlaneForTask(task, defaultLaneId);
         };
 
-        // The later steps look only at what step 4 left, usually little, and
-        // keep a set of what they place themselves.
-        TaskPlacementResult saved;  // 4
+        // Tasks placed from their stored rows. The later steps look only at
+        // what this left, usually little, and keep a set of what they place
+        // themselves.
+        TaskPlacementResult saved;
         if (prepared) {
             saved = std::exchange(run->savedResult, {});
             TaskPlacement::summarySaved(saved);
@@ -731,11 +736,11 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         run->tasksWithStoredRow = saved.withStoredRow;
         const QList<WorkItemPtr>& unplaced = saved.unplacedTasks;
         QSet<QString> placedTaskIds;
-        placement.placeUnplacedCompletedTasks(unplaced, placedTaskIds, chooseLane);                 // 5
-        placement.placeRemainingTasksWithSavedPositions(unplaced, placedTaskIds, run->lookupMaps);  // 6
-        placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane, &run->lookupMaps);     // 7
-        removeStaleCompletedTasks(*run);                                                              // 8
-        // 9, unless done beside the reads with nothing placed since.
+        placement.placeUnplacedCompletedTasks(unplaced, placedTaskIds, chooseLane);
+        placement.placeRemainingTasksWithSavedPositions(unplaced, placedTaskIds, run->lookupMaps);
+        placement.placeNewTasksInQueue(unplaced, placedTaskIds, chooseLane, &run->lookupMaps);
+        removeStaleCompletedTasks(*run);
+        // The cells renumbered, unless done beside the reads with nothing placed since.
         if (!prepared || !run->savedPlacementSorted || !unplaced.isEmpty()) placement.sortTasksWithinColumns();
         // The placement filed every card under its cell with its task; as
         // every task of the run is held now, those are the board's cells.
@@ -757,16 +762,16 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         // folders were fetched would make the board hold more. The list is
         // walked in its own order, which keeps the tasks' memory in order too.
         const QList<WorkItemPtr> held = m_tasks.size() == tasks.size() ? tasks : m_tasks.values();
-        // 10: what is saved is taken now; the save is queued once the
-        // closing work is done, so that the database thread does not take
-        // the cores the search-text check shares out.
+        // Saving every card: what is saved is taken now; the save is queued
+        // once the closing work is done, so that the database thread does not
+        // take the cores the search-text check shares out.
         const std::function<void()> queueSave = saveAllTaskPositions(held, run->unwrittenPlaces);
-        finalizeOrganization(held, *run, cellTasks);  // 11
+        finalizeOrganization(held, *run, cellTasks);
         if (queueSave) queueSave();
     }
     m_lastOrganizeMainThreadNs = run->mainThreadNs;
 
-    // 12: the derived lists are current after the closing work; observers
+    // The derived lists are current after the closing work; observers
     // read the board once more when the main thread is free.
     Scheduler::shared().schedule(0, this, [this] { emit willChange(); });
 }
@@ -784,14 +789,14 @@ bool BoardState::savedPlacementHolds(const OrganizeRun& run, const TaskPlacement
     return true;
 }
 
-// ---- steps 3 and the selection
+// ---- priorities
 
 void BoardState::syncEisenhowerPriorities(const QList<WorkItemPtr>& tasks) {
     priorityManager().syncPriorities(tasks);
     debug(QStringLiteral("Synced Eisenhower priorities for %1 tasks").arg(tasks.size()));
 }
 
-// ---- step 8: stored rows of vanished tasks
+// ---- stored rows of vanished tasks
 
 void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
     // A board that holds no tasks of the user (or a run over nothing) knows
@@ -816,7 +821,7 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
     });
 }
 
-// ---- step 10: saving every card
+// ---- saving every card
 
 std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held,
                                                       const QHash<QString, TaskPositionUpdate>& placedFrom) {

@@ -174,7 +174,7 @@ void TaskPlacement::applyTaskProperties(const QList<WorkItemPtr>& tasks, const Q
     }
 }
 
-// ---- step 4: tasks with a usable stored row
+// ---- tasks with a usable stored row
 
 TaskPlacementResult TaskPlacement::placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
                                                    bool listPlacedIds) {
@@ -253,7 +253,7 @@ TaskPlacementResult TaskPlacement::placeSaved(const QList<WorkItemPtr>& tasks, K
     return result;
 }
 
-// ---- step 5: completed tasks without a place
+// ---- completed tasks without a place
 
 void TaskPlacement::placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
                                                 const LaneChooser& chooseLane) {
@@ -286,7 +286,7 @@ void TaskPlacement::placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks,
                                                                            logging::argText(countByLane.value(name))));
 }
 
-// ---- step 6: a second pass over stored rows, column by column
+// ---- a second pass over stored rows, column by column
 
 void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPtr>& tasks,
                                                           QSet<QString>& placedTaskIds,
@@ -359,7 +359,7 @@ void TaskPlacement::placeRemainingTasksWithSavedPositions(const QList<WorkItemPt
                           .arg(logging::argText(placedCount), logging::argText(folderRouted)));
 }
 
-// ---- step 7: open tasks without a place
+// ---- open tasks without a place
 
 void TaskPlacement::placeNewTasksInQueue(const QList<WorkItemPtr>& given, QSet<QString>& placedTaskIds,
                                          const LaneChooser& chooseLane, const LookupMaps* lookupMaps) {
@@ -422,7 +422,7 @@ void TaskPlacement::placeNewTasksInQueue(const QList<WorkItemPtr>& given, QSet<Q
             BoardState::debug(QStringLiteral("  → %1: %2").arg(name, idsByLane.value(name).join(QStringLiteral(", "))));
 }
 
-// ---- step 8: stored rows of tasks outside the run
+// ---- stored rows of tasks outside the run
 
 StaleTaskIds TaskPlacement::findStaleTaskIds(const QList<PersistentTaskPosition>& allSavedPositions,
                                              const QSet<QString>& availableTaskIds,
@@ -453,7 +453,7 @@ StaleTaskIds TaskPlacement::findStaleTaskIds(const QList<PersistentTaskPosition>
     return stale;
 }
 
-// ---- step 9: gaps within cells
+// ---- gaps within cells
 
 bool TaskPlacement::isProperlyGapped(const QList<qint64>& sortedPositions) {
     for (qsizetype i = 1; i < sortedPositions.size(); ++i) {

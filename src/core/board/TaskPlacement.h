@@ -89,18 +89,19 @@ public:
     TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const LookupMaps& lookupMaps,
                                         bool listPlacedIds = true);
 
-    // What step 4 reads of a task, taken beforehand on the task's thread.
+    // What placing tasks from their stored rows reads of a task, taken
+    // beforehand on the task's thread.
     struct TaskKey {
         QString id;
         bool complete = false;
     };
-    // Step 4 from keys taken beforehand (keys[i] of tasks[i]), reading no
+    // The same from keys taken beforehand (keys[i] of tasks[i]), reading no
     // task object, so that it can run where the stored rows are read. Lists
     // no placed ids, writes no line (summarySaved does) and never writes
     // the per-task debug lines: for runs without debug logging only.
     TaskPlacementResult placeSavedTasks(const QList<WorkItemPtr>& tasks, const QList<TaskKey>& keys,
                                         const LookupMaps& lookupMaps);
-    // The summary line of step 4.
+    // The summary line of placeSavedTasks.
     static void summarySaved(const TaskPlacementResult& result);
     void placeUnplacedCompletedTasks(const QList<WorkItemPtr>& tasks, QSet<QString>& placedTaskIds,
                                      const LaneChooser& chooseLane);

@@ -27,8 +27,7 @@ public:
 
     const QString& domain() const { return m_domain; }
     int code() const { return m_code; }
-    // The user-readable description (what the original platform called the
-    // localized description).
+    // The user-readable description.
     virtual QString message() const { return m_message; }
     const QVariantMap& userInfo() const { return m_userInfo; }
 

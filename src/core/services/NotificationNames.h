@@ -72,6 +72,11 @@ public:
     static constexpr QLatin1String swimLaneWIPCountsChanged{"swimLaneWIPCountsChanged"};
     static constexpr QLatin1String taskFocusModeChanged{"TaskFocusModeChanged"};
 
+    // The menu bar's requests for the board's own sheets; only the board
+    // observes them.
+    static constexpr QLatin1String showColumnManagementRequested{"ShowColumnManagementRequested"};
+    static constexpr QLatin1String showSwimLaneManagementRequested{"ShowSwimLaneManagementRequested"};
+
     // The object of "ColumnsUpdated", "SwimlanesUpdated" and "BoardStateChanged"
     // when the settings side posts them.
     static constexpr QLatin1String fromSettings{"fromSettings"};

@@ -50,7 +50,7 @@ AppError loadFailure(const QString& what) {
                         what + QLatin1Char('.'));
 }
 
-// Swift's text form of a list of strings: ["a", "b"].
+// A list of strings as the log lines write it: ["a", "b"].
 QString listText(const QStringList& items) {
     QStringList quoted;
     for (const QString& item : items) quoted.append(QLatin1Char('"') + item + QLatin1Char('"'));

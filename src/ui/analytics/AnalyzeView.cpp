@@ -2,17 +2,16 @@
 
 #include "core/analytics/ThroughputAnalyzer.h"
 #include "core/app/Announce.h"
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/KeyActionButton.h"
-#include "ui/analytics/RefreshButton.h"
 #include "ui/analytics/MetricsCardsView.h"
-#include "ui/analytics/ScreenStates.h"
-#include "ui/analytics/PaletteLabel.h"
-#include "ui/analytics/SegmentedPicker.h"
-#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/ChartPlotView.h"
+#include "ui/common/KeyActionButton.h"
+#include "ui/common/RefreshButton.h"
+#include "ui/common/ScreenStates.h"
+#include "ui/common/SegmentedPicker.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -119,17 +118,15 @@ QWidget* AnalyzeView::buildErrorView() {
     auto* column = ScreenStates::centredColumn(view, 16);
     column->setContentsMargins(0, 0, 0, 0);
     const auto red = [](const QPalette& palette) { return AnalyticsStyle::color(AnalyticsStyle::Hue::red, palette); };
-    auto* symbol = PaletteLabel::symbol(QStringLiteral("exclamationmark.triangle"), 40, view, red);
-    symbol->setFixedSize(40, 40);
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
-    column->addWidget(AnalyticsStyle::label(tr("Error Loading Data"), TextStyle::headline, view), 0, Qt::AlignHCenter);
+    ScreenStates::addPart(column, ScreenStates::symbol(QStringLiteral("exclamationmark.triangle"), 40, view, red));
+    ScreenStates::addPart(column, AnalyticsStyle::label(tr("Error Loading Data"), TextStyle::headline, view));
     m_errorMessage = AnalyticsStyle::label(QString(), TextStyle::body, view, true);
     m_errorMessage->setObjectName(QStringLiteral("analyzeErrorMessage"));
     m_errorMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ScreenStates::addWrappedText(column, m_errorMessage);
     m_tryAgainButton = refreshingButton(tr("Try Again"), QStringLiteral("tryAgainButton"), tr("Try loading data again"),
                                         tr("Attempts to reload completed tasks and analytics data"), view);
-    column->addWidget(m_tryAgainButton, 0, Qt::AlignHCenter);
+    ScreenStates::addPart(column, m_tryAgainButton);
     ScreenStates::endColumn(column);
     return view;
 }

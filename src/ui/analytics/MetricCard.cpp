@@ -1,6 +1,6 @@
 #include "ui/analytics/MetricCard.h"
 
-#include "ui/analytics/AccessibleElement.h"
+#include "ui/common/AccessibleElement.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/CardFrame.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/CardFrame.h"
 
 class QLabel;
 

@@ -1,6 +1,6 @@
 #include "ui/analytics/MetricsCardsView.h"
 
-#include "ui/analytics/AccessibleElement.h"
+#include "ui/common/AccessibleElement.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "ui/analytics/PeriodChart.h"
 
 #include "core/app/Announce.h"
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/ChartAxisLabels.h"
-#include "ui/analytics/ChartPlotView.h"
-#include "ui/analytics/PaletteLabel.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/ChartPlotView.h"
+#include "ui/common/PaletteLabel.h"
 
 #include <QCategoryAxis>
 #include <QChart>

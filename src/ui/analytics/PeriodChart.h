@@ -2,10 +2,10 @@
 
 #include "core/analytics/AnalyticsCalendar.h"
 #include "core/analytics/ThroughputPeriod.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/CardFrame.h"
 #include "ui/analytics/ChartPoints.h"
 #include "ui/analytics/InfoBox.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/CardFrame.h"
 
 #include <QList>
 

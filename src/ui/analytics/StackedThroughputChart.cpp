@@ -1,12 +1,12 @@
 #include "ui/analytics/StackedThroughputChart.h"
 
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/ChartAxisLabels.h"
-#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/ChartPoints.h"
 #include "ui/analytics/InfoBox.h"
-#include "ui/analytics/PaletteLabel.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/ChartPlotView.h"
+#include "ui/common/PaletteLabel.h"
 
 #include <QBarSet>
 #include <QCategoryAxis>

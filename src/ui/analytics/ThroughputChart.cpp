@@ -1,11 +1,11 @@
 #include "ui/analytics/ThroughputChart.h"
 
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
 #include "ui/analytics/ChartAxisLabels.h"
-#include "ui/analytics/ChartPlotView.h"
 #include "ui/analytics/ChartPoints.h"
 #include "ui/analytics/InfoBox.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/ChartPlotView.h"
 
 #include <QChart>
 #include <QCategoryAxis>

@@ -1,11 +1,10 @@
 #include "ui/app/BoardErrorView.h"
 
-#include "platform/IconMap.h"
 #include "platform/Workspace.h"
+#include "ui/common/ScreenStates.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,23 +15,19 @@ BoardErrorView::BoardErrorView(const QString& errorDescription, std::function<vo
     setAccessibleName(QStringLiteral("Error Loading Data"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(20);
-    layout->addStretch(1);
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("exclamationmark.triangle"), QSize(60, 60),
-                                               QColor(QStringLiteral("#D93025")), devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
+    QVBoxLayout* layout = ScreenStates::centredColumn(this, 20);
+    const auto red = [](const QPalette&) { return QColor(QStringLiteral("#D93025")); };
+    ScreenStates::addPart(layout, ScreenStates::symbol(QStringLiteral("exclamationmark.triangle"), 60, this, red));
     auto* title = new QLabel(QStringLiteral("Error Loading Data"), this);
     QFont headline = title->font();
     headline.setBold(true);
     headline.setPointSizeF(headline.pointSizeF() * 1.15);
     title->setFont(headline);
     title->setAlignment(Qt::AlignCenter);
+    ScreenStates::addPart(layout, title);
     m_description = new QLabel(this);
     m_description->setObjectName(QStringLiteral("errorDescription"));
     m_description->setForegroundRole(QPalette::PlaceholderText);
-    m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
     m_description->setContentsMargins(40, 0, 40, 0);
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -44,9 +39,7 @@ BoardErrorView::BoardErrorView(const QString& errorDescription, std::function<vo
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_retryAction) m_retryAction();
     });
-    layout->addWidget(symbol, 0, Qt::AlignHCenter);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_description);
+    ScreenStates::addPart(layout, m_description);
     layout->addSpacing(10);
     m_reveal = new QPushButton(QStringLiteral("Show in File Manager"), this);
     m_reveal->setObjectName(QStringLiteral("boardRevealButton"));
@@ -64,7 +57,7 @@ BoardErrorView::BoardErrorView(const QString& errorDescription, std::function<vo
     buttons->addWidget(m_retry);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    layout->addStretch(1);
+    ScreenStates::endColumn(layout);
     setErrorDescription(errorDescription);
 }
 

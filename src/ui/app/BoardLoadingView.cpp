@@ -2,8 +2,8 @@
 
 #include "core/board/BoardState.h"
 #include "core/updates/Bundle.h"
-#include "platform/IconMap.h"
 #include "ui/app/LoadingView.h"
+#include "ui/common/ScreenStates.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -22,13 +22,9 @@ BoardLoadingView::BoardLoadingView(BoardState& board, QWidget* parent) : QWidget
     setAccessibleName(QStringLiteral("Loading"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(20);
-    layout->addStretch(1);
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("square.grid.3x3.square"), QSize(60, 60),
-                                               palette().color(QPalette::Highlight), devicePixelRatioF()));
-    symbol->setAlignment(Qt::AlignCenter);
+    QVBoxLayout* layout = ScreenStates::centredColumn(this, 20);
+    const auto highlight = [](const QPalette& palette) { return palette.color(QPalette::Highlight); };
+    ScreenStates::addPart(layout, ScreenStates::symbol(QStringLiteral("square.grid.3x3.square"), 60, this, highlight));
     m_title = new QLabel(titleText(), this);
     m_title->setObjectName(QStringLiteral("loadingTitle"));
     QFont headline = m_title->font();
@@ -36,6 +32,7 @@ BoardLoadingView::BoardLoadingView(BoardState& board, QWidget* parent) : QWidget
     headline.setPointSizeF(headline.pointSizeF() * 1.15);
     m_title->setFont(headline);
     m_title->setAlignment(Qt::AlignCenter);
+    ScreenStates::addPart(layout, m_title);
     auto* progressBox = new QWidget(this);
     auto* progressLayout = new QVBoxLayout(progressBox);
     progressLayout->setContentsMargins(0, 10, 0, 0);
@@ -49,16 +46,13 @@ BoardLoadingView::BoardLoadingView(BoardState& board, QWidget* parent) : QWidget
     m_percent->setForegroundRole(QPalette::PlaceholderText);
     progressLayout->addWidget(m_bar, 0, Qt::AlignHCenter);
     progressLayout->addWidget(m_percent, 0, Qt::AlignHCenter);
+    ScreenStates::addPart(layout, progressBox);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("loadingStatus"));
     m_status->setForegroundRole(QPalette::PlaceholderText);
-    m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
-    layout->addWidget(symbol, 0, Qt::AlignHCenter);
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(progressBox, 0, Qt::AlignHCenter);
-    layout->addWidget(m_status);
-    layout->addStretch(1);
+    ScreenStates::addPart(layout, m_status);
+    ScreenStates::endColumn(layout);
     connect(&m_board, &BoardState::loadingProgressChanged, this, &BoardLoadingView::sync);
     connect(&m_board, &BoardState::loadingStatusMessageChanged, this, &BoardLoadingView::sync);
     connect(&m_board, &BoardState::loadingStateChanged, this, &BoardLoadingView::sync);

@@ -1,6 +1,6 @@
 #include "ui/app/SettingsWindow.h"
 
-#include "ui/analytics/AccessibleElement.h"
+#include "ui/common/AccessibleElement.h"
 #include "ui/settings/AppSettingsView.h"
 #include "platform/ShortcutTable.h"
 #include "ui/settings/SettingsView.h"

@@ -18,7 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/KanbanBoard.h"
-#include "ui/board/TaskFlagAction.h"
+#include "ui/common/TaskFlagAction.h"
 
 #include <QPointer>
 
@@ -53,8 +53,8 @@ BoardCommandHandlers::BoardCommandHandlers(KanbanBoard& view)
     // comparing the count before the move with the count after it; here only
     // the alert is shown.
     listen(NotificationNames::wipThresholdChanged, false, &H::onWipThresholdChanged);
-    listen(showColumnManagementRequested(), false, &H::onShowColumnManagement);
-    listen(showSwimLaneManagementRequested(), false, &H::onShowSwimLaneManagement);
+    listen(NotificationNames::showColumnManagementRequested, false, &H::onShowColumnManagement);
+    listen(NotificationNames::showSwimLaneManagementRequested, false, &H::onShowSwimLaneManagement);
 }
 
 BoardCommandHandlers::~BoardCommandHandlers() { NotificationCenter::defaultCenter().removeObservers(this); }

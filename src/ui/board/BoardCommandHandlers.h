@@ -22,10 +22,6 @@ struct Notification;
 class BoardCommandHandlers : public QObject, public Loggable<BoardCommandHandlers> {
     Q_OBJECT
 public:
-    // Opens the board's "Manage Columns" sheet.
-    static QString showColumnManagementRequested() { return QStringLiteral("ShowColumnManagementRequested"); }
-    // Opens the board's "Manage Swimlanes" sheet.
-    static QString showSwimLaneManagementRequested() { return QStringLiteral("ShowSwimLaneManagementRequested"); }
     static QString wipAlertMessage() {
         return QStringLiteral("WIP limit exceeded! Consider completing tasks before starting new ones.");
     }

@@ -7,7 +7,7 @@
 #include "core/model/ColumnType.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/TaskTransferable.h"
-#include "ui/board/SourceWrite.h"
+#include "ui/common/SourceWrite.h"
 
 #include <QMimeData>
 

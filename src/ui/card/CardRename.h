@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/board/SourceWrite.h"
+#include "ui/common/SourceWrite.h"
 
 class BoardState;
 class QObject;

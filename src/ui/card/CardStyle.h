@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/CardColors.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QPalette>
@@ -17,16 +19,14 @@ class WorkItem;
 // card, the matrix card and the tests share one rule each.
 namespace CardStyle {
 
-// Fixed colours the card design names; each stays legible as a tint or a
-// symbol on a light and on a dark base.
-QColor red();
-QColor orange();
-QColor yellow();
-QColor blue();
-// The palette's secondary text: the text colour blended toward the base.
-QColor secondary(const QPalette& palette);
-// `color` at `opacity`.
-QColor withAlpha(QColor color, double opacity);
+// The fixed colours the card design names, kept in CardColors with the
+// priorities that share them.
+using CardColors::blue;
+using CardColors::orange;
+using CardColors::red;
+using CardColors::secondary;
+using CardColors::withAlpha;
+using CardColors::yellow;
 
 // ---- frame
 

@@ -6,8 +6,9 @@
 #include <QWidget>
 
 // A rounded fill in a palette colour behind a widget's content: the loading
-// card, the search field's strip, the guide's options panel, the gauge strip
-// and the hover fills of the editable name and the saving badge. As a widget
+// card, the search field's strip, the guide's options panel, the gauge strip,
+// the well of Optimize's card grid and the hover fills of the editable name
+// and the saving badge. As a widget
 // it is a plain container that paints behind its children; `paint` serves
 // widgets that paint the look from their own paint event.
 class RoundedBackdrop : public QWidget {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/model/Column.h"
+#include "ui/common/AccessibleActionContainer.h"
 #include "ui/editors/ColumnEditView.h"
 #include "ui/editors/ColumnRow.h"
 #include "ui/editors/EditorRowList.h"
-#include "ui/settings/SettingsAccessibility.h"
 
 #include <QList>
 #include <QPointer>

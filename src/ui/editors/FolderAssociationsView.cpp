@@ -3,21 +3,14 @@
 #include "core/board/BoardState.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
-#include "core/omnifocus/AppleScriptManager.h"
-#include "core/omnifocus/FolderListLoad.h"
 #include "core/persistence/PersistenceManager.h"
 #include "platform/IconMap.h"
-#include "ui/analytics/BusySpinner.h"
 #include "ui/editors/EditorStyle.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,84 +20,17 @@
 
 namespace {
 const QString inheritedMarker = QStringLiteral(" (\u2193)");
-
-QWidget* centred(QWidget* parent, const QList<QWidget*>& widgets) {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    for (QWidget* w : widgets) {
-        w->setParent(page);
-        layout->addWidget(w, 0, Qt::AlignHCenter);
-    }
-    layout->addStretch(1);
-    return page;
-}
 }  // namespace
 
 FolderAssociationsView::FolderAssociationsView(BoardState& board, FolderLoader loader, QWidget* parent)
-    : QDialog(parent), m_board(&board), m_loader(std::move(loader)) {
+    : FolderSheet(tr("Configure Swimlane Associations"), std::move(loader), QStringLiteral("Failed to load data: "),
+                  parent),
+      m_board(&board) {
     setObjectName(QStringLiteral("FolderAssociationsView"));
-    setWindowTitle(tr("Configure Swimlane Associations"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(700, 500);
-    if (!m_loader) m_loader = [] { return AppleScriptManager::shared().fetchAvailableFolders(); };
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 12, 16, 12);
-    QLabel* title = EditorStyle::label(QStringLiteral("Configure Swimlane Associations"), this);
-    title->setObjectName(QStringLiteral("title"));
-    title->setFont(EditorStyle::headline(font()));
-    auto* done = new QPushButton(QStringLiteral("Done"), this);
-    done->setObjectName(QStringLiteral("done"));
-    done->setAutoDefault(false);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    header->addWidget(title);
-    header->addStretch(1);
-    header->addWidget(done);
-    layout->addLayout(header);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
-
-    m_stack = new QStackedWidget(this);
-    layout->addWidget(m_stack, 1);
-
-    // Loading.
-    auto* spinner = new BusySpinner(24, this);
-    QLabel* loadingText = EditorStyle::label(QStringLiteral("Loading folders..."), this);
-    QWidget* loadingPage = centred(m_stack, {spinner, loadingText});
-    loadingPage->setObjectName(QStringLiteral("loading"));
-    m_stack->addWidget(loadingPage);
-
-    // Error.
-    m_errorIcon = new QLabel(this);
-    m_errorText = EditorStyle::label({}, this);
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setWordWrap(true);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setMaximumWidth(600);
-    QWidget* errorPage = centred(m_stack, {m_errorIcon, m_errorText});
-    errorPage->setObjectName(QStringLiteral("error"));
-    m_stack->addWidget(errorPage);
-
-    // Empty.
-    m_emptyIcon = new QLabel(this);
-    QLabel* emptyTitle = EditorStyle::label(QStringLiteral("No folders found"), this);
-    emptyTitle->setFont(EditorStyle::headline(font()));
-    emptyTitle->setContentsMargins(0, 8, 0, 0);
-    QLabel* emptyText = EditorStyle::label(QStringLiteral("Your OmniFocus database doesn't contain any folders."), this);
-    emptyText->setObjectName(QStringLiteral("emptyText"));
-    QWidget* emptyPage = centred(m_stack, {m_emptyIcon, emptyTitle, emptyText});
-    emptyPage->setObjectName(QStringLiteral("empty"));
-    m_stack->addWidget(emptyPage);
-
-    // Folders.
-    auto* foldersPage = new QWidget(m_stack);
+    auto* foldersPage = new QWidget(this);
     foldersPage->setObjectName(QStringLiteral("folders"));
     auto* foldersLayout = new QVBoxLayout(foldersPage);
     foldersLayout->setContentsMargins(0, 12, 0, 0);
@@ -122,48 +48,23 @@ FolderAssociationsView::FolderAssociationsView(BoardState& board, FolderLoader l
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setUniformRowHeights(true);
     foldersLayout->addWidget(m_tree);
-    m_stack->addWidget(foldersPage);
-
-    changeEvent(nullptr);
-    showState();
+    setContent(foldersPage);
 }
 
 void FolderAssociationsView::changeEvent(QEvent* event) {
-    if (!event || event->type() == QEvent::PaletteChange) {
-        const QColor secondary = EditorStyle::secondaryText(palette());
-        m_errorIcon->setPixmap(IconMap::shared().pixmap(QStringLiteral("exclamationmark.triangle"), QSize(40, 40),
-                                                        palette().color(QPalette::WindowText), devicePixelRatioF()));
-        m_emptyIcon->setPixmap(IconMap::shared().pixmap(QStringLiteral("folder.badge.questionmark"), QSize(40, 40),
-                                                        secondary, devicePixelRatioF()));
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, secondary);
-        m_errorText->setPalette(p);
-        if (event && !m_isLoading) rebuildTree();
-    }
-    if (event) QDialog::changeEvent(event);
+    // The rows' colours come from the palette.
+    if (event->type() == QEvent::PaletteChange && !isLoading()) rebuildTree();
+    FolderSheet::changeEvent(event);
 }
 
 void FolderAssociationsView::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    FolderSheet::showEvent(event);
     if (m_started) return;
     m_started = true;
-    loadData();
+    loadFolders();
 }
 
-void FolderAssociationsView::loadData() {
-    FolderListLoad::start(
-        this, m_loader, [this](const QList<FolderInfo>& folders) { finishLoad(folders); },
-        [this](const QString& message) { failLoad(message); });
-}
-
-void FolderAssociationsView::failLoad(const QString& message) {
-    m_errorMessage = QStringLiteral("Failed to load data: ") + message;
-    m_errorText->setText(*m_errorMessage);
-    m_isLoading = false;
-    showState();
-}
-
-void FolderAssociationsView::finishLoad(const QList<FolderInfo>& folders) {
+bool FolderAssociationsView::showFolders(const QList<FolderInfo>& folders) {
     m_folders = folders;
     // The board's own lanes, so a lane added or renamed in this run is offered.
     // Lanes of equal position keep their stored order.
@@ -174,22 +75,18 @@ void FolderAssociationsView::finishLoad(const QList<FolderInfo>& folders) {
     m_swimlanes.clear();
     for (int index : order) m_swimlanes.append(lanes[index]);
     m_associations = PersistenceManager::shared().getAllFolderAssociations().value();
-    m_isLoading = false;
     rebuildTree();
-    showState();
+    return !m_folderItems.isEmpty();
 }
 
 QString FolderAssociationsView::currentState() const {
-    if (m_isLoading) return QStringLiteral("loading");
-    if (m_errorMessage) return QStringLiteral("error");
-    if (m_folderItems.isEmpty()) return QStringLiteral("empty");
+    switch (currentPage()) {
+    case Page::loading: return QStringLiteral("loading");
+    case Page::error: return QStringLiteral("error");
+    case Page::empty: return QStringLiteral("empty");
+    case Page::content: break;
+    }
     return QStringLiteral("folders");
-}
-
-void FolderAssociationsView::showState() {
-    const QString state = currentState();
-    for (int i = 0; i < m_stack->count(); ++i)
-        if (m_stack->widget(i)->objectName() == state) m_stack->setCurrentIndex(i);
 }
 
 void FolderAssociationsView::rebuildTree() {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/model/SwimLane.h"
+#include "ui/common/AccessibleActionContainer.h"
 #include "ui/editors/EditorRowList.h"
 #include "ui/editors/FolderAssociationsView.h"
 #include "ui/editors/SwimLaneEditView.h"
 #include "ui/editors/SwimLaneRow.h"
-#include "ui/settings/SettingsAccessibility.h"
 
 #include <QList>
 #include <QPointer>

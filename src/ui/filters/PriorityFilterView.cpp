@@ -3,9 +3,9 @@
 #include "core/board/BoardState.h"
 #include "core/board/FilterManager.h"
 #include "platform/Announcer.h"
+#include "ui/common/MatrixPriorityStyle.h"
 #include "ui/filters/FilterSectionHeader.h"
 #include "ui/filters/FilterToggleRow.h"
-#include "ui/matrix/MatrixPriorityStyle.h"
 
 #include <QVBoxLayout>
 

@@ -11,7 +11,7 @@
 #include "platform/Announcer.h"
 #include "platform/Clock.h"
 #include "platform/ContextContinuation.h"
-#include "ui/matrix/MatrixPriorityStyle.h"
+#include "ui/common/MatrixPriorityStyle.h"
 
 #include <QPointer>
 

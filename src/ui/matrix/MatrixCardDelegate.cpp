@@ -6,7 +6,7 @@
 #include "platform/IconMap.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/CardStyle.h"
-#include "ui/matrix/MatrixPriorityStyle.h"
+#include "ui/common/MatrixPriorityStyle.h"
 
 #include <QApplication>
 #include <QFontMetrics>

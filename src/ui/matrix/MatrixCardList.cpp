@@ -4,9 +4,9 @@
 #include "core/board/SelectionManager.h"
 #include "platform/Scheduler.h"
 #include "ui/card/CardPopover.h"
+#include "ui/common/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixCardActions.h"
 #include "ui/matrix/MatrixCardDelegate.h"
-#include "ui/matrix/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixTaskModel.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "ui/card/CardStyle.h"
-#include "ui/matrix/MatrixPriorityStyle.h"
+#include "ui/common/MatrixPriorityStyle.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

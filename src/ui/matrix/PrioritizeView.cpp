@@ -8,7 +8,7 @@
 #include "core/services/NotificationNames.h"
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"
-#include "ui/matrix/MatrixPriorityStyle.h"
+#include "ui/common/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixTaskModel.h"
 #include "ui/matrix/PrioritizeHeaderView.h"
 #include "ui/matrix/QuadrantView.h"

@@ -55,8 +55,9 @@ protected:
 
 private:
     QList<WorkItemPtr> applyFilters(const QList<WorkItemPtr>& tasks) const;
-    // What the original's fresh view identity did: popover closed, search
-    // emptied, lists back at the top.
+    // After a priority changes or the screen is refreshed, the screen starts
+    // over as if built anew: popover closed, search emptied, lists back at
+    // the top.
     void resetViewState();
 
     BoardState& m_board;

@@ -8,8 +8,8 @@
 #include "platform/Scheduler.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/CardStyle.h"
+#include "ui/common/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixCardList.h"
-#include "ui/matrix/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixTaskModel.h"
 
 #include <QAction>

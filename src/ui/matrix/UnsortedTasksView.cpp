@@ -5,8 +5,8 @@
 #include "platform/IconMap.h"
 #include "platform/Scheduler.h"
 #include "ui/card/CardStyle.h"
+#include "ui/common/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixCardList.h"
-#include "ui/matrix/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixTaskModel.h"
 
 #include <QDragEnterEvent>

@@ -9,7 +9,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ShortcutTable.h"
 #include "platform/Workspace.h"
-#include "ui/board/BoardCommandHandlers.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -157,8 +156,8 @@ void AppMenus::buildViewMenu(ViewMode mode) {
             addPost(m_view, QStringLiteral("Toggle Swimlane %1").arg(lane), NotificationNames::toggleSwimLaneExpansionRequested,
                     QVariant(lane - 1));
         m_view->addSeparator();
-        addPost(m_view, QStringLiteral("Manage Columns\u2026"), BoardCommandHandlers::showColumnManagementRequested());
-        addPost(m_view, QStringLiteral("Manage Swimlanes\u2026"), BoardCommandHandlers::showSwimLaneManagementRequested());
+        addPost(m_view, QStringLiteral("Manage Columns\u2026"), NotificationNames::showColumnManagementRequested);
+        addPost(m_view, QStringLiteral("Manage Swimlanes\u2026"), NotificationNames::showSwimLaneManagementRequested);
         break;
     }
     case ViewMode::prioritize:

@@ -19,8 +19,8 @@
 #include "platform/ContextContinuation.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
-#include "ui/board/SourceWrite.h"
-#include "ui/board/TaskFlagAction.h"
+#include "ui/common/SourceWrite.h"
+#include "ui/common/TaskFlagAction.h"
 
 #include <QPointer>
 #include <QPromise>

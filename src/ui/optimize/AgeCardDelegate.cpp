@@ -2,7 +2,7 @@
 
 #include "core/analytics/AgeBucket.h"
 #include "core/model/WorkItem.h"
-#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/common/AnalyticsStyle.h"
 #include "ui/optimize/AgeCardModel.h"
 #include "ui/optimize/AgeStyle.h"
 

@@ -1,9 +1,9 @@
 #include "ui/optimize/AgeHistogram.h"
 
 #include "core/app/Announce.h"
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/ChartPlotView.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/ChartPlotView.h"
 #include "ui/optimize/AgeStyle.h"
 #include "ui/optimize/AgeZoneKey.h"
 

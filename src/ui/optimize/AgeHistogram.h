@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/analytics/AgeHistogramDataPoint.h"
-#include "ui/analytics/CardFrame.h"
+#include "ui/common/CardFrame.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "core/model/OmniFocusTask.h"
 #include "core/model/ReminderWorkItem.h"
-#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/common/AnalyticsStyle.h"
 
 namespace AgeStyle {
 

@@ -1,8 +1,8 @@
 #include "ui/optimize/AgeZoneKey.h"
 
 #include "core/analytics/AgeZone.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/PaletteLabel.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/PaletteLabel.h"
 #include "ui/optimize/AgeStyle.h"
 
 #include <QHBoxLayout>

@@ -2,8 +2,9 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/RoundedBackdrop.h"
 #include "ui/optimize/AgeCardGridView.h"
 #include "ui/optimize/AgeCardModel.h"
 #include "ui/optimize/AgeStyle.h"
@@ -11,29 +12,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-// The grid's scroll area: a lighter well behind the cards.
-class GridWell : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::Window);
-        fill.setAlphaF(0.5f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-}  // namespace
 
 TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& tasks, QWidget* parent)
     : CardFrame(Shadow{0.1, 2, 1}, parent), m_board(board), m_model(new AgeCardModel(this)) {
@@ -61,7 +42,8 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     column->addWidget(m_header);
 
     m_body = new QStackedWidget(this);
-    auto* well = new GridWell(m_body);
+    // The grid's scroll area sits in a lighter well behind the cards.
+    auto* well = new RoundedBackdrop({QPalette::Window, 0.5, 8}, m_body);
     auto* wellLayout = new QVBoxLayout(well);
     wellLayout->setContentsMargins(0, 0, 0, 0);
     m_view = new AgeCardGridView(board, *m_model, well);

@@ -2,7 +2,7 @@
 
 #include "core/analytics/AgeZone.h"
 #include "core/model/WorkItem.h"
-#include "ui/analytics/CardFrame.h"
+#include "ui/common/CardFrame.h"
 
 class AgeCardGridView;
 class AgeCardModel;

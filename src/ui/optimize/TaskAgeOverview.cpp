@@ -2,8 +2,8 @@
 
 #include "core/analytics/TaskAgeAnalyzer.h"
 #include "core/app/Announce.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/CardFrame.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/CardFrame.h"
 #include "ui/optimize/TaskAgeCardGrid.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/quickentry/AutocompleteMatcher.h"
 #include "platform/Announcer.h"
-#include "ui/analytics/BusySpinner.h"
+#include "ui/common/BusySpinner.h"
 #include "ui/quickentry/SuggestionDelegate.h"
 
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "core/quickentry/EditableTaskData.h"
 #include "platform/Announcer.h"
 #include "platform/Scheduler.h"
-#include "platform/ShortcutTable.h"
+#include "ui/quickentry/DialogKeys.h"
 #include "ui/quickentry/GrowingTextEdit.h"
 #include "ui/quickentry/ProminentButton.h"
 #include "ui/quickentry/TaskConfirmationView.h"
@@ -21,11 +21,8 @@
 #include <algorithm>
 
 namespace {
-QKeySequence keysOf(const char* command) {
-    for (const ShortcutTable::Entry& entry : ShortcutTable::entriesForMode(QStringLiteral("quickEntry")))
-        if (entry.mode == QLatin1String("quickEntry") && entry.command == QLatin1String(command)) return entry.sequence;
-    return {};
-}
+const QString entryKeyMode = QStringLiteral("quickEntry");
+QKeySequence keysOf(const char* command) { return DialogKeys::of(entryKeyMode, command); }
 }  // namespace
 
 QuickTaskEntryView::QuickTaskEntryView(QWidget* parent) : QDialog(parent) {
@@ -104,22 +101,8 @@ void QuickTaskEntryView::showEvent(QShowEvent* event) {
 }
 
 void QuickTaskEntryView::keyPressEvent(QKeyEvent* event) {
-    const QKeySequence pressed(event->keyCombination());
-    if (pressed == keysOf("Continue")) {
-        parseAndContinue();
-        event->accept();
-        return;
-    }
-    if (pressed == keysOf("Cancel")) {
-        reject();
-        event->accept();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!DialogKeys::handle(event, *this, entryKeyMode, "Continue", [this] { parseAndContinue(); }))
+        QDialog::keyPressEvent(event);
 }
 
 bool QuickTaskEntryView::eventFilter(QObject* watched, QEvent* event) {

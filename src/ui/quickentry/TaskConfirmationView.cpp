@@ -5,10 +5,10 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "core/sources/reminders/ReminderListsWatcher.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
-#include "platform/ShortcutTable.h"
 #include "platform/UserDefaults.h"
 #include "ui/quickentry/AutocompleteTextField.h"
 #include "ui/quickentry/DateFieldColumn.h"
+#include "ui/quickentry/DialogKeys.h"
 #include "ui/quickentry/ErrorBox.h"
 #include "ui/quickentry/FormCard.h"
 #include "ui/quickentry/GrowingTextEdit.h"
@@ -24,12 +24,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QKeySequence confirmationKeysOf(const char* command) {
-    for (const ShortcutTable::Entry& entry : ShortcutTable::entriesForMode(QStringLiteral("taskConfirmation")))
-        if (entry.mode == QLatin1String("taskConfirmation") && entry.command == QLatin1String(command))
-            return entry.sequence;
-    return {};
-}
+const QString confirmationKeyMode = QStringLiteral("taskConfirmation");
+QKeySequence confirmationKeysOf(const char* command) { return DialogKeys::of(confirmationKeyMode, command); }
 }  // namespace
 
 TaskConfirmationView::TaskConfirmationView(const ParsedTask& parsedTask, QWidget* parent)
@@ -200,24 +196,11 @@ void TaskConfirmationView::showEvent(QShowEvent* event) {
 }
 
 void TaskConfirmationView::keyPressEvent(QKeyEvent* event) {
-    const QKeySequence pressed(event->keyCombination());
-    if (pressed == confirmationKeysOf("Create Task")) {
+    const auto create = [this] {
         // Disabled while a creation runs or the name is blank: the key obeys too.
         if (m_create->isEnabled()) m_state->createTask();
-        event->accept();
-        return;
-    }
-    if (pressed == confirmationKeysOf("Cancel")) {
-        reject();
-        event->accept();
-        return;
-    }
-    // Return alone presses no button here; fields handle it themselves.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    };
+    if (!DialogKeys::handle(event, *this, confirmationKeyMode, "Create Task", create)) QDialog::keyPressEvent(event);
 }
 
 void TaskConfirmationView::rebuildPicker() {

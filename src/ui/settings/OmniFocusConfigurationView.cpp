@@ -1,115 +1,33 @@
 #include "ui/settings/OmniFocusConfigurationView.h"
 
-#include "core/omnifocus/AppleScriptManager.h"
-#include "core/omnifocus/FolderListLoad.h"
 #include "platform/IconMap.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/ToggleSwitch.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-QLabel* symbol(const QString& name, int size, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(IconMap::shared().pixmap(name, QSize(size, size), colour, parent->devicePixelRatioF()));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-QWidget* centred(const QList<QWidget*>& parts, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->setContentsMargins(32, 16, 32, 16);
-    for (QWidget* part : parts) {
-        part->setParent(box);
-        // Wrapped texts take the full width (centred lines); a narrow column would clip them.
-        if (auto* text = qobject_cast<QLabel*>(part); text && text->wordWrap()) {
-            text->setAlignment(Qt::AlignCenter);
-            layout->addWidget(text);
-        } else {
-            layout->addWidget(part, 0, Qt::AlignHCenter);
-        }
-    }
-    layout->addStretch(1);
-    return box;
-}
-}  // namespace
-
 OmniFocusConfigurationView::OmniFocusConfigurationView(FolderLoader loader, QWidget* parent)
-    : QDialog(parent),
-      m_loader(std::move(loader)),
-      m_configuration(OmniFocusConfiguration::load()),
-      m_stack(new QStackedWidget(this)) {
+    : FolderSheet(QStringLiteral("Configure OmniFocus Import"), std::move(loader),
+                  QStringLiteral("Failed to load folders: "), parent),
+      m_configuration(OmniFocusConfiguration::load()) {
     setObjectName(QStringLiteral("OmniFocusConfigurationView"));
-    setWindowTitle(QStringLiteral("Configure OmniFocus Import"));
     setFixedSize(500, 400);
-    if (!m_loader) m_loader = [] { return AppleScriptManager::shared().fetchAvailableFolders(); };
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 12, 16, 12);
-    QLabel* title = SettingsStyle::label(QStringLiteral("Configure OmniFocus Import"), SettingsStyle::headlineFont(),
-                                         false, this);
-    title->setWordWrap(false);
-    header->addWidget(title);
-    header->addStretch(1);
-    auto* done = new QPushButton(QStringLiteral("Done"), this);
-    done->setObjectName(QStringLiteral("done"));
-    done->setAutoDefault(false);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    header->addWidget(done);
-    layout->addLayout(header);
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    rule->setStyleSheet(QStringLiteral("color: %1").arg(SettingsStyle::separator(palette()).name()));
-    layout->addWidget(rule);
-    layout->addWidget(m_stack, 1);
-
-    // Loading
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    spinner->setAccessibleName(QStringLiteral("Loading folders..."));
-    m_loadingView = centred({spinner, SettingsStyle::label(QStringLiteral("Loading folders..."),
-                                                           SettingsStyle::subheadlineFont(), true)},
-                            m_stack);
-    // Failure
-    m_errorLabel = SettingsStyle::label({}, SettingsStyle::bodyFont(), true);
-    m_errorLabel->setObjectName(QStringLiteral("errorMessage"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorView = centred({symbol(QStringLiteral("exclamationmark.triangle"), 40, palette().color(QPalette::WindowText), this),
-                           m_errorLabel},
-                          m_stack);
-    // No folders
-    QLabel* noFolders = SettingsStyle::label(QStringLiteral("No folders found"), SettingsStyle::headlineFont(), false);
-    noFolders->setContentsMargins(0, 8, 0, 0);
-    m_emptyView = centred({symbol(QStringLiteral("folder.badge.questionmark"), 40,
-                                  SettingsStyle::secondaryText(palette()), this),
-                           noFolders,
-                           SettingsStyle::label(QStringLiteral("Your OmniFocus database doesn't contain any folders."),
-                                                SettingsStyle::subheadlineFont(), true)},
-                          m_stack);
-    // The tree
-    m_treeView = new QWidget(m_stack);
-    auto* treeLayout = new QVBoxLayout(m_treeView);
+    auto* treeView = new QWidget(this);
+    treeView->setObjectName(QStringLiteral("tree"));
+    auto* treeLayout = new QVBoxLayout(treeView);
     treeLayout->setContentsMargins(0, 12, 0, 0);
     treeLayout->setSpacing(8);
     QLabel* instruction = SettingsStyle::label(QStringLiteral("Select folders to import (toggle OFF to exclude):"),
-                                               SettingsStyle::subheadlineFont(), true, m_treeView);
+                                               SettingsStyle::subheadlineFont(), true, treeView);
     instruction->setContentsMargins(16, 0, 16, 0);
     treeLayout->addWidget(instruction);
-    m_tree = new QTreeWidget(m_treeView);
+    m_tree = new QTreeWidget(treeView);
     m_tree->setObjectName(QStringLiteral("folderTree"));
     m_tree->setAccessibleName(QStringLiteral("OmniFocus folders"));
     m_tree->setColumnCount(2);
@@ -122,48 +40,29 @@ OmniFocusConfigurationView::OmniFocusConfigurationView(FolderLoader loader, QWid
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setIconSize(QSize(16, 16));
     treeLayout->addWidget(m_tree, 1);
-
-    for (QWidget* view : {m_loadingView, m_errorView, m_emptyView, m_treeView}) m_stack->addWidget(view);
-    m_stack->setCurrentWidget(m_loadingView);
+    setContent(treeView);
     loadFolders();
 }
 
 QString OmniFocusConfigurationView::currentState() const {
-    QWidget* shown = m_stack->currentWidget();
-    if (shown == m_loadingView) return QStringLiteral("loading");
-    if (shown == m_errorView) return QStringLiteral("error");
-    if (shown == m_emptyView) return QStringLiteral("empty");
+    switch (currentPage()) {
+    case Page::loading: return QStringLiteral("loading");
+    case Page::error: return QStringLiteral("error");
+    case Page::empty: return QStringLiteral("empty");
+    case Page::content: break;
+    }
     return QStringLiteral("tree");
 }
 
-void OmniFocusConfigurationView::loadFolders() {
-    FolderListLoad::start(
-        this, m_loader, [this](const QList<FolderInfo>& folders) { showFolders(folders); },
-        [this](const QString& message) { showFailure(message); });
-}
-
-void OmniFocusConfigurationView::showFolders(const QList<FolderInfo>& folders) {
+bool OmniFocusConfigurationView::showFolders(const QList<FolderInfo>& folders) {
     m_folders = folders;
     m_folderNodes = FolderTree::build(m_folders);
     m_excludedFolderIDs = QSet<QString>(m_configuration.excludedFolderIDs.cbegin(),
                                         m_configuration.excludedFolderIDs.cend());
-    m_isLoading = false;
-    if (m_folderNodes.isEmpty()) {
-        m_stack->setCurrentWidget(m_emptyView);
-    } else {
-        addItems(m_folderNodes, nullptr);
-        refreshSwitches();
-        m_stack->setCurrentWidget(m_treeView);
-    }
-    emit loadingFinished();
-}
-
-void OmniFocusConfigurationView::showFailure(const QString& message) {
-    m_errorMessage = QStringLiteral("Failed to load folders: ") + message;
-    m_isLoading = false;
-    m_errorLabel->setText(*m_errorMessage);
-    m_stack->setCurrentWidget(m_errorView);
-    emit loadingFinished();
+    if (m_folderNodes.isEmpty()) return false;
+    addItems(m_folderNodes, nullptr);
+    refreshSwitches();
+    return true;
 }
 
 void OmniFocusConfigurationView::addItems(const QList<FolderNode>& nodes, QTreeWidgetItem* parent) {

@@ -6,22 +6,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-QStringList AccessibleActionContainer::accessibleActionNames() const {
-    QStringList names;
-    for (const auto& action : m_actions) names.append(action.first);
-    return names;
-}
-
-bool AccessibleActionContainer::triggerAccessibleAction(const QString& name) {
-    for (const auto& action : m_actions) {
-        if (action.first == name) {
-            action.second();
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 class ToggleCardAccessible : public QAccessibleWidget {
@@ -54,23 +38,9 @@ public:
     }
 };
 
-class ActionContainerAccessible : public QAccessibleWidget {
-public:
-    explicit ActionContainerAccessible(AccessibleActionContainer* container)
-        : QAccessibleWidget(container, QAccessible::Grouping) {}
-    QStringList actionNames() const override {
-        return static_cast<AccessibleActionContainer*>(widget())->accessibleActionNames();
-    }
-    void doAction(const QString& name) override {
-        static_cast<AccessibleActionContainer*>(widget())->triggerAccessibleAction(name);
-    }
-};
-
 QAccessibleInterface* factory(const QString&, QObject* object) {
     if (auto* card = qobject_cast<ToggleCard*>(object)) return new ToggleCardAccessible(card);
     if (auto* button = qobject_cast<PressActionButton*>(object)) return new PressActionButtonAccessible(button);
-    if (auto* container = qobject_cast<AccessibleActionContainer*>(object))
-        return new ActionContainerAccessible(container);
     return nullptr;
 }
 

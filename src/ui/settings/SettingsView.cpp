@@ -11,6 +11,7 @@
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 #include "ui/settings/GeneralSettingsPane.h"
 #include "ui/settings/LoggingSettingsPane.h"
+#include "ui/settings/SettingsAccessibility.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/TaskManagerSettingsPane.h"
 #include "ui/settings/WIPGaugePreferencesPane.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/settings/SettingsAccessibility.h"
+#include "ui/common/AccessibleActionContainer.h"
 
 #include <QList>
 #include <QPointer>

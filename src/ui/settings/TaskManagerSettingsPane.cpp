@@ -7,7 +7,7 @@
 #include "core/sources/TaskManagerProtocol.h"
 #include "platform/ContextContinuation.h"
 #include "platform/IconMap.h"
-#include "ui/analytics/BusySpinner.h"
+#include "ui/common/BusySpinner.h"
 #include "ui/onboarding/PermissionsHelpView.h"
 #include "ui/settings/OmniFocusConfigurationView.h"
 #include "ui/settings/PaneColours.h"

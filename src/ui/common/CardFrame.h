@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
-// The rounded card the analytics sections sit on: the palette's base colour
-// (the alternate base while raised) with a soft shadow below. The margins
-// leave room for the shadow, so the card's content stays inside its outline.
+// The rounded card the Analyze and Optimize sections sit on: the palette's
+// base colour (the alternate base while raised) with a soft shadow below. The
+// margins leave room for the shadow, so the card's content stays inside its
+// outline.
 class CardFrame : public QWidget {
     Q_OBJECT
 public:

@@ -1,10 +1,10 @@
-#include "ui/analytics/ScreenStates.h"
+#include "ui/common/ScreenStates.h"
 
-#include "ui/analytics/AccessibleElement.h"
-#include "ui/analytics/AnalyticsStyle.h"
-#include "ui/analytics/BusySpinner.h"
-#include "ui/analytics/CardFrame.h"
-#include "ui/analytics/PaletteLabel.h"
+#include "ui/common/AccessibleElement.h"
+#include "ui/common/AnalyticsStyle.h"
+#include "ui/common/BusySpinner.h"
+#include "ui/common/CardFrame.h"
+#include "ui/common/PaletteLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,8 +75,8 @@ QWidget* ScreenStates::loadingView(QWidget* parent, const QString& name, const Q
     auto* column = centredColumn(view, 16);
     auto* spinner = new BusySpinner(29, view);
     spinner->setAccessibleName(QObject::tr("Loading progress indicator"));
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(AnalyticsStyle::label(text, TextStyle::headline, view, true), 0, Qt::AlignHCenter);
+    addPart(column, spinner);
+    addPart(column, AnalyticsStyle::label(text, TextStyle::headline, view, true));
     endColumn(column);
     // One element for the screen reader: the spinner and text are read as one.
     AccessibleElement::install(view, QAccessible::StaticText, true);
@@ -101,24 +101,30 @@ QWidget* ScreenStates::emptyView(QWidget* parent, const QString& name, const QSt
     view->setObjectName(name);
     view->setFixedHeight(300);
     auto* column = centredColumn(view, 20);
-    auto* icon = PaletteLabel::symbol(symbol, 40, view);
-    icon->setFixedSize(40, 40);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    addPart(column, ScreenStates::symbol(symbol, 40, view));
     auto* heading = AnalyticsStyle::label(title, TextStyle::title, view);
     heading->setFont(AnalyticsStyle::font(TextStyle::title, view->font(), QFont::DemiBold));
-    column->addWidget(heading, 0, Qt::AlignHCenter);
+    addPart(column, heading);
     auto* body = AnalyticsStyle::label(text, TextStyle::body, view, true);
     body->setContentsMargins(40, 0, 40, 0);
     if (readableWidth) {
         addWrappedText(column, body);
     } else {
         body->setWordWrap(true);
-        body->setAlignment(Qt::AlignCenter);
-        column->addWidget(body);
+        addPart(column, body);
     }
-    column->addWidget(makeButton(view), 0, Qt::AlignHCenter);
+    addPart(column, makeButton(view));
     endColumn(column);
     return view;
+}
+
+QWidget* ScreenStates::statePage(QWidget* parent, const QString& name, int spacing, const QList<QWidget*>& parts) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(name);
+    QVBoxLayout* column = centredColumn(page, spacing);
+    for (QWidget* part : parts) addPart(column, part);
+    endColumn(column);
+    return page;
 }
 
 QVBoxLayout* ScreenStates::centredColumn(QWidget* widget, int spacing) {
@@ -126,6 +132,17 @@ QVBoxLayout* ScreenStates::centredColumn(QWidget* widget, int spacing) {
     column->setSpacing(spacing);
     column->addStretch(1);
     return column;
+}
+
+void ScreenStates::addPart(QVBoxLayout* column, QWidget* part) {
+    // A wrapped text laid out at its own width would keep a single line's
+    // width and be cut; over the column's width its lines wrap there.
+    if (auto* text = qobject_cast<QLabel*>(part); text && text->wordWrap()) {
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+    } else {
+        column->addWidget(part, 0, Qt::AlignHCenter);
+    }
 }
 
 void ScreenStates::endColumn(QVBoxLayout* column) { column->addStretch(1); }
@@ -140,4 +157,10 @@ void ScreenStates::addWrappedText(QVBoxLayout* column, QLabel* text) {
     row->addWidget(text, 1);
     row->addStretch(0);
     column->addLayout(row);
+}
+
+QLabel* ScreenStates::symbol(const QString& name, int size, QWidget* parent, PaletteLabel::Tone tone) {
+    PaletteLabel* label = PaletteLabel::symbol(name, size, parent, std::move(tone));
+    label->setFixedSize(size, size);
+    return label;
 }

@@ -1,4 +1,4 @@
-#include "ui/analytics/RefreshButton.h"
+#include "ui/common/RefreshButton.h"
 
 #include "platform/IconMap.h"
 

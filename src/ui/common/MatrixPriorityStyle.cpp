@@ -1,7 +1,7 @@
-#include "ui/matrix/MatrixPriorityStyle.h"
+#include "ui/common/MatrixPriorityStyle.h"
 
 #include "core/board/PriorityManager.h"
-#include "ui/card/CardStyle.h"
+#include "ui/common/CardColors.h"
 
 namespace MatrixPriorityStyle {
 
@@ -42,11 +42,11 @@ QString symbol(EisenhowerPriority priority) {
 
 QColor color(EisenhowerPriority priority, const QPalette& palette) {
     switch (priority) {
-    case EisenhowerPriority::doNow: return CardStyle::red();
-    case EisenhowerPriority::schedule: return CardStyle::blue();
-    case EisenhowerPriority::delegate: return CardStyle::orange();
+    case EisenhowerPriority::doNow: return CardColors::red();
+    case EisenhowerPriority::schedule: return CardColors::blue();
+    case EisenhowerPriority::delegate: return CardColors::orange();
     case EisenhowerPriority::eliminate: return QColor(142, 142, 147);
-    case EisenhowerPriority::unsorted: return CardStyle::secondary(palette);
+    case EisenhowerPriority::unsorted: return CardColors::secondary(palette);
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/WorkItem.h"
-#include "ui/board/SourceWrite.h"
+#include "ui/common/SourceWrite.h"
 
 class BoardState;
 class QObject;

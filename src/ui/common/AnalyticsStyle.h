@@ -9,9 +9,10 @@
 class QLabel;
 class QWidget;
 
-// Colours, type sizes and symbols shared by the analytics screens. Colours of
-// the sources, trends and state symbols are fixed hues, picked one shade
-// lighter on a dark palette so they keep their contrast there.
+// Colours, type sizes and symbols shared by the Analyze and Optimize screens,
+// the state pages and the folder sheets. Colours of the sources, trends and
+// state symbols are fixed hues, picked one shade lighter on a dark palette so
+// they keep their contrast there.
 namespace AnalyticsStyle {
 
 enum class Hue { blue, orange, green, red, purple, gray };

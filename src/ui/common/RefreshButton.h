@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/analytics/KeyActionButton.h"
+#include "ui/common/KeyActionButton.h"
 
 // A screen's "Refresh" button, with a clockwise arrow in the colour of the
 // button's text. A click runs `refresh`; so do Space and Return, unless

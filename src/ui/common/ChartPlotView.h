@@ -7,7 +7,7 @@ class QValueAxis;
 
 #include <functional>
 
-// The plot of an analytics chart: tells its card where the pointer is over
+// The plot of an Analyze or Optimize chart: tells its card where the pointer is over
 // the plot area (in the chart's values) and which arrow key was pressed while
 // it had focus. The card decides what either selects.
 class ChartPlotView : public QChartView {

@@ -1,4 +1,4 @@
-#include "ui/analytics/AccessibleElement.h"
+#include "ui/common/AccessibleElement.h"
 
 #include <QAccessibleWidget>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "ui/analytics/PaletteLabel.h"
+#include "ui/common/PaletteLabel.h"
 
-#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/common/AnalyticsStyle.h"
 
 #include <QEvent>
 

@@ -1,4 +1,4 @@
-#include "ui/board/TaskFlagAction.h"
+#include "ui/common/TaskFlagAction.h"
 
 #include "core/board/BoardState.h"
 #include "core/model/ReminderWorkItem.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/PaletteLabel.h"
+
 #include <QList>
 #include <QString>
 
@@ -15,7 +17,9 @@ class QWidget;
 // header over one state view at a time (loading, error, empty or the loaded
 // sections), the builders of those views, and the screen's background work,
 // which starts on the next turn of the event loop and is dropped with the
-// screen if it is closed before the work ends.
+// screen if it is closed before the work ends. The builders of a state's
+// page serve every screen and sheet that shows loading, a failure or
+// nothing to show: the window's board, the folder sheets.
 class ScreenStates {
 public:
     // Fills `screen` with a scroll area "<name>ScrollArea" holding the page
@@ -46,11 +50,22 @@ public:
     static QWidget* emptyView(QWidget* parent, const QString& name, const QString& symbol, const QString& title,
                               const QString& text, const std::function<QPushButton*(QWidget* view)>& makeButton,
                               bool readableWidth);
-    // A column for the state views: items centred one under the other.
+
+    // The page of one state: `parts` one under the other, `spacing` apart,
+    // centred between two equal stretches (see addPart()).
+    static QWidget* statePage(QWidget* parent, const QString& name, int spacing, const QList<QWidget*>& parts);
+    // The same column built part by part: centredColumn(), then addPart(),
+    // addWrappedText() or a layout of the page's own, then endColumn().
     static QVBoxLayout* centredColumn(QWidget* widget, int spacing);
+    // A label that wraps spans the column, its lines centred; any other part
+    // keeps its own width, centred.
+    static void addPart(QVBoxLayout* column, QWidget* part);
     static void endColumn(QVBoxLayout* column);
     // A wrapped text kept to a readable line length.
     static void addWrappedText(QVBoxLayout* column, QLabel* text);
+    // A state's symbol, `size` square, in the palette's secondary text
+    // colour unless `tone` says otherwise; drawn again when the palette changes.
+    static QLabel* symbol(const QString& name, int size, QWidget* parent, PaletteLabel::Tone tone = {});
 
 private:
     QWidget* m_screen;

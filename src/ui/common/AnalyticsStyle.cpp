@@ -1,4 +1,4 @@
-#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/common/AnalyticsStyle.h"
 
 #include "platform/IconMap.h"
 

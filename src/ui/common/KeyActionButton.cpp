@@ -1,4 +1,4 @@
-#include "ui/analytics/KeyActionButton.h"
+#include "ui/common/KeyActionButton.h"
 
 #include <QKeyEvent>
 

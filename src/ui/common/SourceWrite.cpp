@@ -1,4 +1,4 @@
-#include "ui/board/SourceWrite.h"
+#include "ui/common/SourceWrite.h"
 
 #include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"

@@ -1,4 +1,4 @@
-#include "ui/analytics/BusySpinner.h"
+#include "ui/common/BusySpinner.h"
 
 #include <QPainter>
 

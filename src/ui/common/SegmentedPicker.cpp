@@ -1,6 +1,6 @@
-#include "ui/analytics/SegmentedPicker.h"
+#include "ui/common/SegmentedPicker.h"
 
-#include "ui/analytics/AccessibleElement.h"
+#include "ui/common/AccessibleElement.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

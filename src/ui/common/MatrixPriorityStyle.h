@@ -9,7 +9,8 @@
 
 // How the priority matrix presents each priority: titles, descriptions,
 // symbols, colours and the spoken texts of the quadrants. The screen, its
-// header, the quadrants and the matrix card share this one table.
+// header, the quadrants, the matrix card and the filter sidebar's priority
+// rows share this one table.
 namespace MatrixPriorityStyle {
 
 // doNow, schedule, delegate, eliminate (the quadrants, in grid order).

@@ -1,6 +1,6 @@
-#include "ui/analytics/ChartPlotView.h"
+#include "ui/common/ChartPlotView.h"
 
-#include "ui/analytics/AnalyticsStyle.h"
+#include "ui/common/AnalyticsStyle.h"
 
 #include <QAbstractSeries>
 #include <QValueAxis>

@@ -1,4 +1,4 @@
-#include "ui/analytics/CardFrame.h"
+#include "ui/common/CardFrame.h"
 
 #include <QPainter>
 #include <QPainterPath>
