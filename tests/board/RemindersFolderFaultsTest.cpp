@@ -14,7 +14,10 @@
 #include "reminders/ReminderFiles.h"
 
 #include <QDir>
+#include <QList>
 #include <QTemporaryDir>
+
+#include <utility>
 
 namespace {
 
@@ -37,6 +40,12 @@ protected:
         other.tasks = {baseTask(QStringLiteral("of-1"))};
         TaskRepository::shared().setTaskManagersForTesting({reminders.get(), &other});
         ToastManager::shared().resetForTesting();
+        // Every toast as it is shown: a load turns the fake clock, which may
+        // let a toast expire before the test looks.
+        QObject::connect(&ToastManager::shared(), &ToastManager::changed, &toastWatch, [this] {
+            if (ToastManager::shared().isShowing())
+                toasts.append({ToastManager::shared().message(), ToastManager::shared().style()});
+        });
     }
     void TearDown() override {
         TaskRepository::shared().setTaskManagersForTesting({});
@@ -96,6 +105,8 @@ protected:
     ScriptedTaskSource other;
     std::unique_ptr<BoardState> board;
     QUuid doing, work;
+    QList<std::pair<QString, ToastManager::ToastStyle>> toasts;
+    QObject toastWatch;  // ends the watch with the test
 };
 
 }  // namespace
@@ -139,12 +150,12 @@ TEST_F(RemindersFolderFaultsTest, AFolderGoneAtARefreshIsAFailureToldWithItsPath
     const QString moved = folder.path() + QStringLiteral("/Reminders-unmounted");
     ASSERT_TRUE(QDir().rename(root, moved));
     refresh();
-    pump([] { return ToastManager::shared().isShowing(); });
+    ASSERT_EQ(toasts.size(), 1);
 
     EXPECT_FALSE(QFileInfo::exists(root)) << "an empty store was created in the folder's place";
-    EXPECT_EQ(ToastManager::shared().style(), ToastManager::ToastStyle::error);
-    EXPECT_TRUE(ToastManager::shared().message().startsWith(QStringLiteral("The reminders folder %1 is missing.").arg(root)))
-        << ToastManager::shared().message().toStdString();
+    EXPECT_EQ(toasts[0].second, ToastManager::ToastStyle::error);
+    EXPECT_TRUE(toasts[0].first.startsWith(QStringLiteral("The reminders folder %1 is missing.").arg(root)))
+        << toasts[0].first.toStdString();
     expectFernsOnTheBoardInDoingBlocked();  // the failed source's cards stay
     expectFernsStoredInDoingBlocked();
     // A new reminder cannot go anywhere but the user's folder.
@@ -155,9 +166,9 @@ TEST_F(RemindersFolderFaultsTest, AFolderGoneAtARefreshIsAFailureToldWithItsPath
     EXPECT_FALSE(QFileInfo::exists(root));
 
     // Told once while it stays away; back in place, the board reads it again.
-    ToastManager::shared().resetForTesting();
+    toasts.clear();
     refresh();
-    EXPECT_FALSE(ToastManager::shared().isShowing());
+    EXPECT_TRUE(toasts.isEmpty()) << toasts[0].first.toStdString();
     ASSERT_TRUE(QDir().rename(moved, root));
     refresh();
     expectFernsOnTheBoardInDoingBlocked();
