@@ -7,7 +7,8 @@ test binaries wrote (GTEST_OUTPUT=xml:<folder>/), one folder per build.
 The folder sits in its build (<build>/test-results), whose CTest list names
 every test binary. The listing fails when a binary wrote no result file or
 an unreadable one (a binary that crashed or never ran must not read as one
-that passed), and when a test skipped that the expected list (by default
+that passed), when a binary ran no test at all, and when a test skipped or
+was disabled (a DISABLED_ name) that the expected list (by default
 .ci/expected-skips beside this file) does not name: a test that skipped for
 want of a tool, a display or a setting has checked nothing."""
 
@@ -48,7 +49,8 @@ def test_binaries(build):
 
 def results_in(folder, expected):
     """(results, unreadable): results maps each binary to its (test, skip
-    reason or None) pairs; unreadable lists (file, error)."""
+    reason or None) pairs, a disabled test among the skips; unreadable lists
+    (file, error)."""
     results, unreadable = {}, []
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".xml"):
@@ -74,6 +76,11 @@ def results_in(folder, expected):
         cases = results.setdefault(binary, [])
         for case in tree.iter("testcase"):
             test = f"{case.get('classname')}.{case.get('name')}"
+            # GoogleTest reports a disabled test as not run; a test the
+            # filter left out it does not report at all.
+            if case.get("status") == "notrun":
+                cases.append((test, "disabled (a DISABLED_ name)"))
+                continue
             skipped = case.find("skipped")
             if skipped is None and case.get("result") != "skipped":
                 cases.append((test, None))
@@ -110,6 +117,9 @@ def check_folder(folder, expected):
         if binary not in results:
             print(f"{folder}: MISSING result file of {binary} (did it crash or not run?)")
             ok = False
+        elif all(reason is not None for _, reason in results[binary]):
+            print(f"{folder}: NO TEST RAN in {binary} ({len(results[binary])} skipped or disabled)")
+            ok = False
     skipped = [(binary, test, reason) for binary, cases in sorted(results.items())
                for test, reason in cases if reason is not None]
     count = sum(len(cases) for cases in results.values())
@@ -139,8 +149,9 @@ def main(argv):
         if not check_folder(folder, expected):
             status = 1
     if status:
-        print(f"skips: FAILED: a result is missing or unreadable, or a test skipped that {args.expected} "
-              "does not expect (add it there with its reason only if it must skip on every run)")
+        print(f"skips: FAILED: a result is missing or unreadable, a binary ran no test, or a test skipped or "
+              f"was disabled that {args.expected} does not expect (add it there with its reason only if it must "
+              "skip on every run)")
     return status
 
 

@@ -21,8 +21,10 @@ QSet<QByteArray>& producerFiles() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Floating times are read in the local zone; one with daylight saving.
-    setenv("TZ", "America/New_York", 1);
+    // Floating times are read in the local zone: the run's (CI's keeps
+    // daylight saving and is not whole hours off UTC), else one with daylight
+    // saving.
+    setenv("TZ", "America/New_York", 0);
     VtodoFile::configureLibrary();
     for (const QByteArray& file : producerSeeds()) producerFiles().insert(file);
     return 0;

@@ -94,7 +94,8 @@ QByteArray folded(const QByteArray& line, int width, char lead, const QByteArray
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("TZ", "America/New_York", 1);
+    // The run's zone, else one with daylight saving (as fuzz_icalendar).
+    setenv("TZ", "America/New_York", 0);
     VtodoFile::configureLibrary();
     producerFiles() = producerSeeds();
     // The store's own files: a new reminder with every field it writes.

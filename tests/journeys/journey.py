@@ -7,10 +7,10 @@ A journey is a Python file that defines ``run(j)`` and ends with
 ``journey.main(run)``; ``j`` is a :class:`Journey`.  Every wait polls with a
 deadline, so a hung application fails the journey instead of hanging it.
 When ``run`` returns, every copy still running quits as a user quits it;
-a copy that exited with a failure, or printed a sanitizer report or a Qt
-assertion, fails the journey. A copy the journey ended by a signal on
-purpose (``App.kill``) answers for its output only: its next start is
-the one that must quit cleanly.
+a copy that exited with a failure, did not quit when told to, or printed
+a sanitizer report or a Qt assertion, fails the journey. A copy the journey
+ended by a signal on purpose (``App.kill``) answers for its output only:
+its next start is the one that must quit cleanly.
 """
 
 import glob
@@ -471,6 +471,9 @@ class App:
         # Set when the journey itself ended the process by a signal: its exit
         # status is then no finding.
         self.ended_by_signal = False
+        # Set when the process did not end when told to quit: a finding
+        # however it is ended afterwards.
+        self.hung_at_quit = None
 
     # The process
 
@@ -490,7 +493,11 @@ class App:
             return self.process.returncode
         self.focus()
         key("ctrl+q")
-        code = self.wait_exit(timeout)
+        try:
+            code = self.wait_exit(timeout)
+        except JourneyFailure as error:
+            self.hung_at_quit = str(error)
+            raise
         self._log.close()
         check(code == 0, f"the application exited with {code} (log: {self.log_path})")
         return code
@@ -515,10 +522,13 @@ class App:
         self._log.close()
 
     def findings(self):
-        """What went wrong in this run beyond the journey's own checks: an
-        exit status other than 0 (unless the journey ended it by a signal)
-        and every sanitizer report or Qt assertion in its output."""
+        """What went wrong in this run beyond the journey's own checks: a
+        quit it did not follow, an exit status other than 0 (unless the
+        journey ended it by a signal) and every sanitizer report or Qt
+        assertion in its output."""
         found = []
+        if self.hung_at_quit:
+            found.append(f"pid {self.pid} did not quit: {self.hung_at_quit}")
         code = self.process.poll()
         if code is None:
             found.append(f"pid {self.pid} is still running")
@@ -968,6 +978,52 @@ def database_rows(profile, sql, params=()):
         connection.close()
 
 
+def log_lines(profile, needle):
+    """The lines of the profile's log file that hold ``needle``, oldest
+    first (every run on the profile writes to the one file)."""
+    try:
+        with open(profile.log_file, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\n") for line in f if needle in line]
+    except OSError:
+        return []
+
+
+# nanosleep and clock_nanosleep on x86_64.
+_SLEEP_CALLS = {"35", "230"}
+
+
+def _pausing_threads(pid):
+    """{thread id: its voluntary context switches} of the process's threads
+    that are pausing now (asleep in nanosleep): a thread that pauses between
+    tries counts its tries in those switches, one a pause."""
+    found = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/syscall") as f:
+                if f.read().split()[0] not in _SLEEP_CALLS:
+                    continue
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        found[tid] = int(line.split()[1])
+        except (OSError, IndexError):
+            pass
+    return found
+
+
+def wait_paused_again(app, pauses, what):
+    """Waits until a thread of the application that pauses between tries
+    (the board database's busy handler, say) has paused ``pauses`` more
+    times and is pausing still: a sign of the application's own progress,
+    which a fixed sleep on a slow machine is not."""
+    start = wait_for(lambda: _pausing_threads(app.pid), what=f"a thread of pid {app.pid} pausing between tries")
+
+    def paused_enough():
+        now = _pausing_threads(app.pid)
+        return any(tid in start and count >= start[tid] + pauses for tid, count in now.items())
+    wait_for(paused_enough, timeout=DEFAULT_TIMEOUT + pauses * 0.1, what=what, interval=0.05)
+
+
 def give_block_reason(app, reason):
     """Return on a blocked card's part or menu item opens the block reason
     panel (a window of its own); types the reason and saves it."""
@@ -1112,6 +1168,12 @@ class Journey:
         self.profile = Profile(os.path.join(self.work, "profile"))
         self.apps = []
         self.runs = 0
+        # CI names the zone its runs must be in (BREVANT_EXPECT_TZ); the
+        # application takes this environment.
+        expected = os.environ.get("BREVANT_EXPECT_TZ")
+        check(not expected or (os.environ.get("TZ") == expected and
+                               os.path.isfile(os.path.join("/usr/share/zoneinfo", expected))),
+              f"the zone did not take effect: TZ={os.environ.get('TZ')}, expected {expected}")
         # The at-spi bus and its registry are up before any application
         # starts, so every start registers at once.
         pyatspi.Registry.getDesktop(0)
@@ -1157,9 +1219,10 @@ class Journey:
                 try:
                     app.quit()
                 except Exception as error:
-                    # An exit status is told below, with the others.
+                    # An exit status or a hang is told below, with the others.
                     if app.running():
-                        found.append(f"pid {app.pid} did not quit: {error}")
+                        if not app.hung_at_quit:
+                            found.append(f"pid {app.pid} did not quit: {error}")
                         app.kill()
         for app in self.apps:
             found += app.findings()

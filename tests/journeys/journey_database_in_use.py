@@ -48,8 +48,11 @@ def run(j):
         app.find("label", contains=j.profile.database)
         check(app.exists("push button", "Quit"), "no Quit button while waiting")
         j.screenshot("held")
-        # Still waiting a while later: nothing gave up.
-        time.sleep(2)
+        # Still waiting after many more tries: nothing gave up. The board
+        # database's thread pauses 20 ms between tries to open it: 150 more
+        # pauses are three seconds of the application's own waiting, however
+        # slow the machine.
+        journey.wait_paused_again(app, 150, "the application trying the held database 150 times more")
         check(app.running(), "the application ended while the database was held")
         check(app.exists("label", contains="in use by another program"), "the message went away while held")
     finally:

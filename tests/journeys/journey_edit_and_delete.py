@@ -13,7 +13,6 @@ may be replacing it). Both stay gone over a restart."""
 
 import glob
 import os
-import time
 
 import journey
 from journey import check, key, type_text, wait_for
@@ -21,6 +20,9 @@ from journey import check, key, type_text, wait_for
 PLAIN, PLAIN_NEW = "Call the bank", "Call the bank about the loan"
 REMINDER, REMINDER_NEW = "Buy stamps", "Buy stamps and envelopes"
 KEPT = "Water the plants"
+# Added by another client while the application is closed: on the board
+# after the restart, it shows that the reminders have been read again.
+ADDED = "Post the parcel"
 
 
 def unfolded_lines(path):
@@ -115,12 +117,17 @@ def run(j):
     j.screenshot("deleted")
 
     app.quit()
+    with open(os.path.join(os.path.dirname(reminder_file), "added-meanwhile.ics"), "w", encoding="utf-8") as f:
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//journey//EN\r\nBEGIN:VTODO\r\n"
+                f"UID:added-meanwhile\r\nDTSTAMP:20200101T000000Z\r\nSUMMARY:{ADDED}\r\n"
+                "STATUS:NEEDS-ACTION\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
     app = j.start()
     journey.wait_card_in(app, KEPT, "To Do")
-    time.sleep(1)
-    check(board_titles(app) == [KEPT], f"a deleted task came back after a restart: {journey.cards_by_column(app)}")
+    journey.wait_card_in(app, ADDED, "To Do")
+    check(board_titles(app) == sorted([KEPT, ADDED]),
+          f"a deleted task came back after a restart: {journey.cards_by_column(app)}")
     check(plain_names(j) == [KEPT], f"the plain-text table after the restart: {plain_names(j)}")
-    check(set(reminder_files(j)) == {"Posted the letter"}, f"a reminder's file came back: {reminder_files(j)}")
+    check(set(reminder_files(j)) == {"Posted the letter", ADDED}, f"a reminder's file came back: {reminder_files(j)}")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,6 @@ Reminders as sources, and the empty board it leaves behind; the guide is not
 offered again on the next start."""
 
 import os
-import time
 
 import journey
 from journey import check, wait_for
@@ -32,9 +31,14 @@ def run(j):
 
     # A finished guide does not return because the board is still empty:
     # the next start goes straight to the board, the chosen sources kept.
+    # The application decides on the guide after its window is up and logs
+    # the decision; a guide it decided on is open by then.
+    decided = len(journey.log_lines(j.profile, "showFirstRun = "))
     app = j.start()
     app.find(name="Your board is empty.")
-    time.sleep(2)  # time for a guide that would open after the board
+    decision = wait_for(lambda: journey.log_lines(j.profile, "showFirstRun = ")[decided:],
+                        what="the decision on the guide in the log")[0]
+    check("showFirstRun = false" in decision, f"the finished guide is offered again: {decision}")
     check(not app.exists(name="Welcome to Brevant"), "the finished guide came back")
     prefs = j.profile.preferences()
     for source in ("isPlainTextEnabled", "isRemindersEnabled"):

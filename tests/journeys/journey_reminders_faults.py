@@ -64,14 +64,18 @@ def run(j):
         faults(j, mounted)
     finally:
         if mounted:
-            # The app quits while its data folder is still there.
+            # The app quits while its data folder is still there; a copy that
+            # does not is ended, so that the folder can go, and fails the journey.
+            hung = []
             for app in j.apps:
                 if app.running():
                     try:
                         app.quit()
-                    except Exception:
+                    except Exception as error:
+                        hung.append(f"pid {app.pid} did not quit: {error}")
                         app.kill()
             subprocess.run(["umount", "-l", j.profile.data], capture_output=True)
+            check(not hung, "\n".join(hung))
 
 
 def faults(j, mounted):

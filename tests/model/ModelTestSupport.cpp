@@ -5,7 +5,9 @@
 #include <ctime>
 
 void ModelTest::SetUp() {
-    // A zone with daylight saving, so day arithmetic is tested where it can go wrong.
+    // A zone with daylight saving, so day arithmetic is tested where it can go
+    // wrong; the run's own zone is back for the next test.
+    m_runZone = qEnvironmentVariableIsSet("TZ") ? std::optional<QByteArray>(qgetenv("TZ")) : std::nullopt;
     qputenv("TZ", "Europe/Berlin");
     tzset();
     for (const char* key : {"workAgeWarningDays", "dueSoonDays", "dueSoonTime"})
@@ -14,7 +16,14 @@ void ModelTest::SetUp() {
     m_clock->install();
 }
 
-void ModelTest::TearDown() { m_clock.reset(); }
+void ModelTest::TearDown() {
+    m_clock.reset();
+    if (m_runZone)
+        qputenv("TZ", *m_runZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
 
 QDateTime ModelTest::now() { return WorkItem::currentTime(); }
 

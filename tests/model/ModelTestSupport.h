@@ -6,12 +6,14 @@
 #include "core/model/ReminderWorkItem.h"
 #include "support/FakeClock.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // Tests name only the fields a case cares about.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -28,6 +30,9 @@ protected:
     void setNow(const QDateTime& when);
 
     std::unique_ptr<FakeClock> m_clock;
+
+private:
+    std::optional<QByteArray> m_runZone;
 };
 
 // Task builders with sensible defaults; only what a test cares about is named.

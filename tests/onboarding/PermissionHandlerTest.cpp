@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -120,10 +121,16 @@ TEST_F(RealLayersTest, RemindersStoreStatesAndTheRequestThatCreatesTheStore) {
     const QString root = VdirReminderStore::defaultRootPath();
     ASSERT_FALSE(QFileInfo::exists(root));
     std::optional<PermissionStatus> status;
-    OnboardingPermissionHandler::readRemindersPermissionStatus([&](PermissionStatus s) { status = s; });
-    EXPECT_FALSE(status) << "answered on a later turn";
+    // Read on a worker; the answer comes on the main thread, at once if the
+    // read was done before the answer was asked for.
+    QThread* answeredOn = nullptr;
+    OnboardingPermissionHandler::readRemindersPermissionStatus([&](PermissionStatus s) {
+        status = s;
+        answeredOn = QThread::currentThread();
+    });
     runAll();
     EXPECT_EQ(status, PermissionStatus::notDetermined);
+    EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
 
     std::optional<bool> granted;
     OnboardingPermissionHandler::requestRemindersPermission([&](bool g) { granted = g; });

@@ -1,3 +1,4 @@
+#include "core/model/WorkItem.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 

@@ -1,5 +1,7 @@
 #include "support/TestMain.h"
 
+#include <QApplication>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -71,5 +73,7 @@ int main(int argc, char** argv) {
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_IM_MODULE");
     ::setenv("QT_STYLE_OVERRIDE", "Fusion", 1);
-    return runTestMain(argc, argv, "xcb");
+    return runTestMain(argc, argv, "xcb", [](int& count, char** arguments) -> std::unique_ptr<QCoreApplication> {
+        return std::make_unique<QApplication>(count, arguments);
+    });
 }

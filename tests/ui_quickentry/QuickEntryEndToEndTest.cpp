@@ -211,7 +211,11 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     QTest::keyClick(picker, Qt::Key_Down);
     ASSERT_EQ(picker->currentText(), "OmniFocus");
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return !form || !form->state().isCreating(); }, 30000));
+    // The creation and the load of OmniFocus's suggestions run apart: both end.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        runAll();
+        return !form || (!form->state().isCreating() && !form->state().isLoadingMetadata());
+    }, 30000));
     ASSERT_TRUE(form && form->isVisible());
     EXPECT_EQ(form->errorBox()->message(),
               "Failed to create task: Status 1: execution error: Error: The task could not be saved. (-2700)");

@@ -34,13 +34,15 @@ protected:
         service = std::make_unique<UpdateService>(defaults.get());
         service->setBundle(Bundle(QVariantMap{{"CFBundleShortVersionString", QString("1.4.0")},
                                               {"CFBundleVersion", QString("57")}}));
-        service->setTimeouts(400ms, 1500ms);
         service->setClock([this] { return clockNow; });
     }
     void TearDown() override { UpdateConfig::overrideWebsiteAddress({}); }
 
-    // Runs one check and waits for its outcome.
-    std::optional<UpdateCheckResult> check(int waitMs = 5000) {
+    // Runs one check and waits for its outcome, which comes by the total
+    // timeout at the latest. The tests that are not about timeouts keep the
+    // service's own, which a slow machine does not reach.
+    std::optional<UpdateCheckResult> check() {
+        const int waitMs = int(service->totalTimeout().count()) + 5000;
         std::optional<UpdateCheckResult> result;
         int calls = 0;
         service->checkForUpdates([&](const UpdateCheckResult& r) {
@@ -210,6 +212,7 @@ TEST_F(UpdateServiceTest, OversizeReplyIsRefused) {
 }
 
 TEST_F(UpdateServiceTest, SilentServerTimesOutAtTheIdleTimeout) {
+    service->setTimeouts(400ms, 1500ms);
     server.setHandler([](QTcpSocket*, const QByteArray&) {});  // accepts, never answers
     QElapsedTimer timer;
     timer.start();

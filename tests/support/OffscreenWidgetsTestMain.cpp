@@ -1,0 +1,10 @@
+#include "support/TestMain.h"
+
+#include <QApplication>
+
+// The widget areas: real widgets, no display.
+int main(int argc, char** argv) {
+    return runTestMain(argc, argv, "offscreen", [](int& count, char** arguments) -> std::unique_ptr<QCoreApplication> {
+        return std::make_unique<QApplication>(count, arguments);
+    });
+}
