@@ -290,7 +290,9 @@ TEST_P(RemindersAwayForOneRefreshTest, KeepsEveryRowAndLaneWhileOtherListsDeleti
     }
 
     takeAway(c.away);
-    if (c.otherListRead) ASSERT_TRUE(QFile::remove(errands + QStringLiteral("/post.ics")));
+    if (c.otherListRead) {
+        ASSERT_TRUE(QFile::remove(errands + QStringLiteral("/post.ics")));
+    }
     refresh();
     EXPECT_FALSE(board->task(fernsId));
     for (const QString& id : {fernsId, stampsId})

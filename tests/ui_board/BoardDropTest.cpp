@@ -230,8 +230,9 @@ TEST_F(BoardDropTest, AGroupDroppedOnDoneLandsOnTopInItsBoardOrder) {
         const auto row = PlacementTest::stored(id);
         ASSERT_TRUE(row.has_value()) << id.toStdString();
         EXPECT_EQ(row->columnId, done) << id.toStdString();
-        if (previous)
+        if (previous) {
             EXPECT_LT(*previous, row->position) << id.toStdString();
+        }
         previous = row->position;
     }
 }

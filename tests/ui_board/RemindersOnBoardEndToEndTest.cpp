@@ -193,8 +193,7 @@ TEST_F(RemindersOnBoard, AChangeToAReminderDeletedElsewhereTakesItsCardOffTheBoa
     const QUuid toDo = column(ColumnType::queue);
     const QUuid done = column(ColumnType::completed);
     const auto finish = [this](auto future) {
-        QTest::qWaitFor([&] { runAll(); return future.isFinished(); }, 10000);
-        ASSERT_TRUE(future.isFinished());
+        ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return future.isFinished(); }, 10000));
     };
     struct Change {
         const char* name;
