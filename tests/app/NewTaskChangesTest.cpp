@@ -27,6 +27,7 @@
 
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 
 namespace {
 
