@@ -4,12 +4,20 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/FileLogger.h"
+#include "core/services/LogManager.h"
+#include "core/services/QtMessageLog.h"
 #include "core/sources/PlainTextTaskManager.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +114,66 @@ void BM_PlainTextForceReload(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlainTextForceReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Standard error pointed at a file for the life of the object, as when the
+// app's output is kept by whoever started it, so that what the app writes
+// there costs what it costs without filling the terminal.
+class StderrToFile {
+public:
+    explicit StderrToFile(const QString& path) {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        const int fd = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+        }
+    }
+    ~StderrToFile() {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+        }
+    }
+    StderrToFile(const StderrToFile&) = delete;
+    StderrToFile& operator=(const StderrToFile&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+// The app's read at start-up (every task built anew) with logging as the
+// app ships it: the default levels, the file log, and Qt's own message
+// handler behind the one the app installs, with whatever that writes to
+// standard error. Compare with BM_PlainTextFetch, which silences the log.
+void BM_PlainTextReadAsShipped(benchmark::State& state) {
+    const SeededBoard board(state.range(0));
+    LogManager::resetShared();
+    QTemporaryDir errDir;
+    const StderrToFile err(errDir.path() + QStringLiteral("/stderr.txt"));
+    qInstallMessageHandler(nullptr);
+    QtMessageLog::install();
+    {
+        PlainTextTaskManager source;
+        WorkItemList shown = source.forceReloadTasks().result();
+        FileLogger::waitUntilIdle();
+        for (auto _ : state) {
+            WorkItemList tasks = source.forceReloadTasks().result();
+            state.PauseTiming();
+            if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
+            shown = std::move(tasks);
+            // The file log's worker catches up outside the timed part, as
+            // it would between two reads of the app.
+            FileLogger::waitUntilIdle();
+            state.ResumeTiming();
+        }
+    }
+    QtMessageLog::uninstall();
+    silenceLog();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainTextReadAsShipped)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,190 @@
+#pragma once
+
+// The whole application started in this process, as a benchmark of a user's
+// path needs it: the application objects, the main window shown on the
+// offscreen platform, the board's first load from a board database copied
+// from a template made once per size.
+
+#include "core/app/BrevantApp.h"
+#include "core/board/BoardState.h"
+#include "core/model/Column.h"
+#include "core/model/PlainTextWorkItem.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PositionService.h"
+#include "core/persistence/TaskService.h"
+#include "core/services/FileLogger.h"
+#include "core/services/LogManager.h"
+#include "core/services/Preferences.h"
+#include "core/sources/TaskManagerFactory.h"
+#include "core/sources/TaskRepository.h"
+#include "core/sources/reminders/RemindersTaskManager.h"
+#include "core/sources/reminders/VdirReminderStore.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "ui/app/AppScenes.h"
+#include "ui/app/ContentView.h"
+#include "ui/app/MainWindow.h"
+#include "ui/board/BoardCellModels.h"
+#include "ui/board/KanbanBoard.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+inline constexpr qint64 fixedPausesMs = 500 + 300;
+
+// Counts paints of the loaded content.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+// One start of the app over the XDG folders under `root`, until the board is
+// loaded and placed (or 60 s have gone). Answers the board's task count, or
+// -1 when it did not load.
+struct Start {
+    // What the user set beside the defaults, written before the app starts.
+    std::function<void(UserDefaults&)> preferences;
+    std::unique_ptr<RemindersTaskManager> reminders;
+    std::unique_ptr<TaskRepository> repository;
+    std::unique_ptr<BrevantApp> app;
+    std::unique_ptr<AppScenes> scenes;
+
+    BoardState* board() const { return &app->board(); }
+
+    int run(const QString& root) {
+        AppPaths::overrideRoots(root + "/data", root + "/cache", root + "/config");
+        UserDefaults::resetStandard(AppPaths::preferencesFile());
+        // A returning user who turned the automatic update check off: a
+        // benchmark never reaches the real update host.
+        UserDefaults::standard().setBool(Preferences::checkUpdatesOnStartup.name(), false);
+        if (preferences) preferences(UserDefaults::standard());
+        PersistenceManager::resetShared();
+        LogManager::resetShared();
+        TaskManagerFactory::resetForTesting();
+        // A reminders source of this start alone, as a new process has: it
+        // has read no file yet.
+        reminders = std::make_unique<RemindersTaskManager>(std::make_shared<VdirReminderStore>());
+        TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [this] {
+            return static_cast<TaskManagerProtocol*>(reminders.get());
+        });
+        repository = std::make_unique<TaskRepository>();
+        app = std::make_unique<BrevantApp>(repository.get());
+        scenes = std::make_unique<AppScenes>(*app, *repository);
+        scenes->showMainWindow();
+        ContentView* content = scenes->mainWindow()->contentView();
+        QElapsedTimer guard;
+        guard.start();
+        const auto ready = [&] { return content->isLoaded() && !board()->isOrganizing(); };
+        // The loop sleeps between events as the app's own loop does, rather
+        // than spinning a core that the database and log threads need; the
+        // tick wakes it now and then so the guard is checked.
+        QTimer tick;
+        tick.start(20);
+        while (!ready() && guard.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return ready() ? int(board()->tasks().size()) : -1;
+    }
+
+    void stop() {
+        scenes.reset();
+        app.reset();
+        PersistenceManager::resetShared();
+        FileLogger::waitUntilIdle();
+        repository.reset();
+        TaskManagerFactory::resetForTesting();
+        reminders.reset();
+    }
+
+    // Lets the board screen lay out every cell in view and paints the window:
+    // the cards are on screen. Answers whether the window painted.
+    bool showCards() {
+        ContentView* content = scenes->mainWindow()->contentView();
+        auto* boardView = content->findChild<KanbanBoard*>();
+        if (!boardView) return false;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        for (int turn = 0; turn < 100000; ++turn) {
+            boardView->cellModels().flush();
+            if (!dispatcher->processEvents(QEventLoop::AllEvents) && !boardView->cellModels().hasPendingChanges())
+                break;
+        }
+        // The window painted whole, as the window system asks for it.
+        PaintWatch watch;
+        for (QWidget* child : boardView->findChildren<QWidget*>()) child->installEventFilter(&watch);
+        QWidget* window = content->window();
+        QImage frame(window->size() * window->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(window->devicePixelRatio());
+        QPainter painter(&frame);
+        window->render(&painter);
+        return watch.painted;
+    }
+};
+
+// A board database of a returning user: the board a first start makes, then
+// `count` plain-text tasks, each with its stored place in one of the board's
+// columns and lanes, saved by a start as the app saves them. Made once per
+// size and copied for every start.
+inline QString storedBoard(int count) {
+    static QTemporaryDir templates;
+    static std::map<int, QString> made;
+    if (auto it = made.find(count); it != made.end()) return it->second;
+
+    const QString root = templates.path() + QStringLiteral("/%1").arg(count);
+    Start first;
+    first.run(root);
+    first.stop();
+
+    PersistenceManager& db = PersistenceManager::shared();
+    const QList<Column> columns = db.loadBoardConfiguration().value().value_or(Column::defaultColumns());
+    const QList<SwimLane> lanes = db.loadSwimLaneConfiguration().value().value_or(QList<SwimLane>());
+    const QDateTime created(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC);
+    QList<PersistentTaskPosition> positions;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("plaintext-%1").arg(i, 8, 10, QLatin1Char('0'));
+        const QStringList tags = i % 3 == 0 ? QStringList{QStringLiteral("work")} : QStringList();
+        const QString name = QStringLiteral("Task %1").arg(i);
+        PlainTextWorkItem task(id, name, std::nullopt, std::nullopt, std::nullopt, created.addSecs(i), created.addSecs(i),
+                               i % 5 == 0, ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
+                               std::nullopt, tags, QStringLiteral("- [ ] ") + name);
+        db.taskService().saveTask(task);
+        PersistentTaskPosition position;
+        position.id = id;
+        position.columnId = columns[i % columns.size()].id;
+        if (!lanes.isEmpty()) position.swimLaneId = lanes[(i / columns.size()) % lanes.size()].id;
+        position.position = qint64(i) * 1024;
+        positions.append(position);
+    }
+    db.positionService().batchSavePositions(positions);
+    const QString file = db.databasePath();
+    PersistenceManager::resetShared();
+    // One start over them, so every place is stored as the app itself leaves
+    // it at quit (its stable ids, its numbering within each cell).
+    Start placing;
+    if (placing.run(root) != count) qFatal("the stored board did not load");
+    placing.stop();
+    made[count] = file;
+    return file;
+}
+
+// The stored board database as the board database of a start under `root`.
+inline void copyDatabase(const QString& stored, const QString& root) {
+    const QString target = root + QStringLiteral("/data/Brevant/taskPositions.sqlite");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(stored + suffix)) QFile::copy(stored + suffix, target + suffix);
+}
