@@ -13,15 +13,20 @@
 
 #include "core/board/ColumnManager.h"
 #include "core/board/SelectionManager.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformResources.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -42,6 +47,20 @@ void settle(KanbanBoard& view) {
 std::size_t heapInUse() {
     malloc_trim(0);
     return mallinfo2().uordblks;
+}
+
+// Settles the main loop, the database thread and the log file's worker
+// until no place waits to be written.
+void drain(KanbanBoard& view) {
+    PersistenceManager& db = PersistenceManager::shared();
+    for (int round = 0; round < 1000; ++round) {
+        settle(view);
+        db.onQueue([] {});
+        FileLogger::waitUntilIdle(5000);
+        settle(view);
+        if (PersistenceQueue::unwrittenPlaces(db).isEmpty()) return;
+        QThread::msleep(5);
+    }
 }
 
 // The started application with limits set and one card of "To Do" selected.
@@ -111,16 +130,26 @@ void BM_KeyboardMoveHeap(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 20; ++i) b.move();
+    drain(*b.view);
     double growthKb = 0;
+    // A heap profiler finds what the moves keep by comparing runs of different
+    // lengths that end without freeing anything: BENCH_MOVES sets the number
+    // of moves, BENCH_EXIT_AFTER_HEAP ends the program at once after them.
+    const int moves = qEnvironmentVariableIsSet("BENCH_MOVES") ? qEnvironmentVariableIntValue("BENCH_MOVES") : 1000;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
-        for (int i = 0; i < 1000; ++i) b.move();
-        // What the moves left behind for later (the write queue, the log
-        // file's worker) is given its turn before the heap is read.
-        FileLogger::waitUntilIdle(5000);
-        settle(*b.view);
+        for (int i = 0; i < moves; ++i) b.move();
+        // What the moves left behind for later (the places on their way to
+        // the database, the log file's worker) is given its turn before the
+        // heap is read: a queue still full is no growth.
+        drain(*b.view);
         const std::size_t after = heapInUse();
         growthKb = (double(after) - double(before)) / 1024.0;
+    }
+    if (qEnvironmentVariableIsSet("BENCH_EXIT_AFTER_HEAP")) {
+        std::fprintf(stdout, "heap growth %.1f KB over %d moves\n", growthKb, moves);
+        std::fflush(stdout);
+        _exit(0);
     }
     state.counters["heap_growth_kb"] = growthKb;
 }

@@ -32,6 +32,12 @@ void Announcer::announce(const QString& text, Priority priority) {
         m_recent.append(Announcement{text, priority, Clock::shared().now()});
         while (m_recent.size() > recentLimit()) m_recent.removeFirst();
     }
+    // Words for the screen reader wait for their turn only while one can
+    // hear them; otherwise a quick run of moves would pile them up unheard.
+    if (!anyoneListens()) {
+        emit announced(text, priority);
+        return;
+    }
     if (m_holds > 0) {
         m_held.append({text, priority});
     } else {
@@ -101,7 +107,14 @@ void Announcer::clearRecent() {
     m_recent.clear();
 }
 
+bool Announcer::anyoneListens() const {
+    if (!m_deliversAsNotice) return true;  // a delivery of a test's own
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+           (m_assumeScreenReader || QAccessible::isActive());
+}
+
 void Announcer::setDelivery(Delivery delivery) {
+    m_deliversAsNotice = false;
     // What waits for its turn was meant for the delivery being replaced.
     m_waiting.clear();
     m_lastDeliveredMs.reset();
@@ -112,15 +125,14 @@ void Announcer::setDelivery(Delivery delivery) {
 
 void Announcer::resetDelivery() {
     setDelivery([this](const QString& text, Priority priority) { deliverAsNotice(text, priority); });
+    m_deliversAsNotice = true;
 }
 
 QList<QAccessibleInterface*> Announcer::notices() const { return {m_notices.cbegin(), m_notices.cend()}; }
 
 void Announcer::deliverAsNotice(const QString& text, Priority priority) {
     // Nobody listens without an active screen reader.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
-        !(m_assumeScreenReader || QAccessible::isActive()))
-        return;
+    if (!anyoneListens()) return;
     auto* holder = new QObject(this);
     auto* notice = new AnnouncementNotice(holder, text);
     QAccessible::registerAccessibleInterface(notice);

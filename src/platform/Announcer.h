@@ -82,12 +82,16 @@ signals:
 private:
     Announcer();
     void deliverAsNotice(const QString& text, Priority priority);
+    // A screen reader is there to hear the notices (always true for a
+    // delivery set by a test).
+    bool anyoneListens() const;
     void deliverInTurn();
 
     mutable QMutex m_mutex;
     QList<Announcement> m_recent;
     Delivery m_delivery;
     bool m_assumeScreenReader = false;
+    bool m_deliversAsNotice = true;
     QList<AnnouncementNotice*> m_notices;
     int m_holds = 0;
     QList<std::pair<QString, Priority>> m_held;

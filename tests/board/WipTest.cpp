@@ -272,7 +272,6 @@ TEST_P(WipSilentChangeTest, TheNextMoveIsComparedWithTheCountJustBeforeIt) {
     NotificationRecorder alerts({NotificationNames::wipThresholdChanged});
     QObject listener;
     NotificationCenter::defaultCenter().addObserver(NotificationNames::taskMoved, &listener, [&](const Notification&) {
-        board->setNeedsRecalculation(true);
         board->notifyWIPThresholdChanges(board->lastWIPCount());
     });
 

@@ -87,13 +87,16 @@ TEST_F(FileLoggerTest, RotatesOnlyPastTheLimitAndKeepsOnePreviousFile) {
     EXPECT_EQ(fileLoggerMessages(QtInfoMsg).filter("rotated"),
               QStringList({"Log file rotated. Previous log saved to " + previousPath()}));
 
-    // The second rotation replaces the earlier previous file.
+    // The previous file now holds the end of an earlier run (the file found
+    // at the first write): when this run fills the file again, the file
+    // starts afresh and the previous file stays, so a start that logs more
+    // than the limit does not lose the run before it.
     FileLogger::writeToFile(QString(limit, QLatin1Char('y')));
     FileLogger::waitUntilIdle();
     EXPECT_EQ(QFileInfo(logPath()).size(), 0);
-    const QByteArray second = fileBytes(previousPath());
-    EXPECT_EQ(second.size(), limit + 1);
-    EXPECT_FALSE(second.contains("crosses"));
+    EXPECT_EQ(fileBytes(previousPath()), previous);
+    EXPECT_EQ(fileLoggerMessages(QtInfoMsg).filter("started afresh"),
+              QStringList({"Log file started afresh; the previous run's log stays in " + previousPath()}));
 
     // The explicit check is a no-op at or under the limit.
     writeBytes(logPath(), "abc");
@@ -101,6 +104,32 @@ TEST_F(FileLoggerTest, RotatesOnlyPastTheLimitAndKeepsOnePreviousFile) {
     EXPECT_EQ(fileBytes(logPath()), QByteArray("abc"));
     FileLogger::rotateLogFileIfNeeded(2);
     EXPECT_EQ(fileBytes(previousPath()), QByteArray("abc"));
+}
+
+TEST_F(FileLoggerTest, APreviousFileOfAnEarlierRunSurvivesARunThatFillsTheFileTwice) {
+    const qint64 limit = qint64(FileLogger::rotationLimit);
+    const auto fillTwice = [limit] {
+        FileLogger::writeToFile(QString(limit, QLatin1Char('a')));
+        FileLogger::writeToFile(QString(limit, QLatin1Char('b')));
+        FileLogger::writeToFile(QStringLiteral("last of this run"));
+        FileLogger::waitUntilIdle();
+    };
+    // The earlier run left only a previous file: it stays.
+    ASSERT_TRUE(writeBytes(previousPath(), "end of the earlier run\n"));
+    fillTwice();
+    EXPECT_EQ(fileBytes(previousPath()), QByteArray("end of the earlier run\n"));
+    EXPECT_EQ(fileBytes(logPath()), QByteArray("last of this run\n"));
+}
+
+TEST_F(FileLoggerTest, WithoutAnEarlierRunTheRunsOwnRotationsTakeTurnsInThePreviousFile) {
+    const qint64 limit = qint64(FileLogger::rotationLimit);
+    FileLogger::writeToFile(QStringLiteral("first of this run"));
+    FileLogger::writeToFile(QString(limit, QLatin1Char('a')));
+    FileLogger::writeToFile(QString(limit, QLatin1Char('b')));
+    FileLogger::writeToFile(QStringLiteral("last of this run"));
+    FileLogger::waitUntilIdle();
+    EXPECT_EQ(fileBytes(previousPath()), QByteArray(limit, 'b') + '\n');
+    EXPECT_EQ(fileBytes(logPath()), QByteArray("last of this run\n"));
 }
 
 TEST_F(FileLoggerTest, ABurstOfLinesRotatesAfterTheLineThatCrossesTheLimit) {

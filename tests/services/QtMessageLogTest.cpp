@@ -96,3 +96,20 @@ TEST_F(QtMessageLogTest, QtWarningsReachTheFileOnceAndOwnRecordsAreNotWrittenTwi
     EXPECT_TRUE(linesWith(QStringLiteral("a warning below the file level")).isEmpty());
     EXPECT_EQ(linesWith(QStringLiteral("an error of Qt's own")).size(), 1);
 }
+
+TEST_F(QtMessageLogTest, OwnDetailRecordsReachTheFileButNotTheHandlerBehind) {
+    // The handler behind the app's (standard error, in the app) gets the
+    // program's notices and worse, and Qt's own messages, but not its own
+    // debug and info records, which a large load writes by the thousand.
+    Probe::info(QStringLiteral("an information of the program's own"));
+    Probe::debug(QStringLiteral("a detail of the program's own"));
+    Probe::notice(QStringLiteral("a notice of the program's own"));
+    Probe::error(QStringLiteral("an error of the program's own"));
+    qInfo("an information of Qt's own");
+    EXPECT_FALSE(m_capture->contains(QStringLiteral("an information of the program's own")));
+    EXPECT_FALSE(m_capture->contains(QStringLiteral("a detail of the program's own")));
+    EXPECT_TRUE(m_capture->contains(QStringLiteral("a notice of the program's own")));
+    EXPECT_TRUE(m_capture->contains(QStringLiteral("an error of the program's own")));
+    EXPECT_TRUE(m_capture->contains(QStringLiteral("an information of Qt's own")));
+    EXPECT_EQ(linesWith(QStringLiteral("an information of the program's own")).size(), 1);
+}

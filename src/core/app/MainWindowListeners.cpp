@@ -70,9 +70,11 @@ MainWindowListeners::MainWindowListeners(TaskListViewModel& viewModel, Sheets sh
     listen(NotificationNames::taskMoved, [this](const Notification&) {
         // The count remembered before the move is the previous one; comparing
         // the count after the move with itself could never cross a threshold.
+        // The move has already said which places changed, so the count reads
+        // the cells re-filed for just those cards; marking every cell stale
+        // here would rebuild them all on every move.
         BoardState& board = m_viewModel->board();
         const int previous = board.lastWIPCount();
-        board.setNeedsRecalculation(true);
         board.notifyWIPThresholdChanges(previous);
     });
 }

@@ -823,6 +823,17 @@ void BoardState::removeStaleCompletedTasks(const OrganizeRun& run) {
 
 // ---- saving every card
 
+namespace {
+// Whether a stored row already says what a row about to be saved says (its
+// time of last change aside).
+bool holdsSamePlace(const PersistentTaskPosition& stored, const PersistentTaskPosition& row) {
+    return stored.columnId == row.columnId && stored.position == row.position &&
+           stored.stableColumnId == row.stableColumnId && stored.swimLaneId == row.swimLaneId &&
+           stored.stableSwimLaneId == row.stableSwimLaneId && stored.isBlocked == row.isBlocked &&
+           stored.blockReason == row.blockReason;
+}
+}  // namespace
+
 std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held,
                                                       const QHash<QString, TaskPositionUpdate>& placedFrom) {
     // Places worked out without the board's configuration are not the user's.
@@ -880,8 +891,12 @@ std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>&
             // place the card was placed from): a card placed by folder routing
             // is routed again next time.
             QSet<QString> withLane;
-            for (const PersistentTaskPosition& row : stored.value())
+            QHash<QString, const PersistentTaskPosition*> storedById;
+            storedById.reserve(stored.value().size());
+            for (const PersistentTaskPosition& row : stored.value()) {
                 if (row.swimLaneId) withLane.insert(row.id);
+                storedById.insert(row.id, &row);
+            }
             for (const TaskPositionUpdate& place : std::as_const(snapshot->placedFrom))
                 if (place.swimLaneId) withLane.insert(place.taskId);
             // A place handed to the write queue after the run read the stored
@@ -916,7 +931,17 @@ std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>&
                     row.isBlocked = block->first;
                     row.blockReason = block->second;
                 }
+                // A row that already holds this place is left as it is: a
+                // start with nothing changed writes nothing, and the row's
+                // time of last change stays the time it last changed.
+                if (const PersistentTaskPosition* before = storedById.value(row.id);
+                    before && holdsSamePlace(*before, row))
+                    continue;
                 batch.append(std::move(row));
+            }
+            if (batch.isEmpty()) {
+                BoardState::debug(QStringLiteral("Every task position is stored as it is; nothing to save"));
+                return;
             }
             BoardState::debug(
                 QStringLiteral("Batch saving %1 task positions across all columns and swimlanes").arg(batch.size()));

@@ -280,6 +280,50 @@ bool makeFolder(const QString& folder, QString* error) {
     return false;
 }
 
+// What this process knows of the lines of earlier runs, for the log file
+// at `url`; only the worker reads and changes it. A start that writes more
+// than the limit would otherwise rotate twice and move its own lines over
+// the previous run's.
+struct EarlierRuns {
+    QString url;
+    bool inFile = false;      // the file holds lines written before this run
+    bool inPrevious = false;  // so does the previous file
+};
+
+EarlierRuns& earlierRunsOf(const QString& url) {
+    static EarlierRuns runs;
+    if (runs.url != url) {
+        // Taken before this process first writes to the file.
+        const QString previous = *FileLogger::previousFileURL();
+        runs = {url, QFileInfo(url).size() > 0, QFileInfo::exists(previous)};
+    }
+    return runs;
+}
+
+// The rotation of a file past the limit. The previous file is replaced only
+// by a file that holds lines of an earlier run too; while it holds the last
+// lines of an earlier run and this run fills the file again, the file starts
+// afresh instead, so the previous run's log survives a start.
+void rotatePastTheLimit(const QString& url) {
+    EarlierRuns& runs = earlierRunsOf(url);
+    if (runs.inFile || !runs.inPrevious) {
+        const bool earlierLines = runs.inFile;
+        FileLogger::rotateLogFileIfNeeded(FileLogger::rotationLimit);
+        if (QFileInfo(url).size() == 0) {
+            runs.inPrevious = runs.inPrevious || earlierLines;
+            runs.inFile = false;
+        }
+        return;
+    }
+    QString problem;
+    if (!writeEmptyFile(url, &problem)) {
+        reportError(QStringLiteral("Error rotating log file: %1").arg(problem));
+        return;
+    }
+    reportInfo(QStringLiteral("Log file started afresh; the previous run's log stays in %1")
+                   .arg(*FileLogger::previousFileURL()));
+}
+
 // Appends the lines in order, each followed by the rotation check: the lines
 // up to the one that takes the file past the limit go in one write, then the
 // file is rotated and the rest go to the new file.
@@ -310,6 +354,7 @@ void appendLines(const LineBatch& batch, std::atomic<std::uint64_t>& progress) {
         }
         return true;
     };
+    (void)earlierRunsOf(*url);
     if (!open()) return;
     // A pipe or device has no size to rotate on.
     const bool rotates = !file.isSequential();
@@ -341,7 +386,7 @@ void appendLines(const LineBatch& batch, std::atomic<std::uint64_t>& progress) {
         next = last + 1;
         if (rotates && size > FileLogger::rotationLimit) {
             file.close();
-            FileLogger::rotateLogFileIfNeeded(FileLogger::rotationLimit);
+            rotatePastTheLimit(*url);
             if (next < batch.ends.size() && !open()) return;
             size = quint64(file.size());
         }
@@ -440,11 +485,14 @@ void FileLogger::clearLogFile() {
     queue().async([] {
         const auto url = fileURL();
         if (!url) return;
+        EarlierRuns& runs = earlierRunsOf(*url);
         QString problem;
-        if (writeEmptyFile(*url, &problem))
+        if (writeEmptyFile(*url, &problem)) {
+            runs.inFile = false;
             reportInfo(QStringLiteral("Log file cleared"));
-        else
+        } else {
             reportError(QStringLiteral("Error clearing log file: %1").arg(problem));
+        }
     });
 }
 

@@ -15,9 +15,22 @@ namespace {
 std::atomic<QtMessageHandler> previousHandler{nullptr};
 std::atomic<bool> installed{false};
 
+// Whether the program's own debug and info records are also printed by the
+// handler behind this one (standard error): only when BREVANT_LOG_STDERR
+// asks for it. The log file has every one of them already, and a large load
+// writes tens of thousands, whose printing would cost the start more than
+// the load itself.
+bool echoesOwnDetail() {
+    static const bool echo = qEnvironmentVariableIntValue("BREVANT_LOG_STDERR") != 0;
+    return echo;
+}
+
 void forward(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (QtMessageHandler previous = previousHandler.load()) previous(type, context, message);
-    if (type == QtDebugMsg || type == QtInfoMsg || logging::isOwnSystemRecord()) return;
+    const bool detail = type == QtDebugMsg || type == QtInfoMsg;
+    if (QtMessageHandler previous = previousHandler.load();
+        previous && !(detail && logging::isOwnSystemRecord() && !echoesOwnDetail()))
+        previous(type, context, message);
+    if (detail || logging::isOwnSystemRecord()) return;
     // A message written while the file log itself starts (the preferences
     // warn while the log level is read from them) would start it again.
     thread_local bool forwarding = false;

@@ -152,11 +152,17 @@ void TaskListView::setModeScreen(ViewMode mode, QWidget* screen) {
 
 void TaskListView::showNewModeScreen(ViewMode mode) {
     // The Analyze, Prioritize (with an empty filter) and Optimize screens
-    // start afresh each time their mode is shown.
+    // start afresh each time their mode is shown. Prioritize is kept and
+    // reset rather than built again: building its lists for a large board
+    // is what made the switch slow.
     BoardState& board = m_viewModel.board();
     switch (mode) {
     case ViewMode::visualize: break;
     case ViewMode::prioritize: {
+        if (auto* kept = qobject_cast<PrioritizeView*>(m_modeScreens.value(mode))) {
+            kept->showAfresh();
+            break;
+        }
         auto* matrix = new PrioritizeView(board, m_stack);
         matrix->setTimeManager(m_viewModel.timeManager());
         setModeScreen(mode, matrix);

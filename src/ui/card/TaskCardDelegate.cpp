@@ -64,6 +64,26 @@ struct TaskCardDelegate::CachedLayout {
 
 namespace {
 
+// Files `key` among the cached keys of its card and drops from `cache` the
+// card's entries of another layout or size: a card gets a new layout with
+// every change of its look (a move's status comes and goes), and the
+// layers of the old ones would never be drawn again, yet stayed until the
+// cache was full, tens of megabytes later.
+template <typename Key, typename Value, typename LayerOf>
+void fileReplacingStale(QCache<Key, Value>& cache, QHash<QString, QList<Key>>& keysOf, const Key& key,
+                        LayerOf layerOf) {
+    const auto& layer = layerOf(key);
+    QList<Key>& keys = keysOf[layer.taskId];
+    keys.removeIf([&](const Key& filed) {
+        const auto& old = layerOf(filed);
+        const bool stale = old.generation != layer.generation || old.card != layer.card;
+        if (stale) cache.remove(filed);
+        return stale || !cache.contains(filed);
+    });
+    if (!keys.contains(key)) keys.append(key);
+}
+
+
 const QStringList watchedPreferences{Preferences::showProjectInfo.name(), Preferences::workAgeWarningDays.name(),
                                      Preferences::dueSoonDays.name(), Preferences::dueSoonTime.name(),
                                      Preferences::showFlaggedEffects.name()};
@@ -613,6 +633,8 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
                 layer = CardEffects::blurred(layer, CardEffects::focusBlurRadius);
             const qsizetype bytes = layer.sizeInBytes();
             m_layers.insert(layerKey, new QImage(layer), bytes);
+            fileReplacingStale(m_layers, m_layerKeysOf, layerKey,
+                               [](const LayerKey& k) -> const LayerKey& { return k; });
             return layer;
         };
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -654,6 +676,8 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
                 }
                 turned = made;
                 m_turned.insert(turnedKey, made, made->image.sizeInBytes());
+                fileReplacingStale(m_turned, m_turnedKeysOf, turnedKey,
+                                   [](const TurnedKey& k) -> const LayerKey& { return k.layer; });
             }
             // Placed at whole pixels, the image needs no smoothing; with the
             // hint on, the raster engine blends it span by span on its thread

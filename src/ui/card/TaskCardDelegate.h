@@ -268,6 +268,10 @@ private:
     // Layers of turned, scaled or dimmed cards, bounded by their bytes.
     mutable QCache<LayerKey, QImage> m_layers{48 * 1024 * 1024};
     mutable QCache<TurnedKey, Turned> m_turned{32 * 1024 * 1024};
+    // The keys each card's layers are cached under, so the layers of its
+    // earlier layouts go as soon as it has a new one.
+    mutable QHash<QString, QList<LayerKey>> m_layerKeysOf;
+    mutable QHash<QString, QList<TurnedKey>> m_turnedKeysOf;
     bool m_turnsFromImages = true;
     QPersistentModelIndex m_hoveredIndex;
     std::optional<CardPart> m_hoveredPart;

@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int iconSize = 14;
@@ -41,6 +43,16 @@ QStringList wrap(const QString& text, const QFont& font, int width, int maxLines
     if (lines.isEmpty())
         lines.append(QString());
     return lines;
+}
+
+// How many lines wrap() gives `text`: one when it fits as it is (no line
+// break in it, its advance within the width), else wrap()'s count.
+qsizetype lineCount(const QString& text, const QFont& font, int width, int maxLines) {
+    const bool breaks = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    if (!breaks && QFontMetrics(font).horizontalAdvance(text) <= width) return 1;
+    return wrap(text, font, width, maxLines).size();
 }
 
 }  // namespace
@@ -72,7 +84,8 @@ QColor MatrixCardDelegate::sourceColor(const WorkItem& task) {
     return QColor(142, 142, 147);
 }
 
-MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int rowWidth, const QFont& baseFont) {
+MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int rowWidth, const QFont& baseFont,
+                                                      bool shapeName) {
     Layout l;
     const int cardWidth = std::max(120, std::min(contentWidth + 2 * margin, rowWidth - 2 * listInset));
     const int left = std::max(0, (rowWidth - cardWidth) / 2);
@@ -85,7 +98,8 @@ MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int 
 
     const int inner = cardWidth - 2 * margin;
     const int nameWidth = inner - iconSize - 6;
-    l.nameLines = wrap(task.name(), l.nameFont, nameWidth, 2);
+    l.nameLines = shapeName ? wrap(task.name(), l.nameFont, nameWidth, 2)
+                            : QStringList(lineCount(task.name(), l.nameFont, nameWidth, 2), QString());
     const int nameHeight = int(l.nameLines.size()) * nameMetrics.lineSpacing();
     const int headerHeight = std::max(nameHeight, iconSize);
     int y = listInset / 2 + margin;
@@ -156,8 +170,17 @@ QSize MatrixCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     if (!task)
         return {};
     const int width = option.rect.width() > 0 ? option.rect.width() : contentWidth + 2 * margin + 2 * listInset;
-    const Layout l = layout(*task, width, option.font);
-    return {width, l.frame.height() + listInset};
+    if (width != m_heightsWidth || option.font != m_heightsFont) {
+        m_heights.clear();
+        m_heightsWidth = width;
+        m_heightsFont = option.font;
+    }
+    const QString name = task->name();
+    if (const auto known = m_heights.constFind(name); known != m_heights.cend()) return {width, *known};
+    const int height = layout(*task, width, option.font, false).frame.height() + listInset;
+    if (m_heights.size() > 100000) m_heights.clear();
+    m_heights.insert(name, height);
+    return {width, height};
 }
 
 void MatrixCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QRect>
 #include <QStringList>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 // Paints the compact card of the priority matrix: the name (two lines at
@@ -36,7 +37,10 @@ public:
     };
     // The card for `task` in a row `rowWidth` wide (the card is centred and
     // at most 266 wide); rectangles in row coordinates.
-    static Layout layout(const WorkItem& task, int rowWidth, const QFont& baseFont);
+    // With `shapeName` false the name's lines are only counted (as empty
+    // texts), which is all the card's size needs: a name that fits on one
+    // line is measured, not laid out.
+    static Layout layout(const WorkItem& task, int rowWidth, const QFont& baseFont, bool shapeName = true);
 
     // "exclamationmark.triangle.fill" when overdue, else "info.circle" when
     // not flagged, else "flag.fill".
@@ -57,4 +61,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // A card's height depends only on how many lines its name takes in the
+    // row's width and font, so the heights are kept by name for the width
+    // and font they were worked out for: a long list is laid out again on
+    // every show and resize.
+    mutable QHash<QString, int> m_heights;
+    mutable int m_heightsWidth = -1;
+    mutable QFont m_heightsFont;
 };

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -115,6 +116,19 @@ PrioritizeView::PrioritizeView(BoardState& board, QWidget* parent) : QWidget(par
 
 PrioritizeView::~PrioritizeView() { NotificationCenter::defaultCenter().removeObservers(this); }
 
+void PrioritizeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_wasShown = true;
+    if (m_listsBehind) syncLists();
+}
+
+void PrioritizeView::showAfresh() {
+    // Clearing the filter syncs the lists when it held a priority.
+    m_header->setFilter({});
+    if (m_listsBehind) syncLists();
+    resetViewState();
+}
+
 void PrioritizeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = event->size().width();
@@ -145,6 +159,13 @@ QList<WorkItemPtr> PrioritizeView::filteredTasks(EisenhowerPriority priority) co
 }
 
 void PrioritizeView::syncLists() {
+    // Kept hidden between switches, the screen does not follow every change
+    // of the board while the board is worked on; it catches up when shown.
+    if (m_wasShown && !isVisible()) {
+        m_listsBehind = true;
+        return;
+    }
+    m_listsBehind = false;
     for (MatrixTaskModel* model : std::as_const(m_models))
         model->sync();
     if (m_unsorted)

@@ -47,11 +47,18 @@ public:
     // The menu command: the selected tasks get the priority; speaks the result.
     void assignSelectedTasksToPriority(EisenhowerPriority priority);
 
-    // Brings every list in line with the board now.
+    // Brings every list in line with the board now; a screen kept hidden
+    // after it was shown catches up when it is shown again.
     void syncLists();
+
+    // The screen shown again as if built anew: no priority filter of its
+    // own, popover closed, search empty, lists at the top and in line with
+    // the board. The shell keeps the screen between switches and calls this.
+    void showAfresh();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QList<WorkItemPtr> applyFilters(const QList<WorkItemPtr>& tasks) const;
@@ -67,4 +74,6 @@ private:
     QWidget* m_matrixSection = nullptr;
     QHash<EisenhowerPriority, MatrixTaskModel*> m_models;
     QHash<EisenhowerPriority, QuadrantView*> m_quadrants;
+    bool m_wasShown = false;
+    bool m_listsBehind = false;
 };

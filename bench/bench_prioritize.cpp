@@ -1,0 +1,116 @@
+// Opening Prioritize in the started application on a board of 10,000
+// cards, a fifth of them with a priority: from the command the view-mode
+// shortcut posts to the first frame that paints the screen's cards (the
+// main loop paints the offscreen window as the window system asks it to).
+// Back to the board between two openings (not timed), as a user switches.
+#include "BenchApp.h"
+#include "BenchMain.h"
+
+#include "core/board/BoardState.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PlatformResources.h"
+#include "ui/matrix/PrioritizeView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QListView>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kCards = 10000;
+
+void settle() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int turn = 0; turn < 100000; ++turn) {
+        // Screens let go with deleteLater() go as they would in the app's loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!dispatcher->processEvents(QEventLoop::AllEvents)) return;
+    }
+}
+
+// Whether the shown Prioritize screen has cards laid out in its lists.
+bool showsCards(QWidget* window) {
+    for (PrioritizeView* view : window->findChildren<PrioritizeView*>()) {
+        if (!view->isVisible()) continue;
+        for (QListView* list : view->findChildren<QListView*>())
+            if (list->isVisible() && list->model() && list->model()->rowCount() > 0 &&
+                list->visualRect(list->model()->index(0, 0)).isValid())
+                return true;
+    }
+    return false;
+}
+
+// Notes when the cards of a shown Prioritize screen are painted: a paint of
+// a list's viewport inside it.
+class CardsPainted : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painted) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* list = widget ? qobject_cast<QListView*>(widget->parentWidget()) : nullptr;
+        if (!list || list->viewport() != widget || !list->model() || list->model()->rowCount() == 0) return false;
+        for (QWidget* up = list; up; up = up->parentWidget())
+            if (qobject_cast<PrioritizeView*>(up)) {
+                painted = true;
+                break;
+            }
+        return false;
+    }
+};
+
+void BM_PrioritizeOpen(benchmark::State& state) {
+    QTemporaryDir dir;
+    copyDatabase(storedBoard(kCards), dir.path());
+    Start start;
+    if (start.run(dir.path()) != kCards) {
+        state.SkipWithError("the board did not load");
+        return;
+    }
+    BoardState& board = *start.board();
+    int i = 0;
+    for (const WorkItemPtr& task : board.tasks()) {
+        if (i++ % 5 == 0) board.assignEisenhowerPriority(task->id(), EisenhowerPriority((i / 5) % 4));
+    }
+    settle();
+    QWidget* window = start.scenes->mainWindow();
+    bool shown = true;
+    QElapsedTimer guard;
+    for (auto _ : state) {
+        // From the command to the frame that shows the cards, as the window
+        // system asks for it.
+        CardsPainted watch;
+        qApp->installEventFilter(&watch);
+        NotificationCenter::defaultCenter().post(NotificationNames::switchToPrioritizeView, QVariant());
+        guard.start();
+        while (!watch.painted && guard.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        state.PauseTiming();
+        qApp->removeEventFilter(&watch);
+        settle();
+        shown = shown && watch.painted && showsCards(window);
+        NotificationCenter::defaultCenter().post(NotificationNames::switchToVisualizeView, QVariant());
+        settle();
+        state.ResumeTiming();
+    }
+    if (!shown) state.SkipWithError("Prioritize showed no cards");
+    start.stop();
+    state.counters["cards"] = kCards;
+}
+BENCHMARK(BM_PrioritizeOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TemporaryXdgFolders folders;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brevant"));
+    PlatformResources::ensureLoaded();
+    silenceLog();
+    return runBenchmarks(argc, argv);
+}
