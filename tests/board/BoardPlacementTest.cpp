@@ -142,12 +142,25 @@ TEST_F(BoardPlacementTest, PlacesFromStoredRowsAndByRuleSavesAndComesBackAfterAR
     const QStringList before = layout(*board);
     board.reset();
     flushDatabase();
+    const QStringList ids{"a", "b", "c", "n1", "n2", "f1"};
+    QList<PersistentTaskPosition> rowsBefore;
+    for (const QString& id : ids) rowsBefore.append(stored(id).value_or(PersistentTaskPosition{}));
 
+    // A day later, with nothing changed meanwhile.
+    m_clock->advance(24 * 3600 * 1000);
     auto restarted = storingBoard();
     restarted->updateTasks(makeTasks());
     settle(*restarted);
     EXPECT_EQ(layout(*restarted), before);
     EXPECT_TRUE(restarted->task(QStringLiteral("a"))->isBlocked());
+    // The start wrote no place: every row is as it was, down to the time
+    // it last changed.
+    restarted->persistenceQueue().waitUntilIdle();
+    flushDatabase();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids.at(i).toStdString());
+        EXPECT_EQ(stored(ids.at(i)), std::optional<PersistentTaskPosition>(rowsBefore.at(i)));
+    }
 }
 
 TEST_F(BoardPlacementTest, ACallDuringARunIsRefusedAndNeverPlacedLater) {

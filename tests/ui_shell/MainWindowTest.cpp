@@ -15,6 +15,11 @@
 #include "ui/app/ViewModeSidebar.h"
 #include "ui/board/KanbanBoard.h"
 #include "ui/board/WIPGaugeView.h"
+#include "ui/matrix/MatrixCardList.h"
+#include "ui/matrix/MatrixTaskModel.h"
+#include "ui/matrix/PrioritizeHeaderView.h"
+#include "ui/matrix/PrioritizeView.h"
+#include "ui/matrix/QuadrantView.h"
 #include "core/board/FilterManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/WIPGaugeSettings.h"
@@ -333,6 +338,35 @@ TEST_F(WindowTest, OneClickOnTheRailSwitchesAndSpeaksOnce) {
     NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError);
     runAll();
     EXPECT_FALSE(rail->isVisible());
+}
+
+// Prioritize is built once and kept: shown again it starts afresh (no
+// priority filter of its own) and shows what changed on the board while it
+// was hidden.
+TEST_F(WindowTest, PrioritizeIsKeptBetweenSwitchesAndShownAfresh) {
+    load();
+    placePlainTextTasks();
+    settle();
+    TaskListViewModel& model = app->taskListViewModel();
+    model.switchToViewMode(ViewMode::prioritize);
+    settle();
+    auto* screen = qobject_cast<PrioritizeView*>(content().taskListView()->currentWidget());
+    ASSERT_NE(screen, nullptr);
+    screen->header()->setFilter({EisenhowerPriority::doNow});
+    model.switchToViewMode(ViewMode::visualize);
+    settle();
+
+    board().assignEisenhowerPriority(QStringLiteral("plaintext-1"), EisenhowerPriority::schedule);
+    settle();
+    model.switchToViewMode(ViewMode::prioritize);
+    settle();
+    EXPECT_EQ(content().taskListView()->currentWidget(), screen);
+    EXPECT_TRUE(screen->header()->filter().isEmpty());
+    QuadrantView* quadrant = screen->quadrant(EisenhowerPriority::schedule);
+    ASSERT_NE(quadrant, nullptr);
+    const auto* scheduled = qobject_cast<const MatrixTaskModel*>(quadrant->cardList()->model());
+    ASSERT_NE(scheduled, nullptr);
+    EXPECT_GE(scheduled->rowOf(QStringLiteral("plaintext-1")), 0);
 }
 
 TEST_F(WindowTest, ScreenHostPrecedenceSearchAndRetry) {
