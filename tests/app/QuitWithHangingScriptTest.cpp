@@ -42,6 +42,9 @@ TEST(AppQuit, QuittingWhileScriptsHangEndsThemAndTheApplication) {
     pe.insert("XDG_DATA_HOME", env.dataHome());
     pe.insert("XDG_CACHE_HOME", env.cacheHome());
     pe.insert("XDG_CONFIG_HOME", env.configHome());
+    // The records this test waits for are info records, which the app prints
+    // only when asked to.
+    pe.insert("BREVANT_LOG_STDERR", "1");
     pe.insert("FAKE_RUNNER_DIR", runnerDir.path());
     process.setProcessEnvironment(pe);
     process.setProcessChannelMode(QProcess::MergedChannels);

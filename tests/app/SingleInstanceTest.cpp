@@ -33,6 +33,9 @@ public:
         pe.insert("XDG_DATA_HOME", env.dataHome());
         pe.insert("XDG_CACHE_HOME", env.cacheHome());
         pe.insert("XDG_CONFIG_HOME", env.configHome());
+        // The records this test waits for are info records, which the app prints
+        // only when asked to.
+        pe.insert("BREVANT_LOG_STDERR", "1");
         process.setProcessEnvironment(pe);
         process.setProcessChannelMode(QProcess::SeparateChannels);
     }
