@@ -336,6 +336,8 @@ TEST_F(BoardMotionTest, ACardsSelectionFlagAndSourceDotEaseAndRepaintOnlyThatCar
         SCOPED_TRACE(change.name);
         QSignalSpy frames(motion, &CardMotion::frameRequested);
         change.apply(true);
+        // The lists learn of the change and paint it; the move starts there.
+        flushView();
         clock->step(16);
         clock->step(48);
         const double mid = motion->shownLevel(id, change.channel, true);
@@ -361,6 +363,7 @@ TEST_F(BoardMotionTest, ACardsSelectionFlagAndSourceDotEaseAndRepaintOnlyThatCar
 
     // The selection's outline, seen on screen: part-way, then the accent.
     board->selectionManager().selectTask(id, false);
+    flushView();
     clock->step(16);
     clock->step(40);
     const QColor partway = outline();
@@ -369,4 +372,49 @@ TEST_F(BoardMotionTest, ACardsSelectionFlagAndSourceDotEaseAndRepaintOnlyThatCar
     EXPECT_NE(selected, plain);
     EXPECT_NE(partway, selected);
     EXPECT_NE(partway, plain);
+}
+
+#include "support/ScreenshotFixture.h"
+
+namespace {
+class BoardMotionScreenshots : public ScreenshotFixture<BoardMotionTest> {};
+}  // namespace
+
+// The start, middle and end of the search panel's entrance and of the filter
+// sidebar's, in both palettes.
+TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfTheirEntrance) {
+    QList<WorkItemPtr> tasks;
+    for (int i = 1; i <= 8; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i), i % 2 ? QStringLiteral("Write report %1").arg(i)
+                                                                             : QStringLiteral("Call Sam %1").arg(i)));
+    place(tasks);
+    put(tasks.at(0)->id(), doing, lane);
+    put(tasks.at(1)->id(), done, lane);
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
+        KanbanBoard& v = showBoard(QSize(1200, 700));
+        clock = std::make_unique<SteppedAnimationClock>();
+        struct Entrance {
+            QString name;
+            std::function<void(bool)> toggle;
+            int middleMs;
+        };
+        const Entrance entrances[] = {
+            {QStringLiteral("motion-search"), [&](bool on) { board->setIsBoardSearchVisible(on); }, 80},
+            {QStringLiteral("motion-sidebar"), [&](bool on) { board->setTagSidebarVisible(on); }, 128},
+        };
+        for (const Entrance& entrance : entrances) {
+            entrance.toggle(true);
+            clock->step(0);
+            save(&v, entrance.name + QStringLiteral("-start"), dark);
+            for (int ms = 0; ms < entrance.middleMs; ms += 16)
+                clock->step(16);
+            save(&v, entrance.name + QStringLiteral("-middle"), dark);
+            ASSERT_TRUE(settleAll());
+            save(&v, entrance.name + QStringLiteral("-end"), dark);
+            entrance.toggle(false);
+            ASSERT_TRUE(settleAll());
+        }
+        clock.reset();
+    }
 }

@@ -689,6 +689,10 @@ void KanbanBoard::syncSidebar() {
         // A board not yet on screen shows its sidebar in place.
         if (!isVisible())
             m_sidebarMotion->jumpTo(1.0);
+        // Opened again while it leaves, it turns back; that is an opening
+        // all the same, and the panel starts afresh as it does from closed.
+        if (m_sidebarSlot->isVisibleTo(this) && m_sidebarMotion->target() <= 0.0)
+            m_sidebarSlot->hide();
         m_sidebarSlot->show();
         m_sidebarMotion->animateTo(1.0);
         return;
