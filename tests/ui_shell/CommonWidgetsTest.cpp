@@ -136,6 +136,10 @@ TEST_F(WidgetTest, RailAndToolbarButtonsFadeTheirHoverBackgroundInAndOut) {
     SteppedAnimationClock stepped;
     auto* rail = new ViewModeButton(ViewMode::prioritize, host.get());
     rail->move(10, 10);
+    // A control colour apart from the window's, so the hover shows.
+    QPalette railPalette = rail->palette();
+    railPalette.setColor(QPalette::Button, QColor(120, 160, 220));
+    rail->setPalette(railPalette);
     auto* tool = new ToolbarIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"),
                                        QStringLiteral("Refresh Tasks"), host.get());
     tool->move(100, 10);
