@@ -393,6 +393,9 @@ TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfThei
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
         KanbanBoard& v = showBoard(QSize(1200, 700));
+        // Alone on screen, the board paints the window's colour behind the
+        // fading panels, as the main window does around it.
+        v.setAutoFillBackground(true);
         clock = std::make_unique<SteppedAnimationClock>();
         struct Entrance {
             QString name;

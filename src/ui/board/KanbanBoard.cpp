@@ -181,9 +181,7 @@ public:
         setObjectName(QStringLiteral("filterSidebarSlot"));
         m_divider = new QFrame(this);
         m_divider->setFrameShape(QFrame::VLine);
-        m_fade = new QGraphicsOpacityEffect(this);
-        m_fade->setEnabled(false);
-        setGraphicsEffect(m_fade);
+        m_veil = new Veil(this);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
     void setSidebar(QWidget* sidebar) {
@@ -206,9 +204,10 @@ public:
         m_share = share;
         const int width = std::max(0, int(std::lround(fullWidth() * std::min(share, 1.0))));
         setFixedWidth(width);
-        // Faded only while it moves: at rest it is painted directly.
-        m_fade->setOpacity(std::clamp(share, 0.0, 1.0));
-        m_fade->setEnabled(share < 1.0);
+        // The fade: a veil of the window's colour over the panel, lifting as
+        // it comes in. (An opacity effect would let the board skip painting
+        // under the panel's opaque parts and show black through them.)
+        m_veil->setShare(share);
         place();
     }
     QSize sizeHint() const override { return {width(), 0}; }
@@ -222,6 +221,8 @@ protected:
 
 private:
     void place() {
+        m_veil->setGeometry(rect());
+        m_veil->raise();
         const int dividerWidth = m_divider->sizeHint().width();
         const int sidebarWidth = this->sidebarWidth();
         // The part not yet in view lies beyond the leading edge.
@@ -237,8 +238,32 @@ private:
         m_divider->setGeometry(-hidden + sidebarWidth, 0, dividerWidth, height());
     }
 
+    // Paints the window's colour at the share of the fade still to go.
+    class Veil : public QWidget {
+    public:
+        explicit Veil(QWidget* parent) : QWidget(parent) {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            hide();
+        }
+        void setShare(double share) {
+            m_share = std::clamp(share, 0.0, 1.0);
+            setVisible(m_share < 1.0);
+            update();
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QColor veil = palette().color(QPalette::Window);
+            veil.setAlphaF(float(1.0 - m_share));
+            QPainter(this).fillRect(rect(), veil);
+        }
+
+    private:
+        double m_share = 1.0;
+    };
+
     QFrame* m_divider;
-    QGraphicsOpacityEffect* m_fade;
+    Veil* m_veil;
     QPointer<QWidget> m_sidebar;
     double m_share = 0.0;
 };
