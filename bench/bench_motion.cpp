@@ -64,6 +64,8 @@ FirstCard firstCard(KanbanBoard& view, BenchBoard& b) {
 struct Move {
     std::function<void(KanbanBoard&, BenchBoard&, bool)> start;
     std::function<QRect(KanbanBoard&, BenchBoard&)> dirty;
+    // Before the screen is built.
+    std::function<void(BenchBoard&)> prepare = {};
 };
 
 QRect wholeBoard(KanbanBoard& view, BenchBoard&) { return view.rect(); }
@@ -75,6 +77,8 @@ QRect firstCell(KanbanBoard& view, BenchBoard& b) {
 
 void frames(benchmark::State& state, const Move& move) {
     BenchBoard b(int(state.range(0)));
+    if (move.prepare)
+        move.prepare(b);
     auto view = std::make_unique<KanbanBoard>(*b.board);
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(kWindow);
@@ -88,12 +92,17 @@ void frames(benchmark::State& state, const Move& move) {
     SteppedAnimationClock clock;
     bool on = false;
     double worst = 0.0;
+    // The worst frame but the first of each move (the one that also shows
+    // a panel or re-reads the filters).
+    double worstLater = 0.0;
     int moving = 0;
     for (auto _ : state) {
+        bool first = false;
         if (Motion::isSettled()) {
             on = !on;
             move.start(*view, b, on);
             settle(*view);
+            first = true;
         }
         QElapsedTimer timer;
         timer.start();
@@ -107,9 +116,12 @@ void frames(benchmark::State& state, const Move& move) {
         if (!Motion::isSettled())
             ++moving;
         worst = std::max(worst, ms);
+        if (!first)
+            worstLater = std::max(worstLater, ms);
         state.SetIterationTime(ms / 1e3);
     }
     state.counters["worst_ms"] = worst;
+    state.counters["worst_later_ms"] = worstLater;
     state.counters["frames_moving"] = moving;
 }
 
@@ -124,8 +136,14 @@ void BM_SidebarFrame(benchmark::State& state) {
 BENCHMARK(BM_SidebarFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 void BM_FilterBarFrame(benchmark::State& state) {
+    // One card in ten is flagged, so the filtered board still shows cards.
     frames(state, {[](KanbanBoard&, BenchBoard& b, bool) { b.board->filterManager().toggleFlaggedFilter(); },
-                   wholeBoard});
+                   wholeBoard, [](BenchBoard& b) {
+                       int i = 0;
+                       for (const WorkItemPtr& task : b.board->getAllTasks())
+                           if (i++ % 10 == 0)
+                               b.board->updateTaskFlagStatus(task->id(), true);
+                   }});
 }
 BENCHMARK(BM_FilterBarFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
