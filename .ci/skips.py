@@ -59,6 +59,9 @@ def results_in(folder, expected):
         # child too, named with "_1" and so on (GoogleTest never writes over a
         # result file), so the names alone do not tell whose run a file is.
         binary = re.sub(r"_[0-9]+$", "", name[:-len(".xml")])
+        # A suite that runs as a CTest entry of its own writes
+        # <binary>.<suite>.xml (tests/CMakeLists.txt).
+        binary = binary.split(".", 1)[0]
         try:
             tree = ElementTree.parse(os.path.join(folder, name))
         except (ElementTree.ParseError, OSError) as error:

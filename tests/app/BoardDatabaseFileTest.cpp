@@ -9,6 +9,7 @@
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/ContentView.h"
 #include "ui/common/ToastOverlay.h"
+#include "ui/common/Motion.h"
 #include "support/ScreenshotPalette.h"
 
 #include <QCryptographicHash>
@@ -248,6 +249,7 @@ TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAn
             EXPECT_EQ(notices().size(), 1);
             for (const QString& text : spoken()) EXPECT_FALSE(text.contains("next change")) << text.toStdString();
             toast->dismissButton()->click();
+            ASSERT_TRUE(Motion::settle());
             EXPECT_FALSE(toast->isVisible());
         } else {
             ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);

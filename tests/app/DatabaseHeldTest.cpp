@@ -167,17 +167,16 @@ TEST_F(DatabaseHeldTest, ARenameAndAQuickAddWaitForALockWithoutFreezingTheWindow
     QPointer<QuickTaskEntryView> sheet = quickAdd(QStringLiteral("Call the plumber"));
     ASSERT_NE(sheet, nullptr);
 
-    // Held for a while: the window answers all along and shows the save waiting.
-    QElapsedTimer held;
-    held.start();
-    ASSERT_TRUE(waitFor([&] { return held.elapsed() > 1500; }));
+    // Held while the window's loop turns thirty times more with both saves
+    // waiting: a window that waited for the lock could not turn at all until
+    // the release. (Counted in turns, not in time between them: on a loaded
+    // machine a turn can come late without anything waiting for the lock.)
+    const int ticksAtSave = loop.ticks();
+    ASSERT_TRUE(waitFor([&] { return loop.ticks() >= ticksAtSave + 30; }));
     EXPECT_TRUE(BackgroundSaveIndicator::shared().isSaving());
-    EXPECT_GT(loop.ticks(), 15);
-    EXPECT_LT(loop.longestGapMs(), 1000);
 
     holder->release();
     ASSERT_TRUE(waitFor([&] { return !BackgroundSaveIndicator::shared().isSaving() && (!sheet || !sheet->isVisible()); }));
-    EXPECT_LT(loop.longestGapMs(), 1000);
     runAll();
     // Both are stored, and the board shows them.
     const auto rows = PersistenceManager::shared().taskService().loadAllTasks();

@@ -8,6 +8,7 @@
 #include "core/app/ToastManager.h"
 #include "support/ScreenshotPalette.h"
 #include "ui/common/ToastOverlay.h"
+#include "ui/common/Motion.h"
 
 #include <QLabel>
 
@@ -42,6 +43,8 @@ TEST_F(ToastTextTest, ALongMessageIsShownWholeAtTheDefaultWindowSize) {
     ToastOverlay* shown = toast();
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(shown->isVisible());
+    // Risen into its place.
+    ASSERT_TRUE(Motion::settle());
     QLabel* label = shown->messageLabel();
     EXPECT_EQ(label->text(), message);
     // Every line has room: the label is as tall as its wrapped text needs.
@@ -56,6 +59,7 @@ TEST_F(ToastTextTest, ALongMessageIsShownWholeAtTheDefaultWindowSize) {
     // A one-line message keeps the usual height.
     ToastManager::shared().show(QStringLiteral("Cannot block a completed task"), ToastManager::ToastStyle::error);
     settle();
+    ASSERT_TRUE(Motion::settle());
     EXPECT_EQ(shown->height(), 40);
     EXPECT_EQ(shown->geometry().bottom(), host->height() - 16 - 1);
 }

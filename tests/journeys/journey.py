@@ -179,6 +179,21 @@ def center(acc):
     return x + w // 2, y + h // 2
 
 
+def resting_extents(acc, timeout=DEFAULT_TIMEOUT):
+    """The object's extents once it has come to rest: a panel sliding in or a
+    lane growing moves what it holds for a moment."""
+    last = [extents(acc)]
+
+    def still():
+        now = extents(acc)
+        if now == last[0]:
+            return now
+        last[0] = now
+        return None
+
+    return wait_for(still, timeout=timeout, what=f"{describe(acc)} to come to rest")
+
+
 def text_of(acc):
     """The text of an editable or static text object, else its name."""
     try:
@@ -665,9 +680,9 @@ class App:
         return acc
 
     def click(self, acc, button=1):
-        """A real mouse click in the middle of the object."""
-        x, y = center(acc)
-        click_at(x, y, button)
+        """A real mouse click in the middle of the object, once it is at rest."""
+        x, y, w, h = resting_extents(acc)
+        click_at(x + w // 2, y + h // 2, button)
 
     def focus_object(self, acc):
         acc.queryComponent().grabFocus()

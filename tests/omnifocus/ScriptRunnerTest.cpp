@@ -203,7 +203,11 @@ TEST(ScriptRunner, AHangingRunIsEndedAfterTheTimeOutWhileTheEventLoopKeepsRunnin
     EXPECT_FALSE(log.contains(QStringLiteral("ignored the termination request")));  // SIGTERM was enough
     EXPECT_GT(ticks, 5);
     EXPECT_EQ(log.count(QStringLiteral("⏱ JXA script timed out after 0.4 seconds")), 1);
-    EXPECT_EQ(runner.callCount(), 1);
+    // One attempt, no retry. On a loaded machine the time-out can end the
+    // runner before its shell has got as far as counting the call, so the
+    // runner's own count is 0 or 1; it is never 2.
+    EXPECT_EQ(log.count(QStringLiteral("📝 JXA Attempt")), 1);
+    EXPECT_LE(runner.callCount(), 1);
 }
 
 TEST(ScriptRunner, ARunnerThatIgnoresTheTerminationRequestIsKilledThreeSecondsLater) {

@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +39,41 @@ bool zoneTookEffect() {
                  zone.constData(), expected.constData(), qtOffset, long(local.tm_gmtoff));
     return false;
 }
+
+std::optional<QByteArray> currentZone() {
+    if (!qEnvironmentVariableIsSet("TZ")) return std::nullopt;
+    return qgetenv("TZ");
+}
+
+// A test that moves the process to another zone must move it back: the tests
+// after it in the binary would run in that zone, not in the one CI chose,
+// where a mix-up of local time and UTC can pass unseen. GoogleTest lets no
+// listener fail a test that has ended, so the binary's run fails instead,
+// naming the test; the zone is put back for the tests after it.
+class ZoneKeeper : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { m_zone = currentZone(); }
+
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        const std::optional<QByteArray> zone = currentZone();
+        if (zone == m_zone) return;
+        std::fprintf(stderr, "%s.%s left the zone changed: TZ=%s, it was %s when the test started\n",
+                     test.test_suite_name(), test.name(), zone ? zone->constData() : "(unset)",
+                     m_zone ? m_zone->constData() : "(unset)");
+        m_leavers.push_back(std::string(test.test_suite_name()) + "." + test.name());
+        if (m_zone)
+            qputenv("TZ", *m_zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+    const std::vector<std::string>& leavers() const { return m_leavers; }
+
+private:
+    std::optional<QByteArray> m_zone;
+    std::vector<std::string> m_leavers;
+};
 
 }  // namespace
 
@@ -64,8 +102,15 @@ int runTestMain(int argc, char** argv, const char* platform, TestApplicationFact
     Pasteboard::shared().useTestStore(true);
 
     ::testing::InitGoogleTest(&argc, argv);
+    auto* zoneKeeper = new ZoneKeeper;  // the listener list owns it
+    ::testing::UnitTest::GetInstance()->listeners().Append(zoneKeeper);
     const int result = RUN_ALL_TESTS();
     globalEnvironment.reset();
+    if (!zoneKeeper->leavers().empty()) {
+        std::fprintf(stderr, "%zu test(s) changed the zone and did not restore it (listed above)\n",
+                     zoneKeeper->leavers().size());
+        return 1;
+    }
     if (result == 0 && !GTEST_FLAG_GET(list_tests) && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
         std::fprintf(stderr, "no test ran (none selected, or every one disabled)\n");
         return 1;

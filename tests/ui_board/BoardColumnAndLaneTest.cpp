@@ -6,6 +6,7 @@
 #include "core/model/WIPLimitType.h"
 #include "ui/board/ColumnHeaderView.h"
 #include "ui/board/SwimLaneResizer.h"
+#include "ui/common/Motion.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QAccessible>
@@ -126,6 +127,8 @@ TEST_F(BoardColumnTest, LanesCollapseIsolateAndTakeTheirHeightFromTheStore) {
     EXPECT_EQ(row->columnsHeight(), 450);
     board->swimLaneManager().toggleSwimLaneExpanded(second);
     flushView();
+    // The columns close on the lane's spring, then go.
+    ASSERT_TRUE(Motion::settle());
     EXPECT_FALSE(row->columnsArea()->isVisibleTo(row));
     EXPECT_FALSE(row->resizer()->isVisibleTo(row));
     EXPECT_TRUE(row->header()->isVisibleTo(row));
@@ -166,6 +169,7 @@ TEST_F(BoardColumnTest, LaneRowsShowThePaintedHeaderWithNameCountAndToggles) {
     // Space on the focused header collapses and expands the lane; Ctrl-click isolates it.
     QTest::keyClick(header, Qt::Key_Space);
     flushView();
+    ASSERT_TRUE(Motion::settle());
     EXPECT_FALSE(row->columnsArea()->isVisibleTo(row));
     EXPECT_FALSE(header->swimLane().isExpanded);
     QTest::keyClick(header, Qt::Key_Return);

@@ -2,6 +2,8 @@
 
 #include "BoardViewTestSupport.h"
 
+#include "ui/common/Motion.h"
+
 #include "core/board/SwimLaneManager.h"
 #include "core/model/Tag.h"
 #include "platform/Announcer.h"
@@ -76,6 +78,8 @@ TEST_F(BoardSearchTest, TypingFiltersTheBoardAfterTheDebounceAndTheSummaryFollow
     EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Cleared board search query")));
     QTest::keyClick(overlay->field(), Qt::Key_Escape);
     EXPECT_FALSE(board->isBoardSearchVisible());
+    // The panel leaves on its way up, then is gone.
+    ASSERT_TRUE(Motion::settle());
     QApplication::processEvents();
     EXPECT_FALSE(view->searchOverlay());
     EXPECT_FALSE(view->dimmingLayer()->isVisible());
@@ -89,6 +93,7 @@ TEST_F(BoardSearchTest, TypingFiltersTheBoardAfterTheDebounceAndTheSummaryFollow
     settleSearch();
     EXPECT_EQ(overlay->summaryLabel()->text(), QStringLiteral("1 match"));
     overlay->closeButton()->click();
+    ASSERT_TRUE(Motion::settle());
     QApplication::processEvents();
     EXPECT_FALSE(view->searchOverlay());
     EXPECT_EQ(board->searchQuery(), QStringLiteral("milk"));
@@ -180,6 +185,7 @@ TEST_F(BoardSearchTest, FilterChipsFollowTheTagOrderAndFocusModeBarNamesTheLane)
     bars->removeChip(QStringLiteral("t-a"));
     EXPECT_EQ(bars->chipNames(), QStringList{QStringLiteral("B")});
     bars->filterClearButton()->click();
+    ASSERT_TRUE(Motion::settle());
     EXPECT_FALSE(bars->filterBar()->isVisibleTo(view.get()));
 
     const QUuid work = addLane(*board, QStringLiteral("Work"));
@@ -189,6 +195,7 @@ TEST_F(BoardSearchTest, FilterChipsFollowTheTagOrderAndFocusModeBarNamesTheLane)
     EXPECT_EQ(bars->focusTitleLabel()->text(), QStringLiteral("Focus Mode: Work"));
     bars->exitFocusButton()->click();
     EXPECT_FALSE(board->isSwimLaneIsolationActive());
+    ASSERT_TRUE(Motion::settle());
     EXPECT_FALSE(bars->focusBar()->isVisibleTo(view.get()));
 }
 
@@ -203,11 +210,13 @@ TEST_F(BoardSearchTest, TheFilterSidebarSitsLeftOfTheBarsWhileTheTagSidebarIsVis
     EXPECT_TRUE(view->isFilterSidebarShown());
     board->filterManager().toggleFlaggedFilter();
     flushView();
+    ASSERT_TRUE(Motion::settle());
     const QPoint sidebarAt = sidebar->mapTo(view.get(), QPoint(0, 0));
     const QPoint barAt = view->statusBars()->mapTo(view.get(), QPoint(0, 0));
     EXPECT_LT(sidebarAt.x(), barAt.x());
     EXPECT_EQ(barAt.y(), 0);
     board->setTagSidebarVisible(false);
+    ASSERT_TRUE(Motion::settle());
     EXPECT_FALSE(view->isFilterSidebarShown());
 }
 
@@ -268,6 +277,7 @@ TEST_F(BoardSearchTest, NoMatchLiesUnderTheOpenSearchPanel) {
     const int lanesTop = view->lanesScrollArea()->mapTo(view.get(), QPoint(0, 0)).y();
     board->setIsBoardSearchVisible(false);
     flushView();
+    ASSERT_TRUE(Motion::settle());
     EXPECT_LT(view->lanesScrollArea()->mapTo(view.get(), QPoint(0, 0)).y(), lanesTop);
 }
 
@@ -293,6 +303,7 @@ TEST_F(BoardSearchScreenshots, TheOpenSearchPanelInBothPalettes) {
         flushView();
         QTest::keyClicks(view->searchOverlay()->field(), QStringLiteral("report"));
         settleSearch();
+        ASSERT_TRUE(Motion::settle());
         save(view.get(), "board-search", dark);
         board->setIsBoardSearchVisible(false);
         board->setSearchQuery(QString());

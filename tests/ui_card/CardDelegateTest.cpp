@@ -3,6 +3,7 @@
 #include "CardTestSupport.h"
 
 #include "core/app/TimeManager.h"
+#include "ui/common/Motion.h"
 #include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "ui/card/CardStyle.h"
@@ -202,7 +203,10 @@ TEST_F(CardDelegateTest, AFlaggedCardDrawnFromItsCachesFollowsEveryChangeOfItsLo
     TaskCardDelegate warm;
     const auto same = [&](const char* look) {
         SCOPED_TRACE(look);
+        // A change of look eases in from the one painted before: compared
+        // once it has come to rest.
         paint(warm, model);
+        ASSERT_TRUE(Motion::settle());
         TaskCardDelegate fresh;
         fresh.setZoomLevel(warm.zoomLevel());
         const QImage expected = paint(fresh, model);
@@ -212,8 +216,12 @@ TEST_F(CardDelegateTest, AFlaggedCardDrawnFromItsCachesFollowsEveryChangeOfItsLo
     model.setData(model.index(0, 0), true, CardRoles::selected);
     same("selected");
     warm.setHoveredPart(model.index(0, 0), CardPart::sourceDot);
+    paint(warm, model);
+    ASSERT_TRUE(Motion::settle());
     const QImage hovered = paint(warm, model);
     warm.setHoveredPart(model.index(0, 0), std::nullopt);
+    paint(warm, model);
+    ASSERT_TRUE(Motion::settle());
     EXPECT_FALSE(paint(warm, model) == hovered) << "the dot grows under the pointer";
     task->setName(QStringLiteral("Call the bank"));
     same("renamed");

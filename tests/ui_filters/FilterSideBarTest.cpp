@@ -83,6 +83,7 @@ TEST_F(FilterSideBarTest, OpeningFocusesTheTagSectionAndClosingKeepsTheFilters) 
     Announcer::shared().clearRecent();
     bar.closeButton()->click();
     flushView();
+    ASSERT_TRUE(Motion::settle());
     EXPECT_FALSE(view->isFilterSidebarShown());
     EXPECT_FALSE(board->tagSidebarVisible());
     EXPECT_EQ(spoken(), QStringList{"Filter sidebar closed"});

@@ -11,6 +11,7 @@
 #include "ui/filters/PriorityFilterView.h"
 #include "ui/filters/SourceFilterView.h"
 #include "ui/filters/TagFilterView.h"
+#include "ui/common/Motion.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -66,6 +67,8 @@ protected:
         showBoard(size);
         NotificationCenter::defaultCenter().post(NotificationNames::toggleTagSidebarRequested);
         flushView();
+        // In place, where a pointer finds its rows.
+        EXPECT_TRUE(Motion::settle());
         auto* bar = qobject_cast<FilterSideBar*>(view->filterSidebar());
         EXPECT_NE(bar, nullptr);
         EXPECT_TRUE(view->isFilterSidebarShown());

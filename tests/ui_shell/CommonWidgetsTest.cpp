@@ -7,7 +7,11 @@
 #include "ui/common/FocusTrap.h"
 #include "ui/common/ScrollAreaAccessible.h"
 #include "ui/common/SavingBadge.h"
+#include "ui/app/ToolbarIconButton.h"
+#include "ui/app/ViewModeButton.h"
+#include "ui/common/Motion.h"
 #include "ui/common/ToastOverlay.h"
+#include "support/SteppedAnimationClock.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -74,6 +78,7 @@ TEST_F(WidgetTest, ToastOverlayFollowsTheManagerAndItsButtonDismisses) {
     EXPECT_FALSE(overlay->isVisible());
     toasts.show(QStringLiteral("Cannot block a completed task"), ToastManager::ToastStyle::error);
     EXPECT_TRUE(overlay->isVisible());
+    ASSERT_TRUE(Motion::settle());
     EXPECT_EQ(overlay->objectName(), "toast-notification");
     EXPECT_EQ(overlay->accessibleName(), "Error notification: Cannot block a completed task");
     EXPECT_EQ(overlay->accessibleDescription(), "Double tap to dismiss notification");
@@ -82,11 +87,102 @@ TEST_F(WidgetTest, ToastOverlayFollowsTheManagerAndItsButtonDismisses) {
     EXPECT_EQ(overlay->width(), host->width() - 32);
     EXPECT_EQ(overlay->dismissButton()->accessibleName(), "Dismiss notification");
     QTest::mouseClick(overlay->dismissButton(), Qt::LeftButton);
-    EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(spoken().last(), "Notification dismissed");
+    ASSERT_TRUE(Motion::settle());
+    EXPECT_FALSE(overlay->isVisible());
     toasts.show(QStringLiteral("x"), ToastManager::ToastStyle::info);
     m_clock->advance(3000);
+    ASSERT_TRUE(Motion::settle());
     EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(WidgetTest, TheToastRisesFromTheBottomEdgeAndSinksAwayAndAToastMidwayStays) {
+    SteppedAnimationClock stepped;
+    ToastManager& toasts = ToastManager::shared();
+    auto* overlay = new ToastOverlay(host.get(), toasts);
+    show();
+    const int rest = host->height() - 16 - 1;
+    toasts.show(QStringLiteral("Preparing logs..."), ToastManager::ToastStyle::info);
+    EXPECT_TRUE(overlay->isVisible());
+    stepped.step(16);
+    stepped.step(120);
+    EXPECT_GT(overlay->geometry().bottom(), rest) << "still rising";
+    EXPECT_LT(overlay->y(), host->height());
+    const QImage rising = host->grab().toImage();
+    ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
+    EXPECT_EQ(overlay->geometry().bottom(), rest);
+    EXPECT_NE(host->grab().toImage(), rising);
+
+    // Leaving: it sinks, fades and takes no clicks; a new toast meanwhile
+    // brings it back up with the new text.
+    toasts.dismiss();
+    stepped.step(16);
+    stepped.step(120);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_GT(overlay->geometry().bottom(), rest);
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    toasts.show(QStringLiteral("Email created."), ToastManager::ToastStyle::info);
+    ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry().bottom(), rest);
+    EXPECT_EQ(overlay->messageLabel()->text(), "Email created.");
+    EXPECT_FALSE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    toasts.dismiss();
+    ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
+    EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(WidgetTest, RailAndToolbarButtonsFadeTheirHoverBackgroundInAndOut) {
+    SteppedAnimationClock stepped;
+    auto* rail = new ViewModeButton(ViewMode::prioritize, host.get());
+    rail->move(10, 10);
+    // A control colour apart from the window's, so the hover shows.
+    QPalette railPalette = rail->palette();
+    railPalette.setColor(QPalette::Button, QColor(120, 160, 220));
+    rail->setPalette(railPalette);
+    auto* tool = new ToolbarIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"),
+                                       QStringLiteral("Refresh Tasks"), host.get());
+    tool->move(100, 10);
+    tool->adjustSize();
+    show();
+    struct Case {
+        const char* name;
+        QWidget* button;
+        MotionValue* hover;
+    };
+    const Case cases[] = {{"rail", rail, rail->hoverMotion()}, {"toolbar", tool, tool->hoverMotion()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage plain = c.button->grab().toImage();
+        const auto enter = [&] {
+            QEnterEvent event(QPointF(5, 5), QPointF(5, 5), c.button->mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(c.button, &event);
+        };
+        const auto leave = [&] {
+            QEvent event(QEvent::Leave);
+            QApplication::sendEvent(c.button, &event);
+        };
+        enter();
+        stepped.step(16);
+        stepped.step(48);
+        EXPECT_GT(c.hover->value(), 0.0);
+        EXPECT_LT(c.hover->value(), 1.0);
+        const QImage partway = c.button->grab().toImage();
+        ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
+        const QImage hovered = c.button->grab().toImage();
+        EXPECT_NE(partway, plain);
+        EXPECT_NE(partway, hovered);
+        EXPECT_NE(hovered, plain);
+        // Out, in and out again quickly: it ends clear, as it began.
+        leave();
+        stepped.step(16);
+        enter();
+        stepped.step(16);
+        leave();
+        ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
+        EXPECT_EQ(c.hover->value(), 0.0);
+        EXPECT_EQ(c.button->grab().toImage(), plain);
+    }
 }
 
 TEST_F(WidgetTest, SavingBadgeShowsAndHidesInTheTopRightCorner) {

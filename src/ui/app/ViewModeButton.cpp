@@ -2,10 +2,13 @@
 
 #include "platform/IconMap.h"
 #include "platform/StringTables.h"
+#include "ui/common/Motion.h"
 
 #include <QAccessible>
 #include <QPainter>
 #include <QTextOption>
+
+#include <algorithm>
 
 ViewModeButton::ViewModeButton(ViewMode mode, QWidget* parent) : QAbstractButton(parent), m_mode(mode) {
     setFixedSize(60, 60);
@@ -18,6 +21,9 @@ ViewModeButton::ViewModeButton(ViewMode mode, QWidget* parent) : QAbstractButton
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // The hover background fades in and out, ease-in-out over 0.15 s.
+    m_hoverMotion = new MotionValue(0.0, MotionCurve::easeInOut(150), this);
+    connect(m_hoverMotion, &MotionValue::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void ViewModeButton::setSelected(bool selected) {
@@ -31,13 +37,13 @@ void ViewModeButton::setSelected(bool selected) {
 
 void ViewModeButton::enterEvent(QEnterEvent* event) {
     m_hovered = true;
-    update();
+    m_hoverMotion->animateTo(1.0);
     QAbstractButton::enterEvent(event);
 }
 
 void ViewModeButton::leaveEvent(QEvent* event) {
     m_hovered = false;
-    update();
+    m_hoverMotion->animateTo(0.0);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -49,8 +55,10 @@ void ViewModeButton::paintEvent(QPaintEvent*) {
         QColor fill = accent;
         fill.setAlphaF(0.15);
         painter.fillRect(rect(), fill);
-    } else if (m_hovered) {
-        painter.fillRect(rect(), palette().color(QPalette::Button));
+    } else if (const double hover = m_hoverMotion->value(); hover > 0.0) {
+        QColor fill = palette().color(QPalette::Button);
+        fill.setAlphaF(float(fill.alphaF() * std::min(1.0, hover)));
+        painter.fillRect(rect(), fill);
     }
     if (hasFocus()) {
         painter.setPen(QPen(accent, 1.5));

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class MotionValue;
+
 // One square button of the view-mode rail: the mode's icon above its title,
 // tinted and backed in the accent colour while selected.
 class ViewModeButton : public QAbstractButton {
@@ -15,6 +17,8 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     bool isHovered() const { return m_hovered; }
+    // The hover background's fade: 0 clear, 1 fully shown.
+    MotionValue* hoverMotion() const { return m_hoverMotion; }
 
     QSize sizeHint() const override { return QSize(60, 60); }
 
@@ -27,4 +31,5 @@ private:
     ViewMode m_mode;
     bool m_selected = false;
     bool m_hovered = false;
+    MotionValue* m_hoverMotion;
 };

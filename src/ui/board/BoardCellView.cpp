@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <cmath>
@@ -216,6 +217,13 @@ void BoardCellView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
 }
 
 void BoardCellView::resizeEvent(QResizeEvent* event) {
+    // The cards' places depend on the width only: a list that only grows or
+    // shrinks in height (a lane's height moving) keeps its layout and only
+    // updates its scroll range.
+    if (event->oldSize().width() == event->size().width() && event->oldSize().height() >= 0) {
+        QAbstractItemView::resizeEvent(event);
+        return;
+    }
     QListView::resizeEvent(event);
     scheduleDelayedItemsLayout();
 }

@@ -9,6 +9,7 @@
 #include "ui/board/BoardScrollBarStyle.h"
 #include "ui/board/DragAutoScroller.h"
 #include "ui/board/SwimLaneResizer.h"
+#include "ui/common/Motion.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QHBoxLayout>
@@ -55,6 +56,16 @@ BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardD
     m_resizer = new SwimLaneResizer(board, lane.id, this);
     layout->addWidget(m_resizer);
 
+    m_heightMotion = new MotionValue(0.0, laneHeightCurve(), this);
+    connect(m_heightMotion, &MotionValue::valueChanged, this, &BoardLaneRow::applyHeight);
+    connect(m_heightMotion, &MotionValue::finished, this, [this] {
+        // A collapsed lane keeps only its header once it has closed.
+        if (!m_lane.isExpanded) {
+            m_scroll->hide();
+            m_resizer->hide();
+        }
+    });
+
     setZoomLevel(board.zoomLevel());
     setColumns(board.columns());
     setLane(lane);
@@ -74,8 +85,6 @@ QWidget* BoardLaneRow::columnsArea() const {
 void BoardLaneRow::setLane(const SwimLane& lane) {
     m_lane = lane;
     setObjectName(QStringLiteral("lane-") + lane.id.toString(QUuid::WithoutBraces).toUpper());
-    m_scroll->setVisible(lane.isExpanded);
-    m_resizer->setVisible(lane.isExpanded);
     m_header->setSwimLane(m_lane, m_zoom);
     m_header->updateWIPCounts();
     refreshGeometry();
@@ -135,17 +144,51 @@ int BoardLaneRow::columnsHeight() const {
     return int(std::lround(base));
 }
 
+MotionCurve BoardLaneRow::laneHeightCurve() {
+    return MotionCurve::spring(0.15, 0.85);
+}
+
+MotionCurve BoardLaneRow::isolationCurve() {
+    return MotionCurve::spring(0.5, 0.7);
+}
+
 void BoardLaneRow::refreshGeometry() {
     const bool isolated = m_board.isSwimLaneIsolated(m_lane.id);
+    const bool isolationActive = m_board.isSwimLaneIsolationActive();
     for (BoardColumnCell* cell : std::as_const(m_cells))
-        cell->cellView()->setIsolationGap(m_board.isSwimLaneIsolationActive());
+        cell->cellView()->setIsolationGap(isolationActive);
+    // The columns area grows or shrinks to its height, and to nothing for a
+    // collapsed lane: on the isolation's spring when the lane opens or closes
+    // or focus mode changes, on the lane's own quicker spring when its height
+    // changes. A zoom, or a row not yet on screen, takes its height at once.
     const int scrollBar = m_scroll->horizontalScrollBar()->sizeHint().height();
-    m_scroll->setFixedHeight(columnsHeight() + scrollBar);
+    const double target = m_lane.isExpanded ? double(columnsHeight() + scrollBar) : 0.0;
+    const Shape shape{m_lane.isExpanded, isolationActive, isolated, m_zoom};
+    const bool opensOrFocuses = shape.expanded != m_shape.expanded || shape.isolationActive != m_shape.isolationActive ||
+                                shape.isolated != m_shape.isolated;
+    const bool zoomed = shape.zoom != m_shape.zoom;
+    m_shape = shape;
+    if (m_lane.isExpanded) {
+        m_scroll->show();
+        m_resizer->show();
+    }
+    if (!isVisible() || zoomed)
+        m_heightMotion->jumpTo(target);
+    else
+        m_heightMotion->animateTo(target, opensOrFocuses ? isolationCurve() : laneHeightCurve());
     layout()->setContentsMargins(layout()->contentsMargins().left(), isolated ? int(std::lround(8.0 * m_zoom)) : 0,
                                  layout()->contentsMargins().right(), 0);
     // The header's isolation mark and tooltip follow the isolation state.
     m_header->update();
     update();
+}
+
+void BoardLaneRow::applyHeight(double height) {
+    m_scroll->setFixedHeight(std::max(0, int(std::lround(height))));
+}
+
+bool BoardLaneRow::isHeightSettled() const {
+    return !m_heightMotion->isMoving();
 }
 
 void BoardLaneRow::refreshCells() {

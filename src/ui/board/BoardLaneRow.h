@@ -9,6 +9,8 @@
 #include <QWidget>
 
 class BoardCellModels;
+class MotionCurve;
+class MotionValue;
 class BoardState;
 class QHBoxLayout;
 class QScrollArea;
@@ -47,12 +49,29 @@ public:
     // The columns area's height: L × z, or for the isolated lane H − 100 and
     // at least L × z.
     int columnsHeight() const;
+    // The columns area's height on its way to columnsHeight() (plus its
+    // scroll bar), or to nothing for a collapsed lane.
+    MotionValue* heightMotion() const { return m_heightMotion; }
+    bool isHeightSettled() const;
+    // A change of the lane's height springs in 0.15 s (damping 0.85); opening,
+    // closing and focus mode on the isolation's spring of 0.5 s (damping 0.7).
+    static MotionCurve laneHeightCurve();
+    static MotionCurve isolationCurve();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyHeight(double height);
+
+    // What decides the columns area's height, as last applied.
+    struct Shape {
+        bool expanded = false;
+        bool isolationActive = false;
+        bool isolated = false;
+        double zoom = 0.0;
+    };
 
     BoardState& m_board;
     BoardCellModels& m_models;
@@ -67,4 +86,6 @@ private:
     QWidget* m_columnsHost;
     QHBoxLayout* m_columnsLayout;
     SwimLaneResizer* m_resizer;
+    MotionValue* m_heightMotion = nullptr;
+    Shape m_shape;
 };

@@ -5,6 +5,7 @@
 #include "core/board/SwimLaneManager.h"
 #include "platform/IconMap.h"
 #include "ui/board/BoardColors.h"
+#include "ui/common/Motion.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,6 +15,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -219,9 +223,43 @@ void BoardStatusBars::rebuildChips() {
     }
 }
 
+void BoardStatusBars::syncFilterBar() {
+    // A filter turning on or off springs the filter bar open or shut (0.5 s,
+    // no overshoot): it grows from nothing and shrinks away, pushing the
+    // lanes rather than making them jump.
+    if (!m_filterMotion) {
+        m_filterMotion = new MotionValue(0.0, MotionCurve::spring(0.5, 1.0), this);
+        connect(m_filterMotion, &MotionValue::valueChanged, this, [this](double share) {
+            const int full = m_filterBar->sizeHint().height();
+            m_filterBar->setMaximumHeight(share >= 1.0 ? QWIDGETSIZE_MAX
+                                                        : std::max(0, int(std::lround(full * share))));
+        });
+        connect(m_filterMotion, &MotionValue::finished, this, [this](double share) {
+            if (share <= 0.0 && !m_board.filterManager().isFilterActive()) {
+                m_filterBar->hide();
+                setVisible(m_searchBar->isVisibleTo(this) || m_focusBar->isVisibleTo(this));
+            }
+        });
+    }
+    const bool active = m_board.filterManager().isFilterActive();
+    // Off screen (the bars themselves may be hidden, having nothing to show)
+    // the bar takes its state at once.
+    const bool onScreen = parentWidget() ? parentWidget()->isVisible() : isVisible();
+    if (!onScreen) {
+        m_filterMotion->jumpTo(active ? 1.0 : 0.0);
+        m_filterBar->setVisible(active);
+        return;
+    }
+    if (active)
+        m_filterBar->show();
+    if (!m_filterBar->isVisibleTo(this))
+        return;
+    m_filterMotion->animateTo(active ? 1.0 : 0.0);
+}
+
 void BoardStatusBars::refresh() {
     const FilterManager& filters = m_board.filterManager();
-    m_filterBar->setVisible(filters.isFilterActive());
+    syncFilterBar();
     if (filters.isFilterActive())
         rebuildChips();
 

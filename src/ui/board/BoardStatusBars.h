@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class BoardState;
+class MotionValue;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -36,9 +37,12 @@ public:
     static QString searchStatusText(const QString& query, int matches);
 
     void refresh();
+    // The filter bar opening or closing: 0 shut, 1 open.
+    MotionValue* filterMotion() const { return m_filterMotion; }
 
 private:
     void rebuildChips();
+    void syncFilterBar();
 
     BoardState& m_board;
     QFrame* m_filterBar;
@@ -53,4 +57,5 @@ private:
     QLabel* m_focusTitle;
     QPushButton* m_exitFocus;
     QStringList m_chipIds;
+    MotionValue* m_filterMotion = nullptr;
 };

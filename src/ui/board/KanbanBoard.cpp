@@ -28,6 +28,7 @@
 #include "ui/card/CardAccessibility.h"
 #include "ui/card/CardFocus.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "ui/common/Motion.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 #include "ui/editors/SwimLaneManagementView.h"
 #include "ui/filters/FilterSideBar.h"
@@ -36,6 +37,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGestureEvent>
 #include <QNativeGestureEvent>
 #include <QPinchGesture>
@@ -62,19 +64,23 @@
 
 namespace {
 
-// The dimming layer behind the search panel: black at 35 %; a click closes
-// the panel and keeps the query.
+// The dimming layer behind the search panel: black at 35 % (times the
+// share of its fade done); a click closes the panel and keeps the query.
 class DimmingLayer : public QWidget {
 public:
     DimmingLayer(BoardState& board, QWidget* parent) : QWidget(parent), m_board(board) {
         setObjectName(QStringLiteral("boardSearchDimming"));
         setAccessibleName(QStringLiteral("Close board search"));
     }
+    void setShare(double share) {
+        m_share = share;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 89));
+        painter.fillRect(rect(), QColor(0, 0, 0, int(std::lround(89 * std::clamp(m_share, 0.0, 1.0)))));
     }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
@@ -83,7 +89,14 @@ protected:
 
 private:
     BoardState& m_board;
+    double m_share = 1.0;
 };
+
+// The search panel and its dimming come and go ease-in-out over 0.18 s.
+const MotionCurve searchCurve = MotionCurve::easeInOut(180);
+// The filter sidebar, its divider and the filter bar move on a spring of
+// 0.5 s without overshoot.
+const MotionCurve sidebarCurve = MotionCurve::spring(0.5, 1.0);
 
 QString directionName(Qt::Key key) {
     switch (key) {
@@ -139,6 +152,12 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
 
     m_dim = new DimmingLayer(board, this);
     m_dim->hide();
+    m_searchMotion = new MotionValue(0.0, searchCurve, this);
+    connect(m_searchMotion, &MotionValue::valueChanged, this, &KanbanBoard::applySearchMotion);
+    connect(m_searchMotion, &MotionValue::finished, this, [this](double value) {
+        if (value <= 0.0)
+            finishSearchExit();
+    });
 
     connectBoard();
     setFilterSidebar(new FilterSideBar(board));
@@ -150,14 +169,116 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     m_handlers = new BoardCommandHandlers(*this);
 }
 
+namespace {
+
+// The slot of the filter sidebar and its divider. Its width is the share of
+// the sidebar's width that has come in, and the sidebar and divider sit at
+// its trailing end, so they move in from the leading edge as it grows.
+// The lanes beside it only move: their columns keep their widths.
+class SidebarSlot : public QWidget {
+public:
+    explicit SidebarSlot(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("filterSidebarSlot"));
+        m_divider = new QFrame(this);
+        m_divider->setFrameShape(QFrame::VLine);
+        m_veil = new Veil(this);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    void setSidebar(QWidget* sidebar) {
+        m_sidebar = sidebar;
+        if (sidebar) {
+            sidebar->setParent(this);
+            sidebar->show();
+        }
+        setShare(m_share);
+    }
+    int sidebarWidth() const {
+        if (!m_sidebar)
+            return 0;
+        return m_sidebar->minimumWidth() == m_sidebar->maximumWidth() ? m_sidebar->maximumWidth()
+                                                                      : m_sidebar->sizeHint().width();
+    }
+    int fullWidth() const { return sidebarWidth() + m_divider->sizeHint().width(); }
+    // 0 out of view, 1 fully in; a spring may pass 1 a little.
+    void setShare(double share) {
+        m_share = share;
+        const int width = std::max(0, int(std::lround(fullWidth() * std::min(share, 1.0))));
+        setFixedWidth(width);
+        // The fade: a veil of the window's colour over the panel, lifting as
+        // it comes in. (An opacity effect would let the board skip painting
+        // under the panel's opaque parts and show black through them.)
+        m_veil->setShare(share);
+        place();
+    }
+    QSize sizeHint() const override { return {width(), 0}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place() {
+        m_veil->setGeometry(rect());
+        m_veil->raise();
+        const int dividerWidth = m_divider->sizeHint().width();
+        const int sidebarWidth = this->sidebarWidth();
+        // The part not yet in view lies beyond the leading edge.
+        const int hidden = fullWidth() - width();
+        if (isRightToLeft()) {
+            m_divider->setGeometry(0, 0, dividerWidth, height());
+            if (m_sidebar)
+                m_sidebar->setGeometry(dividerWidth, 0, sidebarWidth, height());
+            return;
+        }
+        if (m_sidebar)
+            m_sidebar->setGeometry(-hidden, 0, sidebarWidth, height());
+        m_divider->setGeometry(-hidden + sidebarWidth, 0, dividerWidth, height());
+    }
+
+    // Paints the window's colour at the share of the fade still to go.
+    class Veil : public QWidget {
+    public:
+        explicit Veil(QWidget* parent) : QWidget(parent) {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            hide();
+        }
+        void setShare(double share) {
+            m_share = std::clamp(share, 0.0, 1.0);
+            setVisible(m_share < 1.0);
+            update();
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QColor veil = palette().color(QPalette::Window);
+            veil.setAlphaF(float(1.0 - m_share));
+            QPainter(this).fillRect(rect(), veil);
+        }
+
+    private:
+        double m_share = 1.0;
+    };
+
+    QFrame* m_divider;
+    Veil* m_veil;
+    QPointer<QWidget> m_sidebar;
+    double m_share = 0.0;
+};
+
+}  // namespace
+
 QWidget* KanbanBoard::buildSidebarSlot() {
-    m_sidebarSlot = new QWidget(this);
-    auto* slotLayout = new QHBoxLayout(m_sidebarSlot);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    slotLayout->setSpacing(0);
-    auto* divider = new QFrame(m_sidebarSlot);
-    divider->setFrameShape(QFrame::VLine);
-    slotLayout->addWidget(divider);
+    auto* slot = new SidebarSlot(this);
+    m_sidebarSlot = slot;
+    m_sidebarMotion = new MotionValue(0.0, sidebarCurve, this);
+    connect(m_sidebarMotion, &MotionValue::valueChanged, slot, &SidebarSlot::setShare);
+    connect(m_sidebarMotion, &MotionValue::finished, this, [this](double value) {
+        if (value <= 0.0)
+            m_sidebarSlot->hide();
+    });
     m_sidebarSlot->hide();
     return m_sidebarSlot;
 }
@@ -511,37 +632,74 @@ void KanbanBoard::syncBody() {
 void KanbanBoard::syncSearchOverlay() {
     const bool visible = m_board.isBoardSearchVisible();
     // While the search is open the dimming layer lies over the whole board,
-    // so the board takes no clicks or drags.
+    // so the board takes no clicks or drags. The panel moves in from the top
+    // edge as it fades in, and leaves the same way.
     if (visible) {
-        if (!m_overlay) {
+        const bool fresh = !m_overlay;
+        if (fresh) {
             m_overlay = new BoardSearchOverlay(m_board, this);
-            m_dim->show();
-            m_dim->raise();
-            m_overlay->show();
-            m_overlay->raise();
-            placeOverlay();
+            m_overlay->setGraphicsEffect(new QGraphicsOpacityEffect(m_overlay));
+        }
+        m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_dim->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_dim->show();
+        m_dim->raise();
+        m_overlay->show();
+        m_overlay->raise();
+        placeOverlay();
+        if (fresh || !m_overlay->isAncestorOf(QApplication::focusWidget()))
             m_overlay->activate();
-        }
+        m_searchMotion->animateTo(1.0);
+    } else if (m_overlay) {
+        // Leaving, the panel and the dimming take no more clicks, and the
+        // keyboard goes back to the board at once.
+        m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        m_dim->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        if (m_overlay->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
+        m_searchMotion->animateTo(0.0);
     } else {
-        m_dim->hide();
-        m_overlayRoom->hide();
-        if (m_overlay) {
-            const bool hadFocus = m_overlay->isAncestorOf(QApplication::focusWidget());
-            m_overlay->hide();
-            m_overlay->deleteLater();
-            m_overlay = nullptr;
-            if (hadFocus)
-                setFocus(Qt::OtherFocusReason);
-        }
+        finishSearchExit();
     }
+}
+
+void KanbanBoard::applySearchMotion(double share) {
+    static_cast<DimmingLayer*>(m_dim)->setShare(share);
+    if (!m_overlay)
+        return;
+    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_overlay->graphicsEffect())) {
+        fade->setOpacity(std::clamp(share, 0.0, 1.0));
+        fade->setEnabled(share < 1.0);
+    }
+    // From just above the board's top edge down to its place.
+    const int travel = m_overlayTop + m_overlay->height();
+    m_overlay->move(m_overlay->x(), m_overlayTop - int(std::lround((1.0 - share) * travel)));
+}
+
+void KanbanBoard::finishSearchExit() {
+    if (m_board.isBoardSearchVisible())
+        return;
+    m_dim->hide();
+    m_overlayRoom->hide();
+    if (m_overlay) {
+        const bool hadFocus = m_overlay->isAncestorOf(QApplication::focusWidget());
+        m_overlay->hide();
+        m_overlay->deleteLater();
+        m_overlay = nullptr;
+        if (hadFocus)
+            setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool KanbanBoard::isSearchPanelSettled() const {
+    return !m_searchMotion->isMoving();
 }
 
 void KanbanBoard::setFilterSidebar(QWidget* sidebar) {
     if (m_sidebar)
         m_sidebar->deleteLater();
     m_sidebar = sidebar;
-    if (sidebar)
-        static_cast<QHBoxLayout*>(m_sidebarSlot->layout())->insertWidget(0, sidebar);
+    static_cast<SidebarSlot*>(m_sidebarSlot)->setSidebar(sidebar);
     syncSidebar();
 }
 
@@ -550,7 +708,32 @@ bool KanbanBoard::isFilterSidebarShown() const {
 }
 
 void KanbanBoard::syncSidebar() {
-    m_sidebarSlot->setVisible(m_sidebar && m_board.tagSidebarVisible());
+    const bool show = m_sidebar && m_board.tagSidebarVisible();
+    if (show) {
+        m_sidebarSlot->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        // A board not yet on screen shows its sidebar in place.
+        if (!isVisible())
+            m_sidebarMotion->jumpTo(1.0);
+        // Opened again while it leaves, it turns back; that is an opening
+        // all the same, and the panel starts afresh as it does from closed.
+        if (m_sidebarSlot->isVisibleTo(this) && m_sidebarMotion->target() <= 0.0)
+            m_sidebarSlot->hide();
+        m_sidebarSlot->show();
+        m_sidebarMotion->animateTo(1.0);
+        return;
+    }
+    if (!m_sidebarSlot->isVisibleTo(this)) {
+        m_sidebarMotion->jumpTo(0.0);
+        return;
+    }
+    // Closing, the panel takes no more clicks and gives the keyboard back.
+    m_sidebarSlot->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (m_sidebarSlot->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    if (!isVisible())
+        m_sidebarMotion->jumpTo(0.0);
+    else
+        m_sidebarMotion->animateTo(0.0);
 }
 
 void KanbanBoard::placeOverlay() {
@@ -560,7 +743,9 @@ void KanbanBoard::placeOverlay() {
     const int width = std::min(440, std::max(200, this->width() - 32));
     m_overlay->setFixedWidth(width);
     m_overlay->adjustSize();
-    m_overlay->move((this->width() - width) / 2, std::min(80, std::max(8, height() / 8)));
+    m_overlayTop = std::min(80, std::max(8, height() / 8));
+    m_overlay->move((this->width() - width) / 2, m_overlayTop);
+    applySearchMotion(m_searchMotion->value());
     const QWidget* main = m_overlayRoom->parentWidget();
     const int roomTop = main->mapTo(this, QPoint(0, 0)).y() + (m_bars->isVisibleTo(main) ? m_bars->height() : 0);
     m_overlayRoom->setFixedHeight(std::max(0, m_overlay->geometry().bottom() + 1 + 8 - roomTop));

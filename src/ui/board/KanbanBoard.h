@@ -43,6 +43,8 @@ class TimeManager;
 // Keys while the board or one of its cells has focus: the arrows (without
 // modifiers) walk the cards; Escape leaves a card's part focus, then clears
 // the selection and the focus. Other keys pass on to the window.
+class MotionValue;
+
 class KanbanBoard : public QWidget, public Loggable<KanbanBoard> {
     Q_OBJECT
 public:
@@ -77,6 +79,11 @@ public:
     BoardStatusBars* statusBars() const { return m_bars; }
     BoardSearchOverlay* searchOverlay() const { return m_overlay; }
     QWidget* dimmingLayer() const { return m_dim; }
+    // The search panel's entrance or exit: 0 gone, 1 in place.
+    MotionValue* searchMotion() const { return m_searchMotion; }
+    bool isSearchPanelSettled() const;
+    // The filter sidebar's entrance or exit: 0 gone, 1 in place.
+    MotionValue* sidebarMotion() const { return m_sidebarMotion; }
     QWidget* placeholder() const { return m_placeholder; }
     QLabel* placeholderMessage() const { return m_placeholderMessage; }
     QLabel* placeholderHint() const { return m_placeholderHint; }
@@ -149,6 +156,8 @@ private:
     void syncSearchOverlay();
     void syncSidebar();
     void placeOverlay();
+    void applySearchMotion(double share);
+    void finishSearchExit();
     void cardClicked(const QString& taskId, bool extend);
     void connectCell(BoardColumnCell* cell);
     void focusedTaskChanged(const std::optional<QString>& taskId);
@@ -177,6 +186,10 @@ private:
     QWidget* m_sidebarSlot;
     QWidget* m_sidebar = nullptr;
     QPointer<BoardSearchOverlay> m_overlay;
+    MotionValue* m_searchMotion = nullptr;
+    MotionValue* m_sidebarMotion = nullptr;
+    // Where the panel rests.
+    int m_overlayTop = 0;
     QHash<QUuid, BoardLaneRow*> m_rows;
     QList<QUuid> m_laneOrder;
     std::optional<std::pair<QString, CardPart>> m_partFocus;

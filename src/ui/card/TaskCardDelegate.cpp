@@ -118,8 +118,9 @@ TaskCardDelegate::TaskCardDelegate(QObject* parent)
     : QStyledItemDelegate(parent),
       m_showProjectInfo(Preferences::showProjectInfo.value()),
       m_helper(std::make_unique<TaskHelper>(std::make_shared<UserDefaultsDateSettings>())),
-      m_animator(new CardAnimator(this)) {
+      m_animator(new CardAnimator(this)), m_motion(new CardMotion(this)) {
     connect(m_animator, &CardAnimator::frameRequested, this, &TaskCardDelegate::repaintTask);
+    connect(m_motion, &CardMotion::frameRequested, this, &TaskCardDelegate::repaintTask);
     // A completed task's card celebrates; so does a card asked for a preview.
     // Only cards this delegate has painted take part.
     NotificationCenter::defaultCenter().addObserver(
@@ -407,8 +408,17 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             m_viewports.append(widget);
         }
     }
-    paintEffectsAndCard(painter, option, *task, layout, card, index.data(CardRoles::selected).toBool(),
-                        index.data(CardRoles::focused).toBool(), focusedPart, hoveredPart(index));
+    // A change of selection, flag or the dot's hover eases from how the card
+    // was painted last.
+    const std::optional<CardPart> hovered = hoveredPart(index);
+    Levels levels;
+    levels.selection =
+        m_motion->level(task->id(), CardMotion::Channel::selection, index.data(CardRoles::selected).toBool());
+    levels.flag = m_motion->level(task->id(), CardMotion::Channel::flag, task->isFlagged());
+    levels.sourceDot =
+        m_motion->level(task->id(), CardMotion::Channel::sourceDotHover, hovered == CardPart::sourceDot);
+    paintEffectsAndCard(painter, option, *task, layout, card, levels, index.data(CardRoles::focused).toBool(),
+                        focusedPart, hovered);
 }
 
 bool TaskCardDelegate::showFlaggedEffects() {
@@ -480,11 +490,19 @@ void TaskCardDelegate::repaintTask(const QString& taskId) {
 }
 
 TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) const {
+    return effectsFor(task, m_motion->shownLevel(task.id(), CardMotion::Channel::flag, task.isFlagged()));
+}
+
+TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task, double flagLevel) const {
     Effects fx;
     const QString& id = task.id();
     const bool focusMode = m_focusNow.active;
     const bool isFocused = focusMode && m_focusNow.taskId == id;
-    const bool flagged = task.isFlagged();
+    // The flag's scale, tilt and shadow follow its eased level.
+    const auto flagScale = [flagLevel](bool active, bool focused) {
+        const double off = CardEffects::focusScale(active, focused, false);
+        return off + (CardEffects::focusScale(active, focused, true) - off) * flagLevel;
+    };
     fx.dimmed = focusMode && !isFocused;
     // Focus mode turning on or off, or moving to another card, eases the
     // cards from their old dimming and scale to the new over 0.4 s.
@@ -499,17 +517,18 @@ TaskCardDelegate::Effects TaskCardDelegate::effectsFor(const WorkItem& task) con
     fx.dimming = double(wasDimmed) + (double(fx.dimmed) - double(wasDimmed)) * progress;
     fx.blur = fx.dimming > 0 ? CardEffects::focusBlurRadius : 0.0;
     fx.breathing = isFocused && m_animator->breathingTask() == id;
-    const double scaleBefore = CardEffects::focusScale(m_focusBefore.active, wasFocused, flagged);
-    const double scaleNow = CardEffects::focusScale(focusMode, isFocused, flagged);
+    const double scaleBefore = flagScale(m_focusBefore.active, wasFocused);
+    const double scaleNow = flagScale(focusMode, isFocused);
     const double focusScale = scaleBefore + (scaleNow - scaleBefore) * progress;
-    fx.flagShadow = flagged;
+    fx.flagShadow = flagLevel > 0.0;
+    fx.flagLevel = flagLevel;
     fx.dragging = m_dragging == id;
     fx.animation = m_animator->values(id);
-    fx.steady = progress >= 1.0 && !fx.breathing && fx.animation.atRest();
+    fx.steady = progress >= 1.0 && !fx.breathing && fx.animation.atRest() && (flagLevel <= 0.0 || flagLevel >= 1.0);
     const double stateScale = fx.animation.stateScale;
     fx.scale = focusScale *
                (fx.breathing ? m_animator->breathingScale(id) : 1.0) * fx.animation.pulseScale * stateScale;
-    fx.rotation = (flagged && showFlaggedEffects() ? CardEffects::flagTiltDegrees : 0.0) + fx.animation.rotation;
+    fx.rotation = (showFlaggedEffects() ? CardEffects::flagTiltDegrees * flagLevel : 0.0) + fx.animation.rotation;
     return fx;
 }
 
@@ -539,10 +558,14 @@ QPixmap TaskCardDelegate::shadowPixmap(const QSize& size, double cornerRadius, d
 }
 
 void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
-                                           const CardLayout& layout, const QRect& card, bool selected, bool focused,
-                                           std::optional<CardPart> focusedPart,
+                                           const CardLayout& layout, const QRect& card, const Levels& levels,
+                                           bool focused, std::optional<CardPart> focusedPart,
                                            std::optional<CardPart> hovered) const {
-    const Effects fx = effectsFor(task);
+    const Effects fx = effectsFor(task, levels.flag);
+    const bool selected = levels.selection >= 1.0;
+    // A card half-way through a change is drawn afresh each frame, never
+    // kept in the caches of whole cards.
+    const bool transient = levels.moving();
     const double zoom = m_zoom;
     const double corner = CardLayout::cornerRadius * zoom;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -560,11 +583,16 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
     };
     const auto drawCardAt = [&](QPainter* p, const QPointF& at) {
         drawShadow(p, at, CardEffects::restingShadow(zoom, fx.dragging));
-        if (fx.flagShadow)
+        if (fx.flagShadow) {
+            // The flag's shadow fades in and out with its level.
+            const double opacity = p->opacity();
+            p->setOpacity(opacity * std::min(1.0, fx.flagLevel));
             drawShadow(p, at, CardEffects::flagShadow(zoom));
+            p->setOpacity(opacity);
+        }
         p->save();
         p->translate(at);
-        paintCard(p, option, task, layout, selected, focused, focusedPart, hovered);
+        paintCard(p, option, task, layout, levels.selection, focused, focusedPart, hovered);
         p->restore();
     };
 
@@ -619,7 +647,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
         const auto layerFor = [&](bool blurred) {
             LayerKey layerKey = key;
             layerKey.flags |= int(blurred) << 4;
-            if (const QImage* cachedLayer = m_layers.object(layerKey))
+            if (const QImage* cachedLayer = transient ? nullptr : m_layers.object(layerKey))
                 return *cachedLayer;
             QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
             layer.setDevicePixelRatio(dpr);
@@ -631,6 +659,8 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             }
             if (blurred)
                 layer = CardEffects::blurred(layer, CardEffects::focusBlurRadius);
+            if (transient)
+                return layer;
             const qsizetype bytes = layer.sizeInBytes();
             m_layers.insert(layerKey, new QImage(layer), bytes);
             fileReplacingStale(m_layers, m_layerKeysOf, layerKey,
@@ -643,7 +673,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
         // resampling the layer every frame. Only anti-aliased edge pixels
         // differ from turning it in place, by a few levels.
         const QTransform device = painter->deviceTransform();
-        if (m_turnsFromImages && fx.steady && (fx.dimming <= 0.0 || fx.dimming >= 1.0) && painter->opacity() == 1.0 &&
+        if (m_turnsFromImages && fx.steady && !transient && (fx.dimming <= 0.0 || fx.dimming >= 1.0) && painter->opacity() == 1.0 &&
             painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
             device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
             device.dy() == std::floor(device.dy())) {
@@ -686,7 +716,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             painter->drawImage(QPointF(card.topLeft() + turned->offset), turned->image);
             painter->restore();
             painter->save();
-            paintOverlays(painter, task, card, fx, hovered);
+            paintOverlays(painter, task, card, fx, levels.sourceDot);
             painter->restore();
             return;
         }
@@ -707,12 +737,12 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
     }
     painter->restore();
     painter->save();
-    paintOverlays(painter, task, card, fx, hovered);
+    paintOverlays(painter, task, card, fx, levels.sourceDot);
     painter->restore();
 }
 
 void TaskCardDelegate::paintOverlays(QPainter* painter, const WorkItem& task, const QRect& card, const Effects& fx,
-                                     std::optional<CardPart> hovered) const {
+                                     double sourceDotLevel) const {
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
     const QPointF centre = QRectF(card).center();
@@ -736,9 +766,9 @@ void TaskCardDelegate::paintOverlays(QPainter* painter, const WorkItem& task, co
         paintSymbol(painter, box, QStringLiteral("checkmark.circle.fill"), QColor(52, 199, 89));
         painter->setOpacity(1.0);
     }
-    // The source dot in the bottom-trailing corner, a little larger under the pointer.
+    // The source dot in the bottom-trailing corner, growing to 1.2 under the pointer.
     const QRectF dot = CardEffects::sourceDotRect(card);
-    const double d = dot.width() * (hovered == CardPart::sourceDot ? 1.2 : 1.0);
+    const double d = dot.width() * (1.0 + 0.2 * sourceDotLevel);
     painter->setBrush(CardEffects::sourceColor(task));
     painter->drawEllipse(dot.center(), d / 2, d / 2);
     painter->setBrush(Qt::NoBrush);
@@ -760,7 +790,7 @@ void TaskCardDelegate::paintSymbol(QPainter* painter, const QRect& rect, const Q
 }
 
 void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
-                                 const CardLayout& layout, bool selected, bool focused,
+                                 const CardLayout& layout, double selection, bool focused,
                                  std::optional<CardPart> focusedPart, std::optional<CardPart> hovered) const {
     const QPalette& palette = option.palette;
     const double zoom = m_zoom;
@@ -778,18 +808,20 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
     const QColor fill = CardStyle::backgroundColor(task, palette);
     const QColor border = CardStyle::borderColor(task, palette);
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const FrameKey frameKey{layout.frame().size(),
-                            fill.rgba(),
-                            border.rgba(),
-                            accent.rgba(),
-                            palette.color(QPalette::Mid).rgba(),
-                            palette.color(QPalette::Base).rgba(),
-                            width,
-                            zoom,
-                            int(selected) | int(focused) << 1,
-                            dpr};
-    auto frameIt = m_frames.constFind(frameKey);
-    if (frameIt == m_frames.cend()) {
+    const auto framePixmap = [&](bool selected) {
+        const FrameKey frameKey{layout.frame().size(),
+                                fill.rgba(),
+                                border.rgba(),
+                                accent.rgba(),
+                                palette.color(QPalette::Mid).rgba(),
+                                palette.color(QPalette::Base).rgba(),
+                                width,
+                                zoom,
+                                int(selected) | int(focused) << 1,
+                                dpr};
+        auto frameIt = m_frames.constFind(frameKey);
+        if (frameIt != m_frames.cend())
+            return *frameIt;
         if (m_frames.size() > 256)
             m_frames.clear();
         QPixmap pixmap(layout.frame().size() * dpr);
@@ -821,9 +853,22 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
             p.drawPath(path);
         }
         p.end();
-        frameIt = m_frames.insert(frameKey, pixmap);
+        m_frames.insert(frameKey, pixmap);
+        return pixmap;
+    };
+    // While the selection changes, the selected look fades in over the
+    // plain one (or out of it).
+    if (selection <= 0.0) {
+        painter->drawPixmap(0, 0, framePixmap(false));
+    } else if (selection >= 1.0) {
+        painter->drawPixmap(0, 0, framePixmap(true));
+    } else {
+        painter->drawPixmap(0, 0, framePixmap(false));
+        const double opacity = painter->opacity();
+        painter->setOpacity(opacity * selection);
+        painter->drawPixmap(0, 0, framePixmap(true));
+        painter->setOpacity(opacity);
     }
-    painter->drawPixmap(0, 0, *frameIt);
 
     // The focused part's highlight.
     if (focusedPart && layout.has(*focusedPart) && *focusedPart != CardPart::blocked)

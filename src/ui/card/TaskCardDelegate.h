@@ -2,6 +2,7 @@
 
 #include "ui/card/CardAnimation.h"
 #include "ui/card/CardLayout.h"
+#include "ui/card/CardMotion.h"
 
 #include <QDateTime>
 #include <QCache>
@@ -87,6 +88,8 @@ public:
     // Cards it paints are repainted while they move, in whichever view
     // painted them last; nothing of it takes input.
     CardAnimator* animator() const { return m_animator; }
+    // The eased changes of selection, flag and the source dot's hover.
+    CardMotion* motion() const { return m_motion; }
     // Task focus mode: with a board, every card but the focused one is
     // painted blurred and smaller, and the focused one breathes.
     void setBoardState(BoardState* board);
@@ -106,6 +109,7 @@ public:
         bool dimmed = false;    // another card holds task focus mode
         double dimming = 0.0;   // 0 sharp to 1 blurred, eased as focus mode changes
         bool flagShadow = false;
+        double flagLevel = 0.0;  // 0 unflagged to 1 flagged, eased as the flag changes
         bool dragging = false;
         // Nothing of the look moves now: no animation, breathing or focus-mode change.
         bool steady = false;
@@ -126,16 +130,26 @@ signals:
 
 private:
     int rowWidthFor(const QStyleOptionViewItem& option) const;
+    // The eased levels of a card's changes (CardMotion) as painted now.
+    struct Levels {
+        double selection = 0.0;
+        double flag = 0.0;
+        double sourceDot = 0.0;
+        bool moving() const {
+            return (selection > 0.0 && selection < 1.0) || (flag > 0.0 && flag < 1.0);
+        }
+    };
+    Effects effectsFor(const WorkItem& task, double flagLevel) const;
     void paintCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
-                   const CardLayout& layout, bool selected, bool focused, std::optional<CardPart> focusedPart,
+                   const CardLayout& layout, double selection, bool focused, std::optional<CardPart> focusedPart,
                    std::optional<CardPart> hovered) const;
     void paintSymbol(QPainter* painter, const QRect& rect, const QString& symbol, const QColor& color) const;
     void preferencesChanged();
     void paintEffectsAndCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
-                             const CardLayout& layout, const QRect& card, bool selected, bool focused,
+                             const CardLayout& layout, const QRect& card, const Levels& levels, bool focused,
                              std::optional<CardPart> focusedPart, std::optional<CardPart> hovered) const;
     void paintOverlays(QPainter* painter, const WorkItem& task, const QRect& card, const Effects& fx,
-                       std::optional<CardPart> hovered) const;
+                       double sourceDotLevel) const;
     // A soft rounded shape of `size` in `color`, blurred by `radius`.
     QPixmap shadowPixmap(const QSize& size, double cornerRadius, double radius, const QColor& color, qreal dpr) const;
     void repaintTask(const QString& taskId);
@@ -247,6 +261,7 @@ private:
     mutable QHash<SymbolKey, QPixmap> m_symbols;
     mutable QHash<FrameKey, QPixmap> m_frames;
     CardAnimator* m_animator = nullptr;
+    CardMotion* m_motion = nullptr;
     QPointer<BoardState> m_board;
     std::optional<QString> m_dragging;
     // Task focus mode as the cards show it: before and after the last change.

@@ -2,6 +2,7 @@
 
 #include "core/app/ToastManager.h"
 #include "platform/IconMap.h"
+#include "ui/common/Motion.h"
 #include "ui/common/ToastAccessible.h"
 
 #include <QEvent>
@@ -12,9 +13,38 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr int outerMargin = 16;
 constexpr int toastHeight = 40;
+
+// The toast's shadow, drawn with the toast at the opacity of its fade.
+class FadingShadowEffect : public QGraphicsDropShadowEffect {
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+    void setOpacity(double opacity) {
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (m_opacity <= 0.0)
+            return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * std::min(1.0, m_opacity));
+        QGraphicsDropShadowEffect::draw(painter);
+        painter->restore();
+    }
+
+private:
+    double m_opacity = 1.0;
+};
+
 }  // namespace
 
 ToastOverlay::ToastOverlay(QWidget* host, ToastManager& manager)
@@ -50,11 +80,20 @@ ToastOverlay::ToastOverlay(QWidget* host, ToastManager& manager)
     layout->addWidget(m_dismiss);
     connect(m_dismiss, &QToolButton::clicked, this, [this] { m_manager.dismiss(); });
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
+    auto* shadow = new FadingShadowEffect(this);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 0);
     shadow->setColor(QColor(0, 0, 0, 84));
     setGraphicsEffect(shadow);
+
+    // It comes in from the bottom edge as it fades in, and leaves the same
+    // way, on the platform's default animation (ease-in-out, 0.35 s).
+    m_motion = new MotionValue(0.0, MotionCurve::easeInOut(350), this);
+    connect(m_motion, &MotionValue::valueChanged, this, [this] { place(); });
+    connect(m_motion, &MotionValue::finished, this, [this](double value) {
+        if (value <= 0.0 && !m_manager.isShowing())
+            hide();
+    });
 
     host->installEventFilter(this);
     connect(&m_manager, &ToastManager::changed, this, &ToastOverlay::sync);
@@ -75,10 +114,22 @@ void ToastOverlay::sync() {
     // The whole toast is one element for the screen reader.
     setAccessibleName(m_manager.accessibilityLabel());
     setAccessibleDescription(QStringLiteral("Double tap to dismiss notification"));
-    setVisible(m_manager.isShowing());
     if (m_manager.isShowing()) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        // A host not on screen shows its toast in place.
+        if (!m_host || !m_host->isVisible())
+            m_motion->jumpTo(1.0);
+        show();
         place();
         raise();
+        m_motion->animateTo(1.0);
+    } else if (isVisible() && m_host && m_host->isVisible()) {
+        // Leaving, it takes no more clicks.
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        m_motion->animateTo(0.0);
+    } else {
+        m_motion->jumpTo(0.0);
+        hide();
     }
     update();
 }
@@ -90,7 +141,12 @@ void ToastOverlay::place() {
     // most to the host's top margin.
     const int tallest = qMax(toastHeight, m_host->height() - 2 * outerMargin);
     const int height = qBound(toastHeight, heightForWidth(width), tallest);
-    setGeometry(outerMargin, m_host->height() - outerMargin - height, width, height);
+    // Below its place by the share of the way still to come in.
+    const double share = m_motion ? m_motion->value() : 1.0;
+    const int below = int(std::lround((1.0 - share) * (height + outerMargin)));
+    setGeometry(outerMargin, m_host->height() - outerMargin - height + below, width, height);
+    if (auto* shadow = dynamic_cast<FadingShadowEffect*>(graphicsEffect()))
+        shadow->setOpacity(share);
 }
 
 void ToastOverlay::paintEvent(QPaintEvent*) {

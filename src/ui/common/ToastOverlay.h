@@ -5,6 +5,7 @@
 
 class QLabel;
 class QToolButton;
+class MotionValue;
 class ToastManager;
 
 // Draws the shared toast at the bottom edge of the widget it is laid over,
@@ -20,6 +21,8 @@ public:
     const ToastManager& manager() const { return m_manager; }
     QLabel* messageLabel() const { return m_message; }
     QToolButton* dismissButton() const { return m_dismiss; }
+    // The entrance and exit: 0 below the bottom edge and clear, 1 in place.
+    MotionValue* motion() const { return m_motion; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,4 +37,5 @@ private:
     QLabel* m_icon;
     QLabel* m_message;
     QToolButton* m_dismiss;
+    MotionValue* m_motion = nullptr;
 };

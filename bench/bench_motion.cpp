@@ -1,0 +1,209 @@
+// One frame of each of the board's moves, on a board of 10,000 cards: Qt's
+// animation clock moves one frame (16 ms) and the part of the window the
+// move made dirty is painted, layout and posted events included. The clock
+// is stepped, so every frame measured is one in the middle of a move; when
+// a move has ended it is started again the other way, outside the timing.
+
+#include "BenchBoard.h"
+#include "BenchMain.h"
+
+#include "core/board/FilterManager.h"
+#include "core/board/SelectionManager.h"
+#include "support/SteppedAnimationClock.h"
+#include "ui/board/BoardCellModel.h"
+#include "ui/board/BoardCellModels.h"
+#include "ui/board/BoardCellView.h"
+#include "ui/board/BoardColumnCell.h"
+#include "ui/board/BoardLaneRow.h"
+#include "ui/board/KanbanBoard.h"
+#include "ui/board/SwimLaneResizer.h"
+#include "ui/card/CardPart.h"
+#include "ui/card/TaskCardDelegate.h"
+#include "ui/common/Motion.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QSize kWindow(1600, 1000);
+
+void settle(KanbanBoard& view) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int turn = 0; turn < 100000; ++turn) {
+        view.cellModels().flush();
+        if (!dispatcher->processEvents(QEventLoop::AllEvents) && !view.cellModels().hasPendingChanges())
+            return;
+    }
+}
+
+// The first card of the first cell, and that cell.
+struct FirstCard {
+    BoardColumnCell* cell = nullptr;
+    QString id;
+    QModelIndex index;
+};
+FirstCard firstCard(KanbanBoard& view, BenchBoard& b) {
+    FirstCard card;
+    card.cell = view.cell(b.columns.at(0), b.lanes.at(0));
+    card.index = card.cell->cellModel()->index(0);
+    card.id = card.cell->cellModel()->taskIds().value(0);
+    return card;
+}
+
+// What one run does: start the move one way or the other, and say which
+// part of the window (board coordinates) a frame of it repaints.
+struct Move {
+    std::function<void(KanbanBoard&, BenchBoard&, bool)> start;
+    std::function<QRect(KanbanBoard&, BenchBoard&)> dirty;
+    // Before the screen is built.
+    std::function<void(BenchBoard&)> prepare = {};
+};
+
+QRect wholeBoard(KanbanBoard& view, BenchBoard&) { return view.rect(); }
+
+QRect firstCell(KanbanBoard& view, BenchBoard& b) {
+    QWidget* viewport = firstCard(view, b).cell->cellView()->viewport();
+    return QRect(viewport->mapTo(&view, QPoint(0, 0)), viewport->size());
+}
+
+void frames(benchmark::State& state, const Move& move) {
+    BenchBoard b(int(state.range(0)));
+    if (move.prepare)
+        move.prepare(b);
+    auto view = std::make_unique<KanbanBoard>(*b.board);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(kWindow);
+    view->show();
+    settle(*view);
+    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&frame);
+        view->render(&painter);
+    }
+    SteppedAnimationClock clock;
+    bool on = false;
+    double worst = 0.0;
+    // The worst frame but the first of each move (the one that also shows
+    // a panel or re-reads the filters).
+    double worstLater = 0.0;
+    int moving = 0;
+    for (auto _ : state) {
+        bool first = false;
+        if (Motion::isSettled()) {
+            on = !on;
+            move.start(*view, b, on);
+            settle(*view);
+            first = true;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        clock.step(16);
+        const QRect dirty = move.dirty(*view, b);
+        {
+            QPainter painter(&frame);
+            view->render(&painter, dirty.topLeft(), QRegion(dirty));
+        }
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (!Motion::isSettled())
+            ++moving;
+        worst = std::max(worst, ms);
+        if (!first)
+            worstLater = std::max(worstLater, ms);
+        state.SetIterationTime(ms / 1e3);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_later_ms"] = worstLater;
+    state.counters["frames_moving"] = moving;
+}
+
+void BM_SearchPanelFrame(benchmark::State& state) {
+    frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) { b.board->setIsBoardSearchVisible(on); }, wholeBoard});
+}
+BENCHMARK(BM_SearchPanelFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_SidebarFrame(benchmark::State& state) {
+    frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) { b.board->setTagSidebarVisible(on); }, wholeBoard});
+}
+BENCHMARK(BM_SidebarFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_FilterBarFrame(benchmark::State& state) {
+    // One card in ten is flagged, so the filtered board still shows cards.
+    frames(state, {[](KanbanBoard&, BenchBoard& b, bool) { b.board->filterManager().toggleFlaggedFilter(); },
+                   wholeBoard, [](BenchBoard& b) {
+                       int i = 0;
+                       for (const WorkItemPtr& task : b.board->getAllTasks())
+                           if (i++ % 10 == 0)
+                               b.board->updateTaskFlagStatus(task->id(), true);
+                   }});
+}
+BENCHMARK(BM_FilterBarFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_LaneHeightFrame(benchmark::State& state) {
+    frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
+                       view.laneRow(b.lanes.at(0))->resizer()->setHeight(on ? 500.0 : 300.0);
+                   },
+                   wholeBoard});
+}
+BENCHMARK(BM_LaneHeightFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_IsolationFrame(benchmark::State& state) {
+    frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) {
+                       if (on)
+                           b.board->isolateSwimLane(b.lanes.at(1));
+                       else
+                           b.board->clearSwimLaneIsolation();
+                   },
+                   wholeBoard});
+}
+BENCHMARK(BM_IsolationFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_CardSelectionFrame(benchmark::State& state) {
+    frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
+                       const QString id = firstCard(view, b).id;
+                       if (on)
+                           b.board->selectionManager().selectTask(id, false);
+                       else
+                           b.board->selectionManager().deselectAllTasks();
+                   },
+                   firstCell});
+}
+BENCHMARK(BM_CardSelectionFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_CardFlagFrame(benchmark::State& state) {
+    frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
+                       b.board->updateTaskFlagStatus(firstCard(view, b).id, on);
+                   },
+                   firstCell});
+}
+BENCHMARK(BM_CardFlagFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_SourceDotHoverFrame(benchmark::State& state) {
+    frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
+                       const FirstCard card = firstCard(view, b);
+                       view.cardDelegate()->setHoveredPart(card.index,
+                                                           on ? std::optional(CardPart::sourceDot) : std::nullopt);
+                       BoardCellView* list = card.cell->cellView();
+                       list->viewport()->update(list->visualRect(card.index));
+                   },
+                   firstCell});
+}
+BENCHMARK(BM_SourceDotHoverFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TemporaryXdgFolders xdg;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    silenceLog();
+    return runBenchmarks(argc, argv);
+}

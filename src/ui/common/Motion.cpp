@@ -1,0 +1,149 @@
+#include "ui/common/Motion.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointF>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+QEasingCurve bezier(double x1, double y1, double x2, double y2) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1.0, 1.0));
+    return curve;
+}
+
+// Within this share of the way from the target a spring counts as settled.
+constexpr double settleTolerance = 0.001;
+
+}  // namespace
+
+MotionCurve MotionCurve::easeInOut(int durationMs) {
+    MotionCurve curve(Kind::easeInOut, std::max(1, durationMs));
+    curve.m_easing = bezier(0.42, 0.0, 0.58, 1.0);
+    return curve;
+}
+
+MotionCurve MotionCurve::easeOut(int durationMs) {
+    MotionCurve curve(Kind::easeOut, std::max(1, durationMs));
+    curve.m_easing = bezier(0.0, 0.0, 0.58, 1.0);
+    return curve;
+}
+
+MotionCurve MotionCurve::spring(double responseSeconds, double dampingFraction) {
+    MotionCurve curve(Kind::spring, 1);
+    curve.m_omega = 2.0 * std::numbers::pi / std::max(0.01, responseSeconds);
+    curve.m_zeta = std::clamp(dampingFraction, 0.05, 1.0);
+    // The settling time: the last millisecond (within 10 s) at which the
+    // spring is farther from its target than the tolerance.
+    int last = 0;
+    for (int ms = 1; ms <= 10000; ++ms)
+        if (std::abs(1.0 - curve.springAt(ms / 1000.0)) > settleTolerance)
+            last = ms;
+    curve.m_durationMs = last + 1;
+    return curve;
+}
+
+double MotionCurve::springAt(double t) const {
+    const double w = m_omega;
+    if (m_zeta >= 1.0)
+        return 1.0 - std::exp(-w * t) * (1.0 + w * t);
+    const double wd = w * std::sqrt(1.0 - m_zeta * m_zeta);
+    return 1.0 - std::exp(-m_zeta * w * t) * (std::cos(wd * t) + m_zeta * w / wd * std::sin(wd * t));
+}
+
+double MotionCurve::progress(double elapsedMs) const {
+    if (elapsedMs <= 0.0)
+        return 0.0;
+    if (elapsedMs >= m_durationMs)
+        return 1.0;
+    if (m_kind == Kind::spring)
+        return springAt(elapsedMs / 1000.0);
+    return m_easing.valueForProgress(elapsedMs / m_durationMs);
+}
+
+MotionTracker& MotionTracker::shared() {
+    static MotionTracker* tracker = new MotionTracker;
+    return *tracker;
+}
+
+void MotionTracker::began() { ++m_moving; }
+
+void MotionTracker::ended() {
+    if (m_moving > 0 && --m_moving == 0)
+        emit settled();
+}
+
+bool Motion::settle(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!isSettled() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return isSettled();
+}
+
+MotionValue::MotionValue(double value, const MotionCurve& curve, QObject* parent)
+    : QObject(parent), m_animation(new QVariantAnimation(this)), m_curve(curve), m_from(value), m_value(value),
+      m_target(value) {
+    // The animation only keeps time; the curve turns its time into the value.
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, &MotionValue::step);
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        stop();
+        m_value = m_target;
+        emit valueChanged(m_value);
+        emit finished(m_value);
+    });
+}
+
+MotionValue::~MotionValue() {
+    if (m_counted)
+        MotionTracker::shared().ended();
+}
+
+bool MotionValue::isMoving() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+void MotionValue::animateTo(double target) {
+    if (target == m_target && (isMoving() || m_value == target))
+        return;
+    m_from = m_value;
+    m_target = target;
+    m_animation->stop();
+    m_animation->setDuration(m_curve.durationMs());
+    if (!m_counted) {
+        m_counted = true;
+        MotionTracker::shared().began();
+    }
+    m_animation->start();
+}
+
+void MotionValue::animateTo(double target, const MotionCurve& curve) {
+    m_curve = curve;
+    animateTo(target);
+}
+
+void MotionValue::jumpTo(double target) {
+    m_animation->stop();
+    stop();
+    m_from = m_target = m_value = target;
+    emit valueChanged(m_value);
+    emit finished(m_value);
+}
+
+void MotionValue::step() {
+    if (!isMoving())
+        return;
+    m_value = m_from + (m_target - m_from) * m_curve.progress(m_animation->currentTime());
+    emit valueChanged(m_value);
+}
+
+void MotionValue::stop() {
+    if (m_counted) {
+        m_counted = false;
+        MotionTracker::shared().ended();
+    }
+}

@@ -1,0 +1,423 @@
+// The board's motion: the search panel and its dimming, the filter sidebar
+// and filter bar, lane heights and isolation, and the cards' eased changes.
+// Qt's animation clock is stepped frame by frame, so each move is looked at
+// in its middle and at its end.
+
+#include "BoardViewTestSupport.h"
+
+#include "core/board/SwimLaneManager.h"
+#include "support/SteppedAnimationClock.h"
+#include "ui/board/BoardSearchOverlay.h"
+#include "ui/board/BoardStatusBars.h"
+#include "ui/board/SwimLaneResizer.h"
+#include "ui/card/CardMotion.h"
+#include "ui/card/CardPart.h"
+#include "ui/card/TaskCardDelegate.h"
+#include "ui/common/Motion.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QScrollArea>
+
+#include <cmath>
+
+namespace {
+
+class BoardMotionTest : public BoardViewTest {
+protected:
+    void TearDown() override {
+        clock.reset();
+        BoardViewTest::TearDown();
+    }
+    KanbanBoard& showStepped() {
+        KanbanBoard& board = showBoard();
+        clock = std::make_unique<SteppedAnimationClock>();
+        return board;
+    }
+    bool settleAll() {
+        return clock->stepUntil([] { return Motion::isSettled(); }) && Motion::isSettled();
+    }
+    static int lightness(const QImage& image, QPoint at) { return QColor(image.pixel(at)).lightness(); }
+
+    std::unique_ptr<SteppedAnimationClock> clock;
+};
+
+}  // namespace
+
+TEST(MotionCurveTest, EasedCurvesAndSpringsStartAtZeroAndLandOnTheirTarget) {
+    struct Case {
+        const char* name;
+        MotionCurve curve;
+        int minMs, maxMs;  // where the duration (the spring's settling time) lies
+        bool overshoots;
+    };
+    const Case cases[] = {
+        {"ease-in-out 0.18 s", MotionCurve::easeInOut(180), 180, 180, false},
+        {"ease-out 0.3 s", MotionCurve::easeOut(300), 300, 300, false},
+        {"spring 0.5 s, damping 1", MotionCurve::spring(0.5, 1.0), 650, 800, false},
+        {"spring 0.15 s, damping 0.85", MotionCurve::spring(0.15, 0.85), 120, 260, true},
+        {"spring 0.5 s, damping 0.7", MotionCurve::spring(0.5, 0.7), 500, 900, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int duration = c.curve.durationMs();
+        EXPECT_GE(duration, c.minMs);
+        EXPECT_LE(duration, c.maxMs);
+        EXPECT_EQ(c.curve.progress(0), 0.0);
+        EXPECT_EQ(c.curve.progress(duration), 1.0);
+        double highest = 0.0, previous = 0.0;
+        bool rising = true;
+        for (int ms = 1; ms < duration; ++ms) {
+            const double p = c.curve.progress(ms);
+            highest = std::max(highest, p);
+            if (p < previous - 1e-12)
+                rising = false;
+            previous = p;
+        }
+        EXPECT_EQ(highest > 1.0, c.overshoots);
+        EXPECT_EQ(rising, !c.overshoots) << "a curve without overshoot only rises";
+        // Half-way, an eased curve is half-way; the critically damped spring
+        // is well past half-way by then.
+        if (c.curve.kind() != MotionCurve::Kind::spring) {
+            EXPECT_NEAR(c.curve.progress(duration / 2.0), c.curve.kind() == MotionCurve::Kind::easeInOut ? 0.5 : 0.7,
+                        0.1);
+        }
+    }
+}
+
+TEST_F(BoardMotionTest, AValueTurnedMidwayStartsFromWhereItIsAndEndsAtTheLastTarget) {
+    SteppedAnimationClock stepped;
+    MotionValue value(0.0, MotionCurve::easeInOut(200));
+    QList<double> seen;
+    QObject::connect(&value, &MotionValue::valueChanged, [&](double v) { seen.append(v); });
+    value.animateTo(100.0);
+    EXPECT_FALSE(Motion::isSettled());
+    for (int i = 0; i < 6; ++i)
+        stepped.step(16);
+    const double reached = value.value();
+    EXPECT_GT(reached, 0.0);
+    EXPECT_LT(reached, 100.0);
+    // A second trigger: back to 0 from where it was, with no jump.
+    seen.clear();
+    value.animateTo(0.0);
+    stepped.step(16);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_LE(seen.first(), reached);
+    EXPECT_GT(seen.first(), reached - 20.0);
+    EXPECT_TRUE(stepped.stepUntil([&] { return !value.isMoving(); }));
+    EXPECT_EQ(value.value(), 0.0);
+    EXPECT_TRUE(Motion::isSettled());
+    // A held key: many targets in quick succession end at the last one.
+    for (int target = 10; target <= 50; target += 10) {
+        value.animateTo(target);
+        stepped.step(16);
+    }
+    EXPECT_TRUE(stepped.stepUntil([&] { return !value.isMoving(); }));
+    EXPECT_EQ(value.value(), 50.0);
+}
+
+TEST_F(BoardMotionTest, TheSearchPanelComesDownFromTheTopAsTheBoardDims) {
+    placePlain(3);
+    KanbanBoard& v = showStepped();
+    const QPoint corner(v.width() - 20, v.height() - 20);
+    const int bright = lightness(v.grab().toImage(), corner);
+
+    board->setIsBoardSearchVisible(true);
+    BoardSearchOverlay* panel = v.searchOverlay();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    clock->step(16);
+    clock->step(64);
+    const int restTop = std::min(80, std::max(8, v.height() / 8));
+    EXPECT_LT(panel->y(), restTop) << "still on its way down";
+    EXPECT_GT(panel->y(), -panel->height());
+    const int halfDim = lightness(v.grab().toImage(), corner);
+    EXPECT_LT(halfDim, bright);
+    ASSERT_TRUE(settleAll());
+    EXPECT_EQ(panel->y(), restTop);
+    const int dimmed = lightness(v.grab().toImage(), corner);
+    EXPECT_LT(dimmed, halfDim) << "the dimming deepens to its 35 %";
+
+    // Closing: the panel goes back up and the dimming lifts; the board
+    // takes clicks again at once.
+    board->setIsBoardSearchVisible(false);
+    clock->step(16);
+    clock->step(48);
+    EXPECT_EQ(v.searchOverlay(), panel) << "still leaving";
+    EXPECT_LT(panel->y(), restTop);
+    EXPECT_TRUE(v.dimmingLayer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Opened again midway: the same panel comes back down and stays.
+    board->setIsBoardSearchVisible(true);
+    ASSERT_TRUE(settleAll());
+    ASSERT_EQ(v.searchOverlay(), panel);
+    EXPECT_EQ(panel->y(), restTop);
+    EXPECT_TRUE(v.dimmingLayer()->isVisible());
+    EXPECT_FALSE(v.dimmingLayer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(lightness(v.grab().toImage(), corner), dimmed);
+
+    // Closed to the end: gone, and the board as bright as before.
+    board->setIsBoardSearchVisible(false);
+    ASSERT_TRUE(settleAll());
+    QApplication::processEvents();
+    EXPECT_FALSE(v.searchOverlay());
+    EXPECT_FALSE(v.dimmingLayer()->isVisible());
+    EXPECT_EQ(lightness(v.grab().toImage(), corner), bright);
+}
+
+TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {
+    placePlain(3);
+    KanbanBoard& v = showStepped();
+    QWidget* sidebar = v.filterSidebar();
+    ASSERT_TRUE(sidebar);
+    BoardColumnCell* cell = cellOf(todo, lane);
+    const QRect firstCard = cell->cellView()->visualRect(cell->cellModel()->index(0));
+    const int cellX = cell->mapTo(&v, QPoint(0, 0)).x();
+
+    board->setTagSidebarVisible(true);
+    EXPECT_TRUE(v.isFilterSidebarShown());
+    for (int i = 0; i < 8; ++i)
+        clock->step(16);
+    QWidget* slot = sidebar->parentWidget();
+    const int full = sidebar->width() + 1;
+    EXPECT_GT(slot->width(), 0);
+    EXPECT_LT(slot->width(), full + 2);
+    EXPECT_LT(sidebar->x(), 0) << "part of it still beyond the leading edge";
+    const int cellXMid = cell->mapTo(&v, QPoint(0, 0)).x();
+    EXPECT_GT(cellXMid, cellX);
+    // The cards move with their cell; the list is not laid out again.
+    EXPECT_EQ(cell->cellView()->visualRect(cell->cellModel()->index(0)), firstCard);
+
+    ASSERT_TRUE(settleAll());
+    EXPECT_EQ(sidebar->x(), 0);
+    EXPECT_EQ(sidebar->mapTo(&v, QPoint(0, 0)).x(), 0);
+    EXPECT_GE(cell->mapTo(&v, QPoint(0, 0)).x(), cellX + sidebar->width());
+
+    // Closed, then opened again midway: it ends open.
+    board->setTagSidebarVisible(false);
+    for (int i = 0; i < 6; ++i)
+        clock->step(16);
+    EXPECT_TRUE(v.isFilterSidebarShown()) << "still leaving";
+    EXPECT_LT(sidebar->x(), 0);
+    board->setTagSidebarVisible(true);
+    ASSERT_TRUE(settleAll());
+    EXPECT_TRUE(v.isFilterSidebarShown());
+    EXPECT_EQ(sidebar->x(), 0);
+
+    // Closed to the end: the lanes have the whole width back.
+    board->setTagSidebarVisible(false);
+    ASSERT_TRUE(settleAll());
+    EXPECT_FALSE(v.isFilterSidebarShown());
+    EXPECT_EQ(cell->mapTo(&v, QPoint(0, 0)).x(), cellX);
+}
+
+TEST_F(BoardMotionTest, TheFilterBarSpringsOpenAndShutWithTheFilter) {
+    const QList<WorkItemPtr> tasks = placePlain(3);
+    board->updateTaskFlagStatus(tasks.first()->id(), true);
+    settle(*board);
+    KanbanBoard& v = showStepped();
+    QFrame* bar = v.statusBars()->filterBar();
+    board->filterManager().toggleFlaggedFilter();
+    EXPECT_TRUE(bar->isVisibleTo(&v));
+    for (int i = 0; i < 5; ++i)
+        clock->step(16);
+    const int full = bar->sizeHint().height();
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_LT(bar->height(), full);
+    // Turned off midway: it shuts and goes.
+    board->filterManager().toggleFlaggedFilter();
+    ASSERT_TRUE(settleAll());
+    EXPECT_FALSE(bar->isVisibleTo(&v));
+    board->filterManager().toggleFlaggedFilter();
+    ASSERT_TRUE(settleAll());
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisibleTo(&v));
+    EXPECT_EQ(bar->height(), full);
+}
+
+TEST_F(BoardMotionTest, ALanesHeightSpringsToItsNewHeightAndAHeldKeyEndsAtTheLastStep) {
+    placePlain(2);
+    KanbanBoard& v = showStepped();
+    BoardLaneRow* row = v.laneRow(lane);
+    ASSERT_TRUE(row);
+    QWidget* area = row->columnsArea();
+    const int bar = area->height() - row->columnsHeight();
+    const int before = area->height();
+
+    row->resizer()->setHeight(row->columnsHeight() + 200);
+    clock->step(16);
+    clock->step(32);
+    EXPECT_GT(area->height(), before);
+    EXPECT_LT(area->height(), before + 200);
+    ASSERT_TRUE(settleAll());
+    EXPECT_EQ(area->height(), row->columnsHeight() + bar);
+    EXPECT_EQ(row->columnsHeight(), before - bar + 200);
+
+    // Five steps of the resizer's key, a frame apart: the lane ends at the
+    // height of the last one.
+    for (int i = 0; i < 5; ++i) {
+        row->resizer()->decrement();
+        clock->step(16);
+    }
+    ASSERT_TRUE(settleAll());
+    EXPECT_EQ(row->columnsHeight(), before - bar + 200 - 5 * int(SwimLaneResizer::step));
+    EXPECT_EQ(area->height(), row->columnsHeight() + bar);
+}
+
+TEST_F(BoardMotionTest, IsolationClosesTheOtherLanesOnItsSpringAndClearingMidwayRestoresThem) {
+    placePlain(2);
+    const QUuid second = addLane(*board, QStringLiteral("Second"));
+    KanbanBoard& v = showStepped();
+    BoardLaneRow* other = v.laneRow(lane);
+    BoardLaneRow* isolated = v.laneRow(second);
+    ASSERT_TRUE(other && isolated);
+    const int otherHeight = other->columnsArea()->height();
+    const int isolatedHeight = isolated->columnsArea()->height();
+    const int bar = isolatedHeight - isolated->columnsHeight();
+
+    board->isolateSwimLane(second);
+    for (int i = 0; i < 8; ++i)
+        clock->step(16);
+    EXPECT_TRUE(other->columnsArea()->isVisibleTo(other)) << "still closing";
+    EXPECT_LT(other->columnsArea()->height(), otherHeight);
+    EXPECT_GT(isolated->columnsArea()->height(), isolatedHeight);
+    ASSERT_TRUE(settleAll());
+    EXPECT_FALSE(other->columnsArea()->isVisibleTo(other));
+    EXPECT_FALSE(other->resizer()->isVisibleTo(other));
+    EXPECT_EQ(isolated->columnsArea()->height(), isolated->columnsHeight() + bar);
+
+    // Focus mode ended while the lanes move: every lane back as it was.
+    board->clearSwimLaneIsolation();
+    clock->step(16);
+    board->isolateSwimLane(second);
+    clock->step(16);
+    board->clearSwimLaneIsolation();
+    ASSERT_TRUE(settleAll());
+    EXPECT_TRUE(other->columnsArea()->isVisibleTo(other));
+    EXPECT_EQ(other->columnsArea()->height(), otherHeight);
+    EXPECT_EQ(isolated->columnsArea()->height(), isolatedHeight);
+}
+
+TEST_F(BoardMotionTest, ACardsSelectionFlagAndSourceDotEaseAndRepaintOnlyThatCard) {
+    const QList<WorkItemPtr> tasks = placePlain(3);
+    KanbanBoard& v = showStepped();
+    TaskCardDelegate* delegate = v.cardDelegate();
+    CardMotion* motion = delegate->motion();
+    BoardColumnCell* cell = cellOf(todo, lane);
+    BoardCellView* list = cell->cellView();
+    const QString id = tasks.first()->id();
+    const QModelIndex index = cell->cellModel()->index(cell->cellModel()->rowOf(id));
+    const QRect card = delegate->cardRect(list->visualRect(index));
+    // A point on the card's outline, half-way down its leading edge.
+    const QPoint edge(card.left() + 1, card.center().y());
+    const auto outline = [&] { return QColor(list->viewport()->grab().toImage().pixel(edge)); };
+    const QColor plain = outline();
+
+    struct Change {
+        const char* name;
+        CardMotion::Channel channel;
+        std::function<void(bool)> apply;
+    };
+    const Change changes[] = {
+        {"selection", CardMotion::Channel::selection,
+         [&](bool on) {
+             if (on)
+                 board->selectionManager().selectTask(id, false);
+             else
+                 board->selectionManager().deselectAllTasks();
+         }},
+        {"flag", CardMotion::Channel::flag, [&](bool on) { board->updateTaskFlagStatus(id, on); }},
+        {"source dot hover", CardMotion::Channel::sourceDotHover,
+         [&](bool on) {
+             delegate->setHoveredPart(index, on ? std::optional(CardPart::sourceDot) : std::nullopt);
+             list->viewport()->update(list->visualRect(index));
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        QSignalSpy frames(motion, &CardMotion::frameRequested);
+        change.apply(true);
+        // The lists learn of the change and paint it; the move starts there.
+        flushView();
+        clock->step(16);
+        clock->step(48);
+        const double mid = motion->shownLevel(id, change.channel, true);
+        EXPECT_GT(mid, 0.0);
+        EXPECT_LT(mid, 1.0);
+        ASSERT_TRUE(settleAll());
+        EXPECT_EQ(motion->shownLevel(id, change.channel, true), 1.0);
+        // Only the changed card was asked to repaint.
+        for (const QList<QVariant>& frame : std::as_const(frames))
+            EXPECT_EQ(frame.at(0).toString(), id);
+        EXPECT_GT(frames.count(), 1);
+
+        // Back off midway, then on again, then off: it ends off.
+        change.apply(false);
+        clock->step(16);
+        change.apply(true);
+        clock->step(16);
+        change.apply(false);
+        ASSERT_TRUE(settleAll());
+        EXPECT_EQ(motion->shownLevel(id, change.channel, false), 0.0);
+    }
+    EXPECT_EQ(outline(), plain) << "the card looks as it did before";
+
+    // The selection's outline, seen on screen: part-way, then the accent.
+    board->selectionManager().selectTask(id, false);
+    flushView();
+    clock->step(16);
+    clock->step(40);
+    const QColor partway = outline();
+    ASSERT_TRUE(settleAll());
+    const QColor selected = outline();
+    EXPECT_NE(selected, plain);
+    EXPECT_NE(partway, selected);
+    EXPECT_NE(partway, plain);
+}
+
+#include "support/ScreenshotFixture.h"
+
+namespace {
+class BoardMotionScreenshots : public ScreenshotFixture<BoardMotionTest> {};
+}  // namespace
+
+// The start, middle and end of the search panel's entrance and of the filter
+// sidebar's, in both palettes.
+TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfTheirEntrance) {
+    QList<WorkItemPtr> tasks;
+    for (int i = 1; i <= 8; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i), i % 2 ? QStringLiteral("Write report %1").arg(i)
+                                                                             : QStringLiteral("Call Sam %1").arg(i)));
+    place(tasks);
+    put(tasks.at(0)->id(), doing, lane);
+    put(tasks.at(1)->id(), done, lane);
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
+        KanbanBoard& v = showBoard(QSize(1200, 700));
+        // Alone on screen, the board paints the window's colour behind the
+        // fading panels, as the main window does around it.
+        v.setAutoFillBackground(true);
+        clock = std::make_unique<SteppedAnimationClock>();
+        struct Entrance {
+            QString name;
+            std::function<void(bool)> toggle;
+            int middleMs;
+        };
+        const Entrance entrances[] = {
+            {QStringLiteral("motion-search"), [&](bool on) { board->setIsBoardSearchVisible(on); }, 80},
+            {QStringLiteral("motion-sidebar"), [&](bool on) { board->setTagSidebarVisible(on); }, 128},
+        };
+        for (const Entrance& entrance : entrances) {
+            entrance.toggle(true);
+            clock->step(0);
+            save(&v, entrance.name + QStringLiteral("-start"), dark);
+            for (int ms = 0; ms < entrance.middleMs; ms += 16)
+                clock->step(16);
+            save(&v, entrance.name + QStringLiteral("-middle"), dark);
+            ASSERT_TRUE(settleAll());
+            save(&v, entrance.name + QStringLiteral("-end"), dark);
+            entrance.toggle(false);
+            ASSERT_TRUE(settleAll());
+        }
+        clock.reset();
+    }
+}
