@@ -5,6 +5,8 @@
 // offscreen platform, the board's first load from a board database copied
 // from a template made once per size.
 
+#include "BenchMain.h"
+
 #include "core/app/BrevantApp.h"
 #include "core/board/BoardState.h"
 #include "core/model/Column.h"
@@ -20,6 +22,7 @@
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "platform/AppPaths.h"
+#include "platform/PlatformResources.h"
 #include "platform/UserDefaults.h"
 #include "ui/app/AppScenes.h"
 #include "ui/app/ContentView.h"
@@ -28,6 +31,7 @@
 #include "ui/board/KanbanBoard.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -187,4 +191,16 @@ inline void copyDatabase(const QString& stored, const QString& root) {
     QDir().mkpath(QFileInfo(target).absolutePath());
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         if (QFileInfo::exists(stored + suffix)) QFile::copy(stored + suffix, target + suffix);
+}
+
+// The main of a benchmark that starts the application: temporary profile
+// folders, the offscreen platform, the app's resources, the log silenced.
+inline int runAppBenchmarks(int argc, char** argv) {
+    TemporaryXdgFolders folders;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brevant"));
+    PlatformResources::ensureLoaded();
+    silenceLog();
+    return runBenchmarks(argc, argv);
 }

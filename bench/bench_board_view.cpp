@@ -1,5 +1,6 @@
 #include "BenchBoard.h"
 #include "BenchMain.h"
+#include "BenchView.h"
 
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
@@ -55,18 +56,6 @@ double residentMegabytes() {
 
 const QSize kWindow(1600, 1000);
 
-// Runs the event loop until it has nothing left to do: posted events, zero
-// timers and any layout work the lists do in steps. The cap only guards
-// against a timer that never stops re-arming.
-void settle(KanbanBoard& view) {
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    for (int turn = 0; turn < 100000; ++turn) {
-        view.cellModels().flush();
-        if (!dispatcher->processEvents(QEventLoop::AllEvents) && !view.cellModels().hasPendingChanges())
-            return;
-    }
-}
-
 // Lays the screen out and paints one frame into an image, as the window
 // system would ask for it.
 void paintFrame(KanbanBoard& view, QImage& frame) {
@@ -80,7 +69,7 @@ void paintFrame(KanbanBoard& view, QImage& frame) {
 // window system would repaint), in board coordinates, once all the work the
 // change caused is done.
 void paintRegion(KanbanBoard& view, QImage& frame, const QRegion& region) {
-    settle(view);
+    settleBoardView(view);
     QPainter painter(&frame);
     view.render(&painter, region.boundingRect().topLeft(), region);
 }
@@ -131,7 +120,7 @@ void BM_LoadToCardsShown(benchmark::State& state) {
     QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         auto view = makeView(*b.board);
-        settle(*view);
+        settleBoardView(*view);
         paintFrame(*view, frame);
         state.PauseTiming();
         view.reset();
@@ -146,13 +135,13 @@ void BM_ResizeToCardsShown(benchmark::State& state) {
     BenchBoard b(int(state.range(0)));
     auto view = makeView(*b.board);
     QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    settle(*view);
+    settleBoardView(*view);
     paintFrame(*view, frame);
     bool smaller = true;
     for (auto _ : state) {
         view->resize(smaller ? QSize(1280, 800) : kWindow);
         smaller = !smaller;
-        settle(*view);
+        settleBoardView(*view);
         paintFrame(*view, frame);
     }
 }
@@ -210,7 +199,7 @@ void BM_ScrollFrame(benchmark::State& state) {
     BenchBoard b(int(state.range(0)));
     auto view = makeView(*b.board);
     QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    settle(*view);
+    settleBoardView(*view);
     paintFrame(*view, frame);
     BoardCellView* list = view->cell(b.columns.at(0), b.lanes.at(0))->cellView();
     QScrollBar* bar = list->verticalScrollBar();
@@ -236,7 +225,7 @@ BENCHMARK(BM_ScrollFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_ScrollFrameBaseline(benchmark::State& state) {
     BenchBoard b(int(state.range(0)));
     auto view = makeView(*b.board);
-    settle(*view);
+    settleBoardView(*view);
     BaselineList baseline(view->cell(b.columns.at(0), b.lanes.at(0))->cellView());
     int step = 0;
     for (auto _ : state) {
@@ -260,7 +249,7 @@ void BM_MoveRepaint(benchmark::State& state) {
     // The two cells whose cards and counts change are repainted.
     const QRegion dirty = QRegion(boardRect(*view, view->cell(fromColumn, fromLane))) +
                           QRegion(boardRect(*view, view->cell(toColumn, toLane)));
-    settle(*view);
+    settleBoardView(*view);
     bool forth = true;
     for (auto _ : state) {
         if (forth)
@@ -271,7 +260,7 @@ void BM_MoveRepaint(benchmark::State& state) {
         paintRegion(*view, frame, dirty);
         state.PauseTiming();
         b.clock.advance(1600);  // the status returns to idle
-        settle(*view);
+        settleBoardView(*view);
         state.ResumeTiming();
     }
 }
@@ -319,7 +308,7 @@ std::unique_ptr<KanbanBoard> shownBoard(BoardState& board) {
     guard.start();
     while ((!view->windowHandle() || !view->windowHandle()->isExposed()) && guard.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    settle(*view);
+    settleBoardView(*view);
     return view;
 }
 
@@ -359,7 +348,7 @@ void wheelSteps(benchmark::State& state, bool inCell) {
         }
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1e3);
-        settle(*view);
+        settleBoardView(*view);
     }
     state.counters["worst_ms"] = worst;
 }

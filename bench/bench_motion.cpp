@@ -6,6 +6,7 @@
 
 #include "BenchBoard.h"
 #include "BenchMain.h"
+#include "BenchView.h"
 
 #include "core/board/FilterManager.h"
 #include "core/board/SelectionManager.h"
@@ -35,15 +36,6 @@
 namespace {
 
 const QSize kWindow(1600, 1000);
-
-void settle(KanbanBoard& view) {
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    for (int turn = 0; turn < 100000; ++turn) {
-        view.cellModels().flush();
-        if (!dispatcher->processEvents(QEventLoop::AllEvents) && !view.cellModels().hasPendingChanges())
-            return;
-    }
-}
 
 // The first card of the first cell, and that cell.
 struct FirstCard {
@@ -83,7 +75,7 @@ void frames(benchmark::State& state, const Move& move) {
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(kWindow);
     view->show();
-    settle(*view);
+    settleBoardView(*view);
     QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&frame);
@@ -101,7 +93,7 @@ void frames(benchmark::State& state, const Move& move) {
         if (Motion::isSettled()) {
             on = !on;
             move.start(*view, b, on);
-            settle(*view);
+            settleBoardView(*view);
             first = true;
         }
         QElapsedTimer timer;

@@ -160,11 +160,5 @@ BENCHMARK(BM_KeyboardMoveHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
     // One arena for every thread, so the allocator's figures cover them all.
     mallopt(M_ARENA_MAX, 1);
-    TemporaryXdgFolders folders;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brevant"));
-    PlatformResources::ensureLoaded();
-    silenceLog();
-    return runBenchmarks(argc, argv);
+    return runAppBenchmarks(argc, argv);
 }

@@ -106,11 +106,5 @@ BENCHMARK(BM_PrioritizeOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv) {
-    TemporaryXdgFolders folders;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brevant"));
-    PlatformResources::ensureLoaded();
-    silenceLog();
-    return runBenchmarks(argc, argv);
+    return runAppBenchmarks(argc, argv);
 }

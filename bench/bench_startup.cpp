@@ -200,11 +200,5 @@ BENCHMARK(BM_StartupToCardsShown)->Arg(2000)->Unit(benchmark::kMillisecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
-    TemporaryXdgFolders folders;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brevant"));
-    PlatformResources::ensureLoaded();
-    silenceLog();
-    return runBenchmarks(argc, argv);
+    return runAppBenchmarks(argc, argv);
 }
