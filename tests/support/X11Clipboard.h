@@ -194,11 +194,12 @@ private:
         const qsizetype size = std::min<qsizetype>(m_options.partSize, m_text.size() - transfer.offset);
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, transfer.property, m_utf8, 8, uint32_t(size),
                             m_text.constData() + transfer.offset);
-        xcb_flush(m_c);
         transfer.offset += size;
         m_bytesSent += size;
         ++m_partsSent;
         if (size == 0) m_transfers.erase(it);
+        // Counted before the part leaves: a reader that has it may ask at once.
+        xcb_flush(m_c);
     }
 
     void serve() {
