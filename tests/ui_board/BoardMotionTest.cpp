@@ -383,13 +383,7 @@ class BoardMotionScreenshots : public ScreenshotFixture<BoardMotionTest> {};
 // The start, middle and end of the search panel's entrance and of the filter
 // sidebar's, in both palettes.
 TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfTheirEntrance) {
-    QList<WorkItemPtr> tasks;
-    for (int i = 1; i <= 8; ++i)
-        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i), i % 2 ? QStringLiteral("Write report %1").arg(i)
-                                                                             : QStringLiteral("Call Sam %1").arg(i)));
-    place(tasks);
-    put(tasks.at(0)->id(), doing, lane);
-    put(tasks.at(1)->id(), done, lane);
+    placeScreenshotBoard();
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
         KanbanBoard& v = showBoard(QSize(1200, 700));

@@ -289,13 +289,7 @@ class BoardSearchScreenshots : public ScreenshotFixture<BoardSearchTest> {};
 
 // The board with the search panel open over its first lane.
 TEST_F(BoardSearchScreenshots, TheOpenSearchPanelInBothPalettes) {
-    QList<WorkItemPtr> tasks;
-    for (int i = 1; i <= 8; ++i)
-        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i), i % 2 ? QStringLiteral("Write report %1").arg(i)
-                                                                             : QStringLiteral("Call Sam %1").arg(i)));
-    place(tasks);
-    put(tasks.at(0)->id(), doing, lane);
-    put(tasks.at(1)->id(), done, lane);
+    placeScreenshotBoard();
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
         showBoard(QSize(1200, 700));

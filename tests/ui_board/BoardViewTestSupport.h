@@ -57,6 +57,18 @@ protected:
         board->moveTask(board->task(id), columnId, laneId);
         pump([&] { return board->taskOperationStatus(id).kind() != TaskMoveStatus::Case::doing; });
     }
+    // The board of the screenshot tests: eight named tasks, one of them in
+    // Doing and one in Done.
+    QList<WorkItemPtr> placeScreenshotBoard() {
+        QList<WorkItemPtr> tasks;
+        for (int i = 1; i <= 8; ++i)
+            tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i), i % 2 ? QStringLiteral("Write report %1").arg(i)
+                                                                                 : QStringLiteral("Call Sam %1").arg(i)));
+        place(tasks);
+        put(tasks.at(0)->id(), doing, lane);
+        put(tasks.at(1)->id(), done, lane);
+        return tasks;
+    }
 
     KanbanBoard& showBoard(QSize size = QSize(1400, 900)) {
         view = std::make_unique<KanbanBoard>(*board);
