@@ -58,7 +58,7 @@ TEST(WriteQueueCrashChild, MovesCardsUntilKilled) {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
+    QRandomGenerator random{quint32(QCoreApplication::applicationPid())};
     const QList<QPair<int, int>> keys = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
     while (true) {
         auto from = keys[random.bounded(int(keys.size()))];

@@ -108,7 +108,7 @@ TEST_F(FileLoggerTest, RotatesOnlyPastTheLimitAndKeepsOnePreviousFile) {
 
 TEST_F(FileLoggerTest, APreviousFileOfAnEarlierRunSurvivesARunThatFillsTheFileTwice) {
     const qint64 limit = qint64(FileLogger::rotationLimit);
-    const auto fillTwice = [limit] {
+    const auto fillTwice = [] {
         FileLogger::writeToFile(QString(limit, QLatin1Char('a')));
         FileLogger::writeToFile(QString(limit, QLatin1Char('b')));
         FileLogger::writeToFile(QStringLiteral("last of this run"));

@@ -229,7 +229,7 @@ TEST_F(UpdateServiceTest, SilentServerTimesOutAtTheIdleTimeout) {
 TEST_F(UpdateServiceTest, TricklingServerIsCutAtTheTotalTimeout) {
     service->setTimeouts(700ms, 1200ms);
     // Headers, then one byte of body every 50 ms: never idle, never done.
-    server.setHandler([this](QTcpSocket* socket, const QByteArray&) {
+    server.setHandler([](QTcpSocket* socket, const QByteArray&) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n");
         auto* timer = new QTimer(socket);
         QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });

@@ -55,7 +55,7 @@ std::unique_ptr<SoundPlayer> SoundManager::createAudioPlayer(const QString& name
     if (!player)
         warning(failure);
     else
-        player->setLoadFailureHandler([this, failure] { warning(failure); });
+        player->setLoadFailureHandler([failure] { warning(failure); });
     return player;
 }
 

@@ -132,7 +132,7 @@ QFuture<void> BoardState::reprocessTasksForSource(const QString& taskSource, con
         place({});
         return done;
     }
-    thenIn(fetchFoldersForRouting(), this, [this, place](QFuture<QList<FolderInfo>> fetched) {
+    thenIn(fetchFoldersForRouting(), this, [place](QFuture<QList<FolderInfo>> fetched) {
         FolderHierarchy hierarchy;
         try {
             const QList<FolderInfo> folders = fetched.result();

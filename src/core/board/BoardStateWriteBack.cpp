@@ -144,7 +144,7 @@ QFuture<bool> BoardState::withRetryOnPermissionError(const std::function<QFuture
         }
         warning(QStringLiteral("Permission denied, attempting to trigger permission dialog"));
         Scheduler::shared().schedule(500, this, [this, promise, attempt] {
-            thenIn(attempt(), this, [this, promise](QFuture<bool> second) {
+            thenIn(attempt(), this, [promise](QFuture<bool> second) {
                 try {
                     promise->addResult(second.result());
                 } catch (...) {

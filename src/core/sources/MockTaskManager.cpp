@@ -42,7 +42,7 @@ QFuture<WorkItemList> MockTaskManager::fetchTasks() {
 }
 
 QFuture<WorkItemList> MockTaskManager::fetchCompletedTasks(int lookbackDays) {
-    return afterPause<WorkItemList>(completedPause, [this, lookbackDays] {
+    return afterPause<WorkItemList>(completedPause, [lookbackDays] {
         const QDateTime now = Clock::shared().now();
         const QDateTime local = now.toLocalTime();
         WorkItemList made;

@@ -821,7 +821,7 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
         if (failure) throw *failure;
         m_loadedTasks.append(task);
         info(QStringLiteral("🔔🔔🔔 SENDING NOTIFICATIONS for new task: ") + id + QStringLiteral(" 🔔🔔🔔"));
-        Scheduler::shared().schedule(0, this, [this, id] {
+        Scheduler::shared().schedule(0, this, [id] {
             info(QStringLiteral("🔔 Posting taskAddedToBoardState notification with task ID: ") + id);
             NotificationCenter::defaultCenter().post(NotificationNames::taskAddedToBoardState, QVariant(id));
         });

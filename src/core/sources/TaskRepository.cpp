@@ -108,7 +108,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasks() {
             setLoadingProgress(1.0);
             setLoadingStatusMessage(QStringLiteral("Error loading tasks: ") + failure->message());
             setLoadingState(TaskRepositoryLoadingState::failed(failure));
-            Scheduler::shared().schedule(notificationDelayMs, this, [this, failure] {
+            Scheduler::shared().schedule(notificationDelayMs, this, [failure] {
                 info(QStringLiteral("Posting TaskLoadingError notification"));
                 NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError, QVariant::fromValue(failure));
             });
@@ -119,7 +119,7 @@ QFuture<WorkItemList> TaskRepository::fetchTasks() {
         setLoadingProgress(1.0);
         setLoadingStatusMessage(n == 0 ? QStringLiteral("No tasks available") : QStringLiteral("Loading complete!"));
         setLoadingState(TaskRepositoryLoadingState::loaded());
-        Scheduler::shared().schedule(notificationDelayMs, this, [this] {
+        Scheduler::shared().schedule(notificationDelayMs, this, [] {
             info(QStringLiteral("Posting TaskLoadingComplete notification"));
             NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingComplete);
         });
@@ -231,20 +231,20 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(TaskMa
                    info(QStringLiteral("Fetching tasks from ") + name);
                    setLoadingStatusMessage(QStringLiteral("Loading tasks from ") + name + QStringLiteral("..."));
                    if (reloadable) {
-                       return thenIn(reloadable->forceReloadTasks(), this, [this](const WorkItemList& tasks) {
+                       return thenIn(reloadable->forceReloadTasks(), this, [](const WorkItemList& tasks) {
                            if (!tasks.isEmpty())
                                info(QStringLiteral("Loaded %1 tasks from Plain Text (force reload)").arg(tasks.size()));
                            return tasks;
                        });
                    }
-                   return thenIn(manager->fetchTasks(), this, [this, name](const WorkItemList& tasks) {
+                   return thenIn(manager->fetchTasks(), this, [name](const WorkItemList& tasks) {
                        info(QStringLiteral("Loaded %1 tasks from %2").arg(logging::argText(tasks.size()),
                                                                           logging::argText(name)));
                        return tasks;
                    });
                })
             .unwrap();
-    QFuture<SourceResult> loaded = thenIn(fetching, this, [this, manager, name](QFuture<WorkItemList> fetched) {
+    QFuture<SourceResult> loaded = thenIn(fetching, this, [manager, name](QFuture<WorkItemList> fetched) {
         try {
             return SourceResult{manager, name, fetched.result(), std::nullopt};
         } catch (...) {

@@ -32,7 +32,6 @@
 namespace {
 
 const QColor kGreen(0x34, 0xc7, 0x59);
-const QColor kOrange(0xff, 0x95, 0x00);
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

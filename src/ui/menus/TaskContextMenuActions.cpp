@@ -131,7 +131,7 @@ QFuture<bool> changeCompletion(BoardState& board, const WorkItemPtr& task, bool 
         return failedFuture<bool>(std::current_exception());
     }
     QPointer<BoardState> guard(&board);
-    return thenIn(answer, &board, [guard, task, id, complete, target, inCompleted](bool applied) {
+    return thenIn(answer, &board, [guard, task, id, complete, target](bool applied) {
         if (!applied || !guard) return applied;
         if (guard->task(id)) {
             guard->updateTaskCompletionStatus(id, complete,

@@ -140,7 +140,7 @@ bool RemindersTaskManager::checkPermissions() {
         // The status may be stale; ask again in the background and have the
         // board reload when access turns out to be gone.
         Scheduler::shared().schedule(0, this, [this, store] {
-            QFuture<void> verified = thenIn(store->requestFullAccess(), this, [this](bool granted) {
+            QFuture<void> verified = thenIn(store->requestFullAccess(), this, [](bool granted) {
                 debug(QStringLiteral("Re-verified Reminders access: ") +
                       (granted ? QStringLiteral("confirmed") : QStringLiteral("denied")));
                 if (granted) return;
@@ -149,11 +149,11 @@ bool RemindersTaskManager::checkPermissions() {
                     NotificationNames::refreshTasksRequested,
                     QVariant(QStringLiteral("RemindersTaskManager.permissionVerificationFailed")));
             });
-            verified = onFailedIn(verified, this, [this](const AppError& failure) {
+            verified = onFailedIn(verified, this, [](const AppError& failure) {
                 error(QStringLiteral("Error verifying reminders access: ") + failure.message());
             });
             onFailedIn(verified, this,
-                       [this] { error(QStringLiteral("Error verifying reminders access: unknown error")); });
+                       [] { error(QStringLiteral("Error verifying reminders access: unknown error")); });
         });
         debug(QStringLiteral("Full access to reminders granted"));
         return true;
@@ -167,12 +167,12 @@ bool RemindersTaskManager::checkPermissions() {
     case ReminderStore::notDetermined:
         debug(QStringLiteral("Reminders access not yet determined, will prompt for permission"));
         Scheduler::shared().schedule(0, this, [this, store] {
-            QFuture<void> requested = thenIn(store->requestFullAccess(), this, [this](bool granted) {
+            QFuture<void> requested = thenIn(store->requestFullAccess(), this, [](bool granted) {
                 debug(QStringLiteral("Requested Reminders access: ") +
                       (granted ? QStringLiteral("granted") : QStringLiteral("denied or failed")));
             });
             onFailedIn(requested, this,
-                       [this] { debug(QStringLiteral("Requested Reminders access: denied or failed")); });
+                       [] { debug(QStringLiteral("Requested Reminders access: denied or failed")); });
         });
         return false;
     default:
@@ -245,7 +245,7 @@ QFuture<WorkItemList> RemindersTaskManager::fetchCompletedTasks(int lookbackDays
     debug(QStringLiteral("Fetching completed tasks from Reminders for analysis (lookback: %1 days)").arg(lookbackDays));
     std::shared_ptr<ReminderStore> store = m_store;
     QFuture<std::optional<QList<Reminder>>> fetched =
-        thenIn(requireFullAccess(), this, [this, store, lookbackDays] {
+        thenIn(requireFullAccess(), this, [store, lookbackDays] {
             const QList<ReminderList> lists = store->calendars();
             debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
             const QDateTime now = Clock::shared().now();
@@ -497,7 +497,7 @@ QString RemindersTaskManager::createNow(const QString& name, const std::optional
 QFuture<QList<ProjectInfo>> RemindersTaskManager::fetchAvailableProjects() {
     debug(QStringLiteral("Fetching available reminder lists as projects"));
     std::shared_ptr<ReminderStore> store = m_store;
-    return thenIn(requireFullAccess(), this, [this, store] {
+    return thenIn(requireFullAccess(), this, [store] {
         QList<ProjectInfo> projects;
         for (const ReminderList& list : store->calendars()) {
             if (!list.allowsContentModifications) {
