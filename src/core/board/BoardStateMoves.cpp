@@ -290,12 +290,13 @@ void BoardState::updatePositionsAfterMove(const Column& sourceColumn, const QUui
     qsizetype targetCount = 0;
     if (!isSameColumn && sourceColumn.type != ColumnType::completed) {
         if (m_needsRecalculation) rebuildDerivedCollections();
-        sourceCount = cellIds({sourceSwimLaneId, sourceColumnId}).size();
+        // For the record only: the cell's entries, without looking up each task.
+        sourceCount = m_cells.value({sourceSwimLaneId, sourceColumnId}).size();
         updateTaskPositions(sourceColumnId, sourceSwimLaneId);
     }
     if (!isSameColumn || !isSameSwimLane) {
         if (m_needsRecalculation) rebuildDerivedCollections();
-        targetCount = cellIds({targetSwimLaneId, targetColumnId}).size();
+        targetCount = m_cells.value({targetSwimLaneId, targetColumnId}).size();
         updateTaskPositions(targetColumnId, targetSwimLaneId);
     }
     if (sourceCount != 0 || targetCount != 0) {
