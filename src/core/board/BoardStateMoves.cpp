@@ -116,6 +116,14 @@ void BoardState::moveTask(const WorkItemPtr& task, const QUuid& columnId, const 
 qint64 BoardState::positionForInsert(const QUuid& columnId, const QUuid& swimLaneId, const QString& taskId,
                                      const std::optional<qint64>& slot) {
     if (m_needsRecalculation) rebuildDerivedCollections();
+    if (!slot) {
+        // At the end: the last card with a task, read from the end of the
+        // cell without copying it (a cell may hold thousands).
+        const QStringList cards = m_cells.value({swimLaneId, columnId});
+        for (auto it = cards.crbegin(); it != cards.crend(); ++it)
+            if (*it != taskId && m_tasks.contains(*it)) return m_taskPositions.value(*it).position + positionGap;
+        return 0;
+    }
     QStringList cell = cellIds({swimLaneId, columnId});
     cell.removeAll(taskId);
     auto positionAt = [&](qsizetype i) { return m_taskPositions.value(cell.at(i)).position; };

@@ -348,13 +348,15 @@ void BoardState::reindexTaskPositions(const QUuid& columnId, const QUuid& swimLa
         return;
     }
     if (m_needsRecalculation) rebuildDerivedCollections();
-    const QStringList ids = cellIds({swimLaneId, columnId});
-    if (ids.isEmpty()) return;
     // Only the rows whose stored place differs are written: after a card
     // leaves or joins, the cards before it keep their index and their row.
+    // The cell's cards with a task are read in place, as cellIds() gives them.
+    const QStringList cards = m_cells.value({swimLaneId, columnId});
     PersistenceOperation operation;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        TaskPositionUpdate update{ids.at(i), columnId, qint64(i) * positionGap, swimLaneId};
+    qint64 index = 0;
+    for (const QString& id : cards) {
+        if (!m_tasks.contains(id)) continue;
+        TaskPositionUpdate update{id, columnId, index++ * positionGap, swimLaneId};
         if (!m_persistenceQueue->sentAlready(update)) operation.taskPositionUpdates.append(std::move(update));
     }
     if (operation.taskPositionUpdates.isEmpty()) return;
