@@ -42,11 +42,14 @@ void settle(KanbanBoard& view) {
     }
 }
 
-// The bytes the allocator has handed out and not had back. The benchmark
-// program keeps one arena (main()), so this covers every thread.
+// The bytes the allocator has handed out and not had back: the chunks of
+// its arena and the blocks too large for it that it maps on their own (card
+// images are such blocks). The benchmark program keeps one arena (main()),
+// so this covers every thread.
 std::size_t heapInUse() {
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // Settles the main loop, the database thread and the log file's worker

@@ -78,7 +78,8 @@ TEST_F(LaneOperationsTest, CardsMoveWithStaleListsAndWithoutStoredRows) {
 
     EXPECT_EQ(cell(*board, doing, lane), (QStringList{"d1", "w1", "w2"}));
     ASSERT_FALSE(batches.isEmpty());
-    EXPECT_EQ(batchText(batches.last()), (QStringList{"d1@0", "w1@1024", "w2@2048"}));
+    // d1 is stored at its place already.
+    EXPECT_EQ(batchText(batches.last()), (QStringList{"w1@1024", "w2@2048"}));
 }
 
 TEST_F(LaneOperationsTest, RefusedRemovalsChangeNothing) {
@@ -162,9 +163,11 @@ TEST_F(LaneOperationsTest, MovedCardGoesLastInTheTargetCellAndBothCellsAreStored
     EXPECT_TRUE(m_log->contains(QStringLiteral("Moving task 'b' from swimlane %1 to %2 (same column %3)")
                                     .arg(uuidText(lane), uuidText(work), uuidText(doing))));
     EXPECT_TRUE(m_log->contains(QStringLiteral("Successfully moved task to new swimlane")));
+    // Each lane's cell writes the rows whose place changed: b joins the end
+    // of its new lane, c moves up one index in the old one.
     ASSERT_GE(batches.size(), 2);
-    EXPECT_EQ(batchText(batches.at(batches.size() - 2)), (QStringList{"a@0", "c@1024"}));
-    EXPECT_EQ(batchText(batches.last()), (QStringList{"x@0", "y@1024", "z@2048", "b@3072"}));
+    EXPECT_EQ(batchText(batches.at(batches.size() - 2)), QStringList{"b@3072"});
+    EXPECT_EQ(batchText(batches.last()), QStringList{"c@1024"});
 
     // A completed task's card moves like any other.
     auto finished = plainTask(QStringLiteral("f"));

@@ -133,11 +133,15 @@ TEST_F(LayoutNotificationsTest, DirectMovePutsTheCardAtTheIndexAndStoresTheCell)
         batches.clear();
         m_log->clear();
         const QString id = QString::fromLatin1(c.task);
+        const QStringList before = cell(*board, doing, lane);
         requestMove(id, c.position);
         EXPECT_EQ(cell(*board, doing, lane), c.order) << c.task;
         ASSERT_FALSE(batches.isEmpty());
+        // The cell is stored at its indexes: the rows whose index changed are written.
         QStringList expected;
-        for (int i = 0; i < c.order.size(); ++i) expected << c.order.at(i) + QLatin1Char('@') + QString::number(i * 1024);
+        for (int i = 0; i < c.order.size(); ++i)
+            if (before.value(i) != c.order.at(i))
+                expected << c.order.at(i) + QLatin1Char('@') + QString::number(i * 1024);
         EXPECT_EQ(batchText(batches.last()), expected) << c.task;
         EXPECT_TRUE(m_log->contains(QStringLiteral("Directly moved task '%1' from position %2 to %3 in column %4")
                                         .arg(id)

@@ -85,9 +85,12 @@ TEST_F(MovesTest, ReorderTable) {
         EXPECT_EQ(cell(*board, doing, lane), c.order);
         if (c.newPosition) {
             EXPECT_EQ(board->taskPosition(id)->position, *c.newPosition);
+            // The cell was stored as placed: the rows whose index changed are written.
             ASSERT_EQ(batches.size(), 1);
             QStringList expected;
-            for (int i = 0; i < c.order.size(); ++i) expected << c.order.at(i) + "@" + QString::number(i * 1024);
+            for (int i = 0; i < c.order.size(); ++i)
+                if (c.order.at(i) != QStringLiteral("c%1").arg(i))
+                    expected << c.order.at(i) + "@" + QString::number(i * 1024);
             EXPECT_EQ(batchText(batches.first()), expected);
             EXPECT_EQ(board->taskOperationStatus(id), TaskMoveStatus::success());
         } else {
@@ -112,8 +115,10 @@ TEST_F(MovesTest, ExhaustedGapIsStoredFirstAndTheCardStillLandsBetween) {
         QList<qint64> p = positionsOf({"c0", "c1", "c3", "c2"});
         EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
         EXPECT_EQ(QSet<qint64>(p.begin(), p.end()).size(), 4);
-        ASSERT_EQ(batches.size(), 2);
-        EXPECT_EQ(batchText(batches.last()), (QStringList{"c0@0", "c1@1024", "c3@2048", "c2@3072"}));
+        // The cell was stored as placed (index * 1024), so its renumbering
+        // writes nothing new: only the two rows whose index changed.
+        ASSERT_EQ(batches.size(), 1);
+        EXPECT_EQ(batchText(batches.last()), (QStringList{"c3@2048", "c2@3072"}));
     }
 }
 
@@ -126,7 +131,7 @@ TEST_F(MovesTest, MoveBetweenLocationsTable) {
         QUuid* toLane;
         BoardState::MoveSound sound;
         QString announcement;
-        int storedCells;  // batches queued: source (when stored) and target
+        int storedCells;  // batches queued: source (when stored: "stay" moves up) and target
         bool writeBack;
     };
     const QList<Case> cases{
@@ -147,8 +152,8 @@ TEST_F(MovesTest, MoveBetweenLocationsTable) {
         SCOPED_TRACE(c.label);
         board->setTasks({});
         board->setTaskPositions({});
-        board->addTaskToColumn(plainTask("stay"), *c.fromColumn, *c.fromLane);
         board->addTaskToColumn(plainTask("m"), *c.fromColumn, *c.fromLane);
+        board->addTaskToColumn(plainTask("stay"), *c.fromColumn, *c.fromLane);
         board->addTaskToColumn(plainTask("there"), *c.toColumn, *c.toLane);
         batches.clear();
         feedback.clear();
@@ -161,7 +166,14 @@ TEST_F(MovesTest, MoveBetweenLocationsTable) {
         EXPECT_EQ(feedback.first().first, c.sound);
         EXPECT_EQ(feedback.first().second, c.announcement);
         EXPECT_EQ(batches.size(), c.storedCells);
-        EXPECT_EQ(batchText(batches.last()), (QStringList{"there@0", "m@1024"}));
+        if (c.storedCells == 2) {
+            EXPECT_EQ(batchText(batches.first()), QStringList{"stay@0"});
+        }
+        // "there" is stored at its index already, unless its cell is of the
+        // completed type, where placing a card stores nothing.
+        const bool thereStored = *c.toColumn != done && *c.toColumn != archiveId;
+        EXPECT_EQ(batchText(batches.last()),
+                  thereStored ? QStringList{"m@1024"} : (QStringList{"there@0", "m@1024"}));
         ASSERT_EQ(posts.names(), (QStringList{"TaskMoved", "swimLaneWIPCountsChanged"}));
         EXPECT_EQ(posts.posts.at(0).object.toString(), QStringLiteral("m"));
         EXPECT_EQ(posts.posts.at(1).object.value<QObject*>(), board.get());

@@ -68,13 +68,15 @@ TEST_F(PositionsTest, AddTaskToColumnPositionsAndStoresTheCell) {
     place(doing, lane, {0, 1024, 2048});
     board->addTaskToColumn(plainTask(QStringLiteral("new")), doing, lane);
     EXPECT_EQ(board->taskPosition(QStringLiteral("new"))->position, 3072);
-    EXPECT_EQ(batchText(batches.last()), (QStringList{"c0@0", "c1@1024", "c2@2048", "new@3072"}));
+    // The placed cards are stored at their indexes already.
+    EXPECT_EQ(batchText(batches.last()), QStringList{"new@3072"});
     EXPECT_EQ(batches.last().taskPositionUpdates.first().columnId, doing);
     EXPECT_EQ(batches.last().taskPositionUpdates.first().swimLaneId, lane);
 
     board->addTaskToColumn(plainTask(QStringLiteral("far")), doing, lane, 5000);
     EXPECT_EQ(board->taskPosition(QStringLiteral("far"))->position, 5000);
-    EXPECT_EQ(batchText(batches.last()), (QStringList{"c0@0", "c1@1024", "c2@2048", "new@3072", "far@4096"}));
+    // The cards before it are stored at their places already.
+    EXPECT_EQ(batchText(batches.last()), QStringList{"far@4096"});
 
     // A completed column changes the place but queues nothing.
     batches.clear();
@@ -148,6 +150,8 @@ TEST_F(PositionsTest, IncrementalAndFullRebuildsAgree) {
 TEST_F(PositionsTest, UpdateTaskPositionsAcrossLanesIsOneBatch) {
     place(doing, lane, {0, 1024}, "a");
     place(doing, other, {500, 9000, 20000}, "b");
+    // As after a load: what was queued before is not known to be stored.
+    board->setTaskPositions(BoardState::PositionMap(board->taskPositions()));
     board->updateTaskPositions(doing);
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batchText(batches.first()), (QStringList{"a0@0", "a1@1024", "b0@0", "b1@1024", "b2@2048"}));

@@ -5,6 +5,7 @@
 
 #include "BoardViewTestSupport.h"
 
+#include "core/board/FilterManager.h"
 #include "ui/board/BoardScrollBarStyle.h"
 
 #include <QImage>
@@ -152,6 +153,40 @@ TEST_F(BoardCellLayoutTest, AMoveLaysOutAndRepaintsOnlyTheTwoCellsItChanges) {
             EXPECT_TRUE(counting->sized.isEmpty());
             EXPECT_TRUE(counting->painted.isEmpty());
         }
+    }
+}
+
+// A card's row follows the length of its name, whether the card was renamed
+// while its cell showed it or while a filter hid it and it then came back:
+// the heights the cells keep for their cards do not outlive a change.
+TEST_F(BoardCellLayoutTest, ARenamedCardsRowTakesTheHeightOfItsNewName) {
+    const QList<WorkItemPtr> tasks = placePlain(3);
+    showBoard();
+    const auto rowHeight = [&](const QString& id) {
+        BoardCellView* list = cellOf(todo, lane)->cellView();
+        const int row = list->cellModel()->rowOf(id);
+        return row < 0 ? -1 : list->visualRect(list->model()->index(row, 0)).height();
+    };
+    const QString longName =
+        QStringLiteral("A name long enough to take several lines on a card of the board, ").repeated(3);
+    struct Case {
+        const char* what;
+        bool hiddenWhileRenamed;
+    };
+    for (const Case& c : {Case{"renamed in view", false}, Case{"renamed while filtered out", true}}) {
+        SCOPED_TRACE(c.what);
+        const WorkItemPtr task = tasks.at(c.hiddenWhileRenamed ? 1 : 0);
+        const int before = rowHeight(task->id());
+        ASSERT_GT(before, 0);
+        if (c.hiddenWhileRenamed) {
+            board->filterManager().toggleFlaggedFilter();
+            flushView();
+            ASSERT_EQ(rowHeight(task->id()), -1);
+        }
+        task->setName(longName);
+        if (c.hiddenWhileRenamed) board->filterManager().toggleFlaggedFilter();
+        flushView();
+        EXPECT_GT(rowHeight(task->id()), before);
     }
 }
 

@@ -105,6 +105,7 @@ void BoardState::registerObservers() {
 }
 
 void BoardState::enqueueBatch(const PersistenceOperation& operation) {
+    m_persistenceQueue->noteSent(operation);
     if (m_batchSink)
         m_batchSink(operation);
     else

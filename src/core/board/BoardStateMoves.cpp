@@ -116,6 +116,14 @@ void BoardState::moveTask(const WorkItemPtr& task, const QUuid& columnId, const 
 qint64 BoardState::positionForInsert(const QUuid& columnId, const QUuid& swimLaneId, const QString& taskId,
                                      const std::optional<qint64>& slot) {
     if (m_needsRecalculation) rebuildDerivedCollections();
+    if (!slot) {
+        // At the end: the last card with a task, read from the end of the
+        // cell without copying it (a cell may hold thousands).
+        const QStringList cards = m_cells.value({swimLaneId, columnId});
+        for (auto it = cards.crbegin(); it != cards.crend(); ++it)
+            if (*it != taskId && m_tasks.contains(*it)) return m_taskPositions.value(*it).position + positionGap;
+        return 0;
+    }
     QStringList cell = cellIds({swimLaneId, columnId});
     cell.removeAll(taskId);
     auto positionAt = [&](qsizetype i) { return m_taskPositions.value(cell.at(i)).position; };
@@ -290,12 +298,13 @@ void BoardState::updatePositionsAfterMove(const Column& sourceColumn, const QUui
     qsizetype targetCount = 0;
     if (!isSameColumn && sourceColumn.type != ColumnType::completed) {
         if (m_needsRecalculation) rebuildDerivedCollections();
-        sourceCount = cellIds({sourceSwimLaneId, sourceColumnId}).size();
+        // For the record only: the cell's entries, without looking up each task.
+        sourceCount = m_cells.value({sourceSwimLaneId, sourceColumnId}).size();
         updateTaskPositions(sourceColumnId, sourceSwimLaneId);
     }
     if (!isSameColumn || !isSameSwimLane) {
         if (m_needsRecalculation) rebuildDerivedCollections();
-        targetCount = cellIds({targetSwimLaneId, targetColumnId}).size();
+        targetCount = m_cells.value({targetSwimLaneId, targetColumnId}).size();
         updateTaskPositions(targetColumnId, targetSwimLaneId);
     }
     if (sourceCount != 0 || targetCount != 0) {

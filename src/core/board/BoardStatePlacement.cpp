@@ -836,6 +836,8 @@ bool holdsSamePlace(const PersistentTaskPosition& stored, const PersistentTaskPo
 
 std::function<void()> BoardState::saveAllTaskPositions(const QList<WorkItemPtr>& held,
                                                       const QHash<QString, TaskPositionUpdate>& placedFrom) {
+    // Rows are written here from the places as they stand, not as queued.
+    m_persistenceQueue->forgetSent();
     // Places worked out without the board's configuration are not the user's.
     if (PersistenceManager::shared().storedPlacesHeld()) {
         warning(QStringLiteral("Task positions not re-saved: the board configuration could not be read at start"));

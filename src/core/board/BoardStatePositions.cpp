@@ -4,6 +4,7 @@
 #include "core/board/ColumnManager.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
+#include "core/persistence/PersistenceQueue.h"
 
 #include <algorithm>
 
@@ -52,6 +53,8 @@ void BoardState::setTaskPosition(const TaskPosition& position) {
 }
 
 void BoardState::removeTaskPosition(const QString& taskId) {
+    // Its stored row may go too; should the card come back, its row is written.
+    m_persistenceQueue->forgetSent(taskId);
     const std::optional<TaskPosition> from = taskPosition(taskId);
     if (!from) return;
     emit willChange();
@@ -63,6 +66,7 @@ void BoardState::removeTaskPosition(const QString& taskId) {
 
 void BoardState::setTaskPositions(const PositionMap& positions) {
     emit willChange();
+    m_persistenceQueue->forgetSent();
     m_taskPositions = positions;
     setNeedsRecalculation(true);
     emit taskPositionsReset();
@@ -71,6 +75,7 @@ void BoardState::setTaskPositions(const PositionMap& positions) {
 
 void BoardState::setTaskPositions(const PositionMap& positions, QHash<CellKey, QStringList> cells) {
     emit willChange();
+    m_persistenceQueue->forgetSent();
     m_taskPositions = positions;
     m_cells = std::move(cells);
     m_countedCells.clear();
@@ -322,8 +327,10 @@ void BoardState::updateTaskPositions(const QUuid& columnId, const std::optional<
     PersistenceOperation operation;
     for (const SwimLane& lane : swimLanes()) {
         const QStringList ids = cellIds({lane.id, columnId});
-        for (qsizetype i = 0; i < ids.size(); ++i)
-            operation.taskPositionUpdates.append({ids.at(i), columnId, qint64(i) * positionGap, lane.id});
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            TaskPositionUpdate update{ids.at(i), columnId, qint64(i) * positionGap, lane.id};
+            if (!m_persistenceQueue->sentAlready(update)) operation.taskPositionUpdates.append(std::move(update));
+        }
     }
     if (operation.taskPositionUpdates.isEmpty()) return;
     info(QStringLiteral("Batch updating %1 task positions with gaps across all swimlanes")
@@ -341,14 +348,21 @@ void BoardState::reindexTaskPositions(const QUuid& columnId, const QUuid& swimLa
         return;
     }
     if (m_needsRecalculation) rebuildDerivedCollections();
-    const QStringList ids = cellIds({swimLaneId, columnId});
-    if (ids.isEmpty()) return;
+    // Only the rows whose stored place differs are written: after a card
+    // leaves or joins, the cards before it keep their index and their row.
+    // The cell's cards with a task are read in place, as cellIds() gives them.
+    const QStringList cards = m_cells.value({swimLaneId, columnId});
     PersistenceOperation operation;
-    operation.taskPositionUpdates.reserve(ids.size());
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        operation.taskPositionUpdates.append({ids.at(i), columnId, qint64(i) * positionGap, swimLaneId});
+    qint64 index = 0;
+    for (const QString& id : cards) {
+        if (!m_tasks.contains(id)) continue;
+        TaskPositionUpdate update{id, columnId, index++ * positionGap, swimLaneId};
+        if (!m_persistenceQueue->sentAlready(update)) operation.taskPositionUpdates.append(std::move(update));
+    }
+    if (operation.taskPositionUpdates.isEmpty()) return;
     info(QStringLiteral("Reindexing %1 tasks with gapped positions in '%2'/'%3'")
-             .arg(logging::argText(ids.size()), logging::argText(column->name), logging::argText(lane->name)));
+             .arg(logging::argText(operation.taskPositionUpdates.size()), logging::argText(column->name),
+                  logging::argText(lane->name)));
     enqueueBatch(operation);
 }
 

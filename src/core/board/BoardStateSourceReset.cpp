@@ -8,6 +8,7 @@
 #include "core/board/SwimLaneManager.h"
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "core/model/UuidText.h"
 #include "core/sources/TaskFutures.h"
@@ -62,6 +63,8 @@ QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsForTaskSour
 
 QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsNow(const QString& taskSource) {
     ++m_resetsRunning;
+    // The reset deletes and writes stored rows itself.
+    m_persistenceQueue->forgetSent();
 
     QStringList openIds;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
@@ -148,6 +151,7 @@ QFuture<void> BoardState::reprocessTasksForSource(const QString& taskSource, con
 }
 
 void BoardState::replaceTasksOfSource(const QString& taskSource, const FolderHierarchy& hierarchy, ResetState& state) {
+    m_persistenceQueue->forgetSent();
     QList<WorkItemPtr> selected;
     int done = 0;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {

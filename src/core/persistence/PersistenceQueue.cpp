@@ -184,6 +184,17 @@ bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<
 
 void PersistenceQueue::enqueue(PersistenceOperation operation) { submit(m_state, std::move(operation), false); }
 
+void PersistenceQueue::noteSent(const PersistenceOperation& operation) {
+    for (const TaskPositionUpdate& place : operation.taskPositionUpdates)
+        m_sent.insert(place.taskId, {place.columnId, place.swimLaneId, place.position});
+}
+
+bool PersistenceQueue::sentAlready(const TaskPositionUpdate& place) const {
+    const auto sent = m_sent.constFind(place.taskId);
+    return sent != m_sent.cend() && sent->position == place.position && sent->columnId == place.columnId &&
+           sent->swimLaneId == place.swimLaneId;
+}
+
 std::vector<std::shared_ptr<PersistenceQueue::State>> PersistenceQueue::statesOf(PersistenceManager& manager) {
     // A queue made without a manager writes to the shared one; asking for it
     // here must not make one.

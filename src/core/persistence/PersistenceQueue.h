@@ -48,6 +48,17 @@ public:
 
     void enqueue(PersistenceOperation operation);
 
+    // The place last sent for each card by the board that owns this queue
+    // (also when a test takes its batches instead). A board storing a whole
+    // cell again leaves out the rows already sent as they are: a move of one
+    // card among thousands writes a handful of rows. The board forgets them
+    // whenever the store is written another way (a load, a full save, a
+    // source's reset). Main thread only, as the board.
+    void noteSent(const PersistenceOperation& operation);
+    bool sentAlready(const TaskPositionUpdate& place) const;
+    void forgetSent(const QString& taskId) { m_sent.remove(taskId); }
+    void forgetSent() { m_sent.clear(); }
+
     bool isProcessing() const;
     // Batches handed in that have not begun to be written.
     int pendingCount() const;
@@ -109,4 +120,10 @@ private:
     static void finishBatch(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> m_state;
+    struct SentPlace {
+        QUuid columnId;
+        std::optional<QUuid> swimLaneId;
+        qint64 position = 0;
+    };
+    QHash<QString, SentPlace> m_sent;
 };

@@ -19,6 +19,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, QWidget* parent)
@@ -35,6 +36,10 @@ BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, 
     // delegate's cache of heights, not from laying the card out, so a long
     // list costs little and shows its cards at once.
     setLayoutMode(QListView::SinglePass);
+    // The list tells the delegate of every card that changes or comes in
+    // (a task object new to it may sit where a destroyed one was).
+    forgetHeights(0, model->rowCount() - 1);
+    delegate->setHeightChangesReported(true);
     setModel(model);
     setItemDelegate(delegate);
     setProperty("brevantShortcutSurface", true);
@@ -212,8 +217,21 @@ void BoardCellView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
     QListView::dataChanged(topLeft, bottomRight, roles);
     // A new name can change the card's height; selection and focus cannot.
     const bool heightMayChange = roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(CardRoles::task);
-    if (heightMayChange)
+    if (heightMayChange) {
+        forgetHeights(topLeft.row(), bottomRight.row());
         scheduleDelayedItemsLayout();
+    }
+}
+
+void BoardCellView::rowsInserted(const QModelIndex& parent, int start, int end) {
+    forgetHeights(start, end);
+    QListView::rowsInserted(parent, start, end);
+}
+
+void BoardCellView::forgetHeights(int first, int last) const {
+    for (int row = std::max(first, 0); row <= last; ++row)
+        if (const WorkItemPtr task = m_model->taskAt(row))
+            m_delegate->forgetHeight(task.get());
 }
 
 void BoardCellView::resizeEvent(QResizeEvent* event) {
@@ -229,6 +247,7 @@ void BoardCellView::resizeEvent(QResizeEvent* event) {
 }
 
 void BoardCellView::doItemsLayout() {
+    m_delegate->beginLayout();
     // A list laid out at its full width that then needs its scroll bar is
     // narrowed by the bar and laid out again, every card measured twice.
     // When the cards overflow even at the narrowed width the bar will stay,

@@ -46,12 +46,15 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void resizeEvent(QResizeEvent* event) override;
 
 public:
     void doItemsLayout() override;
 
 private:
+    // The delegate works out the heights of these rows' cards again.
+    void forgetHeights(int first, int last) const;
     // Whether the cards overflow the list even with the scroll bar shown
     // (then the bar will stay once they are laid out).
     bool overflowsWithScrollBar() const;

@@ -144,12 +144,16 @@ int BoardLaneRow::columnsHeight() const {
     return int(std::lround(base));
 }
 
+// Made once: a spring curve works out its settling time when it is made,
+// and the lanes ask for theirs at every refresh.
 MotionCurve BoardLaneRow::laneHeightCurve() {
-    return MotionCurve::spring(0.15, 0.85);
+    static const MotionCurve curve = MotionCurve::spring(0.15, 0.85);
+    return curve;
 }
 
 MotionCurve BoardLaneRow::isolationCurve() {
-    return MotionCurve::spring(0.5, 0.7);
+    static const MotionCurve curve = MotionCurve::spring(0.5, 0.7);
+    return curve;
 }
 
 void BoardLaneRow::refreshGeometry() {

@@ -275,14 +275,20 @@ int TaskCardDelegate::rowHeight(const QModelIndex& index, int rowWidth) const {
     return cardHeight(*task, rowWidth - margins.left() - margins.right()) + margins.top() + margins.bottom();
 }
 
+void TaskCardDelegate::beginLayout() const { m_layoutFont = QApplication::font(); }
+
 int TaskCardDelegate::cardHeight(const WorkItem& task, int width) const {
+    auto it = m_heights.find(&task);
+    if (m_heightChangesReported && it != m_heights.end() && it->width == width && it->zoom == m_zoom &&
+        it->showProjectInfo == m_showProjectInfo && it->font == m_layoutFont)
+        return it->height;
+    const QFont font = QApplication::font();
+    const bool sameFrame = it != m_heights.end() && it->width == width && it->zoom == m_zoom && it->font == font &&
+                           it->showProjectInfo == m_showProjectInfo;
     CardLayout::Options options;
     options.showProjectInfo = m_showProjectInfo;
     CardLayout::HeightKey key = CardLayout::heightKey(task, options);
-    const QFont font = QApplication::font();
-    auto it = m_heights.find(&task);
-    if (it != m_heights.end() && it->width == width && it->zoom == m_zoom && it->key == key && it->font == font &&
-        it->showProjectInfo == m_showProjectInfo)
+    if (sameFrame && it->key == key)
         return it->height;
     if (m_heights.size() > 100000)
         m_heights.clear();

@@ -62,6 +62,17 @@ public:
     // The height of the row's card with its insets in a row `rowWidth` wide
     // (what sizeHint() gives in a view of that width).
     int rowHeight(const QModelIndex& index, int rowWidth) const;
+    // Set by lists that call forgetHeight() for every card that changes or
+    // that they begin to show: a height found for a card at the same width,
+    // zoom, font and project setting is then taken as it is, without reading
+    // the card's fields again, so laying out a list of thousands once more
+    // after one card came or went costs a look-up per card.
+    void setHeightChangesReported(bool reported) { m_heightChangesReported = reported; }
+    // The card's height is worked out again when next asked.
+    void forgetHeight(const WorkItem* task) const { m_heights.remove(task); }
+    // Before a list lays out its cards: reads the application's font once for
+    // all the heights the layout asks for.
+    void beginLayout() const;
 
     // The part under the pointer, painted with its hover look (chips,
     // recurring indicator). The interaction controller sets it.
@@ -256,6 +267,8 @@ private:
     std::unique_ptr<TaskHelper> m_helper;
     mutable QHash<const WorkItem*, std::shared_ptr<CachedLayout>> m_layouts;
     mutable QHash<const WorkItem*, CachedHeight> m_heights;
+    bool m_heightChangesReported = false;
+    mutable QFont m_layoutFont;
     mutable QHash<Shape, int> m_shapeHeights;
     mutable QFont m_shapeFont;  // the font of the shared heights
     mutable QHash<SymbolKey, QPixmap> m_symbols;
