@@ -21,6 +21,13 @@ public:
     // The build number shown here: "1" when the bundle has none.
     static QString buildNumber();
 
+signals:
+    // After each frame this screen painted.
+    void painted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void sync();
 
