@@ -81,8 +81,13 @@ void BoardLoadingView::sync() {
     m_status->setText(message.isEmpty() ? QStringLiteral("Preparing your board...") : message);
     // The load goes on with long steps on this thread (building and placing
     // the tasks): each step's progress is drawn now, before the step, or it
-    // would not be seen until the load ends.
-    if (isVisible() && window()->windowHandle() && window()->windowHandle()->isExposed()) repaint();
+    // would not be seen until the load ends. Once per new value: the status
+    // text of a step is set before its progress.
+    if (progress == m_drawnProgress) return;
+    if (isVisible() && window()->windowHandle() && window()->windowHandle()->isExposed()) {
+        m_drawnProgress = progress;
+        repaint();
+    }
 }
 
 void BoardLoadingView::paintEvent(QPaintEvent* event) {

@@ -36,4 +36,6 @@ private:
     QProgressBar* m_bar;
     QLabel* m_percent;
     QLabel* m_status;
+    // The progress last drawn at once by sync().
+    double m_drawnProgress = 0;
 };
