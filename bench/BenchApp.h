@@ -33,6 +33,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -183,6 +184,70 @@ inline QString storedBoard(int count) {
     placing.stop();
     made[count] = file;
     return file;
+}
+
+// A reminders folder of `count` reminders in five lists, as a CalDAV
+// server leaves it: a third due at a time of their own zone (with its
+// VTIMEZONE), some due on a day or in UTC, one in six repeating, one in ten
+// completed within the retrieval days and one in ten completed long ago.
+inline QString makeReminders(const QString& root, int count) {
+    const QString folder = root + QStringLiteral("/reminders");
+    for (int list = 0; list < 5; ++list) {
+        QDir().mkpath(folder + QStringLiteral("/list-%1").arg(list));
+        QFile name(folder + QStringLiteral("/list-%1/displayname").arg(list));
+        if (!name.open(QIODevice::WriteOnly)) qFatal("could not write a list name");
+        name.write(QStringLiteral("List %1\n").arg(list).toUtf8());
+    }
+    const QByteArray berlin =
+        "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+        "TZNAME:CEST\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+        "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto stamp = [](const QDateTime& moment) {
+        return moment.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+    };
+    for (int i = 0; i < count; ++i) {
+        const QByteArray uid = "startup-" + QByteArray::number(i) + "@bench.example";
+        QByteArray todo = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Reminders//EN\r\n";
+        if (i % 3 == 0) todo += berlin;
+        todo += "BEGIN:VTODO\r\nUID:" + uid + "\r\nDTSTAMP:" + stamp(now.addDays(-40)) +
+                "\r\nCREATED:" + stamp(now.addDays(-60 + i % 50)) + "\r\nLAST-MODIFIED:" + stamp(now.addDays(-30)) +
+                "\r\nSUMMARY:Reminder " + QByteArray::number(i) + " about the garden\r\n";
+        if (i % 4 == 0) todo += "DESCRIPTION:Some notes\\nover two lines\r\n";
+        todo += "PRIORITY:" + QByteArray::number(i % 10) + "\r\n";
+        if (i % 3 == 0)
+            todo += "DUE;TZID=Europe/Berlin:" + now.addDays(i % 20 - 5).toString(QStringLiteral("yyyyMMdd")).toLatin1() +
+                    "T170000\r\n";
+        else if (i % 3 == 1)
+            todo += "DUE;VALUE=DATE:" + now.addDays(i % 30).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\r\n";
+        else if (i % 9 == 2)
+            todo += "DUE:" + stamp(now.addDays(i % 12)) + "\r\n";
+        if (i % 6 == 1) todo += "RRULE:FREQ=WEEKLY;INTERVAL=2\r\n";
+        if (i % 10 == 3)
+            todo += "STATUS:COMPLETED\r\nPERCENT-COMPLETE:100\r\nCOMPLETED:" + stamp(now.addSecs(-3600 * (1 + i % 40))) +
+                    "\r\n";
+        else if (i % 10 == 7)
+            todo += "STATUS:COMPLETED\r\nPERCENT-COMPLETE:100\r\nCOMPLETED:" + stamp(now.addDays(-30)) + "\r\n";
+        else
+            todo += "STATUS:NEEDS-ACTION\r\n";
+        todo += "END:VTODO\r\nEND:VCALENDAR\r\n";
+        QFile file(folder + QStringLiteral("/list-%1/%2.ics").arg(i % 5).arg(QString::fromLatin1(uid)));
+        if (!file.open(QIODevice::WriteOnly)) qFatal("could not write a reminder");
+        file.write(todo);
+    }
+    return folder;
+}
+
+// A returning user of the reminders source (plain text stays on, as it is
+// by default, and holds no task): the guide is done and the reminders folder
+// is the one above.
+inline std::function<void(UserDefaults&)> remindersUser(const QString& folder) {
+    return [folder](UserDefaults& defaults) {
+        defaults.setBool(QStringLiteral("isRemindersEnabled"), true);
+        defaults.setString(QStringLiteral("remindersStorePath"), folder);
+        defaults.setBool(QStringLiteral("brevant_first_run_completed"), true);
+    };
 }
 
 // The stored board database as the board database of a start under `root`.

@@ -7,6 +7,7 @@
 #include "core/sources/TaskRepository.h"
 #include "platform/AppPaths.h"
 #include "platform/PlatformResources.h"
+#include "platform/StartupTimeline.h"
 #include "ui/app/AppScenes.h"
 #include "ui/app/StartupWindow.h"
 #include "ui/app/TextInputShortcutGuard.h"
@@ -59,6 +60,7 @@ bool askToStartAnyway(SingleInstanceGuard& guard) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    StartupTimeline::markOnce("main");
     QApplication app(argc, argv);
     PlatformResources::ensureLoaded();
     QApplication::setApplicationName(QStringLiteral("Brevant"));

@@ -80,7 +80,7 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(pa
         SoundManager::shared().playSound(type, announcement);
     });
     // 9. The board's first load, on a later turn; nothing waits for it.
-    Scheduler::shared().schedule(0, this, [this] { m_viewModel->loadBoard(); });
+    Scheduler::shared().schedule(0, this, [this] { startFirstLoad(); });
     // 11. The view model over the enabled sources.
     m_viewModel = std::make_unique<TaskListViewModel>(*m_board, std::nullopt, repository);
     m_viewModel->setTimeManager(&timeManager());
@@ -124,6 +124,25 @@ bool BrevantApp::enableSpaceToMoveNext() { return Preferences::enableSpaceToMove
 bool BrevantApp::enableCmdShiftEnterToComplete() { return Preferences::enableCmdShiftEnterToComplete.value(); }
 
 bool BrevantApp::showProjectInfo() { return Preferences::showProjectInfo.value(); }
+
+void BrevantApp::startFirstLoad() {
+    if (m_firstLoadStarted || m_firstLoadHeld) return;
+    m_firstLoadStarted = true;
+    m_viewModel->loadBoard();
+}
+
+void BrevantApp::holdFirstLoadForWindow() {
+    if (m_firstLoadStarted || m_firstLoadHeld) return;
+    m_firstLoadHeld = true;
+    Scheduler::shared().schedule(firstFrameWaitMs, this, [this] { mainWindowPainted(); });
+}
+
+void BrevantApp::mainWindowPainted() {
+    if (!m_firstLoadHeld) return;
+    m_firstLoadHeld = false;
+    // On a later turn: the frame just painted reaches the screen first.
+    Scheduler::shared().schedule(0, this, [this] { startFirstLoad(); });
+}
 
 void BrevantApp::mainWindowAppeared() {
     Scheduler::shared().schedule(0, this, [this] { checkOnboardingStatus(); });

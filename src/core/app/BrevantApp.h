@@ -47,6 +47,13 @@ public:
     // Each time the main window's content comes on screen: the first-run
     // decision on a later turn, and the automatic update check at once.
     void mainWindowAppeared();
+    // The main window is about to show: the board's first load waits for its
+    // first painted frame (mainWindowPainted()), so the loading screen is on
+    // screen before the load keeps the main thread busy; a window that paints
+    // nothing within firstFrameWaitMs does not hold the load longer.
+    void holdFirstLoadForWindow();
+    void mainWindowPainted();
+    static constexpr qint64 firstFrameWaitMs = 100;
     void checkOnboardingStatus();
     void checkForUpdatesOnStartupIfEnabled();
     void checkForUpdates();
@@ -77,6 +84,7 @@ signals:
 private:
     UpdateDialogPresenter& updatePresenter();
     void tellPreferencesNotSaved(const QString& reason);
+    void startFirstLoad();
 
     std::unique_ptr<TimeManager> m_timeManager;
     TaskSourceConfiguration m_taskSourceConfiguration;
@@ -86,6 +94,8 @@ private:
     std::unique_ptr<TaskListViewModel> m_viewModel;
     UpdateDialogPresenter* m_updatePresenter = nullptr;
     bool m_toldPreferencesNotSaved = false;
+    bool m_firstLoadStarted = false;
+    bool m_firstLoadHeld = false;
     // While the first-run check waits for the board to load.
     QMetaObject::Connection m_onboardingAwaitsLoad;
 };

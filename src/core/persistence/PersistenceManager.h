@@ -254,6 +254,8 @@ public:
     // waits for it; work handed to the executor runs after it. Another
     // program holding the database makes it wait as long as that lasts.
     bool isOpening() const { return !m_opening.isFinished(); }
+    // Finishes when the opening has ended, however it ended.
+    QFuture<void> opening() const { return m_opening; }
     // Whether the opening is waiting for another program's lock right now.
     bool isWaitingForLock() const { return m_waitingForLock.load(); }
     void waitUntilOpen() const;

@@ -2,12 +2,15 @@
 
 #include "core/board/BoardState.h"
 #include "core/updates/Bundle.h"
+#include "platform/StartupTimeline.h"
 #include "ui/app/LoadingView.h"
 #include "ui/common/ScreenStates.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -76,4 +79,21 @@ void BoardLoadingView::sync() {
     }
     const QString message = m_board.loadingStatusMessage();
     m_status->setText(message.isEmpty() ? QStringLiteral("Preparing your board...") : message);
+    // The load goes on with long steps on this thread (building and placing
+    // the tasks): each step's progress is drawn now, before the step, or it
+    // would not be seen until the load ends. Once per new value: the status
+    // text of a step is set before its progress.
+    if (progress == m_drawnProgress) return;
+    if (isVisible() && window()->windowHandle() && window()->windowHandle()->isExposed()) {
+        m_drawnProgress = progress;
+        repaint();
+    }
+}
+
+void BoardLoadingView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The progress a start showed, for a program that watches starts.
+    if (StartupTimeline::enabled())
+        StartupTimeline::mark("loading-painted:" + QByteArray::number(qRound(m_board.loadingProgress() * 100)));
+    emit painted();
 }

@@ -21,6 +21,13 @@ public:
     // The build number shown here: "1" when the bundle has none.
     static QString buildNumber();
 
+signals:
+    // After each frame this screen painted.
+    void painted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void sync();
 
@@ -29,4 +36,6 @@ private:
     QProgressBar* m_bar;
     QLabel* m_percent;
     QLabel* m_status;
+    // The progress last drawn at once by sync().
+    double m_drawnProgress = 0;
 };

@@ -16,7 +16,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/StringTables.h"
 #include "platform/Workspace.h"
+#include "platform/StartupTimeline.h"
 #include "ui/app/AboutWindow.h"
+#include "ui/app/BoardLoadingView.h"
 #include "ui/app/ContentView.h"
 #include "ui/app/PreferencesNotice.h"
 #include "ui/app/ToolbarIconButton.h"
@@ -50,6 +52,8 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Brevant"));
     m_content = new ContentView(app.taskListViewModel(), repository, this);
+    // The loading screen on screen lets the board's first load begin.
+    connect(m_content->loadingView(), &BoardLoadingView::painted, this, [this] { m_app.mainWindowPainted(); });
     setCentralWidget(m_content);
     // The content keeps 800 × 600; the window's minimum adds the menu bar
     // and toolbar around it.
@@ -96,6 +100,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;
+    StartupTimeline::markOnce("window-shown");
+    m_app.holdFirstLoadForWindow();
     m_app.mainWindowAppeared();
     if (!m_preferencesNoticeShown) {
         m_preferencesNoticeShown = true;

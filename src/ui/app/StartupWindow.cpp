@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -76,6 +77,11 @@ bool StartupWindow::waitForDatabase(PersistenceManager& persistence, int showAft
     StartupWindow window(persistence);
     QEventLoop loop;
     connect(&window, &StartupWindow::finished, &loop, &QEventLoop::quit);
+    // The start goes on the moment the opening ends, not at the next look
+    // of the poll, which only follows the wait for another program's lock.
+    QFutureWatcher<void> opened;
+    connect(&opened, &QFutureWatcherBase::finished, &window, &StartupWindow::poll);
+    opened.setFuture(persistence.opening());
     QTimer::singleShot(showAfterMs, &window, [&] {
         if (window.m_done) return;
         window.show();

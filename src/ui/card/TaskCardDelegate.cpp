@@ -12,6 +12,7 @@
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/StartupTimeline.h"
 #include "platform/UserDefaults.h"
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardRoles.h"
@@ -398,6 +399,8 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const WorkItemPtr task = taskAt(index);
     if (!task)
         return;
+    // The first card painted on screen (not into an image of a hidden page).
+    if (option.widget && option.widget->isVisible()) StartupTimeline::markOnce("cards-painted");
     const CardLayout& layout = cachedLayout(index, task, option.rect.width());
     const QRect card = cardRect(option.rect);
     const QVariant partFocus = index.data(CardRoles::focusedPart);

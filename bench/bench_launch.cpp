@@ -1,0 +1,293 @@
+// Start-up of the built program, timed from outside as a user meets it: the
+// program `brevant` is started as a child process (from its exec) over a
+// profile of its own in a temporary folder (home, data, cache and settings),
+// and the child tells when its window showed and what it painted through the
+// startup timeline file (BREVANT_STARTUP_TIMELINE: lines "<event> <ns>" of
+// the monotonic clock, the clock the parent reads too).
+//
+// The child paints on the X display of the benchmark's environment when it
+// has one (run under Xvfb for a display like a user's), else on the
+// offscreen platform; the counter "on_display" says which (1: display).
+// The program is the one built beside this benchmark, or the one named by
+// BREVANT_LAUNCH_BINARY.
+//
+// Counters:
+//   exec_to_cards_ms       exec until the first card is painted in view
+//   fixed_pauses_ms        the pauses the board load holds by design before
+//                          it shows itself loaded (0.5 s then 0.3 s)
+//   beyond_pauses_ms       exec_to_cards_ms less fixed_pauses_ms
+//   exec_to_window_ms      exec until the main window is shown
+//   window_to_frame_ms     window shown until its first painted frame
+//   progress_values        distinct load progress values painted before the cards
+//
+// With BREVANT_LAUNCH_SHOW_TIMELINE set, every line of each start's timeline
+// is printed, in ms from the exec.
+//
+// BM_LaunchReminders: a returning user of the reminders source, 2,000
+// reminders in five lists (the board database of an earlier start of the
+// same program is copied in). BM_LaunchPlainText: a returning user with
+// plain-text tasks and their stored places.
+#include "BenchApp.h"
+#include "BenchMain.h"
+
+#include "core/services/Preferences.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The display the benchmark was started with, read before the benchmark's
+// own application switched itself to the offscreen platform.
+const QByteArray& startingDisplay() {
+    static const QByteArray display = qgetenv("DISPLAY");
+    return display;
+}
+
+qint64 monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QString programPath() {
+    const QByteArray named = qgetenv("BREVANT_LAUNCH_BINARY");
+    if (!named.isEmpty()) return QString::fromLocal8Bit(named);
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/brevant");
+}
+
+// What one start of the child showed, in ms from its exec.
+struct Launch {
+    bool ok = false;
+    QString problem;
+    double windowShownMs = 0;
+    double firstFrameMs = 0;
+    double cardsMs = 0;
+    int progressValues = 0;
+};
+
+// The profile of one start: its folders under `root`, the settings of a
+// returning user (update check off, so nothing reaches the network), and
+// `prepare` for the rest.
+void writeProfile(const QString& root, const std::function<void(UserDefaults&)>& preferences) {
+    for (const char* folder : {"home", "data", "cache", "config", "runtime"}) QDir().mkpath(root + "/" + folder);
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AppPaths::overrideRoots(root + "/data", root + "/cache", root + "/config");
+    UserDefaults::resetStandard(AppPaths::preferencesFile());
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setBool(Preferences::checkUpdatesOnStartup.name(), false);
+    defaults.setBool(QStringLiteral("brevant_first_run_completed"), true);
+    if (preferences) preferences(defaults);
+    if (!defaults.synchronize()) qFatal("could not write the child's preferences");
+}
+
+// Starts the program over the profile under `root` and waits until its
+// first card is painted (or 60 s have gone), then ends it.
+Launch launch(const QString& root) {
+    Launch result;
+    const QString timeline = root + QStringLiteral("/timeline.txt");
+    QFile::remove(timeline);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), root + "/home");
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + "/data");
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + "/cache");
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + "/config");
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + "/runtime");
+    environment.insert(QStringLiteral("TMPDIR"), root + "/runtime");
+    environment.insert(QStringLiteral("BREVANT_STARTUP_TIMELINE"), timeline);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       startingDisplay().isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("SESSION_MANAGER"));
+    // Started with posix_spawn, as a launcher starts a program: the time of
+    // copying this (larger) process, which a fork would add, is not the
+    // program's.
+    QList<QByteArray> variables;
+    for (const QString& entry : environment.toStringList()) variables.append(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : variables) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    QByteArray program = QFile::encodeName(programPath());
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const qint64 execNs = monotonicNs();
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        result.problem = QStringLiteral("the program did not start: ") + QString::fromLocal8Bit(std::strerror(spawned));
+        return result;
+    }
+    const auto running = [pid] {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    };
+    std::optional<qint64> shownNs, frameNs, cardsNs;
+    QSet<QByteArray> progress;
+    qint64 read = 0;
+    QByteArray pending;
+    while (!cardsNs && monotonicNs() - execNs < 60'000'000'000) {
+        if (!running()) {
+            pid = 0;
+            break;
+        }
+        QFile file(timeline);
+        if (file.open(QIODevice::ReadOnly) && file.size() > read) {
+            file.seek(read);
+            const QByteArray more = file.readAll();
+            read += more.size();
+            pending += more;
+            qsizetype end = 0;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(end);
+                pending.remove(0, end + 1);
+                const QList<QByteArray> parts = line.split(' ');
+                if (parts.size() != 2) continue;
+                const qint64 at = parts[1].toLongLong();
+                if (parts[0] == "window-shown") shownNs = at;
+                if (parts[0].startsWith("loading-painted:")) {
+                    if (!frameNs) frameNs = at;
+                    if (!cardsNs) progress.insert(parts[0]);
+                }
+                if (parts[0] == "cards-painted") {
+                    cardsNs = at;
+                    if (!frameNs) frameNs = at;
+                }
+            }
+        }
+        if (!cardsNs) QThread::usleep(500);
+    }
+    if (pid) {
+        ::kill(pid, SIGTERM);
+        QElapsedTimer ending;
+        ending.start();
+        while (running() && ending.elapsed() < 10000) QThread::usleep(1000);
+        if (running()) {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+    if (qEnvironmentVariableIsSet("BREVANT_LAUNCH_SHOW_TIMELINE")) {
+        // Every moment the child told, in ms from its exec, for a look at
+        // where a start spends its time.
+        QFile file(timeline);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QList<QByteArray> parts = line.split(' ');
+                if (parts.size() == 2)
+                    std::fprintf(stderr, "%9.1f ms  %s\n", double(parts[1].toLongLong() - execNs) / 1e6,
+                                 parts[0].constData());
+            }
+    }
+    if (!cardsNs || !shownNs) {
+        result.problem = QStringLiteral("no card was painted");
+        return result;
+    }
+    result.ok = true;
+    result.windowShownMs = double(*shownNs - execNs) / 1e6;
+    result.firstFrameMs = double(*frameNs - *shownNs) / 1e6;
+    result.cardsMs = double(*cardsNs - execNs) / 1e6;
+    result.progressValues = int(progress.size());
+    return result;
+}
+
+// Times starts over fresh profiles made by `prepare` (given the profile's
+// root, after its settings are written).
+void timeLaunches(benchmark::State& state, const std::function<void(UserDefaults&)>& preferences,
+                  const std::function<void(const QString&)>& prepare) {
+    double cards = 0, window = 0, frame = 0, worstFrame = 0;
+    int progressValues = 0;
+    for (auto _ : state) {
+        QTemporaryDir root;
+        writeProfile(root.path(), preferences);
+        prepare(root.path());
+        const Launch start = launch(root.path());
+        if (!start.ok) {
+            state.SkipWithError(start.problem.toStdString().c_str());
+            break;
+        }
+        state.SetIterationTime(start.cardsMs / 1000.0);
+        cards += start.cardsMs;
+        window += start.windowShownMs;
+        frame += start.firstFrameMs;
+        worstFrame = std::max(worstFrame, start.firstFrameMs);
+        progressValues = start.progressValues;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["exec_to_cards_ms"] = cards / n;
+    state.counters["fixed_pauses_ms"] = double(fixedPausesMs);
+    state.counters["beyond_pauses_ms"] = cards / n - double(fixedPausesMs);
+    state.counters["exec_to_window_ms"] = window / n;
+    state.counters["window_to_frame_ms"] = frame / n;
+    state.counters["window_to_frame_worst_ms"] = worstFrame;
+    state.counters["progress_values"] = progressValues;
+    state.counters["on_display"] = startingDisplay().isEmpty() ? 0 : 1;
+}
+
+void BM_LaunchReminders(benchmark::State& state) {
+    const int count = int(state.range(0));
+    static QTemporaryDir stored;
+    static std::map<int, std::pair<QString, QString>> made;  // folder, board database
+    if (!made.count(count)) {
+        const QString folder = makeReminders(stored.path() + QStringLiteral("/%1").arg(count), count);
+        // A first start of the program itself leaves the board database a
+        // returning user has.
+        const QString first = stored.path() + QStringLiteral("/%1/first").arg(count);
+        writeProfile(first, remindersUser(folder));
+        if (!launch(first).ok) {
+            state.SkipWithError("the first start did not show the reminders");
+            return;
+        }
+        made[count] = {folder, first + QStringLiteral("/data/Brevant/taskPositions.sqlite")};
+    }
+    const auto [folder, database] = made[count];
+    timeLaunches(state, remindersUser(folder), [database = database](const QString& root) {
+        copyDatabase(database, root);
+    });
+    state.counters["reminders"] = count;
+}
+BENCHMARK(BM_LaunchReminders)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_LaunchPlainText(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QString database = storedBoard(count);
+    timeLaunches(state, {}, [database](const QString& root) { copyDatabase(database, root); });
+    state.counters["tasks"] = count;
+}
+BENCHMARK(BM_LaunchPlainText)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    startingDisplay();
+    return runAppBenchmarks(argc, argv);
+}

@@ -1,0 +1,62 @@
+#include "platform/StartupTimeline.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+struct Record {
+    std::FILE* file = nullptr;
+    QMutex mutex;
+    QSet<QByteArray> marked;
+
+    Record() {
+        const QByteArray path = qgetenv("BREVANT_STARTUP_TIMELINE");
+        if (!path.isEmpty()) file = std::fopen(path.constData(), "ae");
+    }
+};
+
+Record& record() {
+    static Record instance;
+    return instance;
+}
+
+qint64 monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void write(Record& r, const QByteArray& event, qint64 at) {
+    std::fprintf(r.file, "%s %lld\n", event.constData(), static_cast<long long>(at));
+    // Unbuffered in effect: the reader may stop the process at any moment.
+    std::fflush(r.file);
+}
+
+} // namespace
+
+bool StartupTimeline::enabled() { return record().file != nullptr; }
+
+void StartupTimeline::mark(const QByteArray& event) {
+    Record& r = record();
+    if (!r.file) return;
+    const qint64 at = monotonicNs();
+    QMutexLocker lock(&r.mutex);
+    write(r, event, at);
+}
+
+void StartupTimeline::markOnce(const char* event) {
+    Record& r = record();
+    if (!r.file) return;
+    const qint64 at = monotonicNs();
+    QMutexLocker lock(&r.mutex);
+    const QByteArray name(event);
+    if (r.marked.contains(name)) return;
+    r.marked.insert(name);
+    write(r, name, at);
+}
