@@ -255,6 +255,9 @@ TEST_F(BoardSearchTest, NoMatchLiesUnderTheOpenSearchPanel) {
     ASSERT_TRUE(overlay && overlay->isVisible());
     QTest::keyClicks(overlay->field(), QStringLiteral("report"));
     settleSearch();
+    // The panel slides in: measure where it comes to rest.
+    ASSERT_TRUE(Motion::settle());
+    flushView();
     const QRect panel = overlay->geometry();
 
     int shown = 0;

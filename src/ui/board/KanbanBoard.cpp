@@ -748,7 +748,8 @@ void KanbanBoard::placeOverlay() {
     applySearchMotion(m_searchMotion->value());
     const QWidget* main = m_overlayRoom->parentWidget();
     const int roomTop = main->mapTo(this, QPoint(0, 0)).y() + (m_bars->isVisibleTo(main) ? m_bars->height() : 0);
-    m_overlayRoom->setFixedHeight(std::max(0, m_overlay->geometry().bottom() + 1 + 8 - roomTop));
+    // Room for the panel where it comes to rest, not where its slide has it now.
+    m_overlayRoom->setFixedHeight(std::max(0, m_overlayTop + m_overlay->height() + 8 - roomTop));
     m_overlayRoom->show();
 }
 
