@@ -232,7 +232,7 @@ inline QString makeReminders(const QString& root, int count) {
         else
             todo += "STATUS:NEEDS-ACTION\r\n";
         todo += "END:VTODO\r\nEND:VCALENDAR\r\n";
-        QFile file(folder + QStringLiteral("/list-%1/%2.ics").arg(i % 5).arg(QString::fromLatin1(uid)));
+        QFile file(folder + QStringLiteral("/list-%1/%2.ics").arg(QString::number(i % 5), QString::fromLatin1(uid)));
         if (!file.open(QIODevice::WriteOnly)) qFatal("could not write a reminder");
         file.write(todo);
     }

@@ -18,7 +18,6 @@
 #include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -361,10 +360,4 @@ BENCHMARK(BM_WheelStepOnBoard)->Arg(300)->Arg(10000)->UseManualTime()->Iteration
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    TemporaryXdgFolders xdg;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    silenceLog();
-    return runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

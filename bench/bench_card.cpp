@@ -6,6 +6,7 @@
 // alone. Also a card in the middle of a particle burst, and the focus-mode
 // blur of one card-sized layer.
 #include "BenchMain.h"
+#include "BenchView.h"
 
 #include "core/model/OmniFocusTask.h"
 #include "core/model/Project.h"
@@ -106,10 +107,4 @@ BENCHMARK(BM_FocusModeBlur)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    TemporaryXdgFolders folders;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    silenceLog();
-    return runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

@@ -23,7 +23,6 @@
 #include "ui/common/Motion.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -192,10 +191,4 @@ BENCHMARK(BM_SourceDotHoverFrame)->Arg(10000)->UseManualTime()->Iterations(60)->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    TemporaryXdgFolders xdg;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    silenceLog();
-    return runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }
