@@ -4,7 +4,11 @@
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
 
+#include <QHash>
 #include <QSignalSpy>
+
+#include <functional>
+#include <optional>
 
 class PositionsTest : public BoardTest {
 protected:
@@ -194,4 +198,68 @@ TEST_F(PositionsTest, PlaceChangesArePublishedOneByOne) {
     EXPECT_EQ(resets.size(), 0);
     board->setTaskPositions({});
     EXPECT_EQ(resets.size(), 1);
+}
+
+// A cell stored again skips the cards whose rows are known to stand; every
+// row the store then holds is still the card's index in its cell. The table
+// leads a card out of a cell that is not stored again (the completed
+// column) and back to the same index, takes a task off the board, and gives
+// the places again as a load does.
+TEST_F(PositionsTest, CellsStoredAgainKeepEveryRowAtItsIndex) {
+    struct Row {
+        QUuid column, lane;
+        qint64 position;
+    };
+    QHash<QString, Row> store;  // every batch applied in order, as the database does
+    const auto apply = [&] {
+        for (const PersistenceOperation& op : std::as_const(batches))
+            for (const auto& u : op.taskPositionUpdates)
+                store.insert(u.taskId, {u.columnId, u.swimLaneId.value_or(QUuid()), u.position});
+        batches.clear();
+    };
+    const auto expectStored = [&](const QUuid& column, const QUuid& cellLane) {
+        const QStringList ids = cell(*board, column, cellLane);
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const Row row = store.value(ids.at(i), {QUuid(), QUuid(), -1});
+            EXPECT_EQ(row.column, column) << ids.at(i).toStdString();
+            EXPECT_EQ(row.lane, cellLane) << ids.at(i).toStdString();
+            EXPECT_EQ(row.position, i * BoardState::positionGap) << ids.at(i).toStdString();
+        }
+    };
+    for (int i = 0; i < 5; ++i) board->addTaskToColumn(plainTask(QStringLiteral("c%1").arg(i)), todo, lane);
+    for (int i = 0; i < 3; ++i) board->addTaskToColumn(plainTask(QStringLiteral("d%1").arg(i)), doing, lane);
+    apply();
+    const auto move = [&](const QString& id, const QUuid& column, std::optional<qint64> index = std::nullopt) {
+        board->moveTask(board->task(id), column, lane, index);
+        apply();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QList<QUuid> stored;  // the cells that hold every card at its index now
+    };
+    const QList<Step> steps{
+        {"c2 into the completed column", [&] { move(QStringLiteral("c2"), done); }, {todo, done}},
+        {"c2 out of it, into the middle of another cell", [&] { move(QStringLiteral("c2"), doing, 1); }, {todo, doing}},
+        {"c2 back to the index it had there", [&] { move(QStringLiteral("c2"), done); }, {todo, doing, done}},
+        {"d1 to the top of the first cell", [&] { move(QStringLiteral("d1"), todo, 0); }, {todo, doing, done}},
+        {"c0 off the board, c1 moved on",
+         [&] {
+             board->removeTask(QStringLiteral("c0"));
+             move(QStringLiteral("c1"), doing, 0);
+         },
+         {todo, doing, done}},
+        {"the places given again as a load does, c3 moved",
+         [&] {
+             board->setTaskPositions(BoardState::PositionMap(board->taskPositions()));
+             move(QStringLiteral("c3"), doing);
+         },
+         {todo, doing}},
+        {"c3 reordered to the top", [&] { move(QStringLiteral("c3"), doing, 0); }, {todo, doing}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (const QUuid& column : step.stored) expectStored(column, lane);
+    }
 }

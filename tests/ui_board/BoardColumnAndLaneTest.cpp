@@ -4,6 +4,8 @@
 
 #include "core/board/SwimLaneManager.h"
 #include "core/model/WIPLimitType.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
 #include "ui/board/ColumnHeaderView.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/common/Motion.h"
@@ -13,6 +15,11 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -223,4 +230,118 @@ TEST_F(BoardColumnTest, TheResizerDragsFromTheStoredHeightWithinItsBounds) {
     EXPECT_EQ(height(), 337);
     EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Current height: 337 pixels"));
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Swimlane height resizer"));
+}
+
+// After each move of a table (keyboard moves across columns and lanes, a card
+// taken from the middle of a cell and put back at the same index, a
+// completion, a reorder), what the window shows and what the store holds are
+// what a count made from scratch out of the board's places gives: the cards
+// of every cell, the banners and badges of a lane limit and a column-wide
+// limit, the lane headers' open counts, and the stored row of every card of
+// the two cells the move touched.
+TEST_F(BoardColumnTest, EveryMoveShowsAndStoresWhatAFreshCountGives) {
+    placePlain(10);
+    const QUuid second = addLane(*board, QStringLiteral("Second"));
+    withLimit(doing, 2, WIPLimitType::swimlane);
+    withLimit(todo, 6, WIPLimitType::column);
+    showBoard();
+    const QList<QUuid> lanes{lane, second};
+    const QList<QUuid> columns{todo, doing, done};
+    const auto id = [](int n) { return QStringLiteral("plaintext-p%1").arg(n); };
+
+    // The cards of a cell in place order, from the board's places alone.
+    const auto freshCell = [&](const QUuid& column, const QUuid& cellLane) {
+        QList<TaskPosition> places;
+        for (const TaskPosition& p : board->taskPositions())
+            if (p.columnId == column && p.swimLaneId == cellLane && board->tasks().contains(p.taskId)) places << p;
+        std::sort(places.begin(), places.end(), [](const TaskPosition& a, const TaskPosition& b) {
+            return a.position != b.position ? a.position < b.position : a.taskId < b.taskId;
+        });
+        QStringList ids;
+        for (const TaskPosition& p : places) ids << p.taskId;
+        return ids;
+    };
+    const auto openIn = [&](const QStringList& ids) {
+        return int(std::count_if(ids.begin(), ids.end(), [&](const QString& t) { return !board->task(t)->isComplete(); }));
+    };
+    const auto keyboard = [&](int n, const QString& name) {
+        board->selectionManager().selectTask(id(n), false);
+        m_clock->advance(1000);
+        NotificationCenter::defaultCenter().post(name, QVariant());
+    };
+    const QString nextColumn = NotificationNames::moveTaskToNextColumnRequested;
+    const QString previousColumn = NotificationNames::moveTaskToPreviousColumnRequested;
+    const QString nextLane = NotificationNames::moveTaskToNextSwimLaneRequested;
+    const auto direct = [&](int n, const QUuid& column, const QUuid& cellLane, qint64 index) {
+        board->moveTask(board->task(id(n)), column, cellLane, index);
+        view->refresh();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        int card;
+    };
+    const QList<Step> steps{
+        {"p1 to the next column", [&] { keyboard(1, nextColumn); }, 1},
+        {"p2 to the next column", [&] { keyboard(2, nextColumn); }, 2},
+        {"p3 over the lane limit", [&] { keyboard(3, nextColumn); }, 3},
+        {"p2 to the next lane", [&] { keyboard(2, nextLane); }, 2},
+        {"p7 from the middle to the top of another lane", [&] { direct(7, doing, second, 0); }, 7},
+        {"p7 back to the index it left", [&] { direct(7, todo, lane, 3); }, 7},
+        {"p1 completed, p3 back under the limit",
+         [&] {
+             board->task(id(1))->setIsComplete(true);
+             keyboard(3, previousColumn);
+         },
+         3},
+        {"p6 to the next lane inside the column-wide limit", [&] { keyboard(6, nextLane); }, 6},
+        {"p9 reordered to the top of its cell", [&] { direct(9, todo, lane, 0); }, 9},
+    };
+    std::optional<TaskPosition> before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        before = board->taskPosition(id(step.card));
+        step.move();
+        pump([&] { return board->taskOperationStatus(id(step.card)).kind() != TaskMoveStatus::Case::doing; });
+        flushView();
+        ASSERT_NE(board->taskPosition(id(step.card)), before) << "the card did not move";
+
+        for (const QUuid& cellLane : lanes) {
+            int laneOpen = 0;
+            for (const QUuid& column : columns) {
+                const QStringList cards = freshCell(column, cellLane);
+                laneOpen += openIn(cards);
+                EXPECT_EQ(shown(column, cellLane), cards);
+                if (column == done) continue;
+                int columnOpen = 0;
+                for (const QUuid& l : lanes) columnOpen += openIn(freshCell(column, l));
+                EXPECT_EQ(board->calculateColumnTaskCount(column), columnOpen);
+                // A lane limit counts the cell's cards, a column-wide one the
+                // column's open cards.
+                const int limit = column == doing ? 2 : 6;
+                const int counted = column == doing ? int(cards.size()) : columnOpen;
+                BoardColumnCell* c = cellOf(column, cellLane);
+                EXPECT_EQ(c->wipBanner()->isVisibleTo(c), counted > limit);
+                EXPECT_EQ(c->header()->badgeLabel()->text(), QStringLiteral("%1/%2").arg(counted).arg(limit));
+            }
+            for (BoardLaneRow* row : view->laneRows())
+                if (row->laneId() == cellLane) EXPECT_EQ(row->header()->incompleteCount(), laneOpen);
+        }
+
+        // The rows of the cells the card left and joined hold every card at
+        // its index, as a restart reads them.
+        flushDatabase();
+        const TaskPosition after = *board->taskPosition(id(step.card));
+        for (const auto& [column, cellLane] : {std::pair{before->columnId, before->swimLaneId},
+                                               std::pair{after.columnId, after.swimLaneId}}) {
+            const QStringList cards = freshCell(column, cellLane);
+            for (qsizetype i = 0; i < cards.size(); ++i) {
+                const auto row = PlacementTest::stored(cards.at(i));
+                ASSERT_TRUE(row.has_value()) << cards.at(i).toStdString();
+                EXPECT_EQ(row->columnId, column) << cards.at(i).toStdString();
+                EXPECT_EQ(row->swimLaneId, cellLane) << cards.at(i).toStdString();
+                EXPECT_EQ(row->position, i * BoardState::positionGap) << cards.at(i).toStdString();
+            }
+        }
+    }
 }

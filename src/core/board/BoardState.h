@@ -813,9 +813,15 @@ private:
     void dropCountedTasks() {
         m_countedCells.clear();
         m_countedTasks.reset();
+        m_cellTaskLists.clear();
     }
     QHash<CellKey, CountedTasks> m_countedCells;
     std::optional<CountedTasks> m_countedTasks;
+    // The tasks of each cell in order, as a board without filter or search
+    // shows them: looked up when first asked and then kept in step with the
+    // cards that leave or join the cell, so a card list follows a move
+    // without looking up every card of its cell.
+    QHash<CellKey, QList<WorkItemPtr>> m_cellTaskLists;
 
     QString m_searchQuery;
     QStringList m_normalizedSearchTokens;

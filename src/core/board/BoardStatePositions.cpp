@@ -3,6 +3,7 @@
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SwimLaneManager.h"
+#include "core/model/CompletionRevision.h"
 #include "core/model/UuidText.h"
 #include "core/persistence/PersistenceQueue.h"
 
@@ -23,6 +24,8 @@ void BoardState::removeTask(const QString& taskId) {
     if (m_tasks.remove(taskId) == 0) return;
     m_tasksLastGiven.reset();
     dropCountedTasks();
+    // Cards after it in its cell now store at an index one less.
+    m_persistenceQueue->forgetSentRuns();
     ++m_taskIdsVersion;
     markPlaceChanged(taskId);
 }
@@ -31,6 +34,7 @@ void BoardState::setTasks(const TaskMap& tasks) {
     m_tasks = tasks;
     m_tasksLastGiven.reset();
     dropCountedTasks();
+    m_persistenceQueue->forgetSentRuns();
     ++m_taskIdsVersion;
     setNeedsRecalculation(true);
 }
@@ -79,6 +83,7 @@ void BoardState::setTaskPositions(const PositionMap& positions, QHash<CellKey, Q
     m_taskPositions = positions;
     m_cells = std::move(cells);
     m_countedCells.clear();
+    m_cellTaskLists.clear();
     m_cellOf.clear();
     m_cellOfValid = false;
     m_dirtyTaskIds.clear();
@@ -133,6 +138,7 @@ void BoardState::rebuildDerivedCollections() {
 void BoardState::rebuildAllCells() {
     m_cells.clear();
     m_countedCells.clear();
+    m_cellTaskLists.clear();
     // The cell of each id is indexed again only when a few places change
     // next; a whole reload needs no such index.
     m_cellOf.clear();
@@ -166,10 +172,28 @@ void BoardState::ensureCellIndex() {
 void BoardState::applyDirtyCells() {
     if (m_dirtyTaskIds.isEmpty()) return;
     ensureCellIndex();
+    // The open counts of the cells a card leaves or joins follow it: a move
+    // looks up the moved cards, not every card of the two cells again.
+    const quint64 revision = completion_revision::current();
+    const auto countedTask = [this](const QString& id) -> const WorkItem* {
+        const auto task = m_tasks.constFind(id);
+        return task != m_tasks.cend() ? task->get() : nullptr;
+    };
+    const auto adjustOpen = [revision](CountedTasks& counted, const WorkItem* task, int by) {
+        if (counted.open >= 0 && counted.completionRevision == revision && !task->isComplete()) counted.open += by;
+    };
     for (const QString& id : std::as_const(m_dirtyTaskIds)) {
         const auto filed = m_cellOf.constFind(id);
         if (filed == m_cellOf.cend()) continue;
-        m_countedCells.remove(*filed);
+        const WorkItem* task = countedTask(id);
+        if (const auto counted = m_countedCells.find(*filed); counted != m_countedCells.end()) {
+            if (task && counted->tasks.removeOne(task)) adjustOpen(*counted, task, -1);
+        }
+        if (const auto listed = m_cellTaskLists.find(*filed); listed != m_cellTaskLists.end() && task) {
+            const auto at = std::find_if(listed->cbegin(), listed->cend(),
+                                         [task](const WorkItemPtr& shown) { return shown.get() == task; });
+            if (at != listed->cend()) listed->removeAt(at - listed->cbegin());
+        }
         auto cell = m_cells.find(*filed);
         if (cell != m_cells.end()) {
             cell->removeOne(id);
@@ -181,11 +205,26 @@ void BoardState::applyDirtyCells() {
         const auto place = m_taskPositions.constFind(id);
         if (place == m_taskPositions.cend() || !m_tasks.contains(id)) continue;
         const CellKey key{place->swimLaneId, place->columnId};
-        m_countedCells.remove(key);
+        const WorkItem* task = countedTask(id);
+        if (const auto counted = m_countedCells.find(key); counted != m_countedCells.end()) {
+            if (task) {
+                counted->tasks.append(task);
+                adjustOpen(*counted, task, +1);
+            }
+        }
         QStringList& cell = m_cells[key];
-        const auto at = std::upper_bound(cell.begin(), cell.end(), id,
+        const auto at = std::upper_bound(cell.cbegin(), cell.cend(), id,
                                          [this](const QString& a, const QString& b) { return cellLess(a, b); });
-        cell.insert(at, id);
+        const qsizetype index = at - cell.cbegin();
+        if (const auto listed = m_cellTaskLists.find(key); listed != m_cellTaskLists.end()) {
+            // Each of the cell's ids has its task in the list while the two
+            // are as long; otherwise the list is looked up again when asked.
+            if (task && listed->size() == cell.size())
+                listed->insert(index, *m_tasks.constFind(id));
+            else
+                m_cellTaskLists.erase(listed);
+        }
+        cell.insert(index, id);
         m_cellOf.insert(id, key);
     }
 }
@@ -352,18 +391,30 @@ void BoardState::reindexTaskPositions(const QUuid& columnId, const QUuid& swimLa
     // leaves or joins, the cards before it keep their index and their row.
     // The cell's cards with a task are read in place, as cellIds() gives them.
     const QStringList cards = m_cells.value({swimLaneId, columnId});
+    // The cards from the first up to the first one that changed since the
+    // cell was last stored are read from the queue's run, not one by one.
+    const qsizetype kept = m_persistenceQueue->sentRunLength(columnId, swimLaneId, cards);
     PersistenceOperation operation;
-    qint64 index = 0;
-    for (const QString& id : cards) {
-        if (!m_tasks.contains(id)) continue;
+    qint64 index = kept;
+    // The run stands up to the first card without a task: the index of
+    // every card after it is one less than its place in the list.
+    qsizetype runLength = cards.size();
+    for (qsizetype i = kept; i < cards.size(); ++i) {
+        const QString& id = cards.at(i);
+        if (!m_tasks.contains(id)) {
+            runLength = std::min(runLength, i);
+            continue;
+        }
         TaskPositionUpdate update{id, columnId, index++ * positionGap, swimLaneId};
         if (!m_persistenceQueue->sentAlready(update)) operation.taskPositionUpdates.append(std::move(update));
     }
-    if (operation.taskPositionUpdates.isEmpty()) return;
-    info(QStringLiteral("Reindexing %1 tasks with gapped positions in '%2'/'%3'")
-             .arg(logging::argText(operation.taskPositionUpdates.size()), logging::argText(column->name),
-                  logging::argText(lane->name)));
-    enqueueBatch(operation);
+    if (!operation.taskPositionUpdates.isEmpty()) {
+        info(QStringLiteral("Reindexing %1 tasks with gapped positions in '%2'/'%3'")
+                 .arg(logging::argText(operation.taskPositionUpdates.size()), logging::argText(column->name),
+                      logging::argText(lane->name)));
+        enqueueBatch(operation);
+    }
+    m_persistenceQueue->noteSentRun(columnId, swimLaneId, cards, runLength, positionGap);
 }
 
 void BoardState::removeTaskFromColumn(const QString& taskId, const QUuid& columnId,

@@ -58,7 +58,10 @@ QList<WorkItemPtr> BoardState::tasksForColumnAndSwimLane(const QUuid& columnId, 
     if (m_needsRecalculation) rebuildDerivedCollections();
     const auto cell = m_cells.constFind({swimLaneId, columnId});
     if (cell == m_cells.cend()) return {};
-    return visibleTasksOf(*cell);
+    if (m_filterManager->isFilterActive() || !m_normalizedSearchTokens.isEmpty()) return visibleTasksOf(*cell);
+    auto listed = m_cellTaskLists.constFind(cell.key());
+    if (listed == m_cellTaskLists.cend()) listed = m_cellTaskLists.insert(cell.key(), visibleTasksOf(*cell));
+    return *listed;
 }
 
 std::optional<std::pair<QUuid, QUuid>> BoardState::findTaskLocation(const QString& taskId) const {

@@ -185,8 +185,53 @@ bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<
 void PersistenceQueue::enqueue(PersistenceOperation operation) { submit(m_state, std::move(operation), false); }
 
 void PersistenceQueue::noteSent(const PersistenceOperation& operation) {
-    for (const TaskPositionUpdate& place : operation.taskPositionUpdates)
-        m_sent.insert(place.taskId, {place.columnId, place.swimLaneId, place.position});
+    for (const TaskPositionUpdate& place : operation.taskPositionUpdates) {
+        const auto sent = m_sent.find(place.taskId);
+        if (sent != m_sent.end()) {
+            cutRunAt(place.taskId, *sent);
+            *sent = {place.columnId, place.swimLaneId, place.position};
+        } else {
+            m_sent.insert(place.taskId, {place.columnId, place.swimLaneId, place.position});
+        }
+    }
+}
+
+void PersistenceQueue::forgetSent(const QString& taskId) {
+    const auto sent = m_sent.constFind(taskId);
+    if (sent == m_sent.cend()) return;
+    cutRunAt(taskId, *sent);
+    m_sent.erase(sent);
+}
+
+void PersistenceQueue::cutRunAt(const QString& taskId, const SentPlace& place) {
+    // A card of a run was sent at its index times the run's gap, and only a
+    // send or a forget changes that: its place as sent finds its index.
+    if (!place.swimLaneId || m_runs.isEmpty()) return;
+    const auto run = m_runs.find({place.columnId, *place.swimLaneId});
+    if (run == m_runs.end() || run->gap <= 0 || place.position % run->gap != 0) return;
+    const qint64 index = place.position / run->gap;
+    if (index >= 0 && index < run->length && run->ids.at(index) == taskId) run->length = index;
+}
+
+void PersistenceQueue::noteSentRun(const QUuid& columnId, const QUuid& swimLaneId, const QStringList& ids,
+                                   qsizetype length, qint64 gap) {
+    if (length <= 0 || gap <= 0) {
+        m_runs.remove({columnId, swimLaneId});
+        return;
+    }
+    m_runs.insert({columnId, swimLaneId}, {ids, std::min(length, ids.size()), gap});
+}
+
+qsizetype PersistenceQueue::sentRunLength(const QUuid& columnId, const QUuid& swimLaneId,
+                                          const QStringList& ids) const {
+    const auto run = m_runs.constFind({columnId, swimLaneId});
+    if (run == m_runs.cend()) return 0;
+    const qsizetype n = std::min(run->length, ids.size());
+    qsizetype i = 0;
+    // The cell's list and the run share their strings while the card stays:
+    // the same text is seen without reading it.
+    while (i < n && (ids.at(i).constData() == run->ids.at(i).constData() || ids.at(i) == run->ids.at(i))) ++i;
+    return i;
 }
 
 bool PersistenceQueue::sentAlready(const TaskPositionUpdate& place) const {

@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class BackgroundSaveIndicator;
@@ -56,8 +58,22 @@ public:
     // source's reset). Main thread only, as the board.
     void noteSent(const PersistenceOperation& operation);
     bool sentAlready(const TaskPositionUpdate& place) const;
-    void forgetSent(const QString& taskId) { m_sent.remove(taskId); }
-    void forgetSent() { m_sent.clear(); }
+    void forgetSent(const QString& taskId);
+    void forgetSent() {
+        m_sent.clear();
+        m_runs.clear();
+    }
+    // A cell's cards in order, each sent at its index times `gap` (the
+    // first `length` of `ids`). Storing the cell again then looks only at
+    // the cards after the part of the run that still stands: a card sent
+    // elsewhere or forgotten since ends its run before it.
+    void noteSentRun(const QUuid& columnId, const QUuid& swimLaneId, const QStringList& ids, qsizetype length,
+                     qint64 gap);
+    // How many of `ids`, from the first, stand in the cell's run as sent.
+    qsizetype sentRunLength(const QUuid& columnId, const QUuid& swimLaneId, const QStringList& ids) const;
+    // For a board whose cards' indices in their cells may have changed
+    // without a place being sent (a task gone from the board).
+    void forgetSentRuns() { m_runs.clear(); }
 
     bool isProcessing() const;
     // Batches handed in that have not begun to be written.
@@ -126,4 +142,13 @@ private:
         qint64 position = 0;
     };
     QHash<QString, SentPlace> m_sent;
+    struct SentRun {
+        QStringList ids;
+        qsizetype length = 0;
+        qint64 gap = 0;
+    };
+    // By (column, lane).
+    QHash<std::pair<QUuid, QUuid>, SentRun> m_runs;
+    // Ends the run that holds the card at `place`, if one does, before it.
+    void cutRunAt(const QString& taskId, const SentPlace& place);
 };

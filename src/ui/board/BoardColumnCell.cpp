@@ -76,16 +76,24 @@ BoardColumnCell::BoardColumnCell(BoardState& board, const Column& column, const 
 }
 
 void BoardColumnCell::setColumn(const Column& column) {
+    // Every cell is handed the board's columns again after most changes (a
+    // move among them); a column that stayed the same is only recounted, so
+    // nothing is repainted or told to a screen reader for it.
+    const bool changed = !m_columnApplied || !(column == m_column);
+    m_columnApplied = true;
     m_column = column;
     m_header->setColumn(column);
-    m_model->setColumnInfo(column.name, rawValue(column.type));
-    setObjectName(QStringLiteral("column-%1-lane-%2")
-                      .arg(column.id.toString(QUuid::WithoutBraces).toUpper(),
-                           m_swimLaneId.toString(QUuid::WithoutBraces).toUpper()));
-    m_view->setObjectName(QStringLiteral("column-") + column.id.toString(QUuid::WithoutBraces).toUpper());
-    m_view->setAccessibleName(column.name);
+    if (changed) {
+        m_model->setColumnInfo(column.name, rawValue(column.type));
+        setObjectName(QStringLiteral("column-%1-lane-%2")
+                          .arg(column.id.toString(QUuid::WithoutBraces).toUpper(),
+                               m_swimLaneId.toString(QUuid::WithoutBraces).toUpper()));
+        m_view->setObjectName(QStringLiteral("column-") + column.id.toString(QUuid::WithoutBraces).toUpper());
+        m_view->setAccessibleName(column.name);
+    }
     refresh();
-    update();
+    if (changed)
+        update();
 }
 
 void BoardColumnCell::setZoomLevel(double zoom) {
@@ -126,12 +134,17 @@ void BoardColumnCell::refresh() {
         QFont caption = font();
         caption.setPointSizeF(font().pointSizeF() * 0.85);
         m_banner->setFont(caption);
-        m_banner->setAccessibleName(m_column.wipLimitType == WIPLimitType::column
-                                        ? QStringLiteral("WIP Limit Exceeded! (Column-wide)")
-                                        : QStringLiteral("WIP Limit Exceeded!"));
+        const QString spoken = m_column.wipLimitType == WIPLimitType::column
+                                   ? QStringLiteral("WIP Limit Exceeded! (Column-wide)")
+                                   : QStringLiteral("WIP Limit Exceeded!");
+        // A screen reader hears of a name only when it changes.
+        if (m_banner->accessibleName() != spoken)
+            m_banner->setAccessibleName(spoken);
     }
     m_stack->setCurrentWidget(count == 0 ? m_empty : static_cast<QWidget*>(m_view));
-    m_empty->setAccessibleName(emptyAccessibilityLabel());
+    const QString empty = emptyAccessibilityLabel();
+    if (m_empty->accessibleName() != empty)
+        m_empty->setAccessibleName(empty);
 }
 
 WorkItemPtr BoardColumnCell::findTask(const QString& taskId) const {

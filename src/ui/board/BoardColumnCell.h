@@ -73,6 +73,8 @@ private:
     BoardCellModel* m_model;
     MoveHandler m_moveTask;
     double m_zoom = 1.0;
+    // Until the first setColumn() has named the cell and its list.
+    bool m_columnApplied = false;
     bool m_targeted = false;
     // 0 (resting) to 1 (a drag hovers): the look fades between the two.
     double m_highlight = 0.0;

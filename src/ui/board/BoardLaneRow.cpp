@@ -88,6 +88,9 @@ void BoardLaneRow::setLane(const SwimLane& lane) {
     m_header->setSwimLane(m_lane, m_zoom);
     m_header->updateWIPCounts();
     refreshGeometry();
+    // Its colour and name may have changed with the same shape.
+    m_header->update();
+    update();
 }
 
 void BoardLaneRow::setColumns(const QList<Column>& columns) {
@@ -182,9 +185,12 @@ void BoardLaneRow::refreshGeometry() {
         m_heightMotion->animateTo(target, opensOrFocuses ? isolationCurve() : laneHeightCurve());
     layout()->setContentsMargins(layout()->contentsMargins().left(), isolated ? int(std::lround(8.0 * m_zoom)) : 0,
                                  layout()->contentsMargins().right(), 0);
-    // The header's isolation mark and tooltip follow the isolation state.
-    m_header->update();
-    update();
+    // The header's isolation mark and tooltip and the lane's tint follow the
+    // isolation state and the zoom; a lane whose shape stayed is not repainted.
+    if (opensOrFocuses || zoomed) {
+        m_header->update();
+        update();
+    }
 }
 
 void BoardLaneRow::applyHeight(double height) {

@@ -34,6 +34,7 @@ public:
     // Adds, removes, reorders and updates the column cells to follow `columns`.
     void setColumns(const QList<Column>& columns);
     void setZoomLevel(double zoom);
+    double zoomLevel() const { return m_zoom; }
     // Re-reads the height and the isolation state.
     void refreshGeometry();
     // Recounts headers and banners (a move may change a column-wide count).

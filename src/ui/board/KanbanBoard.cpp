@@ -563,8 +563,14 @@ void KanbanBoard::syncZoom() {
     const int padding = int(std::lround(8.0 * zoom));
     m_lanesLayout->setSpacing(spacing);
     m_lanesLayout->setContentsMargins(0, padding, 0, padding);
-    for (BoardLaneRow* row : std::as_const(m_rows))
-        row->setZoomLevel(zoom);
+    // A lane already at this zoom only re-reads its height: a refresh of the
+    // board after every move repaints no lane that stayed the same.
+    for (BoardLaneRow* row : std::as_const(m_rows)) {
+        if (row->zoomLevel() != zoom)
+            row->setZoomLevel(zoom);
+        else
+            row->refreshGeometry();
+    }
 }
 
 bool KanbanBoard::hasVisibleTasks() const {

@@ -269,7 +269,16 @@ QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 }
 
 int TaskCardDelegate::rowHeight(const QModelIndex& index, int rowWidth) const {
-    const WorkItemPtr task = taskAt(index);
+    // The card lists' rows are read in place: a layout asks for every row.
+    const WorkItem* task = nullptr;
+    WorkItemPtr held;
+    if (const auto* rows = qobject_cast<const TaskRowsModel*>(index.model())) {
+        if (index.column() == 0 && index.row() >= 0 && index.row() < rows->tasks().size())
+            task = rows->tasks().at(index.row()).get();
+    } else {
+        held = taskAt(index);
+        task = held.get();
+    }
     if (!task)
         return 0;
     const QMargins margins = rowMargins(m_zoom);
@@ -279,10 +288,23 @@ int TaskCardDelegate::rowHeight(const QModelIndex& index, int rowWidth) const {
 void TaskCardDelegate::beginLayout() const { m_layoutFont = QApplication::font(); }
 
 int TaskCardDelegate::cardHeight(const WorkItem& task, int width) const {
+    if (m_heightChangesReported) {
+        if (m_knownZoom != m_zoom || m_knownShowProjectInfo != m_showProjectInfo || m_knownFont != m_layoutFont) {
+            m_knownHeights.clear();
+            m_knownZoom = m_zoom;
+            m_knownShowProjectInfo = m_showProjectInfo;
+            m_knownFont = m_layoutFont;
+        }
+        const auto known = m_knownHeights.constFind(&task);
+        if (known != m_knownHeights.cend() && known->width == width)
+            return known->height;
+    }
     auto it = m_heights.find(&task);
     if (m_heightChangesReported && it != m_heights.end() && it->width == width && it->zoom == m_zoom &&
-        it->showProjectInfo == m_showProjectInfo && it->font == m_layoutFont)
+        it->showProjectInfo == m_showProjectInfo && it->font == m_layoutFont) {
+        m_knownHeights.insert(&task, {width, it->height});
         return it->height;
+    }
     const QFont font = QApplication::font();
     const bool sameFrame = it != m_heights.end() && it->width == width && it->zoom == m_zoom && it->font == font &&
                            it->showProjectInfo == m_showProjectInfo;
@@ -291,8 +313,10 @@ int TaskCardDelegate::cardHeight(const WorkItem& task, int width) const {
     CardLayout::HeightKey key = CardLayout::heightKey(task, options);
     if (sameFrame && it->key == key)
         return it->height;
-    if (m_heights.size() > 100000)
+    if (m_heights.size() > 100000) {
         m_heights.clear();
+        m_knownHeights.clear();
+    }
     // Laying a card out to learn its height costs far more than breaking its
     // name into lines; a card shaped like one measured before takes its height.
     if (m_shapeFont != font || m_shapeHeights.size() > 10000) {
@@ -308,6 +332,8 @@ int TaskCardDelegate::cardHeight(const WorkItem& task, int width) const {
     }
     const int height = *known;
     m_heights.insert(&task, {std::move(key), width, m_zoom, font, m_showProjectInfo, height});
+    if (m_heightChangesReported && font == m_layoutFont)
+        m_knownHeights.insert(&task, {width, height});
     return height;
 }
 

@@ -69,7 +69,10 @@ public:
     // after one card came or went costs a look-up per card.
     void setHeightChangesReported(bool reported) { m_heightChangesReported = reported; }
     // The card's height is worked out again when next asked.
-    void forgetHeight(const WorkItem* task) const { m_heights.remove(task); }
+    void forgetHeight(const WorkItem* task) const {
+        m_heights.remove(task);
+        m_knownHeights.remove(task);
+    }
     // Before a list lays out its cards: reads the application's font once for
     // all the heights the layout asks for.
     void beginLayout() const;
@@ -267,6 +270,17 @@ private:
     std::unique_ptr<TaskHelper> m_helper;
     mutable QHash<const WorkItem*, std::shared_ptr<CachedLayout>> m_layouts;
     mutable QHash<const WorkItem*, CachedHeight> m_heights;
+    // The heights a list's layout takes again unchanged, for one zoom, font
+    // and project setting: a small entry per card, so a layout of thousands
+    // of cards reads little memory.
+    struct KnownHeight {
+        int width = 0;
+        int height = 0;
+    };
+    mutable QHash<const WorkItem*, KnownHeight> m_knownHeights;
+    mutable double m_knownZoom = 0.0;
+    mutable bool m_knownShowProjectInfo = true;
+    mutable QFont m_knownFont;
     bool m_heightChangesReported = false;
     mutable QFont m_layoutFont;
     mutable QHash<Shape, int> m_shapeHeights;
