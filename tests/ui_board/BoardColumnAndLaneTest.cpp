@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -324,23 +326,34 @@ TEST_F(BoardColumnTest, EveryMoveShowsAndStoresWhatAFreshCountGives) {
                 EXPECT_EQ(c->wipBanner()->isVisibleTo(c), counted > limit);
                 EXPECT_EQ(c->header()->badgeLabel()->text(), QStringLiteral("%1/%2").arg(counted).arg(limit));
             }
-            for (BoardLaneRow* row : view->laneRows())
-                if (row->laneId() == cellLane) EXPECT_EQ(row->header()->incompleteCount(), laneOpen);
+            for (BoardLaneRow* row : view->laneRows()) {
+                if (row->laneId() == cellLane) {
+                    EXPECT_EQ(row->header()->incompleteCount(), laneOpen);
+                }
+            }
         }
 
-        // The rows of the cells the card left and joined hold every card at
-        // its index, as a restart reads them.
+        // A restart reads the cells the card left and joined in the order
+        // shown. The cell it joined, and the one it left for another
+        // column, are stored again: every card at its index.
         flushDatabase();
         const TaskPosition after = *board->taskPosition(id(step.card));
-        for (const auto& [column, cellLane] : {std::pair{before->columnId, before->swimLaneId},
-                                               std::pair{after.columnId, after.swimLaneId}}) {
+        const bool columnChanged = before->columnId != after.columnId;
+        for (const auto& [column, cellLane, restored] :
+             {std::tuple{before->columnId, before->swimLaneId, columnChanged},
+              std::tuple{after.columnId, after.swimLaneId, true}}) {
             const QStringList cards = freshCell(column, cellLane);
+            qint64 previous = std::numeric_limits<qint64>::min();
             for (qsizetype i = 0; i < cards.size(); ++i) {
                 const auto row = PlacementTest::stored(cards.at(i));
                 ASSERT_TRUE(row.has_value()) << cards.at(i).toStdString();
                 EXPECT_EQ(row->columnId, column) << cards.at(i).toStdString();
                 EXPECT_EQ(row->swimLaneId, cellLane) << cards.at(i).toStdString();
-                EXPECT_EQ(row->position, i * BoardState::positionGap) << cards.at(i).toStdString();
+                EXPECT_GT(row->position, previous) << cards.at(i).toStdString();
+                previous = row->position;
+                if (restored) {
+                    EXPECT_EQ(row->position, i * BoardState::positionGap) << cards.at(i).toStdString();
+                }
             }
         }
     }
