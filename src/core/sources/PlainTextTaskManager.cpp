@@ -26,7 +26,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -203,12 +202,13 @@ constexpr qsizetype matchesPerSlice = 2048;
 // this many, on several threads, when it is this large.
 constexpr qsizetype comparesPerSlice = 1024;
 
-// How often, at most, the building of a load's tasks tells how far it is.
-constexpr qsizetype builtReports = 20;
+// How often, at most, the building of a load's tasks tells how far it is:
+// each time may draw the window once.
+constexpr qsizetype builtReports = 10;
 // A forced reload's progress once its tables are read and once its tasks
-// are built, of PlainTextTaskManager::reloadProgressSteps.
-constexpr int tablesReadProgress = 30;
-constexpr int tasksBuiltProgress = 95;
+// are built.
+constexpr double tablesReadProgress = 0.3;
+constexpr double tasksBuiltProgress = 0.95;
 // A forced reload that finds the stored tasks changed meanwhile reads them
 // again, up to this many times in all; the last read is taken as it is.
 constexpr int reloadReads = 4;
@@ -631,19 +631,27 @@ WorkItemList PlainTextTaskManager::handOver(const QList<std::shared_ptr<PlainTex
 // One forced reload: its promise, the tables it read and what it built of them.
 struct PlainTextTaskManager::Reload {
     QPromise<WorkItemList> promise;
+    std::function<void(double)> progress;
     StoredTables tables;
     bool positionsFailed = false;
     PlaceMatch match;
-    TaskList placed;
     quint64 changesAtRead = 0;
     int reads = 0;
-    QElapsedTimer timer;
+    double told = 0;
+
+    void tell(double value) {
+        if (!progress || value <= told) return;
+        told = value;
+        progress(value);
+    }
 };
 
-QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
+QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() { return forceReloadTasksTelling({}); }
+
+QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasksTelling(const std::function<void(double)>& progress) {
     auto reload = std::make_shared<Reload>();
+    reload->progress = progress;
     reload->promise.start();
-    reload->promise.setProgressRange(0, reloadProgressSteps);
     QFuture<WorkItemList> reloaded = reload->promise.future();
     // One after another: a later reload reads what an earlier one left, and
     // the last asked for is the last to hand its tasks over.
@@ -691,6 +699,13 @@ void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) 
 }
 
 void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& reload) {
+    // A task changed, made or removed through this source while the tables
+    // were read would come back as it was: they are read again.
+    if (m_storedChanges != reload->changesAtRead && reload->reads < reloadReads) {
+        info(QStringLiteral("Plain text tasks changed while they were read; reading them again"));
+        readForReload(reload);
+        return;
+    }
     // The previous tasks stay cached until the new ones replace them: after
     // a failed read the board keeps showing them, and changes to them must
     // still find them here. None of them is handed back.
@@ -752,47 +767,22 @@ void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& re
                       hasRow[std::size_t(i)] ? QStringLiteral("has SQLite data") : QStringLiteral("NO SQLite DATA FOUND")));
     }
 
-    // The load goes on with the tables just read, its tasks built on the
-    // thread pool: a large board takes a while, and this thread shows how
-    // far it is meanwhile. The tasks move to this thread as they are made.
-    reload->promise.setProgressValue(tablesReadProgress);
-    QFuture<void> building = QtConcurrent::run([reload] {
-        info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
-        reload->timer.start();
-        logRowsRead(reload->tables.rows);
-        const qsizetype places = std::max<qsizetype>(1, reload->tables.places.size());
-        const auto built = [reload, places](qsizetype count) {
-            reload->promise.setProgressValue(
-                tablesReadProgress + int((tasksBuiltProgress - tablesReadProgress) * count / places));
-        };
-        reload->placed = load(reload->tables, reload->match, TaskList(), {}, built);
-    });
-    thenIn(building, this, [this, reload](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            endReload(reload, {}, std::current_exception());
-            return;
-        }
-        takeReloadedTasks(reload);
-    });
-}
-
-void PlainTextTaskManager::takeReloadedTasks(const std::shared_ptr<Reload>& reload) {
-    TaskList result = std::exchange(reload->placed, TaskList());
-    StoredTables& tables = reload->tables;
-    // A task changed, made or removed through this source since the read
-    // would come back as it was: the tables are read again.
-    if (m_storedChanges != reload->changesAtRead && reload->reads < reloadReads) {
-        info(QStringLiteral("Plain text tasks changed during their load; reading them again"));
-        handOver(result, tables);
-        readForReload(reload);
-        return;
-    }
+    // The load goes on with the tables just read; each step of the build
+    // that is told may draw the window, as this thread is busy meanwhile.
+    reload->tell(tablesReadProgress);
+    info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
+    QElapsedTimer timer;
+    timer.start();
+    logRowsRead(stored.rows);
+    const qsizetype places = std::max<qsizetype>(1, stored.places.size());
+    const auto built = [&reload, places](qsizetype count) {
+        reload->tell(tablesReadProgress + (tasksBuiltProgress - tablesReadProgress) * double(count) / double(places));
+    };
+    TaskList result = load(stored, reload->match, TaskList(), {}, built);
     info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
     if (!reload->match.withoutPosition.isEmpty()) {
         try {
-            appendTasksWithoutPosition(tables.rows, reload->match, result);
+            appendTasksWithoutPosition(stored.rows, reload->match, result);
         } catch (...) {
             endReload(reload, {}, std::current_exception());
             return;
@@ -801,9 +791,8 @@ void PlainTextTaskManager::takeReloadedTasks(const std::shared_ptr<Reload>& relo
     info(QStringLiteral("Created total of %1 plain text tasks from persistence data").arg(result.size()));
     m_loadedTasks = result;
     info(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - %1 for %2 tasks")
-             .arg(QString::asprintf("%.1f ms", double(reload->timer.nsecsElapsed()) / 1e6),
-                  logging::argText(result.size())));
-    endReload(reload, handOver(result, tables), nullptr);
+             .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6), logging::argText(result.size())));
+    endReload(reload, handOver(result, stored), nullptr);
 }
 
 QFuture<WorkItemList> PlainTextTaskManager::fetchCompletedTasks(int /*lookbackDays*/) {

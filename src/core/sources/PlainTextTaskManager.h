@@ -31,12 +31,12 @@ class PersistenceManager;
 // placeholder task, writes no position and deletes nothing, so the board
 // keeps what it has and the stored rows stay as they are.
 //
-// A forced reload keeps the main thread free: the tables are read on the
-// database's thread and the tasks built on the thread pool, its future
-// reporting how far it is (progress 0 to reloadProgressSteps). Reloads run
-// one after another in the order asked for, and one that finds the stored
-// tasks changed through this source while it ran reads them again, so it
-// never hands back a task as it was before such a change.
+// A forced reload leaves the main thread free while the tables are read on
+// the database's thread, then builds the tasks, telling how far it is as it
+// goes. Reloads run one after another in the order asked for, and one that
+// finds the stored tasks changed through this source while it read them
+// reads them again, so it never hands back a task as it was before such a
+// change.
 class PlainTextTaskManager : public QObject,
                              public TaskManagerProtocol,
                              public ReloadableTaskSource,
@@ -50,6 +50,7 @@ public:
 
     QFuture<WorkItemList> fetchTasks() override;
     QFuture<WorkItemList> forceReloadTasks() override;
+    QFuture<WorkItemList> forceReloadTasksTelling(const std::function<void(double)>& progress) override;
     QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) override;
     QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
     QFuture<bool> setTaskName(const QString& taskID, const QString& name) override;
@@ -80,7 +81,6 @@ public:
     bool removePlainTextTasks(const QStringList& taskIDs);
 
     static constexpr const char* taskIdPrefix = "plaintext-";
-    static constexpr int reloadProgressSteps = 100;
 
 private:
     // On the database executor: places and stores a new task; the failure, if any.
@@ -101,11 +101,10 @@ private:
     struct Reload;
     using TaskList = QList<std::shared_ptr<PlainTextWorkItem>>;
 
-    // The steps of a forced reload: the tables read, what they hold checked
-    // and the tasks built elsewhere, then taken in here.
+    // The steps of a forced reload: the tables read, what they hold checked,
+    // the tasks built and taken in.
     void readForReload(const std::shared_ptr<Reload>& reload);
     void checkReloadedTables(const std::shared_ptr<Reload>& reload);
-    void takeReloadedTasks(const std::shared_ptr<Reload>& reload);
     void endReload(const std::shared_ptr<Reload>& reload, const WorkItemList& tasks, std::exception_ptr failure);
 
     // Reads both tables at once into `into`: the positions beside the

@@ -9,7 +9,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
-#include <QFutureWatcher>
 #include <QHash>
 #include <QPointer>
 #include <QPromise>
@@ -216,18 +215,6 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
     return result;
 }
 
-void TaskRepository::followProgress(const QFuture<WorkItemList>& future, const SourceProgress& loading) {
-    if (!loading || future.isFinished()) return;
-    auto* watcher = new QFutureWatcher<WorkItemList>(this);
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [watcher, loading](int value) {
-        const int low = watcher->progressMinimum();
-        const int high = watcher->progressMaximum();
-        if (high > low) loading(double(value - low) / double(high - low));
-    });
-    connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
-    watcher->setFuture(future);
-}
-
 QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProtocol* manager,
                                                                  const SourceProgress& loading) {
     const QString name = manager->taskManagerName();
@@ -269,9 +256,7 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(TaskMa
                    info(QStringLiteral("Fetching tasks from ") + name);
                    setLoadingStatusMessage(QStringLiteral("Loading tasks from ") + name + QStringLiteral("..."));
                    if (reloadable) {
-                       QFuture<WorkItemList> reloading = reloadable->forceReloadTasks();
-                       followProgress(reloading, loading);
-                       return thenIn(reloading, this, [](const WorkItemList& tasks) {
+                       return thenIn(reloadable->forceReloadTasksTelling(loading), this, [](const WorkItemList& tasks) {
                            if (!tasks.isEmpty())
                                info(QStringLiteral("Loaded %1 tasks from Plain Text (force reload)").arg(tasks.size()));
                            return tasks;

@@ -74,8 +74,6 @@ private:
     QFuture<SourceResult> loadSource(TaskManagerProtocol* manager, const SourceProgress& loading);
     QFuture<SourceResult> loadPermittedSource(TaskManagerProtocol* manager, const QString& name,
                                               const SourceProgress& loading);
-    // Tells `loading` how far the future is while it runs.
-    void followProgress(const QFuture<WorkItemList>& future, const SourceProgress& loading);
     void updateTaskManagersDescription();
     void setLoadingState(const TaskRepositoryLoadingState& state);
     void setLoadingProgress(double progress);
