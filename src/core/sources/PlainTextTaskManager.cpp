@@ -204,9 +204,11 @@ constexpr qsizetype comparesPerSlice = 1024;
 
 // How often, at most, the building of a load's tasks tells how far it is:
 // each time may draw the window once.
-constexpr qsizetype builtReports = 10;
-// A forced reload's progress once its tables are read and once its tasks
-// are built.
+constexpr qsizetype builtReports = 5;
+// A forced reload's progress once it has asked for its tables, once they are
+// read and once its tasks are built. The first makes the window's bar stop
+// its busy animation, which would take turns from the read.
+constexpr double tablesAskedProgress = 0.05;
 constexpr double tablesReadProgress = 0.3;
 constexpr double tasksBuiltProgress = 0.95;
 // A forced reload that finds the stored tasks changed meanwhile reads them
@@ -682,6 +684,7 @@ void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) 
     PositionsRead positionsReading = persistence.positionService().loadAllPositionsAlongside();
     RowsRead rowsReading =
         persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
+    reload->tell(tablesAskedProgress);
     // Waited for without holding up this thread: the window paints meanwhile.
     thenIn(positionsReading, this, [this, reload, rowsReading](PositionsRead positions) {
         thenIn(rowsReading, this, [this, reload, positions](RowsRead rows) {
