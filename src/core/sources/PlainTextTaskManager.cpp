@@ -19,8 +19,8 @@
 #include "platform/Scheduler.h"
 
 #include <QElapsedTimer>
-#include <QPromise>
 #include <QHash>
+#include <QPromise>
 #include <QSet>
 #include <QStringBuilder>
 #include <QThread>
@@ -781,15 +781,14 @@ void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& re
     const auto built = [&reload, places](qsizetype count) {
         reload->tell(tablesReadProgress + (tasksBuiltProgress - tablesReadProgress) * double(count) / double(places));
     };
-    TaskList result = load(stored, reload->match, TaskList(), {}, built);
-    info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
-    if (!reload->match.withoutPosition.isEmpty()) {
-        try {
-            appendTasksWithoutPosition(stored.rows, reload->match, result);
-        } catch (...) {
-            endReload(reload, {}, std::current_exception());
-            return;
-        }
+    TaskList result;
+    try {
+        result = load(stored, reload->match, TaskList(), {}, built);
+        info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
+        if (!reload->match.withoutPosition.isEmpty()) appendTasksWithoutPosition(stored.rows, reload->match, result);
+    } catch (...) {
+        endReload(reload, {}, std::current_exception());
+        return;
     }
     info(QStringLiteral("Created total of %1 plain text tasks from persistence data").arg(result.size()));
     m_loadedTasks = result;
