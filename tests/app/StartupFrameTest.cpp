@@ -4,10 +4,16 @@
 #include "app/RealMainWindowSupport.h"
 
 #include "core/board/BoardState.h"
+#include "core/model/Column.h"
+#include "core/model/SwimLane.h"
+#include "core/model/UuidText.h"
+#include "core/sources/PlainTextTaskManager.h"
 #include "ui/app/BoardLoadingView.h"
 #include "ui/app/ContentView.h"
 
 #include <QSet>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -34,6 +40,9 @@ protected:
             if (const auto place = board().findTaskLocation(id)) result[id] = *place;
         return result;
     }
+
+    // Outlives the window and the repository, which close in TearDown().
+    std::unique_ptr<PlainTextTaskManager> m_plainText;
 };
 
 TEST_F(StartupFrameTest, LoadingScreenIsPaintedBeforeTheLoadAndItsProgressOnlyRises) {
@@ -93,6 +102,87 @@ TEST_F(StartupFrameTest, ASecondStartPutsEveryCardBackWhereTheFirstLeftIt) {
     window = std::make_unique<MainWindow>(*app, *repository);
     showLoaded(*window);
     EXPECT_EQ(places(), before);
+}
+
+TEST_F(StartupFrameTest, ALargePlainTextLoadPaintsItsProgressRisingWhileItsTasksAreBuilt) {
+    // The board database an earlier start left: its columns, two lanes and
+    // many plain-text tasks spread over their cells, each with its place.
+    constexpr int count = 4000;
+    const QList<Column> columns = Column::defaultColumns();
+    const SwimLane lane{QUuid::createUuid(), QStringLiteral("Default"), std::nullopt, 0, std::nullopt, true,
+                        QStringLiteral("default_swimlane"), 300};
+    const SwimLane work{QUuid::createUuid(), QStringLiteral("Work"), std::nullopt, 1, std::nullopt, true,
+                        QStringLiteral("lane-work"), 300};
+    ASSERT_TRUE(PersistenceManager::shared().saveBoardConfiguration(columns));
+    ASSERT_TRUE(PersistenceManager::shared().saveSwimLaneConfiguration({lane, work}));
+    const QString path = PersistenceManager::shared().databasePath();
+    PersistenceManager::resetShared();
+    const QString sql =
+        QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+            "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+            "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+            "SELECT 'plaintext-' || x, 'Task ' || x, '', 757411200 + x, 757411200 + x, 0, 0,\n"
+            "    '', '', '', '', '', '' FROM n;\n"
+            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+            "INSERT INTO taskPositions (id, columnId, position, lastUpdated, swimLaneId, isBlocked, taskSource)\n"
+            "SELECT 'plaintext-' || x, CASE x % 3 WHEN 0 THEN '%2' WHEN 1 THEN '%3' ELSE '%4' END,\n"
+            "    x / 6, 757411200 + x, CASE WHEN x % 2 = 0 THEN '%5' ELSE '%6' END, 0, 'plaintext' FROM n;")
+            .arg(QString::number(count - 1), uuidText(columns[0].id), uuidText(columns[1].id),
+                 uuidText(columns[2].id), uuidText(lane.id), uuidText(work.id));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(raw);
+    const auto storedPlace = [&](int x) {
+        return std::make_pair(columns[x % 3].id, x % 2 == 0 ? lane.id : work.id);
+    };
+
+    // Started as startApp() does, with the real plain-text source.
+    UpdateService::setShared(&updates);
+    UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
+    UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
+    UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
+    m_plainText = std::make_unique<PlainTextTaskManager>();
+    TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return m_plainText.get(); });
+    repository = std::make_unique<TaskRepository>();
+    app = std::make_unique<BrevantApp>(repository.get());
+    window = std::make_unique<MainWindow>(*app, *repository);
+    QList<double> painted;
+    QObject::connect(window->contentView()->loadingView(), &BoardLoadingView::painted, window.get(),
+                     [this, &painted] {
+                         if (painted.isEmpty() || painted.last() != board().loadingProgress())
+                             painted.append(board().loadingProgress());
+                     });
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    runAll();
+    ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+
+    // The load's progress was painted rising while the tasks were read and
+    // built, not only at its fixed steps.
+    QStringList shown;
+    for (const double p : painted) shown.append(QString::number(p));
+    SCOPED_TRACE("painted: " + shown.join(QStringLiteral(", ")).toStdString());
+    EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end())) << "progress painted went back";
+    const auto whileBuilt = std::count_if(painted.begin(), painted.end(), [](double p) { return p > 0 && p < 0.7; });
+    EXPECT_GE(whileBuilt, 1) << "nothing painted between the start and the organizing step";
+    EXPECT_TRUE(painted.contains(0.7));
+    EXPECT_TRUE(painted.contains(0.9));
+
+    // Every task is on the board, at its stored place.
+    ASSERT_EQ(board().tasks().size(), count);
+    for (int x = 0; x < count; ++x) {
+        const QString id = QStringLiteral("plaintext-%1").arg(x);
+        const auto place = board().findTaskLocation(id);
+        ASSERT_TRUE(place) << id.toStdString();
+        ASSERT_EQ(*place, storedPlace(x)) << id.toStdString();
+    }
 }
 
 } // namespace

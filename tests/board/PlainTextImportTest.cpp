@@ -250,7 +250,9 @@ TEST_F(PlainTextImportTest, ATaskCreatedByThePlainTextSourceArrivesOnTheBoard) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return created.isFinished(); }, 30000));
     const QString id = created.result();
     m_clock->runDue();  // the source posts "TaskAddedToBoardState"
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // The board reloads the source, which reads and builds its tasks on
+    // other threads; the new task comes on once that has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->tasks().contains(id); }, 30000));
     m_clock->runDue();
 
     ASSERT_TRUE(board->tasks().contains(id));

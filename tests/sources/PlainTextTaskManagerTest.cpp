@@ -672,6 +672,30 @@ TEST_F(PlainTextSourceTest, AFailedReadFailsTheLoadAndTouchesNothing) {
     EXPECT_EQ(positions(), before);
 }
 
+TEST_F(PlainTextSourceTest, AChangeMadeWhileAReloadRunsIsInTheTasksItHandsBack) {
+    const QString id = create(QStringLiteral("Draft"));
+    ASSERT_EQ(reload().size(), 1);
+
+    // The reload has asked for the tables when the rename comes, so what it
+    // first reads is the old name.
+    QFuture<WorkItemList> reloading = m_source->forceReloadTasks();
+    QFuture<bool> renamed = m_source->setTaskName(id, QStringLiteral("Final"));
+    const WorkItemList tasks = awaitResult(reloading);
+    EXPECT_TRUE(awaitResult(renamed));
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0]->name(), QStringLiteral("Final"));
+
+    // The task handed back is the one later changes reach, and a later
+    // change does not write the old name back.
+    EXPECT_TRUE(awaitResult(m_source->flagTask(id, true)));
+    EXPECT_TRUE(tasks[0]->isFlagged());
+    restart();
+    const auto stored = find(reload(), id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), QStringLiteral("Final"));
+    EXPECT_TRUE(stored->isFlagged());
+}
+
 TEST_F(PlainTextSourceTest, CreationFailuresKeepAndAnnounceNothing) {
     int announced = 0;
     const auto token = NotificationCenter::defaultCenter().addObserver(

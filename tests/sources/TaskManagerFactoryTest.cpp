@@ -7,6 +7,7 @@
 #include "sources/SourceTestSupport.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -219,6 +220,11 @@ TEST(FactoryOnDatabase, CleanUpUsesExactPrefixesAndTheGuideFollowsTheDatabase) {
     const QList<TaskManagerProtocol*> managers = TaskManagerFactory::enabledManagers();
     ASSERT_EQ(managers.size(), 1);
     EXPECT_EQ(managers[0], &PlainTextTaskManager::shared());
+    clock.runAll();
+    // Switching OmniFocus on started a load of every source; it ends here,
+    // before the database it reads is closed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return TaskRepository::shared().loadingState() != TaskRepositoryLoadingState::loading(); }, 30000));
     clock.runAll();
 
     TaskManagerFactory::resetForTesting();

@@ -16,6 +16,9 @@
 #include <QPointer>
 #include <QPromise>
 
+#include <cmath>
+#include <memory>
+
 BoardState* BoardState::createDefault(QObject* parent) {
     auto* board = new BoardState({}, parent);
     // Started on the next turn of the main loop, so the caller can connect first.
@@ -91,7 +94,17 @@ void BoardState::tellIfChangesAreNotSaved() {
 }
 
 void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr<QPromise<void>>& promise) {
-    thenIn(repository->fetchTasks(), this, [this, promise, repository](QFuture<WorkItemList> fetched) {
+    // While the sources load, their progress moves this load's towards its
+    // next step, in whole percents, so each value shown is a new one.
+    constexpr double organizing = 0.7;
+    auto following = std::make_shared<QMetaObject::Connection>();
+    *following = connect(repository, &TaskRepository::loadingProgressChanged, this, [this](double fetched) {
+        if (m_loadingState.kind() != BoardLoadingState::Case::loading) return;
+        const double share = std::floor(fetched / TaskRepository::sourcesLoadedProgress * organizing * 100.0) / 100.0;
+        if (share > m_loadingProgress && share < organizing) setLoadingProgress(share);
+    });
+    thenIn(repository->fetchTasks(), this, [this, promise, repository, following](QFuture<WorkItemList> fetched) {
+        disconnect(*following);
         WorkItemList tasks;
         try {
             tasks = fetched.result();

@@ -20,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPromise>
 #include <QSet>
 #include <QStringBuilder>
 #include <QThread>
@@ -201,6 +202,19 @@ constexpr qsizetype matchesPerSlice = 2048;
 // this many, on several threads, when it is this large.
 constexpr qsizetype comparesPerSlice = 1024;
 
+// How often, at most, the building of a load's tasks tells how far it is:
+// each time may draw the window once.
+constexpr qsizetype builtReports = 5;
+// A forced reload's progress once it has asked for its tables, once they are
+// read and once its tasks are built. The first makes the window's bar stop
+// its busy animation, which would take turns from the read.
+constexpr double tablesAskedProgress = 0.05;
+constexpr double tablesReadProgress = 0.3;
+constexpr double tasksBuiltProgress = 0.95;
+// A forced reload that finds the stored tasks changed meanwhile reads them
+// again, up to this many times in all; the last read is taken as it is.
+constexpr int reloadReads = 4;
+
 // The records a load writes for every task it builds. They are built only
 // when their level is logged: at a large board they cost more than the rest
 // of the load.
@@ -337,10 +351,13 @@ void PlainTextTaskManager::indexPlaces(StoredTables& tables) {
 
 bool PlainTextTaskManager::readTables(StoredTables& into) {
     PersistenceManager& persistence = PersistenceManager::shared();
-    QFuture<DbResult<QList<PersistentTaskPosition>>> positionsReading =
-        persistence.positionService().loadAllPositionsAlongside();
-    QFuture<DbResult<QList<PlainTextTaskRow>>> rowsReading =
+    PositionsRead positionsReading = persistence.positionService().loadAllPositionsAlongside();
+    RowsRead rowsReading =
         persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
+    return takeTables(into, std::move(positionsReading), std::move(rowsReading));
+}
+
+bool PlainTextTaskManager::takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading) {
     // A failure of the positions is told only after the rows', as the rows
     // are read and reported first.
     bool positionsFailed = false;
@@ -382,15 +399,14 @@ WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged
         error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
         throw loadFailure(QStringLiteral("the task positions"));
     }
-    info(QStringLiteral("🔍 Found %1 total task positions").arg(tables.positions.size()));
-    info(QStringLiteral("🔍 Found %1 plain text task positions").arg(tables.places.size()));
-
-    const PlaceMatch match = matchRowsToPlaces(tables);
-    logMismatches(tables, match);
-    // The per-task records name the load as where they come from, whichever
-    // step or thread puts them together.
+    PlaceMatch match;
+    // With every row placed nothing after the placed tasks can fail, so the
+    // previous load's tasks are let go as soon as those are built.
+    const auto placedAll = [this, &match](const TaskList& placed) {
+        if (match.withoutPosition.isEmpty()) m_loadedTasks = placed;
+    };
     QList<std::shared_ptr<PlainTextWorkItem>> result =
-        buildPlacedTasks(tables, match, keepUnchanged, std::source_location::current());
+        load(tables, match, keepUnchanged ? m_loadedTasks : TaskList(), placedAll, {});
     info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
     if (!match.withoutPosition.isEmpty()) appendTasksWithoutPosition(tables.rows, match, result);
 
@@ -399,6 +415,19 @@ WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged
     info(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - %1 for %2 tasks")
              .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6), logging::argText(result.size())));
     return handOver(result, tables);
+}
+
+PlainTextTaskManager::TaskList PlainTextTaskManager::load(const StoredTables& tables, PlaceMatch& match,
+                                                         const TaskList& previousTasks,
+                                                         const std::function<void(const TaskList&)>& placedAll,
+                                                         const std::function<void(qsizetype)>& built) {
+    info(QStringLiteral("🔍 Found %1 total task positions").arg(tables.positions.size()));
+    info(QStringLiteral("🔍 Found %1 plain text task positions").arg(tables.places.size()));
+    match = matchRowsToPlaces(tables);
+    logMismatches(tables, match);
+    // The per-task records name the load as where they come from, whichever
+    // step or thread puts them together.
+    return buildPlacedTasks(tables, match, previousTasks, std::source_location::current(), placedAll, built);
 }
 
 void PlainTextTaskManager::logRowsRead(const QList<PlainTextTaskRow>& rows) {
@@ -459,10 +488,9 @@ void PlainTextTaskManager::logMismatches(const StoredTables& tables, const Place
     }
 }
 
-QList<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskManager::buildPlacedTasks(const StoredTables& tables,
-                                                                                 const PlaceMatch& match,
-                                                                                 bool keepUnchanged,
-                                                                                 const std::source_location& site) {
+PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
+    const StoredTables& tables, const PlaceMatch& match, const TaskList& previousTasks, const std::source_location& site,
+    const std::function<void(const TaskList&)>& placedAll, const std::function<void(qsizetype)>& built) {
     const QList<const PersistentTaskPosition*>& places = tables.places;
     const bool perTask = logging::isLogged(perTaskRecord);
     // The records of a large load are put together by other threads while
@@ -474,7 +502,7 @@ QList<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskManager::buildPlacedTasks
     // lines then interleave.
     const bool recordsAlongside =
         perTask && !logging::isLogged(LogOperation::debug) && places.size() >= recordsAlongsideFrom;
-    const PreviousTasks previous(keepUnchanged ? m_loadedTasks : QList<std::shared_ptr<PlainTextWorkItem>>());
+    const PreviousTasks previous(previousTasks);
     QList<std::shared_ptr<PlainTextWorkItem>> result;
     result.reserve(places.size() + match.withoutPosition.size());
 
@@ -482,7 +510,7 @@ QList<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskManager::buildPlacedTasks
     // compared on several threads (nothing changes them meanwhile); the
     // others are looked for and built here.
     std::vector<const std::shared_ptr<PlainTextWorkItem>*> unchanged;
-    if (keepUnchanged && !m_loadedTasks.isEmpty()) {
+    if (!previousTasks.isEmpty()) {
         unchanged.assign(std::size_t(places.size()), nullptr);
         inSlices(places.size(), comparesPerSlice, [&](qsizetype begin, qsizetype end, qsizetype) {
             for (qsizetype i = begin; i < end; ++i) {
@@ -518,6 +546,7 @@ QList<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskManager::buildPlacedTasks
     const auto writeRecord = [&site](LogOperation operation, const QString& message) {
         record(operation, message, LogCategory::general, site);
     };
+    const qsizetype reportEvery = std::max<qsizetype>(1, places.size() / builtReports);
     for (qsizetype i = 0; i < places.size(); ++i) {
         const PersistentTaskPosition& position = *places.at(i);
         const PlainTextTaskRow* row = match.rowAt(tables.rows, i);
@@ -526,13 +555,11 @@ QList<std::shared_ptr<PlainTextWorkItem>> PlainTextTaskManager::buildPlacedTasks
             result.append(*unchanged[std::size_t(i)]);
         else
             result.append(placedTask(position, row, previous.find(i, position.id)));
+        if (built && (i + 1) % reportEvery == 0) built(i + 1);
     }
-    if (records) {
-        // With every row placed nothing after this can fail, so the previous
-        // load's tasks are let go while the records are still being written.
-        if (match.withoutPosition.isEmpty()) m_loadedTasks = result;
-        records->complete();
-    }
+    // Told while the records are still being written.
+    if (placedAll) placedAll(result);
+    if (records) records->complete();
     return result;
 }
 
@@ -603,25 +630,96 @@ WorkItemList PlainTextTaskManager::handOver(const QList<std::shared_ptr<PlainTex
     return items;
 }
 
-QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
+// One forced reload: its promise, the tables it read and what it built of them.
+struct PlainTextTaskManager::Reload {
+    QPromise<WorkItemList> promise;
+    std::function<void(double)> progress;
+    StoredTables tables;
+    bool positionsFailed = false;
+    PlaceMatch match;
+    quint64 changesAtRead = 0;
+    int reads = 0;
+    double told = 0;
+
+    void tell(double value) {
+        if (!progress || value <= told) return;
+        told = value;
+        progress(value);
+    }
+};
+
+QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() { return forceReloadTasksTelling({}); }
+
+QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasksTelling(const std::function<void(double)>& progress) {
+    auto reload = std::make_shared<Reload>();
+    reload->progress = progress;
+    reload->promise.start();
+    QFuture<WorkItemList> reloaded = reload->promise.future();
+    // One after another: a later reload reads what an earlier one left, and
+    // the last asked for is the last to hand its tasks over.
+    if (m_reload) {
+        m_waitingReloads.append(reload);
+    } else {
+        m_reload = reload;
+        readForReload(reload);
+    }
+    return reloaded;
+}
+
+void PlainTextTaskManager::endReload(const std::shared_ptr<Reload>& reload, const WorkItemList& tasks,
+                                     std::exception_ptr failure) {
+    if (failure) reload->promise.setException(failure);
+    else reload->promise.addResult(tasks);
+    reload->promise.finish();
+    m_reload.reset();
+    if (m_waitingReloads.isEmpty()) return;
+    m_reload = m_waitingReloads.takeFirst();
+    readForReload(m_reload);
+}
+
+void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) {
+    reload->changesAtRead = m_storedChanges;
+    reload->reads += 1;
+    PersistenceManager& persistence = PersistenceManager::shared();
+    PositionsRead positionsReading = persistence.positionService().loadAllPositionsAlongside();
+    RowsRead rowsReading =
+        persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
+    reload->tell(tablesAskedProgress);
+    // Waited for without holding up this thread: the window paints meanwhile.
+    thenIn(positionsReading, this, [this, reload, rowsReading](PositionsRead positions) {
+        thenIn(rowsReading, this, [this, reload, positions](RowsRead rows) {
+            reload->tables = StoredTables();
+            try {
+                reload->positionsFailed = takeTables(reload->tables, positions, rows);
+            } catch (...) {
+                // A failed read says nothing about what is stored: touch nothing.
+                endReload(reload, {}, std::current_exception());
+                return;
+            }
+            checkReloadedTables(reload);
+        });
+    });
+}
+
+void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& reload) {
+    // A task changed, made or removed through this source while the tables
+    // were read would come back as it was: they are read again.
+    if (m_storedChanges != reload->changesAtRead && reload->reads < reloadReads) {
+        info(QStringLiteral("Plain text tasks changed while they were read; reading them again"));
+        readForReload(reload);
+        return;
+    }
     // The previous tasks stay cached until the new ones replace them: after
     // a failed read the board keeps showing them, and changes to them must
     // still find them here. None of them is handed back.
     const qsizetype cached = m_loadedTasks.size();
     PersistenceManager& persistence = PersistenceManager::shared();
-
-    StoredTables stored;
-    bool positionsFailed = false;
-    try {
-        positionsFailed = readTables(stored);
-    } catch (const AppError& failure) {
-        // A failed read says nothing about what is stored: touch nothing.
-        return failedFuture<WorkItemList>(failure);
-    }
+    StoredTables& stored = reload->tables;
     const QList<PlainTextTaskRow>& rows = stored.rows;
     if (rows.isEmpty() && cached == 0) {
         debug(QStringLiteral("No plain text tasks found in database"));
-        return readyFuture(WorkItemList{});
+        endReload(reload, {}, nullptr);
+        return;
     }
     const QDateTime now = Clock::shared().now();
     info(QStringLiteral("📊 SQLite database contains %1 plain text tasks:").arg(rows.size()));
@@ -634,9 +732,10 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
                       ageDays(row.creationDate, now)));
     }
 
-    if (positionsFailed) {
+    if (reload->positionsFailed) {
         error(QStringLiteral("Could not read the task positions; keeping the board as it is"));
-        return failedFuture<WorkItemList>(loadFailure(QStringLiteral("the task positions")));
+        endReload(reload, {}, std::make_exception_ptr(loadFailure(QStringLiteral("the task positions"))));
+        return;
     }
     const QList<const PersistentTaskPosition*>& positions = stored.places;
     info(QStringLiteral("📊 Found %1 plain text positions out of %2 total positions")
@@ -647,7 +746,8 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
         warning(QStringLiteral("Cleaning up orphaned positions to prevent loops"));
         m_loadedTasks.clear();
         for (const PersistentTaskPosition* position : positions) persistence.positionService().deletePosition(position->id);
-        return readyFuture(WorkItemList{});
+        endReload(reload, {}, nullptr);
+        return;
     }
     // Which of the first places have a row, found in one pass over the rows:
     // a pass per place reads a large table from memory again each time.
@@ -669,13 +769,32 @@ QFuture<WorkItemList> PlainTextTaskManager::forceReloadTasks() {
                  .arg(logging::argText(i), position.id, uuidText(position.columnId),
                       hasRow[std::size_t(i)] ? QStringLiteral("has SQLite data") : QStringLiteral("NO SQLite DATA FOUND")));
     }
-    // The load goes on with the tables just read: reading them again would
-    // double the wait for them.
+
+    // The load goes on with the tables just read; each step of the build
+    // that is told may draw the window, as this thread is busy meanwhile.
+    reload->tell(tablesReadProgress);
+    info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
+    QElapsedTimer timer;
+    timer.start();
+    logRowsRead(stored.rows);
+    const qsizetype places = std::max<qsizetype>(1, stored.places.size());
+    const auto built = [&reload, places](qsizetype count) {
+        reload->tell(tablesReadProgress + (tasksBuiltProgress - tablesReadProgress) * double(count) / double(places));
+    };
+    TaskList result;
     try {
-        return readyFuture(load(&stored, false));
-    } catch (const AppError& failure) {
-        return failedFuture<WorkItemList>(failure);
+        result = load(stored, reload->match, TaskList(), {}, built);
+        info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
+        if (!reload->match.withoutPosition.isEmpty()) appendTasksWithoutPosition(stored.rows, reload->match, result);
+    } catch (...) {
+        endReload(reload, {}, std::current_exception());
+        return;
     }
+    info(QStringLiteral("Created total of %1 plain text tasks from persistence data").arg(result.size()));
+    m_loadedTasks = result;
+    info(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - %1 for %2 tasks")
+             .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6), logging::argText(result.size())));
+    endReload(reload, handOver(result, stored), nullptr);
 }
 
 QFuture<WorkItemList> PlainTextTaskManager::fetchCompletedTasks(int /*lookbackDays*/) {
@@ -704,6 +823,7 @@ QFuture<bool> PlainTextTaskManager::change(const QString& taskID,
     const OptionalDate completion = task->completionDate();
     const OptionalDate modified = task->modificationDate();
     apply(*task);
+    m_storedChanges += 1;
     const QString newName = task->name();
     const bool newFlagged = task->isFlagged();
     const bool newComplete = task->isComplete();
@@ -820,6 +940,7 @@ QFuture<QString> PlainTextTaskManager::createTask(const QString& name, const std
         }
         if (failure) throw *failure;
         m_loadedTasks.append(task);
+        m_storedChanges += 1;
         info(QStringLiteral("🔔🔔🔔 SENDING NOTIFICATIONS for new task: ") + id + QStringLiteral(" 🔔🔔🔔"));
         Scheduler::shared().schedule(0, this, [id] {
             info(QStringLiteral("🔔 Posting taskAddedToBoardState notification with task ID: ") + id);
@@ -890,6 +1011,7 @@ bool PlainTextTaskManager::addTask(const std::shared_ptr<PlainTextWorkItem>& tas
     const QString id = task->id();
     m_loadedTasks.removeIf([&id](const std::shared_ptr<PlainTextWorkItem>& cached) { return cached->id() == id; });
     m_loadedTasks.append(task);
+    m_storedChanges += 1;
     return true;
 }
 
@@ -897,6 +1019,7 @@ bool PlainTextTaskManager::removeAllPlainTextTasks() {
     info(QStringLiteral("🧹 Removing all plain text tasks from the system"));
     const qsizetype cached = m_loadedTasks.size();
     m_loadedTasks.clear();
+    m_storedChanges += 1;
     PersistenceManager& persistence = PersistenceManager::shared();
     bool complete = true;
 
@@ -929,6 +1052,7 @@ bool PlainTextTaskManager::removeAllPlainTextTasks() {
 
 bool PlainTextTaskManager::removePlainTextTasks(const QStringList& taskIDs) {
     info(QStringLiteral("🧹 Removing %1 specific plain text tasks").arg(taskIDs.size()));
+    m_storedChanges += 1;
     PersistenceManager& persistence = PersistenceManager::shared();
     // What is stored, so a delete that finds nothing is told from one that fails.
     const auto rows = persistence.taskService().loadAllTasks();

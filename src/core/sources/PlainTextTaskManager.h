@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/PlainTextWorkItem.h"
+#include "core/persistence/DbResult.h"
 #include "core/persistence/PersistentTaskPosition.h"
 #include "core/persistence/PlainTextTaskRepository.h"
 #include "core/services/Loggable.h"
@@ -8,11 +9,13 @@
 #include "core/sources/TaskCreationError.h"
 #include "core/sources/TaskManagerProtocol.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -27,6 +30,13 @@ class PersistenceManager;
 // A load whose database read failed fails as a whole: it builds no
 // placeholder task, writes no position and deletes nothing, so the board
 // keeps what it has and the stored rows stay as they are.
+//
+// A forced reload leaves the main thread free while the tables are read on
+// the database's thread, then builds the tasks, telling how far it is as it
+// goes. Reloads run one after another in the order asked for, and one that
+// finds the stored tasks changed through this source while it read them
+// reads them again, so it never hands back a task as it was before such a
+// change.
 class PlainTextTaskManager : public QObject,
                              public TaskManagerProtocol,
                              public ReloadableTaskSource,
@@ -40,6 +50,7 @@ public:
 
     QFuture<WorkItemList> fetchTasks() override;
     QFuture<WorkItemList> forceReloadTasks() override;
+    QFuture<WorkItemList> forceReloadTasksTelling(const std::function<void(double)>& progress) override;
     QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) override;
     QFuture<void> fetchDueSoonSettings() override { return readyFuture(); }
     QFuture<bool> setTaskName(const QString& taskID, const QString& name) override;
@@ -87,6 +98,14 @@ private:
     };
     static void indexPlaces(StoredTables& tables);
     struct PlaceMatch;
+    struct Reload;
+    using TaskList = QList<std::shared_ptr<PlainTextWorkItem>>;
+
+    // The steps of a forced reload: the tables read, what they hold checked,
+    // the tasks built and taken in.
+    void readForReload(const std::shared_ptr<Reload>& reload);
+    void checkReloadedTables(const std::shared_ptr<Reload>& reload);
+    void endReload(const std::shared_ptr<Reload>& reload, const WorkItemList& tasks, std::exception_ptr failure);
 
     // Reads both tables at once into `into`: the positions beside the
     // executor, which reads the rows; the places are indexed as soon as the
@@ -94,18 +113,33 @@ private:
     // the failure logged, when the rows cannot be read; answers whether the
     // positions could not, which the caller tells after what the rows told.
     bool readTables(StoredTables& into);
+    // The same from reads already finished.
+    using PositionsRead = QFuture<DbResult<QList<PersistentTaskPosition>>>;
+    using RowsRead = QFuture<DbResult<QList<PlainTextTaskRow>>>;
+    static bool takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading);
     // Builds the tasks from the tables (read here when none are given; the
     // tables given are taken). With `keepUnchanged`, a previous task that
     // holds what a new build would is handed back as it is.
     WorkItemList load(StoredTables* stored, bool keepUnchanged);
+    // The steps of a load from tables read in full to its placed tasks, on
+    // any thread; `match` is told which row each place has.
+    static TaskList load(const StoredTables& tables, PlaceMatch& match, const TaskList& previousTasks,
+                         const std::function<void(const TaskList&)>& placedAll,
+                         const std::function<void(qsizetype)>& built);
     // The steps of a load, in order. The per-task records are written at
     // `site`, the load's own place in the code.
     static void logRowsRead(const QList<PlainTextTaskRow>& rows);
     static PlaceMatch matchRowsToPlaces(const StoredTables& tables);
     static void logMismatches(const StoredTables& tables, const PlaceMatch& match);
-    // One task for every place, in place order, each place's records with it.
-    QList<std::shared_ptr<PlainTextWorkItem>> buildPlacedTasks(const StoredTables& tables, const PlaceMatch& match,
-                                                               bool keepUnchanged, const std::source_location& site);
+    // One task for every place, in place order, each place's records with
+    // it; safe on any thread. A previous task that holds what a new build
+    // would is handed back as it is. `placedAll`, when given, is told the
+    // tasks as soon as every place has its task; `built`, when given, how
+    // many are built, now and then.
+    static TaskList buildPlacedTasks(const StoredTables& tables, const PlaceMatch& match, const TaskList& previousTasks,
+                                     const std::source_location& site,
+                                     const std::function<void(const TaskList&)>& placedAll = {},
+                                     const std::function<void(qsizetype)>& built = {});
     // One task for every row without a place, each given a place at the end
     // of the target cell; throws when the board's columns cannot be read.
     static void appendTasksWithoutPosition(const QList<PlainTextTaskRow>& rows, const PlaceMatch& match,
@@ -116,4 +150,9 @@ private:
     QFuture<bool> change(const QString& taskID, const std::function<void(PlainTextWorkItem&)>& apply);
 
     QList<std::shared_ptr<PlainTextWorkItem>> m_loadedTasks;
+    // Counts the changes this source made to its stored tasks.
+    quint64 m_storedChanges = 0;
+    // The forced reload under way, if any, and those waiting for it.
+    std::shared_ptr<Reload> m_reload;
+    QList<std::shared_ptr<Reload>> m_waitingReloads;
 };

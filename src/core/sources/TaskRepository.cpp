@@ -9,9 +9,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QPromise>
 #include <QStringList>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 const QString plainTextName = QStringLiteral("Plain Text");
@@ -143,21 +147,40 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
         WorkItemList tasks;
         QStringList errorLines;
         QList<TaskManagerProtocol*> failed;
+        // How far each source still loading has told it is.
+        QHash<TaskManagerProtocol*, double> partial;
         int finished = 0;
         int total = 0;
         double step = 0;
+        double published = 0;
     };
     auto load = std::make_shared<Load>();
     load->total = int(managers.size());
-    load->step = 0.9 / double(managers.size());
+    load->step = sourcesLoadedProgress / double(managers.size());
     load->promise.start();
     QFuture<WorkItemList> result = load->promise.future();
 
     // Results are taken in the order the sources finish, on the main thread.
+    // Whole sources finished and parts of those under way; never less than shown.
+    const auto publishProgress = [this, load] {
+        double parts = 0;
+        for (const double part : std::as_const(load->partial)) parts += part;
+        const double progress = load->step * (load->finished + parts);
+        if (progress < load->published) return;
+        load->published = progress;
+        setLoadingProgress(progress);
+    };
     for (TaskManagerProtocol* manager : managers) {
-        thenIn(loadSource(manager), this, [this, load](const SourceResult& source) {
+        const auto loading = [load, manager, publishProgress](double part) {
+            if (!load->partial.contains(manager)) return;
+            load->partial[manager] = std::clamp(part, 0.0, 1.0);
+            publishProgress();
+        };
+        load->partial.insert(manager, 0.0);
+        thenIn(loadSource(manager, loading), this, [this, load, manager, publishProgress](const SourceResult& source) {
+            load->partial.remove(manager);
             load->finished += 1;
-            setLoadingProgress(load->step * load->finished);
+            publishProgress();
             if (source.error) {
                 load->errorLines.append(source.name + QStringLiteral(": ") + *source.error);
                 load->failed.append(source.manager);
@@ -192,14 +215,15 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
     return result;
 }
 
-QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProtocol* manager) {
+QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProtocol* manager,
+                                                                 const SourceProgress& loading) {
     const QString name = manager->taskManagerName();
     debug(QStringLiteral("Checking permissions for ") + name);
     setLoadingStatusMessage(QStringLiteral("Checking permissions for ") + name + QStringLiteral("..."));
     // A check that runs a script answers from a worker thread; the window
     // keeps running meanwhile and the load goes on here with the answer.
     QFuture<SourceResult> loaded = thenIn(manager->checkPermissionsAsync(), this,
-                                          [this, manager, name](QFuture<bool> check) {
+                                          [this, manager, name, loading](QFuture<bool> check) {
                                               bool permitted = false;
                                               try {
                                                   permitted = check.result();
@@ -211,7 +235,7 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProt
                                                   warning(QStringLiteral("Permission check failed for ") + name);
                                                   return readyFuture(SourceResult{manager, name, {}, guidance});
                                               }
-                                              return loadPermittedSource(manager, name);
+                                              return loadPermittedSource(manager, name, loading);
                                           })
                                        .unwrap();
     return onCanceledIn(loaded, this, [manager, name] {
@@ -220,18 +244,19 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProt
 }
 
 QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(TaskManagerProtocol* manager,
-                                                                          const QString& name) {
+                                                                          const QString& name,
+                                                                          const SourceProgress& loading) {
     info(QStringLiteral("Fetching due soon settings for ") + name);
     setLoadingStatusMessage(QStringLiteral("Fetching due soon settings for ") + name + QStringLiteral("..."));
     auto* reloadable = name == plainTextName ? dynamic_cast<ReloadableTaskSource*>(manager) : nullptr;
 
     QFuture<WorkItemList> fetching =
         thenIn(manager->fetchDueSoonSettings(), this,
-               [this, manager, name, reloadable] {
+               [this, manager, name, reloadable, loading] {
                    info(QStringLiteral("Fetching tasks from ") + name);
                    setLoadingStatusMessage(QStringLiteral("Loading tasks from ") + name + QStringLiteral("..."));
                    if (reloadable) {
-                       return thenIn(reloadable->forceReloadTasks(), this, [](const WorkItemList& tasks) {
+                       return thenIn(reloadable->forceReloadTasksTelling(loading), this, [](const WorkItemList& tasks) {
                            if (!tasks.isEmpty())
                                info(QStringLiteral("Loaded %1 tasks from Plain Text (force reload)").arg(tasks.size()));
                            return tasks;

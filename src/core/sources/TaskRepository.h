@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // Loads the tasks of every enabled source in one operation: all sources at
 // once, each through its permission check, its due-soon refresh and its
 // fetch. A failing source does not stop the others; the load fails only when
@@ -47,6 +49,9 @@ public:
     void setTaskManagersForTesting(const QList<TaskManagerProtocol*>& managers);
 
     static constexpr qint64 notificationDelayMs = 100;
+    // The progress once every source has answered; the fetch is at 1.0 when
+    // it hands its tasks over. Below this the sources are still loading.
+    static constexpr double sourcesLoadedProgress = 0.9;
 
 signals:
     // Each emitted on every assignment, as the values are published.
@@ -64,8 +69,11 @@ private:
     };
 
     QFuture<WorkItemList> fetchTasksFromAllManagers();
-    QFuture<SourceResult> loadSource(TaskManagerProtocol* manager);
-    QFuture<SourceResult> loadPermittedSource(TaskManagerProtocol* manager, const QString& name);
+    // `loading` is told how far a source that reports it is, from 0 to 1.
+    using SourceProgress = std::function<void(double)>;
+    QFuture<SourceResult> loadSource(TaskManagerProtocol* manager, const SourceProgress& loading);
+    QFuture<SourceResult> loadPermittedSource(TaskManagerProtocol* manager, const QString& name,
+                                              const SourceProgress& loading);
     void updateTaskManagersDescription();
     void setLoadingState(const TaskRepositoryLoadingState& state);
     void setLoadingProgress(double progress);
