@@ -131,6 +131,8 @@ public:
         bool plain() const { return scale == 1.0 && rotation == 0.0 && dimming == 0.0 && animation.glowIntensity == 0.0; }
     };
     Effects effectsFor(const WorkItem& task) const;
+    // The bytes of the cached layers of turned, scaled or dimmed cards.
+    qsizetype cachedLayerBytes() const { return m_layers.totalCost() + m_turned.totalCost(); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
