@@ -6,6 +6,7 @@
 #include "core/services/QtMessageLog.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/AppPaths.h"
+#include "platform/FontConfigWarmUp.h"
 #include "platform/PlatformResources.h"
 #include "platform/StartupTimeline.h"
 #include "ui/app/AppScenes.h"
@@ -61,6 +62,8 @@ bool askToStartAnyway(SingleInstanceGuard& guard) {
 
 int main(int argc, char* argv[]) {
     StartupTimeline::markOnce("main");
+    // Beside the connection to the display: the first widget needs the fonts.
+    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     PlatformResources::ensureLoaded();
     QApplication::setApplicationName(QStringLiteral("Brevant"));
@@ -106,6 +109,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // The sounds themselves load once the board's first screen is up.
     SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
     app.installEventFilter(new TextInputShortcutGuard(&app));
 

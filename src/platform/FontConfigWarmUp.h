@@ -1,0 +1,21 @@
+#pragma once
+
+#include <thread>
+
+// Reads the system's font configuration on a thread of its own while the
+// start does other work. The first widget otherwise reads it on the main
+// thread (fifty-odd configuration files and the font caches) before the
+// window can show. Qt's font database later finds it read; should it ask
+// first, it reads the configuration itself, as without this.
+class FontConfigWarmUp {
+public:
+    FontConfigWarmUp();
+    // Waits for the thread.
+    ~FontConfigWarmUp();
+
+    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+private:
+    std::thread m_thread;
+};
