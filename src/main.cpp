@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
     // Beside the connection to the display: the first widget needs the fonts.
     FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
+    const auto fontConfigRead = qScopeGuard([&fontConfig] { fontConfig.finish(); });
     PlatformResources::ensureLoaded();
     QApplication::setApplicationName(QStringLiteral("Brevant"));
     QApplication::setOrganizationDomain(QStringLiteral("maelbrook.net"));

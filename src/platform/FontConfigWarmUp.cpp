@@ -14,6 +14,6 @@ FontConfigWarmUp::FontConfigWarmUp() {
     }
 }
 
-FontConfigWarmUp::~FontConfigWarmUp() {
+void FontConfigWarmUp::finish() {
     if (m_thread.joinable()) m_thread.join();
 }

@@ -10,8 +10,11 @@
 class FontConfigWarmUp {
 public:
     FontConfigWarmUp();
-    // Waits for the thread.
-    ~FontConfigWarmUp();
+    ~FontConfigWarmUp() { finish(); }
+
+    // Waits for the thread, once. Called before the application object ends:
+    // Qt's font database releases the configuration as it ends.
+    void finish();
 
     FontConfigWarmUp(const FontConfigWarmUp&) = delete;
     FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
