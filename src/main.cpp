@@ -6,6 +6,7 @@
 #include "core/services/QtMessageLog.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/AppPaths.h"
+#include "platform/FontConfigWarmUp.h"
 #include "platform/PlatformResources.h"
 #include "platform/StartupTimeline.h"
 #include "ui/app/AppScenes.h"
@@ -18,6 +19,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -61,7 +63,10 @@ bool askToStartAnyway(SingleInstanceGuard& guard) {
 
 int main(int argc, char* argv[]) {
     StartupTimeline::markOnce("main");
+    // Beside the connection to the display: the first widget needs the fonts.
+    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
+    const auto fontConfigRead = qScopeGuard([&fontConfig] { fontConfig.finish(); });
     PlatformResources::ensureLoaded();
     QApplication::setApplicationName(QStringLiteral("Brevant"));
     QApplication::setOrganizationDomain(QStringLiteral("maelbrook.net"));
@@ -106,6 +111,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // The sounds themselves load once the board's first screen is up.
     SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
     app.installEventFilter(new TextInputShortcutGuard(&app));
 

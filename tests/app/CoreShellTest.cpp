@@ -191,6 +191,7 @@ TEST_F(SoundTest, AMissingSoundIsReportedOnceAndTheOthersStillPlay) {
     MessageCapture log;
     SoundManager& sounds = SoundManager::shared();
     sounds.setPlayerFactory(recordingFactory(&played));
+    sounds.prepareSounds();
     EXPECT_EQ(log.count("Failed to find sound file: whoosh.wav"), 1);
     sounds.playSound(SoundManager::SoundType::taskFocus, QStringLiteral("Task focus mode exited"));
     sounds.playSound(SoundManager::SoundType::swimlaneMove);
@@ -211,6 +212,7 @@ TEST_F(SoundTest, ASoundThatCannotBePlayedIsReported) {
     SoundResources::setSearchPath(dir.path());
     MessageCapture log;
     SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
+    SoundManager::shared().prepareSounds();
     const QString failure = QStringLiteral("Failed to create audio player for completion: the sound could not be loaded");
     for (int i = 0; i < 500 && log.count(failure) == 0; ++i) QTest::qWait(20);
     EXPECT_EQ(log.count(failure), 1);

@@ -3,6 +3,7 @@
 // only rises, and the start still ends with every card where it was.
 #include "app/RealMainWindowSupport.h"
 
+#include "core/app/SoundManager.h"
 #include "core/board/BoardState.h"
 #include "core/model/Column.h"
 #include "core/model/SwimLane.h"
@@ -33,6 +34,28 @@ protected:
         for (int i = 0; i < 12; ++i) tasks.append(sourceTask(QStringLiteral("Task %1").arg(i), i % 4 == 0));
         return tasks;
     }
+
+    // Sounds that record which of them were loaded and played.
+    void recordSounds() {
+        SoundManager::shared().setPlayerFactory([this](const QUrl& url) -> std::unique_ptr<SoundPlayer> {
+            const QString name = url.fileName().section(QLatin1Char('.'), 0, 0);
+            soundsLoaded.append(name);
+            return std::make_unique<RecordingPlayer>(name, &soundsPlayed);
+        });
+    }
+    void TearDown() override {
+        SoundManager::shared().setPlayerFactory({});
+        RealMainWindowTest::TearDown();
+        BoardState::setMoveFeedback({});
+    }
+    void showWindow() {
+        window = std::make_unique<MainWindow>(*app, *repository);
+        window->resize(1400, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QStringList soundsLoaded;
+    QStringList soundsPlayed;
 
     std::map<QString, std::pair<QUuid, QUuid>> places() const {
         std::map<QString, std::pair<QUuid, QUuid>> result;
@@ -88,6 +111,40 @@ TEST_F(StartupFrameTest, AStartWhoseWindowPaintsNothingStillLoadsSoon) {
     runAll();
     EXPECT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
     EXPECT_EQ(board().tasks().size(), 12);
+}
+
+TEST_F(StartupFrameTest, TheSoundsLoadOnlyAfterTheFirstScreenIsUpAndThenPlayOnTheBoard) {
+    recordSounds();
+    startApp(someTasks());
+    showWindow();
+    // Through the load, in steps shorter than the pause after it.
+    for (int i = 0; i < 400 && board().loadingState().kind() != BoardLoadingState::Case::loaded; ++i) {
+        settle();
+        m_clock->advance(20);
+    }
+    ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+    EXPECT_TRUE(soundsLoaded.isEmpty()) << soundsLoaded.join(u',').toStdString();
+    runAll();
+    EXPECT_EQ(soundsLoaded.size(), 5);
+    EXPECT_TRUE(soundsPlayed.isEmpty());
+    // Loaded ahead, each plays at its first use.
+    board().focusTask(QStringLiteral("Plain Text-Task 1"));
+    EXPECT_EQ(soundsPlayed, QStringList{QStringLiteral("whoosh")});
+    EXPECT_EQ(soundsLoaded.size(), 5);
+}
+
+TEST_F(StartupFrameTest, ASoundAskedForWhileTheBoardStillLoadsPlaysAtOnce) {
+    recordSounds();
+    startApp(someTasks());
+    showWindow();
+    EXPECT_TRUE(soundsLoaded.isEmpty());
+    SoundManager::shared().playSound(SoundManager::SoundType::completion);
+    EXPECT_EQ(soundsPlayed, QStringList{QStringLiteral("completion")});
+    EXPECT_EQ(soundsLoaded.size(), 5);
+    // The start's own loading later finds them loaded.
+    runAll();
+    ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+    EXPECT_EQ(soundsLoaded.size(), 5);
 }
 
 TEST_F(StartupFrameTest, ASecondStartPutsEveryCardBackWhereTheFirstLeftIt) {

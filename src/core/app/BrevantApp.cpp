@@ -79,6 +79,16 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(pa
         if (sound == BoardState::MoveSound::taskFocus) type = SoundManager::SoundType::taskFocus;
         SoundManager::shared().playSound(type, announcement);
     });
+    // The sounds load once the first load has put its screen up, cards or
+    // error, and that screen has been drawn: none plays before, and opening
+    // the sound device stays out of the way of the first frames. A sound
+    // asked for sooner loads them at once.
+    m_soundsAfterFirstLoad = connect(m_board, &BoardState::loadingStateChanged, this, [this] {
+        const BoardLoadingState::Case state = m_board->loadingState().kind();
+        if (state != BoardLoadingState::Case::loaded && state != BoardLoadingState::Case::error) return;
+        disconnect(m_soundsAfterFirstLoad);
+        Scheduler::shared().schedule(soundsAfterFirstLoadMs, this, [] { SoundManager::shared().prepareSounds(); });
+    });
     // 9. The board's first load, on a later turn; nothing waits for it.
     Scheduler::shared().schedule(0, this, [this] { startFirstLoad(); });
     // 11. The view model over the enabled sources.

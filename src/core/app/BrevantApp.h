@@ -54,6 +54,8 @@ public:
     void holdFirstLoadForWindow();
     void mainWindowPainted();
     static constexpr qint64 firstFrameWaitMs = 100;
+    // How long after the first load ends the sounds are loaded.
+    static constexpr qint64 soundsAfterFirstLoadMs = 500;
     void checkOnboardingStatus();
     void checkForUpdatesOnStartupIfEnabled();
     void checkForUpdates();
@@ -96,6 +98,7 @@ private:
     bool m_toldPreferencesNotSaved = false;
     bool m_firstLoadStarted = false;
     bool m_firstLoadHeld = false;
+    QMetaObject::Connection m_soundsAfterFirstLoad;
     // While the first-run check waits for the board to load.
     QMetaObject::Connection m_onboardingAwaitsLoad;
 };

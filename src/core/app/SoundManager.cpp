@@ -18,6 +18,14 @@ SoundManager& SoundManager::shared() {
 
 void SoundManager::setPlayerFactory(SoundPlayer::Factory factory) {
     m_factory = std::move(factory);
+    m_players = {};
+    m_errorPlayer.reset();
+    m_prepared = false;
+}
+
+void SoundManager::prepareSounds() {
+    if (m_prepared) return;
+    m_prepared = true;
     setupAudioPlayers();
 }
 
@@ -39,7 +47,9 @@ void SoundManager::setupAudioPlayers() {
 }
 
 void SoundManager::playErrorSound() {
-    if (soundsEnabled() && m_errorPlayer && !m_errorPlayer->isPlaying()) m_errorPlayer->play();
+    if (!soundsEnabled()) return;
+    prepareSounds();
+    if (m_errorPlayer && !m_errorPlayer->isPlaying()) m_errorPlayer->play();
 }
 
 std::unique_ptr<SoundPlayer> SoundManager::createAudioPlayer(const QString& name) {
@@ -68,6 +78,7 @@ bool SoundManager::soundsEnabled() const {
 
 void SoundManager::playSound(SoundType type, const std::optional<QString>& announcement) {
     if (soundsEnabled()) {
+        prepareSounds();
         // A sound still playing is neither stopped nor rewound.
         SoundPlayer* player = m_players[size_t(type)].get();
         if (player && !player->isPlaying()) player->play();

@@ -21,10 +21,17 @@ public:
 
     static SoundManager& shared();
 
-    // Installs how players are made and loads the four sounds again (the
-    // application installs QSoundEffect players at start-up). Without a
-    // factory nothing plays, but announcements are still spoken.
+    // Installs how players are made (the application installs QSoundEffect
+    // players at start-up); the sounds are loaded with it on the first
+    // prepareSounds() or the first sound played. Without a factory nothing
+    // plays, but announcements are still spoken.
     void setPlayerFactory(SoundPlayer::Factory factory);
+
+    // Loads the sounds now unless they are loaded. Opening the sound device
+    // is slow on some systems, so the start does it once its first screen is
+    // up rather than before its window shows.
+    void prepareSounds();
+    bool soundsPrepared() const { return m_prepared; }
 
     // Reads the preference; an absent key is stored as true first.
     bool soundsEnabled() const;
@@ -47,4 +54,5 @@ private:
     SoundPlayer::Factory m_factory;
     std::array<std::unique_ptr<SoundPlayer>, 4> m_players;
     std::unique_ptr<SoundPlayer> m_errorPlayer;
+    bool m_prepared = false;
 };
