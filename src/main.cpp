@@ -6,7 +6,6 @@
 #include "core/services/QtMessageLog.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/AppPaths.h"
-#include "platform/FontConfigWarmUp.h"
 #include "platform/PlatformResources.h"
 #include "platform/StartupTimeline.h"
 #include "ui/app/AppScenes.h"
@@ -19,7 +18,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -63,10 +61,7 @@ bool askToStartAnyway(SingleInstanceGuard& guard) {
 
 int main(int argc, char* argv[]) {
     StartupTimeline::markOnce("main");
-    // Beside the connection to the display: the first widget needs the fonts.
-    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
-    const auto fontConfigRead = qScopeGuard([&fontConfig] { fontConfig.finish(); });
     PlatformResources::ensureLoaded();
     QApplication::setApplicationName(QStringLiteral("Brevant"));
     QApplication::setOrganizationDomain(QStringLiteral("maelbrook.net"));
