@@ -251,7 +251,7 @@ void BM_KeyboardMoveHeap(benchmark::State& state) {
         }
     };
     const auto layerBytes = [&] { return double(b.view->cardDelegate()->cachedLayerBytes()); };
-    double growthKb = 0, nextGrowthKb = 0, layersGrowthKb = 0;
+    double growthKb = 0, nextGrowthKb = 0, layersGrowthKb = 0, nextLayersGrowthKb = 0;
     for (auto _ : state) {
         const std::size_t before = quietHeap(*b.view);
         const double layersBefore = layerBytes();
@@ -264,8 +264,10 @@ void BM_KeyboardMoveHeap(benchmark::State& state) {
             std::fflush(stdout);
             _exit(0);
         }
+        const double layersMiddle = layerBytes();
         makeMoves();
         nextGrowthKb = (double(quietHeap(*b.view)) - double(middle)) / 1024.0;
+        nextLayersGrowthKb = (layerBytes() - layersMiddle) / 1024.0;
     }
     state.counters["heap_growth_kb"] = growthKb;
     state.counters["heap_growth_next_kb"] = nextGrowthKb;
@@ -276,6 +278,9 @@ void BM_KeyboardMoveHeap(benchmark::State& state) {
     // each), which is most of what "heap_growth_kb" varies by between runs.
     state.counters["card_layers_growth_kb"] = layersGrowthKb;
     state.counters["card_layers_kb"] = layerBytes() / 1024.0;
+    // The growth with that bounded cache left out: what a leak would show.
+    state.counters["heap_growth_beyond_layers_kb"] = growthKb - layersGrowthKb;
+    state.counters["heap_growth_next_beyond_layers_kb"] = nextGrowthKb - nextLayersGrowthKb;
     // The share of moves after which the moved card was painted in view: a
     // figure of moves nobody saw would miss what painting keeps.
     state.counters["moves_painted"] = double(paintedMoves) / double(2 * moves);
