@@ -10,6 +10,8 @@
 #include "core/sources/PlainTextTaskManager.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFuture>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -64,13 +66,21 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The tasks a load hands back, the main loop turning meanwhile: a reload
+// reads its tables on the database threads and goes on in this thread's loop.
+WorkItemList resultOf(QFuture<WorkItemList> loading) {
+    while (!loading.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return loading.result();
+}
+
 // A plain load of the plain-text source from the database, again and again:
 // the tasks that have not changed are handed back as they are.
 void BM_PlainTextFetch(benchmark::State& state) {
     const SeededBoard board(state.range(0));
     PlainTextTaskManager source;
     for (auto _ : state) {
-        const WorkItemList tasks = source.fetchTasks().result();
+        const WorkItemList tasks = resultOf(source.fetchTasks());
         if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -85,7 +95,7 @@ void BM_PlainTextFirstLoad(benchmark::State& state) {
         state.PauseTiming();
         auto source = std::make_unique<PlainTextTaskManager>();
         state.ResumeTiming();
-        WorkItemList tasks = source->fetchTasks().result();
+        WorkItemList tasks = resultOf(source->fetchTasks());
         state.PauseTiming();
         if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
         tasks.clear();
@@ -103,9 +113,9 @@ void BM_PlainTextForceReload(benchmark::State& state) {
     PlainTextTaskManager source;
     // As on the board, which holds the tasks of one load until the next
     // load's tasks replace them: the load itself frees none of them.
-    WorkItemList shown = source.forceReloadTasks().result();
+    WorkItemList shown = resultOf(source.forceReloadTasks());
     for (auto _ : state) {
-        WorkItemList tasks = source.forceReloadTasks().result();
+        WorkItemList tasks = resultOf(source.forceReloadTasks());
         state.PauseTiming();
         if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
         shown = std::move(tasks);
@@ -156,10 +166,10 @@ void BM_PlainTextReadAsShipped(benchmark::State& state) {
     QtMessageLog::install();
     {
         PlainTextTaskManager source;
-        WorkItemList shown = source.forceReloadTasks().result();
+        WorkItemList shown = resultOf(source.forceReloadTasks());
         FileLogger::waitUntilIdle();
         for (auto _ : state) {
-            WorkItemList tasks = source.forceReloadTasks().result();
+            WorkItemList tasks = resultOf(source.forceReloadTasks());
             state.PauseTiming();
             if (tasks.size() != state.range(0)) state.SkipWithError("wrong number of tasks");
             shown = std::move(tasks);
