@@ -324,7 +324,8 @@ TEST_F(BoardColumnTest, EveryMoveShowsAndStoresWhatAFreshCountGives) {
                 const int counted = column == doing ? int(cards.size()) : columnOpen;
                 BoardColumnCell* c = cellOf(column, cellLane);
                 EXPECT_EQ(c->wipBanner()->isVisibleTo(c), counted > limit);
-                EXPECT_EQ(c->header()->badgeLabel()->text(), QStringLiteral("%1/%2").arg(counted).arg(limit));
+                EXPECT_EQ(c->header()->badgeLabel()->text(),
+                          QString::number(counted) + QLatin1Char('/') + QString::number(limit));
             }
             for (BoardLaneRow* row : view->laneRows()) {
                 if (row->laneId() == cellLane) {
