@@ -279,8 +279,10 @@ TEST_F(BoardSearchTest, NoMatchLiesUnderTheOpenSearchPanel) {
     // Closed, the lanes have their room back.
     const int lanesTop = view->lanesScrollArea()->mapTo(view.get(), QPoint(0, 0)).y();
     board->setIsBoardSearchVisible(false);
-    flushView();
     ASSERT_TRUE(Motion::settle());
+    // The room is given back as the panel's motion ends; the layout follows
+    // on the next turn of the loop.
+    flushView();
     EXPECT_LT(view->lanesScrollArea()->mapTo(view.get(), QPoint(0, 0)).y(), lanesTop);
 }
 
