@@ -9,6 +9,7 @@
 
 #include <QPromise>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,12 @@ public:
         ++reloadCalls;
         return answer();
     }
+    // Keeps what it is told to tell, so a test can tell it later.
+    QFuture<WorkItemList> forceReloadTasksTelling(const std::function<void(double)>& progress) override {
+        told = progress;
+        return forceReloadTasks();
+    }
+    std::function<void(double)> told;
     QFuture<void> fetchDueSoonSettings() override {
         ++dueSoonCalls;
         if (dueSoonError) return failedFuture<void>(*dueSoonError);

@@ -6,6 +6,7 @@
 #include "sources/FakeTaskSource.h"
 #include "sources/SourceTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 namespace {
@@ -178,6 +179,26 @@ TEST_F(RepositoryTest, EmptyLoadsAndThePlainTextReload) {
     EXPECT_EQ(load().result().size(), 2);
     EXPECT_EQ(other.fetchCalls, 1);
     EXPECT_EQ(other.reloadCalls, 0);
+}
+
+// A source outlives the repository that asked it (another board, a
+// settings change): what it tells of its progress afterwards reaches nothing.
+TEST_F(RepositoryTest, ProgressToldAfterTheRepositoryIsGoneGoesNowhere) {
+    FakeTaskSource plain(QStringLiteral("Plain Text"), 3);
+    plain.deferred = true;
+    m_repository->setTaskManagersForTesting({&plain});
+    QFuture<WorkItemList> future = m_repository->fetchTasks();
+    QDeadlineTimer deadline(10000);
+    while (!plain.told && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(plain.told) << "the reload was never asked for";
+    plain.told(0.5);
+    EXPECT_EQ(m_progress.last(), 0.45);
+
+    m_repository.reset();
+    plain.told(0.75);
+    plain.finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_progress.last(), 0.45);
 }
 
 TEST_F(RepositoryTest, LoadingStatesCompareByCase) {

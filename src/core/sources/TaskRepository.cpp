@@ -170,9 +170,12 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
         load->published = progress;
         setLoadingProgress(progress);
     };
+    // A source may outlive this repository and tell its progress after it is
+    // gone: what it tells then goes nowhere.
+    const QPointer<TaskRepository> alive(this);
     for (TaskManagerProtocol* manager : managers) {
-        const auto loading = [load, manager, publishProgress](double part) {
-            if (!load->partial.contains(manager)) return;
+        const auto loading = [alive, load, manager, publishProgress](double part) {
+            if (!alive || !load->partial.contains(manager)) return;
             load->partial[manager] = std::clamp(part, 0.0, 1.0);
             publishProgress();
         };
