@@ -10,10 +10,11 @@
 // back, painted in view after every move, and reads the heap from the
 // allocator once the app is idle after 1,000 moves not counted and after
 // each of five blocks of 1,000 more. It reports the growth per 1,000 moves
-// ("heap_growth_per_1000_kb", the middle of the blocks' growths: a leak
-// grows every block alike, a bounded owner stepping once moves one block),
-// the growth over the first and second blocks as read ("heap_growth_kb",
-// "heap_growth_next_kb") and the bounded owners inside the heap apart.
+// ("heap_growth_per_1000_kb", the middle of the blocks' growths of each
+// owner: a leak grows every block alike, a bounded owner stepping once
+// moves one block), the growth over the first and second blocks as read
+// ("heap_growth_kb", "heap_growth_next_kb") and the bounded owners inside
+// the heap apart.
 #include "BenchApp.h"
 #include "BenchMain.h"
 
@@ -380,28 +381,37 @@ void BM_KeyboardMoveHeap(benchmark::State& state) {
     // more, a leak grows both alike.
     state.counters["heap_growth_kb"] = growth(&HeapReading::heapKb, 0);
     state.counters["heap_growth_next_kb"] = growth(&HeapReading::heapKb, 1);
-    // The growth per 1,000 moves, the middle of the blocks' growths: the
-    // figure to judge. Beside it the slope that fits all the readings, which
-    // a single step of a bounded owner moves by up to a third of the step.
-    state.counters["heap_growth_per_1000_kb"] = medianGrowthPer1000(series(&HeapReading::heapKb), moves);
+    // The growth per 1,000 moves: the middle of the blocks' growths, taken
+    // apart for the heap's bounded caches (the card layers, SQLite) and the
+    // rest, and summed. A leak grows every block of its owner alike; a
+    // cache holding a look of a card more or less when read, or a container
+    // taking a larger capacity once, moves one or two blocks of its owner,
+    // which the middle leaves out. The figure to judge.
+    QList<double> beyondCaches;
+    for (const HeapReading& r : readings)
+        beyondCaches.append(r.heapKb - r.layersKb - r.sqliteKb);
+    const double beyondCachesGrowth = medianGrowthPer1000(beyondCaches, moves);
+    const double layersGrowth = medianGrowthPer1000(series(&HeapReading::layersKb), moves);
+    const double sqliteGrowth = medianGrowthPer1000(series(&HeapReading::sqliteKb), moves);
+    state.counters["heap_growth_per_1000_kb"] = beyondCachesGrowth + layersGrowth + sqliteGrowth;
+    state.counters["heap_growth_per_1000_beyond_caches_kb"] = beyondCachesGrowth;
+    state.counters["card_layers_growth_per_1000_kb"] = layersGrowth;
+    // The slope that fits all the readings of the heap as read, which one
+    // step of a bounded owner moves by up to a third of the step.
     state.counters["heap_growth_slope_per_1000_kb"] = growthPer1000(series(&HeapReading::heapKb), moves);
-    // Within the heap: the cached layers of lifted, turned or dimmed cards,
-    // a cache bounded by its bytes. Their growth and fill tell layers kept
-    // too long (megabytes) from a look or two more of a card in view when
-    // the heap was read (about 190 KB each).
+    // The cached layers of lifted, turned or dimmed cards, a cache bounded by
+    // its bytes: their growth over the first block and their fill tell
+    // layers kept too long (megabytes) from a look or two more of a card in
+    // view when the heap was read (about 190 KB each).
     state.counters["card_layers_growth_kb"] = growth(&HeapReading::layersKb, 0);
     state.counters["card_layers_kb"] = readings.last().layersKb;
     // SQLite's memory: page caches and prepared statements, bounded.
     state.counters["sqlite_kb"] = readings.last().sqliteKb;
-    // The growth with those bounded owners left out: what a leak would show.
+    // The first two blocks' growth with the layers left out.
     state.counters["heap_growth_beyond_layers_kb"] =
         growth(&HeapReading::heapKb, 0) - growth(&HeapReading::layersKb, 0);
     state.counters["heap_growth_next_beyond_layers_kb"] =
         growth(&HeapReading::heapKb, 1) - growth(&HeapReading::layersKb, 1);
-    QList<double> beyondCaches;
-    for (const HeapReading& r : readings)
-        beyondCaches.append(r.heapKb - r.layersKb - r.sqliteKb);
-    state.counters["heap_growth_per_1000_beyond_caches_kb"] = medianGrowthPer1000(beyondCaches, moves);
     // The card delegate's entries kept per card once the moves are done:
     // bounded by the cards of the board, whatever the number of moves.
     state.counters["card_layouts"] = readings.last().layouts;
