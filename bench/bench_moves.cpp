@@ -7,16 +7,21 @@
 //
 // BM_KeyboardMoveWipLimits times each move. BM_KeyboardMoveHeap moves a
 // flagged card with the keyboard on it round "To Do", "Doing", "Done" and
-// back, painted in view after every move, and reports how much the heap grew
-// over 1,000 moves after 1,000 not counted ("heap_growth_kb") and over the
-// next 1,000 ("heap_growth_next_kb"), read from the allocator once the app
-// is idle: a cache still filling to its bound grows the first figure more,
-// a leak grows both alike.
+// back, painted in view after every move, and reads the heap from the
+// allocator once the app is idle after 1,000 moves not counted and after
+// each of five blocks of 1,000 more. It reports the growth per 1,000 moves
+// ("heap_growth_per_1000_kb", the middle of the blocks' growths of each
+// owner: a leak grows every block alike, a bounded owner stepping once
+// moves one block), the growth over the first and second blocks as read
+// ("heap_growth_kb", "heap_growth_next_kb") and the bounded owners inside
+// the heap apart.
 #include "BenchApp.h"
 #include "BenchMain.h"
 
+#include "core/app/ToastManager.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SelectionManager.h"
+#include "core/board/TaskMoveStatus.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
@@ -26,10 +31,12 @@
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/BoardNavigator.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "ui/common/Motion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QThread>
@@ -38,8 +45,10 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -80,16 +89,33 @@ void drain(KanbanBoard& view) {
     }
 }
 
-// The heap once the app is idle as a user leaves it: what the moves set off
-// to finish shortly after (the timers of eased looks and of the completion's
-// motion among them) has run its course, which a settled loop alone does
-// not wait for. The main loop runs as the app's own does, sleeping between
-// events, until a quarter second changes the heap by less than 4 KB.
-std::size_t quietHeap(KanbanBoard& view) {
+// Whether what the moves set off to finish shortly after has run its
+// course, as it has for a user who stops: nothing moves (eased looks, the
+// completion's motion), no move's status waits to be cleared, and the
+// toast of a crossed WIP limit has gone after its seconds.
+bool movesSettled(const BoardState& board) {
+    if (!MotionTracker::shared().isSettled() || ToastManager::shared().isShowing()) return false;
+    for (const TaskMoveStatus& status : board.taskOperationStatus())
+        if (status.kind() == TaskMoveStatus::Case::doing || status.kind() == TaskMoveStatus::Case::success)
+            return false;
+    return true;
+}
+
+// The heap once the app is idle as a user leaves it: the moves' transients
+// above have ended (up to 30 s), then the main loop runs as the app's own
+// does, sleeping between events, until a quarter second changes the heap by
+// less than 4 KB.
+std::size_t quietHeap(KanbanBoard& view, const BoardState& board) {
     drain(view);
-    std::size_t last = heapInUse();
     QTimer tick;
     tick.start(20);
+    QElapsedTimer guard;
+    guard.start();
+    while (!movesSettled(board) && guard.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        drain(view);
+    }
+    std::size_t last = heapInUse();
     for (int round = 0; round < 40; ++round) {
         QElapsedTimer quarter;
         quarter.start();
@@ -102,6 +128,61 @@ std::size_t quietHeap(KanbanBoard& view) {
         if (steady) break;
     }
     return last;
+}
+
+// A reading of the quiet heap with the owners inside it whose size moves
+// can change within their bounds, to tell their share from a leak.
+struct HeapReading {
+    double heapKb = 0;
+    double sqliteKb = 0;  // SQLite: page caches and statements of every connection
+    double layersKb = 0;  // the card delegate's layers of lifted, turned or dimmed cards
+    double layouts = 0;   // its layouts kept per card
+    double heights = 0;   // its heights kept per card
+};
+
+HeapReading readHeap(KanbanBoard& view, const BoardState& board) {
+    HeapReading r;
+    r.heapKb = double(quietHeap(view, board)) / 1024.0;
+    r.sqliteKb = double(sqlite3_memory_used()) / 1024.0;
+    r.layersKb = double(view.cardDelegate()->cachedLayerBytes()) / 1024.0;
+    r.layouts = double(view.cardDelegate()->cachedLayoutCount());
+    r.heights = double(view.cardDelegate()->cachedHeightCount());
+    return r;
+}
+
+// The growth per 1,000 moves that fits the readings best (least squares), a
+// reading taken every `movesPerBlock` moves.
+double growthPer1000(const QList<double>& readings, int movesPerBlock) {
+    const int n = int(readings.size());
+    if (n < 2) return 0;
+    double meanX = 0, meanY = 0;
+    for (int i = 0; i < n; ++i) {
+        meanX += i;
+        meanY += readings[i];
+    }
+    meanX /= n;
+    meanY /= n;
+    double sxy = 0, sxx = 0;
+    for (int i = 0; i < n; ++i) {
+        sxy += (i - meanX) * (readings[i] - meanY);
+        sxx += (i - meanX) * (i - meanX);
+    }
+    return sxy / sxx * 1000.0 / movesPerBlock;
+}
+
+// The middle of the growths from one reading to the next, per 1,000 moves.
+// A leak grows every block alike; a bounded owner that steps once (a
+// container taking a larger capacity, a cache refilled) moves one block's
+// growth, which the middle leaves out.
+double medianGrowthPer1000(const QList<double>& readings, int movesPerBlock) {
+    QList<double> growths;
+    for (qsizetype i = 1; i < readings.size(); ++i)
+        growths.append(readings[i] - readings[i - 1]);
+    if (growths.isEmpty()) return 0;
+    std::sort(growths.begin(), growths.end());
+    const qsizetype n = growths.size();
+    const double middle = n % 2 ? growths[n / 2] : (growths[n / 2 - 1] + growths[n / 2]) / 2;
+    return middle * 1000.0 / movesPerBlock;
 }
 
 // The regions of the card lists painted since the last clear.
@@ -233,57 +314,111 @@ void BM_KeyboardMoveHeap(benchmark::State& state) {
         return;
     }
     ListPaints paints;
-    for (BoardCellView* list : b.view->findChildren<BoardCellView*>()) list->viewport()->installEventFilter(&paints);
-    // Warming up: the caches of painted cards, fonts and statements fill to
-    // where a user's session has them after its first moves.
+    for (BoardCellView* list : b.view->findChildren<BoardCellView*>())
+        list->viewport()->installEventFilter(&paints);
     int step = 0;
-    for (int i = 0; i < 1000; ++i) b.moveRound(step++);
-    // A heap profiler finds what the moves keep by comparing runs of different
-    // lengths that end without freeing anything: BENCH_MOVES sets the number
-    // of moves, BENCH_EXIT_AFTER_HEAP ends the program at once after them.
-    const int moves = qEnvironmentVariableIsSet("BENCH_MOVES") ? qEnvironmentVariableIntValue("BENCH_MOVES") : 1000;
     int paintedMoves = 0;
-    const auto makeMoves = [&] {
-        for (int i = 0; i < moves; ++i) {
+    // The paints are taken per move, so what the benchmark itself keeps of
+    // them stays one move's regions.
+    const auto makeMoves = [&](int count) {
+        for (int i = 0; i < count; ++i) {
             paints.painted.clear();
             b.moveRound(step++);
             paintedMoves += int(b.movedCardPainted(paints));
         }
     };
-    const auto layerBytes = [&] { return double(b.view->cardDelegate()->cachedLayerBytes()); };
-    double growthKb = 0, nextGrowthKb = 0, layersGrowthKb = 0, nextLayersGrowthKb = 0;
-    for (auto _ : state) {
-        const std::size_t before = quietHeap(*b.view);
-        const double layersBefore = layerBytes();
-        makeMoves();
-        const std::size_t middle = quietHeap(*b.view);
-        growthKb = (double(middle) - double(before)) / 1024.0;
-        layersGrowthKb = (layerBytes() - layersBefore) / 1024.0;
-        if (qEnvironmentVariableIsSet("BENCH_EXIT_AFTER_HEAP")) {
-            std::fprintf(stdout, "heap growth %.1f KB over %d moves, %d painted\n", growthKb, moves, paintedMoves);
-            std::fflush(stdout);
-            _exit(0);
+    // Warming up: the caches of painted cards, fonts and statements fill to
+    // where a user's session has them after its first moves.
+    makeMoves(1000);
+    paintedMoves = 0;
+    // A heap profiler finds what the moves keep by comparing runs of different
+    // lengths that end without freeing anything: BENCH_MOVES sets the number
+    // of moves per block, BENCH_EXIT_AFTER_HEAP ends the program at once
+    // after the first block. BENCH_HEAP_OWNERS prints every reading.
+    const int moves = qEnvironmentVariableIsSet("BENCH_MOVES") ? qEnvironmentVariableIntValue("BENCH_MOVES") : 1000;
+    const bool printReadings = qEnvironmentVariableIsSet("BENCH_HEAP_OWNERS");
+    BoardState& board = *b.start.board();
+    // Readings after the warm-up and after each of five blocks of moves: a
+    // leak grows every block alike, so the growth per block shows it
+    // whatever a single reading varies by.
+    constexpr int blocks = 5;
+    QList<HeapReading> readings;
+    const auto read = [&] {
+        readings.append(readHeap(*b.view, board));
+        if (printReadings) {
+            const HeapReading& r = readings.last();
+            std::fprintf(stderr,
+                         "after %lld blocks: heap %.1f KB, sqlite %.1f KB, layers %.1f KB, %g layouts, "
+                         "%g heights\n",
+                         static_cast<long long>(readings.size() - 1), r.heapKb, r.sqliteKb, r.layersKb, r.layouts,
+                         r.heights);
         }
-        const double layersMiddle = layerBytes();
-        makeMoves();
-        nextGrowthKb = (double(quietHeap(*b.view)) - double(middle)) / 1024.0;
-        nextLayersGrowthKb = (layerBytes() - layersMiddle) / 1024.0;
+    };
+    for (auto _ : state) {
+        read();
+        for (int block = 0; block < blocks; ++block) {
+            makeMoves(moves);
+            read();
+            if (block == 0 && qEnvironmentVariableIsSet("BENCH_EXIT_AFTER_HEAP")) {
+                std::fprintf(stdout, "heap growth %.1f KB over %d moves, %d painted\n",
+                             readings[1].heapKb - readings[0].heapKb, moves, paintedMoves);
+                std::fflush(stdout);
+                _exit(0);
+            }
+        }
     }
-    state.counters["heap_growth_kb"] = growthKb;
-    state.counters["heap_growth_next_kb"] = nextGrowthKb;
-    // Within the heap: the cached layers of lifted, turned or dimmed cards,
-    // a cache bounded by its bytes. Their growth over the counted moves and
-    // their fill at the end tell layers kept too long (megabytes) from a look
-    // or two more of a card in view when the heap was read (about 190 KB
-    // each), which is most of what "heap_growth_kb" varies by between runs.
-    state.counters["card_layers_growth_kb"] = layersGrowthKb;
-    state.counters["card_layers_kb"] = layerBytes() / 1024.0;
-    // The growth with that bounded cache left out: what a leak would show.
-    state.counters["heap_growth_beyond_layers_kb"] = growthKb - layersGrowthKb;
-    state.counters["heap_growth_next_beyond_layers_kb"] = nextGrowthKb - nextLayersGrowthKb;
+    const auto series = [&](double HeapReading::*field) {
+        QList<double> values;
+        for (const HeapReading& r : readings)
+            values.append(r.*field);
+        return values;
+    };
+    const auto growth = [&](double HeapReading::*field, int block) {
+        return readings[block + 1].*field - readings[block].*field;
+    };
+    // The heap's growth over the first block of counted moves and over the
+    // next, as read: a cache still filling to its bound grows the first
+    // more, a leak grows both alike.
+    state.counters["heap_growth_kb"] = growth(&HeapReading::heapKb, 0);
+    state.counters["heap_growth_next_kb"] = growth(&HeapReading::heapKb, 1);
+    // The growth per 1,000 moves: the middle of the blocks' growths, taken
+    // apart for the heap's bounded caches (the card layers, SQLite) and the
+    // rest, and summed. A leak grows every block of its owner alike; a
+    // cache holding a look of a card more or less when read, or a container
+    // taking a larger capacity once, moves one or two blocks of its owner,
+    // which the middle leaves out. The figure to judge.
+    QList<double> beyondCaches;
+    for (const HeapReading& r : readings)
+        beyondCaches.append(r.heapKb - r.layersKb - r.sqliteKb);
+    const double beyondCachesGrowth = medianGrowthPer1000(beyondCaches, moves);
+    const double layersGrowth = medianGrowthPer1000(series(&HeapReading::layersKb), moves);
+    const double sqliteGrowth = medianGrowthPer1000(series(&HeapReading::sqliteKb), moves);
+    state.counters["heap_growth_per_1000_kb"] = beyondCachesGrowth + layersGrowth + sqliteGrowth;
+    state.counters["heap_growth_per_1000_beyond_caches_kb"] = beyondCachesGrowth;
+    state.counters["card_layers_growth_per_1000_kb"] = layersGrowth;
+    // The slope that fits all the readings of the heap as read, which one
+    // step of a bounded owner moves by up to a third of the step.
+    state.counters["heap_growth_slope_per_1000_kb"] = growthPer1000(series(&HeapReading::heapKb), moves);
+    // The cached layers of lifted, turned or dimmed cards, a cache bounded by
+    // its bytes: their growth over the first block and their fill tell
+    // layers kept too long (megabytes) from a look or two more of a card in
+    // view when the heap was read (about 190 KB each).
+    state.counters["card_layers_growth_kb"] = growth(&HeapReading::layersKb, 0);
+    state.counters["card_layers_kb"] = readings.last().layersKb;
+    // SQLite's memory: page caches and prepared statements, bounded.
+    state.counters["sqlite_kb"] = readings.last().sqliteKb;
+    // The first two blocks' growth with the layers left out.
+    state.counters["heap_growth_beyond_layers_kb"] =
+        growth(&HeapReading::heapKb, 0) - growth(&HeapReading::layersKb, 0);
+    state.counters["heap_growth_next_beyond_layers_kb"] =
+        growth(&HeapReading::heapKb, 1) - growth(&HeapReading::layersKb, 1);
+    // The card delegate's entries kept per card once the moves are done:
+    // bounded by the cards of the board, whatever the number of moves.
+    state.counters["card_layouts"] = readings.last().layouts;
+    state.counters["card_heights"] = readings.last().heights;
     // The share of moves after which the moved card was painted in view: a
     // figure of moves nobody saw would miss what painting keeps.
-    state.counters["moves_painted"] = double(paintedMoves) / double(2 * moves);
+    state.counters["moves_painted"] = double(paintedMoves) / double(blocks * moves);
 }
 BENCHMARK(BM_KeyboardMoveHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 

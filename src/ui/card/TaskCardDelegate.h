@@ -133,6 +133,9 @@ public:
     Effects effectsFor(const WorkItem& task) const;
     // The bytes of the cached layers of turned, scaled or dimmed cards.
     qsizetype cachedLayerBytes() const { return m_layers.totalCost() + m_turned.totalCost(); }
+    // The entries of the caches kept per card: layouts and heights.
+    qsizetype cachedLayoutCount() const { return m_layouts.size(); }
+    qsizetype cachedHeightCount() const { return m_heights.size() + m_knownHeights.size(); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
