@@ -221,7 +221,11 @@ void BoardCellView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
     // A new name can change the card's height; selection and focus cannot.
     const bool heightMayChange = roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(CardRoles::task);
     int changedFrom = INT_MAX;
-    if (heightMayChange && topLeft.isValid() && bottomRight.isValid()) {
+    if (heightMayChange && topLeft.isValid() && bottomRight.isValid() && !isVisible()) {
+        // A hidden list is laid out when it is next shown or asked.
+        forgetHeights(topLeft.row(), bottomRight.row());
+        scheduleDelayedItemsLayout();
+    } else if (heightMayChange && topLeft.isValid() && bottomRight.isValid()) {
         forgetHeights(topLeft.row(), bottomRight.row());
         ensureRows();
         m_delegate->beginLayout();
@@ -230,7 +234,7 @@ void BoardCellView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
         const int last = std::min(bottomRight.row(), int(m_heights.size()) - 1);
         for (int row = std::max(topLeft.row(), 0); row <= last; ++row) {
             const QModelIndex index = m_model->index(row);
-            const int height = itemDelegateForIndex(index)->sizeHint(option, index).height();
+            const int height = std::max(itemDelegateForIndex(index)->sizeHint(option, index).height(), 0);
             if (height != m_heights.at(row)) {
                 m_heights[row] = height;
                 changedFrom = std::min(changedFrom, row);
