@@ -23,6 +23,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, QWidget* parent)

@@ -5,8 +5,6 @@
 #include <QList>
 #include <QListView>
 
-#include <climits>
-
 class BoardCellModel;
 class TaskCardDelegate;
 
