@@ -1,7 +1,9 @@
 // What the cells of the board screen lay out and paint: a scroll asks the
 // card delegate about the cards in view only, a move lays out and repaints
-// the two cells it changes and no other, and the board's scroll bars, painted
-// from kept pictures, look as the application's style paints them.
+// the two cells it changes and no other, the rows of a cell sit where Qt's
+// own list would lay them out after every move in or out and every change of
+// a card's height, and the board's scroll bars, painted from kept pictures,
+// look as the application's style paints them.
 
 #include "BoardViewTestSupport.h"
 
@@ -9,6 +11,8 @@
 #include "ui/board/BoardScrollBarStyle.h"
 
 #include <QImage>
+#include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -148,7 +152,12 @@ TEST_F(BoardCellLayoutTest, AMoveLaysOutAndRepaintsOnlyTheTwoCellsItChanges) {
                          .arg(cell->column().name, cell->swimLaneId() == work ? QStringLiteral("Work") : QString())
                          .toStdString());
         if (changed) {
-            EXPECT_FALSE(counting->sized.isEmpty());
+            // The card that came in is measured; the one that left is not
+            // replaced, and the rows below it only shift.
+            if (cell == moved.at(1)) {
+                EXPECT_FALSE(counting->sized.isEmpty());
+            }
+            EXPECT_FALSE(counting->painted.isEmpty());
         } else {
             EXPECT_TRUE(counting->sized.isEmpty());
             EXPECT_TRUE(counting->painted.isEmpty());
@@ -187,6 +196,220 @@ TEST_F(BoardCellLayoutTest, ARenamedCardsRowTakesTheHeightOfItsNewName) {
         if (c.hiddenWhileRenamed) board->filterManager().toggleFlaggedFilter();
         flushView();
         EXPECT_GT(rowHeight(task->id()), before);
+    }
+}
+
+namespace {
+
+// Qt's own list over the same rows and card delegate at the same width: where
+// a fresh layout puts every row, and where its keys take the current row.
+struct FreshLayout {
+    QListView list;
+    explicit FreshLayout(BoardCellView* cells) {
+        list.setFrameShape(QFrame::NoFrame);
+        list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list.setUniformItemSizes(false);
+        list.setModel(cells->model());
+        list.setItemDelegate(cells->itemDelegate());
+        list.resize(cells->viewport()->size());
+    }
+    // Every row's rectangle in the list's contents.
+    QList<QRect> rows() {
+        list.doItemsLayout();
+        QList<QRect> rects;
+        for (int row = 0; row < list.model()->rowCount(); ++row)
+            rects.append(list.visualRect(list.model()->index(row, 0)).translated(0, list.verticalScrollBar()->value()));
+        return rects;
+    }
+};
+
+QList<QRect> rowsOf(BoardCellView* cells) {
+    QList<QRect> rects;
+    for (int row = 0; row < cells->model()->rowCount(); ++row)
+        rects.append(cells->visualRect(cells->model()->index(row, 0)).translated(0, cells->verticalScrollBar()->value()));
+    return rects;
+}
+
+// The regions a widget was painted in since the last clear.
+class PaintedRegion : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+QString nameOfLines(int i) {
+    // One, two or three lines of name, so rows differ in height.
+    return QStringLiteral("Card %1 ").arg(i) + QStringLiteral("with a longer name that wraps on the card ").repeated(i % 3);
+}
+
+}  // namespace
+
+// Cards come into and leave a cell of cards of different heights at its top,
+// middle and end, one grows and shrinks: after each change every row of both
+// cells is where Qt's list lays it out from scratch, the scroll range ends at
+// the last card, and a point finds the card drawn under it.
+TEST_F(BoardCellLayoutTest, RowsSitWhereAFreshLayoutPutsThemAfterEveryMoveAndChangeOfHeight) {
+    QList<WorkItemPtr> tasks;
+    for (int i = 1; i <= 40; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-p%1").arg(i), nameOfLines(i)));
+    place(tasks);
+    for (int i = 31; i <= 40; ++i)
+        put(QStringLiteral("plaintext-p%1").arg(i), doing, lane);
+    showBoard();
+    BoardCellView* from = cellOf(todo, lane)->cellView();
+    BoardCellView* to = cellOf(doing, lane)->cellView();
+    ASSERT_EQ(from->model()->rowCount(), 30);
+    ASSERT_GT(from->verticalScrollBar()->maximum(), 0);
+    // The rows in view are not the first ones, so a shift above them shows.
+    from->verticalScrollBar()->setValue(from->verticalScrollBar()->maximum() / 2);
+    to->verticalScrollBar()->setValue(to->verticalScrollBar()->maximum());
+
+    const auto id = [](int i) { return QStringLiteral("plaintext-p%1").arg(i); };
+    // A move to a column and place of a card, or a new name for it.
+    struct Step {
+        const char* what;
+        int card;
+        std::optional<QUuid> column;
+        std::optional<qint64> position;
+        QString name;
+    };
+    const Step steps[] = {
+        {"a card of the middle moves to the top of the other cell", 12, doing, 0, {}},
+        {"the first card moves into the middle of the other cell", 1, doing, 5, {}},
+        {"the last card moves to the end of the other cell", 30, doing, std::nullopt, {}},
+        {"a card comes back to the top", 12, todo, 0, {}},
+        {"a card of the middle takes a name of three lines", 15, std::nullopt, std::nullopt, nameOfLines(2)},
+        {"and one line again", 15, std::nullopt, std::nullopt, QStringLiteral("Short")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const QString card = id(step.card);
+        if (step.column) {
+            if (step.position)
+                board->moveTask(board->task(card), *step.column, lane, *step.position);
+            else
+                board->moveTask(board->task(card), *step.column, lane);
+            pump([&] { return board->taskOperationStatus(card).kind() != TaskMoveStatus::Case::doing; });
+        } else {
+            board->task(card)->setName(step.name);
+        }
+        flushView();
+        for (BoardCellView* cells : {from, to}) {
+            SCOPED_TRACE(cells == from ? "To Do" : "Doing");
+            FreshLayout fresh(cells);
+            const QList<QRect> expected = fresh.rows();
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(rowsOf(cells), expected);
+            const int contents = expected.last().bottom() + 1;
+            EXPECT_EQ(cells->verticalScrollBar()->maximum(), std::max(0, contents - cells->viewport()->height()));
+            const int offset = cells->verticalScrollBar()->value();
+            for (const int y : {0, cells->viewport()->height() / 3, cells->viewport()->height() - 1}) {
+                const QPoint at(cells->viewport()->width() / 2, y);
+                int row = -1;
+                for (int r = 0; r < expected.size(); ++r)
+                    if (expected.at(r).translated(0, -offset).contains(at))
+                        row = r;
+                EXPECT_EQ(cells->indexAt(at).row(), row) << "at y " << y;
+            }
+        }
+    }
+}
+
+// A card that comes in above the cards in view pushes them all down: the
+// whole view is painted again. One that comes in below them changes nothing
+// in view.
+TEST_F(BoardCellLayoutTest, ACardComingInRepaintsTheRowsItPushesDown) {
+    QList<WorkItemPtr> tasks;
+    for (int i = 1; i <= 40; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-p%1").arg(i), nameOfLines(i)));
+    place(tasks);
+    for (int i = 11; i <= 40; ++i)
+        put(QStringLiteral("plaintext-p%1").arg(i), doing, lane);
+    showBoard();
+    BoardCellView* to = cellOf(doing, lane)->cellView();
+    ASSERT_GT(to->verticalScrollBar()->maximum(), 0);
+    to->verticalScrollBar()->setValue(to->verticalScrollBar()->maximum() / 2);
+    settleAndPaint();
+    PaintedRegion paints;
+    to->viewport()->installEventFilter(&paints);
+
+    struct Case {
+        const char* what;
+        const char* id;
+        qint64 position;
+        bool inView;
+    };
+    for (const Case& c : {Case{"above the view", "plaintext-p1", 0, true}, Case{"in view", "plaintext-p2", -1, true}}) {
+        SCOPED_TRACE(c.what);
+        // "In view": before the card at the middle of the view.
+        const qint64 position =
+            c.position >= 0 ? c.position : to->indexAt(QPoint(to->viewport()->width() / 2, to->viewport()->height() / 2)).row();
+        ASSERT_GE(position, 0);
+        paints.painted = QRegion();
+        const QString card = QString::fromLatin1(c.id);
+        board->moveTask(board->task(card), doing, lane, position);
+        pump([&] { return board->taskOperationStatus(card).kind() != TaskMoveStatus::Case::doing; });
+        settleAndPaint();
+        const int row = to->cellModel()->rowOf(QString::fromLatin1(c.id));
+        ASSERT_GE(row, 0);
+        const QRect cameIn = to->visualRect(to->model()->index(row, 0));
+        // From the card that came in (or the top of the view) down.
+        QRect pushed = to->viewport()->rect();
+        pushed.setTop(std::max(cameIn.top(), 0));
+        EXPECT_EQ(paints.painted.intersected(pushed), QRegion(pushed));
+    }
+    to->viewport()->removeEventFilter(&paints);
+}
+
+// Page Down, Page Up, End and Home take the current card where Qt's list takes
+// it over the same rows, and scroll it into view as Qt's list does.
+TEST_F(BoardCellLayoutTest, PageKeysTakeTheCurrentCardWhereQtsListTakesIt) {
+    QList<WorkItemPtr> tasks;
+    for (int i = 1; i <= 40; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-p%1").arg(i), nameOfLines(i)));
+    place(tasks);
+    showBoard();
+    BoardCellView* cells = cellOf(todo, lane)->cellView();
+    ASSERT_GT(cells->verticalScrollBar()->maximum(), 0);
+    FreshLayout fresh(cells);
+    fresh.rows();
+    struct Case {
+        const char* what;
+        int startRow;
+        QList<int> keys;
+    };
+    const Case cases[] = {
+        {"page down twice from the top", 0, {Qt::Key_PageDown, Qt::Key_PageDown}},
+        {"page up from the middle", 20, {Qt::Key_PageUp}},
+        {"page up near the top", 2, {Qt::Key_PageUp}},
+        {"page down near the end", 37, {Qt::Key_PageDown}},
+        {"end, then page up", 5, {Qt::Key_End, Qt::Key_PageUp}},
+        {"home from the end", 39, {Qt::Key_Home}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QListView* list : {static_cast<QListView*>(cells), &fresh.list}) {
+            list->verticalScrollBar()->setValue(0);
+            list->setCurrentIndex(list->model()->index(c.startRow, 0));
+            list->scrollTo(list->currentIndex());
+        }
+        EXPECT_EQ(cells->verticalScrollBar()->value(), fresh.list.verticalScrollBar()->value());
+        for (const int key : c.keys) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(cells, &press);
+            QKeyEvent freshPress(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&fresh.list, &freshPress);
+            // What a shown list does once its current row changed.
+            fresh.list.scrollTo(fresh.list.currentIndex());
+            EXPECT_EQ(cells->currentIndex().row(), fresh.list.currentIndex().row()) << "after key " << key;
+            EXPECT_EQ(cells->verticalScrollBar()->value(), fresh.list.verticalScrollBar()->value()) << "after key " << key;
+        }
     }
 }
 

@@ -123,6 +123,62 @@ TEST_F(BoardColumnTest, ColumnsAreUpdatedInPlaceAndEmptyCellsSayWhy) {
     EXPECT_EQ(cell->width(), 160);
 }
 
+// The cells of a lane stand left to right in the board's column order through
+// added, reordered and removed columns and the refreshes of the board that
+// moves set off (which keep the cells where they stand).
+TEST_F(BoardColumnTest, CellsStandInTheBoardsColumnOrderThroughColumnChangesAndMoves) {
+    placePlain(3);
+    showBoard();
+    // Each cell's left edge, in the board's column order.
+    const auto leftEdges = [&] {
+        QList<int> edges;
+        for (const Column& column : board->columns()) {
+            BoardColumnCell* c = cellOf(column.id, lane);
+            edges.append(c && c->isVisible() ? c->mapToGlobal(QPoint()).x() : -1);
+        }
+        return edges;
+    };
+    QUuid review;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a column is added",
+         [&] {
+             Column extra;
+             extra.id = review = QUuid::createUuid();
+             extra.name = QStringLiteral("Review");
+             extra.type = ColumnType::active;
+             board->addColumn(extra);
+         }},
+        {"a card moves", [&] { put(QStringLiteral("plaintext-p1"), doing, lane); }},
+        {"the new column takes the place of the other open one",
+         [&] {
+             const auto at = [&](const QUuid& id) {
+                 const QList<Column>& columns = board->columns();
+                 for (int i = 0; i < columns.size(); ++i)
+                     if (columns.at(i).id == id)
+                         return i;
+                 return -1;
+             };
+             ASSERT_TRUE(board->moveColumn(at(review), at(doing)));
+         }},
+        {"another card moves", [&] { put(QStringLiteral("plaintext-p2"), review, lane); }},
+        {"the column is removed", [&] { board->removeColumn(review); }},
+        {"a card moves back", [&] { put(QStringLiteral("plaintext-p1"), todo, lane); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        flushView();
+        const QList<int> edges = leftEdges();
+        ASSERT_FALSE(edges.contains(-1));
+        for (int i = 1; i < edges.size(); ++i)
+            EXPECT_GT(edges.at(i), edges.at(i - 1)) << "column " << board->columns().at(i).name.toStdString();
+    }
+}
+
 TEST_F(BoardColumnTest, LanesCollapseIsolateAndTakeTheirHeightFromTheStore) {
     placePlain(1);
     const QUuid second = addLane(*board, QStringLiteral("Second"));

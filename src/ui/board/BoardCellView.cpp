@@ -8,18 +8,22 @@
 #include "ui/card/CardRoles.h"
 #include "ui/card/TaskCardDelegate.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QItemSelection>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, QWidget* parent)
@@ -27,19 +31,20 @@ BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, 
     // Before anything builds Qt's own list element for the view: the screen
     // reader gets one element per card with its spoken label.
     CardAccessibility::enable(this);
-    // The scroll and layout modes come before the model: changing the scroll
-    // mode asks where the top item is, which lays out every card at once when
-    // the list already holds them.
+    // The scroll mode comes before the model: changing it asks where the top
+    // item is, which lays out every card at once when the list holds them.
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setUniformItemSizes(false);
-    // Every row is laid out in one pass: a card's height comes from the
-    // delegate's cache of heights, not from laying the card out, so a long
-    // list costs little and shows its cards at once.
-    setLayoutMode(QListView::SinglePass);
     // The list tells the delegate of every card that changes or comes in
     // (a task object new to it may sit where a destroyed one was).
     forgetHeights(0, model->rowCount() - 1);
     delegate->setHeightChangesReported(true);
+    // Before the view's own handlers, so whatever they ask about rows after
+    // a removal finds the rows already closed up.
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex& parent, int start, int end) {
+                if (!parent.isValid())
+                    rowsRemovedFromModel(start, end);
+            });
     setModel(model);
     setItemDelegate(delegate);
     setProperty("brevantShortcutSurface", true);
@@ -214,18 +219,314 @@ CardDragPreview BoardCellView::dragPreview(const QModelIndex& index) const {
 }
 
 void BoardCellView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
-    QListView::dataChanged(topLeft, bottomRight, roles);
     // A new name can change the card's height; selection and focus cannot.
     const bool heightMayChange = roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(CardRoles::task);
-    if (heightMayChange) {
+    int changedFrom = INT_MAX;
+    if (heightMayChange && topLeft.isValid() && bottomRight.isValid() && !isVisible()) {
+        // A hidden list is laid out when it is next shown or asked.
         forgetHeights(topLeft.row(), bottomRight.row());
         scheduleDelayedItemsLayout();
+    } else if (heightMayChange && topLeft.isValid() && bottomRight.isValid()) {
+        forgetHeights(topLeft.row(), bottomRight.row());
+        ensureRows();
+        m_delegate->beginLayout();
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int last = std::min(bottomRight.row(), int(m_heights.size()) - 1);
+        for (int row = std::max(topLeft.row(), 0); row <= last; ++row) {
+            const QModelIndex index = m_model->index(row);
+            const int height = std::max(itemDelegateForIndex(index)->sizeHint(option, index).height(), 0);
+            if (height != m_heights.at(row)) {
+                m_heights[row] = height;
+                changedFrom = std::min(changedFrom, row);
+            }
+        }
     }
+    // Qt's list lays out every row on any change of data; the rows here
+    // move only when a height changed.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (changedFrom != INT_MAX)
+        rowsShiftedFrom(changedFrom);
 }
 
 void BoardCellView::rowsInserted(const QModelIndex& parent, int start, int end) {
     forgetHeights(start, end);
-    QListView::rowsInserted(parent, start, end);
+    if (!parent.isValid() && start >= 0 && end >= start && start <= m_heights.size() &&
+        m_heights.size() + (end - start + 1) == m_model->rowCount()) {
+        m_heights.insert(start, end - start + 1, -1);
+        m_tops.insert(start, end - start + 1, 0);
+        rowsShiftedFrom(start);
+    } else {
+        scheduleDelayedItemsLayout();
+    }
+    QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void BoardCellView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    // Qt's list would lay every row out again; the rows close up once they
+    // are gone (rowsRemovedFromModel).
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void BoardCellView::rowsRemovedFromModel(int start, int end) {
+    if (start >= 0 && end >= start && end < m_heights.size() &&
+        m_heights.size() - (end - start + 1) == m_model->rowCount()) {
+        m_heights.remove(start, end - start + 1);
+        m_tops.remove(start, end - start + 1);
+        rowsShiftedFrom(start);
+    } else {
+        scheduleDelayedItemsLayout();
+    }
+}
+
+void BoardCellView::rowsShiftedFrom(int row) {
+    m_firstStale = std::min(m_firstStale, row);
+    // A hidden list is laid out when it is next shown or asked.
+    if (!isVisible()) {
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    ensureRows();
+    updateGeometries();
+    const int top = m_tops.at(std::min(row, int(m_tops.size()) - 1)) - verticalOffset();
+    const QRect below(0, top, viewport()->width(), viewport()->height() - top);
+    if (below.intersects(viewport()->rect()))
+        viewport()->update(below);
+}
+
+void BoardCellView::ensureRows() const {
+    const_cast<BoardCellView*>(this)->executeDelayedItemsLayout();
+    placeRows();
+}
+
+void BoardCellView::placeRows() const {
+    const int rows = m_model->rowCount();
+    if (m_heights.size() != rows) {
+        // The rows changed in a way not followed (a reset): measure them all.
+        m_heights.fill(-1, rows);
+        m_firstStale = 0;
+    }
+    m_tops.resize(rows + 1);
+    if (m_firstStale >= rows + 1)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = viewport()->rect();
+    bool measuring = false;
+    const int first = std::max(m_firstStale, 0);
+    int top = first == 0 ? 0 : m_tops.at(first - 1) + m_heights.at(first - 1);
+    for (int row = first; row < rows; ++row) {
+        if (m_heights.at(row) < 0) {
+            if (!measuring) {
+                m_delegate->beginLayout();
+                measuring = true;
+            }
+            const QModelIndex index = m_model->index(row);
+            m_heights[row] = std::max(itemDelegateForIndex(index)->sizeHint(option, index).height(), 0);
+        }
+        m_tops[row] = top;
+        top += m_heights.at(row);
+    }
+    m_tops[rows] = top;
+    m_firstStale = INT_MAX;
+}
+
+int BoardCellView::contentsHeight() const {
+    ensureRows();
+    return m_tops.constLast();
+}
+
+int BoardCellView::rowAtY(int y) const {
+    ensureRows();
+    const int rows = int(m_heights.size());
+    if (rows == 0 || y < 0 || y >= m_tops.at(rows))
+        return -1;
+    // The last row starting at or above y.
+    const auto it = std::upper_bound(m_tops.cbegin(), m_tops.cbegin() + rows, y);
+    return int(it - m_tops.cbegin()) - 1;
+}
+
+QRect BoardCellView::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != m_model || index.column() != 0)
+        return {};
+    ensureRows();
+    const int row = index.row();
+    if (row < 0 || row >= m_heights.size())
+        return {};
+    return {-horizontalOffset(), m_tops.at(row) - verticalOffset(), viewport()->width(), m_heights.at(row)};
+}
+
+QModelIndex BoardCellView::indexAt(const QPoint& point) const {
+    const int row = rowAtY(point.y() + verticalOffset());
+    if (row < 0)
+        return {};
+    const QModelIndex index = m_model->index(row);
+    return visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+int BoardCellView::horizontalOffset() const { return horizontalScrollBar()->value(); }
+
+int BoardCellView::verticalOffset() const { return verticalScrollBar()->value(); }
+
+void BoardCellView::scrollContentsBy(int dx, int dy) { viewport()->scroll(dx, dy); }
+
+void BoardCellView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const QRect area = viewport()->rect();
+    if (hint == EnsureVisible && area.contains(rect)) {
+        viewport()->update(rect);
+        return;
+    }
+    const bool above = hint == EnsureVisible && rect.top() < area.top();
+    const bool below = hint == EnsureVisible && rect.bottom() > area.bottom();
+    int value = verticalScrollBar()->value();
+    if (hint == PositionAtTop || above)
+        value += rect.top();
+    else if (hint == PositionAtBottom || below)
+        value += std::min(rect.top(), rect.bottom() - area.height() + 1);
+    else if (hint == PositionAtCenter)
+        value += rect.top() - (area.height() - rect.height()) / 2;
+    verticalScrollBar()->setValue(value);
+}
+
+void BoardCellView::updateGeometries() {
+    QScrollBar* bar = verticalScrollBar();
+    if (geometry().isEmpty() || m_model->rowCount() <= 0) {
+        bar->setRange(0, 0);
+    } else {
+        bar->setPageStep(viewport()->height());
+        bar->setRange(0, std::max(0, contentsHeight() - viewport()->height()));
+    }
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+    // The scroll bar shows or hides now rather than after the next event, so
+    // the viewport has its width before anything asks where a row is.
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && bar->isVisibleTo(this) != (bar->maximum() > 0))
+        setViewportMargins(viewportMargins());
+}
+
+void BoardCellView::paintEvent(QPaintEvent* event) {
+    const QRect area = event->rect().translated(horizontalOffset(), verticalOffset());
+    const int first = rowAtY(std::max(area.top(), 0));
+    if (first < 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const bool enabled = state & QStyle::State_Enabled;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QItemSelectionModel* selections = selectionModel();
+    QPainter painter(viewport());
+    const int rows = int(m_heights.size());
+    for (int row = first; row < rows && m_tops.at(row) <= area.bottom(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        option.rect = visualRect(index);
+        option.state = state;
+        if (selections && selections->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            const bool rowEnabled = m_model->flags(index) & Qt::ItemIsEnabled;
+            option.state.setFlag(QStyle::State_Enabled, rowEnabled);
+            option.palette.setCurrentColorGroup(rowEnabled ? QPalette::Normal : QPalette::Disabled);
+        }
+        if (focus && index == current)
+            option.state |= QStyle::State_HasFocus;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+QModelIndex BoardCellView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return m_model->index(0);
+    ensureRows();
+    const int row = current.row();
+    const int height = viewport()->height();
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        return m_model->index(std::max(row - 1, 0));
+    case MoveDown:
+    case MoveNext:
+        return m_model->index(std::min(row + 1, rows - 1));
+    case MoveHome:
+        return m_model->index(0);
+    case MoveEnd:
+        return m_model->index(rows - 1);
+    case MovePageUp: {
+        if (m_heights.at(row) >= height)
+            return m_model->index(std::max(row - 1, 0));
+        // The first card that still shows with the current one at the bottom.
+        const int top = m_tops.at(row) + m_heights.at(row) - height;
+        const auto it = std::lower_bound(m_tops.cbegin(), m_tops.cbegin() + row, top);
+        return m_model->index(int(it - m_tops.cbegin()));
+    }
+    case MovePageDown: {
+        if (m_heights.at(row) >= height)
+            return m_model->index(std::min(row + 1, rows - 1));
+        // The last card that still shows with the current one at the top.
+        int last = row;
+        while (last + 1 < rows && m_tops.at(last + 2) <= m_tops.at(row) + height)
+            ++last;
+        return m_model->index(last);
+    }
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return current;
+}
+
+void BoardCellView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    if (!selectionModel())
+        return;
+    const QRect area = rect.normalized().translated(horizontalOffset(), verticalOffset());
+    QItemSelection selection;
+    const int first = rowAtY(std::max(area.top(), 0));
+    if (first >= 0) {
+        int last = first;
+        while (last + 1 < m_heights.size() && m_tops.at(last + 1) <= area.bottom())
+            ++last;
+        // A click selects the card under it only.
+        if (rect.width() == 1 && rect.height() == 1)
+            last = first;
+        selection.select(m_model->index(first), m_model->index(last));
+    }
+    selectionModel()->select(selection, command);
+}
+
+void BoardCellView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // The screen reader's child of a card is its row (the list hides none).
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void BoardCellView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    if (QAccessible::isActive()) {
+        const QModelIndex added = selected.indexes().value(0);
+        if (added.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionAdd);
+            event.setChild(added.row());
+            QAccessible::updateAccessibility(&event);
+        }
+        const QModelIndex removed = deselected.indexes().value(0);
+        if (removed.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionRemove);
+            event.setChild(removed.row());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void BoardCellView::forgetHeights(int first, int last) const {
@@ -256,11 +557,23 @@ void BoardCellView::doItemsLayout() {
     if (isVisible() && !verticalScrollBar()->isVisible() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
         overflowsWithScrollBar()) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        QListView::doItemsLayout();
+        layOutAllRows();
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         return;
     }
-    QListView::doItemsLayout();
+    layOutAllRows();
+}
+
+void BoardCellView::layOutAllRows() {
+    // As Qt's list does: the scroll bar that shows or hides meanwhile sets
+    // off no second layout.
+    const State before = state();
+    setState(ExpandingState);
+    m_heights.fill(-1, m_model->rowCount());
+    m_firstStale = 0;
+    placeRows();
+    QAbstractItemView::doItemsLayout();
+    setState(before);
 }
 
 bool BoardCellView::overflowsWithScrollBar() const {

@@ -115,11 +115,18 @@ void BoardLaneRow::setColumns(const QList<Column>& columns) {
             ++it;
         }
     }
-    // Re-insert in board order ahead of the closing stretch.
-    for (int i = 0; i < order.size(); ++i) {
-        BoardColumnCell* cell = m_cells.value(order.at(i));
-        m_columnsLayout->removeWidget(cell);
-        m_columnsLayout->insertWidget(i, cell);
+    // Re-insert in board order ahead of the closing stretch. Cells already in
+    // that order stay put: taking them out and in again would have the lane
+    // lay out all its cells after every refresh of the board (every move).
+    bool inOrder = true;
+    for (int i = 0; i < order.size() && inOrder; ++i)
+        inOrder = m_columnsLayout->indexOf(m_cells.value(order.at(i))) == i;
+    if (!inOrder) {
+        for (int i = 0; i < order.size(); ++i) {
+            BoardColumnCell* cell = m_cells.value(order.at(i));
+            m_columnsLayout->removeWidget(cell);
+            m_columnsLayout->insertWidget(i, cell);
+        }
     }
     m_order = order;
 }
