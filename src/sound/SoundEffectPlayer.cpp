@@ -30,4 +30,6 @@ extern "C" Q_DECL_EXPORT SoundPlayer* brevant_make_sound_player(const QUrl& url)
     return nullptr;
 }
 
-extern "C" Q_DECL_EXPORT int brevant_sound_module_interface() { return SoundModule::interfaceVersion; }
+extern "C" Q_DECL_EXPORT int brevant_sound_module_interface() {
+    return SoundModule::interfaceVersion;
+}

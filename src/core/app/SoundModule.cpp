@@ -13,42 +13,44 @@ namespace {
 
 struct SoundModuleLog : Loggable<SoundModuleLog> {};
 
-// The module's entry once loaded; the library is never unloaded, as the
-// players made from it may live until the program ends.
+// The module's entry once loaded. Ending the QLibrary object does not unload
+// the module: the players made from it may live until the program ends.
 struct LoadedModule {
     bool tried = false;
+    std::unique_ptr<QLibrary> library;
     SoundModule::MakePlayer makePlayer = nullptr;
+
+    void load(const QStringList& paths) {
+        tried = true;
+        QStringList problems;
+        for (const QString& path : paths) {
+            if (!QFileInfo::exists(path)) continue;
+            auto candidate = std::make_unique<QLibrary>(path);
+            if (!candidate->load()) {
+                problems.append(candidate->errorString());
+                continue;
+            }
+            const auto version =
+                reinterpret_cast<SoundModule::Interface>(candidate->resolve(SoundModule::interfaceSymbol));
+            const auto make =
+                reinterpret_cast<SoundModule::MakePlayer>(candidate->resolve(SoundModule::makePlayerSymbol));
+            if (!version || !make || version() != SoundModule::interfaceVersion) {
+                problems.append(path + QStringLiteral(" is not a sound module of this version of Brevant"));
+                candidate->unload();
+                continue;
+            }
+            library = std::move(candidate);
+            makePlayer = make;
+            return;
+        }
+        if (problems.isEmpty())
+            problems.append(QStringLiteral("%1 was not found in %2")
+                                .arg(QLatin1String(SoundModule::fileName), paths.join(QStringLiteral(", "))));
+        SoundModuleLog::warning(QStringLiteral("Sounds are off: ") + problems.join(QStringLiteral("; ")));
+    }
 };
 
-SoundModule::MakePlayer load(const QStringList& paths) {
-    QStringList problems;
-    for (const QString& path : paths) {
-        if (!QFileInfo::exists(path)) continue;
-        auto* library = new QLibrary(path);  // kept loaded for the whole run
-        if (!library->load()) {
-            problems.append(library->errorString());
-            delete library;
-            continue;
-        }
-        const auto version = reinterpret_cast<SoundModule::Interface>(library->resolve(SoundModule::interfaceSymbol));
-        const auto makePlayer =
-            reinterpret_cast<SoundModule::MakePlayer>(library->resolve(SoundModule::makePlayerSymbol));
-        if (!version || !makePlayer || version() != SoundModule::interfaceVersion) {
-            problems.append(path + QStringLiteral(" is not a sound module of this version of Brevant"));
-            library->unload();
-            delete library;
-            continue;
-        }
-        return makePlayer;
-    }
-    if (problems.isEmpty())
-        problems.append(QStringLiteral("%1 was not found in %2")
-                            .arg(QLatin1String(SoundModule::fileName), paths.join(QStringLiteral(", "))));
-    SoundModuleLog::warning(QStringLiteral("Sounds are off: ") + problems.join(QStringLiteral("; ")));
-    return nullptr;
-}
-
-} // namespace
+}  // namespace
 
 QStringList SoundModule::searchPaths() {
     const QString program = QCoreApplication::applicationDirPath();
@@ -59,10 +61,7 @@ QStringList SoundModule::searchPaths() {
 SoundPlayer::Factory SoundModule::factory(const QStringList& paths) {
     auto module = std::make_shared<LoadedModule>();
     return [module, paths](const QUrl& url) -> std::unique_ptr<SoundPlayer> {
-        if (!module->tried) {
-            module->tried = true;
-            module->makePlayer = load(paths);
-        }
+        if (!module->tried) module->load(paths);
         if (!module->makePlayer) return nullptr;
         return std::unique_ptr<SoundPlayer>(module->makePlayer(url));
     };

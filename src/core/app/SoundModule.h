@@ -31,4 +31,4 @@ QStringList searchPaths();
 // logs why, once, and makes no player: nothing plays, nothing else changes.
 SoundPlayer::Factory factory(const QStringList& paths = searchPaths());
 
-} // namespace SoundModule
+}  // namespace SoundModule
