@@ -1,6 +1,7 @@
 #include "core/app/BrevantApp.h"
 #include "core/app/SingleInstanceGuard.h"
 #include "core/app/SoundManager.h"
+#include "core/app/SoundModule.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/FileLogger.h"
 #include "core/services/QtMessageLog.h"
@@ -11,7 +12,6 @@
 #include "ui/app/AppScenes.h"
 #include "ui/app/StartupWindow.h"
 #include "ui/app/TextInputShortcutGuard.h"
-#include "ui/common/SoundEffectPlayer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,6 +62,7 @@ bool askToStartAnyway(SingleInstanceGuard& guard) {
 int main(int argc, char* argv[]) {
     StartupTimeline::markOnce("main");
     QApplication app(argc, argv);
+    StartupTimeline::markOnce("application");
     PlatformResources::ensureLoaded();
     QApplication::setApplicationName(QStringLiteral("Brevant"));
     QApplication::setOrganizationDomain(QStringLiteral("maelbrook.net"));
@@ -105,12 +106,15 @@ int main(int argc, char* argv[]) {
         FileLogger::finishForQuit();
         return 0;
     }
+    StartupTimeline::markOnce("database-open");
 
-    // The sounds themselves load once the board's first screen is up.
-    SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
+    // The sounds themselves, and the module that plays them, load once the
+    // board's first screen is up.
+    SoundManager::shared().setPlayerFactory(SoundModule::factory());
     app.installEventFilter(new TextInputShortcutGuard(&app));
 
     BrevantApp brevant(&TaskRepository::shared());
+    StartupTimeline::markOnce("board-made");
     AppScenes scenes(brevant, TaskRepository::shared());
     scenes.showMainWindow();
     QObject::connect(&singleInstance, &SingleInstanceGuard::activationRequested, &scenes, [&scenes] {

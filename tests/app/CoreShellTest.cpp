@@ -1,6 +1,6 @@
 #include "app/ShellTestSupport.h"
 #include "core/services/Preferences.h"
-#include "ui/common/SoundEffectPlayer.h"
+#include "core/app/SoundModule.h"
 
 #include <QTest>
 
@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 TEST(ViewModeTest, RawValuesTitlesAndIcons) {
@@ -152,6 +155,10 @@ TEST_F(ToastTest, AnnounceSpeaksAtOnceWithHighPriority) {
 
 class SoundTest : public ShellTest {
 protected:
+    // The module the build made beside the program.
+    static QString builtSoundModule() {
+        return QStringLiteral(BREVANT_BINARY_DIR "/src/") + QLatin1String(SoundModule::fileName);
+    }
     void TearDown() override {
         SoundManager::shared().setPlayerFactory({});
         SoundResources::setSearchPath({});
@@ -211,12 +218,59 @@ TEST_F(SoundTest, ASoundThatCannotBePlayedIsReported) {
     }
     SoundResources::setSearchPath(dir.path());
     MessageCapture log;
-    SoundManager::shared().setPlayerFactory(SoundEffectPlayer::factory());
+    SoundManager::shared().setPlayerFactory(SoundModule::factory({builtSoundModule()}));
     SoundManager::shared().prepareSounds();
     const QString failure = QStringLiteral("Failed to create audio player for completion: the sound could not be loaded");
     for (int i = 0; i < 500 && log.count(failure) == 0; ++i) QTest::qWait(20);
     EXPECT_EQ(log.count(failure), 1);
     EXPECT_EQ(log.count(QStringLiteral("Failed to create audio player for column-move: the sound could not be loaded")), 0);
+}
+
+// The players come from the module built beside the program, loaded at the
+// first sound; a program without a usable one plays nothing, says why once,
+// and still speaks every announcement.
+TEST_F(SoundTest, PlayersComeFromTheModuleAndWithoutOneNothingPlays) {
+    QTemporaryDir dir;
+    const QString notALibrary = dir.filePath(QLatin1String(SoundModule::fileName));
+    QFile junk(notALibrary);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a shared library");
+    junk.close();
+    // A shared library that is no sound module.
+    const QString otherLibrary = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6");
+    ASSERT_TRUE(QFileInfo::exists(otherLibrary));
+    struct Case {
+        const char* what;
+        QStringList paths;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"the built module", {builtSoundModule()}, true},
+        {"missing, then the built module", {dir.filePath(QStringLiteral("none.so")), builtSoundModule()}, true},
+        {"missing", {dir.filePath(QStringLiteral("none.so"))}, false},
+        {"not a library", {notALibrary}, false},
+        {"a library, not the module", {otherLibrary}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageCapture log;
+        Announcer::shared().clearRecent();
+        QList<bool> made;
+        const SoundPlayer::Factory module = SoundModule::factory(c.paths);
+        SoundManager& sounds = SoundManager::shared();
+        sounds.setPlayerFactory([&](const QUrl& url) {
+            std::unique_ptr<SoundPlayer> player = module(url);
+            made.append(player != nullptr);
+            return player;
+        });
+        sounds.playSound(SoundManager::SoundType::completion, QStringLiteral("Task marked complete"));
+        sounds.playSound(SoundManager::SoundType::columnMove);
+        sounds.playErrorSound();
+        EXPECT_EQ(made, QList<bool>(5, c.plays));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Sounds are off")).size(), c.plays ? 0 : 1);
+        EXPECT_EQ(spoken(), QStringList{"Task marked complete"});
+        sounds.setPlayerFactory({});
+    }
 }
 
 TEST_F(SoundTest, ASoundStillPlayingIsNotRestarted) {

@@ -4,15 +4,18 @@
 #include "app/RealMainWindowSupport.h"
 
 #include "core/app/SoundManager.h"
+#include "core/app/SoundModule.h"
 #include "core/board/BoardState.h"
 #include "core/model/Column.h"
 #include "core/model/SwimLane.h"
 #include "core/model/UuidText.h"
 #include "core/sources/PlainTextTaskManager.h"
+#include "platform/Announcer.h"
 #include "ui/app/BoardLoadingView.h"
 #include "ui/app/ContentView.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -145,6 +148,77 @@ TEST_F(StartupFrameTest, ASoundAskedForWhileTheBoardStillLoadsPlaysAtOnce) {
     runAll();
     ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
     EXPECT_EQ(soundsLoaded.size(), 5);
+}
+
+// The program's own factory: players from the sound module, loaded at the
+// first sound. Each player the module makes is wrapped to record its plays.
+class ModuleSoundsTest : public StartupFrameTest {
+protected:
+    class Played : public SoundPlayer {
+    public:
+        Played(std::unique_ptr<SoundPlayer> real, QString name, QStringList* log)
+            : m_real(std::move(real)), m_name(std::move(name)), m_log(log) {}
+        bool isPlaying() const override { return m_real->isPlaying(); }
+        void play() override {
+            m_log->append(m_name);
+            m_real->play();
+        }
+        void setLoadFailureHandler(std::function<void()> handler) override {
+            m_real->setLoadFailureHandler(std::move(handler));
+        }
+
+    private:
+        std::unique_ptr<SoundPlayer> m_real;
+        QString m_name;
+        QStringList* m_log;
+    };
+
+    void useModule(const QString& path) {
+        SoundManager::shared().setPlayerFactory(
+            [this, module = SoundModule::factory({path})](const QUrl& url) -> std::unique_ptr<SoundPlayer> {
+                const QString name = url.fileName().section(QLatin1Char('.'), 0, 0);
+                std::unique_ptr<SoundPlayer> real = module(url);
+                if (!real) return nullptr;
+                soundsLoaded.append(name);
+                return std::make_unique<Played>(std::move(real), name, &soundsPlayed);
+            });
+    }
+};
+
+TEST_F(ModuleSoundsTest, FocusModeOnTheShownBoardPlaysThroughTheModuleOrSilentlyWithoutOne) {
+    QTemporaryDir empty;
+    struct Case {
+        const char* what;
+        QString module;
+        QStringList loaded;
+        QStringList played;
+    };
+    const QStringList all{"column-move", "swimlane-move", "completion", "whoosh", "error"};
+    const Case cases[] = {
+        {"the built module", QStringLiteral(BREVANT_BINARY_DIR "/src/") + QLatin1String(SoundModule::fileName), all,
+         {"whoosh"}},
+        {"no module", empty.filePath(QLatin1String(SoundModule::fileName)), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        soundsLoaded.clear();
+        soundsPlayed.clear();
+        Announcer::shared().clearRecent();
+        useModule(c.module);
+        startApp(someTasks());
+        showWindow();
+        // The first sound comes before the sounds' own loading: it loads them.
+        board().focusTask(QStringLiteral("Plain Text-Task 1"));
+        EXPECT_EQ(soundsLoaded, c.loaded);
+        EXPECT_EQ(soundsPlayed, c.played);
+        // Spoken with or without sound.
+        EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Task focus mode activated")));
+        runAll();
+        ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+        EXPECT_EQ(board().tasks().size(), 12);
+        EXPECT_EQ(soundsLoaded, c.loaded);
+        closeMainWindow();
+    }
 }
 
 TEST_F(StartupFrameTest, ASecondStartPutsEveryCardBackWhereTheFirstLeftIt) {

@@ -4,7 +4,9 @@
 
 #include <QSoundEffect>
 
-// A sound effect played through Qt Multimedia.
+// A sound effect played through Qt Multimedia. It is built into the sound
+// module (see core/app/SoundModule.h), not into the program, so the audio
+// libraries load only with the first sound.
 class SoundEffectPlayer : public SoundPlayer {
 public:
     explicit SoundEffectPlayer(const QUrl& url);
@@ -13,8 +15,8 @@ public:
     void play() override { m_effect.play(); }
     void setLoadFailureHandler(std::function<void()> handler) override;
 
-    // The factory the application installs in the sound manager.
-    static SoundPlayer::Factory factory();
+    // Whether the sound has already turned out not to be playable.
+    bool failed() const { return m_effect.status() == QSoundEffect::Error; }
 
 private:
     QSoundEffect m_effect;

@@ -1,4 +1,8 @@
-#include "ui/common/SoundEffectPlayer.h"
+#include "sound/SoundEffectPlayer.h"
+
+#include "core/app/SoundModule.h"
+
+#include <QtGlobal>
 
 #include <utility>
 
@@ -12,17 +16,20 @@ SoundEffectPlayer::SoundEffectPlayer(const QUrl& url) {
 }
 
 void SoundEffectPlayer::setLoadFailureHandler(std::function<void()> handler) {
-    if (m_effect.status() == QSoundEffect::Error) {
+    if (failed()) {
         if (handler) handler();
         return;
     }
     m_onFailure = std::move(handler);
 }
 
-SoundPlayer::Factory SoundEffectPlayer::factory() {
-    return [](const QUrl& url) -> std::unique_ptr<SoundPlayer> {
-        auto player = std::make_unique<SoundEffectPlayer>(url);
-        if (player->m_effect.status() == QSoundEffect::Error) return nullptr;
-        return player;
-    };
+extern "C" Q_DECL_EXPORT SoundPlayer* brevant_make_sound_player(const QUrl& url) {
+    auto* player = new SoundEffectPlayer(url);
+    if (!player->failed()) return player;
+    delete player;
+    return nullptr;
+}
+
+extern "C" Q_DECL_EXPORT int brevant_sound_module_interface() {
+    return SoundModule::interfaceVersion;
 }
