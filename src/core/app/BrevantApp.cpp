@@ -12,6 +12,7 @@
 #include "core/services/NotificationNames.h"
 #include "core/services/Preferences.h"
 #include "core/sources/TaskManagerFactory.h"
+#include "core/sources/TaskRepository.h"
 #include "core/updates/Bundle.h"
 #include "core/updates/UpdateService.h"
 #include "platform/NotificationCenter.h"
@@ -94,6 +95,9 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(pa
     // 11. The view model over the enabled sources.
     m_viewModel = std::make_unique<TaskListViewModel>(*m_board, std::nullopt, repository);
     m_viewModel->setTimeManager(&timeManager());
+    // The sources read their tasks while the window is made and drawn; the
+    // first load, which waits for that, then takes what they read.
+    (repository ? *repository : TaskRepository::shared()).readAhead();
 }
 
 BrevantApp::~BrevantApp() = default;

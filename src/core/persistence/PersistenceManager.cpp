@@ -1174,6 +1174,21 @@ void PersistenceManager::setBusyTimeout(int milliseconds) {
     });
 }
 
+DatabaseStamp PersistenceManager::changeStamp() const {
+    DatabaseStamp stamp;
+    if (!m_db) return stamp;
+    // The file's version moves with every commit, of any connection, once
+    // a read has looked at the file (the pragma); the count of rows this
+    // connection changed also covers a change not yet committed.
+    if (sqlite3_exec(m_db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) return stamp;
+    unsigned int version = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return stamp;
+    stamp.ownChanges = sqlite3_total_changes64(m_db);
+    stamp.fileVersion = version;
+    stamp.known = true;
+    return stamp;
+}
+
 bool PersistenceManager::isOpen() {
     if (m_executor->isShutDown()) return false;
     return m_executor->sync([this] { return m_db != nullptr; });

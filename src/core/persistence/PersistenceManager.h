@@ -4,6 +4,7 @@
 #include "core/model/EisenhowerPriority.h"
 #include "core/model/SwimLane.h"
 #include "core/persistence/AppConfiguration.h"
+#include "core/persistence/DatabaseStamp.h"
 #include "core/persistence/DbResult.h"
 #include "core/persistence/PersistenceOperation.h"
 #include "core/persistence/PersistentTaskPosition.h"
@@ -89,6 +90,9 @@ public:
 
     // The connection; null before opening and after closing. Use only on the executor.
     sqlite3* db() const { return m_db; }
+
+    // Where the database stands now (see DatabaseStamp). Use only on the executor.
+    DatabaseStamp changeStamp() const;
 
     // ---- statements (one whole SQL text, values bound to its ? placeholders)
     // Bindable values: invalid QVariant (NULL), QString, integers, double,

@@ -35,6 +35,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <source_location>
 #include <tuple>
 #include <vector>
@@ -205,6 +206,8 @@ constexpr qsizetype comparesPerSlice = 1024;
 // How often, at most, the building of a load's tasks tells how far it is:
 // each time may draw the window once.
 constexpr qsizetype builtReports = 5;
+// Tasks made in one slice of a large first build.
+constexpr qsizetype buildsPerSlice = 500;
 // A forced reload's progress once it has asked for its tables, once they are
 // read and once its tasks are built. The first makes the window's bar stop
 // its busy animation, which would take turns from the read.
@@ -363,7 +366,9 @@ bool PlainTextTaskManager::takeTables(StoredTables& into, PositionsRead position
     bool positionsFailed = false;
     std::exception_ptr positionsThrew;
     try {
-        auto read = positionsReading.result();
+        // Taken, not copied: a copy would share the list with the future,
+        // and the first change of it would copy every row.
+        auto read = positionsReading.takeResult();
         positionsFailed = read.failed();
         if (!positionsFailed) {
             into.positions = std::move(read).value();
@@ -372,7 +377,7 @@ bool PlainTextTaskManager::takeTables(StoredTables& into, PositionsRead position
     } catch (...) {
         positionsThrew = std::current_exception();
     }
-    auto rowsRead = rowsReading.result();
+    auto rowsRead = rowsReading.takeResult();
     if (rowsRead.failed()) {
         error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
         throw loadFailure(QStringLiteral("its tasks"));
@@ -522,6 +527,30 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
         });
     }
 
+    // A large first build makes its tasks on several threads, each slice
+    // into its own places of the list: nothing is shared but the tables
+    // read. Its slices are handed out before the records', which the board
+    // does not wait for. This thread tells how far the build is after each
+    // slice it made itself, so the window can show it meanwhile.
+    const bool buildAlongside =
+        previousTasks.isEmpty() && (recordsAlongside || !perTask) && places.size() >= 2 * buildsPerSlice;
+    std::atomic<qsizetype> made{0};
+    const Qt::HANDLE caller = QThread::currentThreadId();
+    std::optional<SharedSlices> building;
+    if (buildAlongside) {
+        result.resize(places.size());
+        std::shared_ptr<PlainTextWorkItem>* const into = result.data();
+        const qsizetype slices = places.size() / buildsPerSlice;
+        building.emplace(slices, [&, into, slices](qsizetype slice) {
+            const qsizetype begin = places.size() * slice / slices;
+            const qsizetype end = places.size() * (slice + 1) / slices;
+            for (qsizetype i = begin; i < end; ++i)
+                into[i] = placedTask(*places.at(i), match.rowAt(tables.rows, i), nullptr);
+            const qsizetype done = made.fetch_add(end - begin) + (end - begin);
+            if (built && QThread::currentThreadId() == caller) built(done);
+        });
+    }
+
     const qsizetype recordSlices = recordsAlongside ? std::max<qsizetype>(2, places.size() / recordsPerSlice) : 0;
     std::vector<logging::HeldRecords> held(static_cast<std::size_t>(recordSlices));
     // Made after what its slices use and so gone before it: its end waits
@@ -546,6 +575,13 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
     const auto writeRecord = [&site](LogOperation operation, const QString& message) {
         record(operation, message, LogCategory::general, site);
     };
+    if (built) built(0);
+    if (building) {
+        building->complete();
+        if (placedAll) placedAll(result);
+        if (records) records->complete();
+        return result;
+    }
     const qsizetype reportEvery = std::max<qsizetype>(1, places.size() / builtReports);
     for (qsizetype i = 0; i < places.size(); ++i) {
         const PersistentTaskPosition& position = *places.at(i);
@@ -677,14 +713,87 @@ void PlainTextTaskManager::endReload(const std::shared_ptr<Reload>& reload, cons
     readForReload(m_reload);
 }
 
+void PlainTextTaskManager::readAhead() {
+    if (m_reload || m_readAhead) return;
+    PersistenceManager& persistence = PersistenceManager::shared();
+    // A database that cannot be used is left to the load, which tries it again.
+    const std::optional<PersistenceManager::OpenProblem> problem = persistence.openProblem();
+    if (problem && problem->kind == PersistenceManager::OpenProblem::Kind::unusable) return;
+    debug(QStringLiteral("Reading the plain text tasks ahead of the load"));
+    ReadAhead ahead;
+    ahead.changesAtRead = m_storedChanges;
+    ahead.stamp = std::make_shared<DatabaseStamp>();
+    ahead.positions = persistence.positionService().loadAllPositionsAlongside();
+    // The stamp is written on the executor before the rows are read and
+    // looked at here only once they are in.
+    ahead.rows = persistence.dbQueue().async([&persistence, stamp = ahead.stamp] {
+        *stamp = persistence.changeStamp();
+        return persistence.taskService().loadAllTaskRows();
+    });
+    m_readAhead = std::move(ahead);
+}
+
 void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) {
     reload->changesAtRead = m_storedChanges;
     reload->reads += 1;
+    std::optional<ReadAhead> ahead = std::exchange(m_readAhead, std::nullopt);
+    if (!ahead || ahead->changesAtRead != m_storedChanges) {
+        readTablesForReload(reload);
+        return;
+    }
+    // The tables read ahead are taken when the database is where it stood
+    // when they were read: the stamp to compare is taken behind that read.
+    // Nothing is told meanwhile: the next step is drawn once the build is
+    // under way.
+    PersistenceManager& persistence = PersistenceManager::shared();
+    const auto stampNow = [&persistence] { return persistence.changeStamp(); };
+    if (ahead->rows.isFinished()) {
+        // Read already: the stamp is asked for at once, and the build begins
+        // in this turn, before the window is drawn again (a frame waits for
+        // the display to take the one before, and the build's threads would
+        // wait with it).
+        std::optional<DatabaseStamp> now;
+        try {
+            now = persistence.onQueue(stampNow);
+        } catch (...) {
+            // Not known to be current: read again.
+        }
+        takeReadAhead(reload, *ahead, now);
+        return;
+    }
+    thenIn(persistence.dbQueue().async(stampNow), this,
+           [this, reload, ahead = std::move(*ahead)](QFuture<DatabaseStamp> stamped) {
+               std::optional<DatabaseStamp> now;
+               try {
+                   now = stamped.result();
+               } catch (...) {
+                   // Not known to be current: read again.
+               }
+               takeReadAhead(reload, ahead, now);
+           });
+}
+
+void PlainTextTaskManager::takeReadAhead(const std::shared_ptr<Reload>& reload, const ReadAhead& ahead,
+                                         const std::optional<DatabaseStamp>& now) {
+    if (now && ahead.stamp->sameAs(*now)) {
+        takeTablesForReload(reload, ahead.positions, ahead.rows);
+        return;
+    }
+    info(QStringLiteral("The board database changed after the plain text tasks were read ahead; reading them again"));
+    readTablesForReload(reload);
+}
+
+void PlainTextTaskManager::readTablesForReload(const std::shared_ptr<Reload>& reload) {
     PersistenceManager& persistence = PersistenceManager::shared();
     PositionsRead positionsReading = persistence.positionService().loadAllPositionsAlongside();
     RowsRead rowsReading =
         persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
     reload->tell(tablesAskedProgress);
+    takeTablesForReload(reload, std::move(positionsReading), std::move(rowsReading));
+}
+
+void PlainTextTaskManager::takeTablesForReload(const std::shared_ptr<Reload>& reload, PositionsRead positionsReading,
+                                               RowsRead rowsReading) {
     // Waited for without holding up this thread: the window paints meanwhile.
     thenIn(positionsReading, this, [this, reload, rowsReading](PositionsRead positions) {
         thenIn(rowsReading, this, [this, reload, positions](RowsRead rows) {
@@ -772,7 +881,8 @@ void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& re
 
     // The load goes on with the tables just read; each step of the build
     // that is told may draw the window, as this thread is busy meanwhile.
-    reload->tell(tablesReadProgress);
+    // The first is told once the build has begun (its threads work on while
+    // the window is drawn).
     info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
     QElapsedTimer timer;
     timer.start();

@@ -2,6 +2,7 @@
 
 #include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/DbResult.h"
+#include "core/persistence/DatabaseStamp.h"
 #include "core/persistence/PersistentTaskPosition.h"
 #include "core/persistence/PlainTextTaskRepository.h"
 #include "core/services/Loggable.h"
@@ -49,6 +50,9 @@ public:
     QList<std::shared_ptr<PlainTextWorkItem>> loadedTasks() const { return m_loadedTasks; }
 
     QFuture<WorkItemList> fetchTasks() override;
+    // Reads both tables for the next forced reload, which takes them when
+    // the database has not changed since.
+    void readAhead() override;
     QFuture<WorkItemList> forceReloadTasks() override;
     QFuture<WorkItemList> forceReloadTasksTelling(const std::function<void(double)>& progress) override;
     QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) override;
@@ -104,6 +108,7 @@ private:
     // The steps of a forced reload: the tables read, what they hold checked,
     // the tasks built and taken in.
     void readForReload(const std::shared_ptr<Reload>& reload);
+    void readTablesForReload(const std::shared_ptr<Reload>& reload);
     void checkReloadedTables(const std::shared_ptr<Reload>& reload);
     void endReload(const std::shared_ptr<Reload>& reload, const WorkItemList& tasks, std::exception_ptr failure);
 
@@ -117,6 +122,20 @@ private:
     using PositionsRead = QFuture<DbResult<QList<PersistentTaskPosition>>>;
     using RowsRead = QFuture<DbResult<QList<PlainTextTaskRow>>>;
     static bool takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading);
+    void takeTablesForReload(const std::shared_ptr<Reload>& reload, PositionsRead positionsReading,
+                             RowsRead rowsReading);
+    // Both tables read ahead of a reload, with where the database stood when
+    // the rows were read (known once they are in) and this source's changes then.
+    struct ReadAhead {
+        PositionsRead positions;
+        RowsRead rows;
+        std::shared_ptr<DatabaseStamp> stamp;
+        quint64 changesAtRead = 0;
+    };
+    // Goes on with the tables read ahead when `now` (absent: not known) is
+    // the stamp taken with them, else reads them again.
+    void takeReadAhead(const std::shared_ptr<Reload>& reload, const ReadAhead& ahead,
+                       const std::optional<DatabaseStamp>& now);
     // Builds the tasks from the tables (read here when none are given; the
     // tables given are taken). With `keepUnchanged`, a previous task that
     // holds what a new build would is handed back as it is.
@@ -155,4 +174,5 @@ private:
     // The forced reload under way, if any, and those waiting for it.
     std::shared_ptr<Reload> m_reload;
     QList<std::shared_ptr<Reload>> m_waitingReloads;
+    std::optional<ReadAhead> m_readAhead;
 };

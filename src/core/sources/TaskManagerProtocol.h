@@ -35,6 +35,10 @@ public:
 
     // 1. The tasks the board shows from this source.
     virtual QFuture<WorkItemList> fetchTasks() = 0;
+    // Starts reading the tasks ahead of the next load, while the caller does
+    // other work; that load takes what was read unless it may have changed
+    // since. A source that cannot read ahead does nothing.
+    virtual void readAhead() {}
     // 2. The tasks completed within the last lookbackDays days.
     virtual QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) = 0;
     // 3. Refreshes the due-soon preferences where the source has such a setting.

@@ -86,6 +86,10 @@ bool TaskRepository::enablePlainTextAsFallback() {
     return !m_taskManagers.isEmpty();
 }
 
+void TaskRepository::readAhead() {
+    for (TaskManagerProtocol* manager : std::as_const(m_taskManagers)) manager->readAhead();
+}
+
 QFuture<WorkItemList> TaskRepository::fetchTasks() {
     info(QStringLiteral("Starting fetch from all task managers"));
     setLoadingState(TaskRepositoryLoadingState::loading());

@@ -27,6 +27,8 @@ public:
     explicit TaskRepository(QObject* parent = nullptr);
 
     QFuture<WorkItemList> fetchTasks();
+    // Lets every enabled source start reading ahead of the next fetch.
+    void readAhead();
 
     bool hasTaskManagers() const { return !m_taskManagers.isEmpty(); }
     // With no manager at all, switches plain text on; true when there is a manager afterwards.

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -211,12 +212,7 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
     std::shared_ptr<ReminderStore> store = m_store;
     QFuture<QList<Reminder>> fetched =
         thenIn(requireFullAccess(), this, [this, store] {
-            // What earlier reads could not vouch for is not this fetch's.
-            store->takeIncompleteRead();
-            const QList<ReminderList> lists = store->calendars();
-            debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
-            const QDateTime now = Clock::shared().now();
-            return thenIn(store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists), this,
+            return thenIn(readForFetch(store), this,
                           [](const std::optional<ReminderStore::OpenAndCompleted>& read) {
                               if (!read) throw RemindersError(RemindersError::fetchFailed);
                               return joinFetches(read->open, read->completed);
@@ -239,6 +235,29 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
         debug(QStringLiteral("Successfully fetched %1 reminders").arg(total));
         return tasks;
     });
+}
+
+void RemindersTaskManager::readAhead() {
+    if (m_readAhead || m_store->authorizationStatus() != ReminderStore::fullAccess) return;
+    debug(QStringLiteral("Reading the reminders ahead of the load"));
+    ReadAhead ahead;
+    ahead.age.start();
+    ahead.reading = readForFetch(m_store);
+    m_readAhead = std::move(ahead);
+}
+
+QFuture<std::optional<ReminderStore::OpenAndCompleted>> RemindersTaskManager::readForFetch(
+    const std::shared_ptr<ReminderStore>& store) {
+    if (std::optional<ReadAhead> ahead = std::exchange(m_readAhead, std::nullopt)) {
+        if (ahead->age.elapsed() < readAheadKeptMs) return ahead->reading;
+        debug(QStringLiteral("The reminders read ahead are too old; reading them again"));
+    }
+    // What earlier reads could not vouch for is not this fetch's.
+    store->takeIncompleteRead();
+    const QList<ReminderList> lists = store->calendars();
+    debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
+    const QDateTime now = Clock::shared().now();
+    return store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists);
 }
 
 QFuture<WorkItemList> RemindersTaskManager::fetchCompletedTasks(int lookbackDays) {
@@ -311,6 +330,8 @@ bool RemindersTaskManager::lastFetchShowsGone(const QString& taskID) const {
 
 QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change change, const QString& name,
                                                    int priority, Reminder* saved) {
+    // A read taken before this change would bring the reminder back as it was.
+    m_readAhead.reset();
     if (!canHandle(taskID)) {
         warning(QStringLiteral("Cannot handle taskID: ") + taskID);
         return readyFuture(false);
@@ -475,6 +496,8 @@ ReminderList RemindersTaskManager::chooseList(const std::optional<QString>& proj
 QString RemindersTaskManager::createNow(const QString& name, const std::optional<QString>& note,
                                         const std::optional<QDateTime>& dueDate,
                                         const std::optional<QString>& project, const QStringList& tags) {
+    // A read taken before this creation would not hold the new reminder.
+    m_readAhead.reset();
     const ReminderList list = chooseList(project);
     Reminder reminder = m_store->newReminder();
     reminder.title = name;

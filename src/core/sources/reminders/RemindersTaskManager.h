@@ -5,9 +5,11 @@
 #include "core/sources/reminders/Reminder.h"
 #include "core/sources/reminders/ReminderStore.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class ReminderWorkItem;
 
@@ -25,9 +27,17 @@ public:
 
     ReminderStore& eventStore() const { return *m_store; }
     // Tests hand the shared manager another store.
-    void setEventStoreForTesting(std::shared_ptr<ReminderStore> store) { m_store = std::move(store); }
+    void setEventStoreForTesting(std::shared_ptr<ReminderStore> store) {
+        m_store = std::move(store);
+        m_readAhead.reset();
+    }
 
     QFuture<WorkItemList> fetchTasks() override;
+    // Reads the store for the next fetch, which takes what was read unless
+    // this source changed the store since or the read is older than
+    // readAheadKeptMs.
+    void readAhead() override;
+    static constexpr qint64 readAheadKeptMs = 5000;
     QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) override;
     QFuture<void> fetchDueSoonSettings() override;
     QFuture<bool> setTaskName(const QString& taskID, const QString& name) override;
@@ -85,7 +95,16 @@ private:
     // (gone, or not a folder), for the user; empty when nothing is.
     QString storeLocationFailure() const;
 
+    // The store's reminders read for the next fetch, and since when.
+    struct ReadAhead {
+        QFuture<std::optional<ReminderStore::OpenAndCompleted>> reading;
+        QElapsedTimer age;
+    };
+    // What the next fetch reads: the read ahead when it may be taken, else a read begun now.
+    QFuture<std::optional<ReminderStore::OpenAndCompleted>> readForFetch(const std::shared_ptr<ReminderStore>& store);
+
     std::shared_ptr<ReminderStore> m_store;
+    std::optional<ReadAhead> m_readAhead;
     bool m_lastFetchComplete = true;
     bool m_toldOfStoreFailure = false;
 };
