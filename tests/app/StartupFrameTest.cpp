@@ -316,4 +316,62 @@ TEST_F(StartupFrameTest, ALargePlainTextLoadPaintsItsProgressRisingWhileItsTasks
     }
 }
 
+TEST_F(StartupFrameTest, AChangeStoredWhileTheWindowIsMadeIsOnTheFirstBoard) {
+    // Three plain-text tasks an earlier start left, each with its place.
+    const QList<Column> columns = Column::defaultColumns();
+    const SwimLane lane{QUuid::createUuid(), QStringLiteral("Default"), std::nullopt, 0, std::nullopt, true,
+                        QStringLiteral("default_swimlane"), 300};
+    ASSERT_TRUE(PersistenceManager::shared().saveBoardConfiguration(columns));
+    ASSERT_TRUE(PersistenceManager::shared().saveSwimLaneConfiguration({lane}));
+    const QString path = PersistenceManager::shared().databasePath();
+    PersistenceManager::resetShared();
+    const auto runSql = [&path](const QString& sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(raw);
+    };
+    runSql(QStringLiteral(
+               "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 2)\n"
+               "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+               "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+               "SELECT 'plaintext-' || x, 'Task ' || x, '', 757411200 + x, 757411200 + x, 0, 0,\n"
+               "    '', '', '', '', '', '' FROM n;\n"
+               "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 2)\n"
+               "INSERT INTO taskPositions (id, columnId, position, lastUpdated, swimLaneId, isBlocked, taskSource)\n"
+               "SELECT 'plaintext-' || x, '%1', x, 757411200 + x, '%2', 0, 'plaintext' FROM n;")
+               .arg(uuidText(columns[0].id), uuidText(lane.id)));
+
+    // The application is made (its sources read ahead) and, before its window
+    // is up, another program renames a task and moves another.
+    UpdateService::setShared(&updates);
+    UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
+    UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
+    UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
+    m_plainText = std::make_unique<PlainTextTaskManager>();
+    TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return m_plainText.get(); });
+    repository = std::make_unique<TaskRepository>();
+    app = std::make_unique<BrevantApp>(repository.get());
+    PersistenceManager::shared().onQueue([] {});  // what was read ahead is in
+    runSql(QStringLiteral("UPDATE plainTextTasks SET name = 'Renamed elsewhere' WHERE id = 'plaintext-0';"
+                          "UPDATE taskPositions SET columnId = '%1' WHERE id = 'plaintext-2';")
+               .arg(uuidText(columns[1].id)));
+    showWindow();
+    runAll();
+    ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+
+    ASSERT_EQ(board().tasks().size(), 3);
+    EXPECT_EQ(board().tasks().value(QStringLiteral("plaintext-0"))->name(), QStringLiteral("Renamed elsewhere"));
+    const auto moved = board().findTaskLocation(QStringLiteral("plaintext-2"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->first, columns[1].id);
+    const auto kept = board().findTaskLocation(QStringLiteral("plaintext-1"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->first, columns[0].id);
+}
+
 } // namespace

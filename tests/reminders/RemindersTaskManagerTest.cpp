@@ -8,6 +8,10 @@
 #include "sources/SourceTestSupport.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -416,4 +420,54 @@ TEST_F(RemindersManagerTest, AvailableProjectsAreWritableListsSortedByName) {
 
     store->setAuthorizationStatus(ReminderStore::writeOnly);
     EXPECT_EQ(failureOf(manager.fetchAvailableProjects()).section(QLatin1Char(':'), 0, 0), QStringLiteral("RemindersError/2"));
+}
+
+TEST_F(RemindersManagerTest, AReadAheadServesTheNextFetchUnlessTheSourceChangedTheStoreSince) {
+    const auto names = [](const WorkItemList& tasks) {
+        QStringList out;
+        for (const WorkItemPtr& task : tasks) out.append(task->name());
+        out.sort();
+        return out;
+    };
+    // What happens after the read ahead is in, and what the next two
+    // fetches hand back: a change made through the source is in both; one
+    // made elsewhere is in the second, which reads anew.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QStringList first;
+        QStringList second;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, {"Draft"}, {"Draft"}},
+        {"renamed through the source",
+         [this] { ASSERT_TRUE(awaitResult(m_manager->setTaskName(QStringLiteral("reminder_r1"), QStringLiteral("Renamed")))); },
+         {"Renamed"}, {"Renamed"}},
+        {"created through the source",
+         [this] {
+             ASSERT_FALSE(awaitResult(m_manager->createTask(QStringLiteral("Created"), std::nullopt, std::nullopt,
+                                                            std::nullopt, QStringLiteral("Work"), {}))
+                              .isEmpty());
+         },
+         {"Created", "Draft"}, {"Created", "Draft"}},
+        {"added by another program", [this] { m_store->addReminder(reminder(QStringLiteral("r2"), QStringLiteral("Elsewhere"))); },
+         {"Draft"}, {"Draft", "Elsewhere"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_store = std::make_shared<InMemoryReminderStore>();
+        m_work = m_store->addList(QStringLiteral("Work"));
+        m_manager->setEventStoreForTesting(m_store);
+        m_store->addReminder(reminder(QStringLiteral("r1"), QStringLiteral("Draft")));
+        m_manager->readAhead();
+        QThreadPool::globalInstance()->waitForDone();  // the read ahead is in
+        c.change();
+        EXPECT_EQ(names(awaitResult(m_manager->fetchTasks())), c.first);
+        EXPECT_EQ(names(awaitResult(m_manager->fetchTasks())), c.second);
+    }
+
+    // Without full access nothing is read ahead, and the fetch fails as before.
+    m_store->setAuthorizationStatus(ReminderStore::denied);
+    m_manager->readAhead();
+    EXPECT_FALSE(failureOf(m_manager->fetchTasks()).isEmpty());
 }

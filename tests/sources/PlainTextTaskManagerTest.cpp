@@ -1,4 +1,5 @@
 #include "core/model/Column.h"
+#include "core/model/Project.h"
 #include "core/model/SwimLane.h"
 #include "core/model/Tag.h"
 #include "core/model/UuidText.h"
@@ -14,12 +15,16 @@
 #include "platform/UserDefaults.h"
 #include "sources/SourceTestSupport.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -789,4 +794,113 @@ TEST_F(PlainTextSourceTest, RemovalsLeaveNothingBehind) {
     rawSql("CREATE TRIGGER refuseDelete BEFORE DELETE ON plainTextTasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_FALSE(m_source->removePlainTextTasks({d}));
     EXPECT_FALSE(m_source->removeAllPlainTextTasks());
+}
+
+TEST_F(PlainTextSourceTest, AReloadTakesTheTablesReadAheadOnlyWhileTheDatabaseIsWhereItStood) {
+    const QString id = QStringLiteral("plaintext-AHEAD");
+    // What changes between the read ahead and the reload; the task the
+    // reload hands back must hold it, whatever was read ahead.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString name;
+        bool blocked;
+        // Whether the reload says it reads again (when the read ahead was in
+        // before the change).
+        bool readAgain;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, QStringLiteral("Draft"), false, false},
+        {"renamed by another program",
+         [this] { rawSql("UPDATE plainTextTasks SET name = 'Elsewhere' WHERE id = 'plaintext-AHEAD';"); },
+         QStringLiteral("Elsewhere"), false, true},
+        {"blocked by another program",
+         [this] { rawSql("UPDATE taskPositions SET isBlocked = 1 WHERE id = 'plaintext-AHEAD';"); },
+         QStringLiteral("Draft"), true, true},
+        {"renamed on the board's own connection", [this, id] { storeRow(id, QStringLiteral("Own")); },
+         QStringLiteral("Own"), false, true},
+        {"renamed through the source",
+         [this, id] { ASSERT_TRUE(awaitResult(m_source->setTaskName(id, QStringLiteral("Source")))); },
+         QStringLiteral("Source"), false, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool readIn : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (readIn ? ", read in first" : ", still reading"));
+            rawSql("DELETE FROM plainTextTasks; DELETE FROM taskPositions;");
+            storeRow(id, QStringLiteral("Draft"));
+            ASSERT_TRUE(db().positionService().saveTaskPosition(id, m_columns[1].id, 0, m_lane.id));
+            restart();
+            ASSERT_EQ(reload().size(), 1);  // what the source has cached when the change comes
+
+            m_source->readAhead();
+            // The executor has the rows (and the stamp) behind it.
+            if (readIn) db().onQueue([] {});
+            c.change();
+            LogCapture log;
+            const auto task = find(reload(), id);
+            ASSERT_TRUE(task);
+            EXPECT_EQ(task->name().toStdString(), c.name.toStdString());
+            EXPECT_EQ(task->isBlocked(), c.blocked);
+            if (readIn) {
+                EXPECT_EQ(log.contains(QStringLiteral("read ahead; reading them again")), c.readAgain);
+            }
+            // Taken once: the next reload reads anew.
+            rawSql("UPDATE plainTextTasks SET name = 'Later' WHERE id = 'plaintext-AHEAD';");
+            EXPECT_EQ(find(reload(), id)->name().toStdString(), "Later");
+        }
+    }
+}
+
+TEST_F(PlainTextSourceTest, ALargeFirstBuildMakesOnSeveralThreadsWhatOneThreadWould) {
+    // Enough places for the first build to be made in slices on several
+    // threads, with tags, projects, placeholders for lost rows and blocks.
+    constexpr int count = 3000;
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+        "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+        "SELECT printf('plaintext-%05d', x), 'Task ' || x, 'note ' || x, 757411200 + x, 757411300 + x, x % 5 = 0,\n"
+        "    x % 4 = 0, CASE WHEN x % 3 = 0 THEN 'Project ' || (x % 7) ELSE '' END,\n"
+        "    CASE WHEN x % 3 = 0 THEN 'p' || (x % 7) ELSE '' END, CASE WHEN x % 2 = 0 THEN 'Tag' ELSE '' END,\n"
+        "    CASE WHEN x % 2 = 0 THEN 't1' ELSE '' END, CASE WHEN x % 6 = 0 THEN 'urgent' ELSE '' END, ''\n"
+        "    FROM n WHERE x % 40 != 9;\n"
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO taskPositions (id, columnId, position, lastUpdated, isBlocked, blockReason, taskSource)\n"
+        "SELECT printf('plaintext-%05d', x), CASE WHEN x % 2 = 0 THEN '%2' ELSE '%3' END, (x * 7919) % 10007,\n"
+        "    757411200 + x, x % 11 = 0, CASE WHEN x % 11 = 0 THEN 'waiting' ELSE NULL END, 'plaintext' FROM n;")
+        .arg(QString::number(count - 1), uuidText(m_columns[0].id), uuidText(m_columns[1].id));
+    rawSql(sql.toUtf8().constData());
+
+    LogCapture log;
+    LogManager::shared().setMinimumLogLevel(LogLevel::info);
+    const WorkItemList built = reload();
+    ASSERT_EQ(built.size(), count);
+    // Every task, its project and its tag live on the main thread, whichever
+    // thread made them.
+    QThread* const main = QCoreApplication::instance()->thread();
+    for (const WorkItemPtr& task : built) {
+        ASSERT_EQ(task->thread(), main) << task->id().toStdString();
+        if (task->project()) {
+            ASSERT_EQ(task->project()->thread(), main) << task->id().toStdString();
+        }
+        if (task->tag()) {
+            ASSERT_EQ(task->tag()->thread(), main) << task->id().toStdString();
+        }
+    }
+    // A load built on this thread alone, over the same tables, hands back
+    // the very same tasks: each holds exactly what it would build. A place
+    // whose row is gone gets a new placeholder, named alike.
+    const WorkItemList again = awaitResult(m_source->fetchTasks());
+    ASSERT_EQ(again.size(), built.size());
+    int placeholders = 0;
+    for (qsizetype i = 0; i < again.size(); ++i) {
+        ASSERT_EQ(again[i]->id(), built[i]->id()) << i;
+        if (again[i]->name().startsWith(QStringLiteral("Imported Task "))) {
+            ++placeholders;
+            ASSERT_EQ(again[i]->name(), built[i]->name()) << i;
+            continue;
+        }
+        ASSERT_EQ(again[i].get(), built[i].get()) << again[i]->id().toStdString();
+    }
+    EXPECT_EQ(placeholders, count / 40);
 }
