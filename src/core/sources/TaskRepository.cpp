@@ -87,7 +87,8 @@ bool TaskRepository::enablePlainTextAsFallback() {
 }
 
 void TaskRepository::readAhead() {
-    for (TaskManagerProtocol* manager : std::as_const(m_taskManagers)) manager->readAhead();
+    // The sources the next load reads: it takes them from the factory anew.
+    for (TaskManagerProtocol* manager : TaskManagerFactory::enabledManagers()) manager->readAhead();
 }
 
 QFuture<WorkItemList> TaskRepository::fetchTasks() {

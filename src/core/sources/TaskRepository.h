@@ -27,7 +27,8 @@ public:
     explicit TaskRepository(QObject* parent = nullptr);
 
     QFuture<WorkItemList> fetchTasks();
-    // Lets every enabled source start reading ahead of the next fetch.
+    // Lets every source the factory has enabled start reading ahead of the
+    // next load (which takes its sources from the factory).
     void readAhead();
 
     bool hasTaskManagers() const { return !m_taskManagers.isEmpty(); }
