@@ -366,9 +366,7 @@ bool PlainTextTaskManager::takeTables(StoredTables& into, PositionsRead position
     bool positionsFailed = false;
     std::exception_ptr positionsThrew;
     try {
-        // Taken, not copied: a copy would share the list with the future,
-        // and the first change of it would copy every row.
-        auto read = positionsReading.takeResult();
+        auto read = positionsReading.result();
         positionsFailed = read.failed();
         if (!positionsFailed) {
             into.positions = std::move(read).value();
@@ -377,7 +375,7 @@ bool PlainTextTaskManager::takeTables(StoredTables& into, PositionsRead position
     } catch (...) {
         positionsThrew = std::current_exception();
     }
-    auto rowsRead = rowsReading.takeResult();
+    auto rowsRead = rowsReading.result();
     if (rowsRead.failed()) {
         error(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
         throw loadFailure(QStringLiteral("its tasks"));
