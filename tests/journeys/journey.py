@@ -194,6 +194,29 @@ def resting_extents(acc, timeout=DEFAULT_TIMEOUT):
     return wait_for(still, timeout=timeout, what=f"{describe(acc)} to come to rest")
 
 
+def visible_part(acc, rect):
+    """The part of ``rect`` (x, y, width, height) that every ancestor of
+    ``acc`` shows: a card scrolled half out of its board shows only its top.
+    The whole of it when no part is shown."""
+    x, y, w, h = rect
+    left, top, right, bottom = x, y, x + w, y + h
+    parent = acc.parent
+    while parent is not None:
+        try:
+            if parent.getRole() == pyatspi.ROLE_APPLICATION:
+                break
+            px, py, pw, ph = extents(parent)
+        except Exception:
+            break
+        if pw > 0 and ph > 0:
+            left, top = max(left, px), max(top, py)
+            right, bottom = min(right, px + pw), min(bottom, py + ph)
+        parent = parent.parent
+    if right <= left or bottom <= top:
+        return rect
+    return left, top, right - left, bottom - top
+
+
 def text_of(acc):
     """The text of an editable or static text object, else its name."""
     try:
@@ -680,8 +703,9 @@ class App:
         return acc
 
     def click(self, acc, button=1):
-        """A real mouse click in the middle of the object, once it is at rest."""
-        x, y, w, h = resting_extents(acc)
+        """A real mouse click in the middle of the object's visible part, once
+        it is at rest."""
+        x, y, w, h = visible_part(acc, resting_extents(acc))
         click_at(x + w // 2, y + h // 2, button)
 
     def focus_object(self, acc):
