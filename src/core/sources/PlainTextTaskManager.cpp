@@ -532,8 +532,16 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
     // slice it made itself, so the window can show it meanwhile.
     const bool buildAlongside =
         previousTasks.isEmpty() && (recordsAlongside || !perTask) && places.size() >= 2 * buildsPerSlice;
+    // How far the build is, in places: those built, and, when this thread
+    // waits for the records too, those whose records are put together (each
+    // counts half of a place then).
     std::atomic<qsizetype> made{0};
+    const qsizetype work = buildAlongside && recordsAlongside ? 2 * places.size() : places.size();
     const Qt::HANDLE caller = QThread::currentThreadId();
+    const auto madeMore = [&](qsizetype count) {
+        const qsizetype done = made.fetch_add(count) + count;
+        if (built && QThread::currentThreadId() == caller) built(places.size() * done / work);
+    };
     std::optional<SharedSlices> building;
     if (buildAlongside) {
         result.resize(places.size());
@@ -544,8 +552,7 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
             const qsizetype end = places.size() * (slice + 1) / slices;
             for (qsizetype i = begin; i < end; ++i)
                 into[i] = placedTask(*places.at(i), match.rowAt(tables.rows, i), nullptr);
-            const qsizetype done = made.fetch_add(end - begin) + (end - begin);
-            if (built && QThread::currentThreadId() == caller) built(done);
+            madeMore(end - begin);
         });
     }
 
@@ -567,6 +574,7 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
                 };
                 for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i)
                     placeRecords(*places.at(i), match.rowAt(tables.rows, i), true, holdRecord);
+                if (buildAlongside) madeMore(sliceStart(slice + 1) - sliceStart(slice));
             },
             [&held](qsizetype slice) { held[std::size_t(slice)].write(); });
     }
