@@ -67,6 +67,30 @@ protected:
         return result;
     }
 
+    // Started as startApp() does, with the real plain-text source over the
+    // board database in the test's folder.
+    void startWithPlainText() {
+        UpdateService::setShared(&updates);
+        UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
+        UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
+        UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
+        UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
+        m_plainText = std::make_unique<PlainTextTaskManager>();
+        TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return m_plainText.get(); });
+        repository = std::make_unique<TaskRepository>();
+        app = std::make_unique<BrevantApp>(repository.get());
+    }
+    // Runs SQL on a connection of its own, as another program would.
+    static void runSql(const QString& path, const QString& sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(raw);
+    }
+
     // Outlives the window and the repository, which close in TearDown().
     std::unique_ptr<PlainTextTaskManager> m_plainText;
 };
@@ -261,27 +285,13 @@ TEST_F(StartupFrameTest, ALargePlainTextLoadPaintsItsProgressRisingWhileItsTasks
             "    x / 6, 757411200 + x, CASE WHEN x % 2 = 0 THEN '%5' ELSE '%6' END, 0, 'plaintext' FROM n;")
             .arg(QString::number(count - 1), uuidText(columns[0].id), uuidText(columns[1].id),
                  uuidText(columns[2].id), uuidText(lane.id), uuidText(work.id));
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(raw);
+    runSql(path, sql);
     const auto storedPlace = [&](int x) {
         return std::make_pair(columns[x % 3].id, x % 2 == 0 ? lane.id : work.id);
     };
 
     // Started as startApp() does, with the real plain-text source.
-    UpdateService::setShared(&updates);
-    UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
-    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
-    UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
-    UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
-    m_plainText = std::make_unique<PlainTextTaskManager>();
-    TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return m_plainText.get(); });
-    repository = std::make_unique<TaskRepository>();
-    app = std::make_unique<BrevantApp>(repository.get());
+    startWithPlainText();
     window = std::make_unique<MainWindow>(*app, *repository);
     QList<double> painted;
     QObject::connect(window->contentView()->loadingView(), &BoardLoadingView::painted, window.get(),
@@ -325,16 +335,7 @@ TEST_F(StartupFrameTest, AChangeStoredWhileTheWindowIsMadeIsOnTheFirstBoard) {
     ASSERT_TRUE(PersistenceManager::shared().saveSwimLaneConfiguration({lane}));
     const QString path = PersistenceManager::shared().databasePath();
     PersistenceManager::resetShared();
-    const auto runSql = [&path](const QString& sql) {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-        char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
-            << (message ? message : "");
-        sqlite3_free(message);
-        sqlite3_close(raw);
-    };
-    runSql(QStringLiteral(
+    runSql(path, QStringLiteral(
                "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 2)\n"
                "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
                "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
@@ -347,17 +348,9 @@ TEST_F(StartupFrameTest, AChangeStoredWhileTheWindowIsMadeIsOnTheFirstBoard) {
 
     // The application is made (its sources read ahead) and, before its window
     // is up, another program renames a task and moves another.
-    UpdateService::setShared(&updates);
-    UserDefaults::standard().setBool(QStringLiteral("brevant_first_run_completed"), true);
-    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
-    UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
-    UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
-    m_plainText = std::make_unique<PlainTextTaskManager>();
-    TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [this] { return m_plainText.get(); });
-    repository = std::make_unique<TaskRepository>();
-    app = std::make_unique<BrevantApp>(repository.get());
+    startWithPlainText();
     PersistenceManager::shared().onQueue([] {});  // what was read ahead is in
-    runSql(QStringLiteral("UPDATE plainTextTasks SET name = 'Renamed elsewhere' WHERE id = 'plaintext-0';"
+    runSql(path, QStringLiteral("UPDATE plainTextTasks SET name = 'Renamed elsewhere' WHERE id = 'plaintext-0';"
                           "UPDATE taskPositions SET columnId = '%1' WHERE id = 'plaintext-2';")
                .arg(uuidText(columns[1].id)));
     showWindow();
