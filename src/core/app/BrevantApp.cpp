@@ -97,7 +97,7 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(pa
     m_viewModel->setTimeManager(&timeManager());
     // The sources read their tasks while the window is made and drawn; the
     // first load, which waits for that, then takes what they read.
-    (repository ? *repository : TaskRepository::shared()).readAhead();
+    TaskRepository::readAhead();
 }
 
 BrevantApp::~BrevantApp() = default;

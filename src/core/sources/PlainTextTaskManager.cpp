@@ -352,12 +352,22 @@ void PlainTextTaskManager::indexPlaces(StoredTables& tables) {
     }
 }
 
-bool PlainTextTaskManager::readTables(StoredTables& into) {
+PlainTextTaskManager::TableReads PlainTextTaskManager::startTableReads(const std::shared_ptr<DatabaseStamp>& stamp) {
     PersistenceManager& persistence = PersistenceManager::shared();
-    PositionsRead positionsReading = persistence.positionService().loadAllPositionsAlongside();
-    RowsRead rowsReading =
-        persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
-    return takeTables(into, std::move(positionsReading), std::move(rowsReading));
+    TableReads reads;
+    reads.positions = persistence.positionService().loadAllPositionsAlongside();
+    // The stamp is written on the executor before the rows are read and
+    // looked at only once they are in.
+    reads.rows = persistence.dbQueue().async([&persistence, stamp] {
+        if (stamp) *stamp = persistence.changeStamp();
+        return persistence.taskService().loadAllTaskRows();
+    });
+    return reads;
+}
+
+bool PlainTextTaskManager::readTables(StoredTables& into) {
+    TableReads reads = startTableReads();
+    return takeTables(into, std::move(reads.positions), std::move(reads.rows));
 }
 
 bool PlainTextTaskManager::takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading) {
@@ -729,13 +739,7 @@ void PlainTextTaskManager::readAhead() {
     ReadAhead ahead;
     ahead.changesAtRead = m_storedChanges;
     ahead.stamp = std::make_shared<DatabaseStamp>();
-    ahead.positions = persistence.positionService().loadAllPositionsAlongside();
-    // The stamp is written on the executor before the rows are read and
-    // looked at here only once they are in.
-    ahead.rows = persistence.dbQueue().async([&persistence, stamp = ahead.stamp] {
-        *stamp = persistence.changeStamp();
-        return persistence.taskService().loadAllTaskRows();
-    });
+    ahead.reads = startTableReads(ahead.stamp);
     m_readAhead = std::move(ahead);
 }
 
@@ -753,7 +757,7 @@ void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) 
     // under way.
     PersistenceManager& persistence = PersistenceManager::shared();
     const auto stampNow = [&persistence] { return persistence.changeStamp(); };
-    if (ahead->rows.isFinished()) {
+    if (ahead->reads.rows.isFinished()) {
         // Read already: the stamp is asked for at once, and the build begins
         // in this turn, before the window is drawn again (a frame waits for
         // the display to take the one before, and the build's threads would
@@ -782,7 +786,7 @@ void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) 
 void PlainTextTaskManager::takeReadAhead(const std::shared_ptr<Reload>& reload, const ReadAhead& ahead,
                                          const std::optional<DatabaseStamp>& now) {
     if (now && ahead.stamp->sameAs(*now)) {
-        takeTablesForReload(reload, ahead.positions, ahead.rows);
+        takeTablesForReload(reload, ahead.reads.positions, ahead.reads.rows);
         return;
     }
     info(QStringLiteral("The board database changed after the plain text tasks were read ahead; reading them again"));
@@ -790,12 +794,9 @@ void PlainTextTaskManager::takeReadAhead(const std::shared_ptr<Reload>& reload, 
 }
 
 void PlainTextTaskManager::readTablesForReload(const std::shared_ptr<Reload>& reload) {
-    PersistenceManager& persistence = PersistenceManager::shared();
-    PositionsRead positionsReading = persistence.positionService().loadAllPositionsAlongside();
-    RowsRead rowsReading =
-        persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
+    TableReads reads = startTableReads();
     reload->tell(tablesAskedProgress);
-    takeTablesForReload(reload, std::move(positionsReading), std::move(rowsReading));
+    takeTablesForReload(reload, std::move(reads.positions), std::move(reads.rows));
 }
 
 void PlainTextTaskManager::takeTablesForReload(const std::shared_ptr<Reload>& reload, PositionsRead positionsReading,

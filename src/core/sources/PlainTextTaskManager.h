@@ -122,13 +122,19 @@ private:
     using PositionsRead = QFuture<DbResult<QList<PersistentTaskPosition>>>;
     using RowsRead = QFuture<DbResult<QList<PlainTextTaskRow>>>;
     static bool takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading);
+    // Both reads begun: the positions beside the executor, the rows on it
+    // (with the database's stamp written first, when one is given).
+    struct TableReads {
+        PositionsRead positions;
+        RowsRead rows;
+    };
+    static TableReads startTableReads(const std::shared_ptr<DatabaseStamp>& stamp = {});
     void takeTablesForReload(const std::shared_ptr<Reload>& reload, PositionsRead positionsReading,
                              RowsRead rowsReading);
     // Both tables read ahead of a reload, with where the database stood when
     // the rows were read (known once they are in) and this source's changes then.
     struct ReadAhead {
-        PositionsRead positions;
-        RowsRead rows;
+        TableReads reads;
         std::shared_ptr<DatabaseStamp> stamp;
         quint64 changesAtRead = 0;
     };

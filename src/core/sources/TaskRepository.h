@@ -29,7 +29,7 @@ public:
     QFuture<WorkItemList> fetchTasks();
     // Lets every source the factory has enabled start reading ahead of the
     // next load (which takes its sources from the factory).
-    void readAhead();
+    static void readAhead();
 
     bool hasTaskManagers() const { return !m_taskManagers.isEmpty(); }
     // With no manager at all, switches plain text on; true when there is a manager afterwards.
