@@ -81,19 +81,28 @@ public:
     }
 
     // Lines given end to end in `lines`, each ending where `ends` says, with
-    // `stamp` put before each.
+    // `stamp` put before each. They are put together before the queue is
+    // locked, as a batch of their own: a thread that logs a line meanwhile
+    // does not wait while thousands are copied.
     bool appendStampedLines(std::string_view stamp, std::string_view lines, const std::vector<std::size_t>& ends) {
-        return appendToBatch([&](LineBatch& batch) {
-            batch.bytes.reserve(batch.bytes.size() + lines.size() + ends.size() * (stamp.size() + 1));
-            std::size_t start = 0;
-            for (const std::size_t end : ends) {
-                batch.bytes.append(stamp);
-                batch.bytes.append(lines.substr(start, end - start));
-                batch.bytes += '\n';
-                batch.ends.push_back(batch.bytes.size());
-                start = end;
-            }
-        });
+        auto batch = std::make_unique<LineBatch>();
+        batch->bytes.reserve(lines.size() + ends.size() * (stamp.size() + 1));
+        batch->ends.reserve(ends.size());
+        std::size_t start = 0;
+        for (const std::size_t end : ends) {
+            batch->bytes.append(stamp);
+            batch->bytes.append(lines.substr(start, end - start));
+            batch->bytes += '\n';
+            batch->ends.push_back(batch->bytes.size());
+            start = end;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return false;
+            m_items.push_back({{}, std::move(batch)});
+        }
+        m_wake.notify_one();
+        return true;
     }
 
     // Lets the worker finish what was handed over (negative `limitMs`: without
