@@ -6,6 +6,8 @@
 #include "platform/ShortcutTable.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/BoardLoadingView.h"
+#include "ui/common/BusySpinner.h"
+#include "support/ScreenshotPalette.h"
 #include "ui/app/ContentView.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/TaskListView.h"
@@ -32,6 +34,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,6 +95,67 @@ TEST_F(WindowTest, TheSmallestWindowKeepsTheContentAt800By600) {
     EXPECT_GE(content().height(), 600);
 }
 
+// A step of the load that comes soon after a frame waits, so that the load
+// does not wait for the display; the last step before the board is drawn at
+// once, and nothing told is left off the screen.
+TEST_F(WindowTest, TheLoadsStepsAreDrawnAnIntervalApartAndItsLastStepAtOnce) {
+    BoardLoadingView* loading = content().loadingView();
+    QElapsedTimer clock;
+    clock.start();
+    struct Frame {
+        qint64 atNs;
+        int shown;  // the bar's value, -1 while the spinner shows
+    };
+    QList<Frame> frames;
+    QObject::connect(loading, &BoardLoadingView::painted, window.get(), [&] {
+        frames.append({clock.nsecsElapsed(),
+                       loading->progressBar()->isVisibleTo(loading) ? loading->progressBar()->value() : -1});
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+    // Steps less than an interval apart.
+    publishLoading(BoardLoadingState::loading(), 0.05, QStringLiteral("Reading..."));
+    for (int step = 2; step <= 12; ++step) {
+        QTest::qWait(60);
+        board().setLoadingProgress(0.05 * step);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loading->percentLabel()->text() == QStringLiteral("60%"); }, 5000));
+    EXPECT_EQ(loading->statusLabel()->text(), "Reading...");
+    board().setLoadingStatusMessage(QStringLiteral("Finalizing..."));
+    board().setLoadingProgress(BoardState::finalizingProgress);
+    EXPECT_EQ(loading->percentLabel()->text(), "90%");
+    EXPECT_EQ(loading->statusLabel()->text(), "Finalizing...");
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames.last().shown, 900);
+
+    // Each new step before the last was drawn an interval after the one before.
+    const qint64 intervalNs = qint64(BoardLoadingView::stepFrameInterval()) * 1000000;
+    std::optional<Frame> previous;
+    for (const Frame& frame : frames) {
+        if (frame.shown >= 900 || (previous && frame.shown == previous->shown)) continue;
+        if (previous && previous->shown >= 0) {
+            EXPECT_GE(frame.atNs - previous->atNs, intervalNs) << frame.shown;
+        }
+        previous = frame;
+    }
+}
+
+// The loading screen before any progress (its spinner) and at its last step,
+// in a light and a dark palette, for a person to look at. Runs only when
+// BREVANT_SCREENSHOT_DIR names a folder to write them to.
+TEST_F(WindowTest, LoadingScreenScreenshotsInLightAndDark) {
+    ScreenshotSession session;
+    if (!session.isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+    BoardLoadingView* loading = content().loadingView();
+    for (const bool dark : {false, true}) {
+        session.usePalette(dark);
+        publishLoading(BoardLoadingState::loading(), 0, QStringLiteral("Loading tasks from repository..."));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loading->busyIndicator()->isVisibleTo(loading); }, 5000));
+        ASSERT_TRUE(loading->grab().save(session.path(QStringLiteral("loading-spinner"), dark)));
+        publishLoading(BoardLoadingState::loading(), BoardState::finalizingProgress, QStringLiteral("Finalizing..."));
+        ASSERT_TRUE(loading->grab().save(session.path(QStringLiteral("loading-finalizing"), dark)));
+    }
+}
+
 TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
     EXPECT_EQ(window->size(), QSize(1000, 700));
     EXPECT_EQ(content().currentScreen(), ContentView::Screen::loading);
@@ -108,9 +172,16 @@ TEST_F(WindowTest, SizesAndTheScreenFollowTheBoardsLoadingState) {
     EXPECT_TRUE(loading->titleText().startsWith("Loading Brevant v"));
     for (const Row& row : rows) {
         publishLoading(BoardLoadingState::loading(), row.progress, QStringLiteral("Placing tasks..."));
-        EXPECT_EQ(loading->progressBar()->maximum() == 0, row.busy) << row.progress;
-        if (!row.busy) { EXPECT_EQ(loading->percentLabel()->text(), QString::fromLatin1(row.percent)); }
-        EXPECT_EQ(loading->statusLabel()->text(), "Placing tasks...");
+        // A step that comes soon after a frame is shown once the step
+        // interval has passed.
+        const auto shown = [&] {
+            return loading->statusLabel()->text() == QStringLiteral("Placing tasks...") &&
+                   loading->busyIndicator()->isVisibleTo(loading) == row.busy &&
+                   (row.busy || loading->percentLabel()->text() == QString::fromLatin1(row.percent));
+        };
+        ASSERT_TRUE(QTest::qWaitFor(shown, 5000)) << row.progress;
+        EXPECT_NE(loading->progressBar()->isVisibleTo(loading), row.busy) << row.progress;
+        EXPECT_EQ(loading->percentLabel()->isVisibleTo(loading), !row.busy) << row.progress;
     }
 
     publishLoading(failedLoad(QStringLiteral("The board database could not be read")));

@@ -135,6 +135,9 @@ public:
     void setLoadingState(const BoardLoadingState& state);
     double loadingProgress() const { return m_loadingProgress; }
     void setLoadingProgress(double progress);
+    // The load's last step: its tasks are placed, and "Finalizing..." shows
+    // for a while before the board does.
+    static constexpr double finalizingProgress = 0.9;
     QString loadingStatusMessage() const { return m_loadingStatusMessage; }
     void setLoadingStatusMessage(const QString& message);
     double zoomLevel() const { return m_zoomLevel; }

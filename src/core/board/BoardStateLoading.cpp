@@ -121,9 +121,8 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         SourceList loaded;
         for (TaskManagerProtocol* source : repository->lastFullyListedManagers()) loaded.append(source);
         organizeTasks(tasks, failed, loaded);
-        setLoadingProgress(0.9);
-        setLoadingStatusMessage(QStringLiteral("Finalizing..."));
-
+        // The pause runs from here: drawing this step may wait for the
+        // display to take the frames before it, and that wait is part of it.
         Scheduler::shared().schedule(500, this, [this, promise] {
             info(QStringLiteral("BOARD STATE ASYNC LOADING COMPLETE"));
             setLoadingProgress(1.0);
@@ -136,6 +135,8 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
                 promise->finish();
             });
         });
+        setLoadingStatusMessage(QStringLiteral("Finalizing..."));
+        setLoadingProgress(finalizingProgress);
     });
 }
 

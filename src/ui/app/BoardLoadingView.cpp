@@ -4,6 +4,7 @@
 #include "core/updates/Bundle.h"
 #include "platform/StartupTimeline.h"
 #include "ui/app/LoadingView.h"
+#include "ui/common/BusySpinner.h"
 #include "ui/common/ScreenStates.h"
 
 #include <QLabel>
@@ -13,6 +14,14 @@
 #include <QWindow>
 
 #include <cmath>
+
+namespace {
+int stepFrameIntervalMs = 100;
+}  // namespace
+
+int BoardLoadingView::stepFrameInterval() { return stepFrameIntervalMs; }
+
+void BoardLoadingView::setStepFrameInterval(int ms) { stepFrameIntervalMs = ms; }
 
 QString BoardLoadingView::buildNumber() {
     const auto info = Bundle::main().infoDictionary();
@@ -41,12 +50,19 @@ BoardLoadingView::BoardLoadingView(BoardState& board, QWidget* parent) : QWidget
     progressLayout->setContentsMargins(0, 10, 0, 0);
     progressLayout->setSpacing(8);
     m_bar = new QProgressBar(progressBox);
+    m_bar->setRange(0, 1000);
     m_bar->setFixedWidth(200);
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(QStringLiteral("Loading progress"));
     m_percent = new QLabel(progressBox);
     m_percent->setObjectName(QStringLiteral("loadingPercent"));
     m_percent->setForegroundRole(QPalette::PlaceholderText);
+    // Before any progress: the platform's indeterminate indicator, scaled by
+    // 1.2. It turns a step at a time, so it draws few frames.
+    m_spinner = new BusySpinner(29, progressBox);
+    m_spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    m_spinner->setAccessibleName(QStringLiteral("Loading progress"));
+    progressLayout->addWidget(m_spinner, 0, Qt::AlignHCenter);
     progressLayout->addWidget(m_bar, 0, Qt::AlignHCenter);
     progressLayout->addWidget(m_percent, 0, Qt::AlignHCenter);
     ScreenStates::addPart(layout, progressBox);
@@ -59,7 +75,10 @@ BoardLoadingView::BoardLoadingView(BoardState& board, QWidget* parent) : QWidget
     connect(&m_board, &BoardState::loadingProgressChanged, this, &BoardLoadingView::sync);
     connect(&m_board, &BoardState::loadingStatusMessageChanged, this, &BoardLoadingView::sync);
     connect(&m_board, &BoardState::loadingStateChanged, this, &BoardLoadingView::sync);
-    sync();
+    m_stepDue.setSingleShot(true);
+    m_stepDue.setTimerType(Qt::PreciseTimer);
+    connect(&m_stepDue, &QTimer::timeout, this, &BoardLoadingView::showState);
+    showState();
 }
 
 QString BoardLoadingView::titleText() const {
@@ -67,16 +86,32 @@ QString BoardLoadingView::titleText() const {
 }
 
 void BoardLoadingView::sync() {
+    // A frame drawn soon after the one before waits until the display has
+    // taken that one, and the load, on this thread, waits with it: a step
+    // that comes sooner is shown once the interval is over (or with the last
+    // step, which is drawn at once). One wait at most: what is due then is
+    // shown, however often this screen painted meanwhile.
+    if (m_board.loadingProgress() < BoardState::finalizingProgress) {
+        if (m_stepDue.isActive()) return;
+        const qint64 since = m_sincePainted.isValid() ? m_sincePainted.elapsed() : stepFrameIntervalMs;
+        if (since < stepFrameIntervalMs) {
+            m_stepDue.start(int(stepFrameIntervalMs - since));
+            return;
+        }
+    }
+    showState();
+}
+
+void BoardLoadingView::showState() {
+    m_stepDue.stop();
     const double progress = m_board.loadingProgress();
     if (progress > 0) {
-        m_bar->setRange(0, 1000);
         m_bar->setValue(int(std::lround(qBound(0.0, progress, 1.0) * 1000)));
         m_percent->setText(LoadingView::percentText(progress));
-        m_percent->setVisible(true);
-    } else {
-        m_bar->setRange(0, 0);
-        m_percent->setVisible(false);
     }
+    m_spinner->setVisible(progress <= 0);
+    m_bar->setVisible(progress > 0);
+    m_percent->setVisible(progress > 0);
     const QString message = m_board.loadingStatusMessage();
     m_status->setText(message.isEmpty() ? QStringLiteral("Preparing your board...") : message);
     // The load goes on with long steps on this thread (building and placing
@@ -91,6 +126,7 @@ void BoardLoadingView::sync() {
 }
 
 void BoardLoadingView::paintEvent(QPaintEvent* event) {
+    m_sincePainted.start();
     QWidget::paintEvent(event);
     // The progress a start showed, for a program that watches starts.
     if (StartupTimeline::enabled())
