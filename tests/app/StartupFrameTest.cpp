@@ -14,6 +14,7 @@
 #include "ui/app/BoardLoadingView.h"
 #include "ui/app/ContentView.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -290,39 +291,63 @@ TEST_F(StartupFrameTest, ALargePlainTextLoadPaintsItsProgressRisingWhileItsTasks
         return std::make_pair(columns[x % 3].id, x % 2 == 0 ? lane.id : work.id);
     };
 
-    // Started as startApp() does, with the real plain-text source.
-    startWithPlainText();
-    window = std::make_unique<MainWindow>(*app, *repository);
-    QList<double> painted;
-    QObject::connect(window->contentView()->loadingView(), &BoardLoadingView::painted, window.get(),
-                     [this, &painted] {
-                         if (painted.isEmpty() || painted.last() != board().loadingProgress())
-                             painted.append(board().loadingProgress());
-                     });
-    window->resize(1400, 900);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    runAll();
-    ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+    // Started as startApp() does, with the real plain-text source, which
+    // reads and builds its tasks ahead while the window is made. When
+    // another program writes to the database once they are read, the load
+    // reads and builds them again, telling how far it is; each step is then
+    // drawn as it comes.
+    struct Case {
+        const char* what;
+        bool writtenAfterReadAhead;
+    };
+    for (const Case& c : {Case{"read again", true}, Case{"built ahead", false}}) {
+        SCOPED_TRACE(c.what);
+        startWithPlainText();
+        const int interval = BoardLoadingView::stepFrameInterval();
+        const auto restore = qScopeGuard([interval] { BoardLoadingView::setStepFrameInterval(interval); });
+        if (c.writtenAfterReadAhead) {
+            PersistenceManager::shared().onQueue([] {});
+            runSql(path, QStringLiteral("UPDATE plainTextTasks SET modificationDate = modificationDate "
+                                        "WHERE id = 'plaintext-0';"));
+            BoardLoadingView::setStepFrameInterval(0);
+        }
+        window = std::make_unique<MainWindow>(*app, *repository);
+        QList<double> painted;
+        QObject::connect(window->contentView()->loadingView(), &BoardLoadingView::painted, window.get(),
+                         [this, &painted] {
+                             if (painted.isEmpty() || painted.last() != board().loadingProgress())
+                                 painted.append(board().loadingProgress());
+                         });
+        window->resize(1400, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        runAll();
+        ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
 
-    // The load's progress was painted rising while the tasks were read and
-    // built, not only at its fixed steps.
-    QStringList shown;
-    for (const double p : painted) shown.append(QString::number(p));
-    SCOPED_TRACE("painted: " + shown.join(QStringLiteral(", ")).toStdString());
-    EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end())) << "progress painted went back";
-    const auto whileBuilt = std::count_if(painted.begin(), painted.end(), [](double p) { return p > 0 && p < 0.7; });
-    EXPECT_GE(whileBuilt, 1) << "nothing painted between the start and the organizing step";
-    EXPECT_TRUE(painted.contains(0.7));
-    EXPECT_TRUE(painted.contains(0.9));
+        // The painted progress only rises and shows the last step; read and
+        // built here, it was painted while the tasks were read and built,
+        // not only at its fixed steps.
+        QStringList shown;
+        for (const double p : painted) shown.append(QString::number(p));
+        SCOPED_TRACE("painted: " + shown.join(QStringLiteral(", ")).toStdString());
+        EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end())) << "progress painted went back";
+        EXPECT_TRUE(painted.contains(0.9));
+        if (c.writtenAfterReadAhead) {
+            const auto whileBuilt =
+                std::count_if(painted.begin(), painted.end(), [](double p) { return p > 0 && p < 0.7; });
+            EXPECT_GE(whileBuilt, 1) << "nothing painted between the start and the organizing step";
+            EXPECT_TRUE(painted.contains(0.7));
+        }
 
-    // Every task is on the board, at its stored place.
-    ASSERT_EQ(board().tasks().size(), count);
-    for (int x = 0; x < count; ++x) {
-        const QString id = QStringLiteral("plaintext-%1").arg(x);
-        const auto place = board().findTaskLocation(id);
-        ASSERT_TRUE(place) << id.toStdString();
-        ASSERT_EQ(*place, storedPlace(x)) << id.toStdString();
+        // Every task is on the board, at its stored place.
+        ASSERT_EQ(board().tasks().size(), count);
+        for (int x = 0; x < count; ++x) {
+            const QString id = QStringLiteral("plaintext-%1").arg(x);
+            const auto place = board().findTaskLocation(id);
+            ASSERT_TRUE(place) << id.toStdString();
+            ASSERT_EQ(*place, storedPlace(x)) << id.toStdString();
+        }
+        closeMainWindow();
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -849,6 +850,52 @@ TEST_F(PlainTextSourceTest, AReloadTakesTheTablesReadAheadOnlyWhileTheDatabaseIs
             EXPECT_EQ(find(reload(), id)->name().toStdString(), "Later");
         }
     }
+}
+
+TEST_F(PlainTextSourceTest, TasksBuiltAheadAreHandedBackWithEachPlacesRecordsWrittenOnceInPlaceOrder) {
+    // Enough places that their records are put together alongside the build.
+    constexpr int count = 700;
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+        "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+        "SELECT printf('plaintext-%04d', x), 'Task ' || x, '', 757411200 + x, 757411200 + x, 0, 0,\n"
+        "    CASE WHEN x % 3 = 0 THEN 'Project' ELSE '' END, CASE WHEN x % 3 = 0 THEN 'p1' ELSE '' END,\n"
+        "    '', '', '', '' FROM n;\n"
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO taskPositions (id, columnId, position, lastUpdated, isBlocked, taskSource)\n"
+        "SELECT printf('plaintext-%04d', x), '%2', (x * 7919) % 1000, 757411200 + x, 0, 'plaintext' FROM n;")
+        .arg(QString::number(count - 1), uuidText(m_columns[0].id));
+    rawSql(sql.toUtf8().constData());
+    QStringList placeOrder;
+    for (const PersistentTaskPosition& p : positions()) placeOrder.append(p.id);
+    ASSERT_EQ(placeOrder.size(), count);
+
+    LogCapture log;
+    LogManager::shared().setMinimumLogLevel(LogLevel::info);
+    const QString found = QStringLiteral("👉 Found SQLite data for task ID: ");
+    const auto recordedIds = [&] {
+        QStringList ids;
+        for (const QString& line : log.lines())
+            if (const qsizetype at = line.indexOf(found); at >= 0)
+                ids.append(line.mid(at + found.size()).section(QLatin1Char(','), 0, 0));
+        return ids;
+    };
+    m_source->readAhead();
+    const WorkItemList tasks = reload();
+    ASSERT_EQ(tasks.size(), count);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(tasks[i]->id(), placeOrder[i]);
+    const auto projected = find(tasks, QStringLiteral("plaintext-0003"));
+    ASSERT_TRUE(projected && projected->project());
+    EXPECT_EQ(projected->project()->name(), QStringLiteral("Project"));
+
+    // The build ahead may still be writing them when the tasks are handed
+    // back; a build made again by the reload would write them a second time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordedIds().size() >= count; }, 20000));
+    FileLogger::waitUntilIdle();
+    const QStringList recorded = recordedIds();
+    ASSERT_EQ(recorded.size(), count) << "records written more than once";
+    EXPECT_TRUE(recorded == placeOrder) << "records out of place order";
 }
 
 TEST_F(PlainTextSourceTest, ALargeFirstBuildMakesOnSeveralThreadsWhatOneThreadWould) {

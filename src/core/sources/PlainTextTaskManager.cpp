@@ -19,6 +19,7 @@
 #include "platform/Scheduler.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QPromise>
 #include <QSet>
@@ -672,15 +673,31 @@ WorkItemList PlainTextTaskManager::handOver(const QList<std::shared_ptr<PlainTex
     for (const auto& task : tasks) items.append(task);
     // Freeing the tables read takes milliseconds at a large board: they go
     // on the thread pool. Their projects and tags are objects of this thread
-    // and are let go here.
-    for (PlainTextTaskRow& row : tables.rows) {
-        row.project.reset();
-        row.tag.reset();
+    // and are let go here. Rows another holder still shares (the read's own
+    // result) are only let go: clearing a copy of them would copy them all
+    // and free nothing, as that holder frees them.
+    if (tables.rows.isDetached()) {
+        for (PlainTextTaskRow& row : tables.rows) {
+            row.project.reset();
+            row.tag.reset();
+        }
+    } else {
+        tables.rows = {};
     }
     releaseOnThreadPool(std::move(tables.rows), std::move(tables.positions), std::move(tables.placeIndex),
                         std::move(tables.places));
     return items;
 }
+
+// The tasks built from tables read ahead, with those tables and which row
+// each place has.
+struct PlainTextTaskManager::BuiltAhead {
+    StoredTables tables;
+    bool positionsFailed = false;
+    PlaceMatch match;
+    // Absent when the tables hold nothing to build (or could not be read).
+    std::optional<TaskList> tasks;
+};
 
 // One forced reload: its promise, the tables it read and what it built of them.
 struct PlainTextTaskManager::Reload {
@@ -689,6 +706,8 @@ struct PlainTextTaskManager::Reload {
     StoredTables tables;
     bool positionsFailed = false;
     PlaceMatch match;
+    // The tasks built ahead from `tables`, when they were.
+    std::optional<TaskList> builtAhead;
     quint64 changesAtRead = 0;
     int reads = 0;
     double told = 0;
@@ -740,14 +759,95 @@ void PlainTextTaskManager::readAhead() {
     ahead.changesAtRead = m_storedChanges;
     ahead.stamp = std::make_shared<DatabaseStamp>();
     ahead.reads = startTableReads(ahead.stamp);
+    ahead.built = buildAhead(ahead.reads);
     m_readAhead = std::move(ahead);
+}
+
+PlainTextTaskManager::BuildingAhead PlainTextTaskManager::buildAhead(const TableReads& reads) {
+    // Built while the window is made and drawn, as a reload would build them:
+    // no previous tasks, each place's records with it. A read that failed is
+    // left to the reload, which tells it.
+    auto promise = std::make_shared<QPromise<std::shared_ptr<BuiltAhead>>>();
+    promise->start();
+    BuildingAhead building = promise->future();
+    PositionsRead positionsReading = reads.positions;
+    positionsReading.then(QtFuture::Launch::Sync, [rows = reads.rows](PositionsRead) { return rows; })
+        .unwrap()
+        .then(QtFuture::Launch::Async, [promise, positions = reads.positions](RowsRead rows) mutable {
+            BuiltAhead built;
+            // The result is a copy that shares the tables: the reload may take
+            // it while the records are still put together from them here.
+            const auto hand = [&promise, &built] {
+                promise->addResult(std::make_shared<BuiltAhead>(built));
+                promise->finish();
+                promise.reset();
+            };
+            try {
+                built.positionsFailed = takeTables(built.tables, positions, rows);
+                if (built.positionsFailed || built.tables.rows.isEmpty()) {
+                    hand();
+                    return;
+                }
+                promise->setProgressRange(0, int(built.tables.places.size()));
+                const auto placed = [&](const TaskList& tasks) {
+                    built.tasks = tasks;
+                    hand();
+                };
+                const auto told = [&promise](qsizetype count) {
+                    if (promise) promise->setProgressValue(int(count));
+                };
+                load(built.tables, built.match, TaskList(), placed, told);
+            } catch (...) {
+                // Without a result the reload reads the tables again.
+            }
+            if (promise) promise->finish();
+            // The tables hold projects and tags of the application's thread,
+            // let go there.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [built = std::move(built)] {});
+        });
+    return building;
+}
+
+void PlainTextTaskManager::takeBuiltAhead(const std::shared_ptr<Reload>& reload, const TableReads& reads,
+                                          const BuildingAhead& building) {
+    auto* watcher = new QFutureWatcher<std::shared_ptr<BuiltAhead>>(this);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [reload, watcher](int count) {
+        if (watcher->progressMaximum() <= 0) return;
+        reload->tell(tablesReadProgress +
+                     (tasksBuiltProgress - tablesReadProgress) * double(count) / double(watcher->progressMaximum()));
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, reload, reads, watcher] {
+        watcher->deleteLater();
+        const BuildingAhead built = watcher->future();
+        if (built.resultCount() == 0) {
+            takeTablesForReload(reload, reads.positions, reads.rows);
+            return;
+        }
+        // Taken out on this thread: the builder's may be the last to let go
+        // of the result.
+        BuiltAhead& made = *built.result();
+        reload->tables = std::exchange(made.tables, StoredTables());
+        reload->positionsFailed = made.positionsFailed;
+        reload->match = std::move(made.match);
+        reload->builtAhead = std::exchange(made.tasks, std::nullopt);
+        checkReloadedTables(reload);
+    });
+    watcher->setFuture(building);
+}
+
+void PlainTextTaskManager::dropBuiltAhead(const BuildingAhead& building) {
+    thenIn(building, this, [](BuildingAhead built) {
+        if (built.resultCount() > 0) built.result()->tasks.reset();
+    });
 }
 
 void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) {
     reload->changesAtRead = m_storedChanges;
     reload->reads += 1;
+    reload->builtAhead.reset();
     std::optional<ReadAhead> ahead = std::exchange(m_readAhead, std::nullopt);
     if (!ahead || ahead->changesAtRead != m_storedChanges) {
+        if (ahead) dropBuiltAhead(ahead->built);
         readTablesForReload(reload);
         return;
     }
@@ -786,9 +886,10 @@ void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) 
 void PlainTextTaskManager::takeReadAhead(const std::shared_ptr<Reload>& reload, const ReadAhead& ahead,
                                          const std::optional<DatabaseStamp>& now) {
     if (now && ahead.stamp->sameAs(*now)) {
-        takeTablesForReload(reload, ahead.reads.positions, ahead.reads.rows);
+        takeBuiltAhead(reload, ahead.reads, ahead.built);
         return;
     }
+    dropBuiltAhead(ahead.built);
     info(QStringLiteral("The board database changed after the plain text tasks were read ahead; reading them again"));
     readTablesForReload(reload);
 }
@@ -900,7 +1001,8 @@ void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& re
     };
     TaskList result;
     try {
-        result = load(stored, reload->match, TaskList(), {}, built);
+        result = reload->builtAhead ? *std::exchange(reload->builtAhead, std::nullopt)
+                                    : load(stored, reload->match, TaskList(), {}, built);
         info(QStringLiteral("Created %1 plain text tasks from positions").arg(result.size()));
         if (!reload->match.withoutPosition.isEmpty()) appendTasksWithoutPosition(stored.rows, reload->match, result);
     } catch (...) {

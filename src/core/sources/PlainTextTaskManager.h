@@ -131,12 +131,24 @@ private:
     static TableReads startTableReads(const std::shared_ptr<DatabaseStamp>& stamp = {});
     void takeTablesForReload(const std::shared_ptr<Reload>& reload, PositionsRead positionsReading,
                              RowsRead rowsReading);
+    // What a reload makes of the tables read ahead, made on the pool as soon
+    // as they are in; its progress counts the tasks built.
+    struct BuiltAhead;
+    using BuildingAhead = QFuture<std::shared_ptr<BuiltAhead>>;
+    static BuildingAhead buildAhead(const TableReads& reads);
+    // Takes what was built ahead into the reload, or, if that failed, the
+    // tables as a reload takes them.
+    void takeBuiltAhead(const std::shared_ptr<Reload>& reload, const TableReads& reads, const BuildingAhead& building);
+    // Tasks built ahead and not taken are freed on this thread.
+    void dropBuiltAhead(const BuildingAhead& building);
     // Both tables read ahead of a reload, with where the database stood when
-    // the rows were read (known once they are in) and this source's changes then.
+    // the rows were read (known once they are in) and this source's changes
+    // then, and the tasks being built from them.
     struct ReadAhead {
         TableReads reads;
         std::shared_ptr<DatabaseStamp> stamp;
         quint64 changesAtRead = 0;
+        BuildingAhead built;
     };
     // Goes on with the tables read ahead when `now` (absent: not known) is
     // the stamp taken with them, else reads them again.
