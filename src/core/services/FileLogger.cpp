@@ -82,27 +82,26 @@ public:
 
     // Lines given end to end in `lines`, each ending where `ends` says, with
     // `stamp` put before each. They are put together before the queue is
-    // locked, as a batch of their own: a thread that logs a line meanwhile
-    // does not wait while thousands are copied.
+    // locked and added to the batch in one copy: a thread that logs a line
+    // meanwhile does not wait while thousands are stamped.
     bool appendStampedLines(std::string_view stamp, std::string_view lines, const std::vector<std::size_t>& ends) {
-        auto batch = std::make_unique<LineBatch>();
-        batch->bytes.reserve(lines.size() + ends.size() * (stamp.size() + 1));
-        batch->ends.reserve(ends.size());
+        thread_local LineBatch stamped;
+        stamped.bytes.clear();
+        stamped.ends.clear();
+        stamped.bytes.reserve(lines.size() + ends.size() * (stamp.size() + 1));
         std::size_t start = 0;
         for (const std::size_t end : ends) {
-            batch->bytes.append(stamp);
-            batch->bytes.append(lines.substr(start, end - start));
-            batch->bytes += '\n';
-            batch->ends.push_back(batch->bytes.size());
+            stamped.bytes.append(stamp);
+            stamped.bytes.append(lines.substr(start, end - start));
+            stamped.bytes += '\n';
+            stamped.ends.push_back(stamped.bytes.size());
             start = end;
         }
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return false;
-            m_items.push_back({{}, std::move(batch)});
-        }
-        m_wake.notify_one();
-        return true;
+        return appendToBatch([&](LineBatch& batch) {
+            const std::size_t before = batch.bytes.size();
+            batch.bytes.append(stamped.bytes);
+            for (const std::size_t end : stamped.ends) batch.ends.push_back(before + end);
+        });
     }
 
     // Lets the worker finish what was handed over (negative `limitMs`: without
