@@ -55,6 +55,7 @@
 #include <QItemSelectionModel>
 
 #include <mutex>
+#include <optional>
 
 namespace {
 class WindowTest : public MainWindowShellTest {
