@@ -151,8 +151,11 @@ TEST_F(WindowTest, LoadingScreenScreenshotsInLightAndDark) {
         session.usePalette(dark);
         publishLoading(BoardLoadingState::loading(), 0, QStringLiteral("Loading tasks from repository..."));
         ASSERT_TRUE(QTest::qWaitFor([&] { return loading->busyIndicator()->isVisibleTo(loading); }, 5000));
+        // Laid out again for what is shown now, as the next frame would be.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         ASSERT_TRUE(loading->grab().save(session.path(QStringLiteral("loading-spinner"), dark)));
         publishLoading(BoardLoadingState::loading(), BoardState::finalizingProgress, QStringLiteral("Finalizing..."));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         ASSERT_TRUE(loading->grab().save(session.path(QStringLiteral("loading-finalizing"), dark)));
     }
 }
