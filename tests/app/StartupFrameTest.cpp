@@ -81,6 +81,17 @@ protected:
         repository = std::make_unique<TaskRepository>();
         app = std::make_unique<BrevantApp>(repository.get());
     }
+    // Runs the start to its board. The plain-text source reads and builds on
+    // threads of its own (the positions on the database's reader), which a
+    // busy machine may not have finished when nothing else is pending.
+    bool loadedWithPlainText() {
+        return QTest::qWaitFor(
+            [this] {
+                runAll();
+                return board().loadingState().kind() == BoardLoadingState::Case::loaded;
+            },
+            60000);
+    }
     // Runs SQL on a connection of its own, as another program would.
     static void runSql(const QString& path, const QString& sql) {
         sqlite3* raw = nullptr;
@@ -321,8 +332,7 @@ TEST_F(StartupFrameTest, ALargePlainTextLoadPaintsItsProgressRisingWhileItsTasks
         window->resize(1400, 900);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        runAll();
-        ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+        ASSERT_TRUE(loadedWithPlainText());
 
         // The painted progress only rises and shows the last step; read and
         // built here, it was painted while the tasks were read and built,
@@ -379,8 +389,7 @@ TEST_F(StartupFrameTest, AChangeStoredWhileTheWindowIsMadeIsOnTheFirstBoard) {
                           "UPDATE taskPositions SET columnId = '%1' WHERE id = 'plaintext-2';")
                .arg(uuidText(columns[1].id)));
     showWindow();
-    runAll();
-    ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+    ASSERT_TRUE(loadedWithPlainText());
 
     ASSERT_EQ(board().tasks().size(), 3);
     EXPECT_EQ(board().tasks().value(QStringLiteral("plaintext-0"))->name(), QStringLiteral("Renamed elsewhere"));
