@@ -851,26 +851,12 @@ void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) 
         readTablesForReload(reload);
         return;
     }
-    // The tables read ahead are taken when the database is where it stood
-    // when they were read: the stamp to compare is taken behind that read.
-    // Nothing is told meanwhile: the next step is drawn once the build is
-    // under way.
+    // The tables read ahead, and the tasks built from them meanwhile, are
+    // taken when the database is where it stood when they were read: the
+    // stamp to compare is taken behind that read, without holding up this
+    // thread. Nothing is told meanwhile.
     PersistenceManager& persistence = PersistenceManager::shared();
     const auto stampNow = [&persistence] { return persistence.changeStamp(); };
-    if (ahead->reads.rows.isFinished()) {
-        // Read already: the stamp is asked for at once, and the build begins
-        // in this turn, before the window is drawn again (a frame waits for
-        // the display to take the one before, and the build's threads would
-        // wait with it).
-        std::optional<DatabaseStamp> now;
-        try {
-            now = persistence.onQueue(stampNow);
-        } catch (...) {
-            // Not known to be current: read again.
-        }
-        takeReadAhead(reload, *ahead, now);
-        return;
-    }
     thenIn(persistence.dbQueue().async(stampNow), this,
            [this, reload, ahead = std::move(*ahead)](QFuture<DatabaseStamp> stamped) {
                std::optional<DatabaseStamp> now;

@@ -117,8 +117,8 @@ void ContentView::prepareLoadedContent() {
     if (m_loaded || m_screen != Screen::loading) return;
     // Only once the load has handed its tasks to the placement (its last
     // step, from 90 %) and the placement has ended.
-    if (m_board.loadingState().kind() != BoardLoadingState::Case::loading || m_board.loadingProgress() < BoardState::finalizingProgress ||
-        m_board.isOrganizing())
+    if (m_board.loadingState().kind() != BoardLoadingState::Case::loading ||
+        m_board.loadingProgress() < BoardState::finalizingProgress || m_board.isOrganizing())
         return;
     buildLoadedContent();
     syncSidebar();
