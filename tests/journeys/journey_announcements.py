@@ -12,7 +12,9 @@ What is heard is read off the real at-spi bus the way Orca takes it: an
 object of role notification that becomes showing (see journey.Notices).
 """
 
+import http.server
 import re
+import threading
 import time
 
 import pyatspi
@@ -24,12 +26,46 @@ TITLE = "Call the plumber"
 RENAMED = "Call the plumber today"
 
 
-def focus_nowhere(j, app, notices):
-    """The update check fails against a port where nothing listens: its
-    progress window closes and the warning toast is told while no window
-    of the application is active."""
+class HeldFeed:
+    """An update feed on 127.0.0.1 that answers 503 only once let go, so the
+    check's progress window is surely up (and active) before it fails."""
+
+    def __init__(self):
+        self.release = threading.Event()
+        feed = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                feed.release.wait(60)
+                self.send_response(503)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    @property
+    def address(self):
+        return f"http://127.0.0.1:{self.server.server_address[1]}/latest.json"
+
+    def close(self):
+        self.release.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def focus_nowhere(j, app, notices, feed):
+    """The update check fails while its progress window has the keyboard:
+    the window closes and the warning toast is told while no window of the
+    application is active."""
     notices.clear()
     journey.menu_command(app, "Brevant", "Check for Updates\u2026")
+    progress = app.window(name="Checking for Updates...")
+    wait_for(lambda: journey.has_state(progress, pyatspi.STATE_ACTIVE), what="the progress window active")
+    feed.release.set()
     warning = "Warning: Sorry, couldn't check for updates - please try later"
     notices.expect([warning], "the failed update check's warning")
     active = [journey.describe(w) for w in app.windows() if journey.has_state(w, pyatspi.STATE_ACTIVE)]
@@ -138,20 +174,23 @@ def quick_export(j, app, notices):
 
 def run(j):
     journey.seed_demo_profile(j)
-    # The update check asks a port on this machine where nothing listens.
-    j.profile.set_preferences({"brevant_update_manifest_url": {"t": "text", "v": "http://127.0.0.1:9/latest.json"}})
-    app = j.start()
-    notices = journey.Notices()
-    wait_for(lambda: journey.card(app, TITLE), what=f"the card {TITLE!r}")
+    feed = HeldFeed()
+    try:
+        j.profile.set_preferences({"brevant_update_manifest_url": {"t": "text", "v": feed.address}})
+        app = j.start()
+        notices = journey.Notices()
+        wait_for(lambda: journey.card(app, TITLE), what=f"the card {TITLE!r}")
 
-    focus_nowhere(j, app, notices)
-    closing_dialog(j, app, notices)
-    rename(j, app, notices)
-    rail_and_popover(j, app, notices)
-    tag_search(j, app, notices)
-    quick_export(j, app, notices)
-    j.screenshot("after-announcements")
-    app.quit()
+        focus_nowhere(j, app, notices, feed)
+        closing_dialog(j, app, notices)
+        rename(j, app, notices)
+        rail_and_popover(j, app, notices)
+        tag_search(j, app, notices)
+        quick_export(j, app, notices)
+        j.screenshot("after-announcements")
+        app.quit()
+    finally:
+        feed.close()
 
 
 if __name__ == "__main__":
