@@ -126,9 +126,14 @@ TEST_F(ViewsTest, SetAndClearToggleTheDatesAndSetMeansNow) {
 // then moved to the day of the change: 03:30 that day, not an invalid date
 // nor an hour later.
 TEST_F(ViewsTest, ADayPickedAcrossAClockChangeLandsJustPastTheSkippedHour) {
+    // Put back as it was, unset included: an empty TZ is another zone (UTC).
+    const bool zoneWasSet = qEnvironmentVariableIsSet("TZ");
     const QByteArray zoneBefore = qgetenv("TZ");
     const auto restoreZone = qScopeGuard([&] {
-        qputenv("TZ", zoneBefore);
+        if (zoneWasSet)
+            qputenv("TZ", zoneBefore);
+        else
+            qunsetenv("TZ");
         tzset();
     });
     qputenv("TZ", "America/St_Johns");
