@@ -3,6 +3,7 @@
 
 #include "PlacementTestSupport.h"
 
+#include "core/model/UuidText.h"
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
@@ -130,4 +131,29 @@ TEST_F(BoardLoadingTest, TheDefaultBoardStartsItsOwnLoad) {
     settle(*board);
     EXPECT_TRUE(board->holdsUserTasks());
     EXPECT_TRUE(placeOf(*board, QStringLiteral("task-1")));
+}
+
+TEST_F(BoardLoadingTest, PlacesNamingAColumnTheListLacksAreReportedOnceTheBoardHasLoaded) {
+    ScriptedTaskSource source;
+    TaskRepository::shared().setTaskManagersForTesting({&source});
+    storingBoard();  // the first start stores the default columns
+    const QUuid gone = QUuid::createUuid();
+    storeRows({row(QStringLiteral("of-1"), gone, 0), row(QStringLiteral("of-2"), gone, 1024)});
+    m_log->clear();
+    auto board = storingBoard();
+    flushDatabase();
+    const QString found = QStringLiteral("⚠️ Found orphaned task positions referencing unknown columns!");
+    // Counting them reads every stored place: the board is made without it.
+    EXPECT_EQ(m_log->count(found), 0);
+
+    load(*board);
+    flushDatabase();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_log->count(found), 1);
+    EXPECT_EQ(m_log->count(QStringLiteral("     - %1 (2 tasks)").arg(uuidText(gone))), 1);
+    // A later load of the same list does not count them again.
+    load(*board);
+    flushDatabase();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_log->count(found), 1);
 }

@@ -7,6 +7,9 @@
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PositionService.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <limits>
 
 namespace {
@@ -49,6 +52,13 @@ protected:
     void storeRows(const QList<PersistentTaskPosition>& rows) {
         ASSERT_TRUE(store().positionService().batchSavePositions(rows));
     }
+    // Runs the check of the stored places to the lines it writes.
+    static void checked(ColumnManager& manager) {
+        const QFuture<void> check = manager.checkStoredPlaces();
+        QDeadlineTimer deadline(30000);
+        while (!check.isFinished() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(check.isFinished());
+    }
 };
 
 TEST_F(ColumnManagerTest, FirstRunStoresTheDefaultsAndTheNextLoadFindsThemSaved) {
@@ -64,6 +74,7 @@ TEST_F(ColumnManagerTest, FirstRunStoresTheDefaultsAndTheNextLoadFindsThemSaved)
     m_log->clear();
     ColumnManager again(store());
     EXPECT_EQ(names(again.columns()), (QStringList{"To Do", "Doing", "Done"}));
+    checked(again);
     EXPECT_TRUE(m_log->contains(QStringLiteral("Loaded 3 columns from persistence - all column references valid")));
 }
 
@@ -128,6 +139,7 @@ TEST_F(ColumnManagerTest, OrphanedPositionsAreReportedAndTheSavedListKept) {
     m_log->clear();
     ColumnManager again(store());
     EXPECT_EQ(again.columns(), manager.columns());
+    checked(again);
     EXPECT_TRUE(m_log->contains(QStringLiteral("⚠️ Found orphaned task positions referencing unknown columns!")));
     EXPECT_TRUE(m_log->contains(QStringLiteral("   Columns table has: 3 columns")));
     EXPECT_TRUE(m_log->contains(QStringLiteral("     - %1 (4 tasks)").arg(uuidText(orphan))));

@@ -168,7 +168,8 @@ TEST_F(PlainTextStorageTest, RowsHoldWhatTheTasksHold) {
 TEST_F(PlainTextStorageTest, ALargeReadHoldsWhatAReadRowByRowHolds) {
     // More rows than one thread makes at once, with what a row can hold:
     // NULL and empty texts, hashtags with empty parts, a project without its
-    // id, dates absent or before the reference date, numbers stored as text.
+    // id, dates absent or before the reference date, numbers stored as text;
+    // and among them rows without an id, which no read answers.
     const QStringList variants{
         QStringLiteral("'n', NULL, 10, 20, NULL, NULL, NULL, 0, 0, NULL, NULL, NULL, NULL, NULL, NULL"),
         QStringLiteral("'', '', 10, 20, 30, -5, 0, 1, 1, '', '', '', '', '', ''"),
@@ -187,6 +188,11 @@ TEST_F(PlainTextStorageTest, ALargeReadHoldsWhatAReadRowByRowHolds) {
                                "tagId, hashtags, originalText) VALUES ('plaintext-%1', %2)")
                     .arg(QString::number(i), variants.at(i % variants.size()))))
                 << raw.lastError().toStdString();
+            if (i % 311 == 5) {
+                ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO plainTextTasks (id, name, creationDate, "
+                                                    "modificationDate) VALUES (NULL, 'no id', %1, 0)")
+                                         .arg(10 + i % 3)));
+            }
         }
         ASSERT_TRUE(raw.exec(QStringLiteral("COMMIT")));
     }

@@ -121,6 +121,7 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         SourceList loaded;
         for (TaskManagerProtocol* source : repository->lastFullyListedManagers()) loaded.append(source);
         organizeTasks(tasks, failed, loaded);
+        m_columnManager->checkStoredPlaces();
         // The pause runs from here: drawing this step may wait for the
         // display to take the frames before it, and that wait is part of it.
         Scheduler::shared().schedule(500, this, [this, promise] {

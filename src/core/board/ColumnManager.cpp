@@ -3,6 +3,7 @@
 #include "core/model/UuidText.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
+#include "platform/ContextContinuation.h"
 
 #include <QMap>
 
@@ -54,6 +55,42 @@ ColumnManager::ColumnManager(PersistenceManager& persistenceManager, QObject* pa
     loadColumns();
 }
 
+QFuture<void> ColumnManager::checkStoredPlaces() {
+    if (!std::exchange(m_storedPlacesUnchecked, false)) return QtFuture::makeReadyFuture();
+    PositionService& positions = m_persistenceManager.positionService();
+    return thenIn(positions.countPositionsByColumnLater(), this,
+                  [this](QFuture<DbResult<QHash<QUuid, qint64>>> counted) {
+                      try {
+                          const DbResult<QHash<QUuid, qint64>> referenced = counted.result();
+                          if (!referenced.failed()) reportOrphanedPlaces(referenced.value());
+                      } catch (...) {
+                          // The database closed meanwhile: nothing to tell.
+                      }
+                  });
+}
+
+void ColumnManager::reportOrphanedPlaces(const QHash<QUuid, qint64>& referenced) {
+    QSet<QUuid> savedIds;
+    for (const Column& c : m_columns) savedIds.insert(c.id);
+    QList<QUuid> orphaned;
+    for (auto it = referenced.cbegin(); it != referenced.cend(); ++it)
+        if (!savedIds.contains(it.key())) orphaned.append(it.key());
+    if (orphaned.isEmpty()) {
+        debug(QStringLiteral("Loaded %1 columns from persistence - all column references valid").arg(m_columns.size()));
+        return;
+    }
+    std::sort(orphaned.begin(), orphaned.end(),
+              [](const QUuid& a, const QUuid& b) { return uuidText(a) < uuidText(b); });
+    warning(QStringLiteral("⚠️ Found orphaned task positions referencing unknown columns!"));
+    warning(QStringLiteral("   Columns table has: %1 columns").arg(savedIds.size()));
+    warning(QStringLiteral("   Task positions reference: %1 column IDs").arg(referenced.size()));
+    warning(QStringLiteral("   Orphaned column IDs (in taskPositions but not in columns table):"));
+    for (const QUuid& id : orphaned)
+        warning(QStringLiteral("     - %1 (%2 tasks)").arg(uuidText(id), logging::argText(referenced.value(id))));
+    warning(QStringLiteral("   Using columns from database table (source of truth)"));
+    warning(QStringLiteral("   Note: Tasks in orphaned columns will need to be repositioned"));
+}
+
 void ColumnManager::setColumns(const QList<Column>& columns) {
     emit willChange();
     m_columns = columns;
@@ -63,40 +100,22 @@ void ColumnManager::setColumns(const QList<Column>& columns) {
 void ColumnManager::loadColumns() {
     debug(QStringLiteral("Loading columns from persistence - preserving column identities"));
     const DbResult<std::optional<QList<Column>>> saved = m_persistenceManager.loadBoardConfiguration();
-    // The stored places are only counted per column here: reading them all
-    // would hold up every start by the size of the board.
+    if (saved.value() && !saved.value()->isEmpty()) {
+        // The stored places are looked at once the board has loaded: counting
+        // them reads them all, which would hold up every start by the size of
+        // the board.
+        m_storedPlacesUnchecked = true;
+        setColumns(*saved.value());
+        return;
+    }
+    m_storedPlacesUnchecked = false;
+    // Without a saved list the columns the stored places name are the list.
     PositionService& positions = m_persistenceManager.positionService();
     const DbResult<QHash<QUuid, qint64>> referenced = positions.countPositionsByColumn();
     if (saved.failed()) m_persistenceManager.holdStoredPlaces(QStringLiteral("columns"));
 
     QSet<QUuid> positionColumnIds;
     for (auto it = referenced.value().cbegin(); it != referenced.value().cend(); ++it) positionColumnIds.insert(it.key());
-
-    if (saved.value() && !saved.value()->isEmpty()) {
-        const QList<Column>& list = *saved.value();
-        QSet<QUuid> savedIds;
-        for (const Column& c : list) savedIds.insert(c.id);
-        QList<QUuid> orphaned;
-        for (const QUuid& id : positionColumnIds)
-            if (!savedIds.contains(id)) orphaned.append(id);
-        if (orphaned.isEmpty()) {
-            debug(QStringLiteral("Loaded %1 columns from persistence - all column references valid").arg(list.size()));
-        } else {
-            std::sort(orphaned.begin(), orphaned.end(),
-                      [](const QUuid& a, const QUuid& b) { return uuidText(a) < uuidText(b); });
-            warning(QStringLiteral("⚠️ Found orphaned task positions referencing unknown columns!"));
-            warning(QStringLiteral("   Columns table has: %1 columns").arg(savedIds.size()));
-            warning(QStringLiteral("   Task positions reference: %1 column IDs").arg(positionColumnIds.size()));
-            warning(QStringLiteral("   Orphaned column IDs (in taskPositions but not in columns table):"));
-            for (const QUuid& id : orphaned)
-                warning(QStringLiteral("     - %1 (%2 tasks)")
-                            .arg(uuidText(id), logging::argText(referenced.value().value(id))));
-            warning(QStringLiteral("   Using columns from database table (source of truth)"));
-            warning(QStringLiteral("   Note: Tasks in orphaned columns will need to be repositioned"));
-        }
-        setColumns(list);
-        return;
-    }
 
     bool placesUnread = referenced.failed();
     if (!positionColumnIds.isEmpty()) {

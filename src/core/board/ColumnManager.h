@@ -5,6 +5,7 @@
 #include "core/persistence/PersistentTaskPosition.h"
 #include "core/services/Loggable.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -68,6 +69,12 @@ public:
     // Reads the stored columns again (the database could not be read before).
     void reload() { loadColumns(); }
 
+    // Logs the stored places that name a column the list lacks, once after
+    // each load that found a saved list. Counting them reads every stored
+    // place, so it is left until the board has loaded and done off this
+    // thread; the answer says when the lines are written.
+    QFuture<void> checkStoredPlaces();
+
 signals:
     // Before `columns` changes, and once more after a refresh.
     void willChange();
@@ -75,9 +82,11 @@ signals:
 
 private:
     void loadColumns();
+    void reportOrphanedPlaces(const QHash<QUuid, qint64>& referenced);
     QList<Column> reconstructColumns(const QList<PersistentTaskPosition>& rows, const QSet<QUuid>& ids);
     void storeList(const QList<Column>& columns);
 
     PersistenceManager& m_persistenceManager;
     QList<Column> m_columns;
+    bool m_storedPlacesUnchecked = false;
 };

@@ -6,6 +6,7 @@
 #include "core/persistence/ReferenceDate.h"
 #include "core/services/Slices.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -42,6 +43,13 @@ class StoredRows {
 
 public:
     static constexpr int count = 16;
+
+    // Room for `rows` rows' columns at once: grown as they fill, the buffers
+    // of a large read were copied and paged in afresh time after time.
+    void reserve(qsizetype rows) {
+        m_texts.reserve(std::size_t(rows) * textCount);
+        m_numbers.reserve(std::size_t(rows) * numberCount);
+    }
 
     void append(sqlite3_stmt* statement) {
         for (int column = 0; column < count; ++column) {
@@ -120,13 +128,13 @@ std::optional<QString> textColumn(const Columns& s, int column) {
     return QString::fromUtf8(bytes);
 }
 
-// A row made from its columns; none when it has no id or name.
+// Makes `row` from its columns; false, leaving it untouched, when it has no
+// id or name.
 template <typename Columns>
-std::optional<PlainTextTaskRow> rowOf(const Columns& s) {
+bool readRow(const Columns& s, PlainTextTaskRow& row) {
     auto id = textColumn(s, 0);
     auto name = textColumn(s, 1);
-    if (!id || !name) return std::nullopt;
-    PlainTextTaskRow row;
+    if (!id || !name) return false;
     row.id = std::move(*id);
     row.name = std::move(*name);
     row.note = nonEmptyTextColumn(s, 2);
@@ -148,7 +156,18 @@ std::optional<PlainTextTaskRow> rowOf(const Columns& s) {
     if (const QByteArrayView hashtags = s.text(14); !hashtags.isEmpty())
         row.hashtags = QString::fromUtf8(hashtags).split(QLatin1Char(','), Qt::SkipEmptyParts);
     row.originalText = nonEmptyTextColumn(s, 15);
-    return row;
+    return true;
+}
+
+// The rows the table holds, counted on its smallest index; 0 when unknown.
+qsizetype storedRowCount(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    qsizetype rows = 0;
+    if (db && sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM plainTextTasks", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        rows = qsizetype(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    return rows;
 }
 
 // Rows are made in slices of at least this many, on several threads, when
@@ -191,7 +210,9 @@ QVariantList PlainTextTaskRepository::rowValues(const PlainTextWorkItem& task) {
 }
 
 std::optional<PlainTextTaskRow> PlainTextTaskRepository::parseRow(sqlite3_stmt* s) {
-    return rowOf(StatementColumns{s});
+    PlainTextTaskRow row;
+    if (!readRow(StatementColumns{s}, row)) return std::nullopt;
+    return row;
 }
 
 std::shared_ptr<PlainTextWorkItem> PlainTextTaskRow::toTask() const {
@@ -225,19 +246,34 @@ DbResult<QList<PlainTextTaskRow>> PlainTextTaskRepository::findAllRows() {
     // Only the statement's steps stay on the database's thread; making the
     // texts and dates, most of a large read, is shared out across threads.
     StoredRows stored;
+    stored.reserve(storedRowCount(manager()->db()));
     const DbResult<QList<bool>> read =
         manager()->query<bool>(selectAllSql, {}, [&stored](sqlite3_stmt* statement) -> std::optional<bool> {
             stored.append(statement);
             return std::nullopt;  // kept in `stored`, not in the list
         });
     if (read.failed()) return DbResult<QList<PlainTextTaskRow>>::failure();
-    std::vector<std::optional<PlainTextTaskRow>> made(static_cast<std::size_t>(stored.size()));
+    // Made in place in the list answered, which is sized once.
+    QList<PlainTextTaskRow> rows(stored.size());
+    PlainTextTaskRow* const made = rows.data();
+    std::vector<char> named(std::size_t(stored.size()), 1);
+    std::atomic<bool> anyUnnamed = false;
     inSlices(stored.size(), rowsPerSlice, [&](qsizetype begin, qsizetype end, qsizetype) {
-        for (qsizetype i = begin; i < end; ++i) made[std::size_t(i)] = rowOf(StoredRows::Columns(stored, i));
+        for (qsizetype i = begin; i < end; ++i) {
+            if (readRow(StoredRows::Columns(stored, i), made[i])) continue;
+            named[std::size_t(i)] = 0;
+            anyUnnamed = true;
+        }
     });
-    QList<PlainTextTaskRow> rows;
-    rows.reserve(stored.size());
-    for (std::optional<PlainTextTaskRow>& row : made)
-        if (row) rows.append(std::move(*row));
+    // A row without id or name is left out.
+    if (anyUnnamed) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (!named[std::size_t(i)]) continue;
+            if (kept != i) made[kept] = std::move(made[i]);
+            ++kept;
+        }
+        rows.resize(kept);
+    }
     return rows;
 }

@@ -181,6 +181,10 @@ DbResult<QHash<QUuid, qint64>> PositionService::countPositionsByColumn() {
     return m_manager->onQueue([&] { return m_repository.countByColumn(); });
 }
 
+QFuture<DbResult<QHash<QUuid, qint64>>> PositionService::countPositionsByColumnLater() {
+    return m_manager->dbQueue().async([this] { return m_repository.countByColumn(); });
+}
+
 DbResult<QList<PersistentTaskPosition>> PositionService::loadPositions(const QUuid& columnId,
                                                                        const std::optional<QUuid>& swimLaneId) {
     return m_manager->onQueue([&] { return m_repository.findAll(columnId, swimLaneId); });

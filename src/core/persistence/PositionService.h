@@ -57,6 +57,8 @@ public:
     DbResult<QList<PersistentTaskPosition>> loadPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
     // How many stored places name each column id, without reading the places.
     DbResult<QHash<QUuid, qint64>> countPositionsByColumn();
+    // The same count, answered once the database's thread gets to it.
+    QFuture<DbResult<QHash<QUuid, qint64>>> countPositionsByColumnLater();
     bool deletePosition(const QString& taskId);
     bool deleteColumnPositions(const QUuid& columnId);
 
