@@ -14,6 +14,7 @@ its next start is the one that must quit cleanly.
 """
 
 import glob
+import http.server
 import json
 import os
 import re
@@ -22,6 +23,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -1102,6 +1104,34 @@ def focus_lands_on(role, action, what):
         return wait_for(arrived, what=what, interval=0.02)
     finally:
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+
+
+class LocalFeed:
+    """An update feed on 127.0.0.1: ``answer(path)`` gives the status and
+    body of each GET, on the server's own thread."""
+
+    def __init__(self, answer):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                status, body = answer(self.path)
+                self.send_response(status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 class Notices:

@@ -12,7 +12,6 @@ What is heard is read off the real at-spi bus the way Orca takes it: an
 object of role notification that becomes showing (see journey.Notices).
 """
 
-import http.server
 import re
 import threading
 import time
@@ -26,35 +25,25 @@ TITLE = "Call the plumber"
 RENAMED = "Call the plumber today"
 
 
-class HeldFeed:
+class HeldFeed(journey.LocalFeed):
     """An update feed on 127.0.0.1 that answers 503 only once let go, so the
     check's progress window is surely up (and active) before it fails."""
 
     def __init__(self):
         self.release = threading.Event()
-        feed = self
+        super().__init__(self.answer)
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                feed.release.wait(60)
-                self.send_response(503)
-                self.send_header("Content-Length", "0")
-                self.end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+    def answer(self, path):
+        self.release.wait(60)
+        return 503, b""
 
     @property
     def address(self):
-        return f"http://127.0.0.1:{self.server.server_address[1]}/latest.json"
+        return self.url("/latest.json")
 
     def close(self):
         self.release.set()
-        self.server.shutdown()
-        self.server.server_close()
+        super().close()
 
 
 def focus_nowhere(j, app, notices, feed):

@@ -3,47 +3,29 @@ local server, named by the manifest-address preference): "Check for
 Updates…" shows the update-available window for a newer version, then the
 up-to-date window once the feed offers nothing newer."""
 
-import http.server
 import json
-import threading
 
 import journey
 from journey import check, wait_for
 
 
-class Feed:
+class Feed(journey.LocalFeed):
     """A manifest on 127.0.0.1 whose version the journey changes."""
 
     def __init__(self):
         self.version = "999.0.0"
         self.requests = []
-        feed = self
+        super().__init__(self.answer)
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                feed.requests.append(self.path)
-                body = json.dumps({"latest": {"version": feed.version, "build": 1, "filename": "brevant.tar.gz",
-                                              "publishedAt": "2026-12-01"}}).encode()
-                self.send_response(200 if self.path == "/feed/latest.json" else 404)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
+    def answer(self, path):
+        self.requests.append(path)
+        body = json.dumps({"latest": {"version": self.version, "build": 1, "filename": "brevant.tar.gz",
+                                      "publishedAt": "2026-12-01"}}).encode()
+        return 200 if path == "/feed/latest.json" else 404, body
 
     @property
     def address(self):
-        return f"http://127.0.0.1:{self.server.server_address[1]}/feed/latest.json"
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
+        return self.url("/feed/latest.json")
 
 
 def check_now(app, window_name, button):

@@ -6,7 +6,6 @@
 #include "core/persistence/ReferenceDate.h"
 #include "core/services/Slices.h"
 
-#include <atomic>
 #include <vector>
 
 namespace {
@@ -256,24 +255,18 @@ DbResult<QList<PlainTextTaskRow>> PlainTextTaskRepository::findAllRows() {
     // Made in place in the list answered, which is sized once.
     QList<PlainTextTaskRow> rows(stored.size());
     PlainTextTaskRow* const made = rows.data();
-    std::vector<char> named(std::size_t(stored.size()), 1);
-    std::atomic<bool> anyUnnamed = false;
+    std::vector<char> named(std::size_t(stored.size()));
     inSlices(stored.size(), rowsPerSlice, [&](qsizetype begin, qsizetype end, qsizetype) {
-        for (qsizetype i = begin; i < end; ++i) {
-            if (readRow(StoredRows::Columns(stored, i), made[i])) continue;
-            named[std::size_t(i)] = 0;
-            anyUnnamed = true;
-        }
+        for (qsizetype i = begin; i < end; ++i)
+            named[std::size_t(i)] = readRow(StoredRows::Columns(stored, i), made[i]);
     });
     // A row without id or name is left out.
-    if (anyUnnamed) {
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (!named[std::size_t(i)]) continue;
-            if (kept != i) made[kept] = std::move(made[i]);
-            ++kept;
-        }
-        rows.resize(kept);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!named[std::size_t(i)]) continue;
+        if (kept != i) made[kept] = std::move(made[i]);
+        ++kept;
     }
+    rows.resize(kept);
     return rows;
 }
