@@ -8,6 +8,7 @@
 #include "core/persistence/TaskService.h"
 #include "core/services/FileLogger.h"
 #include "core/services/LogManager.h"
+#include "core/services/Loggable.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskCreationError.h"
 #include "support/FakeClock.h"
@@ -16,6 +17,7 @@
 #include "sources/SourceTestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -896,6 +898,48 @@ TEST_F(PlainTextSourceTest, TasksBuiltAheadAreHandedBackWithEachPlacesRecordsWri
     const QStringList recorded = recordedIds();
     ASSERT_EQ(recorded.size(), count) << "records written more than once";
     EXPECT_TRUE(recorded == placeOrder) << "records out of place order";
+}
+
+TEST_F(PlainTextSourceTest, TheRecordsOfALargeBuildAheadWaitWhileItsTasksAreTakenInButNotBeyondTheLimit) {
+    // Enough places that the build ahead is made in slices on several threads.
+    constexpr int count = 1200;
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+        "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+        "SELECT printf('plaintext-%04d', x), 'Task ' || x, '', 757411200 + x, 757411200 + x, 0, 0,\n"
+        "    '', '', '', '', '', '' FROM n;\n"
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO taskPositions (id, columnId, position, lastUpdated, isBlocked, taskSource)\n"
+        "SELECT printf('plaintext-%04d', x), '%2', x, 757411200 + x, 0, 'plaintext' FROM n;")
+        .arg(QString::number(count - 1), uuidText(m_columns[0].id));
+    rawSql(sql.toUtf8().constData());
+    const QString found = QStringLiteral("👉 Found SQLite data for task ID: ");
+
+    // Let go by the board once it has taken the tasks in, or never.
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo);
+        if (!letGo) restart();
+        LogCapture log;
+        LogManager::shared().setMinimumLogLevel(LogLevel::info);
+        const auto recorded = [&] { return log.lines().filter(found).size(); };
+        auto heldBack = std::make_unique<logging::RecordsHeldBack>();
+        m_source->readAhead();
+        QElapsedTimer sinceHandedBack;
+        const WorkItemList tasks = reload();
+        sinceHandedBack.start();
+        ASSERT_EQ(tasks.size(), count);
+        // Unheld, the first slices of records would be written by now.
+        QTest::qWait(300);
+        FileLogger::waitUntilIdle();
+        EXPECT_EQ(recorded(), 0);
+        if (letGo) heldBack.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == count; }, 20000)) << recorded();
+        // Never let go, they are written once the limit has passed.
+        if (!letGo) {
+            EXPECT_GE(sinceHandedBack.elapsed(), 1500);
+        }
+    }
 }
 
 TEST_F(PlainTextSourceTest, ALargeFirstBuildMakesOnSeveralThreadsWhatOneThreadWould) {

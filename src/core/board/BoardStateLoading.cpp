@@ -103,7 +103,11 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         const double share = std::floor(fetched / TaskRepository::sourcesLoadedProgress * organizing * 100.0) / 100.0;
         if (share > m_loadingProgress && share < organizing) setLoadingProgress(share);
     });
-    thenIn(repository->fetchTasks(), this, [this, promise, repository, following](QFuture<WorkItemList> fetched) {
+    // A large load's records, put together on other threads, wait until
+    // this thread has organized the tasks and drawn that step.
+    auto heldBack = std::make_shared<logging::RecordsHeldBack>();
+    const QFuture<WorkItemList> fetching = repository->fetchTasks();
+    thenIn(fetching, this, [this, promise, repository, following, heldBack](QFuture<WorkItemList> fetched) mutable {
         disconnect(*following);
         WorkItemList tasks;
         try {
@@ -138,6 +142,8 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         });
         setLoadingStatusMessage(QStringLiteral("Finalizing..."));
         setLoadingProgress(finalizingProgress);
+        // Let go behind the drawing of this step, which is queued already.
+        QMetaObject::invokeMethod(this, [letGo = std::move(heldBack)] {}, Qt::QueuedConnection);
     });
 }
 

@@ -42,6 +42,8 @@ void reportGiveUp(std::size_t items) {
 struct LineBatch {
     std::string bytes;
     std::vector<std::size_t> ends;
+    // Handed over whole: no later line is copied onto it.
+    bool sealed = false;
 };
 
 // One worker thread running work items one at a time in submission order.
@@ -54,7 +56,7 @@ struct LineBatch {
 // worker takes a whole batch in one go and appends it with one opening of the
 // file. A burst of lines thus costs the caller one copy each and no memory
 // that another thread frees; the worker hands its written batch back for
-// reuse.
+// reuse. A run of lines put together elsewhere comes as a batch of its own.
 class SerialQueue {
 public:
     using BatchWriter = std::function<void(const LineBatch&, std::atomic<std::uint64_t>& progress)>;
@@ -82,26 +84,30 @@ public:
 
     // Lines given end to end in `lines`, each ending where `ends` says, with
     // `stamp` put before each. They are put together before the queue is
-    // locked and added to the batch in one copy: a thread that logs a line
-    // meanwhile does not wait while thousands are stamped.
+    // locked and joined to it as a batch of their own: a thread that logs a
+    // line meanwhile waits neither while thousands are stamped nor while they
+    // are copied (a large batch growing under the lock stalled the window's
+    // thread for milliseconds).
     bool appendStampedLines(std::string_view stamp, std::string_view lines, const std::vector<std::size_t>& ends) {
-        thread_local LineBatch stamped;
-        stamped.bytes.clear();
-        stamped.ends.clear();
-        stamped.bytes.reserve(lines.size() + ends.size() * (stamp.size() + 1));
+        auto stamped = std::make_unique<LineBatch>();
+        stamped->bytes.reserve(lines.size() + ends.size() * (stamp.size() + 1));
+        stamped->ends.reserve(ends.size());
         std::size_t start = 0;
         for (const std::size_t end : ends) {
-            stamped.bytes.append(stamp);
-            stamped.bytes.append(lines.substr(start, end - start));
-            stamped.bytes += '\n';
-            stamped.ends.push_back(stamped.bytes.size());
+            stamped->bytes.append(stamp);
+            stamped->bytes.append(lines.substr(start, end - start));
+            stamped->bytes += '\n';
+            stamped->ends.push_back(stamped->bytes.size());
             start = end;
         }
-        return appendToBatch([&](LineBatch& batch) {
-            const std::size_t before = batch.bytes.size();
-            batch.bytes.append(stamped.bytes);
-            for (const std::size_t end : stamped.ends) batch.ends.push_back(before + end);
-        });
+        stamped->sealed = true;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return false;
+            m_items.push_back({{}, std::move(stamped)});
+        }
+        m_wake.notify_one();
+        return true;
     }
 
     // Lets the worker finish what was handed over (negative `limitMs`: without
@@ -160,7 +166,7 @@ private:
 
     // Called with the lock held: a batch first in line that may still grow.
     bool batchMayGrow() const {
-        return !m_stopping && m_items.size() == 1 && m_items.front().lines &&
+        return !m_stopping && m_items.size() == 1 && m_items.front().lines && !m_items.front().lines->sealed &&
                m_items.front().lines->bytes.size() < fullBatchBytes;
     }
 
@@ -173,7 +179,8 @@ private:
             std::lock_guard lock(m_mutex);
             if (m_stopping) return false;
             wake = m_items.empty();
-            if (wake || !m_items.back().lines) m_items.push_back({{}, takeSpareBatch()});
+            if (wake || !m_items.back().lines || m_items.back().lines->sealed)
+                m_items.push_back({{}, takeSpareBatch()});
             LineBatch& batch = *m_items.back().lines;
             const std::size_t before = batch.bytes.size();
             fill(batch);
@@ -223,6 +230,7 @@ private:
                 if (item.lines->bytes.capacity() <= maxSpareBytes) {
                     item.lines->bytes.clear();
                     item.lines->ends.clear();
+                    item.lines->sealed = false;
                     std::lock_guard lock(m_mutex);
                     if (!m_spare) m_spare = std::move(item.lines);
                 }

@@ -16,6 +16,7 @@
 #include <cxxabi.h>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -541,6 +543,38 @@ QFuture<void> logAsync(const QString& typeName, const QString& message, LogCateg
     return QtConcurrent::run([=] {
         log(LogOperation::error, typeName, message, category, fileCopy.constData(), functionCopy.constData(), line);
     });
+}
+
+namespace {
+struct HeldBack {
+    std::mutex mutex;
+    std::condition_variable let;
+    int holders = 0;
+};
+HeldBack& heldBack() {
+    static HeldBack held;
+    return held;
+}
+}  // namespace
+
+RecordsHeldBack::RecordsHeldBack() {
+    std::lock_guard lock(heldBack().mutex);
+    ++heldBack().holders;
+}
+
+RecordsHeldBack::~RecordsHeldBack() {
+    HeldBack& held = heldBack();
+    {
+        std::lock_guard lock(held.mutex);
+        if (--held.holders > 0) return;
+    }
+    held.let.notify_all();
+}
+
+void RecordsHeldBack::waitUntilLet(std::chrono::milliseconds limit) {
+    HeldBack& held = heldBack();
+    std::unique_lock lock(held.mutex);
+    held.let.wait_for(lock, limit, [&held] { return held.holders == 0; });
 }
 
 void systemRecord(QtMsgType type, const QString& typeName, const QString& text) {

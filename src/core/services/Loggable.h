@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -115,6 +116,19 @@ private:
     std::vector<Record> m_records;
     QList<QString> m_typeNames;  // each type's name once: its records share it
     std::string m_fileLines;  // the held file lines without their time stamps, end to end
+};
+
+// While one of these lives, the records that a large load puts together on
+// other threads wait (up to a limit) before they begin: made where the
+// window's thread takes a load in, it keeps their work from slowing that.
+class RecordsHeldBack {
+public:
+    RecordsHeldBack();
+    ~RecordsHeldBack();
+    RecordsHeldBack(const RecordsHeldBack&) = delete;
+    RecordsHeldBack& operator=(const RecordsHeldBack&) = delete;
+    // Returns once none lives, or after `limit`.
+    static void waitUntilLet(std::chrono::milliseconds limit);
 };
 
 // One record straight to the system log under "<subsystem>.<typeName>", past

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -197,6 +198,9 @@ constexpr qsizetype recordsAlongsideFrom = 512;
 // places, at least two, so that this thread finds some left to take once its
 // tasks are built.
 constexpr qsizetype recordsPerSlice = 256;
+// How long, at most, a first build's records wait for the window's thread to
+// take its tasks in (logging::RecordsHeldBack).
+constexpr std::chrono::milliseconds recordsHeldBackAtMost{2000};
 // Rows are matched to their places in slices of at least this many, on
 // several threads, when a load is this large.
 constexpr qsizetype matchesPerSlice = 2048;
@@ -434,14 +438,16 @@ WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged
 PlainTextTaskManager::TaskList PlainTextTaskManager::load(const StoredTables& tables, PlaceMatch& match,
                                                          const TaskList& previousTasks,
                                                          const std::function<void(const TaskList&)>& placedAll,
-                                                         const std::function<void(qsizetype)>& built) {
+                                                         const std::function<void(qsizetype)>& built,
+                                                         RecordsStart recordsStart) {
     info(QStringLiteral("🔍 Found %1 total task positions").arg(tables.positions.size()));
     info(QStringLiteral("🔍 Found %1 plain text task positions").arg(tables.places.size()));
     match = matchRowsToPlaces(tables);
     logMismatches(tables, match);
     // The per-task records name the load as where they come from, whichever
     // step or thread puts them together.
-    return buildPlacedTasks(tables, match, previousTasks, std::source_location::current(), placedAll, built);
+    return buildPlacedTasks(tables, match, previousTasks, std::source_location::current(), placedAll, built,
+                            recordsStart);
 }
 
 void PlainTextTaskManager::logRowsRead(const QList<PlainTextTaskRow>& rows) {
@@ -504,14 +510,14 @@ void PlainTextTaskManager::logMismatches(const StoredTables& tables, const Place
 
 PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
     const StoredTables& tables, const PlaceMatch& match, const TaskList& previousTasks, const std::source_location& site,
-    const std::function<void(const TaskList&)>& placedAll, const std::function<void(qsizetype)>& built) {
+    const std::function<void(const TaskList&)>& placedAll, const std::function<void(qsizetype)>& built,
+    RecordsStart recordsStart) {
     const QList<const PersistentTaskPosition*>& places = tables.places;
     const bool perTask = logging::isLogged(perTaskRecord);
-    // The records of a large load are put together by other threads while
-    // the tasks are built here, and this thread joins in once its tasks are
-    // built: they read only the tables, and each slice is written once those
-    // before it are, so the log receives them in place order. A task's
-    // construction logs only at debug level; when that is written, or for a
+    // The records of a large load are put together on several threads, this
+    // one among them: they read only the tables, and each slice is written
+    // once those before it are, so the log receives them in place order. A
+    // task's construction logs only at debug level; when that is written, or for a
     // small load, each task's records come just before it is made, as the
     // lines then interleave.
     const bool recordsAlongside =
@@ -538,16 +544,21 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
 
     // A large first build makes its tasks on several threads, each slice
     // into its own places of the list: nothing is shared but the tables
-    // read. Its slices are handed out before the records', which the board
-    // does not wait for. This thread tells how far the build is after each
-    // slice it made itself, so the window can show it meanwhile.
+    // read. Its records' slices are handed out after its own, which the
+    // board does not wait for; or, when the caller asks, only once the tasks
+    // are handed over and taken in: alongside, they halved the speed of the
+    // build and of the board's organizing of the tasks. This thread tells
+    // how far the build is after each slice it made itself, so the window
+    // can show it meanwhile.
     const bool buildAlongside =
         previousTasks.isEmpty() && (recordsAlongside || !perTask) && places.size() >= 2 * buildsPerSlice;
+    const bool recordsLater = buildAlongside && recordsAlongside && recordsStart == RecordsStart::onceTakenIn;
     // How far the build is, in places: those built, and, when this thread
     // waits for the records too, those whose records are put together (each
     // counts half of a place then).
     std::atomic<qsizetype> made{0};
-    const qsizetype work = buildAlongside && recordsAlongside ? 2 * places.size() : places.size();
+    const qsizetype work =
+        buildAlongside && recordsAlongside && !recordsLater ? 2 * places.size() : places.size();
     const Qt::HANDLE caller = QThread::currentThreadId();
     const auto madeMore = [&](qsizetype count) {
         const qsizetype done = made.fetch_add(count) + count;
@@ -572,7 +583,7 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
     // Made after what its slices use and so gone before it: its end waits
     // for every slice, also when the build below throws.
     std::optional<SharedSlices> records;
-    if (recordsAlongside) {
+    const auto startRecords = [&] {
         const auto sliceStart = [&places, recordSlices](qsizetype slice) {
             return places.size() * slice / recordSlices;
         };
@@ -585,10 +596,11 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
                 };
                 for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i)
                     placeRecords(*places.at(i), match.rowAt(tables.rows, i), true, holdRecord);
-                if (buildAlongside) madeMore(sliceStart(slice + 1) - sliceStart(slice));
+                if (buildAlongside && !recordsLater) madeMore(sliceStart(slice + 1) - sliceStart(slice));
             },
             [&held](qsizetype slice) { held[std::size_t(slice)].write(); });
-    }
+    };
+    if (recordsAlongside && !recordsLater) startRecords();
     const auto writeRecord = [&site](LogOperation operation, const QString& message) {
         record(operation, message, LogCategory::general, site);
     };
@@ -596,6 +608,10 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
     if (building) {
         building->complete();
         if (placedAll) placedAll(result);
+        if (recordsLater) {
+            logging::RecordsHeldBack::waitUntilLet(recordsHeldBackAtMost);
+            startRecords();
+        }
         if (records) records->complete();
         return result;
     }
@@ -796,7 +812,7 @@ PlainTextTaskManager::BuildingAhead PlainTextTaskManager::buildAhead(const Table
                 const auto told = [&promise](qsizetype count) {
                     if (promise) promise->setProgressValue(int(count));
                 };
-                load(built.tables, built.match, TaskList(), placed, told);
+                load(built.tables, built.match, TaskList(), placed, told, RecordsStart::onceTakenIn);
             } catch (...) {
                 // Without a result the reload reads the tables again.
             }

@@ -160,9 +160,15 @@ private:
     WorkItemList load(StoredTables* stored, bool keepUnchanged);
     // The steps of a load from tables read in full to its placed tasks, on
     // any thread; `match` is told which row each place has.
+    // When a large first build puts its per-task records together: alongside
+    // the build, or, for a build whose caller takes the tasks from
+    // `placedAll` before it returns, once they are handed over and no
+    // logging::RecordsHeldBack holds them back (up to a limit).
+    enum class RecordsStart { alongside, onceTakenIn };
     static TaskList load(const StoredTables& tables, PlaceMatch& match, const TaskList& previousTasks,
                          const std::function<void(const TaskList&)>& placedAll,
-                         const std::function<void(qsizetype)>& built);
+                         const std::function<void(qsizetype)>& built,
+                         RecordsStart recordsStart = RecordsStart::alongside);
     // The steps of a load, in order. The per-task records are written at
     // `site`, the load's own place in the code.
     static void logRowsRead(const QList<PlainTextTaskRow>& rows);
@@ -176,7 +182,8 @@ private:
     static TaskList buildPlacedTasks(const StoredTables& tables, const PlaceMatch& match, const TaskList& previousTasks,
                                      const std::source_location& site,
                                      const std::function<void(const TaskList&)>& placedAll = {},
-                                     const std::function<void(qsizetype)>& built = {});
+                                     const std::function<void(qsizetype)>& built = {},
+                                     RecordsStart recordsStart = RecordsStart::alongside);
     // One task for every row without a place, each given a place at the end
     // of the target cell; throws when the board's columns cannot be read.
     static void appendTasksWithoutPosition(const QList<PlainTextTaskRow>& rows, const PlaceMatch& match,
