@@ -142,7 +142,8 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         });
         setLoadingStatusMessage(QStringLiteral("Finalizing..."));
         setLoadingProgress(finalizingProgress);
-        // Let go behind the drawing of this step, which is queued already.
+        // Let go from the event loop, once this step is drawn (the loading
+        // screen draws its last step at once).
         QMetaObject::invokeMethod(this, [letGo = std::move(heldBack)] {}, Qt::QueuedConnection);
     });
 }
