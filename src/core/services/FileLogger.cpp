@@ -56,7 +56,8 @@ struct LineBatch {
 // worker takes a whole batch in one go and appends it with one opening of the
 // file. A burst of lines thus costs the caller one copy each and no memory
 // that another thread frees; the worker hands its written batch back for
-// reuse. A run of lines put together elsewhere comes as a batch of its own.
+// reuse. A run of lines put together elsewhere comes as a batch of its own,
+// which the worker frees or keeps for reuse.
 class SerialQueue {
 public:
     using BatchWriter = std::function<void(const LineBatch&, std::atomic<std::uint64_t>& progress)>;

@@ -517,9 +517,9 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
     // The records of a large load are put together on several threads, this
     // one among them: they read only the tables, and each slice is written
     // once those before it are, so the log receives them in place order. A
-    // task's construction logs only at debug level; when that is written, or for a
-    // small load, each task's records come just before it is made, as the
-    // lines then interleave.
+    // task's construction logs only at debug level; when that is written, or
+    // for a small load, each task's records come just before it is made, as
+    // the lines then interleave.
     const bool recordsAlongside =
         perTask && !logging::isLogged(LogOperation::debug) && places.size() >= recordsAlongsideFrom;
     const PreviousTasks previous(previousTasks);

@@ -158,13 +158,13 @@ private:
     // tables given are taken). With `keepUnchanged`, a previous task that
     // holds what a new build would is handed back as it is.
     WorkItemList load(StoredTables* stored, bool keepUnchanged);
-    // The steps of a load from tables read in full to its placed tasks, on
-    // any thread; `match` is told which row each place has.
     // When a large first build puts its per-task records together: alongside
     // the build, or, for a build whose caller takes the tasks from
     // `placedAll` before it returns, once they are handed over and no
     // logging::RecordsHeldBack holds them back (up to a limit).
     enum class RecordsStart { alongside, onceTakenIn };
+    // The steps of a load from tables read in full to its placed tasks, on
+    // any thread; `match` is told which row each place has.
     static TaskList load(const StoredTables& tables, PlaceMatch& match, const TaskList& previousTasks,
                          const std::function<void(const TaskList&)>& placedAll,
                          const std::function<void(qsizetype)>& built,
