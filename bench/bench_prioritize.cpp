@@ -3,6 +3,7 @@
 // shortcut posts to the first frame that paints the screen's cards (the
 // main loop paints the offscreen window as the window system asks it to).
 // Back to the board between two openings (not timed), as a user switches.
+// The first opening builds the screen; its time is also given alone.
 #include "BenchApp.h"
 #include "BenchMain.h"
 
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QListView>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -23,12 +25,18 @@ namespace {
 
 constexpr int kCards = 10000;
 
-void settle() {
+// Until the loop is idle and no organizing of the board's tasks (whose reads
+// run on another thread) is under way.
+void settle(const BoardState& board) {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer guard;
+    guard.start();
     for (int turn = 0; turn < 100000; ++turn) {
         // Screens let go with deleteLater() go as they would in the app's loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!dispatcher->processEvents(QEventLoop::AllEvents)) return;
+        if (dispatcher->processEvents(QEventLoop::AllEvents)) continue;
+        if (!board.isOrganizing() || guard.elapsed() > 10000) return;
+        QThread::msleep(2);
     }
 }
 
@@ -76,30 +84,34 @@ void BM_PrioritizeOpen(benchmark::State& state) {
     for (const WorkItemPtr& task : board.tasks()) {
         if (i++ % 5 == 0) board.assignEisenhowerPriority(task->id(), EisenhowerPriority((i / 5) % 4));
     }
-    settle();
+    settle(board);
     QWidget* window = start.scenes->mainWindow();
     bool shown = true;
     QElapsedTimer guard;
+    double firstOpenMs = -1;
     for (auto _ : state) {
         // From the command to the frame that shows the cards, as the window
         // system asks for it.
         CardsPainted watch;
         qApp->installEventFilter(&watch);
-        NotificationCenter::defaultCenter().post(NotificationNames::switchToPrioritizeView, QVariant());
         guard.start();
+        NotificationCenter::defaultCenter().post(NotificationNames::switchToPrioritizeView, QVariant());
         while (!watch.painted && guard.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (firstOpenMs < 0) firstOpenMs = guard.nsecsElapsed() / 1e6;
         state.PauseTiming();
         qApp->removeEventFilter(&watch);
-        settle();
+        settle(board);
         shown = shown && watch.painted && showsCards(window);
         NotificationCenter::defaultCenter().post(NotificationNames::switchToVisualizeView, QVariant());
-        settle();
+        settle(board);
         state.ResumeTiming();
     }
     if (!shown) state.SkipWithError("Prioritize showed no cards");
     start.stop();
     state.counters["cards"] = kCards;
+    // The opening that builds the screen, which later openings keep.
+    state.counters["first_open_ms"] = firstOpenMs;
 }
 BENCHMARK(BM_PrioritizeOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 

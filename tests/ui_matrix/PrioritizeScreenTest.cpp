@@ -1,6 +1,7 @@
 #include "MatrixTestSupport.h"
 
 #include "platform/ShortcutTable.h"
+#include "ui/matrix/MatrixCardDelegate.h"
 
 #include <QAccessible>
 
@@ -448,4 +449,57 @@ TEST_F(MatrixTest, PriorityChangesResetViewStateButNotTheModels) {
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(shown(P::doNow), QStringList{pid(3)});
+}
+
+// A long list's cards are as tall as the painted card for the width the list
+// has, also after it narrows (a name that fits on one line wide takes two
+// narrow, and back); every card sits under the one before, and End reaches
+// the last card.
+TEST_F(MatrixTest, ALongListSizesItsCardsForTheWidthItHasAndEndReachesTheLast) {
+    constexpr int n = 650;
+    tasks.clear();
+    for (int i = 1; i <= n; ++i)
+        tasks.append(plainTask(pid(i), i % 3 ? QStringLiteral("Task %1").arg(i)
+                                             : QStringLiteral("Call the plumber today %1").arg(i)));
+    board->updateTasks(tasks);
+    settle(*board);
+    showScreen(QSize(1400, 800));
+    MatrixCardList* list = view->unsortedView()->cardList();
+    ASSERT_EQ(list->taskModel().rowCount(), n);
+
+    // The number of cards whose name takes two lines.
+    const auto checkCards = [&](const char* when) {
+        int twoLines = 0;
+        const int width = list->cardRect(0).width();
+        EXPECT_LE(width, list->viewport()->width()) << when;
+        for (int row = 0; row < n; ++row) {
+            const QRect card = list->cardRect(row);
+            const MatrixCardDelegate::Layout painted =
+                MatrixCardDelegate::layout(*list->taskModel().taskAt(row), card.width(), list->font());
+            const int top = row > 0 ? list->cardRect(row - 1).bottom() + 1 : card.top();
+            if (card.height() != painted.frame.height() + MatrixCardDelegate::listInset || card.width() != width ||
+                card.top() != top) {
+                ADD_FAILURE() << when << ", row " << row << ": " << card.top() << "+" << card.width() << "x"
+                              << card.height() << ", painted " << painted.frame.height() << " high, top " << top;
+                return -1;
+            }
+            twoLines += painted.nameLines.size() > 1 ? 1 : 0;
+        }
+        return twoLines;
+    };
+    EXPECT_EQ(checkCards("wide"), 0);
+    // Narrower than the screen's layout would have it, as in a small window.
+    view->setMinimumSize(1, 1);
+    view->resize(500, 800);
+    flush();
+    EXPECT_EQ(checkCards("narrow"), n / 3);
+    view->resize(1400, 800);
+    flush();
+    EXPECT_EQ(checkCards("wide again"), 0);
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    flush();
+    EXPECT_EQ(list->currentIndex().row(), n - 1);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->cardRect(n - 1)));
 }

@@ -45,14 +45,41 @@ QStringList wrap(const QString& text, const QFont& font, int width, int maxLines
     return lines;
 }
 
-// How many lines wrap() gives `text`: one when it fits as it is (no line
-// break in it, its advance within the width), else wrap()'s count.
-qsizetype lineCount(const QString& text, const QFont& font, int width, int maxLines) {
+// The width `text` takes on one line, or -1 when it holds a line break.
+int singleLineAdvance(const QString& text, const QFontMetrics& metrics) {
     const bool breaks = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
         return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
     });
-    if (!breaks && QFontMetrics(font).horizontalAdvance(text) <= width) return 1;
+    return breaks ? -1 : metrics.horizontalAdvance(text);
+}
+
+// How many lines wrap() gives `text` whose single-line advance is
+// `advance`: one when it fits as it is, else wrap()'s count.
+qsizetype lineCount(const QString& text, int advance, const QFont& font, int width, int maxLines) {
+    if (advance >= 0 && advance <= width) return 1;
     return wrap(text, font, width, maxLines).size();
+}
+
+QFont nameFontFor(const QFont& base) {
+    QFont font = base;
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QFont badgeFontFor(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(std::max(6.0, base.pointSizeF() * 0.85));
+    return font;
+}
+
+// The name's width on a card `cardWidth` wide, beside the status symbol.
+int nameWidthIn(int cardWidth) { return cardWidth - 2 * MatrixCardDelegate::margin - iconSize - 6; }
+
+// The card's height, without the list's inset, with `nameLines` lines of name.
+int frameHeight(qsizetype nameLines, const QFontMetrics& name, const QFontMetrics& badge) {
+    const int header = std::max(int(nameLines) * name.lineSpacing(), iconSize);
+    return MatrixCardDelegate::margin + header + MatrixCardDelegate::rowSpacing + badge.height() + 2 * badgePad +
+           MatrixCardDelegate::margin;
 }
 
 }  // namespace
@@ -84,22 +111,26 @@ QColor MatrixCardDelegate::sourceColor(const WorkItem& task) {
     return QColor(142, 142, 147);
 }
 
+int MatrixCardDelegate::cardWidthIn(int rowWidth) {
+    return std::max(120, std::min(contentWidth + 2 * margin, rowWidth - 2 * listInset));
+}
+
 MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int rowWidth, const QFont& baseFont,
                                                       bool shapeName) {
     Layout l;
-    const int cardWidth = std::max(120, std::min(contentWidth + 2 * margin, rowWidth - 2 * listInset));
+    const int cardWidth = cardWidthIn(rowWidth);
     const int left = std::max(0, (rowWidth - cardWidth) / 2);
-    l.nameFont = baseFont;
-    l.nameFont.setWeight(QFont::Medium);
-    l.badgeFont = baseFont;
-    l.badgeFont.setPointSizeF(std::max(6.0, baseFont.pointSizeF() * 0.85));
+    l.nameFont = nameFontFor(baseFont);
+    l.badgeFont = badgeFontFor(baseFont);
     const QFontMetrics nameMetrics(l.nameFont);
     const QFontMetrics badgeMetrics(l.badgeFont);
 
     const int inner = cardWidth - 2 * margin;
-    const int nameWidth = inner - iconSize - 6;
+    const int nameWidth = nameWidthIn(cardWidth);
     l.nameLines = shapeName ? wrap(task.name(), l.nameFont, nameWidth, 2)
-                            : QStringList(lineCount(task.name(), l.nameFont, nameWidth, 2), QString());
+                            : QStringList(lineCount(task.name(), singleLineAdvance(task.name(), nameMetrics), l.nameFont,
+                                                    nameWidth, 2),
+                                          QString());
     const int nameHeight = int(l.nameLines.size()) * nameMetrics.lineSpacing();
     const int headerHeight = std::max(nameHeight, iconSize);
     int y = listInset / 2 + margin;
@@ -122,8 +153,8 @@ MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int 
     if (task.isRepeating()) {
         l.recurring = QRect(bx, y, badgeHeight + 2 * badgePad, badgeHeight);
     }
-    y += badgeHeight + margin;
-    l.frame = QRect(left, listInset / 2, cardWidth, y - listInset / 2);
+    // The card ends a margin below that row; its size hint takes the same height.
+    l.frame = QRect(left, listInset / 2, cardWidth, frameHeight(l.nameLines.size(), nameMetrics, badgeMetrics));
     l.sourceDot = QRect(l.frame.right() - 4 - 8, l.frame.bottom() - 4 - 8, 8, 8);
     return l;
 }
@@ -169,18 +200,45 @@ QSize MatrixCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     const WorkItemPtr task = taskOf(index);
     if (!task)
         return {};
-    const int width = option.rect.width() > 0 ? option.rect.width() : contentWidth + 2 * margin + 2 * listInset;
-    if (width != m_heightsWidth || option.font != m_heightsFont) {
-        m_heights.clear();
-        m_heightsWidth = width;
-        m_heightsFont = option.font;
+    if (option.font != m_font || !m_nameMetrics) {
+        m_font = option.font;
+        m_nameFont = nameFontFor(option.font);
+        m_nameMetrics.emplace(m_nameFont);
+        const QFontMetrics badge(badgeFontFor(option.font));
+        m_oneLineHeight = frameHeight(1, *m_nameMetrics, badge) + listInset;
+        m_twoLinesHeight = frameHeight(2, *m_nameMetrics, badge) + listInset;
+        m_advances.clear();
+        m_wrappedLines.clear();
     }
+    // Asked without a row (the list's scroll step), the card keeps the width
+    // it was last given.
+    int card = m_cardWidth > 0 ? m_cardWidth : contentWidth + 2 * margin;
+    if (option.rect.width() > 0) card = cardWidthIn(option.rect.width());
+    const int width = option.rect.width() > 0 ? option.rect.width() : card + 2 * listInset;
+    if (card != m_cardWidth) {
+        m_cardWidth = card;
+        m_wrappedLines.clear();
+    }
+
     const QString name = task->name();
-    if (const auto known = m_heights.constFind(name); known != m_heights.cend()) return {width, *known};
-    const int height = layout(*task, width, option.font, false).frame.height() + listInset;
-    if (m_heights.size() > 100000) m_heights.clear();
-    m_heights.insert(name, height);
-    return {width, height};
+    auto advance = m_advances.constFind(name);
+    if (advance == m_advances.cend()) {
+        if (m_advances.size() > 100000) m_advances.clear();
+        if (m_advances.isEmpty()) m_advances.reserve(index.model()->rowCount(index.parent()));
+        advance = m_advances.insert(name, singleLineAdvance(name, *m_nameMetrics));
+    }
+    const int nameWidth = nameWidthIn(card);
+    qsizetype lines = 1;
+    if (*advance < 0 || *advance > nameWidth) {
+        if (const auto known = m_wrappedLines.constFind(name); known != m_wrappedLines.cend()) {
+            lines = *known;
+        } else {
+            lines = lineCount(name, *advance, m_nameFont, nameWidth, 2);
+            if (m_wrappedLines.size() > 100000) m_wrappedLines.clear();
+            m_wrappedLines.insert(name, lines);
+        }
+    }
+    return {width, lines > 1 ? m_twoLinesHeight : m_oneLineHeight};
 }
 
 void MatrixCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -4,10 +4,13 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QStringList>
 #include <QHash>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 // Paints the compact card of the priority matrix: the name (two lines at
 // most) with one status symbol, a metadata row with the due and recurrence
@@ -41,6 +44,9 @@ public:
     // texts), which is all the card's size needs: a name that fits on one
     // line is measured, not laid out.
     static Layout layout(const WorkItem& task, int rowWidth, const QFont& baseFont, bool shapeName = true);
+    // The card's width in a row `rowWidth` wide: its content and margins,
+    // less in a narrow row, never under 120.
+    static int cardWidthIn(int rowWidth);
 
     // "exclamationmark.triangle.fill" when overdue, else "info.circle" when
     // not flagged, else "flag.fill".
@@ -64,10 +70,17 @@ public:
 
 private:
     // A card's height depends only on how many lines its name takes in the
-    // row's width and font, so the heights are kept by name for the width
-    // and font they were worked out for: a long list is laid out again on
-    // every show and resize.
-    mutable QHash<QString, int> m_heights;
-    mutable int m_heightsWidth = -1;
-    mutable QFont m_heightsFont;
+    // card's width and font. A long list is laid out again on every show and
+    // resize, and its width changes on the way to its final size, so each
+    // name's single-line width is kept for the font (a name that fits takes
+    // one line at any width it fits in) and the line count of the names that
+    // do not fit for the card's width.
+    mutable QFont m_font;
+    mutable QFont m_nameFont;
+    mutable std::optional<QFontMetrics> m_nameMetrics;
+    mutable int m_oneLineHeight = 0;
+    mutable int m_twoLinesHeight = 0;
+    mutable QHash<QString, int> m_advances;
+    mutable int m_cardWidth = -1;
+    mutable QHash<QString, qsizetype> m_wrappedLines;
 };

@@ -28,7 +28,6 @@ MatrixCardList::DragRunner& dragRunner() {
 
 MatrixCardList::MatrixCardList(BoardState& board, MatrixTaskModel& model, QWidget* parent)
     : QListView(parent), m_board(board), m_model(model) {
-    setModel(&model);
     setItemDelegate(new MatrixCardDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setDragEnabled(true);
@@ -47,6 +46,9 @@ MatrixCardList::MatrixCardList(BoardState& board, MatrixTaskModel& model, QWidge
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Task cards"));
+    // Set last: with a model, changing the scroll mode above would lay out
+    // cards at a width the list has not got yet.
+    setModel(&model);
 }
 
 QRect MatrixCardList::cardRect(int row) const { return visualRect(m_model.index(row)); }
