@@ -115,8 +115,7 @@ int MatrixCardDelegate::cardWidthIn(int rowWidth) {
     return std::max(120, std::min(contentWidth + 2 * margin, rowWidth - 2 * listInset));
 }
 
-MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int rowWidth, const QFont& baseFont,
-                                                      bool shapeName) {
+MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int rowWidth, const QFont& baseFont) {
     Layout l;
     const int cardWidth = cardWidthIn(rowWidth);
     const int left = std::max(0, (rowWidth - cardWidth) / 2);
@@ -127,10 +126,7 @@ MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int 
 
     const int inner = cardWidth - 2 * margin;
     const int nameWidth = nameWidthIn(cardWidth);
-    l.nameLines = shapeName ? wrap(task.name(), l.nameFont, nameWidth, 2)
-                            : QStringList(lineCount(task.name(), singleLineAdvance(task.name(), nameMetrics), l.nameFont,
-                                                    nameWidth, 2),
-                                          QString());
+    l.nameLines = wrap(task.name(), l.nameFont, nameWidth, 2);
     const int nameHeight = int(l.nameLines.size()) * nameMetrics.lineSpacing();
     const int headerHeight = std::max(nameHeight, iconSize);
     int y = listInset / 2 + margin;

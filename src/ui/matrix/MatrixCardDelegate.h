@@ -40,10 +40,7 @@ public:
     };
     // The card for `task` in a row `rowWidth` wide (the card is centred and
     // at most 266 wide); rectangles in row coordinates.
-    // With `shapeName` false the name's lines are only counted (as empty
-    // texts), which is all the card's size needs: a name that fits on one
-    // line is measured, not laid out.
-    static Layout layout(const WorkItem& task, int rowWidth, const QFont& baseFont, bool shapeName = true);
+    static Layout layout(const WorkItem& task, int rowWidth, const QFont& baseFont);
     // The card's width in a row `rowWidth` wide: its content and margins,
     // less in a narrow row, never under 120.
     static int cardWidthIn(int rowWidth);
