@@ -53,13 +53,6 @@ int singleLineAdvance(const QString& text, const QFontMetrics& metrics) {
     return breaks ? -1 : metrics.horizontalAdvance(text);
 }
 
-// How many lines wrap() gives `text` whose single-line advance is
-// `advance`: one when it fits as it is, else wrap()'s count.
-qsizetype lineCount(const QString& text, int advance, const QFont& font, int width, int maxLines) {
-    if (advance >= 0 && advance <= width) return 1;
-    return wrap(text, font, width, maxLines).size();
-}
-
 QFont nameFontFor(const QFont& base) {
     QFont font = base;
     font.setWeight(QFont::Medium);
@@ -70,6 +63,13 @@ QFont badgeFontFor(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(std::max(6.0, base.pointSizeF() * 0.85));
     return font;
+}
+
+// The card's width in a row `rowWidth` wide: its content and margins, less
+// in a narrow row, never under 120.
+int cardWidthIn(int rowWidth) {
+    return std::max(120, std::min(MatrixCardDelegate::contentWidth + 2 * MatrixCardDelegate::margin,
+                                  rowWidth - 2 * MatrixCardDelegate::listInset));
 }
 
 // The name's width on a card `cardWidth` wide, beside the status symbol.
@@ -109,10 +109,6 @@ QColor MatrixCardDelegate::sourceColor(const WorkItem& task) {
     if (source == QLatin1String("plaintext") || dynamic_cast<const BaseWorkItem*>(&task))
         return CardStyle::blue();
     return QColor(142, 142, 147);
-}
-
-int MatrixCardDelegate::cardWidthIn(int rowWidth) {
-    return std::max(120, std::min(contentWidth + 2 * margin, rowWidth - 2 * listInset));
 }
 
 MatrixCardDelegate::Layout MatrixCardDelegate::layout(const WorkItem& task, int rowWidth, const QFont& baseFont) {
@@ -224,12 +220,13 @@ QSize MatrixCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
         advance = m_advances.insert(name, singleLineAdvance(name, *m_nameMetrics));
     }
     const int nameWidth = nameWidthIn(card);
+    // A name that fits as it is takes one line; the rest are wrapped.
     qsizetype lines = 1;
     if (*advance < 0 || *advance > nameWidth) {
         if (const auto known = m_wrappedLines.constFind(name); known != m_wrappedLines.cend()) {
             lines = *known;
         } else {
-            lines = lineCount(name, *advance, m_nameFont, nameWidth, 2);
+            lines = wrap(name, m_nameFont, nameWidth, 2).size();
             if (m_wrappedLines.size() > 100000) m_wrappedLines.clear();
             m_wrappedLines.insert(name, lines);
         }

@@ -41,9 +41,6 @@ public:
     // The card for `task` in a row `rowWidth` wide (the card is centred and
     // at most 266 wide); rectangles in row coordinates.
     static Layout layout(const WorkItem& task, int rowWidth, const QFont& baseFont);
-    // The card's width in a row `rowWidth` wide: its content and margins,
-    // less in a narrow row, never under 120.
-    static int cardWidthIn(int rowWidth);
 
     // "exclamationmark.triangle.fill" when overdue, else "info.circle" when
     // not flagged, else "flag.fill".
