@@ -1,5 +1,6 @@
 #include "AnalyticsUiTestSupport.h"
 
+#include "support/AccessibleActions.h"
 #include "support/ScreenshotPalette.h"
 #include "ui/analytics/AnalyzeView.h"
 #include "ui/analytics/MetricsCardsView.h"
@@ -194,6 +195,29 @@ TEST_F(AnalyzeViewTest, ChartsDrawTheAnalysersSeriesForEveryPeriodAndChart) {
     EXPECT_FALSE(spoken().mid(3).contains("Loading analytics data..."));
     // 14 Feb lies outside the 20 days.
     EXPECT_EQ(view->completedTasksManager().completedTasks().size(), 9);
+}
+
+// A segment chosen through its accessibility action is the period or chart
+// the screen draws, as a click would make it.
+TEST_F(AnalyzeViewTest, TheScreenReadersToggleChoosesThePeriodAndTheChart) {
+    seed(*omniFocus, *reminders, *plainText);
+    auto view = shownView();
+    for (ThroughputPeriod period : {ThroughputPeriod::weekly, ThroughputPeriod::hourly, ThroughputPeriod::daily}) {
+        SCOPED_TRACE(rawValue(period).toStdString());
+        Announcer::shared().clearRecent();
+        QToolButton* segment = view->periodPicker()->segment(int(allThroughputPeriods().indexOf(period)));
+        ASSERT_TRUE(runOfferedAction(segment, QAccessibleActionInterface::toggleAction()));
+        EXPECT_EQ(view->selectedPeriod(), period);
+        ASSERT_NE(view->throughputChart(), nullptr);
+        EXPECT_EQ(view->throughputChart()->period(), period);
+        EXPECT_EQ(spoken().last(),
+                  QStringLiteral("Time period changed to %1. Analytics updated.").arg(displayName(period).toLower()));
+    }
+    ASSERT_TRUE(runOfferedAction(view->chartTypePicker()->segment(1), QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(view->selectedChartType(), ChartType::stackedColumn);
+    ASSERT_NE(view->stackedThroughputChart(), nullptr);
+    EXPECT_EQ(view->stackedThroughputChart()->period(), ThroughputPeriod::daily);
+    EXPECT_EQ(view->throughputChart(), nullptr);
 }
 
 TEST_F(AnalyzeViewTest, ArrowKeysWrapThroughThePeriodsAndAnnounceInOrder) {

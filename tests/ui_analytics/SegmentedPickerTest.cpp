@@ -1,5 +1,6 @@
 // The segmented picker as a screen reader meets it.
 
+#include "support/AccessibleActions.h"
 #include "ui/common/SegmentedPicker.h"
 
 #include <QAccessible>
@@ -29,14 +30,21 @@ TEST(SegmentedPickerTest, TheScreenReaderFindsEverySegmentByNameAndWhichOneIsCho
         EXPECT_EQ(row->child(i)->text(QAccessible::Name), titles[i]);
     EXPECT_EQ(checkedNames(), QStringList{QStringLiteral("Per Day")});
 
-    // Choosing from the keyboard moves the check; pressing a segment through
-    // its action chooses it, as a click does.
+    // Choosing from the keyboard moves the check; a segment's one action,
+    // a check box's toggle, chooses it as a click does: the picker's owner
+    // hears of it, and toggling the chosen one changes nothing.
     picker.setCurrentIndex(2);
     EXPECT_EQ(checkedNames(), QStringList{QStringLiteral("Per Week")});
     QSignalSpy changed(&picker, &SegmentedPicker::currentIndexChanged);
-    QAccessibleActionInterface* press = row->child(0)->actionInterface();
-    ASSERT_TRUE(press);
-    press->doAction(QAccessibleActionInterface::pressAction());
+    QAccessibleInterface* first = row->child(0);
+    EXPECT_EQ(first->role(), QAccessible::CheckBox);
+    EXPECT_EQ(offeredActions(first), QStringList{QAccessibleActionInterface::toggleAction()});
+    ASSERT_TRUE(runOfferedAction(first, QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(picker.currentIndex(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().first().toInt(), 0);
+    EXPECT_EQ(checkedNames(), QStringList{QStringLiteral("Per Hour")});
+    ASSERT_TRUE(runOfferedAction(first, QAccessibleActionInterface::toggleAction()));
     EXPECT_EQ(picker.currentIndex(), 0);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(checkedNames(), QStringList{QStringLiteral("Per Hour")});

@@ -1,6 +1,8 @@
 #include "EditorsTestSupport.h"
 
 #include "core/board/SwimLaneManager.h"
+#include "support/AccessibleActions.h"
+#include "ui/common/SegmentedPicker.h"
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/ColumnHeaderView.h"
@@ -250,6 +252,40 @@ TEST_F(ColumnSettingsPaneTest, RowsTellTheirStateAndTheReadOnlyPaneOffersNoChang
     EXPECT_FALSE(readOnly->openSheet());
     runAction(pane.get(), QStringLiteral("Add New Column"));
     EXPECT_TRUE(pane->openSheet());
+}
+
+// The WIP mode chosen through a segment's accessibility action is the one
+// the caption names and Save stores, as after a click.
+TEST_F(ColumnSettingsPaneTest, TheWipModeChosenByTheScreenReaderIsSaved) {
+    struct Case {
+        int segment;
+        WIPLimitType saved;
+        QString caption;
+    };
+    const QList<Case> cases{
+        {0, WIPLimitType::column, QStringLiteral("Set WIP limit for entire column (across all swimlanes)")},
+        {1, WIPLimitType::swimlane, QStringLiteral("Set individual WIP limits for each swimlane")},
+        {0, WIPLimitType::column, QStringLiteral("Set WIP limit for entire column (across all swimlanes)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.segment);
+        auto pane = openPane();
+        pane->rowFor(QStringLiteral("Doing"))->editButton()->click();
+        ColumnEditView* sheet = pane->openSheet();
+        ASSERT_TRUE(sheet);
+        type(sheet->control(Field::wipLimit), QStringLiteral("4"));
+        auto* picker = qobject_cast<SegmentedPicker*>(sheet->control(Field::wipLimitType));
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(runOfferedAction(picker->segment(c.segment), QAccessibleActionInterface::toggleAction()));
+        EXPECT_EQ(sheet->modeCaption()->text(), c.caption);
+        save(sheet);
+        QCoreApplication::processEvents();
+        pane.reset();
+        restart();
+        ASSERT_TRUE(column(QStringLiteral("Doing")));
+        EXPECT_EQ(column(QStringLiteral("Doing"))->wipLimitType, c.saved);
+        EXPECT_EQ(column(QStringLiteral("Doing"))->wipLimit, 4);
+    }
 }
 
 TEST_F(ColumnSettingsPaneTest, TheSettingsWindowShowsThePaneOnItsBoard) {

@@ -10,6 +10,7 @@
 #include "ui/editors/ColorWell.h"
 #include "ui/editors/FolderAssociationsView.h"
 #include "ui/editors/IconPickerView.h"
+#include "support/AccessibleActions.h"
 #include "ui/editors/SwimLaneDropDelegate.h"
 #include "ui/editors/SwimLaneEditView.h"
 #include "ui/editors/SwimLaneHeaderView.h"
@@ -414,6 +415,28 @@ TEST_F(SwimLaneEditorsTest, IconPickerOffersEverySymbolAndWritesTheName) {
     QCoreApplication::processEvents();
     EXPECT_GT(picker.tile("bell")->y(), -1);
     EXPECT_EQ(picker.tile("apple.terminal")->y(), picker.tile("brain")->y());
+}
+
+// A tile toggled through its accessibility action chooses its symbol as a
+// click does; the chosen tile stays chosen when toggled again.
+TEST_F(SwimLaneEditorsTest, TheScreenReadersToggleChoosesTheIcon) {
+    QString value = QStringLiteral("rectangle.3.group");
+    int calls = 0;
+    IconPickerView picker(value, [&] { ++calls; });
+    picker.resize(320, 240);
+    picker.show();
+    for (const QString& name : {QStringLiteral("bell"), QStringLiteral("bell"), QStringLiteral("tag")}) {
+        SCOPED_TRACE(name.toStdString());
+        const int before = calls;
+        QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(picker.tile(name));
+        EXPECT_EQ(tile->text(QAccessible::Name), picker.tile(name)->accessibleName());
+        ASSERT_TRUE(runOfferedAction(tile, QAccessibleActionInterface::toggleAction()));
+        EXPECT_EQ(value, name);
+        EXPECT_EQ(calls, before + 1);
+        EXPECT_EQ(picker.highlighted(), name);
+        EXPECT_TRUE(tile->state().checked);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(picker.tile(QStringLiteral("rectangle.3.group")))->state().checked);
+    }
 }
 
 TEST_F(SwimLaneEditorsTest, RowMovesKeepTheDefaultLaneFirstAndSpeakOnlyRealChanges) {

@@ -4,6 +4,7 @@
 #include "core/board/SelectionManager.h"
 #include "core/plaintext/PlainTextTaskParser.h"
 #include "core/services/NotificationNames.h"
+#include "support/AccessibleActions.h"
 #include "ui/importexport/TaskExportView.h"
 
 #include <QFontInfo>
@@ -136,6 +137,44 @@ TEST_F(ExportSheet, SwimlaneScopeAndGroupingFollowTheBoardsLanes) {
     QTest::mouseClick(sheet->formatButton(ExportFormat::swimLaneOrganized), Qt::LeftButton);
     EXPECT_EQ(sheet->exportText(), QStringLiteral("# %1\n\n- [ ] Alpha").arg(board->swimLanes().first().name));
     EXPECT_TRUE(sheet->copyButton()->isEnabled());
+}
+
+// A choice made through a segment's accessibility action is the one used:
+// the preview and the copied text follow it, as after a click.
+TEST_F(ExportSheet, TheScreenReadersToggleChoosesTheFormatAndTheScope) {
+    add(QStringLiteral("- [ ] Alpha"), QStringLiteral("To Do"));
+    add(QStringLiteral("- [ ] Gamma"), QStringLiteral("Doing"));
+    auto sheet = open();
+    const QString lane = board->swimLanes().first().name;
+    struct Case {
+        ExportFormat format;
+        QString text;
+    };
+    const QList<Case> cases{
+        {ExportFormat::columnOrganized, QStringLiteral("# To Do\n\n- [ ] Alpha\n\n# Doing\n\n- [ ] Gamma")},
+        {ExportFormat::plainCheckbox, QStringLiteral("- [ ] Alpha\n- [ ] Gamma")},
+        {ExportFormat::swimLaneOrganized, QStringLiteral("# %1\n\n- [ ] Alpha\n- [ ] Gamma").arg(lane)},
+        {ExportFormat::plainCheckbox, QStringLiteral("- [ ] Alpha\n- [ ] Gamma")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.format).toStdString());
+        QToolButton* segment = sheet->formatButton(c.format);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(segment)->text(QAccessible::Name), rawValue(c.format));
+        ASSERT_TRUE(runOfferedAction(segment, QAccessibleActionInterface::toggleAction()));
+        EXPECT_TRUE(segment->isChecked());
+        EXPECT_EQ(sheet->exportFormat(), c.format);
+        EXPECT_EQ(sheet->preview()->toPlainText(), c.text);
+    }
+    QTest::keyClick(sheet.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(sheet->confirmation());
+    EXPECT_EQ(Pasteboard::shared().text(), QStringLiteral("- [ ] Alpha\n- [ ] Gamma"));
+    pressOk(sheet->confirmation());
+
+    sheet = open();
+    ASSERT_TRUE(runOfferedAction(sheet->scopeButton(ExportScope::selectedColumn), QAccessibleActionInterface::toggleAction()));
+    EXPECT_EQ(sheet->exportScope(), ExportScope::selectedColumn);
+    EXPECT_TRUE(sheet->columnPicker()->isVisible());
+    EXPECT_EQ(sheet->exportText(), "- [ ] Alpha");
 }
 
 }  // namespace

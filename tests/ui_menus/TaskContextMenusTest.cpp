@@ -5,6 +5,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "platform/StringTables.h"
+#include "support/AccessibleActions.h"
 #include "support/MessageCapture.h"
 #include "ui/board/BoardNavigator.h"
 
@@ -137,6 +138,38 @@ TEST_F(MenuTest, SingleTaskItemsChangeTheBoardAndTheSources) {
     EXPECT_FALSE(board->task("of1")->isBlocked());
     flushDatabase();
     EXPECT_EQ(PlacementTest::stored("of1")->isBlocked, false);
+}
+
+// The checkable items (the lane and the reminder's priority) chosen through
+// a screen reader's press do what choosing them does.
+TEST_F(MenuTest, CheckableItemsChooseThroughTheScreenReader) {
+    auto omni = omniTask(QStringLiteral("of1"), QStringLiteral("Send invoice"));
+    auto rem = storedReminder(QStringLiteral("r1"), QStringLiteral("Buy milk"));
+    place({omni, rem});
+    const QUuid errands = addLane(*board, QStringLiteral("Errands"));
+    // The item of `title` in `menu`, as the screen reader lists it.
+    auto item = [](QMenu* menu, const QString& title) -> QAccessibleInterface* {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+        for (int i = 0; list && i < list->childCount(); ++i)
+            if (list->child(i)->text(QAccessible::Name) == title) return list->child(i);
+        return nullptr;
+    };
+
+    auto menu = menuFor(QStringLiteral("of1"));
+    QAccessibleInterface* lane = item(submenu(menu.get(), QStringLiteral("sendToSwimlane")), QStringLiteral("Errands"));
+    ASSERT_TRUE(lane);
+    EXPECT_TRUE(lane->state().checkable);
+    EXPECT_FALSE(lane->state().checked);
+    ASSERT_TRUE(runOfferedAction(lane, QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(board->findSwimLaneForTask(QStringLiteral("of1")), errands);
+
+    menu = menuFor(QStringLiteral("reminder_r1"));
+    QAccessibleInterface* high = item(submenu(menu.get(), QStringLiteral("changePriority")), QStringLiteral("High"));
+    ASSERT_TRUE(high);
+    ASSERT_TRUE(runOfferedAction(high, QAccessibleActionInterface::pressAction()));
+    pump([&] { return said().contains("Set priority to High"); });
+    EXPECT_EQ(m_store->storedReminder("r1")->priority, 2);
+    settle(*board);
 }
 
 TEST_F(MenuTest, ThePlainTextMenuOffersItsItemsByState) {

@@ -4,6 +4,7 @@
 #include "core/services/AppError.h"
 #include "core/services/Preferences.h"
 #include "core/sources/TaskFutures.h"
+#include "support/AccessibleActions.h"
 #include "ui/settings/OmniFocusConfigurationView.h"
 #include "ui/settings/ToggleSwitch.h"
 
@@ -133,6 +134,17 @@ TEST_F(ImportFilterSheetTest, EachSwitchSavesTheSubtreeAtOnceAndKeepsTheOtherLis
     sheet->findChild<QPushButton*>("done")->click();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(*UserDefaults::standard().dataValue(Preferences::omniFocusConfiguration.name()), record);
+}
+
+// A folder's switch toggled through its accessibility action saves as a click does.
+TEST_F(ImportFilterSheetTest, TheScreenReadersToggleSavesTheSwitch) {
+    auto sheet = open(folders);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        ASSERT_TRUE(runOfferedAction(sheet->switchFor("o"), QAccessibleActionInterface::toggleAction()));
+        EXPECT_EQ(sheet->switchFor("o")->isChecked(), on);
+        EXPECT_EQ(storedExclusions().contains("o"), !on);
+    }
 }
 
 TEST_F(ImportFilterSheetTest, StoredExclusionsShowOffAndTheParentSwitchClearsThemAll) {

@@ -7,6 +7,7 @@
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/BoardLoadingView.h"
 #include "ui/common/BusySpinner.h"
+#include "support/AccessibleActions.h"
 #include "support/ScreenshotPalette.h"
 #include "ui/app/ContentView.h"
 #include "ui/app/MainWindow.h"
@@ -413,6 +414,33 @@ TEST_F(WindowTest, OneClickOnTheRailSwitchesAndSpeaksOnce) {
     NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError);
     runAll();
     EXPECT_FALSE(rail->isVisible());
+}
+
+// The rail through a screen reader: an unchosen mode's press switches to it
+// as a click does; the chosen one's toggle keeps it chosen and checked.
+TEST_F(WindowTest, TheScreenReaderSwitchesViewsFromTheRail) {
+    load();
+    ViewModeSidebar* rail = content().viewModeSidebar();
+    QSignalSpy modes(&app->taskListViewModel(), &TaskListViewModel::currentViewModeChanged);
+    QAccessibleInterface* prioritize = QAccessible::queryAccessibleInterface(rail->button(ViewMode::prioritize));
+    ASSERT_TRUE(prioritize);
+    EXPECT_EQ(prioritize->role(), QAccessible::Button);
+    ASSERT_TRUE(runOfferedAction(prioritize, QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(modes.count(), 1);
+    EXPECT_EQ(spoken().count("Switched to Prioritize view"), 1);
+    EXPECT_EQ(content().taskListView()->currentWidget()->objectName(), "PrioritizeView");
+    EXPECT_EQ(prioritize->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(prioritize->state().checked);
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(runOfferedAction(prioritize, QAccessibleActionInterface::toggleAction()));
+        EXPECT_TRUE(rail->button(ViewMode::prioritize)->isSelected());
+        EXPECT_TRUE(prioritize->state().checked);
+        EXPECT_EQ(content().taskListView()->currentWidget()->objectName(), "PrioritizeView");
+    }
+    ASSERT_TRUE(runOfferedAction(rail->button(ViewMode::visualize), QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(rail->button(ViewMode::visualize)->isSelected());
+    EXPECT_FALSE(prioritize->state().checked);
+    EXPECT_EQ(prioritize->role(), QAccessible::Button);
 }
 
 // Prioritize is built once and kept: shown again it starts afresh (no

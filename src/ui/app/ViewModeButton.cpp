@@ -2,6 +2,7 @@
 
 #include "platform/IconMap.h"
 #include "platform/StringTables.h"
+#include "ui/common/ClickingButtonAccessible.h"
 #include "ui/common/Motion.h"
 
 #include <QAccessible>
@@ -11,6 +12,8 @@
 #include <algorithm>
 
 ViewModeButton::ViewModeButton(ViewMode mode, QWidget* parent) : QAbstractButton(parent), m_mode(mode) {
+    // A screen reader's press or toggle chooses the mode as a click does.
+    useClickingAccessible(this);
     setFixedSize(60, 60);
     setObjectName(QStringLiteral("viewModeButton-") + viewModeRawValue(mode));
     setText(viewModeTitle(mode));
@@ -33,6 +36,10 @@ void ViewModeButton::setSelected(bool selected) {
     setCheckable(selected);
     setChecked(selected);
     update();
+}
+
+void ViewModeButton::nextCheckState() {
+    // The rail decides which mode is chosen: a click on the chosen one keeps it checked.
 }
 
 void ViewModeButton::enterEvent(QEnterEvent* event) {

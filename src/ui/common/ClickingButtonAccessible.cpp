@@ -3,8 +3,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QSet>
+#include <QVariant>
 
 namespace {
+
+constexpr const char* clickingProperty = "brevantClickingAccessible";
 
 class ClickingButtonAccessible : public QAccessibleWidget {
 public:
@@ -17,8 +20,16 @@ public:
         return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
     }
 
+    // A button without an accessible name is named by its text, as Qt's own.
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty())
+            return QString(button()->text()).remove(QLatin1Char('&'));
+        return QAccessibleWidget::text(t);
+    }
+
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
+        if (button()->isDown()) state.pressed = true;
         if (button()->isCheckable()) {
             state.checkable = true;
             state.checked = button()->isChecked();
@@ -47,15 +58,24 @@ QSet<QString>& classNames() {
 }
 
 QAccessibleInterface* clickingAccessible(const QString& className, QObject* object) {
-    if (!classNames().contains(className) || !object) return nullptr;
+    if (!object || (!classNames().contains(className) && !object->property(clickingProperty).toBool())) return nullptr;
     auto* button = qobject_cast<QAbstractButton*>(object);
     return button ? new ClickingButtonAccessible(button) : nullptr;
+}
+
+void installFactory() {
+    static const bool installed = (QAccessible::installFactory(clickingAccessible), true);
+    Q_UNUSED(installed);
 }
 
 }  // namespace
 
 void useClickingAccessible(const char* className) {
-    static const bool installed = (QAccessible::installFactory(clickingAccessible), true);
-    Q_UNUSED(installed);
+    installFactory();
     classNames().insert(QString::fromLatin1(className));
+}
+
+void useClickingAccessible(QAbstractButton* button) {
+    installFactory();
+    button->setProperty(clickingProperty, true);
 }

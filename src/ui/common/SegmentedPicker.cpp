@@ -1,6 +1,7 @@
 #include "ui/common/SegmentedPicker.h"
 
 #include "ui/common/AccessibleElement.h"
+#include "ui/common/ClickingButtonAccessible.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -14,7 +15,10 @@ namespace {
 // on the button colour, all inside one outline.
 class Segment : public QToolButton {
 public:
-    Segment(bool first, bool last, QWidget* parent) : QToolButton(parent), m_first(first), m_last(last) {}
+    Segment(bool first, bool last, QWidget* parent) : QToolButton(parent), m_first(first), m_last(last) {
+        // A screen reader's toggle chooses the segment as a click does.
+        useClickingAccessible(this);
+    }
 
     QSize sizeHint() const override {
         const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());

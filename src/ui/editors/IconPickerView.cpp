@@ -1,6 +1,7 @@
 #include "ui/editors/IconPickerView.h"
 
 #include "platform/IconMap.h"
+#include "ui/common/ClickingButtonAccessible.h"
 #include "ui/editors/EditorAccessibility.h"
 #include "ui/editors/EditorStyle.h"
 
@@ -28,6 +29,8 @@ constexpr int tileSpacing = 16;
 class IconTile : public QToolButton {
 public:
     IconTile(const QString& name, const QString& current, QWidget* parent) : QToolButton(parent), m_name(name) {
+        // A screen reader's toggle chooses the symbol as a click does.
+        useClickingAccessible(this);
         setObjectName(QStringLiteral("iconTile:") + name);
         setFixedSize(tileSize, tileSize);
         setCheckable(true);

@@ -7,6 +7,7 @@
 #include "core/services/ClipboardManager.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskManagerFactory.h"
+#include "ui/common/ClickingButtonAccessible.h"
 #include "ui/common/FixedPitchFont.h"
 #include "ui/importexport/SheetChrome.h"
 
@@ -27,6 +28,8 @@ namespace {
 // A row of exclusive toggle buttons standing in for a segmented control.
 QToolButton* segment(const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
+    // A screen reader's toggle chooses the segment as a click does.
+    useClickingAccessible(button);
     button->setText(text);
     button->setCheckable(true);
     button->setAccessibleName(text);

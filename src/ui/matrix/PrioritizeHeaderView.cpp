@@ -5,6 +5,7 @@
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "ui/card/CardStyle.h"
+#include "ui/common/ClickingButtonAccessible.h"
 #include "ui/common/MatrixPriorityStyle.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ PriorityFilterPopover::PriorityFilterPopover(QWidget* parent) : QFrame(parent, Q
     layout->addLayout(titleRow);
     for (EisenhowerPriority priority : MatrixPriorityStyle::allPriorities()) {
         auto* row = new QPushButton(this);
+        // A screen reader's toggle switches the filter as a click does.
+        useClickingAccessible(row);
         row->setFlat(true);
         row->setCheckable(true);
         row->setObjectName(QStringLiteral("filterRow-") + caseName(priority));
