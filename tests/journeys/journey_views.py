@@ -16,6 +16,14 @@ def quadrant_count(app, name):
     return journey.description_of(frame)
 
 
+def run_action(acc, name):
+    """Runs the action a screen reader is offered on `acc` by that name."""
+    action = acc.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    check(name in names, f"{journey.name_of(acc)!r} offers no {name!r}: {names}")
+    action.doAction(names.index(name))
+
+
 def assignments(j):
     return dict(journey.database_rows(j.profile, "SELECT p.name, e.priority FROM eisenhowerAssignments e "
                                                  "JOIN plainTextTasks p ON p.id = e.id"))
@@ -46,6 +54,14 @@ def run(j):
              {"Call the bank": "doNow", "Pay the invoice": "schedule"},
              what=f"the quadrants in the database ({assignments(j)})")
     j.screenshot("prioritize")
+
+    # The same through a screen reader's actions: a card's move, a quadrant's clear.
+    run_action(app.find("list item", contains="Task: Pay the invoice"), "Move to Eliminate")
+    wait_for(lambda: assignments(j).get("Pay the invoice") == "eliminate",
+             what=f"the card's action in the database ({assignments(j)})")
+    run_action(app.find("frame", QUADRANTS["Do Now"]), "Clear All Tasks from Do Now")
+    wait_for(lambda: assignments(j).get("Call the bank") in (None, "unsorted"),
+             what=f"the quadrant's action in the database ({assignments(j)})")
 
     # Analyze counts the completed task, and says so.
     notices = journey.Notices()

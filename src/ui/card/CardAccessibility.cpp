@@ -46,6 +46,11 @@ QHash<const QAbstractItemView*, CardAccessibility::MenuOpener>& menuOpeners() {
     return openers;
 }
 
+QHash<const QAbstractItemView*, CardAccessibility::ActionSource>& actionSources() {
+    static QHash<const QAbstractItemView*, CardAccessibility::ActionSource> sources;
+    return sources;
+}
+
 // One card of a card list, as the screen reader sees it.
 class CardItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -67,6 +72,12 @@ public:
         const WorkItemPtr task = TaskCardDelegate::taskAt(m_index);
         if (!task)
             return {};
+        if (ownActions()) {
+            if (t == QAccessible::Name)
+                return m_index.data(Qt::AccessibleTextRole).toString();
+            if (t == QAccessible::Description)
+                return m_index.data(Qt::AccessibleDescriptionRole).toString();
+        }
         switch (t) {
         case QAccessible::Name: {
             auto* delegate = qobject_cast<TaskCardDelegate*>(m_view->itemDelegate());
@@ -103,7 +114,9 @@ public:
         s.selectable = true;
         s.focusable = true;
         s.selected = m_index.data(CardRoles::selected).toBool();
-        s.focused = m_index.data(CardRoles::focused).toBool();
+        // A model without a board focus of its own: the view's current card.
+        const QVariant focused = m_index.data(CardRoles::focused);
+        s.focused = focused.isValid() ? focused.toBool() : m_view->hasFocus() && m_view->currentIndex() == m_index;
         const QRect visible = m_view->viewport()->rect();
         s.offscreen = !visible.intersects(m_view->visualRect(m_index));
         return s;
@@ -114,6 +127,13 @@ public:
     }
 
     QStringList actionNames() const override {
+        if (ownActions()) {
+            QStringList names;
+            if (const WorkItemPtr task = isValid() ? TaskCardDelegate::taskAt(m_index) : nullptr)
+                for (const CardAccessibility::CardAction& action : ownActions()(task))
+                    names << action.name;
+            return names;
+        }
         QStringList names{pressAction(), CardAccessibility::sourceActionName()};
         if (menuOpeners().contains(m_view.data()))
             names << showMenuAction();
@@ -129,6 +149,14 @@ public:
         const WorkItemPtr task = TaskCardDelegate::taskAt(m_index);
         if (!task)
             return;
+        if (ownActions()) {
+            for (const CardAccessibility::CardAction& action : ownActions()(task))
+                if (action.name == name) {
+                    action.run();
+                    return;
+                }
+            return;
+        }
         if (name == pressAction())
             CardAccessibility::performDefaultAction(*task);
         else if (name == showMenuAction() && menuOpeners().contains(m_view.data()))
@@ -143,6 +171,11 @@ public:
     QModelIndex index() const { return m_index; }
 
 private:
+    // The view's own card actions; empty for the board's cards.
+    CardAccessibility::ActionSource ownActions() const {
+        return m_view ? actionSources().value(m_view.data()) : CardAccessibility::ActionSource();
+    }
+
     QPointer<QAbstractItemView> m_view;
     QPersistentModelIndex m_index;
 };
@@ -407,6 +440,13 @@ void enable(QAbstractItemView* view) {
     }();
     Q_UNUSED(installed);
     view->setProperty(cardListProperty, true);
+}
+
+void enable(QAbstractItemView* view, ActionSource actions) {
+    enable(view);
+    if (!actionSources().contains(view))
+        QObject::connect(view, &QObject::destroyed, [view] { actionSources().remove(view); });
+    actionSources().insert(view, std::move(actions));
 }
 
 void setMenuOpener(QAbstractItemView* view, MenuOpener open) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 class SelectionManager;
@@ -59,5 +61,17 @@ void setMenuOpener(QAbstractItemView* view, MenuOpener open);
 // to the screen reader: the view becomes a list whose children are its cards.
 // Call before the view is first shown or queried.
 void enable(QAbstractItemView* view);
+
+// One action a card offers: its name and what it does.
+struct CardAction {
+    QString name;
+    std::function<void()> run;
+};
+// The actions of a task's card, asked anew whenever they are listed or run.
+using ActionSource = std::function<QList<CardAction>(const std::shared_ptr<WorkItem>& task)>;
+// As `enable`, for cards that say and do their own: each card is named and
+// described by the model's accessible text and description roles, and
+// offers the actions `actions` gives in place of the board card's.
+void enable(QAbstractItemView* view, ActionSource actions);
 
 }  // namespace CardAccessibility

@@ -161,3 +161,19 @@ void MatrixCardActions::moveTo(BoardState& board, const WorkItem& task, Eisenhow
     board.assignEisenhowerPriority(task.id(), priority);
     Announcer::shared().announce(QStringLiteral("Moved %1 to %2").arg(name, MatrixPriorityStyle::title(priority)));
 }
+
+QList<CardAccessibility::CardAction> MatrixCardActions::offered(BoardState& board, const WorkItemPtr& task) {
+    if (!task || task->isComplete())
+        return {};
+    BoardState* b = &board;
+    QList<CardAccessibility::CardAction> actions;
+    for (EisenhowerPriority priority : MatrixPriorityStyle::quadrants())
+        actions.append({QStringLiteral("Move to ") + MatrixPriorityStyle::title(priority),
+                        [b, task, priority] { moveTo(*b, *task, priority); }});
+    const bool selected = board.selectionManager().isTaskSelected(task->id());
+    actions.append({selected ? QStringLiteral("Deselect Task") : QStringLiteral("Select Task"),
+                    [b, task] { toggleSelection(*b, *task); }});
+    actions.append({QStringLiteral("Toggle Flag"), [b, task] { toggleFlag(*b, task); }});
+    actions.append({QStringLiteral("Mark Complete"), [b, task] { markComplete(*b, task); }});
+    return actions;
+}

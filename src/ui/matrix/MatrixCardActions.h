@@ -2,6 +2,7 @@
 
 #include "core/model/EisenhowerPriority.h"
 #include "core/model/WorkItem.h"
+#include "ui/card/CardAccessibility.h"
 
 #include <QString>
 
@@ -25,6 +26,10 @@ public:
     static void markComplete(BoardState& board, const WorkItemPtr& task);
     // Gives the task a quadrant's priority and speaks it.
     static void moveTo(BoardState& board, const WorkItem& task, EisenhowerPriority priority);
+    // What a card offers, in order: a move to each quadrant, select or
+    // deselect, flag, complete; nothing for a completed task. Its context
+    // menu and its accessibility actions are this list.
+    static QList<CardAccessibility::CardAction> offered(BoardState& board, const WorkItemPtr& task);
 
     // How a refusal reaches the user; unset: an error toast (spoken too).
     using FailureReporter = std::function<void(const QString& message)>;

@@ -3,6 +3,7 @@
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
 #include "platform/Scheduler.h"
+#include "ui/card/CardAccessibility.h"
 #include "ui/card/CardPopover.h"
 #include "ui/common/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixCardActions.h"
@@ -28,6 +29,8 @@ MatrixCardList::DragRunner& dragRunner() {
 
 MatrixCardList::MatrixCardList(BoardState& board, MatrixTaskModel& model, QWidget* parent)
     : QListView(parent), m_board(board), m_model(model) {
+    // Each card is one element for the screen reader, with the card's actions.
+    CardAccessibility::enable(this, [this](const WorkItemPtr& task) { return MatrixCardActions::offered(m_board, task); });
     setItemDelegate(new MatrixCardDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setDragEnabled(true);
@@ -207,19 +210,15 @@ void MatrixCardList::keyPressEvent(QKeyEvent* event) {
 void MatrixCardList::contextMenuEvent(QContextMenuEvent* event) {
     QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
     const WorkItemPtr task = m_model.taskAt(index.row());
-    // A completed task has no actions.
-    if (!task || task->isComplete())
+    const QList<CardAccessibility::CardAction> actions = MatrixCardActions::offered(m_board, task);
+    if (actions.isEmpty())
         return;
     QMenu menu(this);
-    BoardState* board = &m_board;
-    for (EisenhowerPriority priority : MatrixPriorityStyle::quadrants())
-        menu.addAction(QStringLiteral("Move to ") + MatrixPriorityStyle::title(priority),
-                       [board, task, priority] { MatrixCardActions::moveTo(*board, *task, priority); });
-    menu.addSeparator();
-    const bool selected = m_board.selectionManager().isTaskSelected(task->id());
-    menu.addAction(selected ? QStringLiteral("Deselect Task") : QStringLiteral("Select Task"),
-                   [board, task] { MatrixCardActions::toggleSelection(*board, *task); });
-    menu.addAction(QStringLiteral("Toggle Flag"), [board, task] { MatrixCardActions::toggleFlag(*board, task); });
-    menu.addAction(QStringLiteral("Mark Complete"), [board, task] { MatrixCardActions::markComplete(*board, task); });
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        // The moves, then what the card itself does.
+        if (i == MatrixPriorityStyle::quadrants().size())
+            menu.addSeparator();
+        menu.addAction(actions.at(i).name, actions.at(i).run);
+    }
     menu.exec(event->globalPos());
 }

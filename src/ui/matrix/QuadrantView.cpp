@@ -12,6 +12,7 @@
 #include "ui/matrix/MatrixCardList.h"
 #include "ui/matrix/MatrixTaskModel.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -28,6 +29,33 @@ namespace {
 
 using MatrixPriorityStyle::badgeInk;
 
+// The quadrant as the screen reader meets it: one element around its cards
+// whose actions are the quadrant's own, as its context menu lists them.
+class QuadrantAccessible : public QAccessibleWidget {
+public:
+    explicit QuadrantAccessible(QuadrantView* quadrant) : QAccessibleWidget(quadrant, QAccessible::Border) {}
+    QStringList actionNames() const override {
+        QStringList names;
+        for (const QAction* action : widget()->actions())
+            if (action->isEnabled())
+                names << action->text();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        for (QAction* action : widget()->actions())
+            if (action->isEnabled() && action->text() == name) {
+                action->trigger();
+                return;
+            }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* quadrantFactory(const QString&, QObject* object) {
+    if (auto* quadrant = qobject_cast<QuadrantView*>(object))
+        return new QuadrantAccessible(quadrant);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -35,6 +63,8 @@ QuadrantView::QuadrantView(EisenhowerPriority priority, MatrixTaskModel& model, 
                            DropCallback onTaskDropped, QWidget* parent)
     : MatrixDropTarget(parent), m_priority(priority), m_model(model), m_board(board),
       m_onTaskDropped(std::move(onTaskDropped)) {
+    static const bool installed = (QAccessible::installFactory(quadrantFactory), true);
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("quadrant-") + caseName(priority));
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
