@@ -87,14 +87,7 @@ TEST_F(MatrixAccessibleActions, ACardsActionsMoveSelectFlagAndCompleteIt) {
 
     // Complete: the source completes it and it leaves the matrix.
     ASSERT_TRUE(runOfferedAction(card(pid(1)), QStringLiteral("Mark Complete")));
-    flush();
-    m_clock->advance(100);
-    flush();
-    EXPECT_EQ(source->completed, QStringList{pid(1)});
-    EXPECT_TRUE(board->task(pid(1))->isComplete());
-    EXPECT_FALSE(storedPriorities().contains(pid(1)));
-    EXPECT_EQ(listShowing(pid(1)), nullptr);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
+    expectCompletedOnce(pid(1));
     EXPECT_TRUE(MatrixCardActions::offered(*board, board->task(pid(1))).isEmpty());
 }
 

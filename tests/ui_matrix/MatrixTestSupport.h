@@ -11,6 +11,7 @@
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"
 #include "ui/card/CardPopover.h"
+#include "ui/common/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixCardActions.h"
 #include "ui/matrix/MatrixCardList.h"
 #include "ui/matrix/MatrixTaskModel.h"
@@ -101,6 +102,21 @@ protected:
         if (board)
             settle(*board);
         QApplication::processEvents();
+    }
+
+    // Lets a completion asked of `id`'s source run its course; the source
+    // then completed it once, the board has it done, its priority is gone
+    // from the database and no list of the screen shows it.
+    void expectCompletedOnce(const QString& id) {
+        flush();
+        m_clock->advance(100);
+        flush();
+        EXPECT_EQ(source->completed, QStringList{id});
+        EXPECT_TRUE(board->task(id)->isComplete());
+        EXPECT_FALSE(storedPriorities().contains(id));
+        for (EisenhowerPriority p : MatrixPriorityStyle::allPriorities())
+            EXPECT_FALSE(shown(p).contains(id)) << caseName(p).toStdString();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
     }
 
     QuadrantView* quadrant(EisenhowerPriority p) const { return view->quadrant(p); }

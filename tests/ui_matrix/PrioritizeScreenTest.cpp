@@ -211,15 +211,7 @@ TEST_F(MatrixTest, CardActionsGoThroughTheSourceOnce) {
     ASSERT_EQ(shown(P::doNow), QStringList{pid(1)});
 
     MatrixCardActions::markComplete(*board, board->task(pid(1)));
-    flush();
-    m_clock->advance(100);
-    flush();
-    EXPECT_EQ(source->completed, QStringList{pid(1)});
-    EXPECT_TRUE(board->task(pid(1))->isComplete());
-    EXPECT_FALSE(storedPriorities().contains(pid(1)));
-    EXPECT_TRUE(shown(P::doNow).isEmpty());
-    EXPECT_FALSE(shown(P::unsorted).contains(pid(1)));
-    EXPECT_TRUE(failures.isEmpty());
+    expectCompletedOnce(pid(1));
 
     source->flagAnswer = false;
     MatrixCardActions::toggleFlag(*board, board->task(pid(2)));
