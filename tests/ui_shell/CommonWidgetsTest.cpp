@@ -9,8 +9,10 @@
 #include "ui/common/SavingBadge.h"
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/app/ViewModeButton.h"
+#include "ui/app/ViewModeSidebar.h"
 #include "ui/common/Motion.h"
 #include "ui/common/ToastOverlay.h"
+#include "support/ScreenshotPalette.h"
 #include "support/SteppedAnimationClock.h"
 
 #include <QAccessible>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -132,57 +135,86 @@ TEST_F(WidgetTest, TheToastRisesFromTheBottomEdgeAndSinksAwayAndAToastMidwayStay
     EXPECT_FALSE(overlay->isVisible());
 }
 
-TEST_F(WidgetTest, RailAndToolbarButtonsFadeTheirHoverBackgroundInAndOut) {
-    SteppedAnimationClock stepped;
-    auto* rail = new ViewModeButton(ViewMode::prioritize, host.get());
-    rail->move(10, 10);
-    // A control colour apart from the window's, so the hover shows.
-    QPalette railPalette = rail->palette();
-    railPalette.setColor(QPalette::Button, QColor(120, 160, 220));
-    rail->setPalette(railPalette);
-    auto* tool = new ToolbarIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"),
-                                       QStringLiteral("Refresh Tasks"), host.get());
-    tool->move(100, 10);
-    tool->adjustSize();
-    show();
-    struct Case {
+// The rail's and the toolbar's buttons and the inline name editor, under the
+// application's own palettes, light and dark, as the window shows them: a
+// hover colour that either palette shares with the window would fade between
+// two equal colours and never show.
+TEST_F(WidgetTest, RailToolbarAndNameEditorFadeTheirHoverBackgroundInAndOut) {
+    const ScreenshotSession screenshots;
+    const QPalette before = QApplication::palette();
+    const struct {
         const char* name;
-        QWidget* button;
-        MotionValue* hover;
-    };
-    const Case cases[] = {{"rail", rail, rail->hoverMotion()}, {"toolbar", tool, tool->hoverMotion()}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QImage plain = c.button->grab().toImage();
-        const auto enter = [&] {
-            QEnterEvent event(QPointF(5, 5), QPointF(5, 5), c.button->mapToGlobal(QPointF(5, 5)));
-            QApplication::sendEvent(c.button, &event);
+        QPalette palette;
+        bool dark;
+    } looks[] = {{"light", QApplication::style()->standardPalette(), false}, {"dark", darkScreenshotPalette(), true}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        QApplication::setPalette(look.palette);
+        SteppedAnimationClock stepped;
+        QWidget window;
+        window.resize(400, 400);
+        auto* rail = new ViewModeSidebar(ViewMode::visualize, &window);
+        rail->setGeometry(0, 0, rail->width(), 360);
+        ViewModeButton* railButton = rail->button(ViewMode::prioritize);
+        ASSERT_TRUE(railButton);
+        auto* tool = new ToolbarIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"),
+                                           QStringLiteral("Refresh Tasks"), &window);
+        tool->move(200, 10);
+        tool->adjustSize();
+        auto* editor = new EditableTaskName(makeTask(QStringLiteral("plaintext-1"), QStringLiteral("Write report")), 1.0,
+                                            [](const QString&) {}, &window);
+        editor->setGeometry(120, 100, 240, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        settle();
+        struct Case {
+            const char* name;
+            QWidget* button;
+            MotionValue* hover;
         };
-        const auto leave = [&] {
-            QEvent event(QEvent::Leave);
-            QApplication::sendEvent(c.button, &event);
-        };
-        enter();
-        stepped.step(16);
-        stepped.step(48);
-        EXPECT_GT(c.hover->value(), 0.0);
-        EXPECT_LT(c.hover->value(), 1.0);
-        const QImage partway = c.button->grab().toImage();
-        ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
-        const QImage hovered = c.button->grab().toImage();
-        EXPECT_NE(partway, plain);
-        EXPECT_NE(partway, hovered);
-        EXPECT_NE(hovered, plain);
-        // Out, in and out again quickly: it ends clear, as it began.
-        leave();
-        stepped.step(16);
-        enter();
-        stepped.step(16);
-        leave();
-        ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
-        EXPECT_EQ(c.hover->value(), 0.0);
-        EXPECT_EQ(c.button->grab().toImage(), plain);
+        const Case cases[] = {{"rail", railButton, railButton->hoverMotion()},
+                              {"toolbar", tool, tool->hoverMotion()},
+                              {"name editor", editor, editor->hoverMotion()}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The button as the window paints it, over the rail's or the window's background.
+            const auto shown = [&] {
+                return window.grab(QRect(c.button->mapTo(&window, QPoint(0, 0)), c.button->size())).toImage();
+            };
+            const QImage plain = shown();
+            const auto enter = [&] {
+                QEnterEvent event(QPointF(5, 5), QPointF(5, 5), c.button->mapToGlobal(QPointF(5, 5)));
+                QApplication::sendEvent(c.button, &event);
+            };
+            const auto leave = [&] {
+                QEvent event(QEvent::Leave);
+                QApplication::sendEvent(c.button, &event);
+            };
+            enter();
+            stepped.step(16);
+            stepped.step(48);
+            EXPECT_GT(c.hover->value(), 0.0);
+            EXPECT_LT(c.hover->value(), 1.0);
+            const QImage partway = shown();
+            ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
+            const QImage hovered = shown();
+            EXPECT_NE(partway, plain);
+            EXPECT_NE(partway, hovered);
+            EXPECT_NE(hovered, plain);
+            if (screenshots.isActive() && c.button == railButton)
+                rail->grab().save(screenshots.path(QStringLiteral("rail-hover"), look.dark));
+            // Out, in and out again quickly: it ends clear, as it began.
+            leave();
+            stepped.step(16);
+            enter();
+            stepped.step(16);
+            leave();
+            ASSERT_TRUE(stepped.stepUntil(Motion::isSettled));
+            EXPECT_EQ(c.hover->value(), 0.0);
+            EXPECT_EQ(shown(), plain);
+        }
     }
+    QApplication::setPalette(before);
 }
 
 TEST_F(WidgetTest, SavingBadgeShowsAndHidesInTheTopRightCorner) {

@@ -63,8 +63,10 @@ void ViewModeButton::paintEvent(QPaintEvent*) {
         fill.setAlphaF(0.15);
         painter.fillRect(rect(), fill);
     } else if (const double hover = m_hoverMotion->value(); hover > 0.0) {
-        QColor fill = palette().color(QPalette::Button);
-        fill.setAlphaF(float(fill.alphaF() * std::min(1.0, hover)));
+        // The text colour at 10 % over the rail: the palette's control
+        // colour is often the window's own, and a hover in it would not show.
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(float(0.1 * std::min(1.0, hover)));
         painter.fillRect(rect(), fill);
     }
     if (hasFocus()) {

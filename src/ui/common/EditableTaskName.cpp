@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
+#include "ui/common/Motion.h"
 #include "ui/common/RoundedBackdrop.h"
 
 #include <QKeyEvent>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 const QString table = QStringLiteral("EditableTaskName");
@@ -54,6 +57,9 @@ EditableTaskName::EditableTaskName(WorkItemPtr task, double zoomLevel, NameChang
     setObjectName(QStringLiteral("editableTaskName-") + (m_task ? m_task->id() : QString()));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    // The hover highlight comes and goes ease-out over 0.2 s.
+    m_hoverMotion = new MotionValue(0.0, MotionCurve::easeOut(200), this);
+    connect(m_hoverMotion, &MotionValue::valueChanged, this, qOverload<>(&QWidget::update));
 
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(4, 4, 4, 4);
@@ -249,13 +255,13 @@ bool EditableTaskName::eventFilter(QObject* watched, QEvent* event) {
 
 void EditableTaskName::enterEvent(QEnterEvent* event) {
     m_isHovered = true;
-    update();
+    m_hoverMotion->animateTo(1.0);
     QWidget::enterEvent(event);
 }
 
 void EditableTaskName::leaveEvent(QEvent* event) {
     m_isHovered = false;
-    update();
+    m_hoverMotion->animateTo(0.0);
     QWidget::leaveEvent(event);
 }
 
@@ -265,6 +271,7 @@ void EditableTaskName::resizeEvent(QResizeEvent* event) {
 }
 
 void EditableTaskName::paintEvent(QPaintEvent*) {
-    if (!m_isHovered) return;
-    RoundedBackdrop::paint(*this, {QPalette::PlaceholderText, 0.1, 4});
+    const double hover = std::min(1.0, m_hoverMotion->value());
+    if (hover <= 0.0) return;
+    RoundedBackdrop::paint(*this, {QPalette::PlaceholderText, 0.1 * hover, 4});
 }

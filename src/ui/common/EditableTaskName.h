@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class MotionValue;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
@@ -38,6 +39,9 @@ public:
     QString makeAccessibilityLabel() const;
     // The font size of the name: 12 points times the zoom.
     qreal fontPointSize() const { return 12.0 * m_zoomLevel; }
+    bool isHovered() const { return m_isHovered; }
+    // The hover highlight's fade: 0 clear, 1 fully shown.
+    MotionValue* hoverMotion() const { return m_hoverMotion; }
 
     void startEditing();
     void commitEdit();
@@ -68,4 +72,5 @@ private:
     QStackedLayout* m_stack;
     QLabel* m_label;
     QLineEdit* m_field;
+    MotionValue* m_hoverMotion;
 };
