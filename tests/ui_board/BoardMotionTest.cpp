@@ -10,6 +10,9 @@
 #include "ui/board/BoardSearchOverlay.h"
 #include "ui/board/BoardStatusBars.h"
 #include "ui/board/SwimLaneResizer.h"
+#include "core/model/Project.h"
+#include "core/model/Tag.h"
+#include "ui/card/CardLayout.h"
 #include "ui/card/CardMotion.h"
 #include "ui/card/CardPart.h"
 #include "ui/card/TaskCardDelegate.h"
@@ -372,6 +375,91 @@ TEST_F(BoardMotionTest, ACardsSelectionFlagAndSourceDotEaseAndRepaintOnlyThatCar
     EXPECT_NE(selected, plain);
     EXPECT_NE(partway, selected);
     EXPECT_NE(partway, plain);
+}
+
+// An OmniFocus card's chips (links to their project and tag) ease to their
+// hover look, the project chip over 0.15 s and the tag chip over 0.2 s, and a
+// card that starts to be dragged springs to its deeper shadow, passing it a
+// little before it settles; only that card repaints.
+TEST_F(BoardMotionTest, ChipsEaseUnderThePointerAndADraggedCardsShadowSprings) {
+    auto task = BoardTest::omniTask(QStringLiteral("of-chips"), QStringLiteral("Send invoice"));
+    task->setProject(std::make_shared<Project>(QStringLiteral("proj-1"), QStringLiteral("Finance"), std::nullopt));
+    task->setTag(std::make_shared<Tag>(QStringLiteral("tag-1"), QStringLiteral("Office")));
+    place({task});
+    KanbanBoard& v = showStepped();
+    TaskCardDelegate* delegate = v.cardDelegate();
+    CardMotion* motion = delegate->motion();
+    BoardColumnCell* cell = cellOf(todo, lane);
+    BoardCellView* list = cell->cellView();
+    const QString id = task->id();
+    const QModelIndex index = cell->cellModel()->index(cell->cellModel()->rowOf(id));
+    ASSERT_TRUE(index.isValid());
+    const QRect row = list->visualRect(index);
+    const CardLayout layout = delegate->layoutFor(index, row.width());
+    ASSERT_TRUE(layout.has(CardPart::project));
+    ASSERT_TRUE(layout.has(CardPart::tag));
+    // Inside the tag chip's fill, left of its symbol.
+    const QRect tag = layout.badgeRect(CardPart::tag).translated(delegate->cardRect(row).topLeft());
+    const QPoint tagFill(tag.left() + 3, tag.center().y());
+    const auto tagColour = [&] { return QColor(list->viewport()->grab().toImage().pixel(tagFill)); };
+    const QColor tagAtRest = tagColour();
+
+    const auto hover = [&](std::optional<CardPart> part) {
+        delegate->setHoveredPart(index, part);
+        list->viewport()->update(row);
+    };
+    struct Change {
+        const char* name;
+        CardMotion::Channel channel;
+        int durationMs;
+        std::function<void(bool)> apply;
+    };
+    const Change changes[] = {
+        {"project chip", CardMotion::Channel::projectChipHover, 150,
+         [&](bool on) { hover(on ? std::optional(CardPart::project) : std::nullopt); }},
+        {"tag chip", CardMotion::Channel::tagChipHover, 200,
+         [&](bool on) { hover(on ? std::optional(CardPart::tag) : std::nullopt); }},
+        {"drag", CardMotion::Channel::drag, MotionCurve::spring(0.15, 0.85).durationMs(),
+         [&](bool on) { delegate->setDraggingTask(on ? std::optional(id) : std::nullopt); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        EXPECT_EQ(CardMotion::curve(change.channel).durationMs(), change.durationMs);
+        QSignalSpy frames(motion, &CardMotion::frameRequested);
+        change.apply(true);
+        flushView();
+        clock->step(16);
+        clock->step(48);
+        const double mid = motion->shownLevel(id, change.channel, true);
+        EXPECT_GT(mid, 0.0);
+        EXPECT_LT(mid, 1.0);
+        if (change.channel == CardMotion::Channel::tagChipHover) {
+            const QColor partway = tagColour();
+            EXPECT_NE(partway, tagAtRest);
+            ASSERT_TRUE(settleAll());
+            EXPECT_NE(tagColour(), partway);
+            EXPECT_NE(tagColour(), tagAtRest);
+        }
+        // Up to its end: the spring passes its target, the eased curves never do.
+        double highest = mid;
+        for (int ms = 0; ms < 5000 && !Motion::isSettled(); ms += 8) {
+            clock->step(8);
+            highest = std::max(highest, motion->shownLevel(id, change.channel, true));
+        }
+        EXPECT_EQ(highest > 1.0, change.channel == CardMotion::Channel::drag) << highest;
+        EXPECT_EQ(motion->shownLevel(id, change.channel, true), 1.0);
+        for (const QList<QVariant>& frame : std::as_const(frames))
+            EXPECT_EQ(frame.at(0).toString(), id);
+        EXPECT_GT(frames.count(), 1);
+
+        change.apply(false);
+        flushView();
+        clock->step(16);
+        EXPECT_GT(motion->shownLevel(id, change.channel, false), 0.0) << "it leaves as it came, not at once";
+        ASSERT_TRUE(settleAll());
+        EXPECT_EQ(motion->shownLevel(id, change.channel, false), 0.0);
+    }
+    EXPECT_EQ(tagColour(), tagAtRest);
 }
 
 #include "support/ScreenshotFixture.h"

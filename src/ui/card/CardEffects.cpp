@@ -7,6 +7,7 @@
 #include "platform/StringTables.h"
 #include "ui/card/CardStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +74,18 @@ QImage blurred(const QImage& image, double radius) {
 
 Shadow restingShadow(double zoom, bool dragging) {
     return dragging ? Shadow{0.2, 4.0 * zoom, QPointF(0, 2.0 * zoom)} : Shadow{0.1, 2.0 * zoom, QPointF(0, zoom)};
+}
+
+Shadow dragShadow(double zoom, double level) {
+    const Shadow rest = restingShadow(zoom, false);
+    if (level == 0.0)
+        return rest;
+    const Shadow dragged = restingShadow(zoom, true);
+    if (level == 1.0)
+        return dragged;
+    const auto at = [level](double from, double to) { return std::max(0.0, from + (to - from) * level); };
+    return {at(rest.opacity, dragged.opacity), at(rest.radius, dragged.radius),
+            QPointF(0, at(rest.offset.y(), dragged.offset.y()))};
 }
 
 Shadow flagShadow(double zoom) { return {0.3, 8.0 * zoom, QPointF(5.0 * zoom, 5.0 * zoom)}; }

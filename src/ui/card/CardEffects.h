@@ -23,6 +23,9 @@ struct Shadow {
     QPointF offset;
 };
 Shadow restingShadow(double zoom, bool dragging);
+// The resting shadow `level` of the way to the dragged one: 0 at rest, 1
+// dragged; the drag's spring passes 1 a little and comes back.
+Shadow dragShadow(double zoom, double level);
 Shadow flagShadow(double zoom);
 // The blur radius of a card dimmed by task focus mode (not zoomed).
 constexpr double focusBlurRadius = 8.0;

@@ -1,13 +1,17 @@
 #include "ui/card/CardMotion.h"
 
 
-MotionCurve CardMotion::curve(Channel channel) {
-    switch (channel) {
-    case Channel::selection: return MotionCurve::easeOut(150);
-    case Channel::flag: return MotionCurve::easeOut(300);
-    case Channel::sourceDotHover: return MotionCurve::easeInOut(150);
-    }
-    return MotionCurve::easeOut(150);
+const MotionCurve& CardMotion::curve(Channel channel) {
+    // Made once: a spring finds its settling time by walking its curve.
+    static const std::array<MotionCurve, channelCount> curves = {
+        MotionCurve::easeOut(150),          // selection
+        MotionCurve::easeOut(300),          // flag
+        MotionCurve::easeInOut(150),        // source dot hover
+        MotionCurve::easeInOut(150),        // project chip hover
+        MotionCurve::easeInOut(200),        // tag chip hover
+        MotionCurve::spring(0.15, 0.85),    // drag
+    };
+    return curves[size_t(channel)];
 }
 
 CardMotion::CardMotion(QObject* parent) : QObject(parent), m_ticker(new Ticker(this)) {}

@@ -12,8 +12,11 @@
 
 // The small changes of a card's look that ease instead of jumping: the
 // selection outline and tint (ease-out 0.15 s), the flag's tilt, scale and
-// shadow (ease-out 0.3 s) and the source dot growing under the pointer
-// (ease-in-out 0.15 s). Each is a level from 0 (off) to 1 (on) per task.
+// shadow (ease-out 0.3 s), the source dot growing under the pointer
+// (ease-in-out 0.15 s), the project chip's hover (ease-in-out 0.15 s), the
+// tag chip's (ease-in-out 0.2 s) and the deeper shadow of a dragged card (a
+// spring of 0.15 s response and 0.85 damping, which passes its target a
+// little). Each is a level from 0 (off) to 1 (on) per task.
 //
 // The painter asks for a card's levels with the state it paints; a state
 // different from the last one asked for starts a move from the level shown
@@ -23,9 +26,9 @@
 class CardMotion : public QObject {
     Q_OBJECT
 public:
-    enum class Channel { selection = 0, flag = 1, sourceDotHover = 2 };
-    static constexpr int channelCount = 3;
-    static MotionCurve curve(Channel channel);
+    enum class Channel { selection = 0, flag = 1, sourceDotHover = 2, projectChipHover = 3, tagChipHover = 4, drag = 5 };
+    static constexpr int channelCount = 6;
+    static const MotionCurve& curve(Channel channel);
 
     explicit CardMotion(QObject* parent = nullptr);
     ~CardMotion() override;

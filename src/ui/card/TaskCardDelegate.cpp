@@ -99,6 +99,17 @@ QColor statusColor(const QString& symbol, const QPalette& palette) {
     return palette.color(QPalette::Text);
 }
 
+// The colour `level` of the way from `from` to `to` (0 and 1 answer them as they are).
+QColor colourBetween(const QColor& from, const QColor& to, double level) {
+    if (level <= 0.0)
+        return from;
+    if (level >= 1.0)
+        return to;
+    const auto mix = [level](float a, float b) { return a + (b - a) * float(level); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
 void fillRounded(QPainter* painter, const QRectF& rect, double radius, const QColor& color) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
@@ -443,8 +454,8 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             m_viewports.append(widget);
         }
     }
-    // A change of selection, flag or the dot's hover eases from how the card
-    // was painted last.
+    // A change of selection, flag, a hover or the drag moves from how the
+    // card was painted last.
     const std::optional<CardPart> hovered = hoveredPart(index);
     Levels levels;
     levels.selection =
@@ -452,6 +463,13 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     levels.flag = m_motion->level(task->id(), CardMotion::Channel::flag, task->isFlagged());
     levels.sourceDot =
         m_motion->level(task->id(), CardMotion::Channel::sourceDotHover, hovered == CardPart::sourceDot);
+    // Only chips that are links answer the pointer.
+    const bool chipsAreLinks = CardStyle::chipsAreLinks(*task);
+    levels.projectChip = m_motion->level(task->id(), CardMotion::Channel::projectChipHover,
+                                         chipsAreLinks && hovered == CardPart::project);
+    levels.tagChip =
+        m_motion->level(task->id(), CardMotion::Channel::tagChipHover, chipsAreLinks && hovered == CardPart::tag);
+    levels.drag = m_motion->level(task->id(), CardMotion::Channel::drag, m_dragging == task->id());
     paintEffectsAndCard(painter, option, *task, layout, card, levels, index.data(CardRoles::focused).toBool(),
                         focusedPart, hovered);
 }
@@ -617,7 +635,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
         p->drawPixmap(at + shadow.offset - QPointF(pad, pad), pix);
     };
     const auto drawCardAt = [&](QPainter* p, const QPointF& at) {
-        drawShadow(p, at, CardEffects::restingShadow(zoom, fx.dragging));
+        drawShadow(p, at, CardEffects::dragShadow(zoom, levels.drag));
         if (fx.flagShadow) {
             // The flag's shadow fades in and out with its level.
             const double opacity = p->opacity();
@@ -627,7 +645,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
         }
         p->save();
         p->translate(at);
-        paintCard(p, option, task, layout, levels.selection, focused, focusedPart, hovered);
+        paintCard(p, option, task, layout, levels, focused, focusedPart, hovered);
         p->restore();
     };
 
@@ -825,7 +843,7 @@ void TaskCardDelegate::paintSymbol(QPainter* painter, const QRect& rect, const Q
 }
 
 void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
-                                 const CardLayout& layout, double selection, bool focused,
+                                 const CardLayout& layout, const Levels& levels, bool focused,
                                  std::optional<CardPart> focusedPart, std::optional<CardPart> hovered) const {
     const QPalette& palette = option.palette;
     const double zoom = m_zoom;
@@ -893,6 +911,7 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
     };
     // While the selection changes, the selected look fades in over the
     // plain one (or out of it).
+    const double selection = levels.selection;
     if (selection <= 0.0) {
         painter->drawPixmap(0, 0, framePixmap(false));
     } else if (selection >= 1.0) {
@@ -947,25 +966,26 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
         drawTexts(painter, layout.texts(CardPart::blocked), secondary);
     }
 
-    // Project chip.
+    // Project chip: its highlight, name and arrow ease in under the pointer.
     if (layout.has(CardPart::project)) {
-        const bool hot = hovered == CardPart::project && CardStyle::chipsAreLinks(task);
-        if (hot)
-            fillRounded(painter, layout.badgeRect(CardPart::project), 4, CardStyle::withAlpha(secondary, 0.15));
+        const double hot = levels.projectChip;
+        if (hot > 0.0)
+            fillRounded(painter, layout.badgeRect(CardPart::project), 4, CardStyle::withAlpha(secondary, 0.15 * hot));
         paintSymbol(painter, layout.symbolRect(CardPart::project), QStringLiteral("folder"), secondary);
-        drawTexts(painter, layout.texts(CardPart::project), hot ? text : secondary);
+        drawTexts(painter, layout.texts(CardPart::project), colourBetween(secondary, text, hot));
         if (!layout.arrowRect().isEmpty())
             paintSymbol(painter, layout.arrowRect(), QStringLiteral("arrowshape.turn.up.right"),
-                        hot ? CardStyle::blue() : CardStyle::withAlpha(secondary, 0.7));
+                        colourBetween(CardStyle::withAlpha(secondary, 0.7), CardStyle::blue(), hot));
     }
 
-    // Tag chip.
+    // Tag chip: its fill and ink ease to the hover look.
     if (layout.has(CardPart::tag)) {
-        const bool hot = hovered == CardPart::tag && CardStyle::chipsAreLinks(task);
+        const double hot = levels.tagChip;
         const QRect badge = layout.badgeRect(CardPart::tag);
         fillRounded(painter, badge, std::min(10.0, badge.height() / 2.0),
-                    hot ? CardStyle::withAlpha(CardStyle::blue(), 0.3) : CardStyle::withAlpha(secondary, 0.2));
-        const QColor ink = hot ? text : CardStyle::withAlpha(text, 0.8);
+                    colourBetween(CardStyle::withAlpha(secondary, 0.2), CardStyle::withAlpha(CardStyle::blue(), 0.3),
+                                  hot));
+        const QColor ink = colourBetween(CardStyle::withAlpha(text, 0.8), text, hot);
         paintSymbol(painter, layout.symbolRect(CardPart::tag), QStringLiteral("tag.fill"), ink);
         drawTexts(painter, layout.texts(CardPart::tag), ink);
     }

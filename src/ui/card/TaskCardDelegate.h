@@ -102,7 +102,8 @@ public:
     // Cards it paints are repainted while they move, in whichever view
     // painted them last; nothing of it takes input.
     CardAnimator* animator() const { return m_animator; }
-    // The eased changes of selection, flag and the source dot's hover.
+    // The eased changes of selection, flag, the source dot's and the chips'
+    // hover, and the drag's spring.
     CardMotion* motion() const { return m_motion; }
     // Task focus mode: with a board, every card but the focused one is
     // painted blurred and smaller, and the focused one breathes.
@@ -154,13 +155,19 @@ private:
         double selection = 0.0;
         double flag = 0.0;
         double sourceDot = 0.0;
+        double projectChip = 0.0;
+        double tagChip = 0.0;
+        // The drag's spring passes 1 on its way in and 0 on its way out.
+        double drag = 0.0;
         bool moving() const {
-            return (selection > 0.0 && selection < 1.0) || (flag > 0.0 && flag < 1.0);
+            const auto between = [](double level) { return level > 0.0 && level < 1.0; };
+            return between(selection) || between(flag) || between(projectChip) || between(tagChip) ||
+                   (drag != 0.0 && drag != 1.0);
         }
     };
     Effects effectsFor(const WorkItem& task, double flagLevel) const;
     void paintCard(QPainter* painter, const QStyleOptionViewItem& option, const WorkItem& task,
-                   const CardLayout& layout, double selection, bool focused, std::optional<CardPart> focusedPart,
+                   const CardLayout& layout, const Levels& levels, bool focused, std::optional<CardPart> focusedPart,
                    std::optional<CardPart> hovered) const;
     void paintSymbol(QPainter* painter, const QRect& rect, const QString& symbol, const QColor& color) const;
     void preferencesChanged();
