@@ -6,6 +6,7 @@
 #include "core/services/FileLogger.h"
 #include "core/services/QtMessageLog.h"
 #include "core/sources/TaskRepository.h"
+#include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"
 #include "platform/PlatformResources.h"
 #include "platform/StartupTimeline.h"
@@ -99,6 +100,9 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    // The run's log begins with the start banner, ahead of the database's lines.
+    BrevantApp::writeStartBanner(Bundle::main());
+
     // The database opens on its own thread; a start that has to wait for it
     // (another program holding it) shows a window that says so meanwhile.
     if (!StartupWindow::waitForDatabase(PersistenceManager::shared())) {
@@ -113,7 +117,7 @@ int main(int argc, char* argv[]) {
     SoundManager::shared().setPlayerFactory(SoundModule::factory());
     app.installEventFilter(new TextInputShortcutGuard(&app));
 
-    BrevantApp brevant(&TaskRepository::shared());
+    BrevantApp brevant(&TaskRepository::shared(), nullptr, BrevantApp::StartBanner::alreadyWritten);
     StartupTimeline::markOnce("board-made");
     AppScenes scenes(brevant, TaskRepository::shared());
     scenes.showMainWindow();

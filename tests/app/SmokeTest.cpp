@@ -84,6 +84,14 @@ TEST(AppSmoke, StartsShowsWindowAndQuitsCleanly) {
     const QByteArray lines = log.readAll();
     EXPECT_TRUE(lines.contains("Skipping automatic update check")) << lines.toStdString();
     EXPECT_FALSE(lines.contains("Performing automatic update check"));
+    // The run's record begins with the start banner, before the database's
+    // lines and everything else of the start.
+    const QList<QByteArray> first = lines.split('\n').mid(0, 3);
+    ASSERT_EQ(first.size(), 3) << lines.toStdString();
+    EXPECT_TRUE(first[0].endsWith("### ---------------")) << lines.toStdString();
+    EXPECT_TRUE(first[1].contains("### Brevant v") && first[1].endsWith(" started")) << lines.toStdString();
+    EXPECT_TRUE(first[2].endsWith("### ---------------")) << lines.toStdString();
+    EXPECT_EQ(lines.count("### Brevant v"), 1);
 }
 
 // A log file that never takes its lines (a FIFO nobody reads) must not keep

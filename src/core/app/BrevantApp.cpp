@@ -45,7 +45,7 @@ public:
 };
 }  // namespace
 
-BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(parent) {
+BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent, StartBanner banner) : QObject(parent) {
     // 1. The minute clock is made when first read (timeManager()).
     // 2.-4. Sources and keyboard preferences.
     m_taskSourceConfiguration = TaskManagerFactory::getTaskSourceConfiguration();
@@ -66,8 +66,10 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent) : QObject(pa
         std::fprintf(stderr, "%s\n", line.constData());
         std::exit(1);
     }
-    // 7. The start banner: its first line makes the logging service and the file log.
-    writeStartBanner(Bundle::main());
+    // 7. The start banner: its first line makes the logging service and the
+    // file log. The program writes it before the database opens, so that it
+    // leads the run's log.
+    if (banner == StartBanner::write) writeStartBanner(Bundle::main());
     // 8. The board. The database is opened and migrated before any window exists.
     PersistenceManager::shared();
     m_board = new BoardState({}, this);

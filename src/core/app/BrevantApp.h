@@ -25,8 +25,13 @@ class UpdateDialogPresenter;
 class BrevantApp : public QObject, public Loggable<BrevantApp> {
     Q_OBJECT
 public:
+    // Whether the start writes its banner, or the program already did, first
+    // of all its log lines.
+    enum class StartBanner { write, alreadyWritten };
+
     // The board and the view model load through `repository` (none: the shared one).
-    explicit BrevantApp(TaskRepository* repository = nullptr, QObject* parent = nullptr);
+    explicit BrevantApp(TaskRepository* repository = nullptr, QObject* parent = nullptr,
+                        StartBanner banner = StartBanner::write);
     ~BrevantApp() override;
 
     // The minute clock, made the first time it is read.
