@@ -68,6 +68,15 @@ bool StringTables::contains(const QString& key, const QString& table) const {
     return tableLocked(table)->contains(key);
 }
 
+QStringList StringTables::missingKeys() const {
+    QMutexLocker lock(&m_mutex);
+    QStringList keys;
+    keys.reserve(m_reportedMissing.size());
+    for (const QString& entry : m_reportedMissing) keys.append(QString(entry).replace(u'\n', QStringLiteral(": ")));
+    keys.sort();
+    return keys;
+}
+
 QString StringTables::format(const QString& key, const QString& table, const QVariantList& values) const {
     return substitute(string(key, table), values);
 }

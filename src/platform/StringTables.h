@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // The app's user-visible texts, looked up by table and key. Each table is a
@@ -21,6 +22,9 @@ public:
     QString string(const QString& key, const QString& table = {}) const;
     QString format(const QString& key, const QString& table, const QVariantList& values) const;
     bool contains(const QString& key, const QString& table = {}) const;
+    // Every key looked up and not found since the tables were last loaded,
+    // once each, as "<table>: <key>", sorted.
+    QStringList missingKeys() const;
 
     // Fills the placeholders of `pattern` with `values`, in order (or by
     // position); a placeholder without a value becomes empty.

@@ -3,10 +3,12 @@
 #include "support/TestEnvironment.h"
 
 #include "platform/Pasteboard.h"
+#include "platform/StringTables.h"
 #include "platform/Workspace.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -75,6 +77,31 @@ private:
     std::vector<std::string> m_leavers;
 };
 
+// Every text the interface shows comes from the string tables; one whose key
+// the tables lack is shown as its key and logged. A test that made the
+// interface show such a text fails the binary's run, naming the test and
+// the keys, whatever screen it drove.
+class MissingTextKeeper : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { m_before = StringTables::shared().missingKeys(); }
+
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        QStringList found;
+        for (const QString& key : StringTables::shared().missingKeys())
+            if (!m_before.contains(key)) found.append(key);
+        if (found.isEmpty()) return;
+        std::fprintf(stderr, "%s.%s showed texts the string tables have no key for:\n  %s\n",
+                     test.test_suite_name(), test.name(), qPrintable(found.join(QStringLiteral("\n  "))));
+        m_showers.push_back(std::string(test.test_suite_name()) + "." + test.name());
+    }
+
+    const std::vector<std::string>& showers() const { return m_showers; }
+
+private:
+    QStringList m_before;
+    std::vector<std::string> m_showers;
+};
+
 }  // namespace
 
 TestEnvironment& TestEnvironment::global() { return *globalEnvironment; }
@@ -104,11 +131,18 @@ int runTestMain(int argc, char** argv, const char* platform, TestApplicationFact
     ::testing::InitGoogleTest(&argc, argv);
     auto* zoneKeeper = new ZoneKeeper;  // the listener list owns it
     ::testing::UnitTest::GetInstance()->listeners().Append(zoneKeeper);
+    auto* textKeeper = new MissingTextKeeper;
+    ::testing::UnitTest::GetInstance()->listeners().Append(textKeeper);
     const int result = RUN_ALL_TESTS();
     globalEnvironment.reset();
     if (!zoneKeeper->leavers().empty()) {
         std::fprintf(stderr, "%zu test(s) changed the zone and did not restore it (listed above)\n",
                      zoneKeeper->leavers().size());
+        return 1;
+    }
+    if (!textKeeper->showers().empty()) {
+        std::fprintf(stderr, "%zu test(s) showed texts without a key in the string tables (listed above)\n",
+                     textKeeper->showers().size());
         return 1;
     }
     if (result == 0 && !GTEST_FLAG_GET(list_tests) && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
