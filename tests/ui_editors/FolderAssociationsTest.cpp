@@ -236,9 +236,39 @@ TEST_F(FolderAssociationsTest, FailedAndEmptyFetchesShowTheirStates) {
                                        fixturePath(QStringLiteral("omnifocus/fake-runner.sh")));
     write(QStringLiteral("exit"), "0");
     write(QStringLiteral("stderr"), "");
+    // An empty reply, and OmniFocus switched off: the sheet says which, and
+    // asks the runner nothing while the source is off.
     answer({});
-    auto empty = openView();
-    EXPECT_EQ(empty->currentState(), QStringLiteral("empty"));
+    const struct {
+        const char* name;
+        bool enabled;
+        const char* title;
+        const char* text;
+        int calls;
+    } empties[] = {
+        {"no folders", true, "No folders found", "Your OmniFocus database doesn't contain any folders.", 1},
+        {"switched off", false, "OmniFocus is switched off",
+         "Brevant reads no folders while OmniFocus is switched off. Switch it on in Settings \u2192 Task Managers to "
+         "see its folders here.",
+         0},
+    };
+    const auto calls = [&] {
+        QFile count(m_runnerDir.filePath(QStringLiteral("count")));
+        return count.open(QIODevice::ReadOnly) ? count.readAll().trimmed().toInt() : 0;
+    };
+    for (const auto& c : empties) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), c.enabled);
+        const int before = calls();
+        auto empty = openView();
+        EXPECT_EQ(empty->currentState(), QStringLiteral("empty"));
+        EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("emptyTitle"))->text(), QString::fromUtf8(c.title));
+        QLabel* text = empty->findChild<QLabel*>(QStringLiteral("emptyText"));
+        EXPECT_EQ(text->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_EQ(calls() - before, c.calls);
+    }
+    UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
 
     // A stored lane that the board no longer has: no option shows as chosen,
     // and choosing a lane replaces the row.

@@ -2,6 +2,7 @@
 
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/FolderListLoad.h"
+#include "core/services/Preferences.h"
 #include "ui/common/AnalyticsStyle.h"
 #include "ui/common/BusySpinner.h"
 #include "ui/common/ScreenStates.h"
@@ -27,6 +28,7 @@ QWidget* folderPage(QWidget* parent, const QString& name, const QList<QWidget*>&
 FolderSheet::FolderSheet(const QString& title, FolderLoader loader, QString failurePrefix, QWidget* parent)
     : QDialog(parent), m_loader(std::move(loader)), m_failurePrefix(std::move(failurePrefix)) {
     setWindowTitle(title);
+    m_asksManager = !m_loader;
     if (!m_loader) m_loader = [] { return AppleScriptManager::shared().fetchAvailableFolders(); };
 
     auto* layout = new QVBoxLayout(this);
@@ -62,14 +64,16 @@ FolderSheet::FolderSheet(const QString& title, FolderLoader loader, QString fail
         m_stack, QStringLiteral("error"),
         {ScreenStates::symbol(QStringLiteral("exclamationmark.triangle"), 40, this, primary), m_errorText}));
 
-    QLabel* noFolders = AnalyticsStyle::label(QStringLiteral("No folders found"), TextStyle::headline, this);
-    noFolders->setContentsMargins(0, 8, 0, 0);
-    QLabel* noFoldersText = AnalyticsStyle::label(QStringLiteral("Your OmniFocus database doesn't contain any folders."),
-                                                  TextStyle::subheadline, this, true);
-    noFoldersText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyTitle = AnalyticsStyle::label(QStringLiteral("No folders found"), TextStyle::headline, this);
+    m_emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
+    m_emptyTitle->setContentsMargins(0, 8, 0, 0);
+    m_emptyText = AnalyticsStyle::label(QStringLiteral("Your OmniFocus database doesn't contain any folders."),
+                                        TextStyle::subheadline, this, true);
+    m_emptyText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyText->setWordWrap(true);
     m_stack->addWidget(folderPage(
         m_stack, QStringLiteral("empty"),
-        {ScreenStates::symbol(QStringLiteral("folder.badge.questionmark"), 40, this), noFolders, noFoldersText}));
+        {ScreenStates::symbol(QStringLiteral("folder.badge.questionmark"), 40, this), m_emptyTitle, m_emptyText}));
 }
 
 void FolderSheet::setContent(QWidget* content) { m_stack->addWidget(content); }
@@ -79,6 +83,17 @@ FolderSheet::Page FolderSheet::currentPage() const { return Page(m_stack->curren
 void FolderSheet::showPage(Page page) { m_stack->setCurrentIndex(int(page)); }
 
 void FolderSheet::loadFolders() {
+    // With the source switched off nothing is asked of OmniFocus: the sheet
+    // says so rather than that its database holds no folders.
+    if (m_asksManager && !Preferences::isOmniFocusEnabled.value()) {
+        m_emptyTitle->setText(QStringLiteral("OmniFocus is switched off"));
+        m_emptyText->setText(QStringLiteral("Brevant reads no folders while OmniFocus is switched off. Switch it on in "
+                                            "Settings \u2192 Task Managers to see its folders here."));
+        m_isLoading = false;
+        showPage(Page::empty);
+        emit loadingFinished();
+        return;
+    }
     FolderListLoad::start(
         this, m_loader,
         [this](const QList<FolderInfo>& folders) {

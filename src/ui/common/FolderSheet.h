@@ -17,7 +17,8 @@ class QStackedWidget;
 // header with the sheet's title and "Done", a divider, and below them one
 // page at a time: loading, the load's failure, no folders, or the sheet's
 // own content. The folder list comes from the external task manager unless
-// the sheet is given a loader.
+// the sheet is given a loader; with that source switched off the sheet asks
+// nothing and says so.
 class FolderSheet : public QDialog {
     Q_OBJECT
 public:
@@ -50,9 +51,13 @@ private:
     void showPage(Page page);
 
     FolderLoader m_loader;
+    // The folders come from the external task manager, not a given loader.
+    bool m_asksManager = false;
     QString m_failurePrefix;
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
     QStackedWidget* m_stack;
     QLabel* m_errorText;
+    QLabel* m_emptyTitle;
+    QLabel* m_emptyText;
 };
