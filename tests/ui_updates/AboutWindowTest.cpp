@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTest>
 
@@ -149,6 +150,29 @@ TEST_F(AboutWindowTest, EachChoiceOpensANewWindowThatIsFreedWhenClosed) {
     EXPECT_TRUE(first.isNull());
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->isVisible());
+}
+
+// Escape and Ctrl+W close the About window, with the keyboard on its link
+// as after a Tab into it; the window is freed.
+TEST_F(AboutWindowTest, EscapeAndCtrlWCloseTheWindow) {
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        QPointer<AboutWindow> window = AboutWindow::open();
+        ASSERT_TRUE(window);
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        auto* view = window->findChild<AboutView*>();
+        ASSERT_TRUE(view);
+        view->link()->setFocus();
+        QWidget* inside = QApplication::focusWidget();
+        ASSERT_TRUE(inside);
+        EXPECT_TRUE(window->isAncestorOf(inside));
+        QTest::keyClick(inside, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << "the window is still open";
+    }
 }
 
 TEST_F(AboutWindowTest, LogoGeometry) {

@@ -1,8 +1,11 @@
 #include "ui/app/AboutWindow.h"
 
+#include "platform/ShortcutTable.h"
 #include "ui/updates/AboutView.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -17,6 +20,21 @@ AboutWindow::AboutWindow(QWidget* parent)
     layout->addWidget(view);
     // The view's own 500 × 700, so nothing of it is cut off.
     setFixedSize(view->size());
+    auto* close = new QAction(QStringLiteral("Close About Brevant"), this);
+    close->setObjectName(QStringLiteral("closeAbout"));
+    close->setShortcut(ShortcutTable::fromMacKeys(QStringLiteral("Command-W")));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 AboutWindow* AboutWindow::open() {
