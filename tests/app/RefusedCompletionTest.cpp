@@ -3,14 +3,12 @@
 // card stays where it was, on the screen, in the board database and after a
 // restart, and the user is told.
 
-#include "app/EndToEndSupport.h"
+#include "app/RemindersEndToEndSupport.h"
 
 #include "core/board/ColumnManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
-#include "core/sources/reminders/RemindersTaskManager.h"
-#include "core/sources/reminders/VdirReminderStore.h"
 #include "reminders/ReminderFiles.h"
 #include "ui/matrix/MatrixCardList.h"
 #include "ui/matrix/MatrixTaskModel.h"
@@ -26,27 +24,16 @@ namespace {
 
 const QString taskId = QStringLiteral("reminder_water-the-ferns");
 
-class RefusedCompletion : public EndToEndTest<> {
+class RefusedCompletion : public RemindersEndToEndTest {
 protected:
     void SetUp() override {
-        EndToEndTest::SetUp();
-        root = m_env->root() + QStringLiteral("/Reminders");
+        RemindersEndToEndTest::SetUp();
         list = root + QStringLiteral("/Home");
         ASSERT_TRUE(QDir().mkpath(list));
         file = list + QStringLiteral("/ferns.ics");
         ReminderFiles::writeFile(file, ReminderFiles::ics("UID:water-the-ferns\r\nSUMMARY:Water the ferns\r\n"
                                                           "DTSTAMP:20250110T081500Z\r\nSTATUS:NEEDS-ACTION\r\n"));
-        UserDefaults::standard().setString(QStringLiteral("remindersStorePath"), root);
-        UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
-        UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), true);
-        UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
     }
-    void makeSources() override {
-        EndToEndTest::makeSources();
-        reminders = std::make_unique<RemindersTaskManager>(std::make_shared<VdirReminderStore>());
-        TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [this] { return reminders.get(); });
-    }
-    void stopSources() override { reminders.reset(); }
 
     QUuid columnOf(ColumnType type) {
         for (const Column& column : liveBoard().columns())
@@ -123,8 +110,7 @@ public:
     }
 
 protected:
-    QString root, list, file;
-    std::unique_ptr<RemindersTaskManager> reminders;
+    QString list, file;
 };
 
 struct Path {

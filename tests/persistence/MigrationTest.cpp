@@ -83,6 +83,7 @@ TEST_F(MigrationTest, FreshDatabaseRunsEveryMigrationAndHoldsExactlyTheSchema) {
         QStringLiteral("table|eisenhowerAssignments|") + stored(DatabaseSchema::eisenhowerAssignments),
         QStringLiteral("table|folderAssociations|") + stored(DatabaseSchema::folderAssociations),
         QStringLiteral("table|plainTextTasks|") + stored(DatabaseSchema::plainTextTasks),
+        QStringLiteral("table|reminderLists|") + stored(DatabaseSchema::reminderLists),
         QStringLiteral("table|schema_migrations|") + stored(DatabaseSchema::schemaMigrations),
         QStringLiteral("table|swimLanes|") + stored(DatabaseSchema::swimLanes),
         QStringLiteral("table|taskPositions|") + taskPositions,

@@ -997,3 +997,64 @@ TEST_F(VdirStoreTest, AReminderIsKnownGoneOnlyFromItsOwnListReadInFull) {
         EXPECT_EQ(store.knowsAbsent(QStringLiteral("two")), step.two);
     }
 }
+
+// The lists an earlier run recorded hold from the first read of a new
+// store, whether they are recalled before that read or after it (a read
+// ahead of the load): a reminder is known gone only from its own list, read
+// in full. Recalled, a root that is gone was in use: it is missing, and
+// nothing is set up in its place.
+TEST_F(VdirStoreTest, ListsRecalledFromAnEarlierRunHoldFromTheFirstRead) {
+    const QString a = makeList(QStringLiteral("a"), QStringLiteral("A"));
+    const QString b = makeList(QStringLiteral("b"), QStringLiteral("B"));
+    for (const char* uid : {"one", "two"})
+        writeFile(a + QLatin1Char('/') + QLatin1String(uid) + ".ics", ics("UID:" + QByteArray(uid) + "\r\n"));
+    writeFile(b + QStringLiteral("/three.ics"), ics("UID:three\r\n"));
+    QHash<QString, QString> recorded;
+    {
+        VdirReminderStore earlier(m_root);
+        earlier.allReminders();
+        recorded = earlier.listsOfLastRead();
+    }
+    const QHash<QString, QString> expected{
+        {QStringLiteral("one"), a}, {QStringLiteral("two"), a}, {QStringLiteral("three"), b}};
+    EXPECT_EQ(recorded, expected);
+
+    // Between the runs B went away and two was deleted.
+    ASSERT_TRUE(QDir().rename(b, m_dir.path() + QStringLiteral("/b")));
+    ASSERT_TRUE(QFile::remove(a + QStringLiteral("/two.ics")));
+    for (const bool recallFirst : {true, false}) {
+        SCOPED_TRACE(recallFirst ? "recalled before the first read" : "recalled after it");
+        VdirReminderStore store(m_root);
+        if (recallFirst) store.recallEarlierReads(recorded, true);
+        store.allReminders();
+        if (!recallFirst) store.recallEarlierReads(recorded, true);
+        EXPECT_FALSE(store.lastReadShowsGone(QStringLiteral("three")));
+        EXPECT_TRUE(store.lastReadShowsGone(QStringLiteral("two")));
+        EXPECT_FALSE(store.lastReadShowsGone(QStringLiteral("one")));
+        EXPECT_FALSE(store.lastReadShowsGone(QStringLiteral("never-read")));
+        EXPECT_EQ(store.listsOfLastRead(), (QHash<QString, QString>{{QStringLiteral("one"), a}}));
+    }
+
+    // The whole folder gone: missing for a board that recorded its lists or
+    // held reminders before it recorded any, not for one that never held any.
+    ASSERT_TRUE(QDir().rename(m_root, m_dir.path() + QStringLiteral("/unmounted")));
+    struct Recall {
+        const char* name;
+        QHash<QString, QString> lists;
+        bool heldReminders;
+        bool missing;
+    };
+    for (const Recall& recall : {Recall{"lists recorded", recorded, false, true},
+                                 Recall{"reminders held, no list recorded", {}, true, true},
+                                 Recall{"never held reminders", {}, false, false}}) {
+        SCOPED_TRACE(recall.name);
+        VdirReminderStore store(m_root);
+        store.recallEarlierReads(recall.lists, recall.heldReminders);
+        EXPECT_EQ(store.vanishedLocation(), recall.missing ? m_root : QString());
+        if (!recall.missing) continue;
+        QFuture<bool> asked = store.requestFullAccess();
+        waitFor(asked);
+        EXPECT_THROW(asked.result(), AppError);
+        EXPECT_FALSE(QFileInfo::exists(m_root));
+    }
+}

@@ -3,15 +3,13 @@
 // SQLite: a repeating reminder dragged to the completed column, and
 // reminders deleted elsewhere while their cards are still on the board.
 
-#include "app/EndToEndSupport.h"
+#include "app/RemindersEndToEndSupport.h"
 
 #include "core/app/ToastManager.h"
 #include "core/model/ColumnType.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
-#include "core/sources/reminders/RemindersTaskManager.h"
-#include "core/sources/reminders/VdirReminderStore.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/ContentView.h"
 #include "ui/board/BoardCellModel.h"
@@ -37,17 +35,12 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class RemindersOnBoard : public EndToEndTest<> {
+class RemindersOnBoard : public RemindersEndToEndTest {
 protected:
     void SetUp() override {
-        EndToEndTest::SetUp();
-        root = m_env->root() + QStringLiteral("/Reminders");
+        RemindersEndToEndTest::SetUp();
         list = root + QStringLiteral("/chores");
         ASSERT_TRUE(QDir().mkpath(list));
-        UserDefaults::standard().setString(QStringLiteral("remindersStorePath"), root);
-        UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), false);
-        UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), true);
-        UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
         connect = QObject::connect(&ToastManager::shared(), &ToastManager::changed, [this] {
             // Each toast as it comes on screen (its going emits too).
             const ToastManager& toast = ToastManager::shared();
@@ -57,14 +50,8 @@ protected:
     void TearDown() override {
         QObject::disconnect(connect);
         stop();
-        EndToEndTest::TearDown();
+        RemindersEndToEndTest::TearDown();
     }
-    void makeSources() override {
-        EndToEndTest::makeSources();
-        reminders = std::make_unique<RemindersTaskManager>(std::make_shared<VdirReminderStore>());
-        TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [this] { return reminders.get(); });
-    }
-    void stopSources() override { reminders.reset(); }
 
     void write(const QString& name, const QByteArray& lines) {
         QFile file(list + QLatin1Char('/') + name);
@@ -105,11 +92,9 @@ protected:
     }
     static QString fileOf(const QString& taskId) { return taskId.mid(9) + QStringLiteral(".ics"); }
 
-    QString root;
     QString list;
     QStringList toasts;
     QMetaObject::Connection connect;
-    std::unique_ptr<RemindersTaskManager> reminders;
 };
 
 }  // namespace

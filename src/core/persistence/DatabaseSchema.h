@@ -129,6 +129,15 @@ public:
         "    UNIQUE(folderID, swimlaneId)\n"
         ");";
 
+    // The list each reminder was last read from (its folder), by task id:
+    // what a start that finds a list missing needs to keep that list's
+    // rows rather than take its reminders for deleted.
+    static constexpr const char* reminderLists =
+        "CREATE TABLE IF NOT EXISTS reminderLists (\n"
+        "    id TEXT PRIMARY KEY,\n"
+        "    list TEXT NOT NULL\n"
+        ");";
+
     // Task-source kinds written with every position row.
     static constexpr const char* plainTextPrefix = "plaintext-";
     static constexpr const char* remindersPrefix = "reminder_";

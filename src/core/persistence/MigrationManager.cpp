@@ -29,6 +29,7 @@ const QString addTaskSourceName = QStringLiteral("addTaskSourceColumn");
 const QString upgradeSwimLanesName = QStringLiteral("upgradeSwimLanesStorage");
 const QString swimlanesJsonName = QStringLiteral("migrateSwimlanesFromJSON");
 const QString plainTextCreationDateIndexName = QStringLiteral("createPlainTextCreationDateIndex");
+const QString reminderListsName = QStringLiteral("createReminderListsTable");
 
 bool isTestingEnvironment() { return AppConfig::shared().currentEnvironment() == AppEnvironment::testing; }
 
@@ -65,7 +66,7 @@ MigrationManager::MigrationManager(PersistenceManager* manager) : m_manager(mana
 QStringList MigrationManager::migrationNames() {
     return {createInitialSchemaName, positionsGappedName,  folderAssociationsName,
             upgradeColumnsName,      addTaskSourceName,    upgradeSwimLanesName,
-            swimlanesJsonName,       plainTextCreationDateIndexName};
+            swimlanesJsonName,       plainTextCreationDateIndexName, reminderListsName};
 }
 
 void MigrationManager::runMigrations() {
@@ -95,6 +96,7 @@ bool MigrationManager::runSteps(const QString& name) {
     if (name == upgradeSwimLanesName) return upgradeSwimLanesStorage();
     if (name == swimlanesJsonName) return migrateSwimlanesFromJSON();
     if (name == plainTextCreationDateIndexName) return createPlainTextCreationDateIndex();
+    if (name == reminderListsName) return createReminderListsTable();
     return false;
 }
 
@@ -445,6 +447,19 @@ bool MigrationManager::createPlainTextCreationDateIndex() {
         return true;
     }
     error(QStringLiteral("Failed to create idx_plainTextTasks_creationDate"));
+    return false;
+}
+
+// ---------------------------------------------------------------- migration 9
+
+bool MigrationManager::createReminderListsTable() {
+    // Nothing to fill in: the reminders source records each reminder's list
+    // at its next read.
+    if (m_manager->executeSQL(QString::fromUtf8(DatabaseSchema::reminderLists))) {
+        info(QStringLiteral("Created reminderLists table"));
+        return true;
+    }
+    error(QStringLiteral("Failed to create reminderLists table"));
     return false;
 }
 

@@ -43,6 +43,7 @@ private:
     bool migrateLegacySwimlanesData();
     bool migrateSwimlanesFromJSON();
     bool createPlainTextCreationDateIndex();
+    bool createReminderListsTable();
 
     bool tableExists(const QString& table);
     // Whether the table lacks a column (name compared without case); a missing table lacks every column.

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -95,6 +96,16 @@ public:
     // apart vouches only for lists it read in full; this one vouches for
     // every read.
     virtual bool lastReadShowsGone(const QString& /*identifier*/) const { return true; }
+    // The list each reminder of the last read was read from, by identifier,
+    // named so that it means the same list in a later run; empty for a
+    // store that cannot name its lists so.
+    virtual QHash<QString, QString> listsOfLastRead() const { return {}; }
+    // What earlier runs recorded (listsOfLastRead, by identifier) and
+    // whether the board held reminders before such a record was kept: a
+    // reminder is then known gone only from its own list, read in full,
+    // from the first read of this run on, and a store that was in use and is
+    // gone is not taken for one never set up.
+    virtual void recallEarlierReads(const QHash<QString, QString>& /*listOfReminder*/, bool /*heldReminders*/) {}
     // The store's location when it was in use and is gone now (a drive not
     // mounted, a folder moved away): a failure of the store, never a store
     // to set up afresh. Empty otherwise.

@@ -5,6 +5,8 @@
 #include "core/model/Project.h"
 #include "core/model/RepeatFrequency.h"
 #include "core/model/ReminderWorkItem.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/ReminderListRepository.h"
 #include "core/services/NotificationNames.h"
 #include "core/services/Preferences.h"
 #include "core/sources/TaskFutures.h"
@@ -182,6 +184,85 @@ bool RemindersTaskManager::checkPermissions() {
     }
 }
 
+QFuture<bool> RemindersTaskManager::checkPermissionsAsync() {
+    return thenIn(recallEarlierReads(), this, [this] { return checkPermissions(); });
+}
+
+QFuture<void> RemindersTaskManager::recallEarlierReads() {
+    if (m_recall && !m_recallFailed) return *m_recall;
+    m_recallFailed = false;
+    PersistenceManager* database = PersistenceManager::existingShared();
+    if (!database) return readyFuture();
+    struct Recalled {
+        DbResult<QHash<QString, QString>> lists;
+        DbResult<bool> heldReminders;
+    };
+    QFuture<Recalled> read = database->dbQueue().async([database] {
+        ReminderListRepository repository(database);
+        return Recalled{repository.findAll(), repository.holdsReminderPlaces()};
+    });
+    QFuture<void> recalled = thenIn(read, this, [this](QFuture<Recalled> answer) {
+        Recalled earlier;
+        try {
+            earlier = answer.result();
+        } catch (...) {
+        }
+        if (earlier.lists.failed() || earlier.heldReminders.failed()) {
+            // Asked again at the next fetch; meanwhile this run knows only what it reads.
+            warning(QStringLiteral("Could not read the reminders' lists from the board database"));
+            m_recallFailed = true;
+            return;
+        }
+        m_recorded = earlier.lists.value();
+        QHash<QString, QString> byIdentifier;
+        byIdentifier.reserve(m_recorded.size());
+        const qsizetype prefix = qsizetype(qstrlen(taskIdPrefix));
+        for (auto it = m_recorded.cbegin(); it != m_recorded.cend(); ++it)
+            if (canHandle(it.key())) byIdentifier.insert(it.key().mid(prefix), it.value());
+        m_store->recallEarlierReads(byIdentifier, earlier.heldReminders.value());
+    });
+    m_recall = recalled;
+    return recalled;
+}
+
+void RemindersTaskManager::recordLists() {
+    PersistenceManager* database = PersistenceManager::existingShared();
+    if (!database || !m_recall || !m_recall->isFinished()) return;
+    const QString prefix = QLatin1String(taskIdPrefix);
+    const QHash<QString, QString> lists = m_store->listsOfLastRead();
+    QHash<QString, QString> changed;
+    QStringList gone;
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
+        const QString taskId = prefix + it.key();
+        const auto recorded = m_recorded.constFind(taskId);
+        if (recorded == m_recorded.cend() || *recorded != it.value()) changed.insert(taskId, it.value());
+    }
+    for (auto it = m_recorded.cbegin(); it != m_recorded.cend(); ++it) {
+        const QString identifier = it.key().mid(prefix.size());
+        if (!lists.contains(identifier) && m_store->lastReadShowsGone(identifier)) gone.append(it.key());
+    }
+    if (changed.isEmpty() && gone.isEmpty()) return;
+    // Taken as written; what the write could not record is recorded again at the next fetch.
+    QHash<QString, QString> previous;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        if (const auto was = m_recorded.constFind(it.key()); was != m_recorded.cend()) previous.insert(it.key(), *was);
+        m_recorded.insert(it.key(), it.value());
+    }
+    for (const QString& taskId : std::as_const(gone)) previous.insert(taskId, m_recorded.take(taskId));
+    QFuture<bool> written = database->dbQueue().async(
+        [database, changed, gone] { return ReminderListRepository(database).record(changed, gone); });
+    thenIn(written, this, [this, changed, previous](QFuture<bool> answer) {
+        bool recorded = false;
+        try {
+            recorded = answer.result();
+        } catch (...) {
+        }
+        if (recorded) return;
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) m_recorded.remove(it.key());
+        for (auto it = previous.cbegin(); it != previous.cend(); ++it) m_recorded.insert(it.key(), it.value());
+    });
+}
+
 QFuture<void> RemindersTaskManager::requireFullAccess() {
     switch (m_store->authorizationStatus()) {
     case ReminderStore::fullAccess:
@@ -210,8 +291,10 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     std::shared_ptr<ReminderStore> store = m_store;
+    // What earlier runs recorded tells a list away from reminders deleted.
+    QFuture<void> access = thenIn(recallEarlierReads(), this, [this] { return requireFullAccess(); }).unwrap();
     QFuture<QList<Reminder>> fetched =
-        thenIn(requireFullAccess(), this, [this, store] {
+        thenIn(access, this, [this, store] {
             return thenIn(readForFetch(store), this,
                           [](const std::optional<ReminderStore::OpenAndCompleted>& read) {
                               if (!read) throw RemindersError(RemindersError::fetchFailed);
@@ -220,6 +303,7 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
         }).unwrap();
     return thenIn(fetched, this, [this, timer, store](const QList<Reminder>& reminders) {
         m_lastFetchComplete = !store->takeIncompleteRead();
+        if (store == m_store) recordLists();
         if (!m_lastFetchComplete)
             warning(QStringLiteral("Some reminders could not be read; their stored places stay until they can"));
         const WorkItemList tasks = mapAll(reminders);

@@ -6,6 +6,7 @@
 #include "core/sources/reminders/ReminderStore.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 
 #include <memory>
@@ -30,6 +31,7 @@ public:
     void setEventStoreForTesting(std::shared_ptr<ReminderStore> store) {
         m_store = std::move(store);
         m_readAhead.reset();
+        m_recall.reset();
     }
 
     QFuture<WorkItemList> fetchTasks() override;
@@ -54,6 +56,10 @@ public:
     bool canHandle(const QString& taskID) const override;
     QString taskManagerName() const override { return QStringLiteral("Reminders"); }
     bool checkPermissions() override;
+    // Recalls first what the board database holds of earlier reads, so that
+    // a store folder missing at start is told as missing rather than set up
+    // anew when the board held reminders from it.
+    QFuture<bool> checkPermissionsAsync() override;
     QString getPermissionsGuidance() const override;
     bool lastFetchWasComplete() const override { return m_lastFetchComplete; }
     // Only when the reminder's own list was read in full and lacks it.
@@ -100,6 +106,14 @@ private:
         QFuture<std::optional<ReminderStore::OpenAndCompleted>> reading;
         QElapsedTimer age;
     };
+    // Hands the store, once per run, what the board database recorded of the
+    // lists reminders were read from (and whether the board held reminders);
+    // never fails. Without a board database there is nothing to recall.
+    QFuture<void> recallEarlierReads();
+    // Records in the board database the list each reminder of the last read
+    // came from, and forgets those its list shows gone; only what changed.
+    void recordLists();
+
     // What the next fetch reads: the read ahead when it may be taken, else a read begun now.
     QFuture<std::optional<ReminderStore::OpenAndCompleted>> readForFetch(const std::shared_ptr<ReminderStore>& store);
 
@@ -107,4 +121,9 @@ private:
     std::optional<ReadAhead> m_readAhead;
     bool m_lastFetchComplete = true;
     bool m_toldOfStoreFailure = false;
+    std::optional<QFuture<void>> m_recall;
+    bool m_recallFailed = false;
+    // The lists as the board database holds them (task id -> list), as far
+    // as this source knows.
+    QHash<QString, QString> m_recorded;
 };

@@ -403,6 +403,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         if (seen.read != read && !readFolders.contains(seen.folder) && seen.folder.startsWith(inRoot))
             unvouched.insert(seen.folder);
     m_lastRead = read;
+    m_lastReadFolders = readFolders;
     m_unvouchedFolders = std::move(unvouched);
     // A store that reads empty vouches for nothing (an empty mount point
     // where a drive is not mounted).
@@ -420,6 +421,32 @@ bool VdirReminderStore::lastReadShowsGone(const QString& identifier) const {
     // Not seen in this store: no list of it may have been missed.
     if (seen == m_lastSeen.cend() || !seen->folder.startsWith(inRoot)) return m_unvouchedFolders.isEmpty();
     return seen->read != m_lastRead && !m_unvouchedFolders.contains(seen->folder);
+}
+
+QHash<QString, QString> VdirReminderStore::listsOfLastRead() const {
+    QHash<QString, QString> lists;
+    QMutexLocker lock(&m_mutex);
+    if (m_lastRead == 0) return lists;
+    for (auto it = m_lastSeen.cbegin(); it != m_lastSeen.cend(); ++it)
+        if (it->read == m_lastRead) lists.insert(it.key(), it->folder);
+    return lists;
+}
+
+void VdirReminderStore::recallEarlierReads(const QHash<QString, QString>& listOfReminder, bool heldReminders) {
+    const QString root = rootPath();
+    const QString inRoot = root + QLatin1Char('/');
+    QMutexLocker lock(&m_mutex);
+    for (auto it = listOfReminder.cbegin(); it != listOfReminder.cend(); ++it) {
+        const QString& folder = it.value();
+        m_rootsInUse.insert(QFileInfo(folder).path());
+        // Read in this run already: that read knows better.
+        if (m_lastSeen.contains(it.key())) continue;
+        m_lastSeen.insert(it.key(), LastSeen{folder, 0});
+        // A read of this run that did not list the folder vouched for none of its reminders.
+        if (m_lastRead > 0 && folder.startsWith(inRoot) && !m_lastReadFolders.contains(folder))
+            m_unvouchedFolders.insert(folder);
+    }
+    if (listOfReminder.isEmpty() && heldReminders) m_rootsInUse.insert(root);
 }
 
 bool VdirReminderStore::takeIncompleteRead() {

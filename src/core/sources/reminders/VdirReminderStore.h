@@ -76,6 +76,13 @@ public:
     void saveReminder(Reminder& reminder, bool commit) override;
     void saveCalendar(ReminderList& list, bool commit) override;
     bool takeIncompleteRead() override;
+    // By the list's folder.
+    QHash<QString, QString> listsOfLastRead() const override;
+    // Each reminder recalled counts as last seen in its folder, unless this
+    // store has read it since; the roots of those folders, and the store's
+    // root when the board held reminders before any list was recorded, were
+    // in use.
+    void recallEarlierReads(const QHash<QString, QString>& listOfReminder, bool heldReminders) override;
     QString vanishedLocation() const override;
     QString notAFolderLocation() const override;
 
@@ -130,17 +137,18 @@ private:
     // Reads that could not vouch for every reminder: a reminder file that
     // could not be read.
     mutable bool m_incompleteRead = false;
-    // Where each reminder was read last while this store lived, and what the
-    // last read could vouch for: a reminder is known gone only from its own
-    // list folder, read with reminders in it.
+    // Where each reminder was read last while this store lived (or, recalled,
+    // in an earlier run), and what the last read could vouch for: a reminder
+    // is known gone only from its own list folder, read with reminders in it.
     struct LastSeen {
         QString folder;
-        quint64 read = 0;  // the read that saw it there
+        quint64 read = 0;  // the read that saw it there; 0: recalled
     };
     mutable QHash<QString, LastSeen> m_lastSeen;
     mutable quint64 m_reads = 0;
     mutable quint64 m_lastRead = 0;
     mutable QSet<QString> m_unvouchedFolders;
+    mutable QSet<QString> m_lastReadFolders;  // the list folders the last read listed
     mutable bool m_lastReadVouches = false;
     // The roots found with full access while this store lived.
     mutable QSet<QString> m_rootsInUse;
