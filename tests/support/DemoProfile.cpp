@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -105,12 +106,21 @@ int main(int argc, char** argv) {
             await(plain.createTask(plainNames.at(i), note, due, std::nullopt, std::nullopt, {}));
         }
         RemindersTaskManager reminders(std::make_shared<VdirReminderStore>());
-        for (const QString& name : {QStringLiteral("Buy milk and bread"), QStringLiteral("Water the plants"),
-                                    QStringLiteral("Pick up the dry cleaning"), QStringLiteral("Pay the electricity bill")})
+        const QStringList reminderNames = {QStringLiteral("Buy milk and bread"), QStringLiteral("Water the plants"),
+                                           QStringLiteral("Pick up the dry cleaning"),
+                                           QStringLiteral("Pay the electricity bill")};
+        for (const QString& name : reminderNames)
             await(reminders.createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}));
 
-        // The board places every task; then the cards are spread over the lanes.
-        const WorkItemList tasks = await(TaskRepository::shared().fetchTasks());
+        // The board places every task; then the cards are spread over the
+        // lanes. The load lists each source's tasks as that source answers:
+        // taken in the order they were made, every card gets the same place
+        // however the sources took turns.
+        WorkItemList tasks = await(TaskRepository::shared().fetchTasks());
+        const QStringList made = plainNames + reminderNames;
+        std::stable_sort(tasks.begin(), tasks.end(), [&made](const WorkItemPtr& a, const WorkItemPtr& b) {
+            return made.indexOf(a->name()) < made.indexOf(b->name());
+        });
         board->updateTasks(tasks);
         spinUntil([&] { return !board->isOrganizing(); });
         const QList<Column> columns = board->columns();
