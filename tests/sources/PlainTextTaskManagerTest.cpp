@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -994,4 +996,136 @@ TEST_F(PlainTextSourceTest, ALargeFirstBuildMakesOnSeveralThreadsWhatOneThreadWo
         ASSERT_EQ(again[i].get(), built[i].get()) << again[i]->id().toStdString();
     }
     EXPECT_EQ(placeholders, count / 40);
+}
+
+// Rows another program wrote without a place are placed in one write, each
+// where placing them one at a time at the end of the target cell put it:
+// the same column, lane, stable ids and order keys, row for row.
+TEST_F(PlainTextSourceTest, RowsWithoutAPlaceAreStoredInOneWriteWhereOneAtATimePutThem) {
+    struct Case {
+        const char* name;
+        bool defaultLane;      // the board has the default lane (else only the other lane)
+        bool doneFirst;        // the completed column leads the board
+        QList<int> cardsAhead; // order keys of cards already in the target cell
+    };
+    const QList<Case> cases = {
+        {"an empty cell", true, false, {}},
+        {"after the cards of the cell", true, false, {-2048, 0, 3001}},
+        {"no default lane: the first lane", false, false, {5}},
+        {"a completed first column: the first open one", true, true, {}},
+    };
+    // The stored rows and their places, each board's as the next start reads it.
+    const auto describePlaces = [this] {
+        QStringList lines;
+        for (const PersistentTaskPosition& p : positions())
+            lines.append(QStringList{p.id, uuidText(p.columnId), QString::number(p.position),
+                                     p.swimLaneId ? uuidText(*p.swimLaneId) : "-", p.stableColumnId.value_or("-"),
+                                     p.stableSwimLaneId.value_or("-"), p.isBlocked ? "blocked" : "-"}
+                             .join(u' '));
+        lines.sort();
+        return lines.join(u'\n').toStdString();
+    };
+    const auto fresh = [this](const Case& c) {
+        m_source.reset();
+        PersistenceManager::resetShared();
+        for (const QString suffix : {"", "-wal", "-shm"}) QFile::remove(dbPath() + suffix);
+        openDatabase();
+        QList<Column> columns = m_columns;
+        if (c.doneFirst) columns.move(2, 0);
+        ASSERT_TRUE(db().saveBoardConfiguration(columns));
+        ASSERT_TRUE(db().saveSwimLaneConfiguration(c.defaultLane ? QList<SwimLane>{m_otherLane, m_lane}
+                                                                 : QList<SwimLane>{m_otherLane}));
+        m_source = std::make_unique<PlainTextTaskManager>();
+        // Cards with rows and places: in the target cell, in its column's
+        // other lane, and in another column of its lane.
+        const QUuid target = m_columns[0].id;  // the first open column: To Do
+        const QUuid lane = c.defaultLane ? m_lane.id : m_otherLane.id;
+        const QUuid otherLane = c.defaultLane ? m_otherLane.id : m_lane.id;
+        QList<PersistentTaskPosition> places;
+        const auto placed = [&](const QString& id, const QUuid& column, const QUuid& inLane, qint64 key) {
+            storeRow(id, id);
+            PersistentTaskPosition p;
+            p.id = id;
+            p.columnId = column;
+            p.swimLaneId = inLane;
+            p.position = key;
+            p.stableColumnId = db().positionService().stableColumnId(column);
+            p.stableSwimLaneId = db().positionService().stableSwimLaneId(inLane);
+            places.append(p);
+        };
+        for (qsizetype i = 0; i < c.cardsAhead.size(); ++i)
+            placed(QStringLiteral("plaintext-AHEAD%1").arg(i), target, lane, c.cardsAhead[i]);
+        placed(QStringLiteral("plaintext-OTHERLANE"), target, otherLane, 90000);
+        placed(QStringLiteral("plaintext-OTHERCOLUMN"), m_columns[2].id, lane, 70000);
+        ASSERT_TRUE(db().positionService().batchSavePositions(places));
+        for (int i = 0; i < 6; ++i) storeRow(QStringLiteral("plaintext-NEW%1").arg(i), QStringLiteral("New %1").arg(i));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One write by the load.
+        fresh(c);
+        if (HasFatalFailure()) return;
+        const qsizetype withPlace = c.cardsAhead.size() + 2;
+        const WorkItemList tasks = awaitResult(m_source->fetchTasks());
+        ASSERT_EQ(tasks.size(), withPlace + 6);
+        QStringList loose;
+        for (qsizetype i = withPlace; i < tasks.size(); ++i) loose.append(tasks[i]->id());
+        ASSERT_TRUE(std::all_of(loose.cbegin(), loose.cend(), [](const QString& id) { return id.contains("NEW"); }));
+        const std::string batch = describePlaces();
+
+        // One at a time, as each was placed before: the cell read, the task
+        // saved at its count.
+        fresh(c);
+        const QUuid column = m_columns[0].id;
+        const QUuid lane = c.defaultLane ? m_lane.id : m_otherLane.id;
+        for (const QString& id : loose) {
+            const auto cell = db().positionService().loadPositions(column, lane);
+            ASSERT_TRUE(cell.ok());
+            ASSERT_TRUE(db().positionService().saveTaskPosition(id, column, cell.value().size(), lane));
+        }
+        EXPECT_EQ(batch, describePlaces());
+        // And the next load finds every row placed, in that order.
+        const WorkItemList again = awaitResult(m_source->fetchTasks());
+        ASSERT_EQ(again.size(), tasks.size());
+        EXPECT_EQ(positions().size(), tasks.size());
+    }
+}
+
+// A write that fails places none of the rows and loses none: the load hands
+// them all over, and the next load places them.
+TEST_F(PlainTextSourceTest, RowsWithoutAPlaceWhoseWriteFailsAreAllPlacedByTheNextLoad) {
+    for (const char* id : {"plaintext-A", "plaintext-B", "plaintext-C"}) storeRow(QString::fromLatin1(id), id);
+    rawSql("CREATE TRIGGER refuseB BEFORE INSERT ON taskPositions WHEN NEW.id = 'plaintext-B' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(awaitResult(m_source->fetchTasks()).size(), 3);
+    EXPECT_TRUE(positions().isEmpty());
+
+    rawSql("DROP TRIGGER refuseB;");
+    EXPECT_EQ(awaitResult(m_source->fetchTasks()).size(), 3);
+    QList<qint64> keys;
+    for (const PersistentTaskPosition& p : positions()) {
+        EXPECT_EQ(p.columnId, m_columns[0].id) << p.id.toStdString();
+        EXPECT_EQ(p.swimLaneId, m_lane.id) << p.id.toStdString();
+        keys.append(p.position);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (QList<qint64>{0, 1024, 2048}));
+}
+
+// A row of the plain-text table whose id has a stored place already (one
+// that names no plain-text task) keeps that place: the write of the rows
+// without a place does not move another card.
+TEST_F(PlainTextSourceTest, ARowWhoseIdHasAPlaceAlreadyKeepsIt) {
+    storeRow(QStringLiteral("imported-7"), QStringLiteral("Imported elsewhere"));
+    storeRow(QStringLiteral("plaintext-A"), QStringLiteral("A"));
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("imported-7"), m_columns[1].id, 0, m_otherLane.id));
+    const PersistentTaskPosition before = *position(QStringLiteral("imported-7"));
+    EXPECT_EQ(awaitResult(m_source->fetchTasks()).size(), 2);
+    const auto kept = position(QStringLiteral("imported-7"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->columnId, before.columnId);
+    EXPECT_EQ(kept->position, before.position);
+    EXPECT_EQ(kept->swimLaneId, before.swimLaneId);
+    ASSERT_TRUE(position(QStringLiteral("plaintext-A")));
+    EXPECT_EQ(position(QStringLiteral("plaintext-A"))->columnId, m_columns[0].id);
 }

@@ -96,6 +96,29 @@ std::optional<QString> PositionRepository::upsertAll(const QList<PersistentTaskP
     return std::nullopt;
 }
 
+std::optional<QStringList> PositionRepository::insertNew(const QStringList& taskIds, PersistentTaskPosition row,
+                                                        qint64 first, qint64 step) {
+    if (taskIds.isEmpty()) return QStringList();
+    if (!manager()->mayChangeStoredPlaces(QStringLiteral("Storing %1 task positions").arg(taskIds.size())))
+        return std::nullopt;
+    PersistenceManager::PreparedStatement statement(
+        manager(), QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated, stableColumnId,\n"
+                                  "    swimLaneId, stableSwimLaneId, isBlocked, blockReason, taskSource)\n"
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+                                  "ON CONFLICT(id) DO NOTHING"));
+    QStringList inserted;
+    row.position = first;
+    for (const QString& id : taskIds) {
+        row.id = id;
+        const auto count = statement.execute(values(row));
+        if (!count) return std::nullopt;
+        if (*count < 1) continue;
+        inserted.append(id);
+        row.position += step;
+    }
+    return inserted;
+}
+
 std::optional<PersistentTaskPosition> PositionRepository::parsePosition(sqlite3_stmt* s) {
     const auto id = PersistenceManager::columnText(s, 0);
     // The UUIDs are read from the stored bytes; text is made only for a warning.

@@ -29,6 +29,12 @@ public:
     // Upserts every row with one prepared statement; stops at the first row
     // that fails or changes nothing and answers its id.
     std::optional<QString> upsertAll(const QList<PersistentTaskPosition>& positions, StoredBlock block);
+    // Inserts `row` once for each of `taskIds`, in order, leaving out an id
+    // that has a row already, with one prepared statement: the rows inserted
+    // take the positions `first`, `first + step`, ... Answers the ids
+    // inserted, or nothing when a row could not be written.
+    std::optional<QStringList> insertNew(const QStringList& taskIds, PersistentTaskPosition row, qint64 first,
+                                         qint64 step);
     DbResult<std::optional<PersistentTaskPosition>> findById(const QString& taskId);
     // Every row, by column id text, then position.
     DbResult<QList<PersistentTaskPosition>> findAll();

@@ -139,6 +139,50 @@ bool PositionService::reindexColumn(const QUuid& columnId, const std::optional<Q
     });
 }
 
+std::optional<QStringList> PositionService::appendToCell(const QStringList& taskIds, const QUuid& columnId,
+                                                        const std::optional<QUuid>& swimLaneId) {
+    return m_manager->onQueue([&]() -> std::optional<QStringList> {
+        if (taskIds.isEmpty()) return QStringList();
+        const auto stableColumn = findStableColumnId(columnId);
+        const auto stableLane = findStableSwimLaneId(swimLaneId);
+        if (stableColumn.failed() || stableLane.failed()) {
+            error(QStringLiteral("Positions of %1 tasks not saved").arg(taskIds.size()));
+            return std::nullopt;
+        }
+        if (!m_manager->beginTransaction()) {
+            error(QStringLiteral("Positions of %1 tasks not saved: could not begin a transaction").arg(taskIds.size()));
+            return std::nullopt;
+        }
+        // Read inside the transaction, so no other write comes between the
+        // cell's last card and the cards placed after it.
+        const auto cell = m_repository.findAll(columnId, swimLaneId);
+        std::optional<QStringList> placed;
+        if (cell.ok()) {
+            PersistentTaskPosition row;
+            row.columnId = columnId;
+            row.swimLaneId = swimLaneId;
+            row.stableColumnId = stableColumn.value();
+            row.stableSwimLaneId = stableLane.value();
+            // After the last card, as a card entering at the cell's count goes.
+            const qint64 first = cell.value().isEmpty() ? 0 : cell.value().last().position + gap;
+            placed = m_repository.insertNew(taskIds, row, first, gap);
+        }
+        if (!placed) {
+            m_manager->rollbackTransaction();
+            error(QStringLiteral("Could not place %1 tasks in column %2; rolled back")
+                      .arg(logging::argText(taskIds.size()), uuidText(columnId)));
+            return std::nullopt;
+        }
+        if (!m_manager->commitTransaction()) {
+            error(QStringLiteral("Could not place %1 tasks in column %2: the transaction was not committed")
+                      .arg(logging::argText(taskIds.size()), uuidText(columnId)));
+            return std::nullopt;
+        }
+        superseding(true, QSet<QString>(placed->cbegin(), placed->cend()));
+        return placed;
+    });
+}
+
 bool PositionService::batchSavePositions(const QList<PersistentTaskPosition>& positions,
                                          PositionRepository::StoredBlock block) {
     info(QStringLiteral("Batch saving %1 task positions").arg(positions.size()));

@@ -45,6 +45,14 @@ public:
     // when the cell could not be read or a row not written.
     bool reindexColumn(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
 
+    // Places the tasks at the end of one cell, in the given order, in one
+    // transaction: each where saveTaskPosition() at the cell's count puts a
+    // task that has no row, one after another. A task that has a row keeps
+    // it. Answers the ids placed, or nothing when the cell could not be read
+    // or a row not written; nothing is written then.
+    std::optional<QStringList> appendToCell(const QStringList& taskIds, const QUuid& columnId,
+                                            const std::optional<QUuid>& swimLaneId);
+
     // All rows in one transaction; the first failure rolls the batch back.
     bool batchSavePositions(const QList<PersistentTaskPosition>& positions,
                             PositionRepository::StoredBlock block = PositionRepository::StoredBlock::overwrite);

@@ -653,6 +653,8 @@ void PlainTextTaskManager::appendTasksWithoutPosition(const QList<PlainTextTaskR
 
     const bool perTask = logging::isLogged(perTaskRecord);
     const QDateTime now = Clock::shared().now();
+    QStringList unplaced;
+    unplaced.reserve(match.withoutPosition.size());
     // Rows in their stored order (newest first) so every load places them alike.
     for (const qsizetype i : match.withoutPosition) {
         const PlainTextTaskRow& row = rows[i];
@@ -672,14 +674,15 @@ void PlainTextTaskManager::appendTasksWithoutPosition(const QList<PlainTextTaskR
         if (perTask)
             record(perTaskRecord,
                    QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(column->id)));
-        const auto cell = persistence.positionService().loadPositions(column->id, lane.id);
-        if (cell.failed()) {
-            warning(QStringLiteral("Could not read the cell for task ") + id +
-                    QStringLiteral("; its position waits for the next load"));
-            continue;
-        }
-        persistence.positionService().saveTaskPosition(id, column->id, cell.value().size(), lane.id);
+        unplaced.append(id);
     }
+    if (unplaced.isEmpty()) return;
+    // One write for all of them: one at a time, each read the cell and
+    // committed on its own, which kept thousands of rows from the screen for
+    // minutes. Each gets the place it got so, one after another at the end.
+    if (!persistence.positionService().appendToCell(unplaced, column->id, lane.id))
+        warning(QStringLiteral("Could not store the positions of %1 tasks; they wait for the next load")
+                    .arg(unplaced.size()));
 }
 
 WorkItemList PlainTextTaskManager::handOver(const QList<std::shared_ptr<PlainTextWorkItem>>& tasks,
