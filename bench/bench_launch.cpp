@@ -26,10 +26,14 @@
 // BM_LaunchReminders: a returning user of the reminders source, 2,000
 // reminders in five lists (the board database of an earlier start of the
 // same program is copied in). BM_LaunchPlainText: a returning user with
-// plain-text tasks and their stored places.
+// plain-text tasks and their stored places. BM_LaunchPlainTextWithoutPlaces:
+// the same user after another program wrote plain-text tasks into the board
+// database without places; the start places them all before the cards show
+// (goal: under 1 s to cards at 10,000 such tasks).
 #include "BenchApp.h"
 #include "BenchMain.h"
 
+#include "core/persistence/PersistenceManager.h"
 #include "core/services/Preferences.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -284,6 +288,40 @@ void BM_LaunchPlainText(benchmark::State& state) {
     state.counters["tasks"] = count;
 }
 BENCHMARK(BM_LaunchPlainText)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A board database that a first start made, then `count` plain-text tasks
+// written into its task table by another program, with no places. Made once
+// per size and copied for every start, as each start stores their places.
+QString boardWithTasksWithoutPlaces(int count) {
+    static QTemporaryDir templates;
+    static std::map<int, QString> made;
+    if (auto it = made.find(count); it != made.end()) return it->second;
+    Start first;
+    if (first.run(templates.path() + QStringLiteral("/%1").arg(count)) < 0) qFatal("the first start did not load");
+    first.stop();
+    PersistenceManager& db = PersistenceManager::shared();
+    // A day of tasks a second apart, every fifth flagged, every third tagged.
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+        "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+        "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+        "SELECT printf('plaintext-%08d', x), 'Task ' || x, NULL, 757411200 + x, 757411200 + x, x % 5 = 0, 0,\n"
+        "    NULL, NULL, NULL, NULL, CASE WHEN x % 3 = 0 THEN 'work' ELSE '' END, '- [ ] Task ' || x FROM n;")
+                            .arg(count - 1);
+    if (!db.onQueue([&] { return db.executeSQL(sql); })) qFatal("could not write the tasks");
+    const QString file = db.databasePath();
+    PersistenceManager::resetShared();
+    made[count] = file;
+    return file;
+}
+
+void BM_LaunchPlainTextWithoutPlaces(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QString database = boardWithTasksWithoutPlaces(count);
+    timeLaunches(state, {}, [database](const QString& root) { copyDatabase(database, root); });
+    state.counters["tasks"] = count;
+}
+BENCHMARK(BM_LaunchPlainTextWithoutPlaces)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 
