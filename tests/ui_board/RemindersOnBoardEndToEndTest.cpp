@@ -1,7 +1,8 @@
 // Reminders as other clients write and sync them, on the real main window
 // over a reminders folder in a temporary place and the board database in
-// SQLite: a repeating reminder dragged to the completed column, and
-// reminders deleted elsewhere while their cards are still on the board.
+// SQLite: a repeating reminder dragged to the completed column, reminders
+// deleted elsewhere while their cards are still on the board, and text
+// dropped from another application beside them.
 
 #include "app/RemindersEndToEndSupport.h"
 
@@ -10,12 +11,16 @@
 #include "core/model/ReminderWorkItem.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
+#include "core/persistence/TaskService.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/ContentView.h"
 #include "ui/board/BoardCellModel.h"
+#include "ui/board/BoardCellView.h"
 #include "ui/board/BoardColumnCell.h"
 #include "ui/board/KanbanBoard.h"
+#include "ui/card/CardLayout.h"
 #include "ui/card/CardRename.h"
+#include "ui/card/TaskCardDelegate.h"
 #include "ui/menus/TaskContextMenuActions.h"
 
 #include <QDir>
@@ -86,6 +91,31 @@ protected:
         runAll();
         liveBoard().persistenceQueue().waitUntilIdle();
         settle();
+    }
+    // Drops text from another application on the top of a column's cell, as
+    // the pointer would; answers whether the drop was taken.
+    bool dropText(const QUuid& columnId, const QString& text) {
+        QMimeData mime;
+        mime.setText(text);
+        BoardColumnCell* target = boardView()->cell(columnId, lane());
+        const QPoint at(10, 4);
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        runAll();
+        liveBoard().persistenceQueue().waitUntilIdle();
+        settle();
+        return enter.isAccepted() && drop.isAccepted();
+    }
+    // The plain-text rows and places stored, as the next start reads them.
+    static QStringList storedPlainText() {
+        QStringList stored;
+        for (const PlainTextTaskRow& row : PersistenceManager::shared().taskService().loadAllTaskRows().value())
+            stored.append(QStringLiteral("row ") + row.name);
+        for (const PersistentTaskPosition& place : PersistenceManager::shared().positionService().loadAllPositions().value())
+            if (place.id.startsWith(QStringLiteral("plaintext-"))) stored.append(QStringLiteral("place ") + place.id);
+        return stored;
     }
     static std::optional<PersistentTaskPosition> stored(const QString& id) {
         return PersistenceManager::shared().positionService().loadPosition(id).value();
@@ -312,4 +342,60 @@ TEST_F(RemindersOnBoard, AStoreThatNamesAFileIsToldAsTheRemindersSourcesFailure)
     EXPECT_FALSE(described.contains(QStringLiteral("ermission"))) << described.toStdString();
     EXPECT_TRUE(toasts.contains(told)) << toasts.join(u'\n').toStdString();
     EXPECT_EQ(readFile(file), QByteArray("not a folder"));
+}
+
+// Text dropped while the plain-text source is off: no source would show the
+// task, so the drop is refused with a toast that says why, no row or place
+// is written, and nothing of it turns up after a refresh or a restart.
+TEST_F(RemindersOnBoard, TextDroppedWhilePlainTextIsOffIsRefusedAndNothingIsWritten) {
+    UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), false);
+    write(QStringLiteral("a.ics"), "UID:a\r\nSUMMARY:Call Anna\r\n");
+    start();
+    const QUuid toDo = column(ColumnType::queue);
+    ASSERT_EQ(shown(toDo), QStringList{QStringLiteral("reminder_a")});
+
+    EXPECT_FALSE(dropText(toDo, QStringLiteral("Buy milk")));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral(
+                          "Could not add the dropped text as a task: plain text tasks are disabled in settings")});
+    EXPECT_EQ(shown(toDo), QStringList{QStringLiteral("reminder_a")});
+    EXPECT_EQ(liveBoard().tasks().size(), 1);
+    EXPECT_EQ(storedPlainText(), QStringList());
+
+    // A card of an enabled source still moves by a drop.
+    drag(QStringLiteral("reminder_a"), toDo, column(ColumnType::active));
+    EXPECT_EQ(shown(column(ColumnType::active)), QStringList{QStringLiteral("reminder_a")});
+
+    stop();
+    UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
+    start();
+    EXPECT_EQ(liveBoard().tasks().size(), 1);
+    EXPECT_EQ(storedPlainText(), QStringList());
+}
+
+// Text of several lines dropped on the board becomes one task named "Task "
+// and the text whole; its card shows the lines as lines, not run together,
+// and so does the next start.
+TEST_F(RemindersOnBoard, DroppedLinesStayLinesOnTheCardAndInTheStore) {
+    start();
+    const QUuid toDo = column(ColumnType::queue);
+    const QString text = QStringLiteral("Line one\r\nLine two\n");
+    ASSERT_TRUE(dropText(toDo, text));
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
+    const auto cardName = [&]() -> QString {
+        BoardCellView* list = boardView()->cell(toDo, lane())->cellView();
+        auto* delegate = qobject_cast<TaskCardDelegate*>(list->itemDelegate());
+        if (!delegate || list->model()->rowCount() != 1) return QStringLiteral("(no single card)");
+        return delegate->layoutFor(list->model()->index(0, 0), list->viewport()->width()).nameText();
+    };
+    const QString lines = QStringLiteral("Task Line one") + QChar(QChar::LineSeparator) + QStringLiteral("Line two");
+    EXPECT_EQ(cardName(), lines);
+    const QStringList tasks = liveBoard().tasks().keys();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(liveBoard().task(tasks.first())->name(), QStringLiteral("Task ") + text);
+
+    stop();
+    start();
+    ASSERT_EQ(liveBoard().tasks().size(), 1);
+    EXPECT_EQ(liveBoard().tasks().cbegin().value()->name(), QStringLiteral("Task ") + text);
+    EXPECT_EQ(cardName(), lines);
 }

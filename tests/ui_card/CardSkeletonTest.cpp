@@ -55,6 +55,32 @@ TEST(CardLayoutSkeleton, LongNamesWrapToThreeLinesAndElide) {
     EXPECT_TRUE(many.nameText().endsWith(QChar(0x2026)));
 }
 
+// A name's own line breaks start new lines on the card, of whatever kind
+// (CR LF as one); blank lines and the spaces around a break go. Lines beyond
+// the card's last are joined with spaces into its elided last line.
+TEST(CardLayoutSkeleton, LineBreaksInANameStartNewLines) {
+    const QChar br = QChar::LineSeparator;
+    struct Case {
+        QString name;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Task Line one\nLine two"), QStringLiteral("Task Line one") + br + QStringLiteral("Line two")},
+        {QStringLiteral("One\r\nTwo\r\n"), QStringLiteral("One") + br + QStringLiteral("Two")},
+        {QStringLiteral("One\rTwo"), QStringLiteral("One") + br + QStringLiteral("Two")},
+        {QStringLiteral("  One \n\n\n  Two  "), QStringLiteral("One") + br + QStringLiteral("Two")},
+        {QStringLiteral("One") + QChar(0x2029) + QStringLiteral("Two") + QChar(0x85) + QStringLiteral("Three"),
+         QStringLiteral("One") + br + QStringLiteral("Two") + br + QStringLiteral("Three")},
+        {QStringLiteral("a\nb\nc\nd\ne"), QStringLiteral("a") + br + QStringLiteral("b") + br + QStringLiteral("c d e")},
+        {QStringLiteral("Only one line\n"), QStringLiteral("Only one line")},
+    };
+    for (const Case& c : cases) {
+        const CardLayout layout = CardLayout::compute(*task(c.name), 280, 1.0);
+        EXPECT_EQ(layout.nameText(), c.shown) << c.name.toStdString();
+        EXPECT_EQ(layout.nameLines().size(), c.shown.count(br) + 1) << c.name.toStdString();
+    }
+}
+
 TEST(CardLayoutSkeleton, StatusSymbolFollowsPrecedence) {
     const auto t = task(QStringLiteral("x"));
     EXPECT_EQ(CardLayout::statusSymbolFor(*t), QStringLiteral("info.circle"));

@@ -554,9 +554,15 @@ public:
     // Text dropped from another application that names no card: a new
     // plain-text task "Task <text>" (completed when dropped on a completed
     // column), stored, known to its source and placed on top of the cell.
-    // None when the database refused it or no cell could take it.
-    std::shared_ptr<PlainTextWorkItem> addTaskFromDroppedText(const QString& text, const QUuid& columnId,
-                                                              const std::optional<QUuid>& swimLaneId);
+    // Refused, with the reason for the user, when the plain-text source is
+    // off (no load would show the task), the database refused it or no cell
+    // could take it.
+    struct DroppedTextTask {
+        std::shared_ptr<PlainTextWorkItem> task;
+        QString refusal;
+    };
+    DroppedTextTask addTaskFromDroppedText(const QString& text, const QUuid& columnId,
+                                           const std::optional<QUuid>& swimLaneId);
 
     // Clipboard export as markdown checkbox lines, flat or grouped under
     // "# " headers per column or lane; announced when written.

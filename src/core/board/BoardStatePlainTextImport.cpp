@@ -118,21 +118,31 @@ bool BoardState::registerPlainTextTask(const std::shared_ptr<PlainTextWorkItem>&
     return true;
 }
 
-std::shared_ptr<PlainTextWorkItem> BoardState::addTaskFromDroppedText(const QString& text, const QUuid& columnId,
-                                                                     const std::optional<QUuid>& swimLaneId) {
+BoardState::DroppedTextTask BoardState::addTaskFromDroppedText(const QString& text, const QUuid& columnId,
+                                                               const std::optional<QUuid>& swimLaneId) {
+    const QString refused = QStringLiteral("Could not add the dropped text as a task: ");
+    // A row of a source that is off is never written: no load would show
+    // it, so the card would vanish at the next refresh.
+    if (!TaskManagerFactory::getTaskSourceConfiguration().isPlainTextEnabled) {
+        info(QStringLiteral("Dropped text refused: the plain text source is off"));
+        return {nullptr, refused + QStringLiteral("plain text tasks are disabled in settings")};
+    }
+    const QString unsaved = refused + QStringLiteral("it could not be saved in the board database");
     const std::optional<Column> column = m_columnManager->findColumn(columnId);
-    if (!column) return nullptr;
+    if (!column) return {nullptr, unsaved};
     const bool done = column->type == ColumnType::completed;
+    // The text whole, its lines too: the card shows them as lines.
     const QString name = QStringLiteral("Task ") + text;
     const ParsedPlainTextTask parsed{name, done, {}, (done ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + name};
     const std::shared_ptr<PlainTextWorkItem> task = PlainTextTaskParser().createWorkItem(parsed);
     if (done) task->setCompletionDate(Clock::shared().now());
     if (!TaskManagerFactory::plainTextManager().addTask(task)) {
         error(QStringLiteral("Could not store the task made from dropped text ") + task->id());
-        return nullptr;
+        return {nullptr, unsaved};
     }
     info(QStringLiteral("Dropped text became plain text task ") + task->id());
-    return importPlainTextTasks({task}, columnId, swimLaneId) == 1 ? task : nullptr;
+    if (importPlainTextTasks({task}, columnId, swimLaneId) != 1) return {nullptr, unsaved};
+    return {task, {}};
 }
 
 TagPtr BoardState::findOrCreateTag(const QString& name) const {

@@ -122,13 +122,12 @@ bool TaskDrop::perform(BoardState& board, const QString& taskId, qint64 targetIn
     }
     // Text from another application: a task of its own, stored and known to
     // the plain-text source, so it can be changed at once like any other.
-    const std::shared_ptr<PlainTextWorkItem> made = board.addTaskFromDroppedText(taskId, columnId, swimLaneId);
-    if (!made) {
-        SourceWrite::showError(QStringLiteral("Could not add the dropped text as a task: it could not be saved in "
-                                              "the board database"));
+    const BoardState::DroppedTextTask made = board.addTaskFromDroppedText(taskId, columnId, swimLaneId);
+    if (!made.task) {
+        SourceWrite::showError(made.refusal);
         return false;
     }
-    onTaskDropped(TaskDropWrapper{made, targetIndex}, columnId);
+    onTaskDropped(TaskDropWrapper{made.task, targetIndex}, columnId);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -65,23 +66,36 @@ Fit fitWithRoom(const QString& text, const QFont& font, double width) {
     return sum <= room ? Fit::surely : Fit::unsure;
 }
 
-// Wraps `text` into at most `maxLines` lines of `width`; the last line is
-// elided when text remains.
-QStringList wrapLines(const QString& text, const QFont& font, double width, int maxLines) {
+// `text` with each of its line breaks (CR LF counts as one, blank lines and
+// the spaces around a break go with it) as the one break the text layout
+// keeps: a plain line feed it would draw as nothing, running the lines
+// together.
+QString withLineBreaks(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\n\\r\\x{85}\\x{2028}\\x{2029}]\\s*"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    QString broken = text.trimmed();
+    broken.replace(breaks, QString(QChar::LineSeparator));
+    return broken;
+}
+
+// Wraps `text` into at most `maxLines` lines of `width`, a line break of the
+// text starting a new line; the last line is elided when text remains.
+QStringList wrapLines(const QString& given, const QFont& font, double width, int maxLines) {
     const QFontMetricsF metrics(font);
-    if (text.isEmpty() || width <= 1.0)
-        return {text};
+    if (given.isEmpty() || width <= 1.0)
+        return {given};
     // A text on one line that fits whole is its own single line; measuring
     // it is much cheaper than breaking it. Breaks and tabs go the long way.
-    const bool oneLine = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+    const bool oneLine = std::none_of(given.cbegin(), given.cend(), [](QChar c) {
         return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
-               c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+               c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0x85);
     });
     if (oneLine) {
-        const Fit fit = fitWithRoom(text, font, width);
-        if (fit == Fit::surely || (fit == Fit::unsure && metrics.horizontalAdvance(text) <= width))
-            return {text.trimmed()};
+        const Fit fit = fitWithRoom(given, font, width);
+        if (fit == Fit::surely || (fit == Fit::unsure && metrics.horizontalAdvance(given) <= width))
+            return {given.trimmed()};
     }
+    const QString text = oneLine ? given : withLineBreaks(given);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
