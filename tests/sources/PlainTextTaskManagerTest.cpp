@@ -1129,3 +1129,62 @@ TEST_F(PlainTextSourceTest, ARowWhoseIdHasAPlaceAlreadyKeepsIt) {
     ASSERT_TRUE(position(QStringLiteral("plaintext-A")));
     EXPECT_EQ(position(QStringLiteral("plaintext-A"))->columnId, m_columns[0].id);
 }
+
+// Many rows without a place are made on several threads when debug records
+// are off: the tasks, their records (in the log and the file) and their
+// places come out as one thread makes them, newest row first.
+TEST_F(PlainTextSourceTest, ManyRowsWithoutAPlaceComeOutInRowOrderWithTheirRecordsAndPlaces) {
+    constexpr int count = 1200;
+    rawSql(QStringLiteral(
+               "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
+               "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+               "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+               "SELECT printf('plaintext-%04d', x), 'Task ' || x, NULL, 757411200 + x, 757411200 + x, 0, 0,\n"
+               "    '', '', '', '', '', '' FROM n;")
+               .arg(count - 1)
+               .toUtf8()
+               .constData());
+    QStringList ids;
+    QStringList expected;
+    for (int x = count - 1; x >= 0; --x) {
+        const QString id = QStringLiteral("plaintext-%1").arg(x, 4, 10, QLatin1Char('0'));
+        ids.append(id);
+        expected << QStringLiteral("🔍 Creating task for SQLite data: %1 - Task %2").arg(id).arg(x)
+                 << QStringLiteral("🔍 Task without position %1 has creation date: ").arg(id)
+                 << QStringLiteral("🔍    Age would be: ")
+                 << QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(m_columns[0].id));
+    }
+    const auto isPerTask = [](const QString& line) {
+        return line.contains(QStringLiteral("🔍 Creating task for SQLite")) ||
+               line.contains(QStringLiteral("🔍 Task without position")) || line.contains(QStringLiteral("🔍    Age")) ||
+               line.contains(QStringLiteral("🔍 Creating position for task"));
+    };
+    for (const LogLevel level : {LogLevel::info, LogLevel::debug}) {
+        SCOPED_TRACE(int(level));
+        rawSql("DELETE FROM taskPositions;");
+        m_source = std::make_unique<PlainTextTaskManager>();
+        LogCapture log;
+        LogManager::shared().setMinimumLogLevel(level);
+        FileLogger::clearLogFile();
+        const WorkItemList tasks = awaitResult(m_source->fetchTasks());
+        FileLogger::waitUntilIdle();
+        ASSERT_EQ(tasks.size(), count);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(tasks[i]->id(), ids[i]) << i;
+            ASSERT_EQ(tasks[i]->name(), QStringLiteral("Task %1").arg(count - 1 - i)) << i;
+        }
+        for (const QStringList& lines :
+             {log.lines(), FileLogger::getLogFileContents().value_or(QString()).split(QLatin1Char('\n'))}) {
+            QStringList records;
+            for (const QString& line : lines)
+                if (isPerTask(line)) records.append(line);
+            ASSERT_EQ(records.size(), expected.size());
+            for (qsizetype i = 0; i < expected.size(); ++i)
+                ASSERT_TRUE(records[i].contains(expected[i])) << i << ": " << records[i].toStdString();
+        }
+        const QList<PersistentTaskPosition> places = positions();
+        ASSERT_EQ(places.size(), count);
+        for (const PersistentTaskPosition& p : places)
+            ASSERT_EQ(p.position, 1024 * ids.indexOf(p.id)) << p.id.toStdString();
+    }
+}

@@ -106,15 +106,24 @@ std::optional<QStringList> PositionRepository::insertNew(const QStringList& task
                                   "    swimLaneId, stableSwimLaneId, isBlocked, blockReason, taskSource)\n"
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
                                   "ON CONFLICT(id) DO NOTHING"));
+    // What every row shares is put together once, its ids as the text
+    // binding them would make; per row only the id, the position and the
+    // source change.
+    row.id = taskIds.first();
+    QVariantList parameters = values(row);
+    parameters[1] = uuidText(row.columnId);
+    if (row.swimLaneId) parameters[5] = uuidText(*row.swimLaneId);
     QStringList inserted;
-    row.position = first;
+    qint64 position = first;
     for (const QString& id : taskIds) {
-        row.id = id;
-        const auto count = statement.execute(values(row));
+        parameters[0] = id;
+        parameters[2] = QVariant::fromValue(position);
+        parameters[9] = taskSource(id);
+        const auto count = statement.execute(parameters);
         if (!count) return std::nullopt;
         if (*count < 1) continue;
         inserted.append(id);
-        row.position += step;
+        position += step;
     }
     return inserted;
 }

@@ -651,38 +651,80 @@ void PlainTextTaskManager::appendTasksWithoutPosition(const QList<PlainTextTaskR
         info(QStringLiteral("🔍 Using first column: ") + column->name);
     const SwimLane lane = targetLane(lanesRead.value().value_or(QList<SwimLane>()));
 
+    // Their places are stored in one write, at the end of the target cell in
+    // the rows' stored order (newest first) so every load places them alike,
+    // each where placing them one at a time put it; one at a time, each read
+    // the cell and committed on its own, which kept thousands of rows from
+    // the screen for minutes. The database's thread writes them while this
+    // one makes the tasks and goes on: whatever reads the places later is
+    // queued on that thread after the write, and so finds them.
+    if (column) {
+        QStringList unplaced;
+        unplaced.reserve(match.withoutPosition.size());
+        for (const qsizetype i : match.withoutPosition) unplaced.append(rows[i].id);
+        const auto place = [&persistence, unplaced, columnId = column->id, laneId = lane.id] {
+            if (!persistence.positionService().appendToCell(unplaced, columnId, laneId))
+                warning(QStringLiteral("Could not store the positions of %1 tasks; they wait for the next load")
+                            .arg(unplaced.size()));
+        };
+        if (persistence.isOnDbQueue()) place();
+        else persistence.dbQueue().async(place);
+    }
+
     const bool perTask = logging::isLogged(perTaskRecord);
     const QDateTime now = Clock::shared().now();
-    QStringList unplaced;
-    unplaced.reserve(match.withoutPosition.size());
-    // Rows in their stored order (newest first) so every load places them alike.
-    for (const qsizetype i : match.withoutPosition) {
-        const PlainTextTaskRow& row = rows[i];
+    const QString columnText = column ? uuidText(column->id) : QString();
+    const std::source_location site = std::source_location::current();
+    // The task of the i-th row without a place, its records handed to `take`
+    // in their order.
+    const auto makeTask = [&](qsizetype i, const auto& take) {
+        const PlainTextTaskRow& row = rows[match.withoutPosition.at(i)];
         const QString& id = row.id;
         if (perTask) {
-            record(perTaskRecord, QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row.name));
-            record(perTaskRecord, QStringLiteral("🔍 Task without position %1 has creation date: %2")
-                                      .arg(id, isoDateText(row.creationDate)));
-            record(perTaskRecord, QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row.creationDate, now)));
+            take(perTaskRecord, QStringLiteral("🔍 Creating task for SQLite data: %1 - %2").arg(id, row.name));
+            take(perTaskRecord, QStringLiteral("🔍 Task without position %1 has creation date: %2")
+                                    .arg(id, isoDateText(row.creationDate)));
+            take(perTaskRecord, QStringLiteral("🔍    Age would be: %1 days").arg(ageDays(row.creationDate, now)));
         }
-        result.append(std::make_shared<PlainTextWorkItem>(
+        auto task = std::make_shared<PlainTextWorkItem>(
             id, row.name, row.note, row.dueDate, row.completionDate, row.creationDate,
             row.modificationDate ? row.modificationDate : OptionalDate(now), row.isFlagged, row.project, row.tag,
             row.isComplete, false, std::nullopt, row.deferDate, std::nullopt, row.hashtags,
-            row.originalText ? row.originalText : OptionalText(checkbox(row.isComplete) + row.name)));
-        if (!column) continue;
-        if (perTask)
-            record(perTaskRecord,
-                   QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(column->id)));
-        unplaced.append(id);
+            row.originalText ? row.originalText : OptionalText(checkbox(row.isComplete) + row.name));
+        if (column && perTask)
+            take(perTaskRecord, QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, columnText));
+        return task;
+    };
+    const qsizetype count = match.withoutPosition.size();
+    const qsizetype first = result.size();
+    result.resize(first + count);
+    std::shared_ptr<PlainTextWorkItem>* const into = result.data() + first;
+    // Many are made on several threads, each slice's records held and
+    // written in order once those before it are: on one thread, with their
+    // records, they kept the window waiting. A task's construction logs at
+    // debug level; when that is written, they are made here one by one so
+    // the lines interleave as they happen.
+    if (count >= 2 * buildsPerSlice && !logging::isLogged(LogOperation::debug)) {
+        const qsizetype slices = count / buildsPerSlice;
+        std::vector<logging::HeldRecords> held(static_cast<std::size_t>(slices));
+        SharedSlices(
+            slices,
+            [&](qsizetype slice) {
+                logging::HeldRecords& records = held[std::size_t(slice)];
+                const auto holdRecord = [&records, &site](LogOperation operation, const QString& message) {
+                    hold(records, operation, message, LogCategory::general, site);
+                };
+                for (qsizetype i = count * slice / slices; i < count * (slice + 1) / slices; ++i)
+                    into[i] = makeTask(i, holdRecord);
+            },
+            [&held](qsizetype slice) { held[std::size_t(slice)].write(); })
+            .complete();
+    } else {
+        const auto writeRecord = [&site](LogOperation operation, const QString& message) {
+            record(operation, message, LogCategory::general, site);
+        };
+        for (qsizetype i = 0; i < count; ++i) into[i] = makeTask(i, writeRecord);
     }
-    if (unplaced.isEmpty()) return;
-    // One write for all of them: one at a time, each read the cell and
-    // committed on its own, which kept thousands of rows from the screen for
-    // minutes. Each gets the place it got so, one after another at the end.
-    if (!persistence.positionService().appendToCell(unplaced, column->id, lane.id))
-        warning(QStringLiteral("Could not store the positions of %1 tasks; they wait for the next load")
-                    .arg(unplaced.size()));
 }
 
 WorkItemList PlainTextTaskManager::handOver(const QList<std::shared_ptr<PlainTextWorkItem>>& tasks,
