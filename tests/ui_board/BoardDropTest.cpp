@@ -487,3 +487,29 @@ TEST(TaskDropOwnPlace, OnlyTheSlotsAroundTheMovedCardsKeepTheOrder) {
         EXPECT_EQ(TaskDrop::keepsOrder(ids(c.cell), ids(c.moved), c.slot), c.keeps)
             << c.cell << " moving " << c.moved << " to " << c.slot;
 }
+
+#include "support/ScreenshotFixture.h"
+#include "ui/common/Motion.h"
+
+namespace {
+class BoardDropScreenshots : public ScreenshotFixture<BoardDropTest> {};
+}  // namespace
+
+// A card made from dropped text of several lines, its lines as lines.
+TEST_F(BoardDropScreenshots, ADroppedTextOfSeveralLinesInBothPalettes) {
+    placePlain(2);
+    bool dropped = false;
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
+        showBoard(QSize(1000, 600));
+        if (!dropped) {
+            QMimeData mime;
+            mime.setText(QStringLiteral("Call the plumber\r\nabout the kitchen tap\n"));
+            ASSERT_TRUE(drop(cellOf(todo, lane), mime, QPoint(10, 10)));
+            dropped = true;
+        }
+        flushView();
+        ASSERT_TRUE(Motion::settle());
+        save(view.get(), "board-dropped-lines", dark);
+    }
+}
