@@ -81,6 +81,14 @@ protected:
         return awaitResult(m_source->createTask(name, note, due, defer, project, tags));
     }
     WorkItemList reload() { return awaitResult(m_source->forceReloadTasks()); }
+    // A load with the log at `level`, its file emptied before and written out after.
+    WorkItemList loadLoggedAt(LogLevel level) {
+        LogManager::shared().setMinimumLogLevel(level);
+        FileLogger::clearLogFile();
+        const WorkItemList tasks = awaitResult(m_source->fetchTasks());
+        FileLogger::waitUntilIdle();
+        return tasks;
+    }
     static std::shared_ptr<PlainTextWorkItem> find(const WorkItemList& tasks, const QString& id) {
         for (const auto& t : tasks)
             if (t->id() == id) return std::dynamic_pointer_cast<PlainTextWorkItem>(t);
@@ -371,10 +379,7 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
     for (const LogLevel level : {LogLevel::debug, LogLevel::info}) {
         SCOPED_TRACE(int(level));
         LogCapture log;
-        LogManager::shared().setMinimumLogLevel(level);
-        FileLogger::clearLogFile();
-        const WorkItemList tasks = awaitResult(m_source->fetchTasks());
-        FileLogger::waitUntilIdle();
+        const WorkItemList tasks = loadLoggedAt(level);
         ASSERT_EQ(tasks.size(), count);
         for (int i = 0; i < count; ++i) ASSERT_EQ(tasks[i]->id(), orderedIds[i]);
 
@@ -1164,10 +1169,7 @@ TEST_F(PlainTextSourceTest, ManyRowsWithoutAPlaceComeOutInRowOrderWithTheirRecor
         rawSql("DELETE FROM taskPositions;");
         m_source = std::make_unique<PlainTextTaskManager>();
         LogCapture log;
-        LogManager::shared().setMinimumLogLevel(level);
-        FileLogger::clearLogFile();
-        const WorkItemList tasks = awaitResult(m_source->fetchTasks());
-        FileLogger::waitUntilIdle();
+        const WorkItemList tasks = loadLoggedAt(level);
         ASSERT_EQ(tasks.size(), count);
         for (int i = 0; i < count; ++i) {
             ASSERT_EQ(tasks[i]->id(), ids[i]) << i;
