@@ -43,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -140,16 +141,51 @@ struct Start {
     }
 };
 
+// The longest stretch the main thread stayed away from its event loop while
+// the probe ran: a precise 1 ms timer notes the widest gap between two of its
+// turns (a key pressed meanwhile waits as long).
+class StretchProbe : public QObject {
+public:
+    StretchProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longestNs = std::max(m_longestNs, m_clock.nsecsElapsed() - m_lastNs);
+            m_lastNs = m_clock.nsecsElapsed();
+        });
+    }
+    void start() {
+        m_longestNs = 0;
+        m_clock.start();
+        m_lastNs = 0;
+        m_timer.start();
+    }
+    // In milliseconds, including the stretch running when it is asked.
+    double stop() {
+        m_timer.stop();
+        m_longestNs = std::max(m_longestNs, m_clock.nsecsElapsed() - m_lastNs);
+        return double(m_longestNs) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastNs = 0;
+    qint64 m_longestNs = 0;
+};
+
 // A board database of a returning user: the board a first start makes, then
 // `count` plain-text tasks, each with its stored place in one of the board's
 // columns and lanes, saved by a start as the app saves them. Made once per
-// size and copied for every start.
-inline QString storedBoard(int count) {
+// size and copied for every start. All tasks are open and created on one day
+// long ago; with `history`, they were created over the last 60 days and a
+// fifth of them completed over the last 25 (for the analysis screens).
+inline QString storedBoard(int count, bool history = false) {
     static QTemporaryDir templates;
-    static std::map<int, QString> made;
-    if (auto it = made.find(count); it != made.end()) return it->second;
+    static std::map<std::pair<int, bool>, QString> made;
+    if (auto it = made.find({count, history}); it != made.end()) return it->second;
 
-    const QString root = templates.path() + QStringLiteral("/%1").arg(count);
+    const QString root = templates.path() + QStringLiteral("/%1%2").arg(count).arg(history ? "h" : "");
     Start first;
     first.run(root);
     first.stop();
@@ -158,14 +194,19 @@ inline QString storedBoard(int count) {
     const QList<Column> columns = db.loadBoardConfiguration().value().value_or(Column::defaultColumns());
     const QList<SwimLane> lanes = db.loadSwimLaneConfiguration().value().value_or(QList<SwimLane>());
     const QDateTime created(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<PersistentTaskPosition> positions;
     for (int i = 0; i < count; ++i) {
         const QString id = QStringLiteral("plaintext-%1").arg(i, 8, 10, QLatin1Char('0'));
         const QStringList tags = i % 3 == 0 ? QStringList{QStringLiteral("work")} : QStringList();
         const QString name = QStringLiteral("Task %1").arg(i);
-        PlainTextWorkItem task(id, name, std::nullopt, std::nullopt, std::nullopt, created.addSecs(i), created.addSecs(i),
-                               i % 5 == 0, ProjectPtr(), TagPtr(), false, false, std::nullopt, std::nullopt,
-                               std::nullopt, tags, QStringLiteral("- [ ] ") + name);
+        const QDateTime creation = history ? now.addSecs(-qint64(i % 60) * 86400 - (i % 24) * 3600) : created.addSecs(i);
+        const bool complete = history && i % 5 == 1;
+        const OptionalDate completion =
+            complete ? OptionalDate(std::max(creation, now.addSecs(-qint64(i % 25) * 86400 - 600))) : std::nullopt;
+        PlainTextWorkItem task(id, name, std::nullopt, std::nullopt, completion, creation, creation, i % 5 == 0,
+                               ProjectPtr(), TagPtr(), complete, false, std::nullopt, std::nullopt, std::nullopt, tags,
+                               (complete ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + name);
         db.taskService().saveTask(task);
         PersistentTaskPosition position;
         position.id = id;
@@ -182,7 +223,7 @@ inline QString storedBoard(int count) {
     Start placing;
     if (placing.run(root) != count) qFatal("the stored board did not load");
     placing.stop();
-    made[count] = file;
+    made[{count, history}] = file;
     return file;
 }
 

@@ -165,38 +165,3 @@ TEST_F(BoardLoadingTest, PlacesNamingAColumnTheListLacksAreReportedOnceTheBoardH
     EXPECT_EQ(m_log->count(found), 1);
 }
 
-TEST_F(BoardLoadingTest, ALargeLoadsRecordsWaitWhileTheBoardOrganizesItsTasksAndNoLonger) {
-    ScriptedTaskSource source;
-    source.tasks = {baseTask(QStringLiteral("t"))};
-    TaskRepository::shared().setTaskManagersForTesting({&source});
-    auto board = storingBoard();
-
-    // Records put together elsewhere begin waiting once the tasks arrive.
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> let{false};
-    std::thread records;
-    bool letWhileFinalizing = true;
-    QObject context;
-    QObject::connect(board.get(), &BoardState::loadingStatusMessageChanged, &context, [&](const QString& message) {
-        if (message.startsWith(QLatin1String("Organizing "))) {
-            records = std::thread([&] {
-                waiting = true;
-                logging::RecordsHeldBack::waitUntilLet(std::chrono::seconds(30));
-                let = true;
-            });
-            while (!waiting) QThread::yieldCurrentThread();
-            QThread::msleep(50);
-        }
-        if (message == QLatin1String("Finalizing...")) letWhileFinalizing = let;
-    });
-    QElapsedTimer sinceLoaded;
-    load(*board);
-    sinceLoaded.start();
-    ASSERT_TRUE(records.joinable());
-    EXPECT_FALSE(letWhileFinalizing);
-    // Let go once that step is drawn, long before the limit.
-    pump([&] { return bool(let); });
-    EXPECT_TRUE(let);
-    EXPECT_LT(sinceLoaded.elapsed(), 10000);
-    records.join();
-}

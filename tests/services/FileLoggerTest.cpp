@@ -266,33 +266,6 @@ TEST_F(FileLoggerTest, LinesFromSeveralThreadsKeepTheOrderTheyWereHandedOver) {
         const int t = parts[0].toInt();
         ASSERT_EQ(parts[1].toInt(), seen[t]++) << line.toStdString();
     }
-
-    // Runs of held lines (a large load's records) handed over between single
-    // lines keep their place among them too.
-    workers.clear();
-    FileLogger::clearLogFile();
-    next = 0;
-    constexpr int run = 25;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < perThread / run; ++i) {
-                QMutexLocker lock(&handOver);
-                if ((t + i) % 2 == 0) {
-                    logging::HeldRecords held;
-                    for (int j = 0; j < run; ++j) Writer::hold(held, LogOperation::info, QString::number(next++));
-                    held.write();
-                } else {
-                    for (int j = 0; j < run; ++j)
-                        Writer::info(QString::number(next++), LogCategory::general, "w.cpp", "work", 1);
-                }
-            }
-        });
-    }
-    for (auto& w : workers) w.join();
-    const QStringList interleaved = fileLines();
-    ASSERT_EQ(interleaved.size(), threads * perThread);
-    for (int n = 0; n < interleaved.size(); ++n)
-        ASSERT_EQ(interleaved[n].section(QStringLiteral("] "), -1).toInt(), n) << interleaved[n].toStdString();
 }
 
 TEST_F(FileLoggerTest, UnwritableLogPlacesReportToTheSystemLogAndNeverStopTheCaller) {

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,7 @@ protected:
     // A load with the log at `level`, its file emptied before and written out after.
     WorkItemList loadLoggedAt(LogLevel level) {
         LogManager::shared().setMinimumLogLevel(level);
+        LogManager::shared().setFileLogLevel(level);
         FileLogger::clearLogFile();
         const WorkItemList tasks = awaitResult(m_source->fetchTasks());
         FileLogger::waitUntilIdle();
@@ -297,7 +299,9 @@ TEST_F(PlainTextSourceTest, LoadMatchesRowsWithPositions) {
     EXPECT_EQ(m_source->loadedTasks().size(), 5);
 }
 
-TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreInfoRecordsLeftOutWhenInfoIsNotLogged) {
+// A start at a large board writes a few lines at info level, not a few per
+// task: the records of each task are debug records, and info gets a count.
+TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreDebugRecordsAndInfoGetsTheirCount) {
     storeRow(QStringLiteral("plaintext-A"), QStringLiteral("Alpha"));
     ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-A"), m_columns[1].id, 0, m_lane.id));
     storeRow(QStringLiteral("plaintext-B"), QStringLiteral("Beta"));
@@ -314,28 +318,43 @@ TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreInfoRecordsLeftOutWhenInfoIsNot
         QStringLiteral("💾 Loaded 2 tasks from SQLite database"),
         QStringLiteral("💾 Task[0]: ID=plaintext-A, Name='Alpha'"),
         QStringLiteral("🔍 Found 1 plain text task positions"),
+        QStringLiteral("👉 Found SQLite data for 1 of 1 plain text task positions"),
         QStringLiteral("Created 1 plain text tasks from positions"),
         QStringLiteral("Created total of 2 plain text tasks from persistence data"),
     };
     struct Case {
         LogLevel level;
-        bool written;
+        bool summariesWritten;
+        bool perTaskWritten;
     };
-    for (const Case c : {Case{LogLevel::info, true}, Case{LogLevel::notice, false}}) {
+    for (const Case c : {Case{LogLevel::debug, true, true}, Case{LogLevel::info, true, false},
+                         Case{LogLevel::notice, false, false}}) {
         SCOPED_TRACE(int(c.level));
         db().positionService().deletePosition(QStringLiteral("plaintext-B"));  // placed by the previous case
         LogCapture log;
         LogManager::shared().setMinimumLogLevel(c.level);
+        LogManager::shared().setFileLogLevel(c.level);
+        FileLogger::clearLogFile();
         ASSERT_EQ(awaitResult(m_source->fetchTasks()).size(), 2);
-        for (const QString& line : summaries + perTask) EXPECT_EQ(log.contains(line), c.written) << line.toStdString();
+        FileLogger::waitUntilIdle();
+        const QString file = FileLogger::getLogFileContents().value_or(QString());
+        for (const QString& line : summaries) {
+            EXPECT_EQ(log.contains(line), c.summariesWritten) << line.toStdString();
+            EXPECT_EQ(file.contains(QStringLiteral("] ") + line + QLatin1Char('\n')), c.summariesWritten) << line.toStdString();
+        }
+        for (const QString& line : perTask) {
+            EXPECT_EQ(log.contains(line), c.perTaskWritten) << line.toStdString();
+            EXPECT_EQ(file.contains(QStringLiteral("] ") + line + QLatin1Char('\n')), c.perTaskWritten) << line.toStdString();
+        }
         // Warnings are written at every level.
         EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Task without position: plaintext-B - Beta")));
     }
+    LogManager::shared().setFileLogLevel(LogLevel::info);
 }
 
-TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoAndDebug) {
-    // Enough tasks that the records are written alongside the building of
-    // the tasks; some places have lost their row.
+TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtDebugAndItsLostRowsAtInfo) {
+    // Enough tasks that, without their records, they are built on several
+    // threads; some places have lost their row.
     constexpr int count = 700;
     const QString sql = QStringLiteral(
         "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
@@ -371,14 +390,25 @@ TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtInfoA
     }
     ASSERT_EQ(orderedIds.size(), count);
     const auto isPerTask = [](const QString& text) {
-        return text.contains(QStringLiteral("👉 ")) || text.contains(QStringLiteral("🔍 Task plaintext-")) ||
+        return text.contains(QStringLiteral("👉 Found SQLite data for task ID: ")) ||
+               text.contains(QStringLiteral("👉 Using task name: ")) || text.contains(QStringLiteral("🔍 Task plaintext-")) ||
                text.contains(QStringLiteral("🚨 No SQLite data"));
     };
+
+    // At info only the warnings of the lost rows are left, still in place order.
+    QStringList lostRows;
+    for (const QString& record : expected)
+        if (record.startsWith(QStringLiteral("🚨 "))) lostRows.append(record);
+    ASSERT_EQ(lostRows.size(), count / 50);
 
     // Debug first: its load builds every task, which the second load keeps.
     for (const LogLevel level : {LogLevel::debug, LogLevel::info}) {
         SCOPED_TRACE(int(level));
         LogCapture log;
+        if (level == LogLevel::info) {
+            expected = lostRows;
+            restart();  // a first build again: made on several threads
+        }
         const WorkItemList tasks = loadLoggedAt(level);
         ASSERT_EQ(tasks.size(), count);
         for (int i = 0; i < count; ++i) ASSERT_EQ(tasks[i]->id(), orderedIds[i]);
@@ -566,9 +596,11 @@ TEST_F(PlainTextSourceTest, PerTaskLoadRecordsKeepPercentMarkersInANameAndIdAsTh
         QStringLiteral("🔍 Task plaintext-50%2 creation date: 2025-01-01T08:00:00Z"),
     };
     LogCapture log;
+    LogManager::shared().setFileLogLevel(LogLevel::debug);
     FileLogger::clearLogFile();
     ASSERT_EQ(awaitResult(m_source->fetchTasks()).size(), 1);
     FileLogger::waitUntilIdle();
+    LogManager::shared().setFileLogLevel(LogLevel::info);
     const QString file = FileLogger::getLogFileContents().value_or(QString());
     for (const QString& record : expected) {
         EXPECT_EQ(log.count(record), 1) << record.toStdString();
@@ -862,7 +894,7 @@ TEST_F(PlainTextSourceTest, AReloadTakesTheTablesReadAheadOnlyWhileTheDatabaseIs
 }
 
 TEST_F(PlainTextSourceTest, TasksBuiltAheadAreHandedBackWithEachPlacesRecordsWrittenOnceInPlaceOrder) {
-    // Enough places that their records are put together alongside the build.
+    // Enough places that, without their records, a build is made on several threads.
     constexpr int count = 700;
     const QString sql = QStringLiteral(
         "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
@@ -881,7 +913,7 @@ TEST_F(PlainTextSourceTest, TasksBuiltAheadAreHandedBackWithEachPlacesRecordsWri
     ASSERT_EQ(placeOrder.size(), count);
 
     LogCapture log;
-    LogManager::shared().setMinimumLogLevel(LogLevel::info);
+    LogManager::shared().setMinimumLogLevel(LogLevel::debug);
     const QString found = QStringLiteral("👉 Found SQLite data for task ID: ");
     const auto recordedIds = [&] {
         QStringList ids;
@@ -907,46 +939,68 @@ TEST_F(PlainTextSourceTest, TasksBuiltAheadAreHandedBackWithEachPlacesRecordsWri
     EXPECT_TRUE(recorded == placeOrder) << "records out of place order";
 }
 
-TEST_F(PlainTextSourceTest, TheRecordsOfALargeBuildAheadWaitWhileItsTasksAreTakenInButNotBeyondTheLimit) {
-    // Enough places that the build ahead is made in slices on several threads.
-    constexpr int count = 1200;
-    const QString sql = QStringLiteral(
-        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
-        "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
-        "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
-        "SELECT printf('plaintext-%04d', x), 'Task ' || x, '', 757411200 + x, 757411200 + x, 0, 0,\n"
-        "    '', '', '', '', '', '' FROM n;\n"
-        "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"
-        "INSERT INTO taskPositions (id, columnId, position, lastUpdated, isBlocked, taskSource)\n"
-        "SELECT printf('plaintext-%04d', x), '%2', x, 757411200 + x, 0, 'plaintext' FROM n;")
-        .arg(QString::number(count - 1), uuidText(m_columns[0].id));
-    rawSql(sql.toUtf8().constData());
-    const QString found = QStringLiteral("👉 Found SQLite data for task ID: ");
-
-    // Let go by the board once it has taken the tasks in, or never.
-    for (const bool letGo : {true, false}) {
-        SCOPED_TRACE(letGo);
-        if (!letGo) restart();
-        LogCapture log;
-        LogManager::shared().setMinimumLogLevel(LogLevel::info);
-        const auto recorded = [&] { return log.lines().filter(found).size(); };
-        auto heldBack = std::make_unique<logging::RecordsHeldBack>();
-        m_source->readAhead();
-        QElapsedTimer sinceHandedBack;
-        const WorkItemList tasks = reload();
-        sinceHandedBack.start();
-        ASSERT_EQ(tasks.size(), count);
-        // Unheld, the first slices of records would be written by now.
-        QTest::qWait(300);
+// What a start leaves in the log file at the default levels does not grow
+// with the board: a start at a large board keeps the previous run's lines in
+// the file instead of rotating them away. The fetch's time is what the
+// fetch took, from the tables' read (ahead of the reload) to its tasks.
+TEST_F(PlainTextSourceTest, ALoadWritesAsManyLogLinesForAFewTasksAsForThousandsAndTimesItsFetch) {
+    const auto store = [this](int from, int to) {
+        rawSql(QStringLiteral(
+                   "WITH RECURSIVE n(x) AS (SELECT %1 UNION ALL SELECT x + 1 FROM n WHERE x < %2)\n"
+                   "INSERT INTO plainTextTasks (id, name, note, creationDate, modificationDate, isFlagged, isComplete,\n"
+                   "    projectName, projectId, tagName, tagId, hashtags, originalText)\n"
+                   "SELECT printf('plaintext-%05d', x), 'Task ' || x, '', 757411200 + x, 757411200 + x, 0, 0,\n"
+                   "    '', '', '', '', '', '' FROM n;\n"
+                   "WITH RECURSIVE n(x) AS (SELECT %1 UNION ALL SELECT x + 1 FROM n WHERE x < %2)\n"
+                   "INSERT INTO taskPositions (id, columnId, position, lastUpdated, isBlocked, taskSource)\n"
+                   "SELECT printf('plaintext-%05d', x), '%3', x, 757411200 + x, 0, 'plaintext' FROM n;")
+                   .arg(QString::number(from), QString::number(to - 1), uuidText(m_columns[0].id))
+                   .toUtf8()
+                   .constData());
+    };
+    const QByteArray previousRun = "a line of the previous run\n";
+    struct Case {
+        int tasks;
+        qsizetype lines = 0;
+    };
+    QList<Case> cases = {{20}, {4000}};
+    int stored = 0;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.tasks);
+        store(stored, c.tasks);
+        stored = c.tasks;
+        restart();
+        ASSERT_EQ(positions().size(), c.tasks);  // the database open and its lines written
+        ASSERT_EQ(LogManager::shared().fileLogLevel(), LogLevel::info);
         FileLogger::waitUntilIdle();
-        EXPECT_EQ(recorded(), 0);
-        if (letGo) heldBack.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorded() == count; }, 20000)) << recorded();
-        // Never let go, they are written once the limit has passed.
-        if (!letGo) {
-            EXPECT_GE(sinceHandedBack.elapsed(), 1500);
-        }
+        FileLogger::clearLogFile();
+        FileLogger::waitUntilIdle();
+        QFile file(FileLogger::fileURL().value());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(previousRun);
+        file.close();
+
+        QElapsedTimer fetch;
+        fetch.start();
+        m_source->readAhead();
+        ASSERT_EQ(reload().size(), c.tasks);
+        const double fetchMs = double(fetch.nsecsElapsed()) / 1e6;
+        FileLogger::waitUntilIdle();
+
+        const QString text = FileLogger::getLogFileContents().value_or(QString());
+        // Lines of the database's opening may come before it: the previous
+        // run's line stays, and the file was never moved aside.
+        EXPECT_TRUE(text.contains(QString::fromUtf8(previousRun))) << "the previous run's lines stay";
+        EXPECT_FALSE(QFileInfo::exists(FileLogger::previousFileURL().value()));
+        c.lines = text.mid(text.indexOf(QString::fromUtf8(previousRun))).count(QLatin1Char('\n'));
+        const QRegularExpression timed(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - ([0-9.]+) ms for (\\d+) tasks"));
+        const QRegularExpressionMatch told = timed.match(text);
+        ASSERT_TRUE(told.hasMatch());
+        EXPECT_EQ(told.captured(2).toInt(), c.tasks);
+        EXPECT_GT(told.captured(1).toDouble(), 0.0);
+        EXPECT_LE(told.captured(1).toDouble(), fetchMs);
     }
+    EXPECT_EQ(cases[1].lines, cases[0].lines) << "lines written for " << cases[1].tasks << " tasks";
 }
 
 TEST_F(PlainTextSourceTest, ALargeFirstBuildMakesOnSeveralThreadsWhatOneThreadWould) {
@@ -1180,9 +1234,11 @@ TEST_F(PlainTextSourceTest, ManyRowsWithoutAPlaceComeOutInRowOrderWithTheirRecor
             QStringList records;
             for (const QString& line : lines)
                 if (isPerTask(line)) records.append(line);
-            ASSERT_EQ(records.size(), expected.size());
-            for (qsizetype i = 0; i < expected.size(); ++i)
-                ASSERT_TRUE(records[i].contains(expected[i])) << i << ": " << records[i].toStdString();
+            // The records of each task are debug records: at info there are none.
+            const QStringList want = level == LogLevel::debug ? expected : QStringList();
+            ASSERT_EQ(records.size(), want.size());
+            for (qsizetype i = 0; i < want.size(); ++i)
+                ASSERT_TRUE(records[i].contains(want[i])) << i << ": " << records[i].toStdString();
         }
         const QList<PersistentTaskPosition> places = positions();
         ASSERT_EQ(places.size(), count);

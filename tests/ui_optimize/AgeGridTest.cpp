@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 // The grid alone, over a real board, at a width that gives a known number of
@@ -304,16 +305,83 @@ TEST_F(AgeGridTest, TheCardModelFollowsAChangedListRowByRow) {
         {t("d", 1), t("a", 4), t("e", 9)},          // one gone, one new, reordered input
         {t("e", 9)},                                 // most gone
         {t("f", 0), t("e", 9), t("g", 20), t("h", 5)},
+        {t("f", 30), t("e", 1), t("g", 2), t("h", 40)},  // the same cards, their order turned round
+        {t("x", 3), t("h", 40), t("y", 3), t("f", 30), t("z", 0)},  // new ones before, between and after
         {},
     };
     for (const QList<WorkItemPtr>& step : steps) {
+        // A card held on to (as a view holds its current card) stays on its task.
+        const QPersistentModelIndex held = model.index(model.rowCount() / 2);
+        const QString heldId = held.data(AgeCardModel::TaskIdRole).toString();
         model.setTasks(step);
         EXPECT_EQ(model.taskIds(), ids(AgeCardModel::displayOrder(step)));
         // The model holds the newest objects of the tasks.
         for (int row = 0; row < model.rowCount(); ++row)
             EXPECT_TRUE(step.contains(model.taskAt(row)));
+        if (!heldId.isEmpty() && model.taskIds().contains(heldId)) {
+            EXPECT_EQ(held.data(AgeCardModel::TaskIdRole).toString(), heldId);
+        }
     }
     EXPECT_EQ(resets.count(), 0) << "changed row by row, never rebuilt";
+}
+
+// A board's worth of cards arrives, thins out and leaves in a step per run of
+// neighbouring rows, not a step per card: each step makes the grid lay out
+// again, and a step per card made opening a large board take seconds.
+TEST_F(AgeGridTest, ManyCardsComeAndGoARunOfRowsAtATime) {
+    AgeCardModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QList<WorkItemPtr> all;
+    for (int i = 0; i < 2000; ++i) all.append(agedTask(QStringLiteral("many%1").arg(i), (i % 40) * day));
+
+    model.setTasks(all);
+    EXPECT_EQ(model.rowCount(), 2000);
+    EXPECT_EQ(inserted.count(), 1);
+
+    // Every task of one age gone: one run of rows, as the grid shows a day together.
+    QList<WorkItemPtr> fewer;
+    for (const WorkItemPtr& task : all)
+        if (TaskAgeAnalyzer::wholeDays(task->age()) != 7) fewer.append(task);
+    model.setTasks(fewer);
+    EXPECT_EQ(model.taskIds(), ids(AgeCardModel::displayOrder(fewer)));
+    EXPECT_EQ(removed.count(), 1);
+
+    model.setTasks({});
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(removed.count(), 2);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(moved.count(), 0);
+}
+
+// Far down a long grid, a click lands on the card under the pointer, and a
+// click between two cards on none.
+TEST_F(AgeGridTest, ClicksFarDownALongGridFindTheirCard) {
+    QList<WorkItemPtr> tasks;
+    for (int i = 0; i < 300; ++i) tasks.append(agedTask(QStringLiteral("long%1").arg(i), (i % 30) * day));
+    place(tasks);
+    showGrid(tasks);
+    AgeCardModel* model = grid->cardModel();
+    const int last = model->rowCount() - 1;
+    gridView()->verticalScrollBar()->setValue(gridView()->verticalScrollBar()->maximum());
+    for (const int row : {last, last - 1, last - gridView()->columnCount()}) {
+        SCOPED_TRACE(row);
+        const QRect card = gridView()->visualRect(model->index(row));
+        ASSERT_TRUE(gridView()->viewport()->rect().contains(card.center()));
+        EXPECT_EQ(gridView()->indexAt(card.center()).row(), row);
+        click(row);
+        EXPECT_EQ(current(), shown(row));
+        EXPECT_EQ(boardSelection(), (QSet<QString>{shown(row)}));
+        click(row);  // and off again
+    }
+    // Between the last two cards of a row.
+    const QRect left = gridView()->visualRect(model->index(last - 1));
+    const QRect right = gridView()->visualRect(model->index(last));
+    if (left.top() == right.top()) {
+        EXPECT_FALSE(gridView()->indexAt(QPoint((left.right() + right.left()) / 2, left.center().y())).isValid());
+    }
 }
 
 TEST_F(AgeGridTest, TheSizeKeyFollowsThePalette) {

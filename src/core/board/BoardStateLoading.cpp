@@ -103,11 +103,8 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         const double share = std::floor(fetched / TaskRepository::sourcesLoadedProgress * organizing * 100.0) / 100.0;
         if (share > m_loadingProgress && share < organizing) setLoadingProgress(share);
     });
-    // A large load's records, put together on other threads, wait until
-    // this thread has organized the tasks and drawn that step.
-    auto heldBack = std::make_shared<logging::RecordsHeldBack>();
     const QFuture<WorkItemList> fetching = repository->fetchTasks();
-    thenIn(fetching, this, [this, promise, repository, following, heldBack](QFuture<WorkItemList> fetched) mutable {
+    thenIn(fetching, this, [this, promise, repository, following](QFuture<WorkItemList> fetched) {
         disconnect(*following);
         WorkItemList tasks;
         try {
@@ -142,9 +139,6 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         });
         setLoadingStatusMessage(QStringLiteral("Finalizing..."));
         setLoadingProgress(finalizingProgress);
-        // Let go from the event loop, once this step is drawn (the loading
-        // screen draws its last step at once).
-        QMetaObject::invokeMethod(this, [letGo = std::move(heldBack)] {}, Qt::QueuedConnection);
     });
 }
 

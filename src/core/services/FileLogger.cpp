@@ -42,8 +42,6 @@ void reportGiveUp(std::size_t items) {
 struct LineBatch {
     std::string bytes;
     std::vector<std::size_t> ends;
-    // Handed over whole: no later line is copied onto it.
-    bool sealed = false;
 };
 
 // One worker thread running work items one at a time in submission order.
@@ -56,8 +54,7 @@ struct LineBatch {
 // worker takes a whole batch in one go and appends it with one opening of the
 // file. A burst of lines thus costs the caller one copy each and no memory
 // that another thread frees; the worker hands its written batch back for
-// reuse. A run of lines put together elsewhere comes as a batch of its own,
-// which the worker frees or keeps for reuse.
+// reuse.
 class SerialQueue {
 public:
     using BatchWriter = std::function<void(const LineBatch&, std::atomic<std::uint64_t>& progress)>;
@@ -81,34 +78,6 @@ public:
             batch.bytes += '\n';
             batch.ends.push_back(batch.bytes.size());
         });
-    }
-
-    // Lines given end to end in `lines`, each ending where `ends` says, with
-    // `stamp` put before each. They are put together before the queue is
-    // locked and joined to it as a batch of their own: a thread that logs a
-    // line meanwhile waits neither while thousands are stamped nor while they
-    // are copied (a large batch growing under the lock stalled the window's
-    // thread for milliseconds).
-    bool appendStampedLines(std::string_view stamp, std::string_view lines, const std::vector<std::size_t>& ends) {
-        auto stamped = std::make_unique<LineBatch>();
-        stamped->bytes.reserve(lines.size() + ends.size() * (stamp.size() + 1));
-        stamped->ends.reserve(ends.size());
-        std::size_t start = 0;
-        for (const std::size_t end : ends) {
-            stamped->bytes.append(stamp);
-            stamped->bytes.append(lines.substr(start, end - start));
-            stamped->bytes += '\n';
-            stamped->ends.push_back(stamped->bytes.size());
-            start = end;
-        }
-        stamped->sealed = true;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return false;
-            m_items.push_back({{}, std::move(stamped)});
-        }
-        m_wake.notify_one();
-        return true;
     }
 
     // Lets the worker finish what was handed over (negative `limitMs`: without
@@ -167,7 +136,7 @@ private:
 
     // Called with the lock held: a batch first in line that may still grow.
     bool batchMayGrow() const {
-        return !m_stopping && m_items.size() == 1 && m_items.front().lines && !m_items.front().lines->sealed &&
+        return !m_stopping && m_items.size() == 1 && m_items.front().lines &&
                m_items.front().lines->bytes.size() < fullBatchBytes;
     }
 
@@ -180,7 +149,7 @@ private:
             std::lock_guard lock(m_mutex);
             if (m_stopping) return false;
             wake = m_items.empty();
-            if (wake || !m_items.back().lines || m_items.back().lines->sealed)
+            if (wake || !m_items.back().lines)
                 m_items.push_back({{}, takeSpareBatch()});
             LineBatch& batch = *m_items.back().lines;
             const std::size_t before = batch.bytes.size();
@@ -231,7 +200,6 @@ private:
                 if (item.lines->bytes.capacity() <= maxSpareBytes) {
                     item.lines->bytes.clear();
                     item.lines->ends.clear();
-                    item.lines->sealed = false;
                     std::lock_guard lock(m_mutex);
                     if (!m_spare) m_spare = std::move(item.lines);
                 }
@@ -448,11 +416,6 @@ void FileLogger::writeToFile(const QString& line) {
 }
 
 void FileLogger::writeUtf8Line(std::string_view line) { queue().appendLine(line); }
-
-void FileLogger::writeStampedUtf8Lines(std::string_view stamp, std::string_view lines,
-                                       const std::vector<std::size_t>& ends) {
-    queue().appendStampedLines(stamp, lines, ends);
-}
 
 void FileLogger::rotateLogFileIfNeeded(quint64 maxSizeInBytes) {
     const auto url = fileURL();

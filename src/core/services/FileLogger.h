@@ -35,11 +35,6 @@ public:
     // the batch of lines waiting for the worker, which takes the whole batch
     // in one go and writes it with one flush.
     static void writeUtf8Line(std::string_view line);
-    // Lines put together ahead, handed over at once under one time stamp:
-    // `lines` holds them end to end, without stamps or line breaks, and
-    // `ends` where each one ends; `stamp` is put before each.
-    static void writeStampedUtf8Lines(std::string_view stamp, std::string_view lines,
-                                      const std::vector<std::size_t>& ends);
     // Moves the file aside when it is larger than the limit; runs on the caller's thread.
     static void rotateLogFileIfNeeded(quint64 maxSizeInBytes);
     // The whole file, read on the caller's thread; "Log file does not exist

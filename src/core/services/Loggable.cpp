@@ -10,13 +10,11 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QStringBuilder>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cxxabi.h>
 #include <array>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +22,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -481,60 +478,6 @@ void logAt(LogOperation operation, const QString& typeName, const QString& messa
             [&]() -> const SiteTexts& { return cachedSiteTexts(file, signature); });
 }
 
-void HeldRecords::hold(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
-                       const std::source_location& location) {
-    LogManager& manager = LogManager::shared();
-    const bool toSystem = manager.minimumLogLevel() >= logging::gateOf(operation);
-    const bool toFile = manager.shouldLogToFile(logging::gateOf(operation));
-    if (!toSystem && !toFile) return;
-    const char* file = location.file_name();
-    const int line = int(location.line());
-    const SiteTexts& site = cachedSiteTexts(file, location.function_name());
-    Record held;
-    held.systemType = logging::systemTypeOf(operation);
-    if (m_typeNames.isEmpty() || m_typeNames.constLast() != typeName) m_typeNames.append(typeName);
-    held.typeName = std::size_t(m_typeNames.size() - 1);
-    held.file = file;
-    held.function = site.functionUtf8.constData();
-    held.line = line;
-    if (toSystem) held.systemText = systemRecordText(category, message, site, line);
-    if (toFile) {
-        appendFileLineAfterStamp(m_fileLines, operation, category, site.fileName,
-                                 std::string_view(site.functionUtf8.constData(), std::size_t(site.functionUtf8.size())),
-                                 line, message);
-        held.toFile = true;
-    }
-    held.fileLineEnd = m_fileLines.size();
-    m_records.push_back(std::move(held));
-}
-
-void HeldRecords::write() {
-    // The file's lines go in one hand-over, stamped with the time they are
-    // handed over; the system log takes each record in turn.
-    thread_local std::vector<std::size_t> fileLineEnds;
-    fileLineEnds.clear();
-    for (const Record& held : m_records) {
-        if (!held.systemText.isNull())
-            writeRecord(held.systemType, m_typeNames.at(qsizetype(held.typeName)), held.systemText, held.file,
-                        held.function, held.line);
-        if (held.toFile) fileLineEnds.push_back(held.fileLineEnd);
-    }
-    if (!fileLineEnds.empty()) {
-        thread_local std::string stamp;
-        stamp.clear();
-        appendFileStamp(stamp, QDateTime::currentMSecsSinceEpoch());
-        FileLogger::writeStampedUtf8Lines(stamp, m_fileLines, fileLineEnds);
-    }
-    // Freeing thousands of texts is left to the thread pool.
-    auto spent = std::make_shared<std::pair<std::vector<Record>, std::string>>(std::move(m_records),
-                                                                               std::move(m_fileLines));
-    // Moved in, so the pool's thread always holds the last reference.
-    QThreadPool::globalInstance()->start([spent = std::move(spent)]() mutable { spent.reset(); });
-    m_records = {};
-    m_typeNames.clear();
-    m_fileLines = {};
-}
-
 QFuture<void> logAsync(const QString& typeName, const QString& message, LogCategory category, const char* file,
                        const char* function, int line) {
     // The texts are copied: the caller's may be gone when the pool runs the work.
@@ -543,38 +486,6 @@ QFuture<void> logAsync(const QString& typeName, const QString& message, LogCateg
     return QtConcurrent::run([=] {
         log(LogOperation::error, typeName, message, category, fileCopy.constData(), functionCopy.constData(), line);
     });
-}
-
-namespace {
-struct HeldBack {
-    std::mutex mutex;
-    std::condition_variable let;
-    int holders = 0;
-};
-HeldBack& heldBack() {
-    static HeldBack held;
-    return held;
-}
-}  // namespace
-
-RecordsHeldBack::RecordsHeldBack() {
-    std::lock_guard lock(heldBack().mutex);
-    ++heldBack().holders;
-}
-
-RecordsHeldBack::~RecordsHeldBack() {
-    HeldBack& held = heldBack();
-    {
-        std::lock_guard lock(held.mutex);
-        if (--held.holders > 0) return;
-    }
-    held.let.notify_all();
-}
-
-void RecordsHeldBack::waitUntilLet(std::chrono::milliseconds limit) {
-    HeldBack& held = heldBack();
-    std::unique_lock lock(held.mutex);
-    held.let.wait_for(lock, limit, [&held] { return held.holders == 0; });
 }
 
 void systemRecord(QtMsgType type, const QString& typeName, const QString& text) {

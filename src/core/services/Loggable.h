@@ -91,46 +91,6 @@ QString argText(T value) {
     return QStringLiteral("%1").arg(value);
 }
 
-// Records put together now, on any thread, and written later by one call in
-// the order they were held: several threads can prepare the slices of a long
-// run of records while the log still receives them in order. Each record
-// passes its level gates when held and is stamped with the time it is written.
-class HeldRecords {
-public:
-    void hold(LogOperation operation, const QString& typeName, const QString& message, LogCategory category,
-              const std::source_location& location);
-    // Writes every held record, in order, and forgets them.
-    void write();
-
-private:
-    struct Record {
-        QtMsgType systemType = QtInfoMsg;
-        std::size_t typeName = 0;  // index in m_typeNames
-        QString systemText;  // null when the system log does not take it
-        const char* file = nullptr;
-        const char* function = nullptr;  // kept for good by the site cache
-        int line = 0;
-        std::size_t fileLineEnd = 0;  // end of its file line in m_fileLines
-        bool toFile = false;
-    };
-    std::vector<Record> m_records;
-    QList<QString> m_typeNames;  // each type's name once: its records share it
-    std::string m_fileLines;  // the held file lines without their time stamps, end to end
-};
-
-// While one of these lives, the records that a large load puts together on
-// other threads wait (up to a limit) before they begin: made where the
-// window's thread takes a load in, it keeps their work from slowing that.
-class RecordsHeldBack {
-public:
-    RecordsHeldBack();
-    ~RecordsHeldBack();
-    RecordsHeldBack(const RecordsHeldBack&) = delete;
-    RecordsHeldBack& operator=(const RecordsHeldBack&) = delete;
-    // Returns once none lives, or after `limit`.
-    static void waitUntilLet(std::chrono::milliseconds limit);
-};
-
 // One record straight to the system log under "<subsystem>.<typeName>", past
 // the level gates (the file log reports its own problems this way).
 void systemRecord(QtMsgType type, const QString& typeName, const QString& text);
@@ -177,12 +137,6 @@ public:
     static void record(LogOperation operation, const QString& message, LogCategory category = LogCategory::general,
                        std::source_location loc = std::source_location::current()) {
         emitRecord(operation, message, category, loc);
-    }
-    // The same record held to be written later, in order (logging::HeldRecords).
-    static void hold(logging::HeldRecords& held, LogOperation operation, const QString& message,
-                     LogCategory category = LogCategory::general,
-                     std::source_location loc = std::source_location::current()) {
-        held.hold(operation, logTypeName(), message, category, loc);
     }
     static QFuture<void> errorAsync(const QString& message, LogCategory category = LogCategory::general,
                                     std::source_location loc = std::source_location::current()) {

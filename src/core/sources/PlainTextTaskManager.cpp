@@ -191,16 +191,6 @@ void releaseOnThreadPool(Values&&... values) {
     QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
-// A load of this many places or more puts its per-task records together
-// on several threads while it builds the tasks.
-constexpr qsizetype recordsAlongsideFrom = 512;
-// Its records are put together and written in slices of about this many
-// places, at least two, so that this thread finds some left to take once its
-// tasks are built.
-constexpr qsizetype recordsPerSlice = 256;
-// How long, at most, a first build's records wait for the window's thread to
-// take its tasks in (logging::RecordsHeldBack).
-constexpr std::chrono::milliseconds recordsHeldBackAtMost{2000};
 // Rows are matched to their places in slices of at least this many, on
 // several threads, when a load is this large.
 constexpr qsizetype matchesPerSlice = 2048;
@@ -223,10 +213,12 @@ constexpr double tasksBuiltProgress = 0.95;
 // again, up to this many times in all; the last read is taken as it is.
 constexpr int reloadReads = 4;
 
-// The records a load writes for every task it builds. They are built only
-// when their level is logged: at a large board they cost more than the rest
-// of the load.
-constexpr LogOperation perTaskRecord = LogOperation::info;
+// The records a load writes for every task it builds: at debug level, so
+// that a start at a large board does not fill the log (and rotate the
+// previous run's away); the info level gets a count per load. They are
+// built only when their level is logged: at a large board they cost more
+// than the rest of the load.
+constexpr LogOperation perTaskRecord = LogOperation::debug;
 
 QString importedName(const PersistentTaskPosition& position) {
     return QStringLiteral("Imported Task ") + position.id.right(8);
@@ -438,16 +430,17 @@ WorkItemList PlainTextTaskManager::load(StoredTables* stored, bool keepUnchanged
 PlainTextTaskManager::TaskList PlainTextTaskManager::load(const StoredTables& tables, PlaceMatch& match,
                                                          const TaskList& previousTasks,
                                                          const std::function<void(const TaskList&)>& placedAll,
-                                                         const std::function<void(qsizetype)>& built,
-                                                         RecordsStart recordsStart) {
+                                                         const std::function<void(qsizetype)>& built) {
     info(QStringLiteral("🔍 Found %1 total task positions").arg(tables.positions.size()));
     info(QStringLiteral("🔍 Found %1 plain text task positions").arg(tables.places.size()));
     match = matchRowsToPlaces(tables);
     logMismatches(tables, match);
+    // Each task's own records are at debug level; this counts them all.
+    info(QStringLiteral("👉 Found SQLite data for %1 of %2 plain text task positions")
+             .arg(logging::argText(tables.places.size() - match.orphaned.size()), logging::argText(tables.places.size())));
     // The per-task records name the load as where they come from, whichever
     // step or thread puts them together.
-    return buildPlacedTasks(tables, match, previousTasks, std::source_location::current(), placedAll, built,
-                            recordsStart);
+    return buildPlacedTasks(tables, match, previousTasks, std::source_location::current(), placedAll, built);
 }
 
 void PlainTextTaskManager::logRowsRead(const QList<PlainTextTaskRow>& rows) {
@@ -510,21 +503,17 @@ void PlainTextTaskManager::logMismatches(const StoredTables& tables, const Place
 
 PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
     const StoredTables& tables, const PlaceMatch& match, const TaskList& previousTasks, const std::source_location& site,
-    const std::function<void(const TaskList&)>& placedAll, const std::function<void(qsizetype)>& built,
-    RecordsStart recordsStart) {
+    const std::function<void(const TaskList&)>& placedAll, const std::function<void(qsizetype)>& built) {
     const QList<const PersistentTaskPosition*>& places = tables.places;
+    // Each task's records come just before it is made: its construction
+    // logs at the same level, and the lines interleave.
     const bool perTask = logging::isLogged(perTaskRecord);
-    // The records of a large load are put together on several threads, this
-    // one among them: they read only the tables, and each slice is written
-    // once those before it are, so the log receives them in place order. A
-    // task's construction logs only at debug level; when that is written, or
-    // for a small load, each task's records come just before it is made, as
-    // the lines then interleave.
-    const bool recordsAlongside =
-        perTask && !logging::isLogged(LogOperation::debug) && places.size() >= recordsAlongsideFrom;
     const PreviousTasks previous(previousTasks);
     QList<std::shared_ptr<PlainTextWorkItem>> result;
     result.reserve(places.size() + match.withoutPosition.size());
+    const auto writeRecord = [&site](LogOperation operation, const QString& message) {
+        record(operation, message, LogCategory::general, site);
+    };
 
     // Which previous tasks at the same place hold what a new build would,
     // compared on several threads (nothing changes them meanwhile); the
@@ -542,93 +531,45 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
         });
     }
 
-    // A large first build makes its tasks on several threads, each slice
-    // into its own places of the list: nothing is shared but the tables
-    // read. Its records' slices are handed out after its own, which the
-    // board does not wait for; or, when the caller asks, only once the tasks
-    // are handed over and taken in: alongside, they halved the speed of the
-    // build and of the board's organizing of the tasks. This thread tells
-    // how far the build is after each slice it made itself, so the window
-    // can show it meanwhile.
-    const bool buildAlongside =
-        previousTasks.isEmpty() && (recordsAlongside || !perTask) && places.size() >= 2 * buildsPerSlice;
-    const bool recordsLater = buildAlongside && recordsAlongside && recordsStart == RecordsStart::onceTakenIn;
-    // How far the build is, in places: those built, and, when this thread
-    // waits for the records too, those whose records are put together (each
-    // counts half of a place then).
-    std::atomic<qsizetype> made{0};
-    const qsizetype work =
-        buildAlongside && recordsAlongside && !recordsLater ? 2 * places.size() : places.size();
-    const Qt::HANDLE caller = QThread::currentThreadId();
-    const auto madeMore = [&](qsizetype count) {
-        const qsizetype done = made.fetch_add(count) + count;
-        if (built && QThread::currentThreadId() == caller) built(places.size() * done / work);
-    };
-    std::optional<SharedSlices> building;
-    if (buildAlongside) {
+    // A large first build without per-task records makes its tasks on
+    // several threads, each slice into its own places of the list: nothing
+    // is shared but the tables read. This thread tells how far the build is
+    // after each slice it made itself, so the window can show it meanwhile.
+    if (previousTasks.isEmpty() && !perTask && places.size() >= 2 * buildsPerSlice) {
+        std::atomic<qsizetype> made{0};
+        const Qt::HANDLE caller = QThread::currentThreadId();
         result.resize(places.size());
         std::shared_ptr<PlainTextWorkItem>* const into = result.data();
         const qsizetype slices = places.size() / buildsPerSlice;
-        building.emplace(slices, [&, into, slices](qsizetype slice) {
+        if (built) built(0);
+        SharedSlices(slices, [&, into, slices](qsizetype slice) {
             const qsizetype begin = places.size() * slice / slices;
             const qsizetype end = places.size() * (slice + 1) / slices;
             for (qsizetype i = begin; i < end; ++i)
                 into[i] = placedTask(*places.at(i), match.rowAt(tables.rows, i), nullptr);
-            madeMore(end - begin);
-        });
-    }
-
-    const qsizetype recordSlices = recordsAlongside ? std::max<qsizetype>(2, places.size() / recordsPerSlice) : 0;
-    std::vector<logging::HeldRecords> held(static_cast<std::size_t>(recordSlices));
-    // Made after what its slices use and so gone before it: its end waits
-    // for every slice, also when the build below throws.
-    std::optional<SharedSlices> records;
-    const auto startRecords = [&] {
-        const auto sliceStart = [&places, recordSlices](qsizetype slice) {
-            return places.size() * slice / recordSlices;
-        };
-        records.emplace(
-            recordSlices,
-            [&, sliceStart](qsizetype slice) {
-                logging::HeldRecords& into = held[std::size_t(slice)];
-                const auto holdRecord = [&into, &site](LogOperation operation, const QString& message) {
-                    hold(into, operation, message, LogCategory::general, site);
-                };
-                for (qsizetype i = sliceStart(slice); i < sliceStart(slice + 1); ++i)
-                    placeRecords(*places.at(i), match.rowAt(tables.rows, i), true, holdRecord);
-                if (buildAlongside && !recordsLater) madeMore(sliceStart(slice + 1) - sliceStart(slice));
-            },
-            [&held](qsizetype slice) { held[std::size_t(slice)].write(); });
-    };
-    if (recordsAlongside && !recordsLater) startRecords();
-    const auto writeRecord = [&site](LogOperation operation, const QString& message) {
-        record(operation, message, LogCategory::general, site);
-    };
-    if (built) built(0);
-    if (building) {
-        building->complete();
+            const qsizetype done = made.fetch_add(end - begin) + (end - begin);
+            if (built && QThread::currentThreadId() == caller) built(done);
+        }).complete();
+        // The places whose row is gone, told here in place order.
+        for (qsizetype i = 0; i < places.size(); ++i)
+            if (!match.rowAt(tables.rows, i)) placeRecords(*places.at(i), nullptr, false, writeRecord);
         if (placedAll) placedAll(result);
-        if (recordsLater) {
-            logging::RecordsHeldBack::waitUntilLet(recordsHeldBackAtMost);
-            startRecords();
-        }
-        if (records) records->complete();
         return result;
     }
+
+    if (built) built(0);
     const qsizetype reportEvery = std::max<qsizetype>(1, places.size() / builtReports);
     for (qsizetype i = 0; i < places.size(); ++i) {
         const PersistentTaskPosition& position = *places.at(i);
         const PlainTextTaskRow* row = match.rowAt(tables.rows, i);
-        if (!recordsAlongside) placeRecords(position, row, perTask, writeRecord);
+        placeRecords(position, row, perTask, writeRecord);
         if (!unchanged.empty() && unchanged[std::size_t(i)])
             result.append(*unchanged[std::size_t(i)]);
         else
             result.append(placedTask(position, row, previous.find(i, position.id)));
         if (built && (i + 1) % reportEvery == 0) built(i + 1);
     }
-    // Told while the records are still being written.
     if (placedAll) placedAll(result);
-    if (records) records->complete();
     return result;
 }
 
@@ -699,30 +640,20 @@ void PlainTextTaskManager::appendTasksWithoutPosition(const QList<PlainTextTaskR
     const qsizetype first = result.size();
     result.resize(first + count);
     std::shared_ptr<PlainTextWorkItem>* const into = result.data() + first;
-    // Many are made on several threads, each slice's records held and
-    // written in order once those before it are: on one thread, with their
-    // records, they kept the window waiting. A task's construction logs at
-    // debug level; when that is written, they are made here one by one so
-    // the lines interleave as they happen.
-    if (count >= 2 * buildsPerSlice && !logging::isLogged(LogOperation::debug)) {
+    // Many are made on several threads, each slice into its own places of
+    // the list, when no per-task record is written: on one thread they kept
+    // the window waiting. With the records (debug level) they are made here
+    // one by one so the lines come in row order.
+    const auto writeRecord = [&site](LogOperation operation, const QString& message) {
+        record(operation, message, LogCategory::general, site);
+    };
+    if (count >= 2 * buildsPerSlice && !perTask) {
         const qsizetype slices = count / buildsPerSlice;
-        std::vector<logging::HeldRecords> held(static_cast<std::size_t>(slices));
-        SharedSlices(
-            slices,
-            [&](qsizetype slice) {
-                logging::HeldRecords& records = held[std::size_t(slice)];
-                const auto holdRecord = [&records, &site](LogOperation operation, const QString& message) {
-                    hold(records, operation, message, LogCategory::general, site);
-                };
-                for (qsizetype i = count * slice / slices; i < count * (slice + 1) / slices; ++i)
-                    into[i] = makeTask(i, holdRecord);
-            },
-            [&held](qsizetype slice) { held[std::size_t(slice)].write(); })
-            .complete();
+        SharedSlices(slices, [&](qsizetype slice) {
+            for (qsizetype i = count * slice / slices; i < count * (slice + 1) / slices; ++i)
+                into[i] = makeTask(i, writeRecord);
+        }).complete();
     } else {
-        const auto writeRecord = [&site](LogOperation operation, const QString& message) {
-            record(operation, message, LogCategory::general, site);
-        };
         for (qsizetype i = 0; i < count; ++i) into[i] = makeTask(i, writeRecord);
     }
 }
@@ -772,6 +703,8 @@ struct PlainTextTaskManager::Reload {
     quint64 changesAtRead = 0;
     int reads = 0;
     double told = 0;
+    // Since its tables began to be read (ahead of it, when it takes those).
+    QElapsedTimer sinceRead;
 
     void tell(double value) {
         if (!progress || value <= told) return;
@@ -817,6 +750,7 @@ void PlainTextTaskManager::readAhead() {
     if (problem && problem->kind == PersistenceManager::OpenProblem::Kind::unusable) return;
     debug(QStringLiteral("Reading the plain text tasks ahead of the load"));
     ReadAhead ahead;
+    ahead.sinceRead.start();
     ahead.changesAtRead = m_storedChanges;
     ahead.stamp = std::make_shared<DatabaseStamp>();
     ahead.reads = startTableReads(ahead.stamp);
@@ -857,7 +791,7 @@ PlainTextTaskManager::BuildingAhead PlainTextTaskManager::buildAhead(const Table
                 const auto told = [&promise](qsizetype count) {
                     if (promise) promise->setProgressValue(int(count));
                 };
-                load(built.tables, built.match, TaskList(), placed, told, RecordsStart::onceTakenIn);
+                load(built.tables, built.match, TaskList(), placed, told);
             } catch (...) {
                 // Without a result the reload reads the tables again.
             }
@@ -909,9 +843,11 @@ void PlainTextTaskManager::readForReload(const std::shared_ptr<Reload>& reload) 
     std::optional<ReadAhead> ahead = std::exchange(m_readAhead, std::nullopt);
     if (!ahead || ahead->changesAtRead != m_storedChanges) {
         if (ahead) dropBuiltAhead(ahead->built);
+        if (!reload->sinceRead.isValid()) reload->sinceRead.start();
         readTablesForReload(reload);
         return;
     }
+    if (!reload->sinceRead.isValid()) reload->sinceRead = ahead->sinceRead;
     // The tables read ahead, and the tasks built from them meanwhile, are
     // taken when the database is where it stood when they were read: the
     // stamp to compare is taken behind that read, without holding up this
@@ -937,6 +873,7 @@ void PlainTextTaskManager::takeReadAhead(const std::shared_ptr<Reload>& reload, 
         return;
     }
     dropBuiltAhead(ahead.built);
+    reload->sinceRead.start();
     info(QStringLiteral("The board database changed after the plain text tasks were read ahead; reading them again"));
     readTablesForReload(reload);
 }
@@ -1039,8 +976,6 @@ void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& re
     // The first is told once the build has begun (its threads work on while
     // the window is drawn).
     info(QStringLiteral("🔍🔍🔍 Fetching plain text tasks from persistence 🔍🔍🔍"));
-    QElapsedTimer timer;
-    timer.start();
     logRowsRead(stored.rows);
     const qsizetype places = std::max<qsizetype>(1, stored.places.size());
     const auto built = [&reload, places](qsizetype count) {
@@ -1058,8 +993,11 @@ void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& re
     }
     info(QStringLiteral("Created total of %1 plain text tasks from persistence data").arg(result.size()));
     m_loadedTasks = result;
+    // The whole fetch: from the tables' read (which may have begun ahead of
+    // the reload) to the tasks handed over.
     info(QStringLiteral("📊 BENCHMARK: Plain Text fetchTasks - %1 for %2 tasks")
-             .arg(QString::asprintf("%.1f ms", double(timer.nsecsElapsed()) / 1e6), logging::argText(result.size())));
+             .arg(QString::asprintf("%.1f ms", double(reload->sinceRead.nsecsElapsed()) / 1e6),
+                  logging::argText(result.size())));
     endReload(reload, handOver(result, stored), nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "core/sources/TaskCreationError.h"
 #include "core/sources/TaskManagerProtocol.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -149,6 +150,8 @@ private:
         std::shared_ptr<DatabaseStamp> stamp;
         quint64 changesAtRead = 0;
         BuildingAhead built;
+        // Since the reads began: a fetch that takes them counts from here.
+        QElapsedTimer sinceRead;
     };
     // Goes on with the tables read ahead when `now` (absent: not known) is
     // the stamp taken with them, else reads them again.
@@ -158,17 +161,11 @@ private:
     // tables given are taken). With `keepUnchanged`, a previous task that
     // holds what a new build would is handed back as it is.
     WorkItemList load(StoredTables* stored, bool keepUnchanged);
-    // When a large first build puts its per-task records together: alongside
-    // the build, or, for a build whose caller takes the tasks from
-    // `placedAll` before it returns, once they are handed over and no
-    // logging::RecordsHeldBack holds them back (up to a limit).
-    enum class RecordsStart { alongside, onceTakenIn };
     // The steps of a load from tables read in full to its placed tasks, on
     // any thread; `match` is told which row each place has.
     static TaskList load(const StoredTables& tables, PlaceMatch& match, const TaskList& previousTasks,
                          const std::function<void(const TaskList&)>& placedAll,
-                         const std::function<void(qsizetype)>& built,
-                         RecordsStart recordsStart = RecordsStart::alongside);
+                         const std::function<void(qsizetype)>& built);
     // The steps of a load, in order. The per-task records are written at
     // `site`, the load's own place in the code.
     static void logRowsRead(const QList<PlainTextTaskRow>& rows);
@@ -182,8 +179,7 @@ private:
     static TaskList buildPlacedTasks(const StoredTables& tables, const PlaceMatch& match, const TaskList& previousTasks,
                                      const std::source_location& site,
                                      const std::function<void(const TaskList&)>& placedAll = {},
-                                     const std::function<void(qsizetype)>& built = {},
-                                     RecordsStart recordsStart = RecordsStart::alongside);
+                                     const std::function<void(qsizetype)>& built = {});
     // One task for every row without a place, each given a place at the end
     // of the target cell; throws when the board's columns cannot be read.
     static void appendTasksWithoutPosition(const QList<PlainTextTaskRow>& rows, const PlaceMatch& match,

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,10 +37,15 @@ AgeCardGridView::AgeCardGridView(BoardState& board, AgeCardModel& model, QWidget
     // Focus only by a click or Tab: nothing gives it in code.
     setFocusPolicy(Qt::StrongFocus);
     setUniformItemSizes(false);
-    connect(&m_model, &QAbstractItemModel::modelReset, this, &AgeCardGridView::relayout);
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &AgeCardGridView::relayout);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &AgeCardGridView::relayout);
-    connect(&m_model, &QAbstractItemModel::rowsMoved, this, &AgeCardGridView::relayout);
+    // Every change of the rows lays the grid out once, on the next turn of
+    // the event loop or when a rect is asked for first: a burst of changes
+    // (a large list given at once) costs one pass over the cards, not one
+    // pass per change.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &AgeCardGridView::scheduleDelayedItemsLayout);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, &AgeCardGridView::scheduleDelayedItemsLayout);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &AgeCardGridView::scheduleDelayedItemsLayout);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, &AgeCardGridView::scheduleDelayedItemsLayout);
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this, &AgeCardGridView::scheduleDelayedItemsLayout);
     // A change of the selection only repaints; anything else (an age that
     // moved on to the next bucket) may change the cards' sizes.
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
@@ -47,12 +53,28 @@ AgeCardGridView::AgeCardGridView(BoardState& board, AgeCardModel& model, QWidget
                 if (roles == QList<int>{AgeCardModel::SelectedRole})
                     viewport()->update();
                 else
-                    relayout();
+                    scheduleDelayedItemsLayout();
             });
     relayout();
 }
 
 // ---- layout
+
+void AgeCardGridView::doItemsLayout() {
+    // The list view's own layout of every item is not used: the grid places
+    // its cards itself.
+    relayout();
+}
+
+void AgeCardGridView::layoutIfPending() const {
+    // As the list view does in its own const lookups.
+    const_cast<AgeCardGridView*>(this)->executeDelayedItemsLayout();
+}
+
+int AgeCardGridView::columnCount() const {
+    layoutIfPending();
+    return m_columns;
+}
 
 void AgeCardGridView::relayout() {
     const int count = m_model.rowCount();
@@ -60,7 +82,7 @@ void AgeCardGridView::relayout() {
     sides.reserve(count);
     int widest = 0;
     for (int i = 0; i < count; ++i) {
-        sides.append(qRound(AgeCardDelegate::side(m_model.data(m_model.index(i), AgeCardModel::SizeFactorRole).toDouble())));
+        sides.append(qRound(AgeCardDelegate::side(m_model.sizeFactorAt(i))));
         widest = qMax(widest, sides.last());
     }
     // Adaptive columns, 160 to 240 wide; a column never narrower than the
@@ -73,6 +95,8 @@ void AgeCardGridView::relayout() {
     const int gridWidth = m_columns * columnWidth + (m_columns - 1) * spacing;
     const int left = padding + qMax(0, (available - gridWidth) / 2);
     m_rects.clear();
+    m_rects.reserve(count);
+    m_rowBottoms.clear();
     int y = padding;
     for (int rowStart = 0; rowStart < count; rowStart += m_columns) {
         const int rowEnd = qMin(count, rowStart + m_columns);
@@ -83,12 +107,28 @@ void AgeCardGridView::relayout() {
             const int cellLeft = left + (i - rowStart) * (columnWidth + spacing);
             m_rects.append(QRect(cellLeft + (columnWidth - side) / 2, y + (rowHeight - side) / 2, side, side));
         }
+        m_rowBottoms.append(y + rowHeight);
         y += rowHeight + spacing;
     }
     if (count > 0) y -= spacing;
     m_contentHeight = y + padding + bottomExtra;
     updateGeometries();
     viewport()->update();
+}
+
+std::pair<int, int> AgeCardGridView::rowsWithin(int top, int bottom) const {
+    // Grid rows run down the content in order; each card lies within its
+    // row's band, so the bands that meet [top, bottom] hold every card there.
+    const auto firstRow = std::lower_bound(m_rowBottoms.cbegin(), m_rowBottoms.cend(), top);
+    const int first = int(firstRow - m_rowBottoms.cbegin()) * m_columns;
+    int last = first;
+    for (auto row = firstRow; row != m_rowBottoms.cend(); ++row) {
+        const int rowIndex = int(row - m_rowBottoms.cbegin());
+        const int rowTop = rowIndex == 0 ? 0 : m_rowBottoms[rowIndex - 1];
+        if (rowTop > bottom) break;
+        last = qMin(int(m_rects.size()), (rowIndex + 1) * m_columns);
+    }
+    return {qMin(first, int(m_rects.size())), last};
 }
 
 void AgeCardGridView::updateGeometries() {
@@ -106,14 +146,17 @@ void AgeCardGridView::resizeEvent(QResizeEvent* event) {
 }
 
 QRect AgeCardGridView::visualRect(const QModelIndex& index) const {
+    layoutIfPending();
     if (!index.isValid() || index.row() >= m_rects.size()) return {};
     return m_rects[index.row()].translated(0, -verticalOffset());
 }
 
 QModelIndex AgeCardGridView::indexAt(const QPoint& point) const {
+    layoutIfPending();
     const QPoint p = point + QPoint(0, verticalOffset());
-    for (qsizetype i = 0; i < m_rects.size(); ++i)
-        if (m_rects[i].contains(p)) return m_model.index(int(i));
+    const auto [first, last] = rowsWithin(p.y(), p.y());
+    for (int i = first; i < last; ++i)
+        if (m_rects[i].contains(p)) return m_model.index(i);
     return {};
 }
 
@@ -128,14 +171,18 @@ void AgeCardGridView::scrollTo(const QModelIndex& index, ScrollHint) {
 }
 
 void AgeCardGridView::paintEvent(QPaintEvent* event) {
+    layoutIfPending();
     QPainter painter(viewport());
     const QRect exposed = event->rect();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
+    // Only the cards in the exposed band, with room for the selected card's
+    // scale and glow.
+    const auto [first, last] = rowsWithin(exposed.top() + verticalOffset() - 8, exposed.bottom() + verticalOffset() + 8);
     // Selected cards last, so their scale and glow lie over their neighbours.
     for (bool selectedPass : {false, true}) {
-        for (qsizetype i = 0; i < m_rects.size(); ++i) {
-            const QModelIndex index = m_model.index(int(i));
+        for (int i = first; i < last; ++i) {
+            const QModelIndex index = m_model.index(i);
             if (index.data(AgeCardModel::SelectedRole).toBool() != selectedPass) continue;
             option.rect = visualRect(index);
             // Room for the selected card's scale and glow.
@@ -287,13 +334,13 @@ void AgeCardGridView::keyPressEvent(QKeyEvent* event) {
         switch (event->key()) {
         case Qt::Key_Up:
             if (index >= 1) {
-                selectAt(qMax(0, index - m_columns));
+                selectAt(qMax(0, index - columnCount()));
                 handled = true;
             }
             break;
         case Qt::Key_Down:
             if (index >= 0) {
-                selectAt(qMin(count - 1, index + m_columns));
+                selectAt(qMin(count - 1, index + columnCount()));
                 handled = true;
             }
             break;

@@ -5,6 +5,7 @@
 #include <QListView>
 
 #include <optional>
+#include <utility>
 
 class AgeCardModel;
 class BoardState;
@@ -25,7 +26,7 @@ public:
 
     AgeCardGridView(BoardState& board, AgeCardModel& model, QWidget* parent = nullptr);
 
-    int columnCount() const { return m_columns; }
+    int columnCount() const;
     // The grid's own chosen card: set by clicks and keys.
     const std::optional<QString>& selectedTaskId() const { return m_selectedTaskId; }
     // The position (in the order shown) of the card the keys move from.
@@ -37,6 +38,7 @@ public:
     QRect visualRect(const QModelIndex& index) const override;
     QModelIndex indexAt(const QPoint& point) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
 
 signals:
     void selectionShown();
@@ -59,6 +61,9 @@ protected:
 
 private:
     void relayout();
+    void layoutIfPending() const;
+    // The cards [first, last) whose grid rows meet the content's band [top, bottom].
+    std::pair<int, int> rowsWithin(int top, int bottom) const;
     void selectAt(int position);
     bool handleSpace();
     bool handleReturn();
@@ -69,6 +74,7 @@ private:
     AgeCardModel& m_model;
     std::optional<QString> m_selectedTaskId;
     QList<QRect> m_rects;  // in content coordinates
+    QList<int> m_rowBottoms;  // each grid row's bottom, in content coordinates
     int m_columns = 1;
     int m_contentHeight = 0;
 };

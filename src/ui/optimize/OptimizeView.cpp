@@ -100,20 +100,23 @@ void OptimizeView::generateAnalytics() {
     // only plain ages go to the worker, and its result is dropped with the screen.
     m_states->startWork([this] {
         const QList<WorkItemPtr> tasks = m_board.getAllTasks();
+        m_boardChangedSinceRead = false;
         const QList<double> ages = TaskAgeAnalyzer::agesOf(tasks);
-        const qsizetype count = tasks.size();
         thenIn(QtConcurrent::run([ages] { return TaskAgeAnalyzer::generateAgeHistogramData(ages); }), this,
-               [this, count](const QList<AgeHistogramDataPoint>& series) { finishAnalysis(series, count); });
+               [this, tasks, ages](const QList<AgeHistogramDataPoint>& series) { finishAnalysis(series, tasks, ages); });
     });
 }
 
-void OptimizeView::finishAnalysis(const QList<AgeHistogramDataPoint>& series, qsizetype taskCount) {
+void OptimizeView::finishAnalysis(const QList<AgeHistogramDataPoint>& series, const QList<WorkItemPtr>& tasks,
+                                  const QList<double>& ages) {
     m_histogramData = series;
     m_isLoading = false;
-    updateContent();
-    if (taskCount > 0)
+    // The grid starts from the tasks and ages the analysis read, unless the
+    // board has changed since.
+    updateContent(&tasks, &ages);
+    if (!tasks.isEmpty())
         announce(tr("Analysis complete. Found %1 tasks across %2 age categories.")
-                     .arg(QString::number(taskCount), QString::number(m_histogramData.size())));
+                     .arg(QString::number(tasks.size()), QString::number(m_histogramData.size())));
     else
         announce(tr("Analysis complete. No tasks found."));
     emit analysisFinished();
@@ -123,7 +126,7 @@ void OptimizeView::finishAnalysis(const QList<AgeHistogramDataPoint>& series, qs
     }
 }
 
-void OptimizeView::updateContent() {
+void OptimizeView::updateContent(const QList<WorkItemPtr>* tasks, const QList<double>* ages) {
     const Content next = m_isLoading ? Content::loading : m_histogramData.isEmpty() ? Content::empty : Content::analytics;
 
     if (m_isLoading && m_refreshButton->isEnabled()) {
@@ -153,12 +156,14 @@ void OptimizeView::updateContent() {
         }
         m_histogram = histogram;
         if (!m_overview) {
-            m_overview = new TaskAgeOverview(m_board, m_board.getAllTasks(), m_analytics);
+            m_overview = new TaskAgeOverview(m_board, {}, m_analytics);
             m_overview->setMinimumHeight(400);
             sections->addWidget(m_overview);
-        } else {
-            m_overview->setTasks(m_board.getAllTasks());
         }
+        if (tasks && ages && !m_boardChangedSinceRead)
+            m_overview->setTasks(*tasks, *ages);
+        else
+            m_overview->setTasks(m_board.getAllTasks());
         // Keyboard order: Refresh, the histogram, then the overview.
         if (m_histogram->plotView()) setTabOrder(m_refreshButton, m_histogram->plotView());
     }
@@ -167,6 +172,7 @@ void OptimizeView::updateContent() {
 }
 
 void OptimizeView::scheduleOverviewUpdate() {
+    m_boardChangedSinceRead = true;
     if (m_overviewUpdateQueued || !m_overview) return;
     m_overviewUpdateQueued = true;
     // A burst of changes (a reload publishes many) gives one update, after

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analytics/AgeHistogramDataPoint.h"
+#include "core/model/WorkItem.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -53,8 +54,11 @@ private:
     QWidget* buildHeader();
     QWidget* buildEmptyView();
     void generateAnalytics();
-    void finishAnalysis(const QList<AgeHistogramDataPoint>& series, qsizetype taskCount);
-    void updateContent();
+    void finishAnalysis(const QList<AgeHistogramDataPoint>& series, const QList<WorkItemPtr>& tasks,
+                        const QList<double>& ages);
+    // Given the tasks and ages just read, the overview shows those; else it
+    // reads the board's.
+    void updateContent(const QList<WorkItemPtr>* tasks = nullptr, const QList<double>* ages = nullptr);
     void scheduleOverviewUpdate();
 
     BoardState& m_board;
@@ -62,6 +66,7 @@ private:
     bool m_isLoading = false;
     bool m_pendingRefresh = false;
     bool m_overviewUpdateQueued = false;
+    bool m_boardChangedSinceRead = false;
     Content m_content = Content::empty;
     bool m_refreshHadFocus = false;
 

@@ -1,5 +1,6 @@
 #include "ui/optimize/TaskAgeCardGrid.h"
 
+#include "core/analytics/TaskAgeAnalyzer.h"
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
 #include "ui/common/AccessibleElement.h"
@@ -79,7 +80,11 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
 }
 
 void TaskAgeCardGrid::setTasks(const QList<WorkItemPtr>& tasks) {
-    m_model->setTasks(tasks);
+    setTasks(tasks, TaskAgeAnalyzer::agesOf(tasks));
+}
+
+void TaskAgeCardGrid::setTasks(const QList<WorkItemPtr>& tasks, const QList<double>& ages) {
+    m_model->setTasks(tasks, ages);
     const bool empty = m_model->rowCount() == 0;
     m_body->setCurrentIndex(empty ? 1 : 0);
     m_body->setFixedHeight(empty ? 300 : 400);

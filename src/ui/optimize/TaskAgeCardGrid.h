@@ -18,6 +18,8 @@ public:
     TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& tasks, QWidget* parent = nullptr);
 
     void setTasks(const QList<WorkItemPtr>& tasks);
+    // With each task's age in seconds as just read, in the same order.
+    void setTasks(const QList<WorkItemPtr>& tasks, const QList<double>& ages);
     // In the order shown.
     QStringList shownTaskIds() const;
 

@@ -14,7 +14,7 @@
 
 
 TaskAgeOverview::TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& tasks, QWidget* parent)
-    : QWidget(parent), m_tasks(tasks) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("taskAgeOverview"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -43,8 +43,8 @@ TaskAgeOverview::TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& ta
     header->addWidget(m_filter);
     column->addLayout(header);
 
-    categorize();
-    m_grid = new TaskAgeCardGrid(board, tasksToDisplay(), this);
+    m_grid = new TaskAgeCardGrid(board, {}, this);
+    setTasks(tasks);
     m_grid->setMinimumHeight(300);
     m_grid->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(m_grid);
@@ -53,28 +53,39 @@ TaskAgeOverview::TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& ta
     m_filter->setText(tr("All Ages"));
 }
 
-void TaskAgeOverview::setTasks(const QList<WorkItemPtr>& tasks) {
-    m_tasks = tasks;
-    categorize();
-    m_grid->setTasks(tasksToDisplay());
-}
+void TaskAgeOverview::setTasks(const QList<WorkItemPtr>& tasks) { setTasks(tasks, TaskAgeAnalyzer::agesOf(tasks)); }
 
-void TaskAgeOverview::categorize() {
+void TaskAgeOverview::setTasks(const QList<WorkItemPtr>& tasks, const QList<double>& ages) {
+    m_tasks = tasks;
+    m_ages = ages;
     // Cheap and on the thread that owns the tasks: no stale or out-of-order
     // results from background runs.
-    m_tasksByAge = TaskAgeAnalyzer::categorizeTasksByAge(m_tasks);
+    m_positionsByAge = TaskAgeAnalyzer::categorizeByAge(m_ages);
+    showTasks();
 }
 
-QList<WorkItemPtr> TaskAgeOverview::tasksToDisplay() const {
-    if (!m_selectedBucket) return m_tasks;
-    return m_tasksByAge.value(*m_selectedBucket);
+std::pair<QList<WorkItemPtr>, QList<double>> TaskAgeOverview::displayed() const {
+    if (!m_selectedBucket) return {m_tasks, m_ages};
+    std::pair<QList<WorkItemPtr>, QList<double>> shown;
+    for (qsizetype i : m_positionsByAge.value(*m_selectedBucket)) {
+        shown.first.append(m_tasks[i]);
+        shown.second.append(m_ages[i]);
+    }
+    return shown;
+}
+
+QList<WorkItemPtr> TaskAgeOverview::tasksToDisplay() const { return displayed().first; }
+
+void TaskAgeOverview::showTasks() {
+    const auto [tasks, ages] = displayed();
+    m_grid->setTasks(tasks, ages);
 }
 
 void TaskAgeOverview::setSelectedBucket(std::optional<AgeBucket> bucket) {
     if (bucket == m_selectedBucket) return;
     m_selectedBucket = bucket;
     m_filter->setText(bucket ? label(*bucket) : tr("All Ages"));
-    m_grid->setTasks(tasksToDisplay());
+    showTasks();
     if (bucket)
         announce(tr("Filtering tasks by age: %1").arg(label(*bucket)));
     else

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class BoardState;
 class QMenu;
@@ -23,6 +24,9 @@ public:
     TaskAgeOverview(BoardState& board, const QList<WorkItemPtr>& tasks, QWidget* parent = nullptr);
 
     void setTasks(const QList<WorkItemPtr>& tasks);
+    // The same with each task's age in seconds as just read, in the same
+    // order: nothing reads an age again.
+    void setTasks(const QList<WorkItemPtr>& tasks, const QList<double>& ages);
     const QList<WorkItemPtr>& tasks() const { return m_tasks; }
     std::optional<AgeBucket> selectedBucket() const { return m_selectedBucket; }
     // Choosing the bucket already chosen changes nothing and says nothing.
@@ -34,10 +38,14 @@ public:
     TaskAgeCardGrid* cardGrid() const { return m_grid; }
 
 private:
-    void categorize();
+    void showTasks();
+    // The tasks the grid shows, with their ages.
+    std::pair<QList<WorkItemPtr>, QList<double>> displayed() const;
 
     QList<WorkItemPtr> m_tasks;
-    QMap<AgeBucket, QList<WorkItemPtr>> m_tasksByAge;
+    QList<double> m_ages;
+    // The positions of each bucket's tasks in m_tasks.
+    QMap<AgeBucket, QList<qsizetype>> m_positionsByAge;
     std::optional<AgeBucket> m_selectedBucket;
     QPushButton* m_filter = nullptr;
     QMenu* m_menu = nullptr;
