@@ -553,6 +553,7 @@ std::optional<int> PersistenceManager::runStatement(const QString& sql, sqlite3_
     }
     error(QStringLiteral("Step failed rc=%1: %2").arg(logging::argText(rc), QString::fromUtf8(sqlite3_errmsg(m_db))));
     if ((rc & 0xff) == SQLITE_FULL) m_diskFullMet = true;
+    m_lastFailure.store(rc & 0xff);
     sqlite3_reset(statement);
     return std::nullopt;
 }

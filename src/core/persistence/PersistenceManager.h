@@ -91,6 +91,11 @@ public:
     // The connection; null before opening and after closing. Use only on the executor.
     sqlite3* db() const { return m_db; }
 
+    // What SQLite said (its primary result code) when the last statement of
+    // this connection failed: SQLITE_FULL tells a full disk, SQLITE_BUSY
+    // another program's lock; SQLITE_OK before any failure.
+    int lastFailure() const { return m_lastFailure.load(); }
+
     // Where the database stands now (see DatabaseStamp). Use only on the executor.
     DatabaseStamp changeStamp() const;
 
@@ -362,6 +367,7 @@ private:
     std::optional<OpenProblem> m_openProblem;  // guarded by m_stateMutex
     QStringList m_sideFilesMissingAtOpen;      // used on the executor only
     bool m_diskFullMet = false;                // a write failed for a full disk; executor only
+    std::atomic<int> m_lastFailure{SQLITE_OK};
     std::atomic<bool> m_unsavedNoticeGiven{false};
     mutable QFuture<void> m_opening;
     std::atomic<bool> m_waitingForLock{false};

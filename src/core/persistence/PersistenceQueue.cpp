@@ -60,6 +60,10 @@ PersistenceQueue::FailureReporter& queueFailureReporter() {
 const QString failureMessage = QStringLiteral(
     "Could not save where some cards were moved. They stay where you put them, and saving is tried again with "
     "your next move and when Brevant quits.");
+// The same when the disk is full, which only the user can change.
+const QString diskFullMessage = QStringLiteral(
+    "Could not save where some cards were moved: the disk that holds the board database is full. They stay where "
+    "you put them; make room on that disk, and saving is tried again with your next move and when Brevant quits.");
 
 void onMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -102,7 +106,7 @@ void reportFailureOf(PersistenceManager& manager) {
             reportFailure(*notice, ToastManager::untilDismissed);
         return;
     }
-    reportFailure(failureMessage);
+    reportFailure(manager.lastFailure() == SQLITE_FULL ? diskFullMessage : failureMessage);
 }
 
 template <typename Rows>
