@@ -1,8 +1,9 @@
 // Another program holding the board database: the window keeps answering
 // while a rename and a quick add wait for it, both land once it lets go, a
-// move held past its retries outlives the quick add's reload, a quit says
-// what it waits for and loses no move, and a start under such a lock shows
-// its window at once and goes on afterwards.
+// move held past its retries outlives the quick add's reload, a refresh
+// keeps the board on screen, a quit says what it waits for and loses no
+// move, and a start under such a lock shows its window at once and goes on
+// afterwards.
 
 #include "app/EndToEndSupport.h"
 #include "support/ScreenshotPalette.h"
@@ -17,6 +18,9 @@
 #include "ui/app/ContentView.h"
 #include "ui/app/QuitSaveDialog.h"
 #include "ui/app/StartupWindow.h"
+#include "ui/app/TaskListView.h"
+#include "ui/app/ToolbarIconButton.h"
+#include "ui/common/SavingBadge.h"
 #include "ui/board/BoardCardInput.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardCellView.h"
@@ -372,6 +376,48 @@ TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove
         EXPECT_FALSE(QFileInfo::exists(kept));
         stop();
     }
+}
+
+// A refresh while another program holds the database and a move waits for
+// it: the board stays on screen with its saving badge, not the loading
+// screen, until the refresh ends.
+TEST_F(DatabaseHeldTest, ARefreshUnderAHeldDatabaseKeepsTheBoardOnScreenWithTheSavingBadge) {
+    start();
+    const QString id = createTask(QStringLiteral("Buy milk"));
+    runAll();
+    const QUuid doing = columnOf(ColumnType::active);
+    PersistenceManager& db = PersistenceManager::shared();
+    db.setBusyTimeout(20000);
+    auto holder = std::make_unique<Holder>(db.databasePath(), false);
+    liveBoard().selectionManager().selectTask(id, false);
+    liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
+    runAll();
+    QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return window->savingBadge()->isVisible(); }));
+
+    QTest::mouseClick(window->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return repository->loadingState().kind == TaskRepositoryLoadingState::Kind::loading; }));
+    TaskListView* screens = window->contentView()->taskListView();
+    // A good while of the refresh, the lock held throughout.
+    QElapsedTimer refreshing;
+    refreshing.start();
+    int turnsAway = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (screens->currentScreen() != TaskListView::Screen::mode || !window->savingBadge()->isVisible()) ++turnsAway;
+        return refreshing.elapsed() > 1500;
+    }));
+    EXPECT_EQ(repository->loadingState().kind, TaskRepositoryLoadingState::Kind::loading) << "the lock held it up";
+    EXPECT_EQ(turnsAway, 0) << "the board left the screen during the refresh";
+    EXPECT_EQ(screens->currentWidget(), screens->modeScreen(ViewMode::visualize));
+
+    holder->release();
+    ASSERT_TRUE(waitFor([&] {
+        return repository->loadingState().kind != TaskRepositoryLoadingState::Kind::loading &&
+               !BackgroundSaveIndicator::shared().isSaving();
+    }, 30000));
+    runAll();
+    EXPECT_EQ(screens->currentScreen(), TaskListView::Screen::mode);
+    EXPECT_EQ(shownColumn(id), doing);
 }
 
 // Pictures of the quit's window while another program holds the database,
