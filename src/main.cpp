@@ -11,6 +11,8 @@
 #include "platform/PlatformResources.h"
 #include "platform/StartupTimeline.h"
 #include "ui/app/AppScenes.h"
+#include "ui/app/MainWindow.h"
+#include "ui/app/QuitSaveDialog.h"
 #include "ui/app/StartupWindow.h"
 #include "ui/app/TextInputShortcutGuard.h"
 
@@ -93,6 +95,12 @@ int main(int argc, char* argv[]) {
                               QStringLiteral("Brevant is already running but does not respond. "
                                              "Quit the running copy and start Brevant again."));
         return 1;
+    case SingleInstanceGuard::Outcome::finishingSave:
+        // The running copy is quitting and its window says what it waits for.
+        QMessageBox::information(nullptr, QStringLiteral("Brevant"),
+                                 QStringLiteral("Brevant is quitting and is still finishing its save: its window says "
+                                                "what it waits for. Start Brevant again once it has quit."));
+        return 0;
     case SingleInstanceGuard::Outcome::otherHost:
         if (!askToStartAnyway(singleInstance)) return 1;
         break;
@@ -128,7 +136,14 @@ int main(int argc, char* argv[]) {
         window->show();
         window->raise();
         window->activateWindow();
+        if (QDialog* saving = window->quitSaveDialog(); saving && saving->isVisible()) {
+            saving->raise();
+            saving->activateWindow();
+        }
     });
+    if (MainWindow* window = scenes.mainWindow())
+        QObject::connect(window, &MainWindow::finishingSaveChanged, &singleInstance,
+                         &SingleInstanceGuard::setFinishingSave);
 
     if (parser.isSet(quitAfter)) {
         QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QApplication::quit);

@@ -5,6 +5,9 @@
 #include "app/EndToEndSupport.h"
 
 #include "core/app/ToastManager.h"
+#include "core/board/SelectionManager.h"
+#include "core/model/Column.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/ContentView.h"
@@ -61,26 +64,30 @@ private:
 
 // A tiny tmpfs mounted on a folder and filled, to its last byte or its last
 // file entry: a write there fails with ENOSPC, as on a full disk. Mounting
-// needs CAP_SYS_ADMIN.
+// needs CAP_SYS_ADMIN. Filled at once, or later (fill()) for a disk that
+// runs full while the board is open.
 class FullDisk {
 public:
     enum class Out { ofSpace, ofFileEntries };
-    FullDisk(const QString& folder, Out out) : m_folder(QFile::encodeName(folder)) {
+    enum class When { now, later };
+    FullDisk(const QString& folder, Out out, When when = When::now) : m_folder(QFile::encodeName(folder)), m_out(out) {
         QDir().mkpath(folder);
         const char* options = out == Out::ofSpace ? "size=2m,mode=0700" : "size=2m,nr_inodes=16,mode=0700";
         m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
-        if (!m_mounted) return;
+        if (m_mounted && when == When::now) fill();
+    }
+    void fill() {
         const QByteArray block(4096, 'x');
-        for (int i = 0;; ++i) {
+        for (int i = m_fillers;; ++i) {
             const int fd = ::open(filler(i).constData(), O_WRONLY | O_CREAT, 0600);
             if (fd < 0) break;
             m_fillers = i + 1;
-            if (out == Out::ofSpace) {
+            if (m_out == Out::ofSpace) {
                 while (::write(fd, block.constData(), size_t(block.size())) > 0) {
                 }
             }
             ::close(fd);
-            if (out == Out::ofSpace) break;
+            if (m_out == Out::ofSpace) break;
         }
     }
     ~FullDisk() {
@@ -95,6 +102,7 @@ private:
     QByteArray filler(int i) const { return m_folder + "/filler-" + QByteArray::number(i); }
 
     QByteArray m_folder;
+    Out m_out;
     bool m_mounted = false;
     int m_fillers = 0;
 };
@@ -320,6 +328,11 @@ TEST_F(BoardDatabaseFileTest, AFirstStartOnAFullDiskSaysSoWithoutTheGuideOverIt)
         const auto guide = [&] { return window->findChild<QDialog*>(QStringLiteral("FirstRunViewSheet")); };
         EXPECT_FALSE(guide() && guide()->isVisible()) << "the guide is not shown over the error";
         EXPECT_FALSE(QFileInfo::exists(m_path)) << "no empty file is left to pass for a board at the next start";
+        // No file was there to repair or put back: the user is not sent looking for one.
+        EXPECT_FALSE(told.contains("repaired or back in place")) << told.toStdString();
+        EXPECT_TRUE(told.endsWith("\n\nNo board has been made there yet; Brevant makes it when you Retry once that is "
+                                  "put right."))
+            << told.toStdString();
 
         // With room made, Retry opens the board, and the new user meets the guide.
         full.makeRoom();
@@ -331,6 +344,43 @@ TEST_F(BoardDatabaseFileTest, AFirstStartOnAFullDiskSaysSoWithoutTheGuideOverIt)
         EXPECT_TRUE(guide()->isVisible());
         stop();
     }
+}
+
+// The disk runs full while the board is open: the move stays on the screen,
+// and the toast (which the screen reader speaks) names the full disk.
+TEST_F(BoardDatabaseFileTest, AMoveThatMeetsAFullDiskIsToldAsAFullDisk) {
+    FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), FullDisk::Out::ofSpace, FullDisk::When::later);
+    if (!full.mounted()) GTEST_SKIP() << "a full disk needs a tmpfs mount, which this user may not make";
+    start();
+    QUuid doing;
+    for (const Column& column : liveBoard().columns())
+        if (column.type == ColumnType::active) doing = column.id;
+    QFuture<QString> made =
+        plainText->createTask(QStringLiteral("Pack the tent"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return made.isFinished(); }, 10000));
+    const QString id = made.result();
+    runAll();
+    PersistenceManager& db = PersistenceManager::shared();
+    // The write-ahead log emptied, so the next write needs room the disk no longer has.
+    db.onQueue([&] { sqlite3_exec(db.db(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr); });
+    full.fill();
+    liveBoard().persistenceQueue().setRetryPolicy({2, 10});
+
+    liveBoard().selectionManager().selectTask(id, false);
+    liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
+    runAll();
+    QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return liveBoard().persistenceQueue().heldCount() > 0; }, 10000));
+    runAll();
+    const QString told = QStringLiteral(
+        "Could not save where some cards were moved: the disk that holds the board database is full. They stay where "
+        "you put them; make room on that disk, and saving is tried again with your next move and when Brevant quits.");
+    EXPECT_EQ(ToastManager::shared().message(), told);
+    EXPECT_TRUE(spoken().contains("Alert: " + told)) << spoken().join(" | ").toStdString();
+    ASSERT_TRUE(liveBoard().taskPosition(id));
+    EXPECT_EQ(liveBoard().taskPosition(id)->columnId, doing) << "the card stays where it was put";
+    full.makeRoom();
+    stop();
 }
 
 // Pictures of the two database messages on the real window, in a light and a

@@ -1,9 +1,12 @@
 // Another program holding the board database: the window keeps answering
 // while a rename and a quick add wait for it, both land once it lets go, a
-// move held past its retries outlives the quick add's reload, and a start
-// under such a lock shows its window at once and goes on afterwards.
+// move held past its retries outlives the quick add's reload, a refresh
+// keeps the board on screen, a quit says what it waits for and loses no
+// move, and a start under such a lock shows its window at once and goes on
+// afterwards.
 
 #include "app/EndToEndSupport.h"
+#include "support/ScreenshotPalette.h"
 
 #include "core/board/SelectionManager.h"
 #include "core/model/UuidText.h"
@@ -13,7 +16,11 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "ui/app/ContentView.h"
+#include "ui/app/QuitSaveDialog.h"
 #include "ui/app/StartupWindow.h"
+#include "ui/app/TaskListView.h"
+#include "ui/app/ToolbarIconButton.h"
+#include "ui/common/SavingBadge.h"
 #include "ui/board/BoardCardInput.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardCellView.h"
@@ -25,6 +32,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -276,4 +284,172 @@ TEST_F(DatabaseHeldTest, AStartUnderAHeldDatabaseShowsItsWindowAtOnceAndGoesOnWh
     // The start goes on: the board loads as usual.
     start();
     EXPECT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::loaded);
+}
+
+// Quit Brevant while another program holds the database and a move waits
+// for it: the window stays and says what the quit waits for, and whether the
+// other program lets go, the user quits now or waits, the move is never
+// lost: it is in the file at once, or at the next start, which writes the
+// places kept beside the database before it places a card.
+TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove) {
+    enum class Choice { otherProgramLetsGo, quitNow, wait };
+    const struct Case {
+        const char* name;
+        Choice choice;
+    } cases[] = {
+        {"the other program lets go", Choice::otherProgramLetsGo},
+        {"Quit Now", Choice::quitNow},
+        {"Wait", Choice::wait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        start();
+        const QString id = createTask(QStringLiteral("Buy milk"));
+        runAll();
+        const QUuid toDo = columnOf(ColumnType::queue);
+        const QUuid doing = columnOf(ColumnType::active);
+        PersistenceManager& db = PersistenceManager::shared();
+        const QString path = db.databasePath();
+        const QString kept = db.unsavedPlacesPath();
+        int quits = 0;
+        window->setQuitHandler([&] { ++quits; });
+
+        // A minute per try: the write waits for the lock as long as the test needs.
+        constexpr int minute = 60000;
+        db.setBusyTimeout(minute);
+        auto holder = std::make_unique<Holder>(path, false);
+        liveBoard().selectionManager().selectTask(id, false);
+        liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
+        runAll();
+        QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return db.isWaitingForLock(); }));
+
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return window->quitSaveDialog() && window->quitSaveDialog()->isVisible(); }));
+        QuitSaveDialog* dialog = window->quitSaveDialog();
+        EXPECT_EQ(dialog->headline()->text(), "Saving where 1 card was moved before quitting");
+        const QString told = dialog->details()->text();
+        EXPECT_TRUE(told.startsWith("The board database " + path + " is in use by another program. Brevant saves them "
+                                    "and quits as soon as that program lets go of it."))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(kept)) << told.toStdString();
+        EXPECT_TRUE(spoken().join('\n').contains("Saving where 1 card was moved before quitting"));
+        EXPECT_TRUE(window->isVisible()) << "the window stays while the quit waits";
+        EXPECT_EQ(quits, 0);
+
+        switch (c.choice) {
+        case Choice::otherProgramLetsGo:
+            holder->release();
+            ASSERT_TRUE(waitFor([&] { return quits == 1; }));
+            EXPECT_EQ(storedColumn(path, id), uuidText(doing));
+            EXPECT_FALSE(QFileInfo::exists(kept));
+            break;
+        case Choice::quitNow: {
+            QTest::mouseClick(dialog->quitNowButton(), Qt::LeftButton);
+            EXPECT_EQ(quits, 1);
+            // What the application does as it quits: the database closes,
+            // without waiting for the lock, and the move is kept beside it.
+            QElapsedTimer closing;
+            closing.start();
+            db.closeAtQuit();
+            EXPECT_LT(closing.elapsed(), minute) << "the quit waited for the lock";
+            EXPECT_TRUE(QFileInfo::exists(kept));
+            holder->release();
+            EXPECT_EQ(storedColumn(path, id), uuidText(toDo));
+            break;
+        }
+        case Choice::wait:
+            QTest::mouseClick(dialog->waitButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return !window->quitSaveDialog(); }));
+            EXPECT_TRUE(window->isVisible());
+            holder->release();
+            ASSERT_TRUE(waitFor([&] { return storedColumn(path, id) == uuidText(doing); }));
+            EXPECT_EQ(quits, 0) << "waiting called the quit off";
+            break;
+        }
+        stop();
+        start();
+        EXPECT_EQ(shownColumn(id), doing);
+        EXPECT_EQ(storedColumn(path, id), uuidText(doing));
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        stop();
+    }
+}
+
+// A refresh while another program holds the database and a move waits for
+// it: the board stays on screen with its saving badge, not the loading
+// screen, until the refresh ends.
+TEST_F(DatabaseHeldTest, ARefreshUnderAHeldDatabaseKeepsTheBoardOnScreenWithTheSavingBadge) {
+    start();
+    const QString id = createTask(QStringLiteral("Buy milk"));
+    runAll();
+    const QUuid doing = columnOf(ColumnType::active);
+    PersistenceManager& db = PersistenceManager::shared();
+    db.setBusyTimeout(20000);
+    auto holder = std::make_unique<Holder>(db.databasePath(), false);
+    liveBoard().selectionManager().selectTask(id, false);
+    liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
+    runAll();
+    QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return window->savingBadge()->isVisible(); }));
+
+    QTest::mouseClick(window->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return repository->loadingState().kind == TaskRepositoryLoadingState::Kind::loading; }));
+    TaskListView* screens = window->contentView()->taskListView();
+    // A good while of the refresh, the lock held throughout.
+    QElapsedTimer refreshing;
+    refreshing.start();
+    int turnsAway = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (screens->currentScreen() != TaskListView::Screen::mode || !window->savingBadge()->isVisible()) ++turnsAway;
+        return refreshing.elapsed() > 1500;
+    }));
+    EXPECT_EQ(repository->loadingState().kind, TaskRepositoryLoadingState::Kind::loading) << "the lock held it up";
+    EXPECT_EQ(turnsAway, 0) << "the board left the screen during the refresh";
+    EXPECT_EQ(screens->currentWidget(), screens->modeScreen(ViewMode::visualize));
+
+    holder->release();
+    ASSERT_TRUE(waitFor([&] {
+        return repository->loadingState().kind != TaskRepositoryLoadingState::Kind::loading &&
+               !BackgroundSaveIndicator::shared().isSaving();
+    }, 30000));
+    runAll();
+    EXPECT_EQ(screens->currentScreen(), TaskListView::Screen::mode);
+    EXPECT_EQ(shownColumn(id), doing);
+}
+
+// Pictures of the quit's window while another program holds the database,
+// in a light and a dark palette, for a person to look at; only when
+// BREVANT_SCREENSHOT_DIR names a folder to write them to.
+TEST_F(DatabaseHeldTest, ScreenshotsOfTheQuitWaitingForAHeldDatabase) {
+    ScreenshotSession session;
+    if (!session.isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
+    for (const bool dark : {false, true}) {
+        session.usePalette(dark);
+        TearDown();
+        SetUp();
+        start();
+        const QString id = createTask(QStringLiteral("Buy milk"));
+        runAll();
+        PersistenceManager& db = PersistenceManager::shared();
+        db.setBusyTimeout(60000);
+        window->setQuitHandler([] {});
+        auto holder = std::make_unique<Holder>(db.databasePath(), false);
+        liveBoard().selectionManager().selectTask(id, false);
+        liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
+        runAll();
+        QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return db.isWaitingForLock(); }));
+        window->requestQuit();
+        ASSERT_TRUE(waitFor([&] { return window->quitSaveDialog() && window->quitSaveDialog()->isVisible(); }));
+        // The database's thread waits for the lock: the window's loop turns, it does not settle.
+        QTest::qWait(100);
+        const QString path = session.path(QStringLiteral("quit-waits-for-held-database"), dark);
+        ASSERT_TRUE(window->quitSaveDialog()->grab().save(path)) << path.toStdString();
+        holder->release();
+        ASSERT_TRUE(waitFor([&] { return !BackgroundSaveIndicator::shared().isSaving(); }));
+        stop();
+    }
 }

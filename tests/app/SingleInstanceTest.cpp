@@ -116,19 +116,33 @@ TEST(SingleInstance, ALockLeftByACrashedCopyDoesNotBlockAStart) {
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/brevant.socket")));
 }
 
+// A later start hands over to the running copy, which comes forward; while
+// that copy is quitting and finishing its save, the later start is told so.
 TEST(SingleInstanceGuard, AGuardInAnotherThreadHandsOverAndTheHolderIsAsked) {
-    QTemporaryDir folder;
-    SingleInstanceGuard holder(folder.path());
-    ASSERT_EQ(holder.claim(), SingleInstanceGuard::Outcome::primary);
-    QSignalSpy asked(&holder, &SingleInstanceGuard::activationRequested);
+    const struct Case {
+        const char* name;
+        bool finishingSave;
+        SingleInstanceGuard::Outcome outcome;
+    } cases[] = {
+        {"running", false, SingleInstanceGuard::Outcome::handedOver},
+        {"quitting, finishing its save", true, SingleInstanceGuard::Outcome::finishingSave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        SingleInstanceGuard holder(folder.path());
+        ASSERT_EQ(holder.claim(), SingleInstanceGuard::Outcome::primary);
+        holder.setFinishingSave(c.finishingSave);
+        QSignalSpy asked(&holder, &SingleInstanceGuard::activationRequested);
 
-    auto later = std::async(std::launch::async, [&] { return SingleInstanceGuard(folder.path()).claim(); });
-    QDeadlineTimer deadline(30000);
-    while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(later.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
-    EXPECT_EQ(later.get(), SingleInstanceGuard::Outcome::handedOver);
-    EXPECT_EQ(asked.count(), 1);
+        auto later = std::async(std::launch::async, [&] { return SingleInstanceGuard(folder.path()).claim(); });
+        QDeadlineTimer deadline(30000);
+        while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(later.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+        EXPECT_EQ(later.get(), c.outcome);
+        EXPECT_EQ(asked.count(), 1);
+    }
 }
 
 TEST(SingleInstanceGuard, AHolderThatDoesNotAnswerIsReportedAndAFreedFolderIsTaken) {

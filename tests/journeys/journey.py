@@ -1008,6 +1008,31 @@ def complete_repeating_card(app, title):
     return labels
 
 
+_HOLDER = """
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)
+if sys.argv[2] == "exclusive":
+    db.execute("PRAGMA locking_mode=EXCLUSIVE")
+db.execute("BEGIN EXCLUSIVE")
+db.execute("CREATE TABLE IF NOT EXISTS heldByAnotherProgram (x)")
+print("held", flush=True)
+sys.stdin.read()
+db.execute("ROLLBACK")
+db.close()
+"""
+
+
+def hold_database(profile, exclusive_mode=False):
+    """Another program holding the board database, as the sqlite3 shell's
+    BEGIN EXCLUSIVE does (in exclusive locking mode, readers are kept out
+    too), until the returned process's standard input is closed."""
+    holder = subprocess.Popen([sys.executable, "-c", _HOLDER, profile.database,
+                               "exclusive" if exclusive_mode else "normal"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    check(holder.stdout.readline().strip() == "held", "the other program could not take the database")
+    return holder
+
+
 def database_rows(profile, sql, params=()):
     """Rows of a query on the board database, read-only (the application may
     be running)."""

@@ -2,29 +2,10 @@
 up at once and names the cause; when the other program lets go, the start
 goes on by itself and the board loads with its cards."""
 
-import os
-import sqlite3
-import subprocess
-import sys
-import textwrap
 import time
 
 import journey
 from journey import check, wait_for
-
-# Holds the database the way another program would: exclusive locking mode
-# and an open write transaction, until its standard input closes.
-HOLDER = textwrap.dedent("""
-    import sqlite3, sys
-    db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)
-    db.execute("PRAGMA locking_mode=EXCLUSIVE")
-    db.execute("BEGIN EXCLUSIVE")
-    db.execute("CREATE TABLE IF NOT EXISTS heldByAnotherProgram (x)")
-    print("held", flush=True)
-    sys.stdin.read()
-    db.execute("ROLLBACK")
-    db.close()
-""")
 
 
 def run(j):
@@ -35,10 +16,9 @@ def run(j):
     journey.wait_card_in(app, "Water the ferns", "To Do")
     app.quit()
 
-    holder = subprocess.Popen([sys.executable, "-c", HOLDER, j.profile.database], stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, text=True)
+    # Exclusive locking mode: the start cannot even read it.
+    holder = journey.hold_database(j.profile, exclusive_mode=True)
     try:
-        check(holder.stdout.readline().strip() == "held", "the other program could not take the database")
         started = time.monotonic()
         app = j.start()
         shown = time.monotonic() - started

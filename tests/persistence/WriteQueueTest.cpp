@@ -4,10 +4,15 @@
 #include "core/model/SwimLane.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceQueue.h"
+#include "core/persistence/ReferenceDate.h"
+#include "core/model/UuidText.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <thread>
@@ -32,6 +37,17 @@ public:
 PersistenceOperation move(const QString& id, const QUuid& column, qint64 position,
                           std::optional<QUuid> lane = std::nullopt) {
     return PersistenceOperation{{TaskPositionUpdate{id, column, position, lane}}};
+}
+
+// A column of the stored board, its stable id its name in lower case.
+Column makeColumn(const QString& name, qint64 position) {
+    Column c;
+    c.id = QUuid::createUuid();
+    c.name = name;
+    c.type = ColumnType::active;
+    c.position = position;
+    c.stableId = name.toLower();
+    return c;
 }
 
 void processMainThreadWork() {
@@ -301,15 +317,6 @@ TEST_F(LockedStoreTest, PlacesHeldFromAFailedWriteAreWrittenAtQuit) {
 // Held places are older than every later write of the same card, and
 // belong to no column or lane the user deleted since.
 TEST_F(LockedStoreTest, ALaterDirectWriteOrADeletedCellSupersedesAHeldPlace) {
-    const auto makeColumn = [](const QString& name, qint64 position) {
-        Column c;
-        c.id = QUuid::createUuid();
-        c.name = name;
-        c.type = ColumnType::active;
-        c.position = position;
-        c.stableId = name.toLower();
-        return c;
-    };
     SwimLane lane;
     lane.id = QUuid::createUuid();
     lane.name = QStringLiteral("Home");
@@ -473,4 +480,72 @@ TEST_F(WriteQueueTest, IndicatorFollowsItsCountOnTheSchedulersTurn) {
     EXPECT_FALSE(badge.hasPendingClear());
     clock.advance(1000);
     EXPECT_TRUE(badge.isSaving());
+}
+
+// A quit while another program holds the database: the quit does not wait
+// for the lock, the places the queue could not write are kept whole in a
+// file beside the database, and the next opening writes them before anything
+// reads a place, leaving out a place stored since and one whose column is gone.
+TEST_F(LockedStoreTest, PlacesALockHoldsAtQuitAreKeptBesideTheDatabaseAndWrittenAtTheNextOpening) {
+    const Column todo = makeColumn("Todo", 0);
+    const Column doing = makeColumn("Doing", 1);
+    ASSERT_TRUE(manager().saveBoardConfiguration({todo, doing}));
+    ASSERT_TRUE(manager().saveTaskPosition("moved", todo.id, 0, std::nullopt));
+    ASSERT_TRUE(manager().saveTaskPosition("placedAgain", todo.id, 1024, std::nullopt));
+    const QString kept = manager().unsavedPlacesPath();
+    EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(dbPath()).absolutePath()) << "beside the database";
+
+    // A quit that waited for the lock would wait a minute per try.
+    constexpr int minute = 60000;
+    manager().setBusyTimeout(minute);
+    PersistenceQueue queue(&manager(), &indicator);
+    lock();
+    queue.enqueue(PersistenceOperation{{TaskPositionUpdate{"moved", doing.id, 2048, std::nullopt},
+                                        TaskPositionUpdate{"placedAgain", doing.id, 512, std::nullopt},
+                                        TaskPositionUpdate{"inGoneColumn", QUuid::createUuid(), 0, std::nullopt}}});
+    QElapsedTimer quitting;
+    quitting.start();
+    manager().closeAtQuit();
+    EXPECT_LT(quitting.elapsed(), minute) << "the quit waited for the lock";
+    EXPECT_FALSE(manager().isOpen());
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    unlock();
+    {
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions ORDER BY id"),
+                  (QStringList{"moved|0", "placedAgain|1024"}));
+        // Another program places one of the cards again after the quit.
+        ASSERT_TRUE(raw.exec(QStringLiteral("UPDATE taskPositions SET position = 7, lastUpdated = %1 WHERE id = "
+                                            "'placedAgain'")
+                                 .arg(ReferenceDate::now() + 60, 0, 'f', 3)));
+    }
+
+    open();
+    waitUntilOpened(manager());
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, columnId, position FROM taskPositions ORDER BY id"),
+              (QStringList{"moved|" + uuidText(doing.id) + "|2048", "placedAgain|" + uuidText(todo.id) + "|7"}));
+    EXPECT_EQ(raw.column("SELECT stableColumnId FROM taskPositions WHERE id = 'moved'"), QStringList{"doing"});
+    EXPECT_FALSE(QFileInfo::exists(kept)) << "applied once";
+}
+
+TEST_F(WriteQueueTest, AFileOfKeptPlacesThatDoesNotReadIsPutAsideNotApplied) {
+    const QString kept = manager().unsavedPlacesPath();
+    close();
+    for (const QByteArray& text : {QByteArray("{\"version\": 1, \"places\": [{\"id\": \"a\""), QByteArray("[1, 2]"),
+                                   QByteArray("{\"version\": 99, \"places\": []}")}) {
+        SCOPED_TRACE(text.toStdString());
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        open();
+        waitUntilOpened(manager());
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        QFile aside(kept + ".unreadable");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), text) << "kept as it was for a person to look at";
+        EXPECT_EQ(RawDb(dbPath()).integer("SELECT COUNT(*) FROM taskPositions"), 0);
+        close();
+    }
 }

@@ -60,9 +60,14 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int waitMs) {
             warning(QStringLiteral("Could not create the lock file %1; starting without it").arg(lockFilePath()));
             return Outcome::primary;
         }
-        if (handOver(int(std::clamp<qint64>(deadline.remainingTime(), 200, 2000)))) {
+        const QByteArray answer = handOver(int(std::clamp<qint64>(deadline.remainingTime(), 200, 2000)));
+        if (answer == activateAnswer) {
             info(QStringLiteral("Brevant is already running with %1; handed over to it").arg(m_folder));
             return Outcome::handedOver;
+        }
+        if (answer == finishingSaveAnswer) {
+            info(QStringLiteral("Brevant is quitting with %1 and still saving the board").arg(m_folder));
+            return Outcome::finishingSave;
         }
         switch (lookAtLock()) {
         case LockLook::stale:
@@ -139,8 +144,11 @@ void SingleInstanceGuard::acceptConnection() {
             }
             const QByteArray line = socket->readLine(64);
             if (line == activateRequest) {
-                info(QStringLiteral("A later start handed over to this copy; bringing the main window forward"));
-                socket->write(activateAnswer);
+                info(m_finishingSave
+                         ? QStringLiteral("A later start came while this copy finishes its save; bringing its window "
+                                          "forward")
+                         : QStringLiteral("A later start handed over to this copy; bringing the main window forward"));
+                socket->write(m_finishingSave ? finishingSaveAnswer : activateAnswer);
                 socket->flush();
                 emit activationRequested();
             }
@@ -149,16 +157,16 @@ void SingleInstanceGuard::acceptConnection() {
     }
 }
 
-bool SingleInstanceGuard::handOver(int timeoutMs) {
+QByteArray SingleInstanceGuard::handOver(int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(serverName());
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs)) return {};
     socket.write(activateRequest);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    if (!socket.waitForBytesWritten(timeoutMs)) return {};
     QDeadlineTimer deadline(timeoutMs);
     while (!socket.canReadLine()) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return false;
+            return {};
     }
-    return socket.readLine(64) == activateAnswer;
+    return socket.readLine(64);
 }

@@ -27,6 +27,9 @@ public:
         handedOver,
         // Another copy holds the folder but did not answer.
         unanswered,
+        // Another copy is quitting and still saving the board (its window
+        // says what it waits for); it has been asked to come forward.
+        finishingSave,
         // The lock was written by a copy on another computer: see lockHolder().
         otherHost,
     };
@@ -53,10 +56,14 @@ public:
     // The local socket's name: a path in the folder when it fits a socket
     // address, else a name derived from the folder's path.
     QString serverName() const;
+    // While set, a later start is told that this copy is quitting and
+    // finishing its save, rather than that it runs.
+    void setFinishingSave(bool finishing) { m_finishingSave = finishing; }
 
     // The request a later start sends, and the running copy's answer.
     static inline const QByteArray activateRequest = QByteArrayLiteral("activate\n");
     static inline const QByteArray activateAnswer = QByteArrayLiteral("ok\n");
+    static inline const QByteArray finishingSaveAnswer = QByteArrayLiteral("saving\n");
 
 signals:
     // A later start asked this copy to bring its window forward.
@@ -67,11 +74,13 @@ private:
     // What the lock file held by someone else tells about its holder.
     LockLook lookAtLock();
     bool listen();
-    bool handOver(int timeoutMs);
+    // The running copy's answer; empty when none came.
+    QByteArray handOver(int timeoutMs);
     void acceptConnection();
 
     QString m_folder;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
     LockHolder m_holder;
+    bool m_finishingSave = false;
 };

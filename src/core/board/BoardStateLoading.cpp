@@ -13,6 +13,7 @@
 #include "core/sources/TaskRepository.h"
 #include "platform/ContextContinuation.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 
@@ -72,11 +73,17 @@ AppError BoardState::boardDatabaseError(const PersistenceManager& persistence) {
     const std::optional<PersistenceManager::OpenProblem> problem = persistence.openProblem();
     QString reason = problem ? problem->reason : QString();
     if (problem && !problem->detail.isEmpty()) reason += QStringLiteral(" (") + problem->detail + QLatin1Char(')');
+    // A board that was never made (a first start) has no file to repair or
+    // put back: the reason alone says what to do.
+    const bool neverMade = !persistence.existedBeforeOpen() && !QFileInfo::exists(persistence.databasePath());
+    const QString advice = neverMade ? QStringLiteral("No board has been made there yet; Brevant makes it when you "
+                                                      "Retry once that is put right.")
+                                     : QStringLiteral("The board is not shown until it can be read, and nothing is "
+                                                      "written to the file. Retry once the file is repaired or back "
+                                                      "in place, or move it elsewhere to start a new board.");
     return AppError(boardDatabaseErrorDomain, 1,
-                    QStringLiteral("The board database could not be opened or read:\n%1\n%2\n\nThe board is not shown "
-                                   "until it can be read, and nothing is written to the file. Retry once the file is "
-                                   "repaired or back in place, or move it elsewhere to start a new board.")
-                        .arg(persistence.databasePath(), reason),
+                    QStringLiteral("The board database could not be opened or read:\n%1\n%2\n\n%3")
+                        .arg(persistence.databasePath(), reason, advice),
                     {{QStringLiteral("path"), persistence.databasePath()}});
 }
 

@@ -7,6 +7,7 @@
 #include "core/persistence/PositionService.h"
 #include "core/persistence/PriorityService.h"
 #include "core/persistence/TaskService.h"
+#include "core/persistence/UnsavedPlacesFile.h"
 #include "core/persistence/MigrationManager.h"
 #include "core/persistence/ReferenceDate.h"
 #include "core/model/UuidText.h"
@@ -103,11 +104,34 @@ int PersistenceManager::waitWhileOpening(void* manager, int attempt) {
     return 1;
 }
 
+int PersistenceManager::waitWhileWriting(void* manager, int attempt) {
+    auto* self = static_cast<PersistenceManager*>(manager);
+    if (self->m_stopWaiting.load()) return 0;
+    // SQLite's own pauses (those of sqlite3_busy_timeout): a brief lock costs
+    // no more than it did.
+    static constexpr int pauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int steps = int(std::size(pauses));
+    int waited = 0;
+    for (int i = 0; i < std::min(attempt, steps); ++i) waited += pauses[i];
+    if (attempt > steps) waited += (attempt - steps) * pauses[steps - 1];
+    int pause = attempt < steps ? pauses[attempt] : pauses[steps - 1];
+    const int timeout = self->m_busyTimeoutMs.load();
+    pause = std::min(pause, timeout - waited);
+    if (pause <= 0) return 0;
+    // A longer wait can be told (the quit's window says what it waits for).
+    if (waited >= 300) self->m_waitingForLock.store(true);
+    sqlite3_sleep(pause);
+    return 1;
+}
+
 void PersistenceManager::openAndMigrate() {
     m_diskFullMet = false;
+    m_openingNow = true;
     std::optional<OpenProblem> problem = setupDatabase();
     // A file that cannot be used, or only read, is left exactly as it is.
     if (m_db && !problem) m_migrationManager->runMigrations();
+    // Places a quit could not write go in before any card is placed.
+    if (m_db && !problem && !m_diskFullMet) applyUnsavedPlaces();
     // Without room for its tables the board cannot even be read: it is told
     // as a full disk, and opened again (Retry) once there is room.
     if (m_db && !problem && m_diskFullMet) {
@@ -123,8 +147,92 @@ void PersistenceManager::openAndMigrate() {
     // last opening holds.
     setOpenProblem(std::move(problem));
     // From now on a statement waits a few seconds for a lock, then fails.
-    if (m_db) sqlite3_busy_timeout(m_db, busyTimeoutForNewConnections().load());
+    m_busyTimeoutMs.store(busyTimeoutForNewConnections().load());
+    if (m_db) sqlite3_busy_handler(m_db, &PersistenceManager::waitWhileWriting, this);
+    m_openingNow = false;
     if (m_waitingForLock.exchange(false)) info(QStringLiteral("The board database is free again"));
+}
+
+QString PersistenceManager::unsavedPlacesPath() const { return UnsavedPlacesFile(m_databasePath).path(); }
+
+void PersistenceManager::applyUnsavedPlaces() {
+    const UnsavedPlacesFile file(m_databasePath);
+    if (!file.exists()) return;
+    QString why;
+    const std::optional<QList<UnsavedPlacesFile::Kept>> kept = file.read(&why);
+    if (!kept) {
+        // Not applied in part, nor read again at every start: put aside for a person to look at.
+        const QString aside = file.path() + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(file.path(), aside);
+        error(QStringLiteral("The task positions kept at the last quit could not be read (%1); moved to %2")
+                  .arg(why, aside));
+        return;
+    }
+    // Without the board's columns and lanes a place cannot be told right
+    // from wrong: the file waits for a start that can read them.
+    const auto columns = loadBoardConfiguration();
+    const auto lanes = loadSwimLaneConfiguration();
+    if (columns.failed() || lanes.failed()) {
+        error(QStringLiteral("The task positions kept at the last quit wait for the next start: the board "
+                             "configuration could not be read"));
+        return;
+    }
+    QList<TaskPositionUpdate> places;
+    for (const UnsavedPlacesFile::Kept& k : *kept) {
+        // A place stored after it was kept is the newer one.
+        const auto stored = loadTaskPosition(k.place.taskId);
+        if (stored.failed()) {
+            error(QStringLiteral("The task positions kept at the last quit wait for the next start: the stored ones "
+                                 "could not be read"));
+            return;
+        }
+        if (stored.value() && ReferenceDate::secondsSinceReference(stored.value()->lastUpdated) > k.keptAt) continue;
+        places.append(k.place);
+    }
+    places = PersistenceQueue::withoutRemovedCells(*this, places);
+    if (!places.isEmpty() && !batchSaveTaskPositions(places)) {
+        error(QStringLiteral("The %1 task positions kept at the last quit could not be saved; they wait for the next "
+                             "start in %2")
+                  .arg(places.size())
+                  .arg(file.path()));
+        return;
+    }
+    info(QStringLiteral("Saved %1 task positions kept at the last quit in %2 (%3 left out: newer, or their column "
+                        "or lane is gone)")
+             .arg(places.size())
+             .arg(file.path())
+             .arg(kept->size() - places.size()));
+    if (!file.remove()) warning(QStringLiteral("Could not remove ") + file.path());
+}
+
+void PersistenceManager::keepUnwrittenPlaces() {
+    const QHash<QString, TaskPositionUpdate> unwritten = PersistenceQueue::unwrittenPlaces(*this);
+    if (unwritten.isEmpty()) return;
+    // The user was told that nothing is saved to a database that cannot be
+    // written, or while the stored places are held back.
+    if (openProblem() || storedPlacesHeld()) return;
+    const UnsavedPlacesFile file(m_databasePath);
+    QList<UnsavedPlacesFile::Kept> kept;
+    // Places an earlier quit kept and no start has written yet stay, each
+    // with its own time; this run's places of the same cards are newer.
+    if (file.exists()) {
+        if (std::optional<QList<UnsavedPlacesFile::Kept>> earlier = file.read()) kept = *earlier;
+    }
+    const double now = nowRef();
+    for (const TaskPositionUpdate& place : unwritten) {
+        kept.removeIf([&](const UnsavedPlacesFile::Kept& k) { return k.place.taskId == place.taskId; });
+        kept.append({place, now});
+    }
+    QString why;
+    if (file.write(kept, &why))
+        warning(QStringLiteral("Kept %1 task positions that could not be saved in %2; they are saved at the next start")
+                    .arg(unwritten.size())
+                    .arg(file.path()));
+    else
+        error(QStringLiteral("%1 task positions could not be saved, nor kept in %2: %3")
+                  .arg(unwritten.size())
+                  .arg(file.path(), why));
 }
 
 std::optional<PersistenceManager::OpenProblem> PersistenceManager::openProblem() const {
@@ -547,12 +655,15 @@ std::optional<int> PersistenceManager::runStatement(const QString& sql, sqlite3_
     }
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        lockWaitEnded();
         const int changes = sqlite3_changes(m_db);
         sqlite3_reset(statement);
         return changes;
     }
     error(QStringLiteral("Step failed rc=%1: %2").arg(logging::argText(rc), QString::fromUtf8(sqlite3_errmsg(m_db))));
     if ((rc & 0xff) == SQLITE_FULL) m_diskFullMet = true;
+    m_lastFailure.store(rc & 0xff);
+    lockWaitEnded();
     sqlite3_reset(statement);
     return std::nullopt;
 }
@@ -1145,6 +1256,9 @@ void PersistenceManager::cleanup() {
     // Closed on the executor, behind the work already queued there.
     m_executor->sync([this] {
         if (!m_db) return;
+        // Every batch asked for before has been written or held by now: what
+        // is held is kept beside the database for the next start.
+        keepUnwrittenPlaces();
         finalizeCachedStatements();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -1169,9 +1283,7 @@ std::atomic<int>& PersistenceManager::busyTimeoutForNewConnections() {
 
 void PersistenceManager::setBusyTimeout(int milliseconds) {
     if (m_executor->isShutDown()) return;
-    m_executor->sync([this, milliseconds] {
-        if (m_db) sqlite3_busy_timeout(m_db, milliseconds);
-    });
+    m_executor->sync([this, milliseconds] { m_busyTimeoutMs.store(milliseconds); });
 }
 
 DatabaseStamp PersistenceManager::changeStamp() const {

@@ -91,6 +91,11 @@ public:
     // The connection; null before opening and after closing. Use only on the executor.
     sqlite3* db() const { return m_db; }
 
+    // What SQLite said (its primary result code) when the last statement of
+    // this connection failed: SQLITE_FULL tells a full disk, SQLITE_BUSY
+    // another program's lock; SQLITE_OK before any failure.
+    int lastFailure() const { return m_lastFailure.load(); }
+
     // Where the database stands now (see DatabaseStamp). Use only on the executor.
     DatabaseStamp changeStamp() const;
 
@@ -260,11 +265,19 @@ public:
     bool isOpening() const { return !m_opening.isFinished(); }
     // Finishes when the opening has ended, however it ended.
     QFuture<void> opening() const { return m_opening; }
-    // Whether the opening is waiting for another program's lock right now.
+    // Whether the opening, or a statement after it, has been waiting for
+    // another program's lock for a while right now.
     bool isWaitingForLock() const { return m_waitingForLock.load(); }
     void waitUntilOpen() const;
-    // Gives up waiting for a lock (the user quits): the opening fails at once.
+    // Gives up waiting for a lock (the user quits): the opening, and every
+    // statement after it, fails at once instead of waiting.
     void stopWaitingForLock() { m_stopWaiting.store(true); }
+    bool isGivingUpOnLocks() const { return m_stopWaiting.load(); }
+
+    // The small file beside the database where the closing keeps the card
+    // places it could not write (another program held the database); the
+    // next opening writes them before anything reads a place.
+    QString unsavedPlacesPath() const;
 
     // Why the board database cannot be used as it should; none while it can.
     // An unusable file is not opened at all (nothing is written to it); a
@@ -334,6 +347,15 @@ private:
     // The busy handler of the connections made while opening: waits for as
     // long as another program holds the lock, saying so, until told to stop.
     static int waitWhileOpening(void* manager, int attempt);
+    // The busy handler after the opening: waits up to the busy timeout, and
+    // not at all once told to stop.
+    static int waitWhileWriting(void* manager, int attempt);
+    // On the executor, at the end of the opening: writes the places the last
+    // closing kept beside the database, unless written over since.
+    void applyUnsavedPlaces();
+    // On the executor as the connection closes: keeps the places the write
+    // queues could not write.
+    void keepUnwrittenPlaces();
     // On the executor: opens and migrates, recording why the file cannot be used.
     void openAndMigrate();
     // Why an existing file cannot be used as a board database, or may only be
@@ -346,6 +368,11 @@ private:
     QStringList missingSideFiles() const;
     void removeSideFilesMadeSince(const QStringList& missingBefore);
     bool bind(const QVariant& value, int index, sqlite3_stmt* statement);
+    // After a statement's step: a wait for another program's lock is over
+    // (while opening, the opening says when).
+    void lockWaitEnded() {
+        if (!m_openingNow && m_waitingForLock.load(std::memory_order_relaxed)) m_waitingForLock.store(false);
+    }
     static QString debugValue(const QVariant& value);
     std::optional<QUuid> boardIdInUse();
     void logQueryFailure(const QString& message);
@@ -362,10 +389,13 @@ private:
     std::optional<OpenProblem> m_openProblem;  // guarded by m_stateMutex
     QStringList m_sideFilesMissingAtOpen;      // used on the executor only
     bool m_diskFullMet = false;                // a write failed for a full disk; executor only
+    std::atomic<int> m_lastFailure{SQLITE_OK};
     std::atomic<bool> m_unsavedNoticeGiven{false};
     mutable QFuture<void> m_opening;
     std::atomic<bool> m_waitingForLock{false};
     std::atomic<bool> m_stopWaiting{false};
+    std::atomic<int> m_busyTimeoutMs{defaultBusyTimeoutMs};
+    bool m_openingNow = false;  // executor only
     QString m_appConfigKey;
     std::unique_ptr<DatabaseExecutor> m_executor;
     sqlite3* m_db = nullptr;
@@ -432,6 +462,7 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
     const qsizetype rowCountHint = m_rowCountHints.value(sql);
     if (rowCountHint > 0) values.reserve(rowCountHint);
     const int rc = collectRows(statement, sqlite3_step(statement), row, values);
+    lockWaitEnded();
     if (rc != SQLITE_DONE) {
         logQueryFailure(QStringLiteral("Query step failed rc=%1: %2").arg(logging::argText(rc), QString::fromUtf8(sqlite3_errmsg(m_db))));
         releaseStatement(sql, statement);

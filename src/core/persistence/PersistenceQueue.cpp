@@ -60,6 +60,10 @@ PersistenceQueue::FailureReporter& queueFailureReporter() {
 const QString failureMessage = QStringLiteral(
     "Could not save where some cards were moved. They stay where you put them, and saving is tried again with "
     "your next move and when Brevant quits.");
+// The same when the disk is full, which only the user can change.
+const QString diskFullMessage = QStringLiteral(
+    "Could not save where some cards were moved: the disk that holds the board database is full. They stay where "
+    "you put them; make room on that disk, and saving is tried again with your next move and when Brevant quits.");
 
 void onMainThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -102,26 +106,36 @@ void reportFailureOf(PersistenceManager& manager) {
             reportFailure(*notice, ToastManager::untilDismissed);
         return;
     }
-    reportFailure(failureMessage);
+    reportFailure(manager.lastFailure() == SQLITE_FULL ? diskFullMessage : failureMessage);
 }
 
 template <typename Rows>
 bool writeWithRetries(PersistenceManager& manager, const Rows& entries, const PersistenceQueue::RetryPolicy& retry) {
-    // A file that can only be read, or not opened, does not change by waiting.
-    const int attempts = manager.openProblem() ? 1 : std::max(1, retry.attempts);
+    // A file that can only be read, or not opened, does not change by
+    // waiting, and a quit that gives up on a lock tries once.
+    const int attempts = manager.openProblem() || manager.isGivingUpOnLocks() ? 1 : std::max(1, retry.attempts);
     int backoff = std::max(0, retry.firstBackoffMs);
     for (int attempt = 1;; ++attempt) {
         if (manager.batchSaveTaskPositions(entries)) return true;
-        if (attempt >= attempts) return false;
+        if (attempt >= attempts || manager.isGivingUpOnLocks()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(backoff));
         backoff *= 2;
     }
 }
 
-// Held places whose column or lane the stored board no longer has: writing
-// them would put a card back into something the user deleted. Without a
-// stored configuration (or when it cannot be read) nothing is dropped.
-QList<TaskPositionUpdate> withoutRemovedCells(PersistenceManager& manager, QList<TaskPositionUpdate> held) {
+
+// Later places of a card replace its earlier ones.
+void holdEntries(QList<TaskPositionUpdate>& held, const QList<TaskPositionUpdate>& entries) {
+    for (const TaskPositionUpdate& entry : entries) {
+        held.removeIf([&](const TaskPositionUpdate& h) { return h.taskId == entry.taskId; });
+        held.append(entry);
+    }
+}
+
+}  // namespace
+
+QList<TaskPositionUpdate> PersistenceQueue::withoutRemovedCells(PersistenceManager& manager,
+                                                                QList<TaskPositionUpdate> held) {
     const auto columns = manager.loadBoardConfiguration();
     const auto lanes = manager.loadSwimLaneConfiguration();
     QSet<QUuid> columnIds;
@@ -138,16 +152,6 @@ QList<TaskPositionUpdate> withoutRemovedCells(PersistenceManager& manager, QList
     });
     return held;
 }
-
-// Later places of a card replace its earlier ones.
-void holdEntries(QList<TaskPositionUpdate>& held, const QList<TaskPositionUpdate>& entries) {
-    for (const TaskPositionUpdate& entry : entries) {
-        held.removeIf([&](const TaskPositionUpdate& h) { return h.taskId == entry.taskId; });
-        held.append(entry);
-    }
-}
-
-}  // namespace
 
 
 PersistenceQueue::PersistenceQueue(PersistenceManager* manager, BackgroundSaveIndicator* indicator)
@@ -457,5 +461,16 @@ void PersistenceQueue::waitForAllQueues(PersistenceManager* manager) {
         if (!hasHeld || state->db().dbQueue().isShutDown()) continue;
         submit(state, PersistenceOperation{}, true);
         waitFor(state);
+    }
+}
+
+void PersistenceQueue::retryHeld(PersistenceManager& manager) {
+    if (manager.dbQueue().isShutDown()) return;
+    for (const auto& state : statesOf(manager)) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->held.isEmpty() || state->unfinished > 0) continue;
+        }
+        submit(state, PersistenceOperation{}, true);
     }
 }

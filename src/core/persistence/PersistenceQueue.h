@@ -123,6 +123,17 @@ public:
     // stored place.
     static QHash<QString, TaskPositionUpdate> unwrittenPlaces(PersistenceManager& manager);
 
+    // Tries once more to write the places held after failed writes, for
+    // every queue of `manager` that is not writing now (the quit's window
+    // does, until they are written or the user quits).
+    static void retryHeld(PersistenceManager& manager);
+
+    // The places whose column or lane the stored board no longer has are
+    // left out: writing them would put a card back into something the user
+    // deleted. Without a readable stored configuration nothing is left out.
+    // On the database thread.
+    static QList<TaskPositionUpdate> withoutRemovedCells(PersistenceManager& manager, QList<TaskPositionUpdate> places);
+
     // Shared with the executor work, which may outlive the queue.
     struct State;
 

@@ -10,6 +10,7 @@
 #include "core/board/SelectionManager.h"
 #include "core/board/WIPGaugeSettings.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
+#include "core/persistence/PersistenceManager.h"
 #include "core/sources/TaskRepository.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
@@ -21,6 +22,7 @@
 #include "ui/app/BoardLoadingView.h"
 #include "ui/app/ContentView.h"
 #include "ui/app/PreferencesNotice.h"
+#include "ui/app/QuitSaveDialog.h"
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/board/WIPGaugeView.h"
 #include "ui/common/SavingBadge.h"
@@ -29,6 +31,7 @@
 #include "ui/onboarding/FirstRunView.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -75,7 +78,7 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
     AppMenus::Actions actions;
     actions.showAbout = [] { AboutWindow::open(); };
     actions.showSettings = [this] { emit showSettingsRequested(); };
-    actions.quit = [] { QApplication::quit(); };
+    actions.quit = [this] { requestQuit(); };
     m_menus = new AppMenus(*this, app, std::move(actions));
 
     buildToolbar();
@@ -96,6 +99,49 @@ MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* par
 }
 
 MainWindow::~MainWindow() = default;
+
+QuitSaveDialog* MainWindow::quitSaveDialog() const { return m_quitSave; }
+
+void MainWindow::requestQuit() {
+    if (m_quitSave) {
+        m_quitSave->show();
+        m_quitSave->raise();
+        return;
+    }
+    const auto quit = [this] {
+        m_quitAllowed = true;
+        if (m_quitHandler)
+            m_quitHandler();
+        else
+            QApplication::quit();
+    };
+    PersistenceManager* persistence = PersistenceManager::existingShared();
+    if (!persistence || QuitSaveDialog::unsavedCount(*persistence) == 0) {
+        quit();
+        return;
+    }
+    // The window stays while the places are saved; a later start is told so.
+    m_quitSave = new QuitSaveDialog(*persistence, this);
+    emit finishingSaveChanged(true);
+    connect(m_quitSave, &QuitSaveDialog::saved, this, quit);
+    connect(m_quitSave, &QuitSaveDialog::quitNow, this, quit);
+    connect(m_quitSave, &QDialog::rejected, this, [this] {
+        emit finishingSaveChanged(false);
+        if (m_quitSave) m_quitSave->deleteLater();
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the window quits: it goes only once the quit may go on.
+    PersistenceManager* persistence = PersistenceManager::existingShared();
+    if (m_quitAllowed || !persistence || QuitSaveDialog::unsavedCount(*persistence) == 0) {
+        m_quitAllowed = true;
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    requestQuit();
+}
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

@@ -3,9 +3,12 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class AppMenus;
 class BrevantApp;
 class ContentView;
+class QuitSaveDialog;
 #include <QDialog>
 class QToolBar;
 class QWidget;
@@ -41,14 +44,25 @@ public:
     // without active filters.
     QString sidebarAccessibilityValue() const;
 
+    // Quits (Quit Brevant, closing the window) once the card places not
+    // saved yet are written; a save that takes longer shows a window that
+    // says what it waits for, with Wait and Quit Now.
+    void requestQuit();
+    QuitSaveDialog* quitSaveDialog() const;
+    // What quitting does once nothing holds it back; QApplication::quit unless set.
+    void setQuitHandler(std::function<void()> quit) { m_quitHandler = std::move(quit); }
+
     static constexpr int defaultWidth = 1000;
     static constexpr int defaultHeight = 700;
 
 signals:
     void showSettingsRequested();
+    // A quit waits for the board's places to be saved (true), or no longer does.
+    void finishingSaveChanged(bool finishing);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildToolbar();
@@ -71,5 +85,8 @@ private:
     ToastOverlay* m_toast = nullptr;
     SavingBadge* m_savingBadge = nullptr;
     QPointer<QDialog> m_firstRun;
+    QPointer<QuitSaveDialog> m_quitSave;
+    std::function<void()> m_quitHandler;
+    bool m_quitAllowed = false;
     bool m_preferencesNoticeShown = false;
 };

@@ -14,6 +14,9 @@
 #include "ui/board/KanbanBoard.h"
 #include "ui/matrix/PrioritizeView.h"
 #include "core/board/BoardState.h"
+#include "core/persistence/BackgroundSaveIndicator.h"
+#include "core/persistence/PersistenceManager.h"
+#include "core/persistence/PersistenceQueue.h"
 #include "ui/onboarding/PermissionsHelpView.h"
 
 #include <QEvent>
@@ -175,8 +178,27 @@ void TaskListView::showNewModeScreen(ViewMode mode) {
 
 QWidget* TaskListView::currentWidget() const { return m_stack->currentWidget(); }
 
+namespace {
+
+// Whether the board database is busy with the board's own writes, or held
+// by another program: a refresh's reads wait behind that, maybe for long.
+bool boardDatabaseBusy() {
+    if (BackgroundSaveIndicator::shared().isSaving()) return true;
+    PersistenceManager* database = PersistenceManager::existingShared();
+    return database && (database->isWaitingForLock() || !PersistenceQueue::unwrittenPlaces(*database).isEmpty());
+}
+
+}  // namespace
+
 void TaskListView::update() {
-    if (m_repository.loadingState().kind == TaskRepositoryLoadingState::Kind::loading) {
+    const bool loading = m_repository.loadingState().kind == TaskRepositoryLoadingState::Kind::loading;
+    // A refresh that begins over the board while the database is busy keeps
+    // the board on screen, with its saving badge, until the refresh ends.
+    if (!loading)
+        m_refreshKeepsScreen.reset();
+    else if (!m_refreshKeepsScreen)
+        m_refreshKeepsScreen = m_screen == Screen::mode && boardDatabaseBusy();
+    if (loading && !*m_refreshKeepsScreen) {
         m_screen = Screen::loading;
         m_loading->setProgress(m_repository.loadingProgress(), m_repository.loadingStatusMessage());
         m_stack->setCurrentWidget(m_loading);

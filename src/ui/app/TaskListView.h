@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class LoadingView;
 class QLabel;
 class QPushButton;
@@ -66,5 +68,7 @@ private:
     QPushButton* m_retry = nullptr;
     QHash<ViewMode, QWidget*> m_modeScreens;
     Screen m_screen = Screen::mode;
+    // Decided as a load begins: whether it keeps the screen shown before it.
+    std::optional<bool> m_refreshKeepsScreen;
     ViewMode m_lastMode;
 };
