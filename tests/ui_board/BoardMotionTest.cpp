@@ -170,6 +170,48 @@ TEST_F(BoardMotionTest, TheSearchPanelComesDownFromTheTopAsTheBoardDims) {
     EXPECT_EQ(lightness(v.grab().toImage(), corner), bright);
 }
 
+// The lanes make room for the search panel as it comes down, and take it
+// back as it goes: a frame at a time, never in one step, and only moving
+// (the cards are not laid out again).
+TEST_F(BoardMotionTest, TheLanesMoveDownWithTheSearchPanelAndBackUpAsItLeaves) {
+    placePlain(3);
+    KanbanBoard& v = showStepped();
+    QWidget* lanes = v.lanesScrollArea();
+    BoardColumnCell* cell = cellOf(todo, lane);
+    const QRect firstCard = cell->cellView()->visualRect(cell->cellModel()->index(0));
+    const auto lanesTop = [&] { return lanes->mapTo(&v, QPoint(0, 0)).y(); };
+    const int top = lanesTop();
+
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        QList<int> tops{lanesTop()};
+        board->setIsBoardSearchVisible(open);
+        while (!Motion::isSettled() && tops.size() < 100) {
+            clock->step(16);
+            tops.append(lanesTop());
+            EXPECT_EQ(cell->cellView()->visualRect(cell->cellModel()->index(0)), firstCard);
+        }
+        ASSERT_TRUE(Motion::isSettled());
+        flushView();
+        tops.append(lanesTop());
+        QStringList seen;
+        for (int y : tops)
+            seen.append(QString::number(y));
+        const int travel = std::abs(tops.last() - tops.first());
+        EXPECT_GT(travel, 40) << seen.join(u' ').toStdString();
+        int between = 0, largest = 0;
+        for (qsizetype i = 1; i < tops.size(); ++i) {
+            // Always the one way.
+            EXPECT_TRUE(open ? tops.at(i) >= tops.at(i - 1) : tops.at(i) <= tops.at(i - 1)) << seen.join(u' ').toStdString();
+            largest = std::max(largest, std::abs(tops.at(i) - tops.at(i - 1)));
+            between += tops.at(i) != tops.first() && tops.at(i) != tops.last();
+        }
+        EXPECT_GE(between, 5) << seen.join(u' ').toStdString();
+        EXPECT_LT(largest, travel / 3) << seen.join(u' ').toStdString();
+    }
+    EXPECT_EQ(lanesTop(), top);
+}
+
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {
     placePlain(3);
     KanbanBoard& v = showStepped();
