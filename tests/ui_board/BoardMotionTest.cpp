@@ -17,12 +17,15 @@
 #include "ui/card/CardPart.h"
 #include "ui/card/TaskCardDelegate.h"
 #include "ui/common/Motion.h"
+#include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QFrame>
 #include <QImage>
 #include <QScrollArea>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -167,6 +170,48 @@ TEST_F(BoardMotionTest, TheSearchPanelComesDownFromTheTopAsTheBoardDims) {
     EXPECT_EQ(lightness(v.grab().toImage(), corner), bright);
 }
 
+// The lanes make room for the search panel as it comes down, and take it
+// back as it goes: a frame at a time, never in one step, and only moving
+// (the cards are not laid out again).
+TEST_F(BoardMotionTest, TheLanesMoveDownWithTheSearchPanelAndBackUpAsItLeaves) {
+    placePlain(3);
+    KanbanBoard& v = showStepped();
+    QWidget* lanes = v.lanesScrollArea();
+    BoardColumnCell* cell = cellOf(todo, lane);
+    const QRect firstCard = cell->cellView()->visualRect(cell->cellModel()->index(0));
+    const auto lanesTop = [&] { return lanes->mapTo(&v, QPoint(0, 0)).y(); };
+    const int top = lanesTop();
+
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        QList<int> tops{lanesTop()};
+        board->setIsBoardSearchVisible(open);
+        while (!Motion::isSettled() && tops.size() < 100) {
+            clock->step(16);
+            tops.append(lanesTop());
+            EXPECT_EQ(cell->cellView()->visualRect(cell->cellModel()->index(0)), firstCard);
+        }
+        ASSERT_TRUE(Motion::isSettled());
+        flushView();
+        tops.append(lanesTop());
+        QStringList seen;
+        for (int y : tops)
+            seen.append(QString::number(y));
+        const int travel = std::abs(tops.last() - tops.first());
+        EXPECT_GT(travel, 40) << seen.join(u' ').toStdString();
+        int between = 0, largest = 0;
+        for (qsizetype i = 1; i < tops.size(); ++i) {
+            // Always the one way.
+            EXPECT_TRUE(open ? tops.at(i) >= tops.at(i - 1) : tops.at(i) <= tops.at(i - 1)) << seen.join(u' ').toStdString();
+            largest = std::max(largest, std::abs(tops.at(i) - tops.at(i - 1)));
+            between += tops.at(i) != tops.first() && tops.at(i) != tops.last();
+        }
+        EXPECT_GE(between, 5) << seen.join(u' ').toStdString();
+        EXPECT_LT(largest, travel / 3) << seen.join(u' ').toStdString();
+    }
+    EXPECT_EQ(lanesTop(), top);
+}
+
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {
     placePlain(3);
     KanbanBoard& v = showStepped();
@@ -298,6 +343,155 @@ TEST_F(BoardMotionTest, IsolationClosesTheOtherLanesOnItsSpringAndClearingMidway
     EXPECT_TRUE(other->columnsArea()->isVisibleTo(other));
     EXPECT_EQ(other->columnsArea()->height(), otherHeight);
     EXPECT_EQ(isolated->columnsArea()->height(), isolatedHeight);
+}
+
+namespace {
+
+// Where each lane's header sits on the board, frame after frame.
+struct LaneFrames {
+    QList<QList<int>> tops;
+
+    void record(KanbanBoard& v) {
+        QList<int> frame;
+        for (BoardLaneRow* row : v.laneRows())
+            frame.append(row->header()->mapTo(&v, QPoint(0, 0)).y());
+        tops.append(frame);
+    }
+    // How far the lanes moved from frame `f - 1` to frame `f`: the largest
+    // step of any header.
+    int step(qsizetype f) const {
+        int largest = 0;
+        for (qsizetype l = 0; l < tops.at(f).size(); ++l)
+            largest = std::max(largest, std::abs(tops.at(f).at(l) - tops.at(f - 1).at(l)));
+        return largest;
+    }
+    // The step of the first frame that moved: a move from rest starts slowly.
+    int firstStep() const {
+        for (qsizetype f = 1; f < tops.size(); ++f)
+            if (step(f) > 0)
+                return step(f);
+        return 0;
+    }
+    // The largest step right after a frame in which nothing moved: a spring
+    // turning at the end of its swing goes on a pixel at a time; a lane
+    // put in its place at the end of a move jumps.
+    int largestStepAfterAPause() const {
+        int largest = 0;
+        bool started = false;
+        for (qsizetype f = 2; f < tops.size(); ++f) {
+            started = started || step(f - 1) > 0;
+            if (started && step(f - 1) == 0)
+                largest = std::max(largest, step(f));
+        }
+        return largest;
+    }
+    QString text() const {
+        QStringList lines;
+        for (const QList<int>& frame : tops) {
+            QStringList values;
+            for (int y : frame)
+                values.append(QString::number(y));
+            lines.append(values.join(u' '));
+        }
+        return lines.join(u'\n');
+    }
+};
+
+}  // namespace
+
+// Isolation and the lanes' expanding and collapsing are one continuous move
+// of every lane to its place: no lane moves again after the board has come
+// to rest, and none jumps at the end.
+TEST_F(BoardMotionTest, IsolationAndCollapseMoveEveryLaneInOneMotionThatEndsInPlace) {
+    placePlain(4);
+    const QUuid work = addLane(*board, QStringLiteral("Work"));
+    const QUuid home = addLane(*board, QStringLiteral("Home"));
+    KanbanBoard& v = showStepped();
+    struct Move {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Move moves[] = {
+        {"isolate the middle lane", [&] { board->isolateSwimLane(work); }},
+        {"end the isolation", [&] { board->clearSwimLaneIsolation(); }},
+        {"collapse the first lane", [&] { board->swimLaneManager().toggleSwimLaneExpanded(lane); }},
+        {"expand it again", [&] { board->swimLaneManager().toggleSwimLaneExpanded(lane); }},
+        {"isolate the last lane", [&] { board->isolateSwimLane(home); }},
+        {"and end it", [&] { board->clearSwimLaneIsolation(); }},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        LaneFrames frames;
+        frames.record(v);
+        move.start();
+        // Every frame until nothing moves.
+        for (int ms = 0; ms < 3000 && !Motion::isSettled(); ms += 16) {
+            clock->step(16);
+            frames.record(v);
+        }
+        ASSERT_TRUE(Motion::isSettled());
+        EXPECT_GT(frames.tops.size(), 3);
+        EXPECT_NE(frames.tops.first(), frames.tops.last()) << "the lanes moved";
+        EXPECT_LE(frames.firstStep(), 20) << frames.text().toStdString();
+        EXPECT_LE(frames.largestStepAfterAPause(), 3) << frames.text().toStdString();
+        // In place: laid out afresh, no lane moves.
+        const QList<int> rest = frames.tops.last();
+        flushView();
+        frames.record(v);
+        EXPECT_EQ(frames.tops.last(), rest);
+    }
+}
+
+// A lane's height moves on its spring in a step every frame, the last one
+// landing on the height asked for, and the board above and beside the lane
+// stays where it is.
+TEST_F(BoardMotionTest, ALanesHeightMovesEveryFrameToItsLastStepAndTheBoardHoldsStill) {
+    placePlain(6);
+    addLane(*board, QStringLiteral("Work"));
+    KanbanBoard& v = showStepped();
+    BoardLaneRow* row = v.laneRow(lane);
+    ASSERT_TRUE(row);
+    QWidget* area = row->columnsArea();
+    const int bar = area->height() - row->columnsHeight();
+    row->resizer()->setHeight(500.0);
+    ASSERT_TRUE(settleAll());
+    flushView();
+    const int headerTop = row->header()->mapTo(&v, QPoint(0, 0)).y();
+    const int areaTop = area->mapTo(&v, QPoint(0, 0)).y();
+
+    struct Case {
+        double from, to;
+    };
+    for (const Case c : {Case{500, 300}, Case{300, 500}, Case{300, 325}, Case{500, 150}}) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
+        row->resizer()->setHeight(c.from);
+        ASSERT_TRUE(settleAll());
+        QList<int> heights{area->height()};
+        row->resizer()->setHeight(c.to);
+        while (!Motion::isSettled() && heights.size() < 200) {
+            clock->step(16);
+            heights.append(area->height());
+            // Painted in this frame: the lane in its place, its header and
+            // columns where they were.
+            EXPECT_EQ(row->header()->mapTo(&v, QPoint(0, 0)).y(), headerTop);
+            EXPECT_EQ(area->mapTo(&v, QPoint(0, 0)).y(), areaTop);
+        }
+        ASSERT_TRUE(Motion::isSettled());
+        QStringList seen;
+        for (int h : heights)
+            seen.append(QString::number(h));
+        // A change in every frame of the move (the first frame only starts
+        // the move's clock) until it rests: never a pause, then a late step.
+        const auto rests = std::adjacent_find(heights.begin() + 1, heights.end());
+        EXPECT_TRUE(std::all_of(rests, heights.end(), [&](int h) { return h == heights.last(); }))
+            << seen.join(u' ').toStdString();
+        EXPECT_EQ(heights.last(), int(c.to) + bar);
+        const auto moved = std::adjacent_find(heights.rbegin(), heights.rend(), std::not_equal_to<>());
+        ASSERT_NE(moved, heights.rend());
+        EXPECT_LE(std::abs(*moved - *(moved + 1)), 3) << "the last step " << seen.join(u' ').toStdString();
+        flushView();
+        EXPECT_EQ(area->height(), int(c.to) + bar);
+    }
 }
 
 TEST_F(BoardMotionTest, ACardsSelectionFlagAndSourceDotEaseAndRepaintOnlyThatCard) {

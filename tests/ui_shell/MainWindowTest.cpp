@@ -26,6 +26,7 @@
 #include "core/board/FilterManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/WIPGaugeSettings.h"
+#include "ui/common/Motion.h"
 #include "ui/common/SavingBadge.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceQueue.h"
@@ -33,6 +34,7 @@
 #include "core/updates/UpdateService.h"
 
 #include <QAccessible>
+#include <QMenuBar>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -414,6 +416,85 @@ TEST_F(WindowTest, OneClickOnTheRailSwitchesAndSpeaksOnce) {
     NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError);
     runAll();
     EXPECT_FALSE(rail->isVisible());
+}
+
+// The open search panel dims the whole window under the menu bar, the
+// toolbar and the rail as well as the board; a click on the dimmed toolbar
+// closes the panel as a click on the dimmed board does, keeping the query,
+// and the window is as bright as before.
+TEST_F(WindowTest, TheSearchPanelDimsTheWholeWindowAndAClickOnTheDimmingClosesIt) {
+    load();
+    placePlainTextTasks();
+    settle();
+    auto* boardView = window->findChild<KanbanBoard*>();
+    ASSERT_TRUE(boardView && boardView->isVisible());
+    ViewModeSidebar* rail = content().viewModeSidebar();
+    QToolBar* toolbar = window->toolbar();
+    struct Spot {
+        const char* name;
+        QWidget* widget;
+        QPoint at;
+        bool dims;
+    };
+    // Empty places: between the toolbar's buttons, under the rail's
+    // buttons, the board's lower corner, the menu bar's end.
+    const Spot spots[] = {
+        {"toolbar", toolbar, QPoint(toolbar->width() / 4, toolbar->height() / 2), true},
+        {"rail", rail, QPoint(rail->width() / 2, rail->height() - 12), true},
+        {"board", boardView, QPoint(boardView->width() - 24, boardView->height() - 24), true},
+        {"menu bar", window->menuBar(), QPoint(window->menuBar()->width() - 12, window->menuBar()->height() / 2), false},
+    };
+    const auto lightness = [&](const Spot& spot) {
+        const QImage image = window->grab().toImage();
+        return QColor(image.pixel(spot.widget->mapTo(window.get(), spot.at))).lightness();
+    };
+    QList<int> before;
+    for (const Spot& spot : spots)
+        before.append(lightness(spot));
+
+    NotificationCenter::defaultCenter().post(NotificationNames::boardSearchToggled);
+    ASSERT_TRUE(board().isBoardSearchVisible());
+    ASSERT_TRUE(Motion::settle());
+    settle();
+    for (size_t i = 0; i < std::size(spots); ++i) {
+        SCOPED_TRACE(spots[i].name);
+        if (spots[i].dims)
+            EXPECT_LT(lightness(spots[i]), before.at(qsizetype(i)) - 40);
+        else
+            EXPECT_EQ(lightness(spots[i]), before.at(qsizetype(i)));
+    }
+    board().setSearchQuery(QStringLiteral("One"));
+    // What a click on the toolbar meets is the dimming, not a button.
+    const QPoint onToolbar = toolbar->mapTo(window.get(), spots[0].at);
+    QWidget* hit = window->childAt(onToolbar);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->objectName(), "boardSearchWindowDimming");
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window.get(), onToolbar));
+    EXPECT_FALSE(board().isBoardSearchVisible());
+    EXPECT_EQ(board().searchQuery(), "One");
+    ASSERT_TRUE(Motion::settle());
+    settle();
+    board().setSearchQuery(QString());
+    settle();
+    for (size_t i = 0; i < std::size(spots); ++i) {
+        SCOPED_TRACE(spots[i].name);
+        EXPECT_EQ(lightness(spots[i]), before.at(qsizetype(i)));
+    }
+    EXPECT_NE(window->childAt(onToolbar)->objectName(), "boardSearchWindowDimming");
+
+    ScreenshotSession session;
+    if (!session.isActive())
+        return;
+    for (const bool dark : {false, true}) {
+        session.usePalette(dark);
+        NotificationCenter::defaultCenter().post(NotificationNames::boardSearchToggled);
+        ASSERT_TRUE(Motion::settle());
+        settle();
+        ASSERT_TRUE(window->grab().save(session.path(QStringLiteral("window-search"), dark)));
+        board().setIsBoardSearchVisible(false);
+        ASSERT_TRUE(Motion::settle());
+        settle();
+    }
 }
 
 // The rail through a screen reader: an unchosen mode's press switches to it

@@ -20,7 +20,31 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+
+namespace {
+
+// The lane's part under its header. It has no layout of its own: the lane
+// places the columns area and the resizer in it for its height, so that a
+// moving height moves the resizer and sets the columns' height, and the rest
+// of the part lies under its lower edge.
+class LaneBody : public QWidget {
+public:
+    LaneBody(std::function<void()> place, QWidget* parent) : QWidget(parent), m_place(std::move(place)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        m_place();
+    }
+
+private:
+    std::function<void()> m_place;
+};
+
+}  // namespace
 
 BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardDelegate* delegate,
                            const SwimLane& lane, BoardColumnCell::MoveHandler moveTask, QWidget* parent)
@@ -36,7 +60,12 @@ BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardD
     m_header->installEventFilter(this);
     layout->addWidget(m_header);
 
-    m_scroll = new QScrollArea(this);
+    // The gaps above and under the columns belong to the part under the
+    // header, so a lane that closes takes them along as it goes.
+    m_body = new LaneBody([this] { placeBody(); }, this);
+    layout->addWidget(m_body);
+
+    m_scroll = new QScrollArea(m_body);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -50,20 +79,18 @@ BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardD
     m_columnsLayout = new QHBoxLayout(m_columnsHost);
     m_columnsLayout->addStretch(1);
     m_scroll->setWidget(m_columnsHost);
-    layout->addWidget(m_scroll);
     new DragAutoScroller(m_scroll, Qt::Horizontal, true);
 
-    m_resizer = new SwimLaneResizer(board, lane.id, this);
-    layout->addWidget(m_resizer);
+    m_resizer = new SwimLaneResizer(board, lane.id, m_body);
 
     m_heightMotion = new MotionValue(0.0, laneHeightCurve(), this);
+    // Heights show in whole pixels: the move ends on its last visible step.
+    m_heightMotion->setResolution(1.0);
     connect(m_heightMotion, &MotionValue::valueChanged, this, &BoardLaneRow::applyHeight);
     connect(m_heightMotion, &MotionValue::finished, this, [this] {
         // A collapsed lane keeps only its header once it has closed.
-        if (!m_lane.isExpanded) {
-            m_scroll->hide();
-            m_resizer->hide();
-        }
+        if (!m_lane.isExpanded)
+            m_body->hide();
     });
 
     setZoomLevel(board.zoomLevel());
@@ -138,7 +165,7 @@ void BoardLaneRow::setZoomLevel(double zoom) {
     m_columnsLayout->setSpacing(spacing);
     m_columnsLayout->setContentsMargins(padding, padding, padding, padding);
     layout()->setContentsMargins(padding, 0, padding, 0);
-    static_cast<QVBoxLayout*>(layout())->setSpacing(int(std::lround(18.0 * zoom)));
+    m_gap = int(std::lround(18.0 * zoom));
     for (BoardColumnCell* cell : std::as_const(m_cells))
         cell->setZoomLevel(zoom);
     m_resizer->setZoomLevel(zoom);
@@ -171,27 +198,36 @@ void BoardLaneRow::refreshGeometry() {
     const bool isolationActive = m_board.isSwimLaneIsolationActive();
     for (BoardColumnCell* cell : std::as_const(m_cells))
         cell->cellView()->setIsolationGap(isolationActive);
-    // The columns area grows or shrinks to its height, and to nothing for a
-    // collapsed lane: on the isolation's spring when the lane opens or closes
-    // or focus mode changes, on the lane's own quicker spring when its height
-    // changes. A zoom, or a row not yet on screen, takes its height at once.
+    // The part under the header (the gap, the columns area, the gap and the
+    // resizer; the isolated lane has 8 more above its columns) grows or
+    // shrinks to its height, and to nothing for a collapsed lane: on the
+    // isolation's spring when the lane opens or closes or focus mode changes,
+    // on the lane's own quicker spring when its height changes. A zoom, or a
+    // row not yet on screen, takes its height at once.
     const int scrollBar = m_scroll->horizontalScrollBar()->sizeHint().height();
-    const double target = m_lane.isExpanded ? double(columnsHeight() + scrollBar) : 0.0;
+    const int pad = isolated ? int(std::lround(8.0 * m_zoom)) : 0;
+    const double target =
+        m_lane.isExpanded
+            ? double(m_gap + pad + columnsHeight() + scrollBar + m_gap + m_resizer->sizeHint().height())
+            : 0.0;
     const Shape shape{m_lane.isExpanded, isolationActive, isolated, m_zoom};
     const bool opensOrFocuses = shape.expanded != m_shape.expanded || shape.isolationActive != m_shape.isolationActive ||
                                 shape.isolated != m_shape.isolated;
     const bool zoomed = shape.zoom != m_shape.zoom;
     m_shape = shape;
-    if (m_lane.isExpanded) {
-        m_scroll->show();
-        m_resizer->show();
+    if (m_lane.isExpanded)
+        m_body->show();
+    if (target != m_heightMotion->target() || pad != m_padTo) {
+        m_bodyFrom = m_heightMotion->value();
+        m_padFrom = m_pad;
+        m_padTo = pad;
     }
-    if (!isVisible() || zoomed)
+    if (!isVisible() || zoomed) {
+        m_padFrom = m_padTo;
         m_heightMotion->jumpTo(target);
-    else
+    } else {
         m_heightMotion->animateTo(target, opensOrFocuses ? isolationCurve() : laneHeightCurve());
-    layout()->setContentsMargins(layout()->contentsMargins().left(), isolated ? int(std::lround(8.0 * m_zoom)) : 0,
-                                 layout()->contentsMargins().right(), 0);
+    }
     // The header's isolation mark and tooltip and the lane's tint follow the
     // isolation state and the zoom; a lane whose shape stayed is not repainted.
     if (opensOrFocuses || zoomed) {
@@ -201,7 +237,32 @@ void BoardLaneRow::refreshGeometry() {
 }
 
 void BoardLaneRow::applyHeight(double height) {
-    m_scroll->setFixedHeight(std::max(0, int(std::lround(height))));
+    // The isolated lane's padding comes and goes with the share of the move
+    // done.
+    const double span = m_heightMotion->target() - m_bodyFrom;
+    const double done = span == 0.0 ? 1.0 : std::clamp((height - m_bodyFrom) / span, 0.0, 1.0);
+    m_pad = int(std::lround(m_padFrom + (m_padTo - m_padFrom) * done));
+    m_body->setFixedHeight(std::max(0, int(std::lround(height))));
+    placeBody();
+    // The lane and the lanes under it take the new height in this frame. Left
+    // to the layout requests the change posts, a frame could be painted with
+    // the lane laid out in its old height and the header pushed down in it.
+    if (!isVisible())
+        return;
+    layout()->activate();
+    if (QWidget* lanes = parentWidget(); lanes && lanes->layout())
+        lanes->layout()->activate();
+}
+
+void BoardLaneRow::placeBody() {
+    if (!m_scroll || !m_resizer)
+        return;
+    const int width = m_body->width();
+    const int resizer = m_resizer->sizeHint().height();
+    const int top = m_gap + m_pad;
+    const int area = std::max(0, m_body->height() - top - m_gap - resizer);
+    m_scroll->setGeometry(0, top, width, area);
+    m_resizer->setGeometry(0, top + area + m_gap, width, resizer);
 }
 
 bool BoardLaneRow::isHeightSettled() const {

@@ -50,8 +50,9 @@ public:
     // The columns area's height: L × z, or for the isolated lane H − 100 and
     // at least L × z.
     int columnsHeight() const;
-    // The columns area's height on its way to columnsHeight() (plus its
-    // scroll bar), or to nothing for a collapsed lane.
+    // The height of the lane's part under its header (the gap, the columns
+    // area at columnsHeight() plus its scroll bar, the gap and the resizer)
+    // on its way to its full height, or to nothing for a collapsed lane.
     MotionValue* heightMotion() const { return m_heightMotion; }
     bool isHeightSettled() const;
     // A change of the lane's height springs in 0.15 s (damping 0.85); opening,
@@ -65,6 +66,9 @@ protected:
 
 private:
     void applyHeight(double height);
+    // Places the columns area and the resizer in the part under the header
+    // for its current height.
+    void placeBody();
 
     // What decides the columns area's height, as last applied.
     struct Shape {
@@ -83,10 +87,19 @@ private:
     QHash<QUuid, BoardColumnCell*> m_cells;
     QList<QUuid> m_order;
     SwimLaneHeaderView* m_header;
-    QScrollArea* m_scroll;
+    QWidget* m_body = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_columnsHost;
     QHBoxLayout* m_columnsLayout;
-    SwimLaneResizer* m_resizer;
+    SwimLaneResizer* m_resizer = nullptr;
     MotionValue* m_heightMotion = nullptr;
     Shape m_shape;
+    // The gap above the columns and under them, and the isolated lane's
+    // padding above its columns: where the current move started, where it
+    // ends, and what is shown now.
+    int m_gap = 18;
+    int m_padFrom = 0;
+    int m_padTo = 0;
+    int m_pad = 0;
+    double m_bodyFrom = 0.0;
 };

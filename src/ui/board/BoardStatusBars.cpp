@@ -5,6 +5,7 @@
 #include "core/board/SwimLaneManager.h"
 #include "platform/IconMap.h"
 #include "ui/board/BoardColors.h"
+#include "ui/board/BoardLaneRow.h"
 #include "ui/common/Motion.h"
 
 #include <QFrame>
@@ -225,36 +226,61 @@ void BoardStatusBars::rebuildChips() {
 
 void BoardStatusBars::syncFilterBar() {
     // A filter turning on or off springs the filter bar open or shut (0.5 s,
-    // no overshoot): it grows from nothing and shrinks away, pushing the
-    // lanes rather than making them jump.
-    if (!m_filterMotion) {
-        m_filterMotion = new MotionValue(0.0, MotionCurve::spring(0.5, 1.0), this);
-        connect(m_filterMotion, &MotionValue::valueChanged, this, [this](double share) {
-            const int full = m_filterBar->sizeHint().height();
-            m_filterBar->setMaximumHeight(share >= 1.0 ? QWIDGETSIZE_MAX
-                                                        : std::max(0, int(std::lround(full * share))));
-        });
-        connect(m_filterMotion, &MotionValue::finished, this, [this](double share) {
-            if (share <= 0.0 && !m_board.filterManager().isFilterActive()) {
-                m_filterBar->hide();
-                setVisible(m_searchBar->isVisibleTo(this) || m_focusBar->isVisibleTo(this));
-            }
-        });
-    }
-    const bool active = m_board.filterManager().isFilterActive();
-    // Off screen (the bars themselves may be hidden, having nothing to show)
-    // the bar takes its state at once.
+    // no overshoot).
+    if (!m_filterMotion)
+        m_filterMotion = barMotion(m_filterBar, MotionCurve::spring(0.5, 1.0),
+                                   [this] { return m_board.filterManager().isFilterActive(); });
+    springBar(m_filterBar, m_filterMotion, m_board.filterManager().isFilterActive());
+}
+
+void BoardStatusBars::syncFocusBar() {
+    // Focus mode opens and shuts its bar on the spring the lanes move on, so
+    // the board moves as one.
+    if (!m_focusMotion)
+        m_focusMotion = barMotion(m_focusBar, BoardLaneRow::isolationCurve(),
+                                  [this] { return m_board.isSwimLaneIsolationActive(); });
+    springBar(m_focusBar, m_focusMotion, m_board.isSwimLaneIsolationActive());
+}
+
+MotionValue* BoardStatusBars::barMotion(QFrame* bar, const MotionCurve& curve, std::function<bool()> isOn) {
+    auto* motion = new MotionValue(0.0, curve, this);
+    connect(motion, &MotionValue::valueChanged, this, [this, bar](double share) {
+        const int full = bar->sizeHint().height();
+        bar->setMaximumHeight(share >= 1.0 ? QWIDGETSIZE_MAX : std::max(0, int(std::lround(full * share))));
+        // The board under the bars follows in this frame, not a layout
+        // request later.
+        layout()->activate();
+        if (parentWidget() && parentWidget()->layout())
+            parentWidget()->layout()->activate();
+    });
+    connect(motion, &MotionValue::finished, this, [this, bar, isOn = std::move(isOn)](double share) {
+        if (share <= 0.0 && !isOn()) {
+            bar->hide();
+            setVisible(m_filterBar->isVisibleTo(this) || m_searchBar->isVisibleTo(this) ||
+                       m_focusBar->isVisibleTo(this));
+        }
+    });
+    return motion;
+}
+
+void BoardStatusBars::springBar(QFrame* bar, MotionValue* motion, bool on) {
+    // A bar turning on or off springs open or shut: it grows from nothing
+    // and shrinks away, pushing the lanes rather than making them jump. Off
+    // screen (the bars themselves may be hidden, having nothing to show) the
+    // bar takes its state at once.
     const bool onScreen = parentWidget() ? parentWidget()->isVisible() : isVisible();
     if (!onScreen) {
-        m_filterMotion->jumpTo(active ? 1.0 : 0.0);
-        m_filterBar->setVisible(active);
+        motion->jumpTo(on ? 1.0 : 0.0);
+        bar->setVisible(on);
         return;
     }
-    if (active)
-        m_filterBar->show();
-    if (!m_filterBar->isVisibleTo(this))
+    if (on)
+        bar->show();
+    if (!bar->isVisibleTo(this))
         return;
-    m_filterMotion->animateTo(active ? 1.0 : 0.0);
+    // Shown in whole pixels of the bar's height.
+    motion->setResolution(1.0 / std::max(1, bar->sizeHint().height()));
+    motion->animateTo(on ? 1.0 : 0.0);
 }
 
 void BoardStatusBars::refresh() {
@@ -272,7 +298,7 @@ void BoardStatusBars::refresh() {
     }
 
     const bool focus = m_board.isSwimLaneIsolationActive();
-    m_focusBar->setVisible(focus);
+    syncFocusBar();
     if (focus) {
         QString title = QStringLiteral("Focus Mode Active");
         if (const auto id = m_board.isolatedSwimLaneId())

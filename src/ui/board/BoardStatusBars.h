@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class BoardState;
+class MotionCurve;
 class MotionValue;
 class QFrame;
 class QHBoxLayout;
@@ -37,12 +40,18 @@ public:
     static QString searchStatusText(const QString& query, int matches);
 
     void refresh();
-    // The filter bar opening or closing: 0 shut, 1 open.
+    // The filter bar and the focus-mode bar opening or closing: 0 shut, 1 open.
     MotionValue* filterMotion() const { return m_filterMotion; }
+    MotionValue* focusMotion() const { return m_focusMotion; }
 
 private:
     void rebuildChips();
     void syncFilterBar();
+    void syncFocusBar();
+    // The share of `bar` shown, on `curve`; it hides the bar once shut while
+    // `isOn` answers false.
+    MotionValue* barMotion(QFrame* bar, const MotionCurve& curve, std::function<bool()> isOn);
+    void springBar(QFrame* bar, MotionValue* motion, bool on);
 
     BoardState& m_board;
     QFrame* m_filterBar;
@@ -58,4 +67,5 @@ private:
     QPushButton* m_exitFocus;
     QStringList m_chipIds;
     MotionValue* m_filterMotion = nullptr;
+    MotionValue* m_focusMotion = nullptr;
 };

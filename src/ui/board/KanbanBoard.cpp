@@ -45,6 +45,7 @@
 #include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -90,6 +91,39 @@ protected:
 private:
     BoardState& m_board;
     double m_share = 1.0;
+};
+
+// The dimming over the rest of the window while the search panel is open:
+// the toolbar, the rail and whatever else lies around the board (which
+// dims itself under the panel). The menu bar stays as it is.
+class WindowDimming : public DimmingLayer {
+public:
+    WindowDimming(BoardState& board, QWidget* boardView)
+        : DimmingLayer(board, boardView->window()), m_boardView(boardView) {
+        setObjectName(QStringLiteral("boardSearchWindowDimming"));
+        parentWidget()->installEventFilter(this);
+    }
+    void place() {
+        QWidget* window = parentWidget();
+        QRect area = window->rect();
+        if (auto* main = qobject_cast<QMainWindow*>(window); main && main->menuWidget() &&
+                                                              main->menuWidget()->isVisible())
+            area.setTop(main->menuWidget()->geometry().bottom() + 1);
+        setGeometry(area);
+        const QRect board(m_boardView->mapTo(window, QPoint(0, 0)) - area.topLeft(), m_boardView->size());
+        setMask(QRegion(rect()).subtracted(board));
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            place();
+        return false;
+    }
+
+private:
+    QWidget* m_boardView;
 };
 
 // The search panel and its dimming come and go ease-in-out over 0.18 s.
@@ -650,6 +684,14 @@ void KanbanBoard::syncSearchOverlay() {
         m_dim->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         m_dim->show();
         m_dim->raise();
+        // The dimming covers the whole window, as far as the board has one.
+        if (!m_windowDim && window() != this)
+            m_windowDim = new WindowDimming(m_board, this);
+        if (m_windowDim) {
+            m_windowDim->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            static_cast<WindowDimming*>(m_windowDim.data())->place();
+            m_windowDim->show();
+        }
         m_overlay->show();
         m_overlay->raise();
         placeOverlay();
@@ -661,6 +703,8 @@ void KanbanBoard::syncSearchOverlay() {
         // keyboard goes back to the board at once.
         m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         m_dim->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        if (m_windowDim)
+            m_windowDim->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         if (m_overlay->isAncestorOf(QApplication::focusWidget()))
             setFocus(Qt::OtherFocusReason);
         m_searchMotion->animateTo(0.0);
@@ -671,6 +715,8 @@ void KanbanBoard::syncSearchOverlay() {
 
 void KanbanBoard::applySearchMotion(double share) {
     static_cast<DimmingLayer*>(m_dim)->setShare(share);
+    if (m_windowDim)
+        static_cast<WindowDimming*>(m_windowDim.data())->setShare(share);
     if (!m_overlay)
         return;
     if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_overlay->graphicsEffect())) {
@@ -680,12 +726,24 @@ void KanbanBoard::applySearchMotion(double share) {
     // From just above the board's top edge down to its place.
     const int travel = m_overlayTop + m_overlay->height();
     m_overlay->move(m_overlay->x(), m_overlayTop - int(std::lround((1.0 - share) * travel)));
+    // The lanes move down with the panel to leave it room where it comes to
+    // rest, and back up as it goes; the bars and lanes are laid out in this
+    // frame, not a layout request later.
+    const int room = int(std::lround(m_overlayRoomHeight * std::clamp(share, 0.0, 1.0)));
+    if (m_overlayRoom->height() != room || !m_overlayRoom->isVisibleTo(this)) {
+        m_overlayRoom->setFixedHeight(room);
+        m_overlayRoom->show();
+        if (QLayout* column = m_overlayRoom->parentWidget()->layout(); column && isVisible())
+            column->activate();
+    }
 }
 
 void KanbanBoard::finishSearchExit() {
     if (m_board.isBoardSearchVisible())
         return;
     m_dim->hide();
+    if (m_windowDim)
+        m_windowDim->hide();
     m_overlayRoom->hide();
     if (m_overlay) {
         const bool hadFocus = m_overlay->isAncestorOf(QApplication::focusWidget());
@@ -751,12 +809,13 @@ void KanbanBoard::placeOverlay() {
     m_overlay->adjustSize();
     m_overlayTop = std::min(80, std::max(8, height() / 8));
     m_overlay->move((this->width() - width) / 2, m_overlayTop);
-    applySearchMotion(m_searchMotion->value());
     const QWidget* main = m_overlayRoom->parentWidget();
     const int roomTop = main->mapTo(this, QPoint(0, 0)).y() + (m_bars->isVisibleTo(main) ? m_bars->height() : 0);
     // Room for the panel where it comes to rest, not where its slide has it now.
-    m_overlayRoom->setFixedHeight(std::max(0, m_overlayTop + m_overlay->height() + 8 - roomTop));
-    m_overlayRoom->show();
+    m_overlayRoomHeight = std::max(0, m_overlayTop + m_overlay->height() + 8 - roomTop);
+    applySearchMotion(m_searchMotion->value());
+    if (m_windowDim && m_windowDim->isVisible())
+        static_cast<WindowDimming*>(m_windowDim.data())->place();
 }
 
 void KanbanBoard::resizeEvent(QResizeEvent* event) {

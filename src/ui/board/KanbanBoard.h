@@ -79,6 +79,10 @@ public:
     BoardStatusBars* statusBars() const { return m_bars; }
     BoardSearchOverlay* searchOverlay() const { return m_overlay; }
     QWidget* dimmingLayer() const { return m_dim; }
+    // The dimming of the rest of the window around the board (its toolbar
+    // and rail) while the search panel is open; none while the board is a
+    // window of its own.
+    QWidget* windowDimmingLayer() const { return m_windowDim; }
     // The search panel's entrance or exit: 0 gone, 1 in place.
     MotionValue* searchMotion() const { return m_searchMotion; }
     bool isSearchPanelSettled() const;
@@ -183,13 +187,15 @@ private:
     QLabel* m_placeholderHint;
     QWidget* m_dim;
     QWidget* m_overlayRoom;
+    QPointer<QWidget> m_windowDim;
     QWidget* m_sidebarSlot;
     QWidget* m_sidebar = nullptr;
     QPointer<BoardSearchOverlay> m_overlay;
     MotionValue* m_searchMotion = nullptr;
     MotionValue* m_sidebarMotion = nullptr;
-    // Where the panel rests.
+    // Where the panel rests, and the room above the lanes it takes there.
     int m_overlayTop = 0;
+    int m_overlayRoomHeight = 0;
     QHash<QUuid, BoardLaneRow*> m_rows;
     QList<QUuid> m_laneOrder;
     std::optional<std::pair<QString, CardPart>> m_partFocus;

@@ -122,6 +122,11 @@ void MotionValue::animateTo(double target) {
 }
 
 void MotionValue::animateTo(double target, const MotionCurve& curve) {
+    // A move already on its way to this target keeps its curve: a second
+    // ask in the same turn (the lane re-read after its flag flipped) would
+    // otherwise run the rest of the move on another curve.
+    if (target == m_target && (isMoving() || m_value == target))
+        return;
     m_curve = curve;
     animateTo(target);
 }
@@ -137,7 +142,17 @@ void MotionValue::jumpTo(double target) {
 void MotionValue::step() {
     if (!isMoving())
         return;
-    m_value = m_from + (m_target - m_from) * m_curve.progress(m_animation->currentTime());
+    const double value = m_from + (m_target - m_from) * m_curve.progress(m_animation->currentTime());
+    if (m_resolution > 0.0 && std::abs(m_target - value) <= 3.0 * m_resolution &&
+        std::lround(value / m_resolution) == std::lround(m_value / m_resolution)) {
+        m_animation->stop();
+        stop();
+        m_value = m_target;
+        emit valueChanged(m_value);
+        emit finished(m_value);
+        return;
+    }
+    m_value = value;
     emit valueChanged(m_value);
 }
 

@@ -83,6 +83,12 @@ public:
     bool isMoving() const;
     const MotionCurve& curve() const { return m_curve; }
     void setCurve(const MotionCurve& curve) { m_curve = curve; }
+    // The smallest change that shows (one pixel for a height in pixels); 0,
+    // the default, for a value shown as it is. A value shown in such steps
+    // lands on its target at the first frame near it (within three steps)
+    // that would show no change: a spring's last steps there, a pixel every
+    // few frames, would otherwise end the move with a lone late step.
+    void setResolution(double resolution) { m_resolution = resolution; }
 
     // Moves toward `target` from the current value; nothing when it is
     // already the target.
@@ -105,5 +111,6 @@ private:
     double m_from;
     double m_value;
     double m_target;
+    double m_resolution = 0.0;
     bool m_counted = false;
 };
