@@ -73,7 +73,7 @@ TEST_F(FilterSideBarTest, OpeningFocusesTheTagSectionAndClosingKeepsTheFilters) 
     FilterSideBar& bar = openSidebar();
     QApplication::setActiveWindow(view.get());
     QSignalSpy appeared(&bar, &FilterSideBar::appeared);
-    QVERIFY(appeared.wait(5000) || appeared.size() == 1);
+    ASSERT_TRUE(appeared.wait(5000) || appeared.size() == 1);
     EXPECT_TRUE(bar.tagSection()->isAncestorOf(QApplication::focusWidget()));
     EXPECT_TRUE(spoken().contains("Filter sidebar opened. Tag filter focused"));
 
@@ -106,7 +106,7 @@ TEST_F(FilterSideBarTest, EverySectionWorksFromTheKeyboard) {
     FilterSideBar& bar = openSidebar();
     view->window()->activateWindow();
     QApplication::setActiveWindow(view->window());
-    QVERIFY(QTest::qWaitForWindowActive(view->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
     board->filterManager().toggleTagFilter("tag-work");  // so every Clear and the footer are there
     board->filterManager().togglePriorityFilter(EisenhowerPriority::eliminate);
     board->filterManager().toggleSourceFilter("reminders");
