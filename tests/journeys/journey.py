@@ -53,6 +53,10 @@ QT_MESSAGE_PATTERN = ("%{if-warning}qt-warning[%{category}] %{endif}"
 _QT_WARNING = re.compile(r"^qt-(?:warning|critical)\[(default|qt\.[^\]]*)\] (.*)$", re.M)
 # Warnings of Qt's that are no fault of the application, each with the reason.
 TOLERATED_QT_WARNINGS = [
+    # The machines the journeys run on have no sound device or server: the
+    # sound module then plays nothing, as it does for a user without one.
+    (re.compile(r"^No audio device detected$"), "no sound device on the machine"),
+    (re.compile(r"^PulseAudioService: pa_context_connect\(\) failed$"), "no sound server on the machine"),
 ]
 
 

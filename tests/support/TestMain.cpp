@@ -141,7 +141,16 @@ struct ToleratedWarning {
     const char* reason;
 };
 constexpr ToleratedWarning toleratedWarnings[] = {
-    {"", ""},
+    // The offscreen platform the widget tests run on has no window manager:
+    // its windows cannot be raised, hint their sizes or grab the keyboard,
+    // and it says so for each call the real window makes (X implements them).
+    {"This plugin does not support propagateSizeHints()", "offscreen platform, no window manager"},
+    {"This plugin does not support raise()", "offscreen platform, no window manager"},
+    {"This plugin does not support grabbing the keyboard", "offscreen platform, no window manager"},
+    // The machines the tests run on have no sound device: the sound module
+    // then plays nothing, as it does for a user without one.
+    {"No audio device detected", "no sound device on the test machine"},
+    {"PulseAudioService: pa_context_connect() failed", "no sound server on the test machine"},
 };
 
 bool isQtCategory(const char* category) {
@@ -154,7 +163,7 @@ void failOnQtWarning(QtMsgType type, const QMessageLogContext& context, const QS
     if (handlerBeforeTests) handlerBeforeTests(type, context, message);
     if ((type != QtWarningMsg && type != QtCriticalMsg) || !isQtCategory(context.category)) return;
     for (const ToleratedWarning& tolerated : toleratedWarnings)
-        if (*tolerated.text && message.contains(QLatin1String(tolerated.text))) return;
+        if (message.contains(QLatin1String(tolerated.text))) return;
     ADD_FAILURE() << "Qt warned" << (context.category ? " (" + std::string(context.category) + ")" : std::string())
                   << ": " << message.toStdString()
                   << (context.file ? " [" + std::string(context.file) + ":" + std::to_string(context.line) + "]"
