@@ -7,6 +7,9 @@
 #include <QDir>
 
 TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>()) {
+    // The file log finds its file under the data folder when it writes: lines
+    // still on their way from before belong to the folders they were logged in.
+    FileLogger::waitUntilIdle();
     QDir().mkpath(dataHome());
     QDir().mkpath(cacheHome());
     QDir().mkpath(configHome());
