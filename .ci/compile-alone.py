@@ -2,7 +2,11 @@
 """Compiles every source of src, tests, bench and fuzz on its own (syntax
 only), as a build with one unit per source and no precompiled header does,
 so a source that compiles only inside its unity batch, or only with a header
-a precompiled one brings, fails here.
+a precompiled one brings, fails here. Every header of those folders is
+compiled as a unit of its own too (a one-line source that includes it, with
+the flags of a source that includes it): a header must include what it uses,
+and what it instantiates must be complete by its own end, not only by the
+end of the sources that happen to include it after other headers.
 
     compile-alone.py [--jobs N] [--compiler clang++-16] <compile_commands.json>...
 
@@ -80,6 +84,51 @@ def sources(databases, compiler):
                 arguments = entry.get("arguments") or shlex.split(entry["command"])
                 found[relative] = (path, syntax_only(arguments, compiler), entry["directory"])
     return [(relative, *found[relative]) for relative in sorted(found)]
+
+
+# ---- Each header as a unit of its own
+
+HEADER_SUFFIXES = (".h", ".hpp")
+QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def header_units(jobs, compiler, scratch):
+    """[(header relative to the root, a one-line source including it, flags,
+    directory)] for every header of FOLDERS: the flags of the first source
+    that includes it by a quoted include, else of a source in its folder or
+    the nearest folder above with one."""
+    defaults = default_include_dirs(compiler)
+    includer, beside = {}, {}
+    for relative, path, flags, directory in jobs:
+        beside.setdefault(os.path.dirname(path), (flags, directory))
+        quote, _ = search_dirs(flags, directory, defaults)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            names = QUOTED_INCLUDE.findall(f.read())
+        for name in names:
+            for folder in [os.path.dirname(path)] + quote:
+                candidate = os.path.realpath(os.path.join(folder, name))
+                if os.path.isfile(candidate):
+                    includer.setdefault(candidate, (flags, directory))
+                    break
+    units = []
+    os.makedirs(os.path.join(scratch, "headers"), exist_ok=True)
+    for top in FOLDERS:
+        for folder, _, files in sorted(os.walk(os.path.join(ROOT, top))):
+            for name in sorted(files):
+                if not name.endswith(HEADER_SUFFIXES):
+                    continue
+                header = os.path.realpath(os.path.join(folder, name))
+                found, above = includer.get(header), os.path.realpath(folder)
+                while found is None and above.startswith(ROOT + os.sep):
+                    found, above = beside.get(above), os.path.dirname(above)
+                if found is None:
+                    continue
+                relative = os.path.relpath(header, ROOT)
+                unit = os.path.join(scratch, "headers", relative.replace(os.sep, "__") + ".cpp")
+                with open(unit, "w", encoding="utf-8") as f:
+                    f.write(f'#include "{header}"\n')
+                units.append((relative, unit, found[0], found[1]))
+    return units
 
 
 # ---- Where a source's text begins
@@ -302,6 +351,8 @@ def main(argv):
     parser.add_argument("--compiler", default="clang++-16")
     parser.add_argument("--no-precompile", action="store_true",
                         help="compile every source from its first line (slower, the same verdicts)")
+    parser.add_argument("--only", metavar="REGEX",
+                        help="compile only the sources and headers whose path (from the root) matches")
     parser.add_argument("databases", nargs="+")
     args = parser.parse_args(argv)
     jobs = sources(args.databases, args.compiler)
@@ -309,17 +360,21 @@ def main(argv):
         print("compile-alone: the compile databases name no source of " + ", ".join(FOLDERS))
         return 1
     started = time.monotonic()
-    chosen = {} if args.no_precompile else plan(jobs, args.compiler)
-    headers = len(set(chosen.values()))
-    print(f"== compiling {len(jobs)} sources one by one, {args.jobs} at a time; "
-          f"{len(chosen)} of them begin with one of {headers} shared headers, precompiled", flush=True)
     scratch = tempfile.mkdtemp(prefix="compile-alone-")
     try:
+        units = header_units(jobs, args.compiler, scratch)
+        jobs = jobs + units
+        if args.only:
+            jobs = [job for job in jobs if re.search(args.only, job[0])]
+        chosen = {} if args.no_precompile else plan(jobs, args.compiler)
+        headers = len(set(chosen.values()))
+        print(f"== compiling {len(jobs)} sources and headers one by one ({len(units)} headers), {args.jobs} at a "
+              f"time; {len(chosen)} of them begin with one of {headers} shared headers, precompiled", flush=True)
         results = Compiler(jobs, chosen, args.jobs, scratch).start()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     failed = sorted(relative for relative, status, _ in results if status != 0)
-    print(f"== compile-alone: {len(jobs) - len(failed)} of {len(jobs)} sources compile on their own "
+    print(f"== compile-alone: {len(jobs) - len(failed)} of {len(jobs)} sources and headers compile on their own "
           f"({time.monotonic() - started:.0f} s)")
     if failed:
         print("compile-alone: FAILED: " + " ".join(failed))

@@ -43,6 +43,29 @@ class JourneyFailure(AssertionError):
 _REPORT = re.compile(r"ERROR: AddressSanitizer|runtime error:|\bASSERT: \"|\bASSERT failure in ")
 
 
+# Each warning the application prints goes out as "qt-warning[<category>] "
+# (the pattern is set in the profile's environment), so a warning of Qt's
+# own (the uncategorised ones of its classes, and its "qt." categories) is
+# told from the program's own records: it is a fault, as in the test
+# binaries (tests/support/TestMain.cpp), and fails the journey.
+QT_MESSAGE_PATTERN = ("%{if-warning}qt-warning[%{category}] %{endif}"
+                      "%{if-critical}qt-critical[%{category}] %{endif}%{message}")
+_QT_WARNING = re.compile(r"^qt-(?:warning|critical)\[(default|qt\.[^\]]*)\] (.*)$", re.M)
+# Warnings of Qt's that are no fault of the application, each with the reason.
+TOLERATED_QT_WARNINGS = [
+    # The machines the journeys run on have no sound device or server: the
+    # sound module then plays nothing, as it does for a user without one.
+    (re.compile(r"^No audio device detected$"), "no sound device on the machine"),
+    (re.compile(r"^PulseAudioService: pa_context_connect\(\) failed$"), "no sound server on the machine"),
+]
+
+
+def qt_warnings_in(text):
+    """Every warning of Qt's own in ``text`` that is not tolerated."""
+    return [match.group(0) for match in _QT_WARNING.finditer(text)
+            if not any(pattern.search(match.group(2)) for pattern, _reason in TOLERATED_QT_WARNINGS)]
+
+
 def reports_in(text, context=12):
     """The lines of ``text`` from each sanitizer report or Qt assertion on,
     a few lines of each; empty if there is none."""
@@ -472,6 +495,7 @@ class Profile:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
             "NO_AT_BRIDGE": "0",
+            "QT_MESSAGE_PATTERN": QT_MESSAGE_PATTERN,
         })
         return env
 
@@ -564,8 +588,8 @@ class App:
     def findings(self):
         """What went wrong in this run beyond the journey's own checks: a
         quit it did not follow, an exit status other than 0 (unless the
-        journey ended it by a signal) and every sanitizer report or Qt
-        assertion in its output."""
+        journey ended it by a signal) and every sanitizer report, Qt
+        assertion or warning of Qt's own in its output."""
         found = []
         if self.hung_at_quit:
             found.append(f"pid {self.pid} did not quit: {self.hung_at_quit}")
@@ -574,7 +598,9 @@ class App:
             found.append(f"pid {self.pid} is still running")
         elif code != 0 and not self.ended_by_signal:
             found.append(f"pid {self.pid} exited with {code}")
-        found += [f"pid {self.pid} printed:\n{report}" for report in reports_in(self.log())]
+        log = self.log()
+        found += [f"pid {self.pid} printed:\n{report}" for report in reports_in(log)]
+        found += [f"pid {self.pid} printed a warning of Qt's: {line}" for line in qt_warnings_in(log)]
         return found
 
     def crash_report(self):
@@ -1168,11 +1194,21 @@ class Notices:
     read at once as a screen reader does.
 
     Start listening once the application is on the bus: a bridge that came
-    up later may not know of the listener."""
+    up later may not know of the listener.
+
+    What a check counted stays watched after it: a text heard again before
+    the next :meth:`clear`, or before the journey ends, is a repeat the
+    check missed and fails the journey then, however late it came."""
+
+    # Every listener of the journey, for the watch at its end.
+    live = []
 
     def __init__(self):
         from gi.repository import GLib
         self.events = []
+        # The texts the last check counted, and how many were heard then.
+        self._counted = {}
+        Notices.live.append(self)
         self._context = GLib.MainContext.default()
         pyatspi.Registry.registerEventListener(self._on_event, "object:state-changed:showing")
         # The application's bridge hears of a new listener through the bus.
@@ -1192,8 +1228,16 @@ class Notices:
             pass
 
     def clear(self):
-        self.pump()
+        """Forgets what was heard; first fails if a text the last check
+        counted was heard again since."""
+        self.check_no_repeats()
         self.events.clear()
+
+    def check_no_repeats(self):
+        self.pump()
+        again = {t: self.events.count(t) - n for t, n in self._counted.items() if self.events.count(t) > n}
+        self._counted = {}
+        check(not again, f"heard again after its check: {again} (heard: {self.events})")
 
     def heard(self):
         """Every announcement spoken since the last clear, in order."""
@@ -1202,14 +1246,17 @@ class Notices:
 
     def listen(self, until, what, settle=2.0):
         """Reads every event as it arrives until ``until(heard)`` holds, then
-        for ``settle`` seconds more, so a repeat is heard too; answers
-        everything heard."""
+        for ``settle`` seconds more, so a repeat is in the answer; answers
+        everything heard. A repeat that comes later still fails at the next
+        :meth:`clear` or at the journey's end."""
         wait_for(lambda: until(self.heard()), what=lambda: f"{what} (heard so far: {self.events})", interval=0.02)
         end = time.monotonic() + settle
         while time.monotonic() < end:
             self.pump()
             time.sleep(0.02)
-        return self.heard()
+        heard = self.heard()
+        self._counted = {t: heard.count(t) for t in heard}
+        return heard
 
     def expect(self, texts, what, settle=2.0):
         """Listens until every text of ``texts`` was heard; checks that each
@@ -1284,6 +1331,17 @@ class Journey:
             app.focus()
         return app
 
+    def start_and_decide_guide(self, **kwargs):
+        """Starts the binary (as :meth:`start`) and waits until it has decided
+        whether to offer the first-run guide: it decides after its window is
+        up and logs the decision, and a guide it decided on is open by then.
+        Answers the app and the decision's log line."""
+        decided = len(log_lines(self.profile, "showFirstRun = "))
+        app = self.start(**kwargs)
+        decision = wait_for(lambda: log_lines(self.profile, "showFirstRun = ")[decided:],
+                            what="the decision on the guide in the log")[0]
+        return app, decision
+
     def screenshot(self, label):
         """A PNG of the screen with every window of the running applications
         (main windows first), kept in the output folder."""
@@ -1306,8 +1364,14 @@ class Journey:
         running quits through its own menu command (the last started first)
         and must exit 0. Then no copy may have exited with a failure it was
         not ended with, nor printed a sanitizer report or a Qt assertion,
-        and neither may the file log of any profile."""
+        and neither may the file log of any profile; nor may a listener have
+        heard a counted announcement again (:class:`Notices`)."""
         found = []
+        for notices in Notices.live:
+            try:
+                notices.check_no_repeats()
+            except JourneyFailure as error:
+                found.append(str(error))
         for app in reversed(self.apps):
             if app.running():
                 try:
@@ -1394,4 +1458,11 @@ def main(run):
     finally:
         j.cleanup()
     j.note("passed" if ok else "FAILED")
+    # scripts/journeys-session names a file for this to leave behind when the
+    # journey ran and passed: a journey file that never calls main() exits 0
+    # too, having run nothing.
+    done = os.environ.get("BREVANT_JOURNEY_DONE")
+    if ok and done:
+        with open(done, "w") as f:
+            f.write(name + "\n")
     sys.exit(0 if ok else 1)

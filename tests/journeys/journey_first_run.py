@@ -31,13 +31,8 @@ def run(j):
 
     # A finished guide does not return because the board is still empty:
     # the next start goes straight to the board, the chosen sources kept.
-    # The application decides on the guide after its window is up and logs
-    # the decision; a guide it decided on is open by then.
-    decided = len(journey.log_lines(j.profile, "showFirstRun = "))
-    app = j.start()
+    app, decision = j.start_and_decide_guide()
     app.find(name="Your board is empty.")
-    decision = wait_for(lambda: journey.log_lines(j.profile, "showFirstRun = ")[decided:],
-                        what="the decision on the guide in the log")[0]
     check("showFirstRun = false" in decision, f"the finished guide is offered again: {decision}")
     check(not app.exists(name="Welcome to Brevant"), "the finished guide came back")
     prefs = j.profile.preferences()

@@ -57,7 +57,8 @@ def run(j):
     j.note(f"before the restart: {placed}")
     app.quit()
 
-    app = j.start()
+    app, decision = j.start_and_decide_guide()
+    check("showFirstRun = false" in decision, f"the guide is offered again with tasks on the board: {decision}")
     check(not app.exists(name="Welcome to Brevant"), "the guide came back with tasks on the board")
     for _, title, _ in TASKS:
         journey.card(app, title)

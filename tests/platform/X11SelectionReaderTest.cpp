@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,13 @@ TEST_F(X11Selection, ThePasteboardAnswersOnTheContextsThreadAndNotAfterIt) {
         pasteboard.readText(100000, &gone, [&](const ClipboardRead&) { called = true; });
     }
     owner->release();
-    QTest::qWait(500);
+    // The read runs on Qt's global pool and, once done, has handed its answer
+    // to the application's thread: the answer is delivered or dropped by the
+    // time the posted events are through.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    EXPECT_GE(owner->requests(), 1);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(called);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -305,6 +306,11 @@ TEST_F(VdirStoreTest, HugeFilesAndNamesThatAreNotUtf8AreSkippedWithALogLine) {
     const QByteArray badList = QFile::encodeName(m_root) + "/Liste \xff";
     const QByteArray bytes = ics("UID:odd\r\n");
     ASSERT_EQ(::mkdir(badList.constData(), 0700), 0);
+    // Qt cannot name these to remove them with the temporary folder.
+    const auto removeBadNames = qScopeGuard([&] {
+        for (const QByteArray& path : {badFile, badList + "/one.ics"}) ::unlink(path.constData());
+        ::rmdir(badList.constData());
+    });
     for (const QByteArray& path : {badFile, badList + "/one.ics"}) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         ASSERT_GE(fd, 0);

@@ -31,7 +31,6 @@ TEST(NotificationNames, EveryConstantHasItsExactText) {
         {N::clearTagFiltersRequested, "ClearTagFiltersRequested"},
         {N::toggleFlaggedFilterRequested, "ToggleFlaggedFilterRequested"},
         {N::taskFocusChanged, "TaskFocusChanged"},
-        {N::taskTabNavigation, "TaskTabNavigation"},
         {N::taskBlockingStatusChanged, "TaskBlockingStatusChanged"},
         {N::taskCardSelected, "TaskCardSelected"},
         {N::toggleTaskFocusModeRequested, "ToggleTaskFocusModeRequested"},
@@ -89,7 +88,7 @@ TEST(NotificationNames, EveryConstantHasItsExactText) {
     // The list of command and event names is exactly the 41 above, in table order.
     QStringList expected;
     for (const NameCase& c : commandAndEvent) expected << QString::fromLatin1(c.text);
-    EXPECT_EQ(expected.size(), 41);
+    EXPECT_EQ(expected.size(), 40);
     EXPECT_EQ(NotificationNames::commandAndEventNames(), expected);
     QStringList expectedPlain;
     for (const NameCase& c : plainText) expectedPlain << QString::fromLatin1(c.text);

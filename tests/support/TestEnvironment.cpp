@@ -1,11 +1,15 @@
 #include "support/TestEnvironment.h"
 
+#include "core/services/FileLogger.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 
 TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>()) {
+    // The file log finds its file under the data folder when it writes: lines
+    // still on their way from before belong to the folders they were logged in.
+    FileLogger::waitUntilIdle();
     QDir().mkpath(dataHome());
     QDir().mkpath(cacheHome());
     QDir().mkpath(configHome());
@@ -13,7 +17,11 @@ TestEnvironment::TestEnvironment() : m_dir(std::make_unique<QTemporaryDir>()) {
     UserDefaults::resetStandard(AppPaths::preferencesFile());
 }
 
-TestEnvironment::~TestEnvironment() = default;
+TestEnvironment::~TestEnvironment() {
+    // The file log writes from a worker of its own: a line still on its way
+    // would land in the folder while it is removed, and make it again.
+    FileLogger::waitUntilIdle();
+}
 
 QString TestEnvironment::dataHome() const { return m_dir->path() + QStringLiteral("/data"); }
 QString TestEnvironment::cacheHome() const { return m_dir->path() + QStringLiteral("/cache"); }

@@ -10,11 +10,13 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -102,6 +104,72 @@ private:
     std::vector<std::string> m_showers;
 };
 
+// QtTest's checks (QVERIFY, QCOMPARE, QTRY_*) report to a log a GoogleTest
+// binary never opens: a failing one returns from the test silently and the
+// test passes. scripts/check-test-macros keeps them out of the sources; this
+// fails the test in which one failed anyway. QtTest keeps its "failed" state
+// for the rest of the process and offers no way to clear it, so the first
+// such test is named and fails, and any after it in the same binary go
+// unnamed (the binary fails already).
+class QtTestCheckWatcher : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { m_failedBefore = QTest::currentTestFailed(); }
+
+    // Listeners hear a test's end in reverse order, so this one, appended
+    // after GoogleTest's printer, adds its failure before the test's verdict
+    // is printed and written.
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (m_failedBefore || !QTest::currentTestFailed()) return;
+        ADD_FAILURE() << "a QtTest check (QVERIFY, QCOMPARE, QTRY_...) failed in this test; QtTest's checks "
+                         "cannot stop a GoogleTest test: use EXPECT_/ASSERT_ and ASSERT_TRUE(QTest::qWaitFor(...))";
+        m_failedBefore = true;
+    }
+
+private:
+    bool m_failedBefore = false;
+};
+
+// A warning from Qt itself (its "qt." categories and the uncategorised
+// messages of its classes) is a fault of the code under test as much as a
+// failed check: a negative size, a layout on a widget that has one, an object
+// used from the wrong thread. It fails the test it comes in (or the run, when
+// it comes between tests). A test that provokes one on purpose holds a
+// MessageCapture, which takes the message before it gets here.
+// Known warnings that are no fault of ours, each with the reason.
+struct ToleratedWarning {
+    const char* text;  // a part of the message
+    const char* reason;
+};
+constexpr ToleratedWarning toleratedWarnings[] = {
+    // The offscreen platform the widget tests run on has no window manager:
+    // its windows cannot be raised, hint their sizes or grab the keyboard,
+    // and it says so for each call the real window makes (X implements them).
+    {"This plugin does not support propagateSizeHints()", "offscreen platform, no window manager"},
+    {"This plugin does not support raise()", "offscreen platform, no window manager"},
+    {"This plugin does not support grabbing the keyboard", "offscreen platform, no window manager"},
+    // The machines the tests run on have no sound device: the sound module
+    // then plays nothing, as it does for a user without one.
+    {"No audio device detected", "no sound device on the test machine"},
+    {"PulseAudioService: pa_context_connect() failed", "no sound server on the test machine"},
+};
+
+bool isQtCategory(const char* category) {
+    return !category || std::strcmp(category, "default") == 0 || std::strncmp(category, "qt.", 3) == 0;
+}
+
+QtMessageHandler handlerBeforeTests = nullptr;
+
+void failOnQtWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (handlerBeforeTests) handlerBeforeTests(type, context, message);
+    if ((type != QtWarningMsg && type != QtCriticalMsg) || !isQtCategory(context.category)) return;
+    for (const ToleratedWarning& tolerated : toleratedWarnings)
+        if (message.contains(QLatin1String(tolerated.text))) return;
+    ADD_FAILURE() << "Qt warned" << (context.category ? " (" + std::string(context.category) + ")" : std::string())
+                  << ": " << message.toStdString()
+                  << (context.file ? " [" + std::string(context.file) + ":" + std::to_string(context.line) + "]"
+                                   : std::string());
+}
+
 }  // namespace
 
 TestEnvironment& TestEnvironment::global() { return *globalEnvironment; }
@@ -133,7 +201,10 @@ int runTestMain(int argc, char** argv, const char* platform, TestApplicationFact
     ::testing::UnitTest::GetInstance()->listeners().Append(zoneKeeper);
     auto* textKeeper = new MissingTextKeeper;
     ::testing::UnitTest::GetInstance()->listeners().Append(textKeeper);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new QtTestCheckWatcher);
+    handlerBeforeTests = qInstallMessageHandler(&failOnQtWarning);
     const int result = RUN_ALL_TESTS();
+    qInstallMessageHandler(handlerBeforeTests);
     globalEnvironment.reset();
     if (!zoneKeeper->leavers().empty()) {
         std::fprintf(stderr, "%zu test(s) changed the zone and did not restore it (listed above)\n",

@@ -441,7 +441,7 @@ TEST_F(BoardCommandsTest, NextColumnIntoTheCompletedColumnCompletesAtTheSource) 
 TEST_F(BoardCommandsTest, KeyboardFollowsTheCardIntoItsNewCellAfterMovesAndArrowSteps) {
     seed();
     QApplication::setActiveWindow(view.get());
-    QTRY_VERIFY(view->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isActiveWindow(); }));
     const auto listOf = [this](const QString& id) -> BoardCellView* {
         const auto place = board->findTaskLocation(id);
         BoardColumnCell* c = place ? cellOf(place->first, place->second) : nullptr;

@@ -113,9 +113,9 @@ TEST_F(BoardKeyboardTest, TheBoardComingOnScreenFocusesAFirstCardWithoutSelectin
     const int version = board->selectionVersion();
     showBoard();
     QApplication::setActiveWindow(view.get());
-    QTRY_COMPARE(focused(), QStringLiteral("plaintext-a1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == QStringLiteral("plaintext-a1"); })) << focused().toStdString();
     // The board has the keyboard, so the arrows work at once.
-    QTRY_VERIFY(view->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
     EXPECT_TRUE(selected().isEmpty());
     EXPECT_EQ(board->selectionVersion(), version);
 }
@@ -183,13 +183,13 @@ TEST_F(BoardKeyboardTest, SpaceReturnAndArrowsStayWithATextFieldAndReachTheWindo
     window.resize(1200, 800);
     window.show();
     QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     host->cellModels().flush();
 
     board->presentBoardSearchOverlay();
     QApplication::processEvents();
     QLineEdit* field = host->searchOverlay()->field();
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     const auto before = host->focusedTaskId();
     QTest::keyClicks(field, QStringLiteral("a b"));
     QTest::keyClick(field, Qt::Key_Return);
@@ -203,7 +203,7 @@ TEST_F(BoardKeyboardTest, SpaceReturnAndArrowsStayWithATextFieldAndReachTheWindo
     board->setIsBoardSearchVisible(false);
     QApplication::processEvents();
     host->setFocus();
-    QTRY_VERIFY(host->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->hasFocus(); }));
     QTest::keyClick(host, Qt::Key_Space);
     QTest::keyClick(host, Qt::Key_Return);
     EXPECT_EQ(spaceFired, 1);
@@ -257,9 +257,9 @@ TEST_F(BoardKeyboardTest, TabIsNotTakenByTheBoardWhenNoCardIsSelected) {
     window.resize(1200, 800);
     window.show();
     QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     host->setFocus();
-    QTRY_VERIFY(host->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->hasFocus(); }));
     const int version = board->selectionVersion();
     QTest::keyClick(host, Qt::Key_Tab);
     EXPECT_FALSE(host->hasFocus());
@@ -278,7 +278,7 @@ TEST_F(BoardKeyboardTest, TheWalkReachesTheLastCardOfALongColumnAndScrollsItInto
     BoardCellView* list = cell->cellView();
     const QModelIndex last = cell->cellModel()->index(cell->cellModel()->rowCount() - 1);
     ASSERT_EQ(cell->cellModel()->rowCount(), 300);
-    QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(last)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewport()->rect().contains(list->visualRect(last)); }));
     EXPECT_GT(list->verticalScrollBar()->value(), 0);
     // Every card is still one accessible list item.
     QAccessibleInterface* listItem = QAccessible::queryAccessibleInterface(list);

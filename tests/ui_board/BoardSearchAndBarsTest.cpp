@@ -53,7 +53,7 @@ TEST_F(BoardSearchTest, TypingFiltersTheBoardAfterTheDebounceAndTheSummaryFollow
     EXPECT_EQ(view->dimmingLayer()->geometry(), view->rect());
     // A click on the board lands on the dimming layer.
     EXPECT_EQ(view->childAt(view->lanesScrollArea()->geometry().center()), view->dimmingLayer());
-    QTRY_VERIFY(overlay->field()->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->field()->hasFocus(); }));
     EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Board search ready")));
     EXPECT_EQ(overlay->summaryLabel()->text(), QStringLiteral("All tasks (3)"));
 
@@ -88,7 +88,7 @@ TEST_F(BoardSearchTest, TypingFiltersTheBoardAfterTheDebounceAndTheSummaryFollow
     board->presentBoardSearchOverlay();
     QApplication::processEvents();
     overlay = view->searchOverlay();
-    QTRY_VERIFY(overlay->field()->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->field()->hasFocus(); }));
     QTest::keyClicks(overlay->field(), QStringLiteral("milk"));
     settleSearch();
     EXPECT_EQ(overlay->summaryLabel()->text(), QStringLiteral("1 match"));

@@ -164,7 +164,8 @@ TEST_F(WIPGaugeViewTest, Screenshots) {
         sheet.show();
         QApplication::processEvents();
         // The over-limit gauge is pictured in the dim half of its pulse.
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(gauges.last()->fillOpacity() - 0.6) < 1e-6, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(gauges.last()->fillOpacity() - 0.6) < 1e-6; }, 10000))
+            << gauges.last()->fillOpacity();
         // Every gauge draws its bar: the pixel at its left end is not the window.
         const QImage image = sheet.grab().toImage();
         for (WIPGaugeView* gauge : gauges) {

@@ -4,7 +4,9 @@
 
 #include "board/PlacementTestSupport.h"
 #include "core/app/ToastManager.h"
+#include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
+#include "platform/NotificationCenter.h"
 #include "ui/card/CardInteraction.h"
 #include "ui/card/TaskCardDelegate.h"
 #include "ui/common/EditableTaskName.h"
@@ -85,8 +87,17 @@ protected:
     QString showStoredTask(const QString& name) {
         board = storingBoard();  // a new task needs the board's columns
         settle(*board);
+        // The source tells of the new task on a later turn; a board already
+        // given the tasks would then read them again and hold other objects
+        // than the card shows. It is told before it gets them.
+        bool told = false;
+        QObject scope;
+        NotificationCenter::defaultCenter().addObserver(NotificationNames::taskAddedToBoardState, &scope,
+                                                        [&](const Notification&) { told = true; });
         const QString id =
             await(plainSource().createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}));
+        pump([&] { return told; });
+        if (!told) return {};
         const WorkItemList tasks = await(plainSource().fetchTasks());
         if (tasks.size() != 1) return {};
         showCard(tasks, tasks.first());

@@ -281,7 +281,7 @@ TEST_F(FilterSideBarTest, WindowShortcutsOnPlainKeysDoNotTakeTheSidebarsKeys) {
         view->addAction(action);
     }
     QApplication::setActiveWindow(view.get());
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
 
     FilterToggleRow* home = bar.tagSection()->row("tag-home");
     home->setFocus();

@@ -73,8 +73,9 @@ TEST_F(FilterSideBarTest, OpeningFocusesTheTagSectionAndClosingKeepsTheFilters) 
     FilterSideBar& bar = openSidebar();
     QApplication::setActiveWindow(view.get());
     QSignalSpy appeared(&bar, &FilterSideBar::appeared);
-    QVERIFY(appeared.wait(5000) || appeared.size() == 1);
-    EXPECT_TRUE(bar.tagSection()->isAncestorOf(QApplication::focusWidget()));
+    // The panel may have appeared while it opened, before the spy was there:
+    // the keyboard in its tag section is the appearance's effect.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.tagSection()->isAncestorOf(QApplication::focusWidget()); }, 5000));
     EXPECT_TRUE(spoken().contains("Filter sidebar opened. Tag filter focused"));
 
     bar.tagSection()->row("tag-home")->click();
@@ -90,6 +91,7 @@ TEST_F(FilterSideBarTest, OpeningFocusesTheTagSectionAndClosingKeepsTheFilters) 
     EXPECT_EQ(board->filterManager().selectedTagIDs(), QSet<QString>{"tag-home"});
     EXPECT_EQ(shownEverywhere(), QStringList{"reminder_h1"});
 
+    const qsizetype appearances = appeared.size();
     NotificationCenter::defaultCenter().post(NotificationNames::toggleTagSidebarRequested);
     flushView();
     EXPECT_TRUE(view->isFilterSidebarShown());
@@ -97,7 +99,7 @@ TEST_F(FilterSideBarTest, OpeningFocusesTheTagSectionAndClosingKeepsTheFilters) 
     EXPECT_TRUE(bar.sourceSection()->row("reminders")->isChecked());
     EXPECT_TRUE(bar.tagSection()->searchField()->text().isEmpty());
     EXPECT_EQ(bar.tagSection()->rows().size(), 3);
-    EXPECT_TRUE(appeared.wait(5000) || appeared.size() == 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appeared.size() == appearances + 1; }, 5000)) << appeared.size();
 }
 
 // Tab reaches every control of every section in order; Up and Down walk the
@@ -106,7 +108,7 @@ TEST_F(FilterSideBarTest, EverySectionWorksFromTheKeyboard) {
     FilterSideBar& bar = openSidebar();
     view->window()->activateWindow();
     QApplication::setActiveWindow(view->window());
-    QVERIFY(QTest::qWaitForWindowActive(view->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
     board->filterManager().toggleTagFilter("tag-work");  // so every Clear and the footer are there
     board->filterManager().togglePriorityFilter(EisenhowerPriority::eliminate);
     board->filterManager().toggleSourceFilter("reminders");

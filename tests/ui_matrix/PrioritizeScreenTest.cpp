@@ -138,10 +138,12 @@ TEST_F(MatrixTest, UnsortedListDropRemovesThePriorityAndRefusesTheRest) {
 }
 
 // A quadrant whose callback does not take reports the failure to the
-// priority manager, which puts the task back (code 1: unchanged; code 2: gone).
+// priority manager, which puts the task back (code 1: unchanged; code 2: gone);
+// the screen tells the user.
 TEST_F(MatrixTest, QuadrantConfirmationReportsADropThatDidNotTake) {
     placePlain(2);
     board->assignEisenhowerPriority(pid(1), P::delegate);
+    showScreen();
     flush();
     MatrixTaskModel model(*board, [] { return QList<WorkItemPtr>{}; });
     NotificationRecorder failed({QStringLiteral("PriorityAssignmentFailed")});
@@ -152,6 +154,8 @@ TEST_F(MatrixTest, QuadrantConfirmationReportsADropThatDidNotTake) {
     flush();
     ASSERT_EQ(failed.count(QStringLiteral("PriorityAssignmentFailed")), 1);
     EXPECT_EQ(priorityOf(pid(1)), P::delegate);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Could not move \u201CTask 1\u201D to Do Now: Failed to assign "
+                                                   "priority to task")});
 }
 
 // Clicking cards selects them; the Organize menu's commands (whose keys are

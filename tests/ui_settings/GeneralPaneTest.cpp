@@ -332,6 +332,41 @@ TEST_F(GeneralPaneTest, SteppersStayInRangeShowOutOfRangeValuesAndReReadEachPres
     EXPECT_EQ(days->summaryLabel()->text(), "Fetch completed tasks from the last 1 days");
 }
 
+// A stepper shows the value the program goes by, not the stored one: an
+// ageing threshold not above 0 counts as 7 days, and the sources take a
+// fraction of a day as it is. A press steps to the whole day next to it.
+TEST_F(GeneralPaneTest, SteppersShowTheValueTheProgramUsesAndStepFromIt) {
+    openSettings();
+    struct Case {
+        const char* key;
+        QVariant stored;
+        QString shown;
+        qint64 afterMinus;
+        qint64 afterPlus;
+    };
+    const Case cases[] = {
+        {"workAgeWarningDays", QVariant::fromValue(qint64(0)), "7", 6, 8},
+        {"workAgeWarningDays", QVariant::fromValue(qint64(-2)), "7", 6, 8},
+        {"retrievalDays", 5.5, "5.5", 5, 6},
+        {"retrievalDays", 13.25, "13.25", 13, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.toString().toStdString());
+        DayStepperCard* stepper = general().stepper(c.key);
+        ASSERT_TRUE(stepper);
+        for (const auto& [button, expected] : {std::pair{stepper->minusButton(), c.afterMinus},
+                                               std::pair{stepper->plusButton(), c.afterPlus}}) {
+            UserDefaults::standard().setValue(c.key, c.stored);
+            EXPECT_EQ(stepper->valueLabel()->text(), c.shown);
+            EXPECT_TRUE(stepper->summaryLabel()->text().endsWith(" " + c.shown + " days"))
+                << stepper->summaryLabel()->text().toStdString();
+            press(button);
+            EXPECT_EQ(UserDefaults::standard().integerValue(c.key), expected);
+            EXPECT_EQ(stepper->valueLabel()->text(), QString::number(expected));
+        }
+    }
+}
+
 TEST_F(GeneralPaneTest, OnlyTheFilterSwitchPostsTagFilterUpdated) {
     QList<QVariant> objects;
     int posts = 0;

@@ -46,8 +46,8 @@ public:
 }  // namespace
 
 BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent, StartBanner banner) : QObject(parent) {
-    // 1. The minute clock is made when first read (timeManager()).
-    // 2.-4. Sources and keyboard preferences.
+    // The minute clock is made when first read (timeManager()).
+    // Sources and keyboard preferences.
     m_taskSourceConfiguration = TaskManagerFactory::getTaskSourceConfiguration();
     m_showFirstRun = false;
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
@@ -59,18 +59,18 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent, StartBanner 
     connect(&UserDefaults::standard(), &UserDefaults::saveFailed, this,
             [this](const QString& reason) { tellPreferencesNotSaved(reason); });
     if (const std::optional<QString> reason = UserDefaults::standard().saveProblem()) tellPreferencesNotSaved(*reason);
-    // 5. The model container.
+    // The model container.
     QString containerError;
     if (!m_modelContainer.open(&containerError)) {
         const QByteArray line = (QStringLiteral("Could not create ModelContainer: ") + containerError).toUtf8();
         std::fprintf(stderr, "%s\n", line.constData());
         std::exit(1);
     }
-    // 7. The start banner: its first line makes the logging service and the
+    // The start banner: its first line makes the logging service and the
     // file log. The program writes it before the database opens, so that it
     // leads the run's log.
     if (banner == StartBanner::write) writeStartBanner(Bundle::main());
-    // 8. The board. The database is opened and migrated before any window exists.
+    // The board. The database is opened and migrated before any window exists.
     PersistenceManager::shared();
     m_board = new BoardState({}, this);
     // A completed move, and focus mode switching on or off, is heard through
@@ -92,9 +92,9 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent, StartBanner 
         disconnect(m_soundsAfterFirstLoad);
         Scheduler::shared().schedule(soundsAfterFirstLoadMs, this, [] { SoundManager::shared().prepareSounds(); });
     });
-    // 9. The board's first load, on a later turn; nothing waits for it.
+    // The board's first load, on a later turn; nothing waits for it.
     Scheduler::shared().schedule(0, this, [this] { startFirstLoad(); });
-    // 11. The view model over the enabled sources.
+    // The view model over the enabled sources.
     m_viewModel = std::make_unique<TaskListViewModel>(*m_board, std::nullopt, repository);
     m_viewModel->setTimeManager(&timeManager());
     // The sources read their tasks while the window is made and drawn; the

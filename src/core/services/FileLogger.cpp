@@ -332,8 +332,10 @@ void appendLines(const LineBatch& batch, std::atomic<std::uint64_t>& progress) {
             return false;
         }
         // Unbuffered: the batch is one buffer already, and a full disk shows
-        // at the write itself.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        // at the write itself. A pipe or device has no end to append at (Qt
+        // would try to seek to it and warn): it is written as it is.
+        const QIODevice::OpenMode append = QFileInfo(*url).isFile() ? QIODevice::Append : QIODevice::NotOpen;
+        if (!file.open(QIODevice::WriteOnly | append | QIODevice::Unbuffered)) {
             reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
             return false;
         }

@@ -15,7 +15,6 @@ QStringList NotificationNames::commandAndEventNames() {
         clearTagFiltersRequested,
         toggleFlaggedFilterRequested,
         taskFocusChanged,
-        taskTabNavigation,
         taskBlockingStatusChanged,
         taskCardSelected,
         toggleTaskFocusModeRequested,

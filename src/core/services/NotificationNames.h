@@ -24,7 +24,6 @@ public:
     static constexpr QLatin1String clearTagFiltersRequested{"ClearTagFiltersRequested"};
     static constexpr QLatin1String toggleFlaggedFilterRequested{"ToggleFlaggedFilterRequested"};
     static constexpr QLatin1String taskFocusChanged{"TaskFocusChanged"};
-    static constexpr QLatin1String taskTabNavigation{"TaskTabNavigation"};
     static constexpr QLatin1String taskBlockingStatusChanged{"TaskBlockingStatusChanged"};
     static constexpr QLatin1String taskCardSelected{"TaskCardSelected"};
     static constexpr QLatin1String toggleTaskFocusModeRequested{"ToggleTaskFocusModeRequested"};

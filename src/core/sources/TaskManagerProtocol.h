@@ -33,17 +33,17 @@ class TaskManagerProtocol {
 public:
     virtual ~TaskManagerProtocol() = default;
 
-    // 1. The tasks the board shows from this source.
+    // The tasks the board shows from this source.
     virtual QFuture<WorkItemList> fetchTasks() = 0;
     // Starts reading the tasks ahead of the next load, while the caller does
     // other work; that load takes what was read unless it may have changed
     // since. A source that cannot read ahead does nothing.
     virtual void readAhead() {}
-    // 2. The tasks completed within the last lookbackDays days.
+    // The tasks completed within the last lookbackDays days.
     virtual QFuture<WorkItemList> fetchCompletedTasks(int lookbackDays) = 0;
-    // 3. Refreshes the due-soon preferences where the source has such a setting.
+    // Refreshes the due-soon preferences where the source has such a setting.
     virtual QFuture<void> fetchDueSoonSettings() = 0;
-    // 4.-7. Changes of one task; true when the source applied the change,
+    // Changes of one task; true when the source applied the change,
     // false when the id is not this source's or no task has it.
     virtual QFuture<bool> setTaskName(const QString& taskID, const QString& name) = 0;
     virtual QFuture<bool> flagTask(const QString& taskID, bool flagged) = 0;
@@ -54,25 +54,25 @@ public:
     virtual QFuture<TaskCompletion> completeTask(const QString& taskID) {
         return markTaskComplete(taskID).then([](bool applied) { return TaskCompletion{applied, nullptr, nullptr}; });
     }
-    // 8. Creates a task; the result is the new task's id in the source's form.
+    // Creates a task; the result is the new task's id in the source's form.
     virtual QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,
                                         const std::optional<QDateTime>& dueDate,
                                         const std::optional<QDateTime>& deferDate,
                                         const std::optional<QString>& project, const QStringList& tags) = 0;
-    // 9., 10. What a new task may be filed under or tagged with; none by default.
+    // What a new task may be filed under or tagged with; none by default.
     virtual QFuture<QList<ProjectInfo>> fetchAvailableProjects() { return readyFuture(QList<ProjectInfo>{}); }
     virtual QFuture<QList<TagInfo>> fetchAvailableTags() { return readyFuture(QList<TagInfo>{}); }
 
-    // 11. Whether the id belongs to this source.
+    // Whether the id belongs to this source.
     virtual bool canHandle(const QString& taskID) const = 0;
-    // 12. The display name ("OmniFocus", "Reminders", "Plain Text", ...).
+    // The display name ("OmniFocus", "Reminders", "Plain Text", ...).
     virtual QString taskManagerName() const = 0;
-    // 13. Whether the source may be used now; the caller waits for the answer.
+    // Whether the source may be used now; the caller waits for the answer.
     virtual bool checkPermissions() = 0;
     // The same answer without holding up the caller: a source whose check
     // takes a while (a script run) answers from a worker thread. Never fails.
     virtual QFuture<bool> checkPermissionsAsync() { return readyFuture(checkPermissions()); }
-    // 14. How to grant the missing access, for the user.
+    // How to grant the missing access, for the user.
     virtual QString getPermissionsGuidance() const = 0;
     // Whether the last fetchTasks listed every task the source holds; when
     // it could not vouch for some (a file it could not read), what is stored

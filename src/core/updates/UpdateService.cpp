@@ -103,7 +103,8 @@ private:
             deleteLater();
             return;
         }
-        if (!m_oversize) readAvailable();
+        // An aborted reply (timed out, too large, cancelled) is closed: nothing is left to read.
+        if (!m_oversize && m_reply->isOpen()) readAvailable();
 
         // Every reply counts as a check, whatever its outcome.
         m_service->updateLastCheckTimestamp();

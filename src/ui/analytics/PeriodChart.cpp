@@ -5,7 +5,7 @@
 #include "ui/common/AccessibleElement.h"
 #include "ui/common/AnalyticsStyle.h"
 #include "ui/common/ChartPlotView.h"
-#include "ui/common/PaletteLabel.h"
+#include "ui/common/ScreenStates.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -83,26 +83,23 @@ QWidget* PeriodChart::buildEmptyState(const EmptyLook& look) {
     auto* empty = new QWidget(this);
     empty->setObjectName(look.objectName);
     empty->setFixedHeight(300);
-    auto* box = new QVBoxLayout(empty);
-    box->setSpacing(look.spacing);
-    box->addStretch(1);
-    auto* icon = PaletteLabel::symbol(look.symbol, 40, empty);
-    icon->setAlignment(Qt::AlignCenter);
-    box->addWidget(icon);
-    QVBoxLayout* texts = box;
-    if (look.textSpacing > 0) {
-        texts = new QVBoxLayout;
-        texts->setSpacing(look.textSpacing);
-    }
+    QVBoxLayout* column = ScreenStates::centredColumn(empty, look.spacing);
+    ScreenStates::addPart(column, ScreenStates::symbol(look.symbol, 40, empty));
     auto* title = AnalyticsStyle::label(look.title, TextStyle::headline, empty);
-    title->setAlignment(Qt::AlignCenter);
     auto* text = AnalyticsStyle::label(look.text, TextStyle::subheadline, empty, true);
-    text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    texts->addWidget(title);
-    texts->addWidget(text);
-    if (texts != box) box->addLayout(texts);
-    box->addStretch(1);
+    if (look.textSpacing > 0) {
+        // The title and its text closer together than the symbol above them.
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(look.textSpacing);
+        ScreenStates::addPart(texts, title);
+        ScreenStates::addPart(texts, text);
+        column->addLayout(texts);
+    } else {
+        ScreenStates::addPart(column, title);
+        ScreenStates::addPart(column, text);
+    }
+    ScreenStates::endColumn(column);
     m_empty = empty;
     return empty;
 }

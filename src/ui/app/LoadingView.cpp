@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -94,6 +95,8 @@ void LoadingView::setProgress(double progress, const QString& message) {
     m_message->setAccessibleName(brevantText("loadingTasks"));
     m_message->setAccessibleDescription(message);
     m_message->setVisible(!message.isEmpty());
-    // A long message wraps and the card grows in height, never in width.
-    m_message->setFixedHeight(m_message->heightForWidth(300 - 32));
+    // A long message wraps and the card grows in height, never in width. An
+    // empty one is hidden and takes no height (a label without text has no
+    // height for any width: heightForWidth answers -1).
+    m_message->setFixedHeight(message.isEmpty() ? 0 : std::max(0, m_message->heightForWidth(300 - 32)));
 }

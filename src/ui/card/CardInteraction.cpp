@@ -294,6 +294,10 @@ bool CardInteraction::activatePart(const QModelIndex& index, CardPart part) {
     }
 }
 
+// Out of line: the conversion from the guarded pointer needs the editor's
+// whole type, which the header only declares.
+EditableTaskName* CardInteraction::renameEditor() const { return m_editor; }
+
 EditableTaskName* CardInteraction::startRename(const QModelIndex& index) {
     const auto task = TaskCardDelegate::taskAt(index);
     if (!task || !m_view || !m_delegate)

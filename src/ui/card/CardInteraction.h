@@ -58,7 +58,7 @@ public:
 
     // Opens the inline rename editor over the row's name; answers it.
     EditableTaskName* startRename(const QModelIndex& index);
-    EditableTaskName* renameEditor() const { return m_editor; }
+    EditableTaskName* renameEditor() const;
     // Return on the focused part of a row's card: the name starts its rename,
     // the blocked row asks for the block-reason panel; answers whether the
     // key was taken (other parts leave it to the board).

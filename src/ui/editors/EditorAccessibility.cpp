@@ -97,7 +97,10 @@ bool trigger(QWidget* widget, const QString& name) {
 void setValue(QWidget* widget, const QString& value) {
     if (widget->property(valueProperty).isValid() && widget->property(valueProperty).toString() == value) return;
     widget->setProperty(valueProperty, value);
-    if (QAccessible::isActive()) {
+    // Only an element with a value interface takes a value change: the
+    // accessibility bridge drops the event for any other, with a warning.
+    QAccessibleInterface* element = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    if (element && element->valueInterface()) {
         QAccessibleValueChangeEvent change(widget, value);
         QAccessible::updateAccessibility(&change);
     }

@@ -9,6 +9,7 @@
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"
 #include "ui/common/MatrixPriorityStyle.h"
+#include "ui/matrix/MatrixCardActions.h"
 #include "ui/matrix/MatrixTaskModel.h"
 #include "ui/matrix/PrioritizeHeaderView.h"
 #include "ui/matrix/QuadrantView.h"
@@ -111,6 +112,17 @@ PrioritizeView::PrioritizeView(BoardState& board, QWidget* parent) : QWidget(par
                 return;
             }
             resetViewState();
+        });
+    // A drop whose priority did not take: the priority manager has put the
+    // card back, and the user is told why it went back.
+    NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::priorityAssignmentFailed, this, [this](const Notification& notification) {
+            const QVariantMap& info = notification.userInfo;
+            const WorkItemPtr task = m_board.task(info.value(QStringLiteral("taskId")).toString());
+            const QString what = task ? QStringLiteral("\u201C%1\u201D").arg(task->name()) : QStringLiteral("the task");
+            MatrixCardActions::reportFailure(QStringLiteral("Could not move %1 to %2: %3")
+                                                 .arg(what, info.value(QStringLiteral("toPriority")).toString(),
+                                                      info.value(QStringLiteral("error")).toString()));
         });
 }
 

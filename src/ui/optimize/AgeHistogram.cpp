@@ -4,6 +4,7 @@
 #include "ui/common/AccessibleElement.h"
 #include "ui/common/AnalyticsStyle.h"
 #include "ui/common/ChartPlotView.h"
+#include "ui/common/ScreenStates.h"
 #include "ui/optimize/AgeStyle.h"
 #include "ui/optimize/AgeZoneKey.h"
 
@@ -83,19 +84,14 @@ AgeHistogram::AgeHistogram(const QList<AgeHistogramDataPoint>& dataPoints, QWidg
     setAccessibleName(tr("Task Age Distribution Chart"));
 
     if (m_points.isEmpty()) {
-        m_empty = new QWidget(this);
-        m_empty->setObjectName(QStringLiteral("ageHistogramEmptyState"));
-        m_empty->setFixedHeight(220);
-        auto* empty = new QVBoxLayout(m_empty);
-        empty->setSpacing(16);
-        empty->addStretch(1);
-        AgeZoneKey::addEmptyHeading(empty, m_empty, QStringLiteral("chart.bar.xaxis"), tr("No task data available"));
-        auto* hint = AnalyticsStyle::label(tr("Complete some tasks to view age distribution."), AnalyticsStyle::TextStyle::subheadline,
-                                           m_empty, true);
-        hint->setAlignment(Qt::AlignCenter);
+        auto* hint = AnalyticsStyle::label(tr("Complete some tasks to view age distribution."),
+                                           AnalyticsStyle::TextStyle::subheadline, this, true);
         hint->setWordWrap(true);
-        empty->addWidget(hint);
-        empty->addStretch(1);
+        m_empty = ScreenStates::statePage(
+            this, QStringLiteral("ageHistogramEmptyState"), 16,
+            {ScreenStates::symbol(QStringLiteral("chart.bar.xaxis"), 40, this),
+             AnalyticsStyle::label(tr("No task data available"), AnalyticsStyle::TextStyle::headline, this, true), hint});
+        m_empty->setFixedHeight(220);
         AccessibleElement::install(m_empty, QAccessible::StaticText, true);
         m_empty->setAccessibleName(tr("No task data available to display"));
         column->addWidget(m_empty);

@@ -42,11 +42,4 @@ void build(QHBoxLayout* row, QWidget* parent, int swatchSize, int spacing) {
     }
 }
 
-void addEmptyHeading(QVBoxLayout* box, QWidget* parent, const QString& symbol, const QString& title) {
-    auto* icon = PaletteLabel::symbol(symbol, 40, parent);
-    icon->setFixedSize(40, 40);
-    box->addWidget(icon, 0, Qt::AlignHCenter);
-    box->addWidget(AnalyticsStyle::label(title, AnalyticsStyle::TextStyle::headline, parent, true), 0, Qt::AlignHCenter);
-}
-
 }  // namespace AgeZoneKey

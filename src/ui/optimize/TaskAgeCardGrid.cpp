@@ -6,6 +6,7 @@
 #include "ui/common/AccessibleElement.h"
 #include "ui/common/AnalyticsStyle.h"
 #include "ui/common/RoundedBackdrop.h"
+#include "ui/common/ScreenStates.h"
 #include "ui/optimize/AgeCardGridView.h"
 #include "ui/optimize/AgeCardModel.h"
 #include "ui/optimize/AgeStyle.h"
@@ -55,13 +56,10 @@ TaskAgeCardGrid::TaskAgeCardGrid(BoardState& board, const QList<WorkItemPtr>& ta
     well->setFixedHeight(400);
     m_body->addWidget(well);
 
-    m_empty = new QWidget(m_body);
-    m_empty->setObjectName(QStringLiteral("ageGridEmptyState"));
-    auto* empty = new QVBoxLayout(m_empty);
-    empty->setSpacing(16);
-    empty->addStretch(1);
-    AgeZoneKey::addEmptyHeading(empty, m_empty, QStringLiteral("tray"), tr("No tasks to display"));
-    empty->addStretch(1);
+    m_empty = ScreenStates::statePage(
+        m_body, QStringLiteral("ageGridEmptyState"), 16,
+        {ScreenStates::symbol(QStringLiteral("tray"), 40, m_body),
+         AnalyticsStyle::label(tr("No tasks to display"), AnalyticsStyle::TextStyle::headline, m_body, true)});
     m_body->addWidget(m_empty);
     column->addWidget(m_body);
 

@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-DayStepperCard::DayStepperCard(const Preference<qint64>& preference, qint64 lowerBound, qint64 upperBound,
-                               const QString& title, const QString& summaryPrefix, const QString& explanation,
-                               QWidget* parent)
+#include <cmath>
+
+DayStepperCard::DayStepperCard(const Preference<qint64>& preference, Reading reading, qint64 lowerBound,
+                               qint64 upperBound, const QString& title, const QString& summaryPrefix,
+                               const QString& explanation, QWidget* parent)
     : SettingCard(parent),
-      m_key(preference.name()),
-      m_default(preference.defaultValue()),
+      m_preference(preference),
+      m_reading(reading),
       m_lower(lowerBound),
       m_upper(upperBound),
       m_summaryPrefix(summaryPrefix),
@@ -21,7 +23,7 @@ DayStepperCard::DayStepperCard(const Preference<qint64>& preference, qint64 lowe
       m_value(SettingsStyle::label({}, SettingsStyle::subheadlineMediumFont(), false, this)),
       m_minus(new StepperButton(QStringLiteral("-"), this)),
       m_plus(new StepperButton(QStringLiteral("+"), this)) {
-    setObjectName(QStringLiteral("stepper:") + m_key);
+    setObjectName(QStringLiteral("stepper:") + m_preference.name());
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -47,23 +49,26 @@ DayStepperCard::DayStepperCard(const Preference<qint64>& preference, qint64 lowe
     connect(m_minus, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_plus, &QPushButton::clicked, this, [this] { step(+1); });
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& changed) {
-        if (changed == m_key) refresh();
+        if (changed == m_preference.name()) refresh();
     });
     refresh();
 }
 
-qint64 DayStepperCard::storedValue() const { return UserDefaults::standard().integerValue(m_key).value_or(m_default); }
+double DayStepperCard::usedValue() const {
+    return m_reading == Reading::positive ? double(m_preference.positiveValue()) : m_preference.numberValue();
+}
 
 void DayStepperCard::step(int delta) {
-    // Read again at the press: a value changed elsewhere is stepped from its new amount.
-    const qint64 current = storedValue();
-    if (delta < 0 && current > m_lower) UserDefaults::standard().setInteger(m_key, current - 1);
-    if (delta > 0 && current < m_upper) UserDefaults::standard().setInteger(m_key, current + 1);
+    // Read again at the press: a value changed elsewhere is stepped from its
+    // new amount, a fraction to the whole day next to it.
+    const double current = usedValue();
+    if (delta < 0 && current > m_lower) m_preference.set(qint64(std::ceil(current)) - 1);
+    if (delta > 0 && current < m_upper) m_preference.set(qint64(std::floor(current)) + 1);
     refresh();
 }
 
 void DayStepperCard::refresh() {
-    const qint64 value = storedValue();
+    const double value = usedValue();
     const QString digits = QString::number(value);
     m_summary->setText(m_summaryPrefix + digits + QStringLiteral(" days"));
     m_value->setText(digits);

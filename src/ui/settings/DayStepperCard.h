@@ -9,17 +9,26 @@ class QLabel;
 class StepperButton;
 
 // A whole-day preference within a range, as a card: title, a summary line
-// ("<prefix><value> days"), "-" value "+" and an explanation line. Each press
-// reads the stored value again and moves it by exactly one, never out of the
-// range; a stored value outside the range is shown as it is.
+// ("<prefix><value> days"), "-" value "+" and an explanation line. It shows
+// the value the program uses, read as the program reads it (`Reading`), so a
+// stored value the readers replace or take as a fraction shows as they take
+// it. Each press reads that value again and moves it by one day (a fraction
+// to the whole day next to it), never further out of the range; a value
+// outside the range is shown as it is.
 class DayStepperCard : public SettingCard {
     Q_OBJECT
 public:
-    DayStepperCard(const Preference<qint64>& preference, qint64 lowerBound, qint64 upperBound, const QString& title,
- const QString& summaryPrefix, const QString& explanation,
+    enum class Reading {
+        positive,  // Preference::positiveValue(): the default when not above 0
+        number,    // Preference::numberValue(): any number, fractions kept
+    };
+
+    DayStepperCard(const Preference<qint64>& preference, Reading reading, qint64 lowerBound, qint64 upperBound,
+                   const QString& title, const QString& summaryPrefix, const QString& explanation,
                    QWidget* parent = nullptr);
 
-    qint64 storedValue() const;
+    // The value the program uses now.
+    double usedValue() const;
     StepperButton* minusButton() const { return m_minus; }
     StepperButton* plusButton() const { return m_plus; }
     QLabel* summaryLabel() const { return m_summary; }
@@ -29,8 +38,8 @@ private:
     void step(int delta);
     void refresh();
 
-    QString m_key;
-    qint64 m_default;
+    Preference<qint64> m_preference;
+    Reading m_reading;
     qint64 m_lower;
     qint64 m_upper;
     QString m_summaryPrefix;

@@ -65,14 +65,14 @@ GeneralSettingsPane::GeneralSettingsPane(QWidget* parent) : QScrollArea(parent) 
 QWidget* GeneralSettingsPane::completedDataSection(QWidget* page) {
     using namespace SettingsStyle;
     auto* retrieval = new DayStepperCard(
-        Preferences::retrievalDays, minimumDays, maximumDays, QStringLiteral("Completed Tasks History"),
+        Preferences::retrievalDays, DayStepperCard::Reading::number, minimumDays, maximumDays, QStringLiteral("Completed Tasks History"),
         QStringLiteral("Fetch completed tasks from the last "),
         QStringLiteral("This setting determines how many days into the past to display completed tasks from OmniFocus."),
         page);
     // Only the screen reader's press of "-" confirms the new value aloud.
     retrieval->minusButton()->setAccessiblePressFollowUp([] {
         Announcer::shared().announce(QStringLiteral("Completed tasks history set to ") +
-                                     QString::number(Preferences::retrievalDays.value()) +
+                                     QString::number(Preferences::retrievalDays.numberValue()) +
                                      QStringLiteral(" days"));
     });
     return section(QStringLiteral("Completed Data"),
@@ -95,7 +95,7 @@ QWidget* GeneralSettingsPane::filteringSection(QWidget* page) {
 QWidget* GeneralSettingsPane::visualCluesSection(QWidget* page) {
     using namespace SettingsStyle;
     auto* ageing = new DayStepperCard(
-        Preferences::workAgeWarningDays, minimumDays, maximumDays, QStringLiteral("Task Aging Warning"),
+        Preferences::workAgeWarningDays, DayStepperCard::Reading::positive, minimumDays, maximumDays, QStringLiteral("Task Aging Warning"),
         QStringLiteral("Warn me when tasks are older than "),
         QStringLiteral("This setting determines when to indicate that a work item is aging."), page);
     return section(

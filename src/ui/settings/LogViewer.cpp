@@ -6,6 +6,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "ui/common/FixedPitchFont.h"
+#include "ui/common/ScreenStates.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QApplication>
@@ -41,7 +42,6 @@ LogViewer::LogViewer(QWidget* parent)
     : QDialog(parent),
       m_stack(new QStackedWidget(this)),
       m_progress(new QProgressBar(this)),
-      m_empty(new QWidget(this)),
       m_text(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("LogViewerView"));
     setWindowTitle(QStringLiteral("Log Viewer"));
@@ -86,23 +86,13 @@ LogViewer::LogViewer(QWidget* parent)
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setAccessibleName(QStringLiteral("Loading log"));
+    m_progress->setMinimumWidth(200);
     m_progress->setMaximumWidth(200);
-    auto* loadingPage = new QWidget(m_stack);
-    loadingPage->setObjectName(QStringLiteral("loading"));
-    auto* loadingLayout = new QVBoxLayout(loadingPage);
-    loadingLayout->addWidget(m_progress, 0, Qt::AlignCenter);
+    QWidget* loadingPage = ScreenStates::statePage(m_stack, QStringLiteral("loading"), 0, {m_progress});
 
-    m_empty->setObjectName(QStringLiteral("empty"));
-    auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addStretch(1);
-    m_emptySymbol = new QLabel(m_empty);
-    m_emptySymbol->setAlignment(Qt::AlignCenter);
-    paintEmptySymbol();
-    emptyLayout->addWidget(m_emptySymbol);
-    QLabel* none = SettingsStyle::label(QStringLiteral("No logs available."), SettingsStyle::headlineFont(), true, m_empty);
-    none->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(none);
-    emptyLayout->addStretch(1);
+    QLabel* none = SettingsStyle::label(QStringLiteral("No logs available."), SettingsStyle::headlineFont(), true, m_stack);
+    m_empty = ScreenStates::statePage(m_stack, QStringLiteral("empty"), 6,
+                                      {ScreenStates::symbol(QStringLiteral("text.append"), 40, m_stack), none});
 
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setReadOnly(true);
@@ -141,14 +131,7 @@ void LogViewer::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
         SettingsStyle::refreshColours(this);
-        paintEmptySymbol();
     }
-}
-
-void LogViewer::paintEmptySymbol() {
-    m_emptySymbol->setPixmap(IconMap::shared().pixmap(QStringLiteral("text.append"), QSize(40, 40),
-                                                      SettingsStyle::secondaryText(palette()),
-                                                      devicePixelRatioF()));
 }
 
 void LogViewer::refreshLogContent() {

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QString>
 
-class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QStackedWidget;
@@ -44,13 +43,11 @@ protected:
 private:
     void setLoading(bool loading);
     void showContent(const QString& text);
-    void paintEmptySymbol();
 
     QString m_logContent;
     bool m_isLoading = false;
     QStackedWidget* m_stack;
     QProgressBar* m_progress;
-    QWidget* m_empty;
-    QLabel* m_emptySymbol = nullptr;
+    QWidget* m_empty = nullptr;
     QPlainTextEdit* m_text;
 };
