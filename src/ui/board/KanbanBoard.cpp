@@ -432,11 +432,21 @@ BoardCellView* KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellA
     if (enters)
         list->setFocus(Qt::OtherFocusReason);
     if ((enters || tellAgain) && QAccessible::isActive()) {
+        CardAccessibility::tellNameIfChanged(list, row);
         QAccessibleEvent event(list, QAccessible::Focus);
         event.setChild(row);
         QAccessible::updateAccessibility(&event);
     }
     return list;
+}
+
+void KanbanBoard::returnKeyboardToBoard() {
+    // Back on the card the keyboard was on, so the screen reader tells it
+    // and the arrows go on from there; the board itself without one.
+    if (const auto taskId = m_navigator->focusedTaskId())
+        if (giveKeyboardToCard(*taskId, true))
+            return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void KanbanBoard::keepKeyboardWithMovedCard(const QString& taskId) {
@@ -662,7 +672,7 @@ void KanbanBoard::syncSearchOverlay() {
         m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         m_dim->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         if (m_overlay->isAncestorOf(QApplication::focusWidget()))
-            setFocus(Qt::OtherFocusReason);
+            returnKeyboardToBoard();
         m_searchMotion->animateTo(0.0);
     } else {
         finishSearchExit();
@@ -693,7 +703,7 @@ void KanbanBoard::finishSearchExit() {
         m_overlay->deleteLater();
         m_overlay = nullptr;
         if (hadFocus)
-            setFocus(Qt::OtherFocusReason);
+            returnKeyboardToBoard();
     }
 }
 
@@ -735,7 +745,7 @@ void KanbanBoard::syncSidebar() {
     // Closing, the panel takes no more clicks and gives the keyboard back.
     m_sidebarSlot->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     if (m_sidebarSlot->isAncestorOf(QApplication::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
+        returnKeyboardToBoard();
     if (!isVisible())
         m_sidebarMotion->jumpTo(0.0);
     else

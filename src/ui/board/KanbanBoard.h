@@ -166,6 +166,9 @@ private:
     // `tellAgain` tells the screen reader even when the list had it already.
     // Answers that list (none for a card no list shows).
     BoardCellView* giveKeyboardToCard(const QString& taskId, bool tellAgain = false);
+    // A panel over the board closes while it has the keyboard: the keyboard
+    // goes back to the board's focused card, else to the board.
+    void returnKeyboardToBoard();
 
     BoardState& m_board;
     BoardCellModels* m_models;
