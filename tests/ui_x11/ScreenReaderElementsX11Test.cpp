@@ -121,6 +121,23 @@ TEST_F(ScreenReaderElements, TheLaneHeaderTellsItsStateAndTakesKeysAndActions) {
     EXPECT_TRUE(storedExpanded(lane));
 }
 
+// In Analyze, every stop of Tab (twice round) is a control with a name: no
+// unnamed area that holds controls takes the keyboard.
+TEST_F(ScreenReaderElements, EveryTabStopInAnalyzeHasAName) {
+    pressKey(QStringLiteral("ctrl+3"));
+    runFor(500);
+    QStringList unnamed;
+    for (int i = 0; i < 24; ++i) {
+        pressKey(QStringLiteral("Tab"));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << "step " << i;
+        QAccessibleInterface* handle = QAccessible::queryAccessibleInterface(focused);
+        if (!handle || handle->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(' ') + focused->objectName();
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+}
+
 // The toast is one element: its words (its style's label and the message),
 // no parts of its own, and a default action that dismisses it.
 TEST_F(ScreenReaderElements, TheToastIsOneElementThatDismissesItself) {

@@ -370,6 +370,22 @@ void KanbanBoard::connectBoard() {
     });
     connect(m_navigator, &BoardNavigator::focusedTaskIdChanged, this, &KanbanBoard::focusedTaskChanged);
     connect(&m_board, &BoardState::tagSidebarVisibleChanged, this, &KanbanBoard::syncSidebar);
+    connect(&m_board, &BoardState::plainTextTasksImported, this, [this](const QStringList& taskIds) {
+        // They go on top of their cell, above a list that may be scrolled
+        // down: the first one is brought into view.
+        m_models->flush();
+        showCard(taskIds.first());
+    });
+}
+
+void KanbanBoard::showCard(const QString& taskId) {
+    const auto place = m_board.findTaskLocation(taskId);
+    BoardColumnCell* c = place ? cell(place->first, place->second) : nullptr;
+    const int row = c ? c->cellModel()->rowOf(taskId) : -1;
+    if (row < 0)
+        return;
+    c->cellView()->scrollTo(c->cellModel()->index(row));
+    m_lanesScroll->ensureWidgetVisible(c, 0, 0);
 }
 
 KanbanBoard::~KanbanBoard() = default;
@@ -393,14 +409,7 @@ void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
     // it is: moving it under the pointer would send a double click elsewhere.
     if (m_focusByPointer)
         return;
-    if (const auto place = m_board.findTaskLocation(*taskId))
-        if (BoardColumnCell* c = cell(place->first, place->second)) {
-            const int row = c->cellModel()->rowOf(*taskId);
-            if (row >= 0) {
-                c->cellView()->scrollTo(c->cellModel()->index(row));
-                m_lanesScroll->ensureWidgetVisible(c, 0, 0);
-            }
-        }
+    showCard(*taskId);
 }
 
 bool KanbanBoard::cardListHasKeyboard() const {
