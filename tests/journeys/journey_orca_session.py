@@ -38,8 +38,10 @@ ORCA_EVENTS = [
     "object:column-reordered", "object:row-reordered", "window:activate", "window:deactivate",
     "window:create", "window:destroy",
 ]
-# Orca prunes at more than 50 events waiting; an action stays well below.
-MOST_EVENTS = 30
+# Orca prunes at more than 50 events waiting; an action stays below with
+# room to spare. (The focus moves of a rename or a reload, three events
+# each, bring those two near 30.)
+MOST_EVENTS = 40
 # With BREVANT_JOURNEY_EVENT_SOURCES set, each action's events are listed by
 # their kind and source too (slow: each source is asked its role and name).
 DETAIL = bool(os.environ.get("BREVANT_JOURNEY_EVENT_SOURCES"))

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -32,6 +33,8 @@ struct State {
     // When each widget's value was last told, and those waiting to be told.
     QElapsedTimer clock;
     QHash<const QObject*, qint64> valueToldAt;
+    // When each widget's name or description was last told.
+    QHash<const QObject*, qint64> textToldAt;
     QSet<const QObject*> valueWaiting;
 };
 
@@ -40,8 +43,14 @@ State& state() {
     return s;
 }
 
+// A value, a name or a description is told at most once every spacing a
+// widget (a loading screen steps many times a second); the last one always.
+constexpr qint64 valueSpacingMs = 250;
+constexpr qint64 textSpacingMs = 250;
+
 void handle(QAccessibleEvent* event);
 void tellShows();
+void askTurn();
 bool changed(QHash<const QObject*, QString>& told, QObject* object, const QString& text);
 
 void forward(QAccessibleEvent* event) {
@@ -63,12 +72,20 @@ void tellTexts() {
     State& s = state();
     const QList<QPointer<QWidget>> widgets = std::exchange(s.texts, {});
     s.textsChanged.clear();
+    const qint64 now = s.clock.elapsed();
+    qint64 nextTurn = -1;
     for (const QPointer<QWidget>& widget : widgets) {
         if (!widget)
             continue;
-        if (!widget->isVisible()) {
+        // A hidden widget's change waits to be shown; a widget told a moment
+        // ago (a loading screen's steps) waits its spacing.
+        const auto last = s.textToldAt.constFind(widget.data());
+        const qint64 wait = last == s.textToldAt.cend() ? 0 : *last + textSpacingMs - now;
+        if (!widget->isVisible() || wait > 0) {
             s.texts.append(widget);
             s.textsChanged.insert(widget.data());
+            if (widget->isVisible())
+                nextTurn = nextTurn < 0 ? wait : std::min(nextTurn, wait);
             continue;
         }
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget.data());
@@ -77,12 +94,16 @@ void tellTexts() {
         if (changed(s.names, widget.data(), iface->text(QAccessible::Name))) {
             QAccessibleEvent event(widget.data(), QAccessible::NameChanged);
             forward(&event);
+            s.textToldAt.insert(widget.data(), now);
         }
         if (changed(s.descriptions, widget.data(), iface->text(QAccessible::Description))) {
             QAccessibleEvent event(widget.data(), QAccessible::DescriptionChanged);
             forward(&event);
+            s.textToldAt.insert(widget.data(), now);
         }
     }
+    if (nextTurn >= 0)
+        QTimer::singleShot(nextTurn, s.context, &askTurn);
 }
 
 void takeTurn() {
@@ -157,14 +178,12 @@ bool changed(QHash<const QObject*, QString>& told, QObject* object, const QStrin
         QObject::connect(object, &QObject::destroyed, s.context, [object] {
             state().names.remove(object);
             state().descriptions.remove(object);
+            state().textToldAt.remove(object);
         });
     told.insert(object, text);
     return true;
 }
 
-// A value is told at most once every valueSpacingMs a widget (a progress
-// bar steps many times a second); the last one always.
-constexpr qint64 valueSpacingMs = 250;
 
 void tellValue(QWidget* widget) {
     State& s = state();

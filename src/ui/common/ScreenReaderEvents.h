@@ -16,9 +16,9 @@ class QAccessibleEvent;
 //   one always (a progress bar steps many times a second).
 // - A widget being built, never yet shown, is told no change of its name,
 //   description, state or value: no screen reader has met it.
-// - A widget's name and description are told once a turn of the event loop,
-//   and only when they differ from what was told last; a hidden widget's
-//   wait until it is shown again.
+// - A widget's name and description are told once a turn of the event loop
+//   and at most every quarter of a second, and only when they differ from
+//   what was told last; a hidden widget's wait until it is shown again.
 //
 // Everything else (focus, selection, text, the announcements' notices, the
 // cards of a list) goes on at once, in its order.
