@@ -298,9 +298,15 @@ def card_menu_by_keyboard(j, app):
 
 
 def lane_height(j, app):
-    """The lane resizer reads out its height as a value, in bounds, and an
-    Increase through assistive technology grows the stored lane by 25."""
-    resizer = app.find("slider", "Swimlane height resizer")
+    """Each lane's resizer is named after its lane and reads out its height
+    as a value, in bounds, and an Increase through assistive technology
+    grows the stored lane by 25."""
+    app.find("slider", contains="Swimlane height resizer")
+    resizers = app.find_all("slider", contains="Swimlane height resizer")
+    names = sorted(journey.name_of(r) for r in resizers)
+    expected = sorted(f"Swimlane height resizer for {lane}" for lane in journey.board_lanes(app))
+    check(names == expected, f"the resizers are named {names}, not after their lanes {expected}")
+    resizer = resizers[0]
     value = resizer.queryValue()
     height = value.currentValue
     stored = sorted(h for (h,) in journey.database_rows(j.profile, "SELECT height FROM swimLanes"))

@@ -287,7 +287,21 @@ TEST_F(BoardColumnTest, TheResizerDragsFromTheStoredHeightWithinItsBounds) {
     accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(height(), 337);
     EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Current height: 337 pixels"));
-    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Swimlane height resizer"));
+    // Each lane's resizer is named after its lane, and follows a rename.
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Swimlane height resizer for Second"));
+    QStringList names;
+    for (BoardLaneRow* row : view->laneRows())
+        names << QAccessible::queryAccessibleInterface(row->resizer())->text(QAccessible::Name);
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_EQ(names.removeDuplicates(), 0) << names.join(" | ").toStdString();
+    for (SwimLane renamed : board->swimLanes())
+        if (renamed.id == second) {
+            renamed.name = QStringLiteral("Errands");
+            board->swimLaneManager().updateSwimLane(renamed);
+        }
+    flushView();
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Swimlane height resizer for Errands"));
+    EXPECT_EQ(resizer->accessibleName(), QStringLiteral("Swimlane height resizer for Errands"));
 }
 
 // After each move of a table (keyboard moves across columns and lanes, a card

@@ -9,6 +9,7 @@
 #include "ui/board/KanbanBoard.h"
 #include "ui/card/BlockReasonPopup.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QPointer>
 #include <QSignalSpy>
@@ -101,6 +102,38 @@ TEST_F(KeyboardFocus, ComesBackToTheCardsAfterEachSheetCloses) {
     Announcer::shared().clearRecent();
     pressKey(QStringLiteral("Escape"));
     EXPECT_EQ(said().count(QStringLiteral("All tasks deselected")), 1) << said().join(" | ").toStdString();
+}
+
+// The search panel (Ctrl+F, then Escape) and the filter sidebar
+// (Ctrl+Shift+F twice) give the keyboard back to the card it was on, not to
+// the board around it; while the keyboard is in the panel, the card is not
+// the focused element for the screen reader.
+TEST_F(KeyboardFocus, ThePanelsGiveTheKeyboardBackToTheCardItWasOn) {
+    int row = -1;
+    BoardCellView* list = select(QStringLiteral("plants"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(listShowing(QStringLiteral("plants"), &row), list);
+    auto cardFocused = [&] {
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(list)->child(row);
+        return card && card->state().focused;
+    };
+    EXPECT_TRUE(cardFocused());
+    const struct {
+        const char* open;
+        const char* close;
+    } panels[] = {{"ctrl+f", "Escape"}, {"ctrl+shift+f", "ctrl+shift+f"}};
+    for (const auto& [open, close] : panels) {
+        SCOPED_TRACE(open);
+        pressKey(QString::fromLatin1(open));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != list; }, 3000));
+        EXPECT_FALSE(cardFocused());
+        pressKey(QString::fromLatin1(close));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 3000))
+            << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(list->currentIndex().row(), row);
+        EXPECT_EQ(kanban()->focusedTaskId(), QStringLiteral("Plain Text-plants"));
+        EXPECT_TRUE(cardFocused());
+    }
 }
 
 // On a board nobody has touched, after a sheet over it closes, the arrows

@@ -1,11 +1,13 @@
 // What assistive technology finds in the real window: the lane resizer's
-// height as a value, the toast as one element it can dismiss, and a quick
-// export told as many times as it should be.
+// height as a value, the lane header's state, keys and actions, the toast as
+// one element it can dismiss, and a quick export told as many times as it
+// should be.
 #include "ui_x11/X11WindowTest.h"
 
 #include "core/app/ToastManager.h"
 #include "core/board/SwimLaneManager.h"
 #include "ui/board/SwimLaneResizer.h"
+#include "ui/editors/SwimLaneHeaderView.h"
 #include "ui/common/ToastOverlay.h"
 
 #include <QAccessible>
@@ -31,6 +33,12 @@ protected:
             if (l.id == lane) return l.height;
         return -1;
     }
+    bool storedExpanded(const QUuid& lane) const {
+        for (const SwimLane& l : board().swimLanes())
+            if (l.id == lane) return l.isExpanded;
+        return false;
+    }
+    QStringList said() const { return Announcer::shared().recentTexts(); }
 };
 
 // The handle under a lane gives its height to the value interface, in
@@ -59,6 +67,75 @@ TEST_F(ScreenReaderElements, TheLaneResizerTellsAndTakesItsHeightAsAValue) {
     }
     handle->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(value->currentValue().toDouble(), 175.0);
+}
+
+// The focused lane header expands and collapses the lane with Space and
+// Return and isolates it with Ctrl+Space or Ctrl+Return (real keys, past the
+// window's own Space shortcut), tells each change, and exposes whether the
+// lane is expanded; its accessibility actions do the same.
+TEST_F(ScreenReaderElements, TheLaneHeaderTellsItsStateAndTakesKeysAndActions) {
+    auto* header = window->findChild<SwimLaneHeaderView*>();
+    ASSERT_TRUE(header);
+    const QUuid lane = header->swimLane().id;
+    const QString name = header->swimLane().name;
+    QAccessibleInterface* handle = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->state().expandable);
+    EXPECT_TRUE(handle->state().expanded);
+    header->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->hasFocus(); }, 3000));
+
+    const struct {
+        const char* key;
+        bool expanded, isolated;
+        QString told;
+    } steps[] = {
+        {"space", false, false, QStringLiteral("Swimlane %1 collapsed").arg(name)},
+        {"Return", true, false, QStringLiteral("Swimlane %1 expanded").arg(name)},
+        {"ctrl+space", true, true, QStringLiteral("Swimlane %1 isolated").arg(name)},
+        {"ctrl+Return", true, false, QStringLiteral("Showing all swimlanes")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        Announcer::shared().clearRecent();
+        pressKey(QString::fromLatin1(step.key));
+        EXPECT_EQ(storedExpanded(lane), step.expanded);
+        EXPECT_EQ(board().isSwimLaneIsolated(lane), step.isolated);
+        EXPECT_EQ(handle->state().expanded, step.expanded);
+        EXPECT_EQ(handle->state().collapsed, !step.expanded);
+        EXPECT_EQ(said(), QStringList{step.told});
+        EXPECT_TRUE(header->hasFocus());
+    }
+
+    QAccessibleActionInterface* actions = handle->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->actionNames(),
+              (QStringList{QAccessibleActionInterface::toggleAction(), SwimLaneHeaderView::isolationActionName()}));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    runFor(100);
+    EXPECT_FALSE(storedExpanded(lane));
+    EXPECT_TRUE(handle->state().collapsed);
+    actions->doAction(SwimLaneHeaderView::isolationActionName());
+    runFor(100);
+    EXPECT_TRUE(board().isSwimLaneIsolated(lane));
+    EXPECT_TRUE(storedExpanded(lane));
+}
+
+// In Analyze, every stop of Tab (twice round) is a control with a name: no
+// unnamed area that holds controls takes the keyboard.
+TEST_F(ScreenReaderElements, EveryTabStopInAnalyzeHasAName) {
+    pressKey(QStringLiteral("ctrl+3"));
+    runFor(500);
+    QStringList unnamed;
+    for (int i = 0; i < 24; ++i) {
+        pressKey(QStringLiteral("Tab"));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << "step " << i;
+        QAccessibleInterface* handle = QAccessible::queryAccessibleInterface(focused);
+        if (!handle || handle->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(' ') + focused->objectName();
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
 }
 
 // The toast is one element: its words (its style's label and the message),

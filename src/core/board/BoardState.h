@@ -590,6 +590,9 @@ signals:
     void selectionVersionChanged(int version);
     void tagSidebarVisibleChanged(bool visible);
     void taskOperationStatusChanged(const QString& taskId);
+    // After plain-text tasks were imported onto the board: the ids placed,
+    // in the order given.
+    void plainTextTasksImported(const QStringList& taskIds);
 
     // After one card's place changed.
     void taskPlaceChanged(const TaskPlaceChange& change);

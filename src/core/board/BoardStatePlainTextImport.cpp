@@ -65,14 +65,15 @@ int BoardState::importPlainTextTasks(const QList<std::shared_ptr<PlainTextWorkIt
         // An empty cell starts at 0.
         nextInColumn.insert(it.key(), top ? *top - gap * it.value() : 0);
     }
-    int registered = 0;
+    QStringList registered;
     for (const auto& task : tasks) {
         const QUuid column = columnFor(task);
         const qint64 place = nextInColumn.value(column);
         nextInColumn[column] = place + gap;
-        if (registerPlainTextTask(task, column, targetLane, place)) ++registered;
+        if (registerPlainTextTask(task, column, targetLane, place)) registered << task->id();
     }
-    return registered;
+    if (!registered.isEmpty()) emit plainTextTasksImported(registered);
+    return int(registered.size());
 }
 
 bool BoardState::registerPlainTextTask(const std::shared_ptr<PlainTextWorkItem>& task, const QUuid& columnId,

@@ -26,6 +26,7 @@
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/board/WIPGaugeView.h"
 #include "ui/common/SavingBadge.h"
+#include "ui/common/ScreenReaderEvents.h"
 #include "ui/common/ToastOverlay.h"
 #include "ui/menus/AppMenus.h"
 #include "ui/onboarding/FirstRunView.h"
@@ -52,6 +53,8 @@ QWidget* spacer(QWidget* parent) {
 
 MainWindow::MainWindow(BrevantApp& app, TaskRepository& repository, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_repository(repository) {
+    // Before any widget of the window is shown: no flood of events from it.
+    ScreenReaderEvents::install();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Brevant"));
     m_content = new ContentView(app.taskListViewModel(), repository, this);

@@ -18,6 +18,8 @@ ViewModeSidebar::ViewModeSidebar(ViewMode selectedMode, QWidget* parent) : QWidg
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The buttons are the Tab stops, not the unnamed area that holds them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* column = new QWidget(scroll);
     auto* buttons = new QVBoxLayout(column);
     buttons->setContentsMargins(16, 8, 16, 8);

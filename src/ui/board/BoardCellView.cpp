@@ -504,6 +504,7 @@ void BoardCellView::setSelection(const QRect& rect, QItemSelectionModel::Selecti
 void BoardCellView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     // The screen reader's child of a card is its row (the list hides none).
     if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        CardAccessibility::tellNameIfChanged(this, current.row());
         QAccessibleEvent event(this, QAccessible::Focus);
         event.setChild(current.row());
         QAccessible::updateAccessibility(&event);

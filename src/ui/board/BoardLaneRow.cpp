@@ -54,8 +54,9 @@ BoardLaneRow::BoardLaneRow(BoardState& board, BoardCellModels& models, TaskCardD
     layout->setSpacing(0);
 
     m_header = new SwimLaneHeaderView(lane, board.zoomLevel(), board, this);
-    // The painted header has no button to tab to: it takes focus itself and
-    // Space or Return expands or collapses the lane.
+    // The painted header has no button to tab to: it takes focus itself;
+    // Space or Return expands or collapses the lane, with Ctrl they isolate
+    // it or end the isolation (as a Ctrl-click does).
     m_header->setFocusPolicy(Qt::TabFocus);
     m_header->installEventFilter(this);
     layout->addWidget(m_header);
@@ -114,6 +115,7 @@ void BoardLaneRow::setLane(const SwimLane& lane) {
     setObjectName(QStringLiteral("lane-") + lane.id.toString(QUuid::WithoutBraces).toUpper());
     m_header->setSwimLane(m_lane, m_zoom);
     m_header->updateWIPCounts();
+    m_resizer->setAccessibleName(m_resizer->label());
     refreshGeometry();
     // Its colour and name may have changed with the same shape.
     m_header->update();
@@ -282,14 +284,32 @@ void BoardLaneRow::refreshColumnWideCells() {
 }
 
 bool BoardLaneRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_header && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_header->toggleExpanded();
-            return true;
+    const bool press = event->type() == QEvent::KeyPress;
+    if (watched == m_header && (press || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!press) {
+            // The header's keys are its own, before any of the window's shortcuts.
+            if (headerKey(*key) != HeaderKey::none)
+                event->accept();
+            return false;
+        }
+        switch (headerKey(*key)) {
+        case HeaderKey::toggle: m_header->toggleExpanded(); return true;
+        case HeaderKey::isolate: m_header->toggleIsolation(); return true;
+        case HeaderKey::none: break;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+BoardLaneRow::HeaderKey BoardLaneRow::headerKey(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return HeaderKey::none;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier)
+        return HeaderKey::toggle;
+    return modifiers == Qt::ControlModifier ? HeaderKey::isolate : HeaderKey::none;
 }
 
 void BoardLaneRow::paintEvent(QPaintEvent*) {

@@ -13,6 +13,7 @@ class MotionCurve;
 class MotionValue;
 class BoardState;
 class QHBoxLayout;
+class QKeyEvent;
 class QScrollArea;
 class SwimLaneHeaderView;
 class SwimLaneResizer;
@@ -69,6 +70,10 @@ private:
     // Places the columns area and the resizer in the part under the header
     // for its current height.
     void placeBody();
+    // What a key on the focused header does: Space or Return toggle the
+    // lane, with Ctrl they isolate it.
+    enum class HeaderKey { none, toggle, isolate };
+    static HeaderKey headerKey(const QKeyEvent& event);
 
     // What decides the columns area's height, as last applied.
     struct Shape {

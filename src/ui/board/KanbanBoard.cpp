@@ -404,6 +404,22 @@ void KanbanBoard::connectBoard() {
     });
     connect(m_navigator, &BoardNavigator::focusedTaskIdChanged, this, &KanbanBoard::focusedTaskChanged);
     connect(&m_board, &BoardState::tagSidebarVisibleChanged, this, &KanbanBoard::syncSidebar);
+    connect(&m_board, &BoardState::plainTextTasksImported, this, [this](const QStringList& taskIds) {
+        // They go on top of their cell, above a list that may be scrolled
+        // down: the first one is brought into view.
+        m_models->flush();
+        showCard(taskIds.first());
+    });
+}
+
+void KanbanBoard::showCard(const QString& taskId) {
+    const auto place = m_board.findTaskLocation(taskId);
+    BoardColumnCell* c = place ? cell(place->first, place->second) : nullptr;
+    const int row = c ? c->cellModel()->rowOf(taskId) : -1;
+    if (row < 0)
+        return;
+    c->cellView()->scrollTo(c->cellModel()->index(row));
+    m_lanesScroll->ensureWidgetVisible(c, 0, 0);
 }
 
 KanbanBoard::~KanbanBoard() = default;
@@ -427,14 +443,7 @@ void KanbanBoard::focusedTaskChanged(const std::optional<QString>& taskId) {
     // it is: moving it under the pointer would send a double click elsewhere.
     if (m_focusByPointer)
         return;
-    if (const auto place = m_board.findTaskLocation(*taskId))
-        if (BoardColumnCell* c = cell(place->first, place->second)) {
-            const int row = c->cellModel()->rowOf(*taskId);
-            if (row >= 0) {
-                c->cellView()->scrollTo(c->cellModel()->index(row));
-                m_lanesScroll->ensureWidgetVisible(c, 0, 0);
-            }
-        }
+    showCard(*taskId);
 }
 
 bool KanbanBoard::cardListHasKeyboard() const {
@@ -466,11 +475,21 @@ BoardCellView* KanbanBoard::giveKeyboardToCard(const QString& taskId, bool tellA
     if (enters)
         list->setFocus(Qt::OtherFocusReason);
     if ((enters || tellAgain) && QAccessible::isActive()) {
+        CardAccessibility::tellNameIfChanged(list, row);
         QAccessibleEvent event(list, QAccessible::Focus);
         event.setChild(row);
         QAccessible::updateAccessibility(&event);
     }
     return list;
+}
+
+void KanbanBoard::returnKeyboardToBoard() {
+    // Back on the card the keyboard was on, so the screen reader tells it
+    // and the arrows go on from there; the board itself without one.
+    if (const auto taskId = m_navigator->focusedTaskId())
+        if (giveKeyboardToCard(*taskId, true))
+            return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void KanbanBoard::keepKeyboardWithMovedCard(const QString& taskId) {
@@ -706,7 +725,7 @@ void KanbanBoard::syncSearchOverlay() {
         if (m_windowDim)
             m_windowDim->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         if (m_overlay->isAncestorOf(QApplication::focusWidget()))
-            setFocus(Qt::OtherFocusReason);
+            returnKeyboardToBoard();
         m_searchMotion->animateTo(0.0);
     } else {
         finishSearchExit();
@@ -751,7 +770,7 @@ void KanbanBoard::finishSearchExit() {
         m_overlay->deleteLater();
         m_overlay = nullptr;
         if (hadFocus)
-            setFocus(Qt::OtherFocusReason);
+            returnKeyboardToBoard();
     }
 }
 
@@ -793,7 +812,7 @@ void KanbanBoard::syncSidebar() {
     // Closing, the panel takes no more clicks and gives the keyboard back.
     m_sidebarSlot->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     if (m_sidebarSlot->isAncestorOf(QApplication::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
+        returnKeyboardToBoard();
     if (!isVisible())
         m_sidebarMotion->jumpTo(0.0);
     else

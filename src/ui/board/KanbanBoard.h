@@ -170,6 +170,12 @@ private:
     // `tellAgain` tells the screen reader even when the list had it already.
     // Answers that list (none for a card no list shows).
     BoardCellView* giveKeyboardToCard(const QString& taskId, bool tellAgain = false);
+    // Scrolls the card's list and the lanes so that the card is in view;
+    // nothing for a card no list shows.
+    void showCard(const QString& taskId);
+    // A panel over the board closes while it has the keyboard: the keyboard
+    // goes back to the board's focused card, else to the board.
+    void returnKeyboardToBoard();
 
     BoardState& m_board;
     BoardCellModels* m_models;

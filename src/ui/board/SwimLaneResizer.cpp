@@ -37,7 +37,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         switch (t) {
-        case QAccessible::Name: return QStringLiteral("Swimlane height resizer");
+        case QAccessible::Name: return resizer()->label();
         case QAccessible::Description: return QStringLiteral("Drag up or down to resize the swimlane height");
         case QAccessible::Value: return resizer()->valueText();
         default: return QAccessibleWidget::text(t);
@@ -90,6 +90,14 @@ QString SwimLaneResizer::valueText() const {
     return QStringLiteral("Current height: %1 pixels").arg(QString::number(m_currentHeight, 'f', 0));
 }
 
+QString SwimLaneResizer::label() const {
+    // Named after its lane: each lane has one, and a screen reader lists them.
+    for (const SwimLane& lane : m_board.swimLanes())
+        if (lane.id == m_swimLaneId)
+            return QStringLiteral("Swimlane height resizer for ") + lane.name;
+    return QStringLiteral("Swimlane height resizer");
+}
+
 void SwimLaneResizer::readStoredHeight() {
     for (const SwimLane& lane : m_board.swimLanes())
         if (lane.id == m_swimLaneId) {
@@ -105,7 +113,7 @@ void SwimLaneResizer::commit(double height) {
 }
 
 void SwimLaneResizer::updateAccessibleText() {
-    setAccessibleName(QStringLiteral("Swimlane height resizer"));
+    setAccessibleName(label());
     setAccessibleDescription(QStringLiteral("Drag up or down to resize the swimlane height"));
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, m_currentHeight);

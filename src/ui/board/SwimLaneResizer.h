@@ -25,6 +25,8 @@ public:
     double currentHeight() const { return m_currentHeight; }
     // "Current height: 312 pixels"
     QString valueText() const;
+    // "Swimlane height resizer for " + the lane's name, as the board has it now.
+    QString label() const;
     void increment();
     void decrement();
     // A height asked for by assistive technology, kept within the bounds.

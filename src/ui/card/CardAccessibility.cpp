@@ -80,12 +80,9 @@ public:
         }
         switch (t) {
         case QAccessible::Name: {
-            auto* delegate = qobject_cast<TaskCardDelegate*>(m_view->itemDelegate());
-            const QDateTime now = delegate ? delegate->currentTime() : QDateTime::currentDateTime();
-            const TaskHelper helper(std::make_shared<UserDefaultsDateSettings>());
-            return CardAccessibility::label(*task, m_index.data(CardRoles::columnName).toString(),
-                                            m_index.data(CardRoles::columnType).toString(), now, helper,
-                                            Preferences::showProjectInfo.value());
+            // Kept as given: a screen reader keeps it too, until told it changed.
+            m_givenName = currentName(*task);
+            return m_givenName;
         }
         case QAccessible::Description: return CardAccessibility::hint();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
@@ -115,8 +112,10 @@ public:
         s.focusable = true;
         s.selected = m_index.data(CardRoles::selected).toBool();
         // A model without a board focus of its own: the view's current card.
+        // Either is focused only while its list has the keyboard: with the
+        // keyboard elsewhere no card is.
         const QVariant focused = m_index.data(CardRoles::focused);
-        s.focused = focused.isValid() ? focused.toBool() : m_view->hasFocus() && m_view->currentIndex() == m_index;
+        s.focused = m_view->hasFocus() && (focused.isValid() ? focused.toBool() : m_view->currentIndex() == m_index);
         const QRect visible = m_view->viewport()->rect();
         s.offscreen = !visible.intersects(m_view->visualRect(m_index));
         return s;
@@ -170,14 +169,35 @@ public:
 
     QModelIndex index() const { return m_index; }
 
+    // The name changed since the screen reader last read it (its age, its
+    // due text): it is told so, and reads the new one when it next speaks it.
+    void tellNameIfChanged() {
+        const WorkItemPtr task = isValid() ? TaskCardDelegate::taskAt(m_index) : nullptr;
+        if (!task || m_givenName.isEmpty() || currentName(*task) == m_givenName)
+            return;
+        QAccessibleEvent event(m_view.data(), QAccessible::NameChanged);
+        event.setChild(m_index.row());
+        QAccessible::updateAccessibility(&event);
+    }
+
 private:
     // The view's own card actions; empty for the board's cards.
     CardAccessibility::ActionSource ownActions() const {
         return m_view ? actionSources().value(m_view.data()) : CardAccessibility::ActionSource();
     }
 
+    QString currentName(const WorkItem& task) const {
+        auto* delegate = qobject_cast<TaskCardDelegate*>(m_view->itemDelegate());
+        const QDateTime now = delegate ? delegate->currentTime() : QDateTime::currentDateTime();
+        const TaskHelper helper(std::make_shared<UserDefaultsDateSettings>());
+        return CardAccessibility::label(task, m_index.data(CardRoles::columnName).toString(),
+                                        m_index.data(CardRoles::columnType).toString(), now, helper,
+                                        Preferences::showProjectInfo.value());
+    }
+
     QPointer<QAbstractItemView> m_view;
     QPersistentModelIndex m_index;
+    mutable QString m_givenName;
 };
 
 // The card list: one child per row, made on demand and dropped whenever the
@@ -266,6 +286,13 @@ private:
                                           [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
                                               tellChanges(from.row(), to.row(), roles);
                                           });
+        // The minute clock ticked (the delegate lays its cards out again): the
+        // card the keyboard is on may be a minute older.
+        if (QAbstractItemDelegate* delegate = view()->itemDelegate())
+            m_connections << QObject::connect(delegate, &QAbstractItemDelegate::sizeHintChanged, view(), [this] {
+                if (view()->hasFocus() && view()->currentIndex().isValid())
+                    tellNameIfChanged(view()->currentIndex().row());
+            });
     }
     // A card's selection or board focus changed: the screen reader hears of it.
     void tellChanges(int first, int last, const QList<int>& roles) {
@@ -283,12 +310,24 @@ private:
                 QAccessible::updateAccessibility(&event);
             }
             if (focus && index.data(CardRoles::focused).toBool() && view()->hasFocus()) {
+                tellNameIfChanged(row);
                 QAccessibleEvent event(view(), QAccessible::Focus);
                 event.setChild(row);
                 QAccessible::updateAccessibility(&event);
             }
         }
     }
+public:
+    // A card the screen reader met whose name has changed since is told so.
+    void tellNameIfChanged(int row) const {
+        auto it = m_children.constFind(row);
+        if (it == m_children.cend())
+            return;
+        if (auto* card = static_cast<CardItemAccessible*>(QAccessible::accessibleInterface(*it)))
+            card->tellNameIfChanged();
+    }
+
+private:
     void dropChildren() const {
         for (QAccessible::Id id : std::as_const(m_children))
             if (QAccessible::accessibleInterface(id))
@@ -431,6 +470,13 @@ void announce(const QString& text, double delaySeconds) {
     }
     Scheduler::shared().schedule(qint64(std::lround(delaySeconds * 1000)), &Announcer::shared(),
                                  [text] { Announcer::shared().announce(text, Announcer::Priority::High); });
+}
+
+void tellNameIfChanged(QAbstractItemView* view, int row) {
+    if (!QAccessible::isActive() || !view->property(cardListProperty).toBool())
+        return;
+    if (auto* list = dynamic_cast<CardListAccessible*>(QAccessible::queryAccessibleInterface(view)))
+        list->tellNameIfChanged(row);
 }
 
 void enable(QAbstractItemView* view) {

@@ -57,6 +57,11 @@ void announce(const QString& text, double delaySeconds = 0.0);
 using MenuOpener = std::function<void(const WorkItem& task)>;
 void setMenuOpener(QAbstractItemView* view, MenuOpener open);
 
+// Before the keyboard lands on the card of `row` in `view`: when the
+// screen reader read the card's name before and it has changed since (the
+// card's age grows), the screen reader is told, so it speaks the new one.
+void tellNameIfChanged(QAbstractItemView* view, int row);
+
 // Gives the cards of `view` (rows of a card model painted by TaskCardDelegate)
 // to the screen reader: the view becomes a list whose children are its cards.
 // Call before the view is first shown or queried.

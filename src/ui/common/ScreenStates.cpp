@@ -23,6 +23,9 @@ ScreenStates::ScreenStates(QWidget* screen, const QString& name) : m_screen(scre
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own, unnamed: the keyboard goes to the page's
+    // controls, and the area scrolls to the one that has it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(m_scroll);
 
     m_page = new QWidget(m_scroll);

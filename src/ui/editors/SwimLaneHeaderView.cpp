@@ -2,6 +2,7 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/SwimLaneManager.h"
+#include "core/app/Announce.h"
 #include "core/model/ColorHex.h"
 #include "core/services/NotificationNames.h"
 #include "platform/IconMap.h"
@@ -10,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -32,10 +35,67 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {}
 };
+// The header as screen readers meet it: the lane's label, expandable and
+// expanded or collapsed as the lane is, with the toggle and the isolation
+// as its actions (the keys Space or Return and Ctrl+Space or Ctrl+Return do
+// the same).
+class HeaderAccessible : public QAccessibleWidget {
+public:
+    explicit HeaderAccessible(SwimLaneHeaderView* header) : QAccessibleWidget(header) {}
+    SwimLaneHeaderView* header() const { return static_cast<SwimLaneHeaderView*>(widget()); }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = header()->swimLane().isExpanded;
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    QStringList actionNames() const override {
+        return {toggleAction(), SwimLaneHeaderView::isolationActionName()};
+    }
+    QString localizedActionDescription(const QString& name) const override {
+        if (name == toggleAction())
+            return header()->swimLane().isExpanded ? QStringLiteral("Collapse the swimlane")
+                                                   : QStringLiteral("Expand the swimlane");
+        if (name == SwimLaneHeaderView::isolationActionName())
+            return header()->headerTooltip();
+        return QAccessibleWidget::localizedActionDescription(name);
+    }
+    void doAction(const QString& name) override {
+        if (name == toggleAction())
+            header()->toggleExpanded();
+        else if (name == SwimLaneHeaderView::isolationActionName())
+            header()->toggleIsolation();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        if (name == toggleAction())
+            return {QStringLiteral("Space")};
+        if (name == SwimLaneHeaderView::isolationActionName())
+            return {QStringLiteral("Ctrl+Space")};
+        return {};
+    }
+};
+
+QAccessibleInterface* headerFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("SwimLaneHeaderView") && object && object->isWidgetType())
+        return new HeaderAccessible(static_cast<SwimLaneHeaderView*>(object));
+    return nullptr;
+}
+
 }  // namespace
+
+QString SwimLaneHeaderView::isolationActionName() { return QStringLiteral("Isolate swimlane"); }
 
 SwimLaneHeaderView::SwimLaneHeaderView(const SwimLane& swimLane, double zoomLevel, BoardState& board, QWidget* parent)
     : QWidget(parent), m_swimLane(swimLane), m_zoom(zoomLevel), m_board(&board) {
+    static const bool installed = [] {
+        QAccessible::installFactory(headerFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("SwimLaneHeaderView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
@@ -48,7 +108,15 @@ SwimLaneHeaderView::SwimLaneHeaderView(const SwimLane& swimLane, double zoomLeve
 }
 
 void SwimLaneHeaderView::setSwimLane(const SwimLane& swimLane, double zoomLevel) {
+    const bool expandedChanged = swimLane.isExpanded != m_swimLane.isExpanded;
     m_swimLane = swimLane;
+    if (expandedChanged && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     m_zoom = zoomLevel;
     updateGeometry();
     refreshAccessibility();
@@ -156,11 +224,20 @@ void SwimLaneHeaderView::showEvent(QShowEvent* event) {
 }
 
 void SwimLaneHeaderView::toggleExpanded() {
-    if (m_board) m_board->swimLaneManager().toggleSwimLaneExpanded(m_swimLane.id);
+    if (!m_board) return;
+    SwimLaneManager& lanes = m_board->swimLaneManager();
+    lanes.toggleSwimLaneExpanded(m_swimLane.id);
+    // The screen reader hears the change, which its state alone does not tell.
+    for (const SwimLane& lane : lanes.swimLanes())
+        if (lane.id == m_swimLane.id)
+            announce(tr("Swimlane %1 %2").arg(lane.name, lane.isExpanded ? tr("expanded") : tr("collapsed")));
 }
 
 void SwimLaneHeaderView::toggleIsolation() {
-    if (m_board) m_board->isolateSwimLane(m_swimLane.id);
+    if (!m_board) return;
+    m_board->isolateSwimLane(m_swimLane.id);
+    announce(m_board->isSwimLaneIsolated(m_swimLane.id) ? tr("Swimlane %1 isolated").arg(m_swimLane.name)
+                                                        : tr("Showing all swimlanes"));
     update();
 }
 

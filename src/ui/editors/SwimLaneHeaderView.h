@@ -54,8 +54,12 @@ public:
     // Counts again once control returns to the event loop: the changes one
     // action makes are counted once.
     void scheduleWIPCounts();
+    // Each tells the screen reader what it did.
     void toggleExpanded();
     void toggleIsolation();
+    // The header's accessibility action that isolates the lane or ends the
+    // isolation (as a Ctrl-click does).
+    static QString isolationActionName();
 
     QSize sizeHint() const override;
 
