@@ -12,7 +12,12 @@
 // BREVANT_LAUNCH_BINARY.
 //
 // Counters:
-//   exec_to_cards_ms       exec until the first card is painted in view
+//   exec_to_cards_ms       exec until the display server holds the first
+//                          frame with cards: the child paints it, sends it,
+//                          makes a round trip to the X server (which answers
+//                          once it has drawn what came before) and only then
+//                          tells; the child is kept running until it has
+//   exec_to_painted_ms     exec until the first card is painted in memory
 //   fixed_pauses_ms        the pauses the board load holds by design before
 //                          it shows itself loaded (0.5 s then 0.3 s)
 //   beyond_pauses_ms       exec_to_cards_ms less fixed_pauses_ms
@@ -29,7 +34,10 @@
 // plain-text tasks and their stored places. BM_LaunchPlainTextWithoutPlaces:
 // the same user after another program wrote plain-text tasks into the board
 // database without places; the start places them all before the cards show
-// (goal: under 1 s to cards at 10,000 such tasks).
+// (goal: under 1 s to cards at 10,000 such tasks). BM_LaunchBareList: the program
+// bare_list built beside this benchmark (a window with one QListWidget of
+// 10,000 items), started the same way, which tells the same moments: the
+// floor any Qt Widgets program starts from on this host.
 #include "BenchApp.h"
 #include "BenchMain.h"
 
@@ -87,6 +95,8 @@ QString programPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/brevant");
 }
 
+QString bareListPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/bare_list"); }
+
 // What one start of the child showed, in ms from its exec.
 struct Launch {
     bool ok = false;
@@ -94,6 +104,7 @@ struct Launch {
     double windowShownMs = 0;
     double firstFrameMs = 0;
     double cardsMs = 0;
+    double paintedMs = 0;
     int progressValues = 0;
 };
 
@@ -112,9 +123,10 @@ void writeProfile(const QString& root, const std::function<void(UserDefaults&)>&
     if (!defaults.synchronize()) qFatal("could not write the child's preferences");
 }
 
-// Starts the program over the profile under `root` and waits until its
-// first card is painted (or 60 s have gone), then ends it.
-Launch launch(const QString& root) {
+// Starts the program over the profile under `root` and waits until the
+// display server holds its first frame with cards (or 60 s have gone), then
+// ends it.
+Launch launch(const QString& root, const QString& programFile = programPath()) {
     Launch result;
     const QString timeline = root + QStringLiteral("/timeline.txt");
     QFile::remove(timeline);
@@ -137,7 +149,7 @@ Launch launch(const QString& root) {
     std::vector<char*> envp;
     for (QByteArray& entry : variables) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    QByteArray program = QFile::encodeName(programPath());
+    QByteArray program = QFile::encodeName(programFile);
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -154,7 +166,7 @@ Launch launch(const QString& root) {
         int status = 0;
         return waitpid(pid, &status, WNOHANG) == 0;
     };
-    std::optional<qint64> shownNs, frameNs, cardsNs;
+    std::optional<qint64> shownNs, frameNs, paintedNs, cardsNs;
     QSet<QByteArray> progress;
     qint64 read = 0;
     QByteArray pending;
@@ -179,12 +191,13 @@ Launch launch(const QString& root) {
                 if (parts[0] == "window-shown") shownNs = at;
                 if (parts[0].startsWith("loading-painted:")) {
                     if (!frameNs) frameNs = at;
-                    if (!cardsNs) progress.insert(parts[0]);
+                    if (!paintedNs) progress.insert(parts[0]);
                 }
                 if (parts[0] == "cards-painted") {
-                    cardsNs = at;
+                    paintedNs = at;
                     if (!frameNs) frameNs = at;
                 }
+                if (parts[0] == "cards-displayed") cardsNs = at;
             }
         }
         if (!cardsNs) QThread::usleep(500);
@@ -212,7 +225,7 @@ Launch launch(const QString& root) {
                                  parts[0].constData());
             }
     }
-    if (!cardsNs || !shownNs) {
+    if (!cardsNs || !paintedNs || !shownNs) {
         result.problem = QStringLiteral("no card was painted");
         return result;
     }
@@ -220,6 +233,7 @@ Launch launch(const QString& root) {
     result.windowShownMs = double(*shownNs - execNs) / 1e6;
     result.firstFrameMs = double(*frameNs - *shownNs) / 1e6;
     result.cardsMs = double(*cardsNs - execNs) / 1e6;
+    result.paintedMs = double(*paintedNs - execNs) / 1e6;
     result.progressValues = int(progress.size());
     return result;
 }
@@ -227,20 +241,22 @@ Launch launch(const QString& root) {
 // Times starts over fresh profiles made by `prepare` (given the profile's
 // root, after its settings are written).
 void timeLaunches(benchmark::State& state, const std::function<void(UserDefaults&)>& preferences,
-                  const std::function<void(const QString&)>& prepare) {
-    double cards = 0, window = 0, frame = 0, worstFrame = 0;
+                  const std::function<void(const QString&)>& prepare, const QString& program = programPath(),
+                  double pausesMs = double(fixedPausesMs)) {
+    double cards = 0, painted = 0, window = 0, frame = 0, worstFrame = 0;
     int progressValues = 0;
     for (auto _ : state) {
         QTemporaryDir root;
         writeProfile(root.path(), preferences);
         prepare(root.path());
-        const Launch start = launch(root.path());
+        const Launch start = launch(root.path(), program);
         if (!start.ok) {
             state.SkipWithError(start.problem.toStdString().c_str());
             break;
         }
         state.SetIterationTime(start.cardsMs / 1000.0);
         cards += start.cardsMs;
+        painted += start.paintedMs;
         window += start.windowShownMs;
         frame += start.firstFrameMs;
         worstFrame = std::max(worstFrame, start.firstFrameMs);
@@ -248,8 +264,9 @@ void timeLaunches(benchmark::State& state, const std::function<void(UserDefaults
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["exec_to_cards_ms"] = cards / n;
-    state.counters["fixed_pauses_ms"] = double(fixedPausesMs);
-    state.counters["beyond_pauses_ms"] = cards / n - double(fixedPausesMs);
+    state.counters["exec_to_painted_ms"] = painted / n;
+    state.counters["fixed_pauses_ms"] = pausesMs;
+    state.counters["beyond_pauses_ms"] = cards / n - pausesMs;
     state.counters["exec_to_window_ms"] = window / n;
     state.counters["window_to_frame_ms"] = frame / n;
     state.counters["window_to_frame_worst_ms"] = worstFrame;
@@ -322,6 +339,10 @@ void BM_LaunchPlainTextWithoutPlaces(benchmark::State& state) {
     state.counters["tasks"] = count;
 }
 BENCHMARK(BM_LaunchPlainTextWithoutPlaces)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+void BM_LaunchBareList(benchmark::State& state) {
+    timeLaunches(state, {}, [](const QString&) {}, bareListPath(), 0.0);
+}
+BENCHMARK(BM_LaunchBareList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

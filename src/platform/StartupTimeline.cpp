@@ -1,11 +1,16 @@
 #include "platform/StartupTimeline.h"
 
+#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QTimer>
 #include <QtGlobal>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -59,4 +64,23 @@ void StartupTimeline::markOnce(const char* event) {
     if (r.marked.contains(name)) return;
     r.marked.insert(name);
     write(r, name, at);
+}
+
+void StartupTimeline::markOnceDisplayed(const char* event) {
+    Record& r = record();
+    if (!r.file) return;
+    {
+        QMutexLocker lock(&r.mutex);
+        const QByteArray pending = QByteArray(event) + "?";
+        if (r.marked.contains(pending)) return;
+        r.marked.insert(pending);
+    }
+    QTimer::singleShot(0, qApp, [event] {
+        if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+            if (xcb_connection_t* connection = x11->connection()) {
+                xcb_flush(connection);
+                std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+            }
+        markOnce(event);
+    });
 }

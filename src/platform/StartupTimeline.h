@@ -18,4 +18,10 @@ void mark(const QByteArray& event);
 // As mark(), only the first time for this event.
 void markOnce(const char* event);
 
+// As markOnce(), once the display server holds what was drawn: after the
+// event loop's current turn (which sends the painted frame to the server),
+// and on X after a round trip, which the server answers only when it has
+// carried out every request sent before it. Offscreen, after the turn.
+void markOnceDisplayed(const char* event);
+
 } // namespace StartupTimeline

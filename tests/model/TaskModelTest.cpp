@@ -51,6 +51,28 @@ TEST_F(TaskModels, WritesNotifyOneFieldAtATime) {
     EXPECT_EQ(task->modificationDate(), now());  // no write touches another field
 }
 
+// The relay tells of writes on followed tasks only, once per write, with the
+// task and its id, until every follower has let the task go.
+TEST_F(TaskModels, RelayTellsOfWritesOnFollowedTasksOnly) {
+    const auto followed = makePlainText({});
+    const auto other = makePlainText({});
+    QSignalSpy relay(&WorkItem::fieldRelay(), &WorkItemFieldRelay::fieldChanged);
+    followed->follow();
+    followed->follow();
+    followed->setName(QStringLiteral("Renamed"));
+    other->setName(QStringLiteral("Unheard"));
+    ASSERT_EQ(relay.count(), 1);
+    EXPECT_EQ(relay[0][0].value<WorkItem*>(), followed.get());
+    EXPECT_EQ(relay[0][1].toString(), followed->id());
+
+    followed->unfollow();
+    followed->setIsFlagged(true);
+    EXPECT_EQ(relay.count(), 2);  // one follower is left
+    followed->unfollow();
+    followed->setIsFlagged(false);
+    EXPECT_EQ(relay.count(), 2);
+}
+
 TEST_F(TaskModels, RecurrenceIsFourSeparateNotifications) {
     const auto reminder = makeReminder({});
     const auto omniFocus = makeOmniFocus({});

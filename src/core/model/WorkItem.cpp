@@ -47,6 +47,11 @@ TaskHelper modelTaskHelper() {
 }  // namespace
 
 WorkItem::WorkItem() = default;
+
+WorkItemFieldRelay& WorkItem::fieldRelay() {
+    static WorkItemFieldRelay relay;
+    return relay;
+}
 WorkItem::~WorkItem() = default;
 
 QDateTime WorkItem::currentTime() {

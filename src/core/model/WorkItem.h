@@ -13,11 +13,25 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
+
+class WorkItem;
+
+// Tells of a field written on any followed task (see WorkItem::follow()), so
+// a list of thousands of cards follows its tasks through one connection
+// rather than one per task.
+class WorkItemFieldRelay : public QObject {
+    Q_OBJECT
+signals:
+    // After the task's own fieldChanged; `taskId` is its id when written.
+    // Delivered across threads, `task` may be gone: compare it, never read it.
+    void fieldChanged(WorkItem* task, const QString& taskId);
+};
 
 using OptionalDate = std::optional<QDateTime>;
 using OptionalText = std::optional<QString>;
@@ -133,6 +147,13 @@ public:
     // while set it wins over the shared Clock. An empty function clears it.
     static void setClockForTesting(std::function<QDateTime()> clock);
 
+    // The relay that tells of every field written on a followed task. A task
+    // is followed while follow() calls outnumber unfollow() calls; the relay
+    // hears nothing of the others.
+    static WorkItemFieldRelay& fieldRelay();
+    void follow() const { m_followers.fetch_add(1, std::memory_order_relaxed); }
+    void unfollow() const { m_followers.fetch_sub(1, std::memory_order_relaxed); }
+
 signals:
     void idChanged();
     void nameChanged();
@@ -165,7 +186,12 @@ protected:
         member = std::move(value);
         (static_cast<Self*>(this)->*changed)();
         emit fieldChanged(field);
+        if (m_followers.load(std::memory_order_relaxed) > 0)
+            emit fieldRelay().fieldChanged(this, id());
     }
+
+private:
+    mutable std::atomic<int> m_followers{0};
 };
 
 using WorkItemPtr = std::shared_ptr<WorkItem>;

@@ -45,8 +45,9 @@ BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, 
                 if (!parent.isValid())
                     rowsRemovedFromModel(start, end);
             });
-    setModel(model);
+    // The delegate before the model, so the rows are first measured by it.
     setItemDelegate(delegate);
+    setModel(model);
     setProperty("brevantShortcutSurface", true);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -300,7 +301,10 @@ void BoardCellView::ensureRows() const {
 }
 
 void BoardCellView::placeRows() const {
-    const int rows = m_model->rowCount();
+    // Until the list has its model (the constructor asks where the top row
+    // is on its way), it places none: measuring the cards with Qt's own
+    // delegate would lay out every name for nothing.
+    const int rows = model() == m_model ? m_model->rowCount() : 0;
     if (m_heights.size() != rows) {
         // The rows changed in a way not followed (a reset): measure them all.
         m_heights.fill(-1, rows);

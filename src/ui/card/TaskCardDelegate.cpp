@@ -437,7 +437,10 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!task)
         return;
     // The first card painted on screen (not into an image of a hidden page).
-    if (option.widget && option.widget->isVisible()) StartupTimeline::markOnce("cards-painted");
+    if (option.widget && option.widget->isVisible()) {
+        StartupTimeline::markOnce("cards-painted");
+        StartupTimeline::markOnceDisplayed("cards-displayed");
+    }
     const CardLayout& layout = cachedLayout(index, task, option.rect.width());
     const QRect card = cardRect(option.rect);
     const QVariant partFocus = index.data(CardRoles::focusedPart);

@@ -8,28 +8,33 @@
 
 TaskRowsModel::TaskRowsModel(BoardState& board, const QList<WorkItemPtr>& tasks, QObject* parent)
     : QAbstractListModel(parent), m_board(board), m_tasks(tasks) {
+    m_watched.reserve(m_tasks.size());
     for (const WorkItemPtr& task : m_tasks)
         watch(task);
+    connect(&WorkItem::fieldRelay(), &WorkItemFieldRelay::fieldChanged, this,
+            [this](WorkItem* task, const QString& taskId) {
+                if (!m_watched.contains(task))
+                    return;
+                refreshRow(taskId);
+                emit taskFieldChanged(taskId);
+            });
 }
 
 TaskRowsModel::~TaskRowsModel() {
-    for (const QMetaObject::Connection& c : std::as_const(m_watches))
-        disconnect(c);
+    for (const WorkItem* task : std::as_const(m_watched))
+        task->unfollow();
 }
 
 void TaskRowsModel::watch(const WorkItemPtr& task) {
-    if (!task || m_watches.contains(task.get()))
+    if (!task || m_watched.contains(task.get()))
         return;
-    const QString id = task->id();
-    m_watches.insert(task.get(), connect(task.get(), &WorkItem::fieldChanged, this, [this, id] {
-                         refreshRow(id);
-                         emit taskFieldChanged(id);
-                     }));
+    m_watched.insert(task.get());
+    task->follow();
 }
 
 void TaskRowsModel::unwatch(const WorkItemPtr& task) {
-    if (task)
-        disconnect(m_watches.take(task.get()));
+    if (task && m_watched.remove(task.get()))
+        task->unfollow();
 }
 
 int TaskRowsModel::rowCount(const QModelIndex& parent) const {
@@ -82,7 +87,7 @@ bool TaskRowsModel::mayShowBoardTask(const QString& taskId) const {
     if (m_rowOfValid)
         return m_rowOf.contains(taskId);
     const WorkItemPtr task = m_board.task(taskId);
-    return !task || m_watches.contains(task.get());
+    return !task || m_watched.contains(task.get());
 }
 
 void TaskRowsModel::refreshRow(const QString& taskId, const QList<int>& roles) {

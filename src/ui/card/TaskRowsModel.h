@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -76,7 +77,7 @@ private:
     // Row of each task id, rebuilt when first asked after the rows changed.
     mutable QHash<QString, int> m_rowOf;
     mutable bool m_rowOfValid = false;
-    // One field connection per shown task object, so an edit made anywhere
-    // repaints its card.
-    QHash<const WorkItem*, QMetaObject::Connection> m_watches;
+    // The shown task objects, followed through the tasks' field relay, so an
+    // edit made anywhere repaints its card.
+    QSet<const WorkItem*> m_watched;
 };
