@@ -36,11 +36,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -173,6 +175,21 @@ private:
     qint64 m_lastNs = 0;
     qint64 m_longestNs = 0;
 };
+
+// Until the loop is idle and no organizing of the board's tasks (whose reads
+// run on another thread) is under way.
+inline void settleBoard(const BoardState& board) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer guard;
+    guard.start();
+    for (int turn = 0; turn < 100000; ++turn) {
+        // Screens let go with deleteLater() go as they would in the app's loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (dispatcher->processEvents(QEventLoop::AllEvents)) continue;
+        if (!board.isOrganizing() || guard.elapsed() > 10000) return;
+        QThread::msleep(2);
+    }
+}
 
 // A board database of a returning user: the board a first start makes, then
 // `count` plain-text tasks, each with its stored place in one of the board's

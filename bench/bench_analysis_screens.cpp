@@ -33,18 +33,6 @@ namespace {
 
 constexpr int kCards = 10000;
 
-// Until the loop is idle and no organizing of the board's tasks is under way.
-void settle(const BoardState& board) {
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QElapsedTimer guard;
-    guard.start();
-    for (int turn = 0; turn < 100000; ++turn) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (dispatcher->processEvents(QEventLoop::AllEvents)) continue;
-        if (!board.isOrganizing() || guard.elapsed() > 10000) return;
-        QThread::msleep(2);
-    }
-}
 
 // Notes the first paint of a widget the test accepts.
 class ContentPainted : public QObject {
@@ -89,7 +77,7 @@ void openScreen(benchmark::State& state, QLatin1String command, const std::funct
         return;
     }
     BoardState& board = *start.board();
-    settle(board);
+    settleBoard(board);
     bool shown = true;
     QElapsedTimer clock;
     double firstOpenMs = -1;
@@ -110,9 +98,9 @@ void openScreen(benchmark::State& state, QLatin1String command, const std::funct
         if (firstOpenMs < 0) firstOpenMs = openMs;
         qApp->removeEventFilter(&watch);
         shown = shown && watch.painted;
-        settle(board);
+        settleBoard(board);
         NotificationCenter::defaultCenter().post(NotificationNames::switchToVisualizeView, QVariant());
-        settle(board);
+        settleBoard(board);
         state.ResumeTiming();
     }
     if (!shown) state.SkipWithError("the screen showed no content");

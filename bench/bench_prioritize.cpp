@@ -25,20 +25,6 @@ namespace {
 
 constexpr int kCards = 10000;
 
-// Until the loop is idle and no organizing of the board's tasks (whose reads
-// run on another thread) is under way.
-void settle(const BoardState& board) {
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QElapsedTimer guard;
-    guard.start();
-    for (int turn = 0; turn < 100000; ++turn) {
-        // Screens let go with deleteLater() go as they would in the app's loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (dispatcher->processEvents(QEventLoop::AllEvents)) continue;
-        if (!board.isOrganizing() || guard.elapsed() > 10000) return;
-        QThread::msleep(2);
-    }
-}
 
 // Whether the shown Prioritize screen has cards laid out in its lists.
 bool showsCards(QWidget* window) {
@@ -84,7 +70,7 @@ void BM_PrioritizeOpen(benchmark::State& state) {
     for (const WorkItemPtr& task : board.tasks()) {
         if (i++ % 5 == 0) board.assignEisenhowerPriority(task->id(), EisenhowerPriority((i / 5) % 4));
     }
-    settle(board);
+    settleBoard(board);
     QWidget* window = start.scenes->mainWindow();
     bool shown = true;
     QElapsedTimer guard;
@@ -101,10 +87,10 @@ void BM_PrioritizeOpen(benchmark::State& state) {
         if (firstOpenMs < 0) firstOpenMs = guard.nsecsElapsed() / 1e6;
         state.PauseTiming();
         qApp->removeEventFilter(&watch);
-        settle(board);
+        settleBoard(board);
         shown = shown && watch.painted && showsCards(window);
         NotificationCenter::defaultCenter().post(NotificationNames::switchToVisualizeView, QVariant());
-        settle(board);
+        settleBoard(board);
         state.ResumeTiming();
     }
     if (!shown) state.SkipWithError("Prioritize showed no cards");
