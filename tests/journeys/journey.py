@@ -57,6 +57,10 @@ TOLERATED_QT_WARNINGS = [
     # sound module then plays nothing, as it does for a user without one.
     (re.compile(r"^No audio device detected$"), "no sound device on the machine"),
     (re.compile(r"^PulseAudioService: pa_context_connect\(\) failed$"), "no sound server on the machine"),
+    # A screen reader that answers a key event late (Orca busy, or stopped at
+    # the journey's end): the bridge then hands the key to the application
+    # itself, so no key is lost.
+    (re.compile(r"^QSpiApplication::keyEventError "), "a screen reader's late answer to a key event"),
 ]
 
 

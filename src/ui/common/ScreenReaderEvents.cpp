@@ -205,7 +205,9 @@ void tellValue(QWidget* widget) {
     s.valueToldAt.insert(widget, now);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     QAccessibleValueInterface* value = iface ? iface->valueInterface() : nullptr;
-    QAccessibleValueChangeEvent event(widget, value ? value->currentValue() : QVariant());
+    // The bridge drops a value change of an element without a value, with a warning.
+    if (!value) return;
+    QAccessibleValueChangeEvent event(widget, value->currentValue());
     forward(&event);
 }
 
