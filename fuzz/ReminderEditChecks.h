@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+// Inline, so a program that uses only some of them leaves the rest unwarned.
 namespace {
 
 // A failed check names itself, then ends the run as a crash.
@@ -27,21 +28,21 @@ namespace {
     ((condition) ? void() : (std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__), std::abort()))
 
 // A fixed moment for every write, so a run can be repeated.
-const QDateTime& now() {
+inline const QDateTime& now() {
     static const QDateTime moment(QDate(2026, 3, 29), QTime(1, 30, 15), QTimeZone::utc());
     return moment;
 }
 
 // The fields a store reads from a file; the modification date is left out,
 // since every write moves it on.
-bool sameReminder(const Reminder& a, const Reminder& b) {
+inline bool sameReminder(const Reminder& a, const Reminder& b) {
     return a.calendarItemIdentifier == b.calendarItemIdentifier && a.title == b.title && a.notes == b.notes &&
            a.priority == b.priority && a.isCompleted == b.isCompleted && a.completionDate == b.completionDate &&
            a.creationDate == b.creationDate && a.dueDateComponents == b.dueDateComponents &&
            a.recurrenceRules == b.recurrenceRules;
 }
 
-std::string describe(const Reminder& r) {
+inline std::string describe(const Reminder& r) {
     auto text = [](const std::optional<QString>& t) {
         if (!t) return QStringLiteral("none");
         QString shown;
@@ -82,7 +83,7 @@ std::string describe(const Reminder& r) {
 
 // The due date a write is expected to read back as: the components written
 // (a time of day with all its parts), or none when they named no calendar.
-std::optional<Reminder::DueComponents> writtenDue(std::optional<Reminder::DueComponents> due) {
+inline std::optional<Reminder::DueComponents> writtenDue(std::optional<Reminder::DueComponents> due) {
     if (!due || !due->hasCalendar) return std::nullopt;
     if (!due->hour) {
         due->minute.reset();
@@ -95,7 +96,7 @@ std::optional<Reminder::DueComponents> writtenDue(std::optional<Reminder::DueCom
     return due;
 }
 
-Reminder edited(const Reminder& read, const QByteArray& file) {
+inline Reminder edited(const Reminder& read, const QByteArray& file) {
     Reminder changed = read;
     // Texts from the file itself, so the writer meets every character the
     // reader lets through; swapped so both texts change.
@@ -121,7 +122,7 @@ Reminder edited(const Reminder& read, const QByteArray& file) {
     return changed;
 }
 
-Reminder toggled(const Reminder& read) {
+inline Reminder toggled(const Reminder& read) {
     Reminder changed = read;
     changed.isCompleted = !read.isCompleted;
     changed.completionDate = changed.isCompleted ? std::optional<QDateTime>(now()) : std::nullopt;
@@ -131,7 +132,7 @@ Reminder toggled(const Reminder& read) {
 // Writes `changed` over `file` and checks the result reads as `changed`. An
 // edit may be refused, with a reason, only where the file's own layout is
 // odd: every edit of a file this program wrote must go through.
-void checkEdit(const QByteArray& file, const Reminder& read, int sequence, Reminder changed, bool mayRefuse) {
+inline void checkEdit(const QByteArray& file, const Reminder& read, int sequence, Reminder changed, bool mayRefuse) {
     QString problem;
     const QByteArray written = VtodoFile::applyChanges(file, read, changed, now(), &problem);
     if (written.isEmpty()) {
@@ -154,7 +155,7 @@ void checkEdit(const QByteArray& file, const Reminder& read, int sequence, Remin
 // The seeds that are files as real programs write them (todoman, other
 // clients' folded lines, byte-order marks and time-zone blocks), from the
 // corpus folder: every edit of them must succeed.
-QList<QByteArray> producerSeeds() {
+inline QList<QByteArray> producerSeeds() {
     QList<QByteArray> files;
     const QDir corpus(QStringLiteral(BREVANT_FUZZ_CORPUS_DIR "/fuzz_icalendar"));
     for (const QString& name : corpus.entryList({QStringLiteral("producer-*.ics")}, QDir::Files, QDir::Name)) {
