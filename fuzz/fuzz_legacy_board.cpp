@@ -326,8 +326,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    removeWorkFiles();
-    std::filesystem::copy_file(templatePath, workPath);
+    // libFuzzer's timeout alarm interrupts system calls without restarting
+    // them: a copy it cuts short is made again.
+    for (;;) {
+        removeWorkFiles();
+        std::error_code error;
+        if (std::filesystem::copy_file(templatePath, workPath, error)) break;
+        if (error != std::errc::interrupted) {
+            std::fprintf(stderr, "could not copy the template database: %s\n", error.message().c_str());
+            std::abort();
+        }
+    }
     const QByteArray content(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     if (data[0] & 1)
         checkImport<PersistentSwimLane>(content, QStringLiteral("swimlanes.json"), QStringLiteral("swimLanes"));
