@@ -153,11 +153,16 @@ TEST_F(OptimizeViewTest, TheGridFollowsTheBoardWhileTheHistogramKeepsItsCounts) 
 TEST_F(OptimizeViewTest, NothingTakesFocusAndTabWalksRefreshHistogramThenOverview) {
     seed();
     OptimizeView& screen = showScreen();
+    // In the app the keyboard is elsewhere in the main window as the screen
+    // comes; alone, a window that activates without a focus widget would give
+    // its first Tab stop the keyboard itself, whatever the screen does.
+    screen.setFocus(Qt::OtherFocusReason);
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     QWidget* grid = screen.overview()->cardGrid()->gridView();
     QWidget* plot = screen.histogram()->plotView();
-    for (QWidget* w : {static_cast<QWidget*>(screen.refreshButton()), plot, grid}) EXPECT_FALSE(w->hasFocus());
+    for (QWidget* w : {static_cast<QWidget*>(screen.refreshButton()), plot, grid})
+        EXPECT_FALSE(w->hasFocus()) << w->metaObject()->className() << " " << w->objectName().toStdString();
 
     // Tab from the refresh button reaches the plot before the grid.
     screen.refreshButton()->setFocus(Qt::TabFocusReason);
