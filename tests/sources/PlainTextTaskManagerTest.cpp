@@ -1208,7 +1208,7 @@ TEST_F(PlainTextSourceTest, ManyRowsWithoutAPlaceComeOutInRowOrderWithTheirRecor
     for (int x = count - 1; x >= 0; --x) {
         const QString id = QStringLiteral("plaintext-%1").arg(x, 4, 10, QLatin1Char('0'));
         ids.append(id);
-        expected << QStringLiteral("🔍 Creating task for SQLite data: %1 - Task %2").arg(id).arg(x)
+        expected << QStringLiteral("🔍 Creating task for SQLite data: %1 - Task %2").arg(id, QString::number(x))
                  << QStringLiteral("🔍 Task without position %1 has creation date: ").arg(id)
                  << QStringLiteral("🔍    Age would be: ")
                  << QStringLiteral("🔍 Creating position for task %1 in column %2").arg(id, uuidText(m_columns[0].id));
