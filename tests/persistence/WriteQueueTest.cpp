@@ -314,6 +314,30 @@ TEST_F(LockedStoreTest, PlacesHeldFromAFailedWriteAreWrittenAtQuit) {
     EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions"), QStringList{"a|512"});
 }
 
+// A queue can outlive the manager it was made for (a board torn down after
+// its database). Another manager's quit must not follow the dead one, nor
+// take the old queue's places for its own, and the old queue drops what it
+// is handed from then on.
+TEST_F(LockedStoreTest, AQueueThatOutlivesItsManagerIsLeftOutOfAnotherManagersQuit) {
+    manager().setBusyTimeout(20);
+    PersistenceQueue queue(&manager(), &indicator);
+    queue.setRetryPolicy({2, 5});
+    lock();
+    queue.enqueue(move("a", column, 512));
+    queue.waitUntilIdle();
+    ASSERT_EQ(queue.heldCount(), 1);
+    close();  // the held place goes to the file beside the database
+    unlock();
+
+    PersistenceManager& next = open();  // applies that file
+    EXPECT_TRUE(PersistenceQueue::unwrittenPlaces(next).isEmpty());
+    queue.enqueue(move("b", column, 1024));
+    queue.waitUntilIdle();
+    next.closeAtQuit();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, position FROM taskPositions"), QStringList{"a|512"});
+}
+
 // Held places are older than every later write of the same card, and
 // belong to no column or lane the user deleted since.
 TEST_F(LockedStoreTest, ALaterDirectWriteOrADeletedCellSupersedesAHeldPlace) {

@@ -292,6 +292,7 @@ PersistenceManager::~PersistenceManager() {
     cleanup();
     m_executor->shutdown();
     m_reader->shutdown();
+    PersistenceQueue::managerDestroyed(this);
 }
 
 PersistenceManager& PersistenceManager::shared() {

@@ -20,6 +20,10 @@
 
 struct PersistenceQueue::State {
     PersistenceManager* manager = nullptr;
+    // Set once `manager` is destroyed (under registryMutex): a queue may
+    // outlive its manager, and its pointer must not be followed then, nor
+    // match a new manager made at the same address.
+    bool managerGone = false;
     QPointer<BackgroundSaveIndicator> indicator;
     mutable std::mutex mutex;
     mutable std::condition_variable idle;
@@ -252,7 +256,8 @@ std::vector<std::shared_ptr<PersistenceQueue::State>> PersistenceQueue::statesOf
     std::lock_guard lock(registryMutex);
     for (const auto& weak : registry()) {
         auto state = weak.lock();
-        if (state && (state->manager ? state->manager == &manager : isShared)) states.push_back(std::move(state));
+        if (state && !state->managerGone && (state->manager ? state->manager == &manager : isShared))
+            states.push_back(std::move(state));
     }
     return states;
 }
@@ -292,6 +297,13 @@ QHash<QString, TaskPositionUpdate> PersistenceQueue::unwrittenPlaces(Persistence
 }
 
 void PersistenceQueue::submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush) {
+    {
+        std::lock_guard lock(registryMutex);
+        if (state->managerGone) {
+            error(QStringLiteral("Database closed; %1 task positions not saved").arg(operation.taskPositionUpdates.size()));
+            return;
+        }
+    }
     quint64 serial = 0;
     {
         std::lock_guard lock(state->mutex);
@@ -443,7 +455,7 @@ void PersistenceQueue::waitForAllQueues(PersistenceManager* manager) {
         std::lock_guard lock(registryMutex);
         for (const auto& weak : registry()) {
             auto state = weak.lock();
-            if (!state) continue;
+            if (!state || state->managerGone) continue;
             if (!manager || state->manager == manager) live.push_back(state);
         }
     }
@@ -462,6 +474,12 @@ void PersistenceQueue::waitForAllQueues(PersistenceManager* manager) {
         submit(state, PersistenceOperation{}, true);
         waitFor(state);
     }
+}
+
+void PersistenceQueue::managerDestroyed(PersistenceManager* manager) {
+    std::lock_guard lock(registryMutex);
+    for (const auto& weak : registry())
+        if (const auto state = weak.lock(); state && state->manager == manager) state->managerGone = true;
 }
 
 void PersistenceQueue::retryHeld(PersistenceManager& manager) {

@@ -89,6 +89,9 @@ public:
     // tries once more to write the places that failed; the manager calls it
     // before it closes.
     static void waitForAllQueues(PersistenceManager* manager = nullptr);
+    // The manager calls it as it is destroyed, after waiting for its queues:
+    // a queue that outlives it drops what it is handed from then on.
+    static void managerDestroyed(PersistenceManager* manager);
 
     // Attempts per batch and the pause before the first retry (doubled for
     // each further one). Tests shorten them.
