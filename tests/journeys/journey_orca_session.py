@@ -63,6 +63,11 @@ class Orca:
                     "if debug.debugFile:\n"
                     "    debug.debugFile.reconfigure(line_buffering=True)\n")
         self.debug_file = os.path.join(j.out, f"{j.name}-orca-debug.out")
+        # Orca starts only when no other Orca of this user runs: another run
+        # of this journey finishes first.
+        wait_for(lambda: subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                        stdout=subprocess.DEVNULL).returncode != 0,
+                 300, "another Orca of this user to end", interval=1)
         env = dict(os.environ, HOME=j.profile.home, XDG_CONFIG_HOME=j.profile.config, NO_AT_BRIDGE="1")
         self.log = open(os.path.join(j.work, "orca.log"), "wb")
         self.process = subprocess.Popen(
@@ -72,7 +77,13 @@ class Orca:
         wait_for(lambda: "Startup complete" in self.text(), journey.DEFAULT_TIMEOUT * 2, "Orca to start")
 
     def text(self):
-        check(self.process.poll() is None, f"Orca exited with {self.process.returncode}")
+        if self.process.poll() is not None:
+            # Orca refuses to start beside another Orca of the same user (a
+            # second run of this journey, or the user's own): its log says so.
+            self.log.flush()
+            with open(self.log.name, encoding="utf-8", errors="replace") as f:
+                said = f.read().strip()[-400:]
+            check(False, f"Orca exited with {self.process.returncode}: {said}")
         try:
             with open(self.debug_file, encoding="utf-8", errors="replace") as f:
                 return f.read()
