@@ -352,13 +352,14 @@ void PlainTextTaskManager::indexPlaces(StoredTables& tables) {
 PlainTextTaskManager::TableReads PlainTextTaskManager::startTableReads(const std::shared_ptr<DatabaseStamp>& stamp) {
     PersistenceManager& persistence = PersistenceManager::shared();
     TableReads reads;
+    // The stamp is taken on the executor ahead of both reads, so a change
+    // another program commits after it, before either read, moves the
+    // database away from it: taken between the places' snapshot and the
+    // rows, it would match rows with the change and places without. It is
+    // looked at only once the rows are in, which the executor reads after it.
+    if (stamp) persistence.dbQueue().async([&persistence, stamp] { *stamp = persistence.changeStamp(); });
     reads.positions = persistence.positionService().loadAllPositionsAlongside();
-    // The stamp is written on the executor before the rows are read and
-    // looked at only once they are in.
-    reads.rows = persistence.dbQueue().async([&persistence, stamp] {
-        if (stamp) *stamp = persistence.changeStamp();
-        return persistence.taskService().loadAllTaskRows();
-    });
+    reads.rows = persistence.dbQueue().async([&persistence] { return persistence.taskService().loadAllTaskRows(); });
     return reads;
 }
 
