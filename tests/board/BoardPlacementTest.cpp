@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <optional>
@@ -734,5 +735,47 @@ TEST_F(BoardPlacementTest, CardsRoutedByFolderKeepTheirOrderOverPriorityChanges)
         EXPECT_EQ(board->cellTaskIds(todo, main), expected);
         EXPECT_LT(stored(QStringLiteral("first"))->position, stored(QStringLiteral("second"))->position);
         EXPECT_FALSE(stored(QStringLiteral("first"))->swimLaneId);
+    }
+}
+
+// A reload hands the board new objects for the same tasks; the previous ones
+// go once the loop turns after the run, every one of them, and each card
+// keeps its place.
+TEST_F(BoardPlacementTest, AReloadLetsGoOfEveryPreviousTaskOnceTheLoopTurnsAndKeepsEveryPlace) {
+    auto board = storingBoard();
+    constexpr int count = 2500;
+    std::vector<std::weak_ptr<WorkItem>> previous;
+    QHash<QString, TaskPosition> places;
+    {
+        QList<WorkItemPtr> tasks;
+        for (int i = 0; i < count; ++i)
+            tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i)));
+        board->updateTasks(tasks);
+        settle(*board);
+        for (const WorkItemPtr& task : std::as_const(tasks)) {
+            previous.push_back(task);
+            const auto place = placeOf(*board, task->id());
+            ASSERT_TRUE(place);
+            places.insert(task->id(), *place);
+        }
+    }
+    QList<WorkItemPtr> reloaded;
+    for (int i = 0; i < count; ++i)
+        reloaded.append(plainTask(QStringLiteral("plaintext-%1").arg(i)));
+    board->updateTasks(reloaded);
+    settle(*board);
+    const auto gone = [&] {
+        return std::all_of(previous.cbegin(), previous.cend(), [](const auto& task) { return task.expired(); });
+    };
+    pump(gone);
+    EXPECT_TRUE(gone());
+    ASSERT_EQ(board->tasks().size(), count);
+    for (const WorkItemPtr& task : std::as_const(reloaded)) {
+        EXPECT_EQ(board->task(task->id()), task);
+        const auto place = placeOf(*board, task->id());
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->columnId, places.value(task->id()).columnId);
+        EXPECT_EQ(place->swimLaneId, places.value(task->id()).swimLaneId);
+        EXPECT_EQ(place->position, places.value(task->id()).position);
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace {
 
 // Counts every structural signal of a set of models.
@@ -216,4 +218,80 @@ TEST_F(BoardCellModelsTest, MovingOneCardOnATenThousandCardBoardTouchesOnlyItsTw
     EXPECT_EQ(spy.touched, (QSet<BoardCellModel*>{view->cellModels().existingModel(from->first, from->second),
                                                    view->cellModels().existingModel(open.at(1), lanes.at(2))}));
     EXPECT_EQ(view->cellModels().existingModel(open.at(1), lanes.at(2))->taskIds().indexOf(moved), 3);
+}
+
+TEST_F(BoardCellModelsTest, AReloadOfThousandsOfCardsRefillsTheCellsAFewAtATimeAndEndsWithEveryCardInItsPlace) {
+    // Two lanes by the two open columns, 1,200 cards in each cell.
+    const QList<QUuid> lanes = {lane, addLane(*board, QStringLiteral("Second"))};
+    const QList<QUuid> open = {todo, doing};
+    QList<WorkItemPtr> tasks;
+    QList<PersistentTaskPosition> rows;
+    for (int i = 0; i < 4800; ++i) {
+        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i)));
+        PersistentTaskPosition row;
+        row.id = tasks.last()->id();
+        row.columnId = open.at(i % 2);
+        row.swimLaneId = lanes.at((i / 2) % 2);
+        row.position = qint64(i) * BoardState::positionGap;
+        rows.append(row);
+    }
+    ASSERT_TRUE(PersistenceManager::shared().positionService().batchSavePositions(rows));
+    place(tasks);
+    showBoard();
+    const auto asStored = [&] {
+        QStringList mismatched;
+        for (const QUuid& laneId : lanes)
+            for (const QUuid& columnId : open) {
+                const BoardCellModel* model = cellOf(columnId, laneId)->cellModel();
+                if (model->taskIds() != stored(columnId, laneId) || model->rowCount() != 1200)
+                    mismatched.append(columnId.toString() + QLatin1Char('/') + laneId.toString());
+                for (int row = 0; row < model->rowCount(); ++row)
+                    if (model->taskAt(row) != board->task(model->taskAt(row)->id()))
+                        return QStringList{QStringLiteral("a card shows an object the board let go")};
+            }
+        return mismatched;
+    };
+    ASSERT_EQ(asStored(), QStringList());
+
+    // The rows each pass brings, and the order the cells fill in.
+    QList<int> rowsPerPass;
+    int inserted = 0;
+    QList<std::pair<QUuid, QUuid>> filled;
+    for (const QUuid& laneId : lanes)
+        for (const QUuid& columnId : open) {
+            BoardCellModel* model = cellOf(columnId, laneId)->cellModel();
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, view.get(),
+                             [&, model, key = std::pair(laneId, columnId)](const QModelIndex&, int first, int last) {
+                                 inserted += last - first + 1;
+                                 if (model->rowCount() == 1200)
+                                     filled.append(key);
+                             });
+        }
+    QObject::connect(&view->cellModels(), &BoardCellModels::cellsSynced, view.get(), [&] {
+        if (inserted > 0)
+            rowsPerPass.append(inserted);
+        inserted = 0;
+    });
+
+    // A reload: new objects for the same tasks.
+    QList<WorkItemPtr> reloaded;
+    for (const WorkItemPtr& task : std::as_const(tasks))
+        reloaded.append(plainTask(task->id()));
+    board->updateTasks(reloaded);
+    pump([&] { return !board->isOrganizing() && !view->cellModels().hasPendingChanges(); });
+    QApplication::processEvents();
+
+    EXPECT_EQ(asStored(), QStringList());
+    // A pass lays out and paints at most one cell of 1,200 new cards, not
+    // all of them in one go; the cells fill in the board's order (a cell
+    // the refill found still holding its cards takes the new objects in
+    // place and is not counted).
+    ASSERT_GE(rowsPerPass.size(), 2);
+    EXPECT_LE(*std::max_element(rowsPerPass.cbegin(), rowsPerPass.cend()), 1200);
+    const QList<std::pair<QUuid, QUuid>> boardOrder = {
+        {lanes.at(0), todo}, {lanes.at(0), doing}, {lanes.at(1), todo}, {lanes.at(1), doing}};
+    QList<qsizetype> fillOrder;
+    for (const auto& key : std::as_const(filled))
+        fillOrder.append(boardOrder.indexOf(key));
+    EXPECT_TRUE(std::is_sorted(fillOrder.cbegin(), fillOrder.cend()) && !fillOrder.contains(-1));
 }

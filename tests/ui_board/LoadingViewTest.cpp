@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,4 +35,37 @@ TEST(LoadingView, ABarOnlyStrictlyBetweenZeroAndOneElseABusyIndicator) {
     view.show();
     EXPECT_TRUE(view.messageLabel()->wordWrap());
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("loadingCard"))->width(), 300);
+}
+
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+// Steps told one after another (as a load tells them when its sources finish
+// in one turn) are painted with the window's next frame, not each at once:
+// painting the bar paints the card's shadow with it.
+TEST(LoadingView, StepsToldInOneTurnArePaintedTogetherWithTheNextFrame) {
+    LoadingView view;
+    view.resize(800, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    view.progressBar()->installEventFilter(&counter);
+    view.setProgress(0.3, QStringLiteral("Loaded 10 tasks from Plain Text"));
+    view.setProgress(0.95, QStringLiteral("Loaded 10 total tasks"));
+    EXPECT_EQ(counter.paints, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
+    EXPECT_EQ(view.progressBar()->value(), 950);
+    EXPECT_EQ(view.progressBar()->accessibleDescription(), QStringLiteral("95%"));
+    EXPECT_TRUE(view.progressBar()->updatesEnabled());
 }

@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -251,6 +252,12 @@ struct BoardState::OrganizeRun {
     bool refillTaskMap(BoardState& board, const std::shared_ptr<const TasksLastGiven>& last, GivenMap& given);
     void keepCardsOfFailedSources(const BoardState& board, TaskMap& map, bool keyed);
     static void startReads(BoardState& board, const std::shared_ptr<OrganizeRun>& run);
+
+    // Lets go of a finished run on later passes of the event loop: what it
+    // kept of the board before holds thousands of task objects, whose
+    // freeing held the window up for milliseconds; those go a slice per
+    // pass, after the rest of the run.
+    static void releaseLater(BoardState& board, std::shared_ptr<OrganizeRun> run);
 
     // Takes what the database thread read; false when any read failed.
     bool takeSavedRecords(QFuture<SavedRecords>& read) {
@@ -606,6 +613,41 @@ QList<WorkItemPtr> BoardState::heldTasksForRePlacement() const {
     return m_tasks.values();
 }
 
+namespace {
+
+void releaseInSlices(QObject* context, std::shared_ptr<QList<WorkItemPtr>> tasks) {
+    constexpr qsizetype slice = 1000;
+    if (tasks->isEmpty()) return;
+    QMetaObject::invokeMethod(
+        context,
+        [context, tasks] {
+            tasks->resize(std::max<qsizetype>(0, tasks->size() - slice));
+            releaseInSlices(context, tasks);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void BoardState::OrganizeRun::releaseLater(BoardState& board, std::shared_ptr<OrganizeRun> run) {
+    auto previous = std::make_shared<QList<WorkItemPtr>>();
+    // The list shared, not copied: once the run is gone it is the last
+    // holder, and each slice frees its tasks in place.
+    if (run->previousGiven) *previous = run->previousGiven->tasks;
+    if (!run->previousTasks.isEmpty()) {
+        previous->reserve(previous->size() + run->previousTasks.size());
+        for (const WorkItemPtr& task : std::as_const(run->previousTasks)) previous->append(task);
+    }
+    QObject* context = &board;
+    QMetaObject::invokeMethod(
+        context,
+        [context, run = std::move(run), previous]() mutable {
+            run.reset();
+            releaseInSlices(context, previous);
+        },
+        Qt::QueuedConnection);
+}
+
 void BoardState::abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, const QString& reason) {
     // Going on with nothing read would place every task as new and then
     // overwrite the stored places, lanes and blocks.
@@ -770,6 +812,7 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
         if (queueSave) queueSave();
     }
     m_lastOrganizeMainThreadNs = run->mainThreadNs;
+    OrganizeRun::releaseLater(*this, run);
 
     // The derived lists are current after the closing work; observers
     // read the board once more when the main thread is free.

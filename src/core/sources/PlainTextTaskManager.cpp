@@ -882,7 +882,10 @@ void PlainTextTaskManager::takeReadAhead(const std::shared_ptr<Reload>& reload, 
 void PlainTextTaskManager::readTablesForReload(const std::shared_ptr<Reload>& reload) {
     TableReads reads = startTableReads();
     reload->tell(tablesAskedProgress);
-    takeTablesForReload(reload, std::move(reads.positions), std::move(reads.rows));
+    // The tasks are built on the pool as soon as the tables are in, as they
+    // are when read ahead: this thread, which paints the window, only takes
+    // them.
+    takeBuiltAhead(reload, reads, buildAhead(reads));
 }
 
 void PlainTextTaskManager::takeTablesForReload(const std::shared_ptr<Reload>& reload, PositionsRead positionsReading,

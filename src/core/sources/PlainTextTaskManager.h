@@ -132,8 +132,9 @@ private:
     static TableReads startTableReads(const std::shared_ptr<DatabaseStamp>& stamp = {});
     void takeTablesForReload(const std::shared_ptr<Reload>& reload, PositionsRead positionsReading,
                              RowsRead rowsReading);
-    // What a reload makes of the tables read ahead, made on the pool as soon
-    // as they are in; its progress counts the tasks built.
+    // What a reload makes of the tables read ahead, or of those it reads
+    // itself, made on the pool as soon as they are in; its progress counts
+    // the tasks built.
     struct BuiltAhead;
     using BuildingAhead = QFuture<std::shared_ptr<BuiltAhead>>;
     static BuildingAhead buildAhead(const TableReads& reads);

@@ -82,6 +82,11 @@ QString LoadingView::percentText(double progress) {
 void LoadingView::setProgress(double progress, const QString& message) {
     // A bar only strictly between 0 and 1; 0, 1, out of range and NaN spin.
     const bool determinate = progress > 0.0 && progress < 1.0;
+    // The bar would paint itself at once on every step, and with it the
+    // card's shadow; it is painted with the window's next frame instead, so
+    // steps told one after another in one turn of the loop cost one paint.
+    const bool updates = m_bar->updatesEnabled();
+    m_bar->setUpdatesEnabled(false);
     if (determinate) {
         m_bar->setRange(0, 1000);
         m_bar->setValue(int(std::lround(progress * 1000)));
@@ -90,6 +95,7 @@ void LoadingView::setProgress(double progress, const QString& message) {
         m_bar->setRange(0, 0);  // busy indicator
         m_percent->setText(StringTables::shared().string(QStringLiteral("Loading")));
     }
+    m_bar->setUpdatesEnabled(updates);
     m_bar->setAccessibleDescription(m_percent->text());
     m_message->setText(message);
     m_message->setAccessibleName(brevantText("loadingTasks"));

@@ -6,10 +6,14 @@
 #include "ui/board/BoardCellModel.h"
 #include "ui/card/CardRoles.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 BoardCellModels::BoardCellModels(BoardState& board, QObject* parent) : QObject(parent), m_board(board) {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
-    connect(&m_flushTimer, &QTimer::timeout, this, &BoardCellModels::flush);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { sync(true); });
 
     connect(&board, &BoardState::taskPlaceChanged, this, &BoardCellModels::placeChanged);
     connect(&board, &BoardState::taskPositionsReset, this, &BoardCellModels::markAllDirty);
@@ -105,7 +109,9 @@ void BoardCellModels::placeChanged(const TaskPlaceChange& change) {
         markDirty({change.to->columnId, change.to->swimLaneId});
 }
 
-void BoardCellModels::flush() {
+void BoardCellModels::flush() { sync(false); }
+
+void BoardCellModels::sync(bool inPasses) {
     m_flushTimer.stop();
     if (!hasPendingChanges())
         return;
@@ -118,10 +124,37 @@ void BoardCellModels::flush() {
                 targets.append(model);
     m_allDirty = false;
     m_dirty.clear();
+    if (inPasses) {
+        QHash<QUuid, int> laneAt;
+        const QList<SwimLane>& boardLanes = m_board.swimLanes();
+        for (int i = 0; i < boardLanes.size(); ++i)
+            laneAt.insert(boardLanes.at(i).id, i);
+        QHash<QUuid, int> columnAt;
+        const QList<Column>& columns = m_board.columns();
+        for (int i = 0; i < columns.size(); ++i)
+            columnAt.insert(columns.at(i).id, i);
+        const auto place = [&](const BoardCellModel* model) {
+            return std::pair(laneAt.value(model->swimLaneId(), INT_MAX), columnAt.value(model->columnId(), INT_MAX));
+        };
+        std::sort(targets.begin(), targets.end(),
+                  [&](const BoardCellModel* a, const BoardCellModel* b) { return place(a) < place(b); });
+    }
+    // Rows that came or went in one pass before the rest waits for the next.
+    constexpr int rowsPerPass = 1000;
+    int rowsMoved = 0;
     QSet<QUuid> lanes;
-    for (BoardCellModel* model : std::as_const(targets)) {
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        BoardCellModel* model = targets.at(i);
+        const int before = model->rowCount();
         model->sync();
         lanes.insert(model->swimLaneId());
+        rowsMoved += std::abs(model->rowCount() - before);
+        if (inPasses && rowsMoved >= rowsPerPass && i + 1 < targets.size()) {
+            for (qsizetype k = i + 1; k < targets.size(); ++k)
+                m_dirty.insert({targets.at(k)->columnId(), targets.at(k)->swimLaneId()});
+            schedule();
+            break;
+        }
     }
     emit cellsSynced(lanes);
 }

@@ -20,7 +20,8 @@ struct TaskPlaceChange;
 // signals. A place change marks the cell it left and the cell it entered; a
 // replaced place map, a filter or a search marks every cell; the marked cells
 // are synced together once control returns to the event loop (or at flush()),
-// so a re-gapped cell of hundreds of cards costs one pass. Selection and
+// so a re-gapped cell of hundreds of cards costs one pass; thousands of cards
+// coming or going are spread over a few passes. Selection and
 // focus changes repaint only the rows whose state changed.
 class BoardCellModels : public QObject {
     Q_OBJECT
@@ -53,6 +54,12 @@ signals:
 
 private:
     using Key = std::pair<QUuid, QUuid>;  // (column id, lane id)
+    // Syncs the marked cells; `inPasses`, as the timer does: in the board's
+    // order, ending the pass once the rows that came or went in it reach a
+    // thousand, the rest marked for the next pass. A refill of
+    // thousands of cards then lays out and paints a part at a time, and the
+    // window answers between the parts.
+    void sync(bool inPasses);
     void markDirty(const Key& key);
     void markAllDirty();
     void schedule();
