@@ -96,6 +96,13 @@ void BM_PrioritizeOpen(benchmark::State& state) {
         if (i++ % 5 == 0) board.assignEisenhowerPriority(task->id(), EisenhowerPriority((i / 5) % 4));
     }
     settleBoard(board);
+    // The user looks at the board a second before switching, the loop
+    // running as it does meanwhile.
+    QElapsedTimer looking;
+    looking.start();
+    while (looking.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    settleBoard(board);
     QWidget* window = start.scenes->mainWindow();
     bool shown = true;
     double firstMs = 0;
