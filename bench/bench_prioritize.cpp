@@ -3,7 +3,6 @@
 // shortcut posts to the first frame that paints the screen's cards (the
 // main loop paints the offscreen window as the window system asks it to).
 // Back to the board between two openings (not timed), as a user switches.
-// The first opening builds the screen; its time is also given alone.
 #include "BenchApp.h"
 #include "BenchMain.h"
 
@@ -18,6 +17,8 @@
 #include <QEvent>
 #include <QListView>
 #include <QThread>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +58,30 @@ public:
     }
 };
 
+// One opening: from the command to the frame that shows the cards, as the
+// window system asks for it, in ms (negative when no cards showed); then
+// back to the board, not timed.
+double openOnce(BoardState& board, QWidget* window) {
+    CardsPainted watch;
+    qApp->installEventFilter(&watch);
+    QElapsedTimer clock;
+    clock.start();
+    NotificationCenter::defaultCenter().post(NotificationNames::switchToPrioritizeView, QVariant());
+    while (!watch.painted && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    qApp->removeEventFilter(&watch);
+    settleBoard(board);
+    const bool shown = watch.painted && showsCards(window);
+    NotificationCenter::defaultCenter().post(NotificationNames::switchToVisualizeView, QVariant());
+    settleBoard(board);
+    return shown ? ms : -1;
+}
+
+// The figure is the first opening after the start, the one that builds the
+// screen: a user meets it once per run, and the process meets it once, so
+// a run of this program gives one (take the median of several runs). The
+// openings after it, which keep the screen, are the counter later_open_ms.
 void BM_PrioritizeOpen(benchmark::State& state) {
     QTemporaryDir dir;
     copyDatabase(storedBoard(kCards), dir.path());
@@ -71,35 +96,35 @@ void BM_PrioritizeOpen(benchmark::State& state) {
         if (i++ % 5 == 0) board.assignEisenhowerPriority(task->id(), EisenhowerPriority((i / 5) % 4));
     }
     settleBoard(board);
+    // The user looks at the board a second before switching, the loop
+    // running as it does meanwhile.
+    QElapsedTimer looking;
+    looking.start();
+    while (looking.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    settleBoard(board);
     QWidget* window = start.scenes->mainWindow();
     bool shown = true;
-    QElapsedTimer guard;
-    double firstOpenMs = -1;
+    double firstMs = 0;
     for (auto _ : state) {
-        // From the command to the frame that shows the cards, as the window
-        // system asks for it.
-        CardsPainted watch;
-        qApp->installEventFilter(&watch);
-        guard.start();
-        NotificationCenter::defaultCenter().post(NotificationNames::switchToPrioritizeView, QVariant());
-        while (!watch.painted && guard.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        if (firstOpenMs < 0) firstOpenMs = guard.nsecsElapsed() / 1e6;
-        state.PauseTiming();
-        qApp->removeEventFilter(&watch);
-        settleBoard(board);
-        shown = shown && watch.painted && showsCards(window);
-        NotificationCenter::defaultCenter().post(NotificationNames::switchToVisualizeView, QVariant());
-        settleBoard(board);
-        state.ResumeTiming();
+        firstMs = openOnce(board, window);
+        shown = firstMs >= 0;
+        state.SetIterationTime(std::max(firstMs, 0.0) / 1000.0);
+    }
+    constexpr int kLater = 10;
+    double laterMs = 0;
+    for (int n = 0; shown && n < kLater; ++n) {
+        const double ms = openOnce(board, window);
+        shown = ms >= 0;
+        laterMs += ms / kLater;
     }
     if (!shown) state.SkipWithError("Prioritize showed no cards");
     start.stop();
     state.counters["cards"] = kCards;
-    // The opening that builds the screen, which later openings keep.
-    state.counters["first_open_ms"] = firstOpenMs;
+    state.counters["first_open_ms"] = firstMs;
+    state.counters["later_open_ms"] = laterMs;
 }
-BENCHMARK(BM_PrioritizeOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PrioritizeOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

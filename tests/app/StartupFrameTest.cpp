@@ -13,6 +13,8 @@
 #include "platform/Announcer.h"
 #include "ui/app/BoardLoadingView.h"
 #include "ui/app/ContentView.h"
+#include "ui/matrix/MatrixCardDelegate.h"
+#include "ui/matrix/MatrixCardList.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -402,3 +404,29 @@ TEST_F(StartupFrameTest, AChangeStoredWhileTheWindowIsMadeIsOnTheFirstBoard) {
 }
 
 } // namespace
+
+// Once the first load has put the board up, the names the Prioritize screen
+// would show are measured ahead, off the main thread, for its first showing;
+// not sooner, so the board's first frames do not share the processor.
+TEST_F(StartupFrameTest, TheNamesPrioritizeShowsAreMeasuredAheadOnlyOnceTheBoardIsUp) {
+    QList<std::shared_ptr<BaseWorkItem>> tasks;
+    for (int i = 0; i < 12; ++i) tasks.append(sourceTask(QStringLiteral("Measured ahead %1").arg(i)));
+    startApp(tasks);
+    showWindow();
+    const QFont font = MatrixCardList::applicationFont();
+    const auto measured = [&] {
+        return std::count_if(tasks.cbegin(), tasks.cend(), [&](const std::shared_ptr<BaseWorkItem>& task) {
+            return MatrixCardDelegate::isMeasuredAhead(task->name(), font);
+        });
+    };
+    for (int i = 0; i < 400 && board().loadingState().kind() != BoardLoadingState::Case::loaded; ++i) {
+        settle();
+        EXPECT_EQ(measured(), 0);
+        m_clock->advance(20);
+    }
+    ASSERT_EQ(board().loadingState().kind(), BoardLoadingState::Case::loaded);
+    settle();
+    EXPECT_EQ(measured(), 0);
+    runAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return measured() == 12; }, 10000)) << measured();
+}

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
 
 // The Reminders source end to end over a reminders folder in a temporary place.
 TEST(RemindersOverVdir, CreateChangeAndReadBack) {
@@ -186,4 +189,44 @@ TEST(RemindersOverVdir, AFolderMadeByAnotherProgramIsReadAndWrittenInPlace) {
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), folders);
     EXPECT_EQ(awaitResult(manager.fetchTasks()).size(), 8);
     UserDefaults::resetStandard();
+}
+
+// A read ahead makes the board's tasks on the thread that reads the files;
+// they reach the board living on the main thread, with their lists and
+// their repetition, as those of a read the fetch makes itself.
+TEST(RemindersOverVdir, TasksReadAheadLiveOnTheMainThreadAsTheFetchedOnesDo) {
+    QTemporaryDir dir;
+    QTemporaryDir prefs;
+    UserDefaults::resetStandard(prefs.path() + QStringLiteral("/prefs.json"));
+    const QString root = dir.path() + QStringLiteral("/Reminders");
+    const QString home = root + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    writeFile(home + QStringLiteral("/displayname"), "Home\n");
+    for (int i = 0; i < 40; ++i)
+        writeFile(home + QStringLiteral("/h%1.ics").arg(i),
+                  todo("UID:h" + QByteArray::number(i) + "\r\nSUMMARY:Chore " + QByteArray::number(i) + "\r\n" +
+                       (i % 4 == 0 ? QByteArray("RRULE:FREQ=WEEKLY;INTERVAL=2\r\n") : QByteArray())));
+
+    const auto described = [](const WorkItemList& tasks) {
+        QStringList lines;
+        for (const WorkItemPtr& task : tasks) {
+            EXPECT_EQ(task->thread(), QCoreApplication::instance()->thread()) << task->id().toStdString();
+            EXPECT_EQ(task->project()->thread(), QCoreApplication::instance()->thread()) << task->id().toStdString();
+            lines.append(task->id() + QLatin1Char('|') + task->name() + QLatin1Char('|') + task->project()->name() +
+                         QLatin1Char('|') + task->repeatPattern().value_or(QString()));
+        }
+        lines.sort();
+        return lines;
+    };
+    RemindersTaskManager ahead(std::make_shared<VdirReminderStore>(root));
+    ahead.readAhead();
+    QThreadPool::globalInstance()->waitForDone();  // the read ahead is in
+    const QStringList readAhead = described(awaitResult(ahead.fetchTasks()));
+    RemindersTaskManager fetching(std::make_shared<VdirReminderStore>(root));
+    const QStringList fetched = described(awaitResult(fetching.fetchTasks()));
+    EXPECT_EQ(readAhead.size(), 40);
+    EXPECT_EQ(readAhead, fetched);
+    EXPECT_EQ(readAhead.filter(QStringLiteral("|Home|")).size(), 40);
+    EXPECT_EQ(std::count_if(readAhead.cbegin(), readAhead.cend(), [](const QString& line) { return !line.endsWith('|'); }),
+              10);
 }

@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <libical/ical.h>
@@ -1063,4 +1066,29 @@ TEST_F(VdirStoreTest, ListsRecalledFromAnEarlierRunHoldFromTheFirstRead) {
         EXPECT_THROW(asked.result(), AppError);
         EXPECT_FALSE(QFileInfo::exists(m_root));
     }
+}
+
+// A fetch reads on a thread of the global pool and parses the files on the
+// pool too: with a pool of one thread (a machine with one processor) it
+// still finishes, with every reminder.
+TEST_F(VdirStoreTest, AFetchFinishesOnAPoolOfOneThread) {
+    const QString list = makeList(QStringLiteral("list"), QStringLiteral("List"));
+    for (int i = 0; i < 12; ++i)
+        writeFile(list + QStringLiteral("/r%1.ics").arg(i), ics("UID:r" + QByteArray::number(i) + "\r\nSUMMARY:R\r\n"));
+    VdirReminderStore store(m_root);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QFuture<std::optional<ReminderStore::OpenAndCompleted>> read =
+        store.fetchOpenAndCompletedReminders(now.addDays(-7), now, store.calendars());
+    QDeadlineTimer deadline(20000);
+    while (!read.isFinished() && !deadline.hasExpired()) QThread::msleep(5);
+    const bool finished = read.isFinished();
+    // More threads let a read that waits forever go on, so the test ends.
+    pool->setMaxThreadCount(threads);
+    read.waitForFinished();
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(read.result().has_value());
+    EXPECT_EQ(read.result()->open.size(), 12);
 }

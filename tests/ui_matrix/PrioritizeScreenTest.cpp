@@ -499,3 +499,45 @@ TEST_F(MatrixTest, ALongListSizesItsCardsForTheWidthItHasAndEndReachesTheLast) {
     EXPECT_EQ(list->currentIndex().row(), n - 1);
     EXPECT_TRUE(list->viewport()->rect().contains(list->cardRect(n - 1)));
 }
+
+// Names measured ahead on a worker thread size the cards as the main
+// thread's measuring does: one line, two, a line break, other scripts;
+// and a name not measured ahead is measured as before.
+TEST_F(MatrixTest, NamesMeasuredAheadSizeTheCardsAsPaintedAndTheRestAreMeasuredAsBefore) {
+    const QStringList names{QStringLiteral("Water the plants"),
+                            QStringLiteral("Call the plumber about the kitchen sink before the weekend starts"),
+                            QStringLiteral("Two\nlines"),
+                            QStringLiteral("Zahnarzttermin für nächste Woche vereinbaren und bestätigen lassen"),
+                            QStringLiteral("買い物リストを作る"),
+                            QStringLiteral("مراجعة التقرير الشهري")};
+    // The last name comes to the board after the measuring ahead.
+    tasks.clear();
+    for (int i = 0; i < names.size() - 1; ++i) tasks.append(plainTask(pid(i + 1), names.at(i)));
+    board->updateTasks(tasks);
+    settle(*board);
+    const QFont font = MatrixCardList::applicationFont();
+    QFuture<void> measured = PrioritizeView::measureNamesAhead(*board);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return measured.isFinished(); }, 10000));
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(MatrixCardDelegate::isMeasuredAhead(names.at(i), font), i < names.size() - 1) << i;
+    tasks.append(plainTask(pid(names.size()), names.last()));
+    board->updateTasks(tasks);
+    settle(*board);
+
+    showScreen(QSize(1400, 800));
+    MatrixCardList* list = view->unsortedView()->cardList();
+    EXPECT_EQ(list->font(), font);
+    ASSERT_EQ(list->taskModel().rowCount(), names.size());
+    for (const int width : {1400, 600, 1400}) {
+        view->setMinimumSize(1, 1);
+        view->resize(width, 800);
+        flush();
+        for (int row = 0; row < names.size(); ++row) {
+            const QRect card = list->cardRect(row);
+            const MatrixCardDelegate::Layout painted =
+                MatrixCardDelegate::layout(*list->taskModel().taskAt(row), card.width(), list->font());
+            EXPECT_EQ(card.height(), painted.frame.height() + MatrixCardDelegate::listInset)
+                << width << " wide, " << list->taskModel().taskAt(row)->name().toStdString();
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "platform/StringTables.h"
 #include "ui/analytics/AnalyzeView.h"
 #include "ui/optimize/OptimizeView.h"
@@ -56,6 +57,18 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
     connect(&m_viewModel, &TaskListViewModel::tasksChanged, this, &TaskListView::update);
     connect(&m_viewModel, &TaskListViewModel::forceRefreshChanged, this, &TaskListView::update);
     connect(&m_viewModel, &TaskListViewModel::currentViewModeChanged, this, &TaskListView::viewModeChanged);
+    // The first showing of Prioritize lays out a card for each of the
+    // board's open tasks, which needs each name's width: once the first
+    // load is up and drawn, those are measured on a worker thread.
+    BoardState& board = m_viewModel.board();
+    m_afterFirstLoad = connect(&board, &BoardState::loadingStateChanged, this, [this] {
+        if (m_viewModel.board().loadingState().kind() != BoardLoadingState::Case::loaded) return;
+        disconnect(m_afterFirstLoad);
+        Scheduler::shared().schedule(prioritizeNamesAheadMs, this, [this] {
+            if (!m_modeScreens.contains(ViewMode::prioritize))
+                PrioritizeView::measureNamesAhead(m_viewModel.board());
+        });
+    });
 
     NotificationCenter::defaultCenter().addObserver(NotificationNames::boardSearchToggled, this, [this](const Notification&) {
         // Not while the window shows another screen: the board may be made

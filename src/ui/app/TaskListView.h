@@ -25,6 +25,11 @@ class TaskListView : public QWidget {
 public:
     enum class Screen { loading, permissions, error, mode };
 
+    // How long after the board's first load has put its cards up the names
+    // the Prioritize screen would show are measured ahead, off the main
+    // thread, when that screen has not been built by then.
+    static constexpr qint64 prioritizeNamesAheadMs = 300;
+
     TaskListView(TaskListViewModel& viewModel, TaskRepository& repository, QWidget* parent = nullptr);
     ~TaskListView() override;
 
@@ -71,4 +76,5 @@ private:
     // Decided as a load begins: whether it keeps the screen shown before it.
     std::optional<bool> m_refreshKeepsScreen;
     ViewMode m_lastMode;
+    QMetaObject::Connection m_afterFirstLoad;
 };

@@ -3,9 +3,11 @@
 #include "core/board/BoardState.h"
 #include "core/model/BaseWorkItem.h"
 #include "core/model/Project.h"
+#include "platform/ContextContinuation.h"
 #include "platform/IconMap.h"
 #include "ui/card/CardRoles.h"
 #include "ui/card/CardStyle.h"
+#include "ui/card/TaskRowsModel.h"
 #include "ui/common/MatrixPriorityStyle.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -21,7 +24,12 @@ namespace {
 constexpr int iconSize = 14;
 constexpr int badgePad = 2;
 
-WorkItemPtr taskOf(const QModelIndex& index) { return index.data(CardRoles::task).value<WorkItemPtr>(); }
+// A list of the matrix holds its task at hand; any other model answers
+// through the task role.
+WorkItemPtr taskOf(const QModelIndex& index) {
+    if (const auto* rows = qobject_cast<const TaskRowsModel*>(index.model())) return rows->taskAt(index.row());
+    return index.data(CardRoles::task).value<WorkItemPtr>();
+}
 
 // Wraps `text` to at most `maxLines` lines of `width`, eliding the last.
 QStringList wrap(const QString& text, const QFont& font, int width, int maxLines) {
@@ -82,7 +90,45 @@ int frameHeight(qsizetype nameLines, const QFontMetrics& name, const QFontMetric
            MatrixCardDelegate::margin;
 }
 
+// The names' widths measured ahead, for the lists of one name font (main
+// thread only); the generation counts the times they were replaced.
+struct NamesMeasuredAhead {
+    QFont nameFont;
+    QHash<QString, int> advances;
+    quint64 generation = 0;
+};
+
+NamesMeasuredAhead& measuredAhead() {
+    static NamesMeasuredAhead ahead;
+    return ahead;
+}
+
 }  // namespace
+
+QFuture<void> MatrixCardDelegate::measureNamesAhead(const QStringList& names, const QFont& listFont) {
+    const QFont nameFont = nameFontFor(listFont);
+    // Text is shaped on any thread with the platform's font configuration;
+    // the metrics there answer as the main thread's do for the same font.
+    QFuture<QHash<QString, int>> measured = QtConcurrent::run([names, nameFont] {
+        const QFontMetrics metrics(nameFont);
+        QHash<QString, int> advances;
+        advances.reserve(names.size());
+        for (const QString& name : names)
+            if (!advances.contains(name)) advances.insert(name, singleLineAdvance(name, metrics));
+        return advances;
+    });
+    return thenIn(measured, QCoreApplication::instance(), [nameFont](const QHash<QString, int>& advances) {
+        NamesMeasuredAhead& ahead = measuredAhead();
+        ahead.nameFont = nameFont;
+        ahead.advances = advances;
+        ++ahead.generation;
+    });
+}
+
+bool MatrixCardDelegate::isMeasuredAhead(const QString& name, const QFont& listFont) {
+    const NamesMeasuredAhead& ahead = measuredAhead();
+    return ahead.generation > 0 && ahead.nameFont == nameFontFor(listFont) && ahead.advances.contains(name);
+}
 
 MatrixCardDelegate::MatrixCardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -201,6 +247,8 @@ QSize MatrixCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
         m_twoLinesHeight = frameHeight(2, *m_nameMetrics, badge) + listInset;
         m_advances.clear();
         m_wrappedLines.clear();
+        m_aheadGeneration = measuredAhead().generation;
+        m_aheadFits = measuredAhead().nameFont == m_nameFont;
     }
     // Asked without a row (the list's scroll step), the card keeps the width
     // it was last given.
@@ -214,10 +262,25 @@ QSize MatrixCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
     const QString name = task->name();
     auto advance = m_advances.constFind(name);
+    const NamesMeasuredAhead& ahead = measuredAhead();
+    if (advance == m_advances.cend()) {
+        if (m_aheadGeneration != ahead.generation) {
+            m_aheadGeneration = ahead.generation;
+            m_aheadFits = ahead.nameFont == m_nameFont;
+        }
+        // The widths measured ahead become the list's own, shared until it
+        // measures a name of its own.
+        if (m_aheadFits && m_advances.isEmpty()) {
+            m_advances = ahead.advances;
+            advance = m_advances.constFind(name);
+        }
+    }
     if (advance == m_advances.cend()) {
         if (m_advances.size() > 100000) m_advances.clear();
         if (m_advances.isEmpty()) m_advances.reserve(index.model()->rowCount(index.parent()));
-        advance = m_advances.insert(name, singleLineAdvance(name, *m_nameMetrics));
+        const auto early = m_aheadFits ? ahead.advances.constFind(name) : ahead.advances.cend();
+        advance = m_advances.insert(name, early != ahead.advances.cend() ? *early
+                                                                          : singleLineAdvance(name, *m_nameMetrics));
     }
     const int nameWidth = nameWidthIn(card);
     // A name that fits as it is takes one line; the rest are wrapped.

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFuture>
 #include <QRect>
 #include <QStringList>
 #include <QHash>
@@ -59,6 +60,16 @@ public:
 
     explicit MatrixCardDelegate(QObject* parent = nullptr);
 
+    // Measures on a worker thread the single-line width of each of `names`
+    // in the cards' name font for lists of `listFont`; a list that lays
+    // those cards out later takes the widths measured here instead of
+    // shaping every name on the main thread. What a later call measures
+    // replaces what an earlier one did. Call on the main thread; the future
+    // ends once the widths are there for the lists.
+    static QFuture<void> measureNamesAhead(const QStringList& names, const QFont& listFont);
+    // Whether the width of `name` has been measured ahead for lists of `listFont`.
+    static bool isMeasuredAhead(const QString& name, const QFont& listFont);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -75,6 +86,10 @@ private:
     mutable int m_oneLineHeight = 0;
     mutable int m_twoLinesHeight = 0;
     mutable QHash<QString, int> m_advances;
+    // Whether the widths measured ahead were measured in m_nameFont, as of
+    // their generation m_aheadGeneration.
+    mutable quint64 m_aheadGeneration = 0;
+    mutable bool m_aheadFits = false;
     mutable int m_cardWidth = -1;
     mutable QHash<QString, qsizetype> m_wrappedLines;
 };

@@ -54,6 +54,17 @@ MatrixCardList::MatrixCardList(BoardState& board, MatrixTaskModel& model, QWidge
     setModel(&model);
 }
 
+QFont MatrixCardList::applicationFont() {
+    // A platform theme may give item views a font of their own; the nearest
+    // class a list is made of that has one wins, as it does for a widget.
+    const QFont general = QApplication::font();
+    for (const QMetaObject* type = &staticMetaObject; type; type = type->superClass()) {
+        const QFont own = QApplication::font(type->className());
+        if (own != general) return own;
+    }
+    return general;
+}
+
 QRect MatrixCardList::cardRect(int row) const { return visualRect(m_model.index(row)); }
 
 QRect MatrixCardList::infoIconRect(int row) const {

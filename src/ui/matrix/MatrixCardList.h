@@ -20,6 +20,10 @@ class MatrixCardList : public QListView {
 public:
     MatrixCardList(BoardState& board, MatrixTaskModel& model, QWidget* parent = nullptr);
 
+    // The font a list gets where nothing above it sets one: the
+    // application's font for list views.
+    static QFont applicationFont();
+
     MatrixTaskModel& taskModel() const { return m_model; }
     // The card's rectangle in viewport coordinates.
     QRect cardRect(int row) const;

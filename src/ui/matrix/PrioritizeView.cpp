@@ -10,6 +10,8 @@
 #include "platform/NotificationCenter.h"
 #include "ui/common/MatrixPriorityStyle.h"
 #include "ui/matrix/MatrixCardActions.h"
+#include "ui/matrix/MatrixCardDelegate.h"
+#include "ui/matrix/MatrixCardList.h"
 #include "ui/matrix/MatrixTaskModel.h"
 #include "ui/matrix/PrioritizeHeaderView.h"
 #include "ui/matrix/QuadrantView.h"
@@ -124,6 +126,14 @@ PrioritizeView::PrioritizeView(BoardState& board, QWidget* parent) : QWidget(par
                                                  .arg(what, info.value(QStringLiteral("toPriority")).toString(),
                                                       info.value(QStringLiteral("error")).toString()));
         });
+}
+
+QFuture<void> PrioritizeView::measureNamesAhead(BoardState& board) {
+    QStringList names;
+    for (const QList<WorkItemPtr>& tasks : board.priorityManager().tasksByPriority())
+        for (const WorkItemPtr& task : tasks)
+            if (task) names.append(task->name());
+    return MatrixCardDelegate::measureNamesAhead(names, MatrixCardList::applicationFont());
 }
 
 PrioritizeView::~PrioritizeView() { NotificationCenter::defaultCenter().removeObservers(this); }

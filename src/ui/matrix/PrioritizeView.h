@@ -3,6 +3,7 @@
 #include "core/model/EisenhowerPriority.h"
 #include "core/model/WorkItem.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QWidget>
@@ -26,6 +27,12 @@ class PrioritizeView : public QWidget {
 public:
     explicit PrioritizeView(BoardState& board, QWidget* parent = nullptr);
     ~PrioritizeView() override;
+
+    // Measures on a worker thread the names the screen's lists would show
+    // now, as laying out their cards needs them, so the screen's first
+    // showing does not shape every name on the main thread. The future ends
+    // once the widths are there.
+    static QFuture<void> measureNamesAhead(BoardState& board);
 
     PrioritizeHeaderView* header() const { return m_header; }
     UnsortedTasksView* unsortedView() const { return m_unsorted; }

@@ -293,20 +293,18 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
     std::shared_ptr<ReminderStore> store = m_store;
     // What earlier runs recorded tells a list away from reminders deleted.
     QFuture<void> access = thenIn(recallEarlierReads(), this, [this] { return requireFullAccess(); }).unwrap();
-    QFuture<QList<Reminder>> fetched =
+    QFuture<WorkItemList> fetched =
         thenIn(access, this, [this, store] {
-            return thenIn(readForFetch(store), this,
-                          [](const std::optional<ReminderStore::OpenAndCompleted>& read) {
-                              if (!read) throw RemindersError(RemindersError::fetchFailed);
-                              return joinFetches(read->open, read->completed);
-                          });
+            return thenIn(readForFetch(store), this, [](const FetchRead& read) {
+                if (!read) throw RemindersError(RemindersError::fetchFailed);
+                return *read;
+            });
         }).unwrap();
-    return thenIn(fetched, this, [this, timer, store](const QList<Reminder>& reminders) {
+    return thenIn(fetched, this, [this, timer, store](const WorkItemList& tasks) {
         m_lastFetchComplete = !store->takeIncompleteRead();
         if (store == m_store) recordLists();
         if (!m_lastFetchComplete)
             warning(QStringLiteral("Some reminders could not be read; their stored places stay until they can"));
-        const WorkItemList tasks = mapAll(reminders);
         const qsizetype total = tasks.size();
         const qsizetype recurring =
             std::count_if(tasks.begin(), tasks.end(), [](const WorkItemPtr& task) { return task->isRepeating(); });
@@ -330,7 +328,7 @@ void RemindersTaskManager::readAhead() {
     m_readAhead = std::move(ahead);
 }
 
-QFuture<std::optional<ReminderStore::OpenAndCompleted>> RemindersTaskManager::readForFetch(
+QFuture<RemindersTaskManager::FetchRead> RemindersTaskManager::readForFetch(
     const std::shared_ptr<ReminderStore>& store) {
     if (std::optional<ReadAhead> ahead = std::exchange(m_readAhead, std::nullopt)) {
         if (ahead->age.elapsed() < readAheadKeptMs) return ahead->reading;
@@ -341,7 +339,13 @@ QFuture<std::optional<ReminderStore::OpenAndCompleted>> RemindersTaskManager::re
     const QList<ReminderList> lists = store->calendars();
     debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
     const QDateTime now = Clock::shared().now();
-    return store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists);
+    // Without a context the tasks are made where the read ends: on the
+    // reading thread (here, when the store answered at once).
+    return store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists)
+        .then([now](const std::optional<ReminderStore::OpenAndCompleted>& read) -> FetchRead {
+            if (!read) return std::nullopt;
+            return mapAll(joinFetches(read->open, read->completed), now);
+        });
 }
 
 QFuture<WorkItemList> RemindersTaskManager::fetchCompletedTasks(int lookbackDays) {
@@ -356,7 +360,7 @@ QFuture<WorkItemList> RemindersTaskManager::fetchCompletedTasks(int lookbackDays
         }).unwrap();
     return thenIn(fetched, this, [this](const std::optional<QList<Reminder>>& completed) {
             if (!completed) throw RemindersError(RemindersError::fetchFailed);
-            const WorkItemList tasks = mapAll(joinFetches({}, *completed));
+            const WorkItemList tasks = mapAll(joinFetches({}, *completed), Clock::shared().now());
             debug(QStringLiteral("Successfully fetched %1 completed reminders").arg(tasks.size()));
             return tasks;
         });
@@ -367,15 +371,18 @@ QFuture<void> RemindersTaskManager::fetchDueSoonSettings() {
     return readyFuture();
 }
 
-WorkItemList RemindersTaskManager::mapAll(const QList<Reminder>& reminders) const {
+WorkItemList RemindersTaskManager::mapAll(const QList<Reminder>& reminders, const QDateTime& now) {
     WorkItemList tasks;
     tasks.reserve(reminders.size());
-    for (const Reminder& reminder : reminders) tasks.append(createWorkItem(reminder));
+    for (const Reminder& reminder : reminders) tasks.append(makeWorkItem(reminder, now));
     return tasks;
 }
 
 std::shared_ptr<ReminderWorkItem> RemindersTaskManager::createWorkItem(const Reminder& reminder) const {
-    const QDateTime now = Clock::shared().now();
+    return makeWorkItem(reminder, Clock::shared().now());
+}
+
+std::shared_ptr<ReminderWorkItem> RemindersTaskManager::makeWorkItem(const Reminder& reminder, const QDateTime& now) {
     const QString listTitle = reminder.calendar ? reminder.calendar->title : unknownList;
     OptionalText note;
     if (reminder.notes && !reminder.notes->isEmpty()) note = reminder.notes;

@@ -95,15 +95,21 @@ private:
                       const std::optional<QDateTime>& dueDate, const std::optional<QString>& project,
                       const QStringList& tags);
     ReminderList chooseList(const std::optional<QString>& project);
-    WorkItemList mapAll(const QList<Reminder>& reminders) const;
+    // The board tasks of a read, made on any thread (they hand themselves to
+    // the main thread); `now` stands in for dates a reminder lacks.
+    static WorkItemList mapAll(const QList<Reminder>& reminders, const QDateTime& now);
+    static std::shared_ptr<ReminderWorkItem> makeWorkItem(const Reminder& reminder, const QDateTime& now);
     static QDateTime windowStart(const QDateTime& now, qint64 days);
     // What is wrong with the store's location when it cannot be used at all
     // (gone, or not a folder), for the user; empty when nothing is.
     QString storeLocationFailure() const;
 
+    // A read of the store for a fetch: its open and recently completed
+    // reminders as board tasks, or nothing when the store could not be read.
+    using FetchRead = std::optional<WorkItemList>;
     // The store's reminders read for the next fetch, and since when.
     struct ReadAhead {
-        QFuture<std::optional<ReminderStore::OpenAndCompleted>> reading;
+        QFuture<FetchRead> reading;
         QElapsedTimer age;
     };
     // Hands the store, once per run, what the board database recorded of the
@@ -115,7 +121,9 @@ private:
     void recordLists();
 
     // What the next fetch reads: the read ahead when it may be taken, else a read begun now.
-    QFuture<std::optional<ReminderStore::OpenAndCompleted>> readForFetch(const std::shared_ptr<ReminderStore>& store);
+    // The tasks are made on the thread that read the files, so a read begun
+    // ahead leaves the main thread only the tasks to take.
+    QFuture<FetchRead> readForFetch(const std::shared_ptr<ReminderStore>& store);
 
     std::shared_ptr<ReminderStore> m_store;
     std::optional<ReadAhead> m_readAhead;

@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -361,7 +363,22 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     // Parsing is most of a load's time, and each file stands alone: the files
     // are read on every core, each into its own slot, so their reminders
     // stay in the lists' order without being gathered one by one.
-    QtConcurrent::blockingMap(files, [this](ListFile& file) { file.reminder = loadFile(file.path, *file.list); });
+    // A read runs on a thread of the global pool itself (a fetch): it lends
+    // its place in the pool while it waits, or a pool of one thread (one
+    // processor) would never start the files' reads and wait forever.
+    {
+        struct LentPlace {
+            QThreadPool* pool = QThreadPool::globalInstance();
+            const bool lent = pool->contains(QThread::currentThread());
+            LentPlace() {
+                if (lent) pool->releaseThread();
+            }
+            ~LentPlace() {
+                if (lent) pool->reserveThread();
+            }
+        } place;
+        QtConcurrent::blockingMap(files, [this](ListFile& file) { file.reminder = loadFile(file.path, *file.list); });
+    }
     QList<Reminder> reminders;
     reminders.reserve(qsizetype(files.size()));
     QHash<QString, size_t> fileOfIdentifier;
