@@ -38,10 +38,8 @@ ORCA_EVENTS = [
     "object:column-reordered", "object:row-reordered", "window:activate", "window:deactivate",
     "window:create", "window:destroy",
 ]
-# Orca prunes at more than 50 events waiting; an action stays below with
-# room to spare. (The focus moves of a rename or a reload, three events
-# each, bring those two near 30.)
-MOST_EVENTS = 40
+# Orca prunes at more than 50 events waiting; an action stays well below.
+MOST_EVENTS = 30
 # With BREVANT_JOURNEY_EVENT_SOURCES set, each action's events are listed by
 # their kind and source too (slow: each source is asked its role and name).
 DETAIL = bool(os.environ.get("BREVANT_JOURNEY_EVENT_SOURCES"))
@@ -116,6 +114,9 @@ class EventTally:
         self.pid = app.pid
         self.counts = collections.Counter()
         self.sources = collections.Counter()
+        # The list items (cards) the application told renamed, with the name
+        # each has as the event arrives (read then, as a screen reader does).
+        self.item_names = []
         self._apps = {}
         for kind in ORCA_EVENTS:
             pyatspi.Registry.registerEventListener(self._on_event, kind)
@@ -138,12 +139,19 @@ class EventTally:
             if kind.startswith("object:state-changed:"):
                 kind += "=1" if event.detail1 else "=0"
             self.counts[kind] += 1
+            if kind == "object:property-change:accessible-name":
+                try:
+                    if journey.role_name(event.source) == "list item":
+                        self.item_names.append(journey.name_of(event.source))
+                except Exception:
+                    pass
             if DETAIL:
                 self.sources[f"{kind} [{journey.role_name(event.source)}] {journey.name_of(event.source)[:40]!r}"] += 1
 
     def clear(self):
         self.counts.clear()
         self.sources.clear()
+        self.item_names.clear()
 
 
 def act(j, notices, tally, results, name, action, texts):
@@ -197,6 +205,7 @@ def run(j):
         step("switch to Visualize", lambda: click_rail(app, "Visualize"), ["Switched to Visualize view"])
         wait_for(lambda: journey.card(app, TITLE), what=f"the card {TITLE!r} again")
 
+        journey.select_card(app, TITLE)
         step("refresh the board", lambda: app.click(app.find("push button", "Refresh tasks")),
              ["Refreshing tasks"])
 
@@ -236,6 +245,23 @@ def run(j):
         app.focus("Settings")
         journey.key("Escape")
         app.wait_gone(name="Settings")
+
+        # The new card's spoken age grows with the minute clock: the card the
+        # keyboard is on is told renamed at the clock's tick, or a screen
+        # reader keeps speaking the age it first read.
+        app.focus()
+        journey.select_card(app, NEW_TASK)
+        first_name = journey.name_of(journey.card(app, NEW_TASK))
+        tally.clear()
+
+        def renamed():
+            notices.pump()
+            return [n for n in tally.item_names if n.startswith(NEW_TASK) and n != first_name]
+        new_name = wait_for(renamed, 75, what=f"the card {NEW_TASK!r} told renamed at the minute clock's tick "
+                                              f"(it was {first_name!r})")[-1]
+        # (Orca 43 presents no name change of a list item; the event renews the
+        # name its at-spi cache holds, which it reads when it next speaks the card.)
+        j.note(f"at the minute's tick the card was told renamed: {first_name!r} -> {new_name!r}")
 
         # Orca takes its time through its queue.
         def heard_all():
