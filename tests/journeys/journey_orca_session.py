@@ -48,6 +48,12 @@ RENAMED = "Call the plumber today"
 NEW_TASK = "Buy stamps"
 
 
+def other_orcas():
+    """The Orca processes of this user (Orca looks for them the same way)."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    return found.stdout.split()
+
+
 class Orca:
     """The screen reader, on this session's bus, writing what it does to its
     debug file (line by line, through its own customizations file)."""
@@ -61,18 +67,24 @@ class Orca:
                     "if debug.debugFile:\n"
                     "    debug.debugFile.reconfigure(line_buffering=True)\n")
         self.debug_file = os.path.join(j.out, f"{j.name}-orca-debug.out")
-        # Orca starts only when no other Orca of this user runs: another run
-        # of this journey finishes first.
-        wait_for(lambda: subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
-                                        stdout=subprocess.DEVNULL).returncode != 0,
-                 300, "another Orca of this user to end", interval=1)
         env = dict(os.environ, HOME=j.profile.home, XDG_CONFIG_HOME=j.profile.config, NO_AT_BRIDGE="1")
         self.log = open(os.path.join(j.work, "orca.log"), "wb")
-        self.process = subprocess.Popen(
-            ["orca", "--disable", "speech", "--disable", "braille", "--user-prefs", self.prefs,
-             "--debug-file", self.debug_file],
-            env=env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        wait_for(lambda: "Startup complete" in self.text(), journey.DEFAULT_TIMEOUT * 2, "Orca to start")
+        # Orca starts only when no other Orca of this user runs: another run
+        # of this journey finishes first. Two runs that waited together start
+        # together, and the later Orca refuses: that run waits again.
+        deadline = time.monotonic() + 300
+        while True:
+            wait_for(lambda: not other_orcas(), max(1, deadline - time.monotonic()),
+                     "another Orca of this user to end", interval=1)
+            self.process = subprocess.Popen(
+                ["orca", "--disable", "speech", "--disable", "braille", "--user-prefs", self.prefs,
+                 "--debug-file", self.debug_file],
+                env=env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            wait_for(lambda: self.process.poll() is not None or "Startup complete" in self.text(),
+                     journey.DEFAULT_TIMEOUT * 2, "Orca to start")
+            if self.process.poll() is None or not other_orcas() or time.monotonic() >= deadline:
+                break
+        self.text()  # says what Orca answered if it did not start
 
     def text(self):
         if self.process.poll() is not None:
