@@ -38,16 +38,20 @@ ORCA_EVENTS = [
     "object:column-reordered", "object:row-reordered", "window:activate", "window:deactivate",
     "window:create", "window:destroy",
 ]
-# Orca prunes at more than 50 events waiting; an action stays below with
-# room to spare. (The focus moves of a rename or a reload, three events
-# each, bring those two near 30.)
-MOST_EVENTS = 40
+# Orca prunes at more than 50 events waiting; an action stays well below.
+MOST_EVENTS = 30
 # With BREVANT_JOURNEY_EVENT_SOURCES set, each action's events are listed by
 # their kind and source too (slow: each source is asked its role and name).
 DETAIL = bool(os.environ.get("BREVANT_JOURNEY_EVENT_SOURCES"))
 TITLE = "Call the plumber"
 RENAMED = "Call the plumber today"
 NEW_TASK = "Buy stamps"
+
+
+def other_orcas():
+    """The Orca processes of this user (Orca looks for them the same way)."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    return found.stdout.split()
 
 
 class Orca:
@@ -63,18 +67,24 @@ class Orca:
                     "if debug.debugFile:\n"
                     "    debug.debugFile.reconfigure(line_buffering=True)\n")
         self.debug_file = os.path.join(j.out, f"{j.name}-orca-debug.out")
-        # Orca starts only when no other Orca of this user runs: another run
-        # of this journey finishes first.
-        wait_for(lambda: subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
-                                        stdout=subprocess.DEVNULL).returncode != 0,
-                 300, "another Orca of this user to end", interval=1)
         env = dict(os.environ, HOME=j.profile.home, XDG_CONFIG_HOME=j.profile.config, NO_AT_BRIDGE="1")
         self.log = open(os.path.join(j.work, "orca.log"), "wb")
-        self.process = subprocess.Popen(
-            ["orca", "--disable", "speech", "--disable", "braille", "--user-prefs", self.prefs,
-             "--debug-file", self.debug_file],
-            env=env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        wait_for(lambda: "Startup complete" in self.text(), journey.DEFAULT_TIMEOUT * 2, "Orca to start")
+        # Orca starts only when no other Orca of this user runs: another run
+        # of this journey finishes first. Two runs that waited together start
+        # together, and the later Orca refuses: that run waits again.
+        deadline = time.monotonic() + 300
+        while True:
+            wait_for(lambda: not other_orcas(), max(1, deadline - time.monotonic()),
+                     "another Orca of this user to end", interval=1)
+            self.process = subprocess.Popen(
+                ["orca", "--disable", "speech", "--disable", "braille", "--user-prefs", self.prefs,
+                 "--debug-file", self.debug_file],
+                env=env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            wait_for(lambda: self.process.poll() is not None or "Startup complete" in self.text(),
+                     journey.DEFAULT_TIMEOUT * 2, "Orca to start")
+            if self.process.poll() is None or not other_orcas() or time.monotonic() >= deadline:
+                break
+        self.text()  # says what Orca answered if it did not start
 
     def text(self):
         if self.process.poll() is not None:
@@ -116,6 +126,9 @@ class EventTally:
         self.pid = app.pid
         self.counts = collections.Counter()
         self.sources = collections.Counter()
+        # The list items (cards) the application told renamed, with the name
+        # each has as the event arrives (read then, as a screen reader does).
+        self.item_names = []
         self._apps = {}
         for kind in ORCA_EVENTS:
             pyatspi.Registry.registerEventListener(self._on_event, kind)
@@ -138,12 +151,19 @@ class EventTally:
             if kind.startswith("object:state-changed:"):
                 kind += "=1" if event.detail1 else "=0"
             self.counts[kind] += 1
+            if kind == "object:property-change:accessible-name":
+                try:
+                    if journey.role_name(event.source) == "list item":
+                        self.item_names.append(journey.name_of(event.source))
+                except Exception:
+                    pass
             if DETAIL:
                 self.sources[f"{kind} [{journey.role_name(event.source)}] {journey.name_of(event.source)[:40]!r}"] += 1
 
     def clear(self):
         self.counts.clear()
         self.sources.clear()
+        self.item_names.clear()
 
 
 def act(j, notices, tally, results, name, action, texts):
@@ -197,6 +217,7 @@ def run(j):
         step("switch to Visualize", lambda: click_rail(app, "Visualize"), ["Switched to Visualize view"])
         wait_for(lambda: journey.card(app, TITLE), what=f"the card {TITLE!r} again")
 
+        journey.select_card(app, TITLE)
         step("refresh the board", lambda: app.click(app.find("push button", "Refresh tasks")),
              ["Refreshing tasks"])
 
@@ -236,6 +257,23 @@ def run(j):
         app.focus("Settings")
         journey.key("Escape")
         app.wait_gone(name="Settings")
+
+        # The new card's spoken age grows with the minute clock: the card the
+        # keyboard is on is told renamed at the clock's tick, or a screen
+        # reader keeps speaking the age it first read.
+        app.focus()
+        journey.select_card(app, NEW_TASK)
+        first_name = journey.name_of(journey.card(app, NEW_TASK))
+        tally.clear()
+
+        def renamed():
+            notices.pump()
+            return [n for n in tally.item_names if n.startswith(NEW_TASK) and n != first_name]
+        new_name = wait_for(renamed, 75, what=f"the card {NEW_TASK!r} told renamed at the minute clock's tick "
+                                              f"(it was {first_name!r})")[-1]
+        # (Orca 43 presents no name change of a list item; the event renews the
+        # name its at-spi cache holds, which it reads when it next speaks the card.)
+        j.note(f"at the minute's tick the card was told renamed: {first_name!r} -> {new_name!r}")
 
         # Orca takes its time through its queue.
         def heard_all():

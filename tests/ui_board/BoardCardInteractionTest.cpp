@@ -173,13 +173,22 @@ TEST_F(BoardCardInteractionTest, F2AndADoubleClickRenameAPlainTextTaskInItsSourc
     }
     editor->textField()->selectAll();
     QTest::keyClicks(editor->textField(), QStringLiteral("Buy oat milk"));
+    // Every widget the keyboard lands on is a focus change a screen reader speaks.
+    QStringList keyboardPath;
+    const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+        keyboardPath << (now ? QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(' ') + now->objectName()
+                             : QStringLiteral("none"));
+    });
     QTest::keyClick(editor->textField(), Qt::Key_Return);
     // The name is stored on the database's thread; the rename ends when it is.
     const auto stored = [] { return !BackgroundSaveIndicator::shared().isSaving(); };
     pump([&] {
         return board->task(id)->name() == QStringLiteral("Buy oat milk") && !interaction()->renameEditor() && stored();
     });
+    QObject::disconnect(watch);
     EXPECT_TRUE(list()->hasFocus()) << "the keyboard comes back to the card";
+    EXPECT_EQ(keyboardPath, QStringList{QStringLiteral("BoardCellView ") + list()->objectName()})
+        << "the keyboard goes from the name's field straight to the card's list";
 
     // A double click on the name opens it too.
     flushView();

@@ -6,6 +6,7 @@
 #include "platform/ShortcutTable.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/BoardLoadingView.h"
+#include "ui/app/LoadingView.h"
 #include "ui/common/BusySpinner.h"
 #include "support/AccessibleActions.h"
 #include "support/ScreenshotPalette.h"
@@ -16,6 +17,7 @@
 #include "ui/app/ToolbarIconButton.h"
 #include "ui/app/ViewModeButton.h"
 #include "ui/app/ViewModeSidebar.h"
+#include "ui/board/BoardCellView.h"
 #include "ui/board/KanbanBoard.h"
 #include "ui/board/WIPGaugeView.h"
 #include "ui/matrix/MatrixCardList.h"
@@ -52,6 +54,7 @@
 #include <QListView>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStringListModel>
 #include <QTextEdit>
 #include <QTreeView>
@@ -584,6 +587,56 @@ TEST_F(WindowTest, ScreenHostPrecedenceSearchAndRetry) {
     runAll();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(host->currentScreen(), TaskListView::Screen::mode);
+}
+
+TEST_F(WindowTest, AReloadKeepsTheKeyboardOnTheCardItWasOnAndTheCardsInTheirCells) {
+    repository->setTaskManagersForTesting({&plainText});
+    load();
+    TaskListView* host = content().taskListView();
+    auto* kanban = qobject_cast<KanbanBoard*>(host->modeScreen(ViewMode::visualize));
+    ASSERT_NE(kanban, nullptr);
+    QApplication::setActiveWindow(window.get());
+    kanban->setFocus();
+    settle();
+    // The board focuses its first card as it shows; the keyboard goes to it.
+    const std::optional<QString> card = kanban->focusedTaskId();
+    ASSERT_TRUE(card);
+    kanban->returnKeyboardToBoard();
+    settle();
+    auto* list = qobject_cast<BoardCellView*>(QApplication::focusWidget());
+    ASSERT_NE(list, nullptr) << "the keyboard is on the card's list";
+    const QModelIndex before = list->currentIndex();
+    ASSERT_TRUE(before.isValid());
+
+    // Every widget the keyboard lands on is a focus change a screen reader
+    // speaks; every card that leaves its list and comes back is told too.
+    QStringList keyboardPath;
+    const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+        keyboardPath << (now ? QString::fromLatin1(now->metaObject()->className()) : QStringLiteral("none"));
+    });
+    int cardsLeft = 0;
+    QObject scope;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, &scope, [&] { ++cardsLeft; });
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, &scope, [&] { ++cardsLeft; });
+    auto* pages = host->findChild<QStackedWidget*>();
+    ASSERT_NE(pages, nullptr);
+    bool progressShown = false;
+    QObject::connect(pages, &QStackedWidget::currentChanged, &scope,
+                     [&] { progressShown = progressShown || pages->currentWidget() == host->loadingView(); });
+
+    QSignalSpy finished(&app->taskListViewModel(), &TaskListViewModel::loadFinished);
+    NotificationCenter::defaultCenter().post(NotificationNames::refreshTasksRequested);
+    runAll();
+    QObject::disconnect(watch);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(progressShown) << "the reload showed its progress in place of the board";
+    EXPECT_EQ(host->currentScreen(), TaskListView::Screen::mode);
+    EXPECT_EQ(keyboardPath, (QStringList{QStringLiteral("none"), QStringLiteral("BoardCellView")}))
+        << "no widget holds the keyboard while the progress shows; then it goes straight back to the card's list";
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(kanban->focusedTaskId(), card);
+    EXPECT_EQ(list->currentIndex().row(), before.row());
+    EXPECT_EQ(cardsLeft, 0) << "the cards stay in their cells while the reload places them again";
 }
 
 TEST_F(WindowTest, EveryCloseOfThePermissionHelpReloads) {

@@ -169,6 +169,10 @@ public:
     void setIsUpdating(bool updating) { m_isUpdating = updating; }
     bool isOrganizing() const { return m_isOrganizing; }
     void setIsOrganizing(bool organizing) { m_isOrganizing = organizing; }
+    // A placement run has cleared the cards' places and reads the stored
+    // ones: until it sets them again the board holds no places, and a view
+    // keeps showing the cards it has rather than none.
+    bool arePlacesBeingRead() const { return m_placesBeingRead; }
 
     // Zoom of a stored configuration clamped to 0.5...2.0; not a number gives 0.5.
     static double clampedZoom(double zoom);
@@ -783,6 +787,7 @@ private:
     PositionMap m_taskPositions;
     bool m_isUpdating = false;
     bool m_isOrganizing = false;
+    bool m_placesBeingRead = false;
     bool m_needsRecalculation = true;
     bool m_tagSidebarVisible = false;
     bool m_holdsUserTasks = false;

@@ -487,6 +487,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         run->previousPositions = m_taskPositions;
         std::shared_ptr<const TasksLastGiven> given = run->replaceTasks(*this, tasks);
         setTaskPositions({});
+        m_placesBeingRead = true;
         if (given) m_tasksLastGiven = std::move(given);
     }
     OrganizeRun::startReads(*this, run);

@@ -69,6 +69,7 @@ void BoardState::removeTaskPosition(const QString& taskId) {
 }
 
 void BoardState::setTaskPositions(const PositionMap& positions) {
+    m_placesBeingRead = false;
     emit willChange();
     m_persistenceQueue->forgetSent();
     m_taskPositions = positions;
@@ -78,6 +79,7 @@ void BoardState::setTaskPositions(const PositionMap& positions) {
 }
 
 void BoardState::setTaskPositions(const PositionMap& positions, QHash<CellKey, QStringList> cells) {
+    m_placesBeingRead = false;
     emit willChange();
     m_persistenceQueue->forgetSent();
     m_taskPositions = positions;

@@ -12,6 +12,7 @@
 #include "ui/optimize/OptimizeView.h"
 #include "ui/app/LoadingView.h"
 #include "ui/app/MainWindow.h"
+#include "ui/board/BoardCellView.h"
 #include "ui/board/KanbanBoard.h"
 #include "ui/matrix/PrioritizeView.h"
 #include "core/board/BoardState.h"
@@ -20,11 +21,14 @@
 #include "core/persistence/PersistenceQueue.h"
 #include "ui/onboarding/PermissionsHelpView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 QString listString(const char* key) { return StringTables::shared().string(QString::fromLatin1(key), QStringLiteral("Brevant")); }
@@ -214,22 +218,60 @@ void TaskListView::update() {
     if (loading && !*m_refreshKeepsScreen) {
         m_screen = Screen::loading;
         m_loading->setProgress(m_repository.loadingProgress(), m_repository.loadingStatusMessage());
-        m_stack->setCurrentWidget(m_loading);
+        showPage(m_loading);
     } else if (m_viewModel.needsTaskManagerPermissions()) {
         m_screen = Screen::permissions;
         if (!m_permissions)
             buildPermissionsView();
-        m_stack->setCurrentWidget(m_permissions);
+        showPage(m_permissions);
     } else if (m_viewModel.errorMessage()) {
         m_screen = Screen::error;
         m_errorMessage->setText(*m_viewModel.errorMessage());
         m_errorMessage->setAccessibleName(*m_viewModel.errorMessage());
-        m_stack->setCurrentWidget(m_error);
+        showPage(m_error);
     } else {
         m_screen = Screen::mode;
         // A mode's screen is built as its mode is shown, so it is there.
-        if (QWidget* screen = m_modeScreens.value(m_viewModel.currentViewMode())) m_stack->setCurrentWidget(screen);
+        if (QWidget* screen = m_modeScreens.value(m_viewModel.currentViewMode())) showPage(screen);
     }
+}
+
+void TaskListView::showPage(QWidget* page) {
+    QWidget* shown = m_stack->currentWidget();
+    if (page == shown) return;
+    // The stack would hand the keyboard to the progress page and back to the
+    // screen after the load, each a focus change the screen reader speaks.
+    // Instead no widget has it while the progress shows.
+    QWidget* focus = QApplication::focusWidget();
+    if (page == m_loading && shown && focus && shown->isAncestorOf(focus)) {
+        m_keyboardKeptForLoad = true;
+        m_keyboardBeforeLoad = focus;
+        focus->clearFocus();
+    }
+    m_stack->setCurrentWidget(page);
+    if (shown == m_loading && m_keyboardKeptForLoad) returnKeyboardAfterLoad(page);
+}
+
+void TaskListView::returnKeyboardAfterLoad(QWidget* page) {
+    m_keyboardKeptForLoad = false;
+    const QPointer<QWidget> before = std::exchange(m_keyboardBeforeLoad, nullptr);
+    // Something took the keyboard meanwhile (a click, a dialog): it keeps it.
+    if (window()->focusWidget()) return;
+    if (before && page->isAncestorOf(before) && before->isVisible() && !qobject_cast<BoardCellView*>(before)) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // On the board the keyboard goes to the card it was on (its list may be a new one).
+    if (auto* board = qobject_cast<KanbanBoard*>(page)) {
+        board->returnKeyboardToBoard();
+        return;
+    }
+    // Another screen: its own focus, else its first Tab stop, else itself.
+    QWidget* target = page->focusWidget();
+    for (QWidget* w = page->nextInFocusChain(); !target && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled())
+            target = w;
+    (target ? target : page)->setFocus(Qt::OtherFocusReason);
 }
 
 void TaskListView::viewModeChanged(ViewMode mode) {

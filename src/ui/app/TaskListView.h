@@ -61,6 +61,11 @@ private:
     void buildPermissionsView();
     void update();
     void viewModeChanged(ViewMode mode);
+    // Shows a page of the stack; a load's progress page keeps the keyboard
+    // off every widget while it shows, and the keyboard then comes back once,
+    // straight to where it was.
+    void showPage(QWidget* page);
+    void returnKeyboardAfterLoad(QWidget* page);
 
     TaskListViewModel& m_viewModel;
     TaskRepository& m_repository;
@@ -75,6 +80,9 @@ private:
     Screen m_screen = Screen::mode;
     // Decided as a load begins: whether it keeps the screen shown before it.
     std::optional<bool> m_refreshKeepsScreen;
+    // Where the keyboard was as a load's progress took the screen's place.
+    bool m_keyboardKeptForLoad = false;
+    QPointer<QWidget> m_keyboardBeforeLoad;
     ViewMode m_lastMode;
     QMetaObject::Connection m_afterFirstLoad;
 };

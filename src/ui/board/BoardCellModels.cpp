@@ -115,6 +115,13 @@ void BoardCellModels::sync(bool inPasses) {
     m_flushTimer.stop();
     if (!hasPendingChanges())
         return;
+    // A reload's placement clears every place while it reads the stored
+    // ones: the cells keep their cards until it sets them again (its reset
+    // brings the next flush), rather than emptying and filling, which
+    // flashed the empty board and told the screen reader every card gone and
+    // back, and left the keyboard without its card.
+    if (m_board.arePlacesBeingRead())
+        return;
     QList<BoardCellModel*> targets;
     if (m_allDirty)
         targets = m_models.values();

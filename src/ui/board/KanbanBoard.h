@@ -67,6 +67,10 @@ public:
     BoardCardInput& cardInput() const;
     // The minute clock whose ticks repaint the cards' due and age texts.
     void setTimeManager(TimeManager* timeManager);
+    // The keyboard comes back to the board (a panel over it closed with the
+    // keyboard in it, a load that showed its progress in its place ended):
+    // it goes to the board's focused card, else to the board.
+    void returnKeyboardToBoard();
 
     // True when some column shows a card in some lane.
     bool hasVisibleTasks() const;
@@ -173,9 +177,6 @@ private:
     // Scrolls the card's list and the lanes so that the card is in view;
     // nothing for a card no list shows.
     void showCard(const QString& taskId);
-    // A panel over the board closes while it has the keyboard: the keyboard
-    // goes back to the board's focused card, else to the board.
-    void returnKeyboardToBoard();
 
     BoardState& m_board;
     BoardCellModels* m_models;

@@ -299,7 +299,7 @@ private:
         if (!QAccessible::isActive())
             return;
         const bool selection = roles.isEmpty() || roles.contains(CardRoles::selected);
-        const bool focus = roles.isEmpty() || roles.contains(CardRoles::focused);
+        const bool focusMoved = roles.contains(CardRoles::focused);
         for (int row = first; row <= last && row >= 0; ++row) {
             const QModelIndex index = view()->model()->index(row, 0, view()->rootIndex());
             if (selection) {
@@ -309,11 +309,15 @@ private:
                 event.setChild(row);
                 QAccessible::updateAccessibility(&event);
             }
-            if (focus && index.data(CardRoles::focused).toBool() && view()->hasFocus()) {
+            // The card the keyboard is on: a change of its task is told by its
+            // name, a focus event only when the keyboard came to it.
+            if (index.data(CardRoles::focused).toBool() && view()->hasFocus()) {
                 tellNameIfChanged(row);
-                QAccessibleEvent event(view(), QAccessible::Focus);
-                event.setChild(row);
-                QAccessible::updateAccessibility(&event);
+                if (focusMoved) {
+                    QAccessibleEvent event(view(), QAccessible::Focus);
+                    event.setChild(row);
+                    QAccessible::updateAccessibility(&event);
+                }
             }
         }
     }

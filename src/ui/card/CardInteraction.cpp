@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "ui/card/BlockReasonPopup.h"
+#include "ui/card/CardAccessibility.h"
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardLayout.h"
 #include "ui/card/CardPopover.h"
@@ -14,6 +15,7 @@
 #include "ui/common/EditableTaskName.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -326,6 +328,10 @@ EditableTaskName* CardInteraction::startRename(const QModelIndex& index) {
     }, m_view->viewport());
     editor->setAutoFillBackground(true);
     editor->setBackgroundRole(QPalette::Base);
+    editor->setKeyboardAfterEditing([self] {
+        if (self)
+            self->returnKeyboardToCard();
+    });
     // The typed name looks like the painted one it replaces.
     editor->textField()->setFont(m_delegate->layoutFor(index, m_view->visualRect(index).width()).nameFont());
     m_editor = editor;
@@ -359,6 +365,21 @@ void CardInteraction::placeEditor() {
     if (area.height() < fieldHeight + 8)
         area.setHeight(fieldHeight + 8);
     m_editor->setGeometry(area);
+}
+
+void CardInteraction::returnKeyboardToCard() {
+    if (!m_view)
+        return;
+    m_view->setFocus(Qt::OtherFocusReason);
+    // The view's own focus change names the list; the screen reader hears
+    // the card the keyboard is on as well, as when it walks to a card.
+    const QModelIndex current = m_view->currentIndex();
+    if (QAccessible::isActive() && m_view->hasFocus() && current.isValid()) {
+        CardAccessibility::tellNameIfChanged(m_view, current.row());
+        QAccessibleEvent event(m_view.data(), QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CardInteraction::endRename() {

@@ -104,6 +104,8 @@ private:
     void repaintRow(const QModelIndex& index);
     void endRename();
     void placeEditor();
+    // The rename ended with the keyboard in its field: it goes to the card.
+    void returnKeyboardToCard();
 
     QPointer<QAbstractItemView> m_view;
     QPointer<QWidget> m_viewport;

@@ -167,11 +167,23 @@ void EditableTaskName::startEditing() {
     });
 }
 
+void EditableTaskName::setKeyboardAfterEditing(std::function<void()> giveKeyboard) {
+    m_keyboardAfterEditing = std::move(giveKeyboard);
+}
+
 void EditableTaskName::finishEditing() {
     const bool fieldHadFocus = m_field->hasFocus();
     m_isEditing = false;
+    // The keyboard leaves the field before the field is hidden: a hidden
+    // field would hand it to the label and on along the focus chain, each
+    // step a focus change told to the screen reader.
+    if (fieldHadFocus) {
+        if (m_keyboardAfterEditing)
+            m_keyboardAfterEditing();
+        if (m_field->hasFocus())
+            setFocus(Qt::OtherFocusReason);
+    }
     m_stack->setCurrentWidget(m_label);
-    if (fieldHadFocus) setFocus(Qt::OtherFocusReason);
 }
 
 void EditableTaskName::commitEdit() {

@@ -46,6 +46,10 @@ public:
     void startEditing();
     void commitEdit();
     void cancelEdit();
+    // Where the keyboard goes when editing ends while the field has it; the
+    // name itself when none is given. It goes there before the field hides,
+    // straight from the field, not through the widgets next to it.
+    void setKeyboardAfterEditing(std::function<void()> giveKeyboard);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -66,6 +70,7 @@ private:
     WorkItemPtr m_task;
     double m_zoomLevel;
     NameChanged m_onTaskNameChanged;
+    std::function<void()> m_keyboardAfterEditing;
     bool m_isEditing = false;
     bool m_isHovered = false;
     QString m_displayName;

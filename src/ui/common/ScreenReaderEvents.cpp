@@ -1,6 +1,7 @@
 #include "ui/common/ScreenReaderEvents.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -248,6 +249,14 @@ void handle(QAccessibleEvent* event) {
             askTurn();
         }
         return;
+    case QAccessible::Focus:
+        // Qt tells a widget focused as it loses the keyboard (clearFocus,
+        // also each time a stacked page with the keyboard is swapped out):
+        // the screen reader would take it for the focus again. The widget
+        // the keyboard goes to is told in its turn. Menus tell their own.
+        if (widget != QApplication::focusWidget() && !widget->inherits("QMenu") && !widget->inherits("QMenuBar"))
+            return;
+        break;
     case QAccessible::NameChanged:
     case QAccessible::DescriptionChanged:
         if (!s.textsChanged.contains(widget)) {

@@ -19,6 +19,7 @@ class QAccessibleEvent;
 // - A widget's name and description are told once a turn of the event loop
 //   and at most every quarter of a second, and only when they differ from
 //   what was told last; a hidden widget's wait until it is shown again.
+// - Qt tells a widget focused as it loses the keyboard: that is not told.
 //
 // Everything else (focus, selection, text, the announcements' notices, the
 // cards of a list) goes on at once, in its order.
