@@ -253,24 +253,29 @@ TEST_F(BoardCellModelsTest, AReloadOfThousandsOfCardsRefillsTheCellsAFewAtATimeA
     };
     ASSERT_EQ(asStored(), QStringList());
 
-    // The rows each pass brings, and the order the cells fill in.
+    // The rows each pass brings (inserted, or new objects swapped in where
+    // the cell kept its cards), and the order the cells fill in.
     QList<int> rowsPerPass;
-    int inserted = 0;
+    int renewed = 0;
     QList<std::pair<QUuid, QUuid>> filled;
     for (const QUuid& laneId : lanes)
         for (const QUuid& columnId : open) {
             BoardCellModel* model = cellOf(columnId, laneId)->cellModel();
+            const auto count = [&, model, key = std::pair(laneId, columnId), seen = std::make_shared<int>(0)](int rows) {
+                renewed += rows;
+                *seen += rows;
+                if (*seen >= 1200 && model->rowCount() == 1200 && !filled.contains(key))
+                    filled.append(key);
+            };
             QObject::connect(model, &QAbstractItemModel::rowsInserted, view.get(),
-                             [&, model, key = std::pair(laneId, columnId)](const QModelIndex&, int first, int last) {
-                                 inserted += last - first + 1;
-                                 if (model->rowCount() == 1200)
-                                     filled.append(key);
-                             });
+                             [count](const QModelIndex&, int first, int last) { count(last - first + 1); });
+            QObject::connect(model, &QAbstractItemModel::dataChanged, view.get(),
+                             [count](const QModelIndex& from, const QModelIndex& to) { count(to.row() - from.row() + 1); });
         }
     QObject::connect(&view->cellModels(), &BoardCellModels::cellsSynced, view.get(), [&] {
-        if (inserted > 0)
-            rowsPerPass.append(inserted);
-        inserted = 0;
+        if (renewed > 0)
+            rowsPerPass.append(renewed);
+        renewed = 0;
     });
 
     // A reload: new objects for the same tasks.
@@ -283,10 +288,9 @@ TEST_F(BoardCellModelsTest, AReloadOfThousandsOfCardsRefillsTheCellsAFewAtATimeA
 
     EXPECT_EQ(asStored(), QStringList());
     // A pass lays out and paints at most one cell of 1,200 new cards, not
-    // all of them in one go; the cells fill in the board's order (a cell
-    // the refill found still holding its cards takes the new objects in
-    // place and is not counted).
-    ASSERT_GE(rowsPerPass.size(), 2);
+    // all of them in one go; the cells fill in the board's order.
+    ASSERT_GE(rowsPerPass.size(), 2) << rowsPerPass.size();
+    EXPECT_EQ(filled.size(), 4);
     EXPECT_LE(*std::max_element(rowsPerPass.cbegin(), rowsPerPass.cend()), 1200);
     const QList<std::pair<QUuid, QUuid>> boardOrder = {
         {lanes.at(0), todo}, {lanes.at(0), doing}, {lanes.at(1), todo}, {lanes.at(1), doing}};

@@ -146,7 +146,8 @@ void BoardCellModels::sync(bool inPasses) {
         std::sort(targets.begin(), targets.end(),
                   [&](const BoardCellModel* a, const BoardCellModel* b) { return place(a) < place(b); });
     }
-    // Rows that came or went in one pass before the rest waits for the next.
+    // Rows that came, went or took a reload's new object in one pass before
+    // the rest waits for the next.
     constexpr int rowsPerPass = 1000;
     int rowsMoved = 0;
     QSet<QUuid> lanes;
@@ -155,7 +156,7 @@ void BoardCellModels::sync(bool inPasses) {
         const int before = model->rowCount();
         model->sync();
         lanes.insert(model->swimLaneId());
-        rowsMoved += std::abs(model->rowCount() - before);
+        rowsMoved += std::abs(model->rowCount() - before) + model->swappedInLastSync();
         if (inPasses && rowsMoved >= rowsPerPass && i + 1 < targets.size()) {
             for (qsizetype k = i + 1; k < targets.size(); ++k)
                 m_dirty.insert({targets.at(k)->columnId(), targets.at(k)->swimLaneId()});

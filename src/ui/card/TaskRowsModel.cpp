@@ -136,16 +136,17 @@ std::optional<bool> TaskRowsModel::syncOneRun(const QList<WorkItemPtr>& target) 
     return std::nullopt;
 }
 
-void TaskRowsModel::replaceAt(int row, const WorkItemPtr& task) {
+bool TaskRowsModel::replaceAt(int row, const WorkItemPtr& task) {
     if (m_tasks.at(row) == task)
-        return;
+        return false;
     unwatch(m_tasks.at(row));
     m_tasks[row] = task;
     watch(task);
-    emit dataChanged(index(row), index(row));
+    return true;
 }
 
 bool TaskRowsModel::syncTo(const QList<WorkItemPtr>& target) {
+    m_swappedInLastSync = 0;
     // A card moved in or out changes one row: the rest of the list is not
     // looked at again.
     if (const std::optional<bool> oneRun = syncOneRun(target))
@@ -177,22 +178,46 @@ bool TaskRowsModel::syncTo(const QList<WorkItemPtr>& target) {
 
     // 2. Walk the target order: a task already here moves up to its place, a
     // new one is inserted (runs of new tasks at once). A task object that was
-    // replaced under the same id is swapped in and repainted.
+    // replaced under the same id is swapped in and repainted, each run of
+    // such rows told at once: a reload replaces every task object of a list.
+    int swappedFirst = -1;
+    int swappedLast = -1;
+    const auto tellSwapped = [&] {
+        if (swappedFirst < 0)
+            return;
+        // The task's fields, not its selection or focus, which go by id: a
+        // screen reader is not told thousands of selections anew.
+        emit dataChanged(index(swappedFirst), index(swappedLast), {CardRoles::task, Qt::DisplayRole});
+        swappedFirst = swappedLast = -1;
+    };
+    const auto swapIn = [&](int at, const WorkItemPtr& task) {
+        if (!replaceAt(at, task))
+            return;
+        ++m_swappedInLastSync;
+        if (swappedFirst >= 0 && at == swappedLast + 1) {
+            swappedLast = at;
+            return;
+        }
+        tellSwapped();
+        swappedFirst = swappedLast = at;
+    };
     int row = 0;
     while (row < target.size()) {
         const WorkItemPtr& wanted = target.at(row);
         const QString id = wanted->id();
         if (row < m_tasks.size() && m_tasks.at(row)->id() == id) {
-            replaceAt(row++, wanted);
+            swapIn(row++, wanted);
             continue;
         }
         changed = true;
+        // Rows told as swapped keep their numbers until the list moves.
+        tellSwapped();
         const int from = m_rowOf.value(id, -1);
         if (from > row) {
             beginMoveRows({}, from, from, {}, row);
             m_tasks.move(from, row);
             endMoveRows();
-            replaceAt(row, wanted);
+            swapIn(row, wanted);
             // Only the rows between `row` and `from` changed place.
             for (int k = row; k <= from; ++k)
                 m_rowOf.insert(m_tasks.at(k)->id(), k);
@@ -211,5 +236,6 @@ bool TaskRowsModel::syncTo(const QList<WorkItemPtr>& target) {
         rebuildIndex();
         row = end;
     }
+    tellSwapped();
     return changed;
 }

@@ -43,6 +43,9 @@ public:
     // Repaints every row.
     void refreshAll();
 
+    // Rows the last sync gave a new object of the same task (a reload's).
+    int swappedInLastSync() const { return m_swappedInLastSync; }
+
 signals:
     // A field of a task that the list shows was written; its row is repainted.
     void taskFieldChanged(const QString& taskId);
@@ -69,7 +72,8 @@ private:
     // Takes a change that only inserts or only removes one run of rows,
     // keeping the rows around it; nothing when the change is anything else.
     std::optional<bool> syncOneRun(const QList<WorkItemPtr>& target);
-    void replaceAt(int row, const WorkItemPtr& task);
+    // Swaps the row's task object in; false when it is the same object.
+    bool replaceAt(int row, const WorkItemPtr& task);
     void watch(const WorkItemPtr& task);
     void unwatch(const WorkItemPtr& task);
 
@@ -77,6 +81,7 @@ private:
     // Row of each task id, rebuilt when first asked after the rows changed.
     mutable QHash<QString, int> m_rowOf;
     mutable bool m_rowOfValid = false;
+    int m_swappedInLastSync = 0;
     // The shown task objects, followed through the tasks' field relay, so an
     // edit made anywhere repaints its card.
     QSet<const WorkItem*> m_watched;
