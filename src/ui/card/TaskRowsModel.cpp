@@ -2,6 +2,7 @@
 
 #include "core/board/BoardState.h"
 #include "core/model/TaskTransferable.h"
+#include "ui/card/CardRoles.h"
 
 #include <QMimeData>
 #include <QSet>
