@@ -241,6 +241,14 @@ protected:
     }
     void lock() { ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE")) << holder->lastError().toStdString(); }
     void unlock() { ASSERT_TRUE(holder->exec("COMMIT")) << holder->lastError().toStdString(); }
+    // A move of "a" to 512 that fails past its retries and is held; the lock stays taken.
+    void holdOnePlace(PersistenceQueue& queue) {
+        manager().setBusyTimeout(20);
+        queue.setRetryPolicy({2, 5});
+        lock();
+        queue.enqueue(move("a", column, 512));
+        queue.waitUntilIdle();
+    }
     std::optional<PersistentTaskPosition> stored(const QString& id) {
         return manager().loadTaskPosition(id).value();
     }
@@ -301,12 +309,8 @@ TEST_F(LockedStoreTest, ALockHeldPastTheRetriesIsToldOnceAndTheNextWriteCatchesU
 }
 
 TEST_F(LockedStoreTest, PlacesHeldFromAFailedWriteAreWrittenAtQuit) {
-    manager().setBusyTimeout(20);
     PersistenceQueue queue(&manager(), &indicator);
-    queue.setRetryPolicy({2, 5});
-    lock();
-    queue.enqueue(move("a", column, 512));
-    queue.waitUntilIdle();
+    holdOnePlace(queue);
     unlock();
     ASSERT_EQ(queue.heldCount(), 1);
     manager().closeAtQuit();
@@ -319,12 +323,8 @@ TEST_F(LockedStoreTest, PlacesHeldFromAFailedWriteAreWrittenAtQuit) {
 // take the old queue's places for its own, and the old queue drops what it
 // is handed from then on.
 TEST_F(LockedStoreTest, AQueueThatOutlivesItsManagerIsLeftOutOfAnotherManagersQuit) {
-    manager().setBusyTimeout(20);
     PersistenceQueue queue(&manager(), &indicator);
-    queue.setRetryPolicy({2, 5});
-    lock();
-    queue.enqueue(move("a", column, 512));
-    queue.waitUntilIdle();
+    holdOnePlace(queue);
     ASSERT_EQ(queue.heldCount(), 1);
     close();  // the held place goes to the file beside the database
     unlock();
