@@ -84,6 +84,26 @@ TEST_F(ViewModelTest, ReloadsOnlyWhileTheBoardIsLoaded) {
     EXPECT_EQ(fetches, 1);
 }
 
+// A source switched on while the board loads (as the first-run guide
+// closes): the load asked for then is not lost, and runs once.
+TEST_F(ViewModelTest, ALoadAskedForWhileTheBoardLoadsRunsOnceTheBoardIsLoaded) {
+    failWith(AppleScriptError::omniFocusNotRunning(), 0);
+    board->setLoadingState(BoardLoadingState::loading());
+    model->loadTasks();
+    model->loadTasks();
+    runAll();
+    EXPECT_EQ(fetches, 0);
+    board->setLoadingState(BoardLoadingState::loaded());
+    runAll();
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(boardTaskIds(), (QStringList{"Plain Text-0", "Plain Text-1", "Plain Text-2"}));
+    // Asked for once: a later load of the board brings no second one.
+    board->setLoadingState(BoardLoadingState::loading());
+    board->setLoadingState(BoardLoadingState::loaded());
+    runAll();
+    EXPECT_EQ(fetches, 1);
+}
+
 TEST_F(ViewModelTest, AReloadHandsTheFetchedTasksToTheBoard) {
     QSignalSpy finished(model.get(), &TaskListViewModel::loadFinished);
     model->loadTasks();

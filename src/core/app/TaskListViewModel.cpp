@@ -16,6 +16,18 @@ TaskListViewModel::TaskListViewModel(BoardState& board, std::optional<QList<Task
     m_taskManagers = taskManagers ? *taskManagers : TaskManagerFactory::enabledManagers();
     updateCurrentTaskSources();
     setupTaskLoadingObservers();
+    // A load asked for while the board loads (a source switched on as the
+    // first-run guide closes) runs once the board is loaded: the board's own
+    // load read the sources as they were when it began.
+    connect(&m_board, &BoardState::loadingStateChanged, this, [this] {
+        if (!m_loadWhenBoardLoaded) return;
+        const BoardLoadingState::Case now = m_board.loadingState().kind();
+        if (now == BoardLoadingState::Case::loading) return;
+        m_loadWhenBoardLoaded = false;
+        if (now != BoardLoadingState::Case::loaded) return;
+        info(QStringLiteral("Loading the tasks asked for while the board was loading"));
+        loadTasks();
+    });
     info(QStringLiteral("Using board state: ") + m_board.debugDescription() +
          QStringLiteral(" & task sources: ") + m_currentTaskSources);
 }
@@ -87,6 +99,7 @@ void TaskListViewModel::loadTasks() {
         return;
     case BoardLoadingState::Case::loading:
         info(QStringLiteral("Skipping loadTasks() - BoardState still loading"));
+        m_loadWhenBoardLoaded = true;
         return;
     case BoardLoadingState::Case::error:
         info(QStringLiteral("Skipping loadTasks() - BoardState in error state"));

@@ -105,6 +105,7 @@ private:
     QString m_currentTaskSources = QStringLiteral("Task Sources");
     ViewMode m_currentViewMode = ViewMode::visualize;
     bool m_forceRefresh = false;
+    bool m_loadWhenBoardLoaded = false;
     Fetcher m_fetcher;
     QPointer<TimeManager> m_timeManager;
 };
