@@ -358,7 +358,7 @@ QFuture<WorkItemList> RemindersTaskManager::fetchCompletedTasks(int lookbackDays
             const QDateTime now = Clock::shared().now();
             return store->fetchCompletedReminders(windowStart(now, lookbackDays), now, lists);
         }).unwrap();
-    return thenIn(fetched, this, [this](const std::optional<QList<Reminder>>& completed) {
+    return thenIn(fetched, this, [](const std::optional<QList<Reminder>>& completed) {
             if (!completed) throw RemindersError(RemindersError::fetchFailed);
             const WorkItemList tasks = mapAll(joinFetches({}, *completed), Clock::shared().now());
             debug(QStringLiteral("Successfully fetched %1 completed reminders").arg(tasks.size()));
