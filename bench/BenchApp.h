@@ -202,7 +202,7 @@ inline QString storedBoard(int count, bool history = false) {
     static std::map<std::pair<int, bool>, QString> made;
     if (auto it = made.find({count, history}); it != made.end()) return it->second;
 
-    const QString root = templates.path() + QStringLiteral("/%1%2").arg(count).arg(history ? "h" : "");
+    const QString root = templates.path() + QStringLiteral("/%1%2").arg(QString::number(count), history ? QStringLiteral("h") : QString());
     Start first;
     first.run(root);
     first.stop();

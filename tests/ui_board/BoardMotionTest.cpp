@@ -463,7 +463,7 @@ TEST_F(BoardMotionTest, ALanesHeightMovesEveryFrameToItsLastStepAndTheBoardHolds
         double from, to;
     };
     for (const Case c : {Case{500, 300}, Case{300, 500}, Case{300, 325}, Case{500, 150}}) {
-        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(QString::number(c.from), QString::number(c.to)).toStdString());
         row->resizer()->setHeight(c.from);
         ASSERT_TRUE(settleAll());
         QList<int> heights{area->height()};
