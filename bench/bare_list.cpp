@@ -57,7 +57,9 @@ private:
 
 int main(int argc, char** argv) {
     if (const char* path = std::getenv("BREVANT_STARTUP_TIMELINE")) timeline = std::fopen(path, "ae");
+    mark("main");
     QApplication app(argc, argv);
+    mark("application");
     QListWidget list;
     QStringList items;
     items.reserve(10000);

@@ -29,8 +29,9 @@
 // is printed, in ms from the exec.
 //
 // BM_LaunchReminders: a returning user of the reminders source, 2,000
-// reminders in five lists (the board database of an earlier start of the
-// same program is copied in). BM_LaunchPlainText: a returning user with
+// reminders in five lists (the board database and the reminders' read cache
+// of an earlier start of the same program are copied in; "read_cache" 0 says
+// that start left no cache). BM_LaunchPlainText: a returning user with
 // plain-text tasks and their stored places. BM_LaunchPlainTextWithoutPlaces:
 // the same user after another program wrote plain-text tasks into the board
 // database without places; the start places them all before the cards show
@@ -277,7 +278,10 @@ void timeLaunches(benchmark::State& state, const std::function<void(UserDefaults
 void BM_LaunchReminders(benchmark::State& state) {
     const int count = int(state.range(0));
     static QTemporaryDir stored;
-    static std::map<int, std::pair<QString, QString>> made;  // folder, board database
+    struct Made {
+        QString folder, database, readCache;
+    };
+    static std::map<int, Made> made;
     if (!made.count(count)) {
         const QString folder = makeReminders(stored.path() + QStringLiteral("/%1").arg(count), count);
         // A first start of the program itself leaves the board database a
@@ -288,13 +292,19 @@ void BM_LaunchReminders(benchmark::State& state) {
             state.SkipWithError("the first start did not show the reminders");
             return;
         }
-        made[count] = {folder, first + QStringLiteral("/data/Brevant/taskPositions.sqlite")};
+        made[count] = {folder, first + QStringLiteral("/data/Brevant/taskPositions.sqlite"),
+                       first + QStringLiteral("/cache/Brevant/reminders-read.cache")};
     }
-    const auto [folder, database] = made[count];
-    timeLaunches(state, remindersUser(folder), [database = database](const QString& root) {
-        copyDatabase(database, root);
+    const Made earlier = made[count];
+    // The returning user has what the earlier start kept: the board database
+    // and the reminders it parsed.
+    timeLaunches(state, remindersUser(earlier.folder), [earlier](const QString& root) {
+        copyDatabase(earlier.database, root);
+        QDir().mkpath(root + QStringLiteral("/cache/Brevant"));
+        QFile::copy(earlier.readCache, root + QStringLiteral("/cache/Brevant/reminders-read.cache"));
     });
     state.counters["reminders"] = count;
+    state.counters["read_cache"] = QFileInfo::exists(earlier.readCache) ? 1 : 0;
 }
 BENCHMARK(BM_LaunchReminders)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -13,8 +13,10 @@ ReminderWorkItem::ReminderWorkItem(const QString& id, const QString& name, const
       m_reminderPriority(reminderPriority),
       m_listName(listName),
       m_reminderID(reminderID) {
-    debug(QStringLiteral("Creating ReminderWorkItem with id: ") + id + QStringLiteral(", name: ") + name +
-          QStringLiteral(", listName: ") + listName);
+    // A load builds thousands: the text is put together only when it is written.
+    if (logging::isLogged(LogOperation::debug))
+        debug(QStringLiteral("Creating ReminderWorkItem with id: ") + id + QStringLiteral(", name: ") + name +
+              QStringLiteral(", listName: ") + listName);
 }
 
 void ReminderWorkItem::setReminderPriority(qint64 priority) {

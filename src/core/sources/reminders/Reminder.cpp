@@ -1,5 +1,6 @@
 #include "core/sources/reminders/Reminder.h"
 
+#include <QHash>
 #include <QTimeZone>
 
 std::optional<QDateTime> Reminder::DueComponents::date() const {
@@ -9,8 +10,15 @@ std::optional<QDateTime> Reminder::DueComponents::date() const {
     const QTime time(hour.value_or(0), minute.value_or(0), second.value_or(0));
     if (!time.isValid()) return std::nullopt;
     if (timeZoneId) {
-        const QTimeZone zone(*timeZoneId);
-        if (zone.isValid()) return QDateTime(day_, time, zone);
+        // A load dates thousands of reminders in a handful of zones; each
+        // thread keeps the zones it made.
+        thread_local QHash<QByteArray, QTimeZone> zones;
+        auto known = zones.constFind(*timeZoneId);
+        if (known == zones.constEnd()) {
+            if (zones.size() > 64) zones.clear();
+            known = zones.insert(*timeZoneId, QTimeZone(*timeZoneId));
+        }
+        if (known->isValid()) return QDateTime(day_, time, *known);
     }
     return QDateTime(day_, time, Qt::LocalTime);
 }

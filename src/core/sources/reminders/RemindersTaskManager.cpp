@@ -22,6 +22,7 @@
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,8 @@ QList<Reminder> joinFetches(const QList<Reminder>& open, const QList<Reminder>& 
 
 RemindersTaskManager& RemindersTaskManager::shared() {
     static RemindersTaskManager* manager = [] {
-        auto* made = new RemindersTaskManager(std::make_shared<VdirReminderStore>());
+        auto* made = new RemindersTaskManager(
+            std::make_shared<VdirReminderStore>(QString(), VdirReminderStore::defaultReadCacheFile()));
         moveToApplicationThread(made);
         return made;
     }();
@@ -229,37 +231,55 @@ void RemindersTaskManager::recordLists() {
     PersistenceManager* database = PersistenceManager::existingShared();
     if (!database || !m_recall || !m_recall->isFinished()) return;
     const QString prefix = QLatin1String(taskIdPrefix);
-    const QHash<QString, QString> lists = m_store->listsOfLastRead();
-    QHash<QString, QString> changed;
-    QStringList gone;
-    for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
-        const QString taskId = prefix + it.key();
-        const auto recorded = m_recorded.constFind(taskId);
-        if (recorded == m_recorded.cend() || *recorded != it.value()) changed.insert(taskId, it.value());
-    }
-    for (auto it = m_recorded.cbegin(); it != m_recorded.cend(); ++it) {
-        const QString identifier = it.key().mid(prefix.size());
-        if (!lists.contains(identifier) && m_store->lastReadShowsGone(identifier)) gone.append(it.key());
-    }
-    if (changed.isEmpty() && gone.isEmpty()) return;
-    // Taken as written; what the write could not record is recorded again at the next fetch.
-    QHash<QString, QString> previous;
-    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
-        if (const auto was = m_recorded.constFind(it.key()); was != m_recorded.cend()) previous.insert(it.key(), *was);
-        m_recorded.insert(it.key(), it.value());
-    }
-    for (const QString& taskId : std::as_const(gone)) previous.insert(taskId, m_recorded.take(taskId));
-    QFuture<bool> written = database->dbQueue().async(
-        [database, changed, gone] { return ReminderListRepository(database).record(changed, gone); });
-    thenIn(written, this, [this, changed, previous](QFuture<bool> answer) {
-        bool recorded = false;
-        try {
-            recorded = answer.result();
-        } catch (...) {
+    // Thousands of reminders are compared off this thread, which paints the
+    // window; what differs is taken here.
+    struct Difference {
+        QHash<QString, QString> changed;
+        QStringList gone;
+    };
+    const std::shared_ptr<ReminderStore> store = m_store;
+    QFuture<Difference> comparing = QtConcurrent::run([store, recorded = m_recorded, prefix] {
+        Difference difference;
+        const QHash<QString, QString> lists = store->listsOfLastRead();
+        for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
+            const QString taskId = prefix + it.key();
+            const auto was = recorded.constFind(taskId);
+            if (was == recorded.cend() || *was != it.value()) difference.changed.insert(taskId, it.value());
         }
-        if (recorded) return;
-        for (auto it = changed.cbegin(); it != changed.cend(); ++it) m_recorded.remove(it.key());
-        for (auto it = previous.cbegin(); it != previous.cend(); ++it) m_recorded.insert(it.key(), it.value());
+        for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+            const QString identifier = it.key().mid(prefix.size());
+            if (!lists.contains(identifier) && store->lastReadShowsGone(identifier))
+                difference.gone.append(it.key());
+        }
+        return difference;
+    });
+    thenIn(comparing, this, [this, store](const Difference& difference) {
+        PersistenceManager* database = PersistenceManager::existingShared();
+        if (!database || store != m_store) return;
+        const QHash<QString, QString>& changed = difference.changed;
+        const QStringList& gone = difference.gone;
+        if (changed.isEmpty() && gone.isEmpty()) return;
+        // Taken as written; what the write could not record is recorded again at the next fetch.
+        QHash<QString, QString> previous;
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+            if (const auto was = m_recorded.constFind(it.key()); was != m_recorded.cend())
+                previous.insert(it.key(), *was);
+            m_recorded.insert(it.key(), it.value());
+        }
+        for (const QString& taskId : gone)
+            if (m_recorded.contains(taskId)) previous.insert(taskId, m_recorded.take(taskId));
+        QFuture<bool> written = database->dbQueue().async(
+            [database, changed, gone] { return ReminderListRepository(database).record(changed, gone); });
+        thenIn(written, this, [this, changed, previous](QFuture<bool> answer) {
+            bool recorded = false;
+            try {
+                recorded = answer.result();
+            } catch (...) {
+            }
+            if (recorded) return;
+            for (auto it = changed.cbegin(); it != changed.cend(); ++it) m_recorded.remove(it.key());
+            for (auto it = previous.cbegin(); it != previous.cend(); ++it) m_recorded.insert(it.key(), it.value());
+        });
     });
 }
 
@@ -326,6 +346,8 @@ void RemindersTaskManager::readAhead() {
     ahead.age.start();
     ahead.reading = readForFetch(m_store);
     m_readAhead = std::move(ahead);
+    // What earlier runs recorded is read meanwhile too: the load waits for it.
+    recallEarlierReads();
 }
 
 QFuture<RemindersTaskManager::FetchRead> RemindersTaskManager::readForFetch(
@@ -398,7 +420,9 @@ std::shared_ptr<ReminderWorkItem> RemindersTaskManager::makeWorkItem(const Remin
 
     const QString title = reminder.title.value_or(QStringLiteral("Untitled"));
     if (reminder.recurrenceRules.isEmpty()) {
-        debug(QStringLiteral("📅 Reminder '") + title + QStringLiteral("' has no recurrence rules."));
+        // A load makes thousands: the text is put together only when it is written.
+        if (logging::isLogged(LogOperation::debug))
+            debug(QStringLiteral("📅 Reminder '") + title + QStringLiteral("' has no recurrence rules."));
         return task;
     }
     debug(QStringLiteral("📅 Reminder '%1' has recurrence rules: %2").arg(logging::argText(title),

@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -33,6 +34,46 @@ const QString displayNameFile = QString::fromLatin1(VdirReminderStore::displayNa
 const QString defaultStoreListTitle = QStringLiteral("Reminders");
 
 QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// A file of a list folder as its listing showed it.
+struct ListedFile {
+    QString name;
+    std::optional<struct stat> info;  // followed through a link; none when that failed
+};
+
+// The files of a list folder that may hold reminders: visible entries named
+// *.ics or *.tmp (in any case) that are not folders (links followed), in
+// name order, each with what the file system said of it as it was listed.
+// Names that are not valid UTF-8 are left out: reportUnreadableNames tells
+// of them.
+std::vector<ListedFile> listReminderFiles(const QString& folder) {
+    std::vector<ListedFile> listed;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return listed;
+    const int fd = ::dirfd(dir);
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.size() < 5 || name.startsWith('.') || entry->d_type == DT_DIR) continue;
+        const char* suffix = entry->d_name + name.size() - 4;
+        if (qstrnicmp(suffix, ".ics", 4) != 0 && qstrnicmp(suffix, ".tmp", 4) != 0) continue;
+        QString decoded = strict.decode(name);
+        if (strict.hasError()) {
+            strict.resetState();
+            continue;
+        }
+        ListedFile file{std::move(decoded), std::nullopt};
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, 0) == 0) {
+            if (S_ISDIR(info.st_mode)) continue;
+            file.info = info;
+        }
+        listed.push_back(std::move(file));
+    }
+    ::closedir(dir);
+    std::sort(listed.begin(), listed.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    return listed;
+}
 
 // A name the store may give a file or folder it makes itself.
 bool isSafeName(const QString& name) {
@@ -56,8 +97,91 @@ QString expandHome(const QString& path) {
 
 }  // namespace
 
-VdirReminderStore::VdirReminderStore(QString rootPath) : m_fixedRoot(std::move(rootPath)) {
+// The cache's writes, in the order their snapshots were taken: a write of an
+// older snapshot that comes last is skipped. Shared with the writes under way.
+struct VdirReminderStore::ReadCacheWrites {
+    QMutex mutex;
+    quint64 written = 0;
+};
+
+VdirReminderStore::VdirReminderStore(QString rootPath, QString readCacheFile)
+    : m_fixedRoot(std::move(rootPath)),
+      m_readCacheFile(std::move(readCacheFile)),
+      m_readCacheWrites(std::make_shared<ReadCacheWrites>()) {
     VtodoFile::configureLibrary();
+}
+
+VdirReminderStore::~VdirReminderStore() { waitForReadCacheWrite(); }
+
+QString VdirReminderStore::defaultReadCacheFile() {
+    return QDir::cleanPath(AppPaths::cacheHome() + QStringLiteral("/Brevant/reminders-read.cache"));
+}
+
+void VdirReminderStore::waitForReadCacheWrite() const {
+    QFuture<void> write;
+    {
+        QMutexLocker lock(&m_mutex);
+        write = m_readCacheWrite;
+    }
+    write.waitForFinished();
+}
+
+void VdirReminderStore::takeReadCache() const {
+    QMutexLocker lock(&m_mutex);
+    if (m_readCacheTaken || m_readCacheFile.isEmpty()) return;
+    m_readCacheTaken = true;
+    QString problem;
+    ReminderReadCache::Entries stored = ReminderReadCache::read(m_readCacheFile, &problem);
+    if (!problem.isEmpty())
+        info(QStringLiteral("The reminders' read cache %1 is not used, %2; the reminder files are read instead")
+                 .arg(m_readCacheFile, problem));
+    debug(QStringLiteral("Took %1 reminders from the read cache").arg(stored.size()));
+    if (m_cache.isEmpty()) {
+        m_cache = std::move(stored);
+        return;
+    }
+    // What this store read itself is newer.
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        if (!m_cache.contains(it.key())) m_cache.insert(it.key(), std::move(it.value()));
+}
+
+void VdirReminderStore::keepReadCache(const QSet<QString>& folders, const QSet<QString>& paths) const {
+    if (m_readCacheFile.isEmpty()) return;
+    const QString inRoot = QDir(rootPath()).absolutePath() + QLatin1Char('/');
+    ReminderReadCache::Entries snapshot;
+    quint64 taken = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_cache.begin(); it != m_cache.end();) {
+            const QString folder = it.key().left(it.key().lastIndexOf(QLatin1Char('/')));
+            if (folders.contains(folder) && !paths.contains(it.key())) {
+                it = m_cache.erase(it);
+                m_readCacheChanged = true;
+            } else {
+                ++it;
+            }
+        }
+        if (!m_readCacheChanged) return;
+        m_readCacheChanged = false;
+        // Only this store's own files: a root used before is not kept.
+        for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+            if (it->reminder && it.key().startsWith(inRoot)) snapshot.insert(it.key(), it.value());
+        taken = ++m_readCacheSnapshots;
+    }
+    const std::shared_ptr<ReadCacheWrites> writes = m_readCacheWrites;
+    const QFuture<void> write =
+        QtConcurrent::run(QThreadPool::globalInstance(), [writes, taken, file = m_readCacheFile, snapshot] {
+            QMutexLocker lock(&writes->mutex);
+            if (writes->written > taken) return;
+            writes->written = taken;
+            QString problem;
+            if (!ReminderReadCache::write(file, snapshot, &problem))
+                warning(QStringLiteral("The reminders' read cache %1 could not be written (%2); the next start "
+                                       "reads the reminder files instead")
+                            .arg(file, problem));
+        });
+    QMutexLocker lock(&m_mutex);
+    m_readCacheWrite = write;
 }
 
 QString VdirReminderStore::defaultRootPath() {
@@ -247,11 +371,14 @@ std::optional<QByteArray> readUpTo(int fd, qint64 sizeHint, qint64 limit) {
 
 }  // namespace
 
-std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const ReminderList& list) const {
+std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const ReminderList& list,
+                                                   const struct stat* listed) const {
     struct stat info {};
     FileSignature signature;
     const QByteArray nativePath = QFile::encodeName(path);
-    if (::stat(nativePath.constData(), &info) != 0) {
+    if (listed) {
+        info = *listed;
+    } else if (::stat(nativePath.constData(), &info) != 0) {
         reportOnce(path, signature, QStringLiteral("it cannot be read"));
         return std::nullopt;
     }
@@ -311,6 +438,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
         }
         QMutexLocker lock(&m_mutex);
         m_cache.insert(path, CachedFile{signature, state});
+        m_readCacheChanged = true;
         if (!state) return std::nullopt;
     } else if (state->calendar != list) {
         // The list's title changed since: the reminder is delivered in it as it is now.
@@ -319,6 +447,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
         state = std::make_shared<const Reminder>(std::move(renamed));
         QMutexLocker lock(&m_mutex);
         m_cache.insert(path, CachedFile{signature, state});
+        m_readCacheChanged = true;
     }
     Reminder delivered = *state;
     delivered.readState = std::move(state);
@@ -337,10 +466,12 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         QString path;
         const ReminderList* list;
         QString folder;
+        std::optional<struct stat> info;   // what the listing found, if anything
         std::optional<Reminder> reminder;  // what the file holds, once read
     };
     std::vector<ListFile> files;
     QStringList folders;
+    QSet<QString> listedFolders;  // as the files' paths begin
     // Reminders in a list or a file that cannot be listed are not known to be gone.
     bool incomplete = reportUnreadableNames(rootPath(), true) > 0;
     for (const ReminderList& list : lists) {
@@ -348,16 +479,16 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         if (folder.isEmpty()) continue;
         folders.append(folder);
         if (reportUnreadableNames(folder, false) > 0) incomplete = true;
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList({QStringLiteral("*.ics"), QStringLiteral("*.tmp")},
-                                       QDir::Files | QDir::System, QDir::Name);
-        for (const QFileInfo& entry : entries) {
-            QString path = entry.absoluteFilePath();
+        const QString absoluteFolder = QDir(folder).absolutePath();
+        listedFolders.insert(absoluteFolder);
+        const QString inFolder = absoluteFolder + QLatin1Char('/');
+        for (ListedFile& entry : listReminderFiles(folder)) {
+            QString path = inFolder + entry.name;
             if (path.endsWith(QLatin1String(".tmp"))) {
                 reportOnce(path, {}, QStringLiteral("it is a leftover temporary file"));
                 continue;
             }
-            files.push_back({std::move(path), &list, folder, std::nullopt});
+            files.push_back({std::move(path), &list, folder, entry.info, std::nullopt});
         }
     }
     // Parsing is most of a load's time, and each file stands alone: the files
@@ -377,7 +508,10 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
                 if (lent) pool->reserveThread();
             }
         } place;
-        QtConcurrent::blockingMap(files, [this](ListFile& file) { file.reminder = loadFile(file.path, *file.list); });
+        takeReadCache();
+        QtConcurrent::blockingMap(files, [this](ListFile& file) {
+            file.reminder = loadFile(file.path, *file.list, file.info ? &*file.info : nullptr);
+        });
     }
     QList<Reminder> reminders;
     reminders.reserve(qsizetype(files.size()));
@@ -409,6 +543,12 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         if (readInFolder.value(folder) == 0) unvouched.insert(folder);
     const QSet<QString> readFolders(folders.cbegin(), folders.cend());
     const QString inRoot = rootPath() + QLatin1Char('/');
+    {
+        QSet<QString> listed;
+        listed.reserve(qsizetype(files.size()));
+        for (const ListFile& file : files) listed.insert(file.path);
+        keepReadCache(listedFolders, listed);
+    }
 
     QMutexLocker lock(&m_mutex);
     const quint64 read = ++m_reads;
@@ -452,10 +592,15 @@ QHash<QString, QString> VdirReminderStore::listsOfLastRead() const {
 void VdirReminderStore::recallEarlierReads(const QHash<QString, QString>& listOfReminder, bool heldReminders) {
     const QString root = rootPath();
     const QString inRoot = root + QLatin1Char('/');
+    QSet<QString> folders;
     QMutexLocker lock(&m_mutex);
     for (auto it = listOfReminder.cbegin(); it != listOfReminder.cend(); ++it) {
         const QString& folder = it.value();
-        m_rootsInUse.insert(QFileInfo(folder).path());
+        // Thousands of reminders lie in a handful of folders.
+        if (!folders.contains(folder)) {
+            folders.insert(folder);
+            m_rootsInUse.insert(QFileInfo(folder).path());
+        }
         // Read in this run already: that read knows better.
         if (m_lastSeen.contains(it.key())) continue;
         m_lastSeen.insert(it.key(), LastSeen{folder, 0});

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/services/Loggable.h"
+#include "core/sources/reminders/ReminderReadCache.h"
 #include "core/sources/reminders/ReminderStore.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -10,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+
+struct stat;
 
 // The reminders store as a folder of iCalendar files (the vdir layout): one
 // sub-folder per list, its title in a "displayname" file (else the folder's
@@ -34,6 +38,10 @@
 // A cancelled reminder (STATUS:CANCELLED) is closed: it is read, so it is
 // not taken for gone, but neither fetch delivers it.
 //
+// With a read cache file, what the reads parsed is kept there (see
+// ReminderReadCache) and the first read of a later store over the same files
+// takes each unchanged file's reminder from it.
+//
 // Completing a repeating reminder keeps its series: the occurrence done is
 // saved as a completed reminder of its own and the series moves to its next
 // occurrence (the saved reminder then holds the series); without a next
@@ -42,9 +50,18 @@ class VdirReminderStore : public ReminderStore, public Loggable<VdirReminderStor
 public:
     // With an empty root the store follows the preference "remindersStorePath",
     // else <XDG data>/Brevant/Reminders, read afresh on every use.
-    explicit VdirReminderStore(QString rootPath = {});
+    // `readCacheFile`: where what the reads parsed is kept between runs; none
+    // when empty.
+    explicit VdirReminderStore(QString rootPath = {}, QString readCacheFile = {});
+    // Waits for the read cache's last write.
+    ~VdirReminderStore() override;
 
     static QString defaultRootPath();
+    // <XDG cache>/Brevant/reminders-read.cache
+    static QString defaultReadCacheFile();
+    // The read cache is written in the background after a read that parsed a
+    // file or found one gone; this waits until the last such write is done.
+    void waitForReadCacheWrite() const;
     QString rootPath() const;
 
     QString location() const override { return rootPath(); }
@@ -100,20 +117,19 @@ public:
     static constexpr qint64 maxReminderFileSize = 2 * 1024 * 1024;
 
 private:
-    struct FileSignature {
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        quint64 inode = 0;
-        bool operator==(const FileSignature&) const = default;
-    };
-    struct CachedFile {
-        FileSignature signature;
-        // What the file was delivered as (its read state); none: the file
-        // cannot be used.
-        std::shared_ptr<const Reminder> reminder;
-    };
+    using FileSignature = ReminderReadCache::Signature;
+    // What a file was delivered as (its read state); without a reminder: the
+    // file cannot be used.
+    using CachedFile = ReminderReadCache::Entry;
 
-    std::optional<Reminder> loadFile(const QString& path, const ReminderList& list) const;
+    // Once per store, ahead of its first read: what earlier runs parsed.
+    void takeReadCache() const;
+    // After a read of `folders` that listed `paths`: files of those folders
+    // that are gone leave the cache, and a cache that changed is written.
+    void keepReadCache(const QSet<QString>& folders, const QSet<QString>& paths) const;
+    // `listed`: the file's status as a listing just found it, else it is looked up.
+    std::optional<Reminder> loadFile(const QString& path, const ReminderList& list,
+                                     const struct stat* listed = nullptr) const;
     void reportOnce(const QString& path, const FileSignature& signature, const QString& message) const;
     // Logs (once each) the entries of a folder whose names are not valid
     // UTF-8, which a folder listing leaves out without a word: list folders
@@ -132,7 +148,15 @@ private:
     QString m_fixedRoot;
     QSet<QString> m_uncommittedLists;
     mutable QMutex m_mutex;
-    mutable QHash<QString, CachedFile> m_cache;
+    mutable ReminderReadCache::Entries m_cache;
+    const QString m_readCacheFile;
+    mutable bool m_readCacheTaken = false;
+    // The cache holds what its file does not: a file parsed, or one gone.
+    mutable bool m_readCacheChanged = false;
+    struct ReadCacheWrites;
+    std::shared_ptr<ReadCacheWrites> m_readCacheWrites;
+    mutable quint64 m_readCacheSnapshots = 0;
+    mutable QFuture<void> m_readCacheWrite;
     mutable QSet<QString> m_reported;
     // Reads that could not vouch for every reminder: a reminder file that
     // could not be read.
