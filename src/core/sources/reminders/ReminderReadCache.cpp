@@ -115,7 +115,18 @@ public:
         if (value < 0) return std::nullopt;
         return int(value);
     }
+    // Only moments that are valid are written (a parse makes no other).
     std::optional<QDateTime> moment() {
+        std::optional<QDateTime> value = anyMoment();
+        if (value && !value->isValid()) {
+            m_ok = false;
+            return std::nullopt;
+        }
+        return value;
+    }
+
+private:
+    std::optional<QDateTime> anyMoment() {
         switch (number<Moment>()) {
         case Moment::none:
             return std::nullopt;
@@ -139,7 +150,6 @@ public:
         return std::nullopt;
     }
 
-private:
     bool take(qsizetype size) {
         if (!m_ok || size < 0 || m_end - m_at < size) {
             m_ok = false;
