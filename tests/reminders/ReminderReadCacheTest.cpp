@@ -144,10 +144,14 @@ TEST_F(ReadCacheTest, WhatChangedWentOrCameSinceTheEarlierStoreIsReadFromTheFile
     writeFile(file(QStringLiteral("replaced.ics")), reminderNamed("replaced", "Before"));
     writeFile(file(QStringLiteral("gone.ics")), reminderNamed("gone", "Here"));
     writeFile(file(QStringLiteral("kept.ics")), reminderNamed("kept", "Kept"));
-    ASSERT_EQ(readAll().size(), 4u);
+    const QString deletedList = m_root + QStringLiteral("/deleted");
+    ASSERT_TRUE(QDir().mkpath(deletedList));
+    writeFile(deletedList + QStringLiteral("/old.ics"), reminderNamed("old", "Old"));
+    ASSERT_EQ(readAll().size(), 5u);
+    ASSERT_EQ(ReminderReadCache::read(m_cache).size(), 5);
 
     // Edited in place (a new size), replaced through a rename with the same
-    // size and time (a new inode), one removed and one new.
+    // size and time (a new inode), one removed, one new and a whole list deleted.
     writeFile(file(QStringLiteral("edited.ics")), reminderNamed("edited", "After an edit"));
     const struct stat before = statOf(file(QStringLiteral("replaced.ics")));
     writeFile(file(QStringLiteral("replacement.tmp-new")), reminderNamed("replaced", "Later!"));
@@ -158,12 +162,13 @@ TEST_F(ReadCacheTest, WhatChangedWentOrCameSinceTheEarlierStoreIsReadFromTheFile
     ASSERT_EQ(statOf(file(QStringLiteral("replaced.ics"))).st_size, before.st_size);
     ASSERT_TRUE(QFile::remove(file(QStringLiteral("gone.ics"))));
     writeFile(file(QStringLiteral("new.ics")), reminderNamed("new", "New"));
+    ASSERT_TRUE(QDir(deletedList).removeRecursively());
 
     std::map<QString, Reminder> read = readAll();
     QStringList ids;
     for (const auto& [id, reminder] : read) ids.append(id + QLatin1Char('=') + reminder.title.value_or(QString()));
     EXPECT_EQ(ids, (QStringList{"edited=After an edit", "kept=Kept", "new=New", "replaced=Later!"}));
-    // The cache no longer holds the file that went.
+    // The cache no longer holds the files that went, nor those of the list.
     QStringList kept;
     for (const QString& path : ReminderReadCache::read(m_cache).keys()) kept.append(QFileInfo(path).fileName());
     kept.sort();

@@ -151,10 +151,18 @@ void VdirReminderStore::keepReadCache(const QSet<QString>& folders, const QSet<Q
     ReminderReadCache::Entries snapshot;
     quint64 taken = 0;
     {
+        // A folder this read did not list is looked at once: gone, its files
+        // leave the cache too (a list deleted must not stay in it for good).
+        QHash<QString, bool> folderThere;
+        const auto gone = [&](const QString& folder, const QString& path) {
+            if (folders.contains(folder)) return !paths.contains(path);
+            auto there = folderThere.constFind(folder);
+            if (there == folderThere.cend()) there = folderThere.insert(folder, QFileInfo(folder).isDir());
+            return !*there;
+        };
         QMutexLocker lock(&m_mutex);
         for (auto it = m_cache.begin(); it != m_cache.end();) {
-            const QString folder = it.key().left(it.key().lastIndexOf(QLatin1Char('/')));
-            if (folders.contains(folder) && !paths.contains(it.key())) {
+            if (gone(it.key().left(it.key().lastIndexOf(QLatin1Char('/'))), it.key())) {
                 it = m_cache.erase(it);
                 m_readCacheChanged = true;
             } else {

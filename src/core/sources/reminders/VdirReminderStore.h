@@ -125,7 +125,8 @@ private:
     // Once per store, ahead of its first read: what earlier runs parsed.
     void takeReadCache() const;
     // After a read of `folders` that listed `paths`: files of those folders
-    // that are gone leave the cache, and a cache that changed is written.
+    // that are gone, and files of folders that are gone, leave the cache,
+    // and a cache that changed is written.
     void keepReadCache(const QSet<QString>& folders, const QSet<QString>& paths) const;
     // `listed`: the file's status as a listing just found it, else it is looked up.
     std::optional<Reminder> loadFile(const QString& path, const ReminderList& list,
