@@ -35,44 +35,62 @@ const QString defaultStoreListTitle = QStringLiteral("Reminders");
 
 QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
+const QString notUtf8Reason = QStringLiteral("its name is not valid UTF-8 (shown here with replacement characters)");
+
+ReminderReadCache::Signature signatureOf(const struct stat& info) {
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            quint64(info.st_ino)};
+}
+
 // A file of a list folder as its listing showed it.
 struct ListedFile {
     QString name;
     std::optional<struct stat> info;  // followed through a link; none when that failed
 };
 
-// The files of a list folder that may hold reminders: visible entries named
-// *.ics or *.tmp (in any case) that are not folders (links followed), in
-// name order, each with what the file system said of it as it was listed.
-// Names that are not valid UTF-8 are left out: reportUnreadableNames tells
-// of them.
-std::vector<ListedFile> listReminderFiles(const QString& folder) {
-    std::vector<ListedFile> listed;
+// What one listing of a list folder found.
+struct FolderListing {
+    // Visible entries named *.ics or *.tmp (in any case) that are not
+    // folders (links followed), in name order, each with what the file
+    // system said of it as it was listed.
+    std::vector<ListedFile> files;
+    // Reminder files (*.ics) whose names are not valid UTF-8, the name shown
+    // with replacement characters: they cannot be opened by that name.
+    std::vector<ListedFile> unreadable;
+};
+
+FolderListing listReminderFiles(const QString& folder) {
+    FolderListing listing;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return listed;
+    if (!dir) return listing;
     const int fd = ::dirfd(dir);
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        ListedFile file{strict.decode(name), std::nullopt};
+        struct stat info {};
+        if (strict.hasError()) {
+            strict.resetState();
+            if (::fstatat(fd, entry->d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode) && name.endsWith(".ics")) {
+                file.info = info;
+                listing.unreadable.push_back(std::move(file));
+            }
+            continue;
+        }
         if (name.size() < 5 || name.startsWith('.') || entry->d_type == DT_DIR) continue;
         const char* suffix = entry->d_name + name.size() - 4;
         if (qstrnicmp(suffix, ".ics", 4) != 0 && qstrnicmp(suffix, ".tmp", 4) != 0) continue;
-        QString decoded = strict.decode(name);
-        if (strict.hasError()) {
-            strict.resetState();
-            continue;
-        }
-        ListedFile file{std::move(decoded), std::nullopt};
-        struct stat info {};
         if (::fstatat(fd, entry->d_name, &info, 0) == 0) {
             if (S_ISDIR(info.st_mode)) continue;
             file.info = info;
         }
-        listed.push_back(std::move(file));
+        listing.files.push_back(std::move(file));
     }
     ::closedir(dir);
-    std::sort(listed.begin(), listed.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
-    return listed;
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    return listing;
 }
 
 // A name the store may give a file or folder it makes itself.
@@ -319,35 +337,28 @@ void VdirReminderStore::reportOnce(const QString& path, const FileSignature& sig
     warning(QStringLiteral("Skipping reminder file ") + path + QStringLiteral(": ") + message);
 }
 
-int VdirReminderStore::reportUnreadableNames(const QString& folder, bool folders) const {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+int VdirReminderStore::reportUnreadableListFolders(const QString& root) const {
+    DIR* dir = ::opendir(QFile::encodeName(root).constData());
     if (!dir) return 0;
     int count = 0;
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
         if (name == "." || name == "..") continue;
-        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = strict.decode(name);
         if (!strict.hasError()) continue;
+        strict.resetState();
         struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0) continue;
-        if (folders ? !S_ISDIR(info.st_mode) : (S_ISDIR(info.st_mode) || !name.endsWith(".ics"))) continue;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISDIR(info.st_mode)) continue;
         ++count;
-        const QString path = folder + QLatin1Char('/') + decoded;
-        const QString why = QStringLiteral("its name is not valid UTF-8 (shown here with replacement characters)");
-        if (!folders) {
-            reportOnce(path, {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                              quint64(info.st_ino)},
-                       why);
-            continue;
-        }
+        const QString path = root + QLatin1Char('/') + decoded;
         {
             const QString key = QStringLiteral("list|") + path;
             QMutexLocker lock(&m_mutex);
             if (m_reported.contains(key)) continue;
             m_reported.insert(key);
         }
-        warning(QStringLiteral("Skipping reminder list folder ") + path + QStringLiteral(": ") + why);
+        warning(QStringLiteral("Skipping reminder list folder ") + path + QStringLiteral(": ") + notUtf8Reason);
     }
     ::closedir(dir);
     return count;
@@ -390,8 +401,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
         reportOnce(path, signature, QStringLiteral("it cannot be read"));
         return std::nullopt;
     }
-    signature = {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                 quint64(info.st_ino)};
+    signature = signatureOf(info);
     if (!S_ISREG(info.st_mode)) {
         reportOnce(path, signature, QStringLiteral("it is not a regular file"));
         return std::nullopt;
@@ -481,16 +491,20 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     QStringList folders;
     QSet<QString> listedFolders;  // as the files' paths begin
     // Reminders in a list or a file that cannot be listed are not known to be gone.
-    bool incomplete = reportUnreadableNames(rootPath(), true) > 0;
+    bool incomplete = reportUnreadableListFolders(rootPath()) > 0;
     for (const ReminderList& list : lists) {
         const QString folder = listFolder(list.calendarIdentifier);
         if (folder.isEmpty()) continue;
         folders.append(folder);
-        if (reportUnreadableNames(folder, false) > 0) incomplete = true;
+        FolderListing listing = listReminderFiles(folder);
+        for (const ListedFile& entry : listing.unreadable) {
+            incomplete = true;
+            reportOnce(folder + QLatin1Char('/') + entry.name, signatureOf(*entry.info), notUtf8Reason);
+        }
         const QString absoluteFolder = QDir(folder).absolutePath();
         listedFolders.insert(absoluteFolder);
         const QString inFolder = absoluteFolder + QLatin1Char('/');
-        for (ListedFile& entry : listReminderFiles(folder)) {
+        for (ListedFile& entry : listing.files) {
             QString path = inFolder + entry.name;
             if (path.endsWith(QLatin1String(".tmp"))) {
                 reportOnce(path, {}, QStringLiteral("it is a leftover temporary file"));
@@ -551,7 +565,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         if (readInFolder.value(folder) == 0) unvouched.insert(folder);
     const QSet<QString> readFolders(folders.cbegin(), folders.cend());
     const QString inRoot = rootPath() + QLatin1Char('/');
-    {
+    if (!m_readCacheFile.isEmpty()) {
         QSet<QString> listed;
         listed.reserve(qsizetype(files.size()));
         for (const ListFile& file : files) listed.insert(file.path);

@@ -132,10 +132,10 @@ private:
     std::optional<Reminder> loadFile(const QString& path, const ReminderList& list,
                                      const struct stat* listed = nullptr) const;
     void reportOnce(const QString& path, const FileSignature& signature, const QString& message) const;
-    // Logs (once each) the entries of a folder whose names are not valid
-    // UTF-8, which a folder listing leaves out without a word: list folders
-    // when `folders`, else reminder files. Answers how many there are.
-    int reportUnreadableNames(const QString& folder, bool folders) const;
+    // Logs (once each) the list folders of the root whose names are not
+    // valid UTF-8, which a folder listing leaves out without a word. Answers
+    // how many there are.
+    int reportUnreadableListFolders(const QString& root) const;
     ReminderList listAt(const QString& folderPath) const;
     QString listFolder(const QString& calendarIdentifier) const;
     static void writeAtomically(const QString& path, const QByteArray& bytes);
