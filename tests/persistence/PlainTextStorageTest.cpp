@@ -169,7 +169,8 @@ TEST_F(PlainTextStorageTest, ALargeReadHoldsWhatAReadRowByRowHolds) {
     // More rows than one thread makes at once, with what a row can hold:
     // NULL and empty texts, hashtags with empty parts, a project without its
     // id, dates absent or before the reference date, numbers stored as text;
-    // and among them rows without an id, which no read answers.
+    // reals and blobs where texts and flags belong; and among them rows
+    // without an id, which no read answers.
     const QStringList variants{
         QStringLiteral("'n', NULL, 10, 20, NULL, NULL, NULL, 0, 0, NULL, NULL, NULL, NULL, NULL, NULL"),
         QStringLiteral("'', '', 10, 20, 30, -5, 0, 1, 1, '', '', '', '', '', ''"),
@@ -177,6 +178,8 @@ TEST_F(PlainTextStorageTest, ALargeReadHoldsWhatAReadRowByRowHolds) {
                        "',work,,home,', '- [ ] name'"),
         QStringLiteral("'no project id', NULL, '12', '22', NULL, NULL, NULL, '1', 0, 'Project', '', 'Tag', NULL, "
                        "'x', NULL"),
+        QStringLiteral("X'626C6F62', X'6E6F7465', 13, 23.25, 33.5, NULL, 2.5, 1.7, 0.2, NULL, NULL, 7, X'7431', X'', "
+                       "4.5"),
     };
     {
         RawDb raw(dbPath());

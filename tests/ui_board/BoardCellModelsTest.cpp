@@ -115,6 +115,30 @@ TEST_F(BoardCellModelsTest, AFocusChangeRepaintsTheRowItLeavesAndTheRowItReaches
     }
 }
 
+TEST_F(BoardCellModelsTest, EveryCardIsFoundAtItsRowBeforeAndAfterItsCellIsIndexedAgain) {
+    placePlain(12);
+    showBoard();
+    BoardCellModel* queue = cellOf(todo, lane)->cellModel();
+    // A card leaving the cell changes its rows: the next few looks go through
+    // the rows, the later ones through an index built anew.
+    board->moveTask(board->task(QStringLiteral("plaintext-p3")), doing, lane);
+    flushView();
+    ASSERT_EQ(queue->rowCount(), 11);
+    EXPECT_EQ(queue->rowOf(QStringLiteral("plaintext-p3")), -1);
+    EXPECT_EQ(queue->rowOf(QStringLiteral("plaintext-gone")), -1);
+    for (int row = 0; row < queue->rowCount(); ++row) {
+        const QString id = queue->taskAt(row)->id();
+        EXPECT_EQ(queue->rowOf(id), row) << id.toStdString();
+    }
+    EXPECT_EQ(queue->rowOf(QStringLiteral("plaintext-p3")), -1);
+    // And again once it is back, at the end of the cell.
+    board->moveTask(board->task(QStringLiteral("plaintext-p3")), todo, lane);
+    flushView();
+    ASSERT_EQ(queue->rowCount(), 12);
+    EXPECT_EQ(queue->rowOf(QStringLiteral("plaintext-p3")), 11);
+    for (int row = 0; row < queue->rowCount(); ++row) EXPECT_EQ(queue->rowOf(queue->taskAt(row)->id()), row);
+}
+
 TEST_F(BoardCellModelsTest, FiltersAndSearchRemoveAndInsertRowsAndTheRowsAlwaysMatchTheBoard) {
     const QList<WorkItemPtr> tasks = placePlain(12);
     const QUuid second = addLane(*board, QStringLiteral("Second"));

@@ -28,15 +28,18 @@ struct StatementColumns {
 // columns' UTF-8 bytes in one buffer, the number columns' values beside
 // them, each as the statement would have answered it. Copying these is all a
 // large read does on the database's thread; its texts and dates are made
-// elsewhere, row by row through `Columns`.
+// elsewhere, row by row through `Columns`. Each column is asked only what a
+// row is made from (the dates as reals, the flags as integers, and whether a
+// text or a date that may be absent is NULL): at thousands of rows every
+// call into SQLite counts.
 class StoredRows {
     struct Text {
         qsizetype begin;  // -1 for NULL
         qsizetype length;
     };
     struct Number {
-        double real;
-        qint64 integer;
+        double real;       // the dates' columns
+        qint64 integer;    // the flags' columns
         bool isNull;
     };
 
@@ -48,25 +51,31 @@ public:
     void reserve(qsizetype rows) {
         m_texts.reserve(std::size_t(rows) * textCount);
         m_numbers.reserve(std::size_t(rows) * numberCount);
+        m_bytes.reserve(rows * typicalTextBytes);
     }
 
     void append(sqlite3_stmt* statement) {
         for (int column = 0; column < count; ++column) {
-            const bool isNull = sqlite3_column_type(statement, column) == SQLITE_NULL;
             if (isText(column)) {
-                const QByteArrayView bytes = PersistenceManager::columnBytes(statement, column);
-                m_texts.push_back({isNull ? -1 : qsizetype(m_bytes.size()), bytes.size()});
-                m_bytes.append(bytes.data(), bytes.size());
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                // No text is NULL, unless SQLite could not make the text.
+                const bool isNull = !text && sqlite3_column_type(statement, column) == SQLITE_NULL;
+                const qsizetype length = text ? sqlite3_column_bytes(statement, column) : 0;
+                m_texts.push_back({isNull ? -1 : qsizetype(m_bytes.size()), length});
+                if (length > 0) m_bytes.append(text, length);
+            } else if (isDate(column)) {
+                const bool isNull = mayBeAbsent(column) && sqlite3_column_type(statement, column) == SQLITE_NULL;
+                m_numbers.push_back({isNull ? 0.0 : sqlite3_column_double(statement, column), 0, isNull});
             } else {
-                m_numbers.push_back({sqlite3_column_double(statement, column), sqlite3_column_int64(statement, column),
-                                     isNull});
+                m_numbers.push_back({0.0, sqlite3_column_int64(statement, column), false});
             }
         }
         ++m_rows;
     }
     qsizetype size() const { return m_rows; }
 
-    // One row's columns, read as a statement's are.
+    // One row's columns, read as a statement's are: the dates' columns
+    // through `isNull` and `real`, the flags' through `integer`.
     class Columns {
     public:
         Columns(const StoredRows& rows, qsizetype row) : m_rows(rows), m_row(row) {}
@@ -77,10 +86,17 @@ public:
             return QByteArrayView(text.length > 0 ? m_rows.m_bytes.constData() + text.begin : "", text.length);
         }
         bool isNull(int column) const {
+            Q_ASSERT(isText(column) || mayBeAbsent(column));
             return isText(column) ? text(column).isNull() : number(column).isNull;
         }
-        double real(int column) const { return number(column).real; }
-        qint64 integer(int column) const { return number(column).integer; }
+        double real(int column) const {
+            Q_ASSERT(isDate(column));
+            return number(column).real;
+        }
+        qint64 integer(int column) const {
+            Q_ASSERT(!isText(column) && !isDate(column));
+            return number(column).integer;
+        }
 
     private:
         const Number& number(int column) const {
@@ -92,11 +108,16 @@ public:
 
 private:
     // The columns read as text: id, name, note, then project, tag, hashtags
-    // and original text; between them (3 to 9) the dates and flags.
+    // and original text; between them (3 to 9) the dates, then the flags.
     static constexpr bool isText(int column) { return column <= 2 || column >= 10; }
+    static constexpr bool isDate(int column) { return column >= 3 && column <= 7; }
+    // The due, defer and completion dates; creation and modification are always given.
+    static constexpr bool mayBeAbsent(int column) { return column >= 5 && column <= 7; }
     static constexpr int textIndex(int column) { return column <= 2 ? column : column - 7; }
     static constexpr int textCount = 9;
     static constexpr int numberCount = 7;
+    // About what a row's names and texts take; the buffer grows beyond it.
+    static constexpr qsizetype typicalTextBytes = 64;
 
     QByteArray m_bytes;
     std::vector<Text> m_texts;

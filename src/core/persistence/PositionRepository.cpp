@@ -5,12 +5,16 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/ReferenceDate.h"
 
+#include <memory>
+
 namespace {
 
 const QString selectColumns = QStringLiteral(
     "SELECT id, columnId, position, lastUpdated, stableColumnId, swimLaneId,\n"
     "       stableSwimLaneId, isBlocked, blockReason\n"
     "FROM taskPositions\n");
+
+const QString placeOrder = QStringLiteral("ORDER BY columnId, position");
 
 QVariantList values(const PersistentTaskPosition& p) {
     return {p.id,
@@ -129,27 +133,36 @@ std::optional<QStringList> PositionRepository::insertNew(const QStringList& task
 }
 
 std::optional<PersistentTaskPosition> PositionRepository::parsePosition(sqlite3_stmt* s) {
+    return parseRepeatedPosition(s, nullptr);
+}
+
+std::optional<PersistentTaskPosition> PositionRepository::parseRepeatedPosition(sqlite3_stmt* s, RepeatedValues* repeated) {
     const auto id = PersistenceManager::columnText(s, 0);
     // The UUIDs are read from the stored bytes; text is made only for a warning.
     const QByteArrayView columnBytes = PersistenceManager::columnBytes(s, 1);
     if (!id || columnBytes.isNull()) return std::nullopt;
-    const auto columnId = parseUuidUtf8(columnBytes);
+    const auto columnId = repeated ? repeated->column.uuid(columnBytes) : parseUuidUtf8(columnBytes);
     if (!columnId) {
         warning(QStringLiteral("Invalid column UUID in database: ") + QString::fromUtf8(columnBytes));
         return std::nullopt;
     }
     std::optional<QUuid> lane;
-    if (const QByteArrayView bytes = PersistenceManager::columnBytes(s, 5); !bytes.isNull()) lane = parseUuidUtf8(bytes);
+    if (const QByteArrayView bytes = PersistenceManager::columnBytes(s, 5); !bytes.isNull())
+        lane = repeated ? repeated->lane.uuid(bytes) : parseUuidUtf8(bytes);
     std::optional<QString> blockReason = PersistenceManager::columnText(s, 8);
     if (blockReason && blockReason->isEmpty()) blockReason.reset();
+    const auto text = [s, repeated](int column, RepeatedValues::Text RepeatedValues::*kept) {
+        return repeated ? (repeated->*kept).text(PersistenceManager::columnBytes(s, column))
+                        : PersistenceManager::columnText(s, column);
+    };
     // Every field is given, so the default time stamp is never worked out.
     return PersistentTaskPosition{*id,
                                   *columnId,
                                   sqlite3_column_int64(s, 2),
                                   ReferenceDate::dateFromReferenceSeconds(sqlite3_column_double(s, 3)),
-                                  PersistenceManager::columnText(s, 4),
+                                  text(4, &RepeatedValues::stableColumn),
                                   lane,
-                                  PersistenceManager::columnText(s, 6),
+                                  text(6, &RepeatedValues::stableLane),
                                   sqlite3_column_int64(s, 7) == 1,
                                   std::move(blockReason)};
 }
@@ -163,13 +176,17 @@ DbResult<std::optional<PersistentTaskPosition>> PositionRepository::findById(con
 }
 
 DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll() {
-    return manager()->query<PersistentTaskPosition>(selectColumns + QStringLiteral("ORDER BY columnId, position"), {},
-                                                    &PositionRepository::parsePosition);
+    return manager()->query<PersistentTaskPosition>(selectColumns + placeOrder, {}, wholeTableReader());
 }
 
 QFuture<DbResult<QList<PersistentTaskPosition>>> PositionRepository::findAllAlongside() {
-    return manager()->readAlongside<PersistentTaskPosition>(selectColumns + QStringLiteral("ORDER BY columnId, position"),
-                                                            &PositionRepository::parsePosition);
+    return manager()->readAlongside<PersistentTaskPosition>(selectColumns + placeOrder, wholeTableReader());
+}
+
+std::function<std::optional<PersistentTaskPosition>(sqlite3_stmt*)> PositionRepository::wholeTableReader() {
+    // Each read has its own: the columns and lanes repeat within one table.
+    auto repeated = std::make_shared<RepeatedValues>();
+    return [repeated](sqlite3_stmt* s) { return parseRepeatedPosition(s, repeated.get()); };
 }
 
 DbResult<QHash<QUuid, qint64>> PositionRepository::countByColumn() {
@@ -243,4 +260,19 @@ DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid&
     for (const auto& p : rows.value())
         if (p.swimLaneId == swimLaneId) inLane.append(p);
     return inLane;
+}
+
+std::optional<QUuid> PositionRepository::RepeatedValues::Uuid::uuid(QByteArrayView bytes) {
+    if (!m_bytes.isNull() && bytes == QByteArrayView(m_bytes)) return m_uuid;
+    m_bytes = bytes.toByteArray();
+    m_uuid = parseUuidUtf8(bytes);
+    return m_uuid;
+}
+
+std::optional<QString> PositionRepository::RepeatedValues::Text::text(QByteArrayView bytes) {
+    if (bytes.isNull()) return std::nullopt;
+    if (!m_bytes.isNull() && bytes == QByteArrayView(m_bytes)) return m_text;
+    m_bytes = bytes.toByteArray();
+    m_text = QString::fromUtf8(bytes);
+    return m_text;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // The SQL of the taskPositions table. Runs on the caller's thread, which is
@@ -50,6 +51,31 @@ public:
     static QString taskSource(const QString& taskId);
 
 private:
+    // What the last row of a whole table's read made of its repeated
+    // values: the next row with the same bytes shares it.
+    struct RepeatedValues {
+        class Uuid {
+        public:
+            std::optional<QUuid> uuid(QByteArrayView bytes);
+
+        private:
+            QByteArray m_bytes;
+            std::optional<QUuid> m_uuid;
+        };
+        class Text {
+        public:
+            std::optional<QString> text(QByteArrayView bytes);
+
+        private:
+            QByteArray m_bytes;
+            QString m_text;
+        };
+        Uuid column, lane;
+        Text stableColumn, stableLane;
+    };
+
     static const QString& upsertSql(StoredBlock block);
     static std::optional<PersistentTaskPosition> parsePosition(sqlite3_stmt* statement);
+    static std::optional<PersistentTaskPosition> parseRepeatedPosition(sqlite3_stmt* statement, RepeatedValues* repeated);
+    static std::function<std::optional<PersistentTaskPosition>(sqlite3_stmt*)> wholeTableReader();
 };

@@ -277,10 +277,24 @@ private:
     mutable std::optional<QHash<QString, qsizetype>> m_byId;
 };
 
+// The tag a build last made: the next task of the same tag shares it, as
+// tasks share their tags. Nothing changes a tag in place.
+class LastTag {
+public:
+    TagPtr of(const std::pair<QString, QString>& idAndName) {
+        if (!m_tag || m_tag->id() != idAndName.first || m_tag->name() != idAndName.second)
+            m_tag = std::make_shared<Tag>(idAndName.first, idAndName.second);
+        return m_tag;
+    }
+
+private:
+    TagPtr m_tag;
+};
+
 // The task of one place: a placeholder when its row is gone, the previous
 // task when that holds exactly what a build would, else one built anew.
 std::shared_ptr<PlainTextWorkItem> placedTask(const PersistentTaskPosition& position, const PlainTextTaskRow* row,
-                                              const std::shared_ptr<PlainTextWorkItem>* previous) {
+                                              const std::shared_ptr<PlainTextWorkItem>* previous, LastTag& tags) {
     if (!row) {
         const QString name = importedName(position);
         return std::make_shared<PlainTextWorkItem>(
@@ -290,7 +304,7 @@ std::shared_ptr<PlainTextWorkItem> placedTask(const PersistentTaskPosition& posi
     }
     if (previous && holdsAsBuilt(**previous, *row, position)) return *previous;
     const DerivedFields fields = derivedFields(*row, position);
-    const TagPtr tag = fields.tag ? std::make_shared<Tag>(fields.tag->first, fields.tag->second) : TagPtr();
+    const TagPtr tag = fields.tag ? tags.of(*fields.tag) : TagPtr();
     const ProjectPtr project =
         row->project ? std::make_shared<Project>(row->project->id(), row->project->name(), row->project->folderID())
                      : ProjectPtr();
@@ -368,20 +382,40 @@ bool PlainTextTaskManager::readTables(StoredTables& into) {
     return takeTables(into, std::move(reads.positions), std::move(reads.rows));
 }
 
-bool PlainTextTaskManager::takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading) {
+void PlainTextTaskManager::indexPlacesRead(const PositionsRead& positionsReading, StoredTables& into) {
+    try {
+        auto read = positionsReading.result();
+        if (read.failed()) return;
+        into.positions = std::move(read).value();
+        indexPlaces(into);
+    } catch (...) {
+        // Told by whoever takes the read.
+    }
+}
+
+bool PlainTextTaskManager::takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading,
+                                      StoredTables* indexedEarly) {
     // A failure of the positions is told only after the rows', as the rows
     // are read and reported first.
     bool positionsFailed = false;
     std::exception_ptr positionsThrew;
-    try {
-        auto read = positionsReading.result();
-        positionsFailed = read.failed();
-        if (!positionsFailed) {
-            into.positions = std::move(read).value();
-            indexPlaces(into);
+    if (indexedEarly && indexedEarly->indexed) {
+        // Moved whole: the places point into the positions' own storage.
+        into.positions = std::move(indexedEarly->positions);
+        into.places = std::move(indexedEarly->places);
+        into.placeIndex = std::move(indexedEarly->placeIndex);
+        into.indexed = true;
+    } else {
+        try {
+            auto read = positionsReading.result();
+            positionsFailed = read.failed();
+            if (!positionsFailed) {
+                into.positions = std::move(read).value();
+                indexPlaces(into);
+            }
+        } catch (...) {
+            positionsThrew = std::current_exception();
         }
-    } catch (...) {
-        positionsThrew = std::current_exception();
     }
     auto rowsRead = rowsReading.result();
     if (rowsRead.failed()) {
@@ -546,8 +580,9 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
         SharedSlices(slices, [&, into, slices](qsizetype slice) {
             const qsizetype begin = places.size() * slice / slices;
             const qsizetype end = places.size() * (slice + 1) / slices;
+            LastTag tags;
             for (qsizetype i = begin; i < end; ++i)
-                into[i] = placedTask(*places.at(i), match.rowAt(tables.rows, i), nullptr);
+                into[i] = placedTask(*places.at(i), match.rowAt(tables.rows, i), nullptr, tags);
             const qsizetype done = made.fetch_add(end - begin) + (end - begin);
             if (built && QThread::currentThreadId() == caller) built(done);
         }).complete();
@@ -559,6 +594,7 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
     }
 
     if (built) built(0);
+    LastTag tags;
     const qsizetype reportEvery = std::max<qsizetype>(1, places.size() / builtReports);
     for (qsizetype i = 0; i < places.size(); ++i) {
         const PersistentTaskPosition& position = *places.at(i);
@@ -567,7 +603,7 @@ PlainTextTaskManager::TaskList PlainTextTaskManager::buildPlacedTasks(
         if (!unchanged.empty() && unchanged[std::size_t(i)])
             result.append(*unchanged[std::size_t(i)]);
         else
-            result.append(placedTask(position, row, previous.find(i, position.id)));
+            result.append(placedTask(position, row, previous.find(i, position.id), tags));
         if (built && (i + 1) % reportEvery == 0) built(i + 1);
     }
     if (placedAll) placedAll(result);
@@ -767,9 +803,17 @@ PlainTextTaskManager::BuildingAhead PlainTextTaskManager::buildAhead(const Table
     promise->start();
     BuildingAhead building = promise->future();
     PositionsRead positionsReading = reads.positions;
-    positionsReading.then(QtFuture::Launch::Sync, [rows = reads.rows](PositionsRead) { return rows; })
+    // The places are indexed by the thread that read them, as soon as they
+    // are in: the rows are often still read meanwhile.
+    auto indexedEarly = std::make_shared<StoredTables>();
+    positionsReading
+        .then(QtFuture::Launch::Sync,
+              [rows = reads.rows, indexedEarly](PositionsRead positions) {
+                  indexPlacesRead(positions, *indexedEarly);
+                  return rows;
+              })
         .unwrap()
-        .then(QtFuture::Launch::Async, [promise, positions = reads.positions](RowsRead rows) mutable {
+        .then(QtFuture::Launch::Async, [promise, positions = reads.positions, indexedEarly](RowsRead rows) mutable {
             BuiltAhead built;
             // The result is a copy that shares the tables: the reload may take
             // it while the records are still put together from them here.
@@ -779,7 +823,7 @@ PlainTextTaskManager::BuildingAhead PlainTextTaskManager::buildAhead(const Table
                 promise.reset();
             };
             try {
-                built.positionsFailed = takeTables(built.tables, positions, rows);
+                built.positionsFailed = takeTables(built.tables, positions, rows, indexedEarly.get());
                 if (built.positionsFailed || built.tables.rows.isEmpty()) {
                     hand();
                     return;
@@ -954,17 +998,22 @@ void PlainTextTaskManager::checkReloadedTables(const std::shared_ptr<Reload>& re
         endReload(reload, {}, nullptr);
         return;
     }
-    // Which of the first places have a row, found in one pass over the rows:
-    // a pass per place reads a large table from memory again each time.
+    // Which of the first places have a row: as the tasks built ahead
+    // matched them, else found in one pass over the rows (a pass per place
+    // reads a large table from memory again each time).
     constexpr qsizetype detailedPlaces = 10;
     const qsizetype detailed = std::min(detailedPlaces, positions.size());
     std::array<bool, detailedPlaces> hasRow{};
-    qsizetype withRow = 0;
-    for (qsizetype r = 0; r < rows.size() && withRow < detailed; ++r) {
-        for (qsizetype i = 0; i < detailed; ++i) {
-            if (!hasRow[std::size_t(i)] && rows.at(r).id == positions[i]->id) {
-                hasRow[std::size_t(i)] = true;
-                ++withRow;
+    if (reload->builtAhead && reload->match.rowOfPosition.size() == positions.size()) {
+        for (qsizetype i = 0; i < detailed; ++i) hasRow[std::size_t(i)] = reload->match.rowOfPosition.at(i) >= 0;
+    } else {
+        qsizetype withRow = 0;
+        for (qsizetype r = 0; r < rows.size() && withRow < detailed; ++r) {
+            for (qsizetype i = 0; i < detailed; ++i) {
+                if (!hasRow[std::size_t(i)] && rows.at(r).id == positions[i]->id) {
+                    hasRow[std::size_t(i)] = true;
+                    ++withRow;
+                }
             }
         }
     }

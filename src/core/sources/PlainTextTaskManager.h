@@ -122,7 +122,11 @@ private:
     // The same from reads already finished.
     using PositionsRead = QFuture<DbResult<QList<PersistentTaskPosition>>>;
     using RowsRead = QFuture<DbResult<QList<PlainTextTaskRow>>>;
-    static bool takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading);
+    // `indexedEarly`, when given, may hold the places read and indexed already.
+    static bool takeTables(StoredTables& into, PositionsRead positionsReading, RowsRead rowsReading,
+                           StoredTables* indexedEarly = nullptr);
+    // The places of a finished read, indexed into `into`; nothing when the read failed.
+    static void indexPlacesRead(const PositionsRead& positionsReading, StoredTables& into);
     // Both reads begun: the positions beside the executor, the rows on it
     // (with the database's stamp written first, when one is given).
     struct TableReads {

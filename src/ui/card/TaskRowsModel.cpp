@@ -71,9 +71,26 @@ QStringList TaskRowsModel::taskIds() const {
 }
 
 int TaskRowsModel::rowOf(const QString& taskId) const {
-    if (!m_rowOfValid)
+    if (!m_rowOfValid) {
+        // The first few looks after the rows changed go through the rows:
+        // indexing a long list costs as much as hundreds of such looks, and a
+        // list is often asked once (for the card the focus goes to as the
+        // board appears) before it changes again.
+        if (m_looksWithoutIndex < looksBeforeIndex) {
+            ++m_looksWithoutIndex;
+            for (int i = 0; i < m_tasks.size(); ++i)
+                if (m_tasks.at(i)->id() == taskId)
+                    return i;
+            return -1;
+        }
         rebuildIndex();
+    }
     return m_rowOf.value(taskId, -1);
+}
+
+void TaskRowsModel::invalidateIndex() {
+    m_rowOfValid = false;
+    m_looksWithoutIndex = 0;
 }
 
 void TaskRowsModel::rebuildIndex() const {
@@ -121,7 +138,7 @@ std::optional<bool> TaskRowsModel::syncOneRun(const QList<WorkItemPtr>& target) 
             m_tasks.insert(k, target.at(k));
             watch(target.at(k));
         }
-        m_rowOfValid = false;
+        invalidateIndex();
         endInsertRows();
         return true;
     }
@@ -130,7 +147,7 @@ std::optional<bool> TaskRowsModel::syncOneRun(const QList<WorkItemPtr>& target) 
         for (qsizetype k = head; k < shown - tail; ++k)
             unwatch(m_tasks.at(k));
         m_tasks.remove(head, shown - tail - head);
-        m_rowOfValid = false;
+        invalidateIndex();
         endRemoveRows();
         return true;
     }

@@ -69,6 +69,7 @@ protected:
 
 private:
     void rebuildIndex() const;
+    void invalidateIndex();
     // Takes a change that only inserts or only removes one run of rows,
     // keeping the rows around it; nothing when the change is anything else.
     std::optional<bool> syncOneRun(const QList<WorkItemPtr>& target);
@@ -81,6 +82,10 @@ private:
     // Row of each task id, rebuilt when first asked after the rows changed.
     mutable QHash<QString, int> m_rowOf;
     mutable bool m_rowOfValid = false;
+    // Looks for a row since the rows changed, each through the rows; past
+    // `looksBeforeIndex` the index is built. Ids are unique in a list.
+    static constexpr int looksBeforeIndex = 4;
+    mutable int m_looksWithoutIndex = 0;
     int m_swappedInLastSync = 0;
     // The shown task objects, followed through the tasks' field relay, so an
     // edit made anywhere repaints its card.
