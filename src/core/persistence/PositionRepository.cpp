@@ -136,7 +136,8 @@ std::optional<PersistentTaskPosition> PositionRepository::parsePosition(sqlite3_
     return parseRepeatedPosition(s, nullptr);
 }
 
-std::optional<PersistentTaskPosition> PositionRepository::parseRepeatedPosition(sqlite3_stmt* s, RepeatedValues* repeated) {
+std::optional<PersistentTaskPosition> PositionRepository::parseRepeatedPosition(sqlite3_stmt* s,
+                                                                              RepeatedValues* repeated) {
     const auto id = PersistenceManager::columnText(s, 0);
     // The UUIDs are read from the stored bytes; text is made only for a warning.
     const QByteArrayView columnBytes = PersistenceManager::columnBytes(s, 1);

@@ -76,6 +76,7 @@ private:
 
     static const QString& upsertSql(StoredBlock block);
     static std::optional<PersistentTaskPosition> parsePosition(sqlite3_stmt* statement);
-    static std::optional<PersistentTaskPosition> parseRepeatedPosition(sqlite3_stmt* statement, RepeatedValues* repeated);
+    static std::optional<PersistentTaskPosition> parseRepeatedPosition(sqlite3_stmt* statement,
+                                                                       RepeatedValues* repeated);
     static std::function<std::optional<PersistentTaskPosition>(sqlite3_stmt*)> wholeTableReader();
 };
