@@ -75,6 +75,45 @@ TEST_F(BoardLoadingTest, AnEmptyFetchStillRunsEveryStepAndEndsLoaded) {
     EXPECT_TRUE(m_log->contains(QStringLiteral("Organizing 0 tasks")));
 }
 
+// Each of the two last steps is drawn before the load goes on, and a draw
+// may take a while; the pause after a step runs from the moment the step
+// begins, so a slow draw does not put the board off by its own length.
+TEST_F(BoardLoadingTest, APauseRunsFromTheMomentItsStepBeginsHoweverLongTheStepTakesToDraw) {
+    ScriptedTaskSource source;
+    TaskRepository::shared().setTaskManagersForTesting({&source});
+    auto board = storingBoard();
+    m_clock->advance(600);
+    constexpr qint64 drawMs = 120;
+    qint64 finalizingAt = -1;
+    qint64 completeAt = -1;
+    qint64 loadedAt = -1;
+    QObject context;
+    QObject::connect(board.get(), &BoardState::loadingProgressChanged, &context, [&](double progress) {
+        const qint64 now = m_clock->nowMSecsSinceEpoch();
+        if (progress == BoardState::finalizingProgress) finalizingAt = now;
+        else if (progress == 1.0) completeAt = now;
+        else return;
+        // The step's draw: time goes by, and nothing else runs meanwhile.
+        m_clock->setNow(m_clock->now().addMSecs(drawMs));
+    });
+    QObject::connect(board.get(), &BoardState::loadingStateChanged, &context, [&] {
+        if (board->loadingState() == BoardLoadingState::loaded()) loadedAt = m_clock->nowMSecsSinceEpoch();
+    });
+
+    QFuture<void> loading = board->loadDataAsync();
+    pump([&] { return loading.isFinished(); });
+    settle(*board);
+
+    ASSERT_GE(finalizingAt, 0);
+    ASSERT_GE(completeAt, 0);
+    ASSERT_GE(loadedAt, 0);
+    // The clock moves in steps of 10 ms while the main loop turns.
+    EXPECT_GE(completeAt - finalizingAt, 500);
+    EXPECT_LT(completeAt - finalizingAt, 500 + drawMs);
+    EXPECT_GE(loadedAt - completeAt, 300);
+    EXPECT_LT(loadedAt - completeAt, 300 + drawMs);
+}
+
 TEST_F(BoardLoadingTest, AFailedFetchEndsInTheErrorStateAndARetryStartsOver) {
     ScriptedTaskSource source;
     source.fetchError = AppError(QStringLiteral("OmniFocus"), 3, QStringLiteral("OmniFocus is not running"));

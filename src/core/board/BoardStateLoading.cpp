@@ -133,9 +133,8 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         // The pause runs from here: drawing this step may wait for the
         // display to take the frames before it, and that wait is part of it.
         Scheduler::shared().schedule(500, this, [this, promise] {
-            info(QStringLiteral("BOARD STATE ASYNC LOADING COMPLETE"));
-            setLoadingProgress(1.0);
-            setLoadingStatusMessage(QStringLiteral("Loading complete!"));
+            // The last pause, too, runs from the moment its step begins:
+            // drawing the completed step is part of it.
             Scheduler::shared().schedule(300, this, [this, promise] {
                 setLoadingState(BoardLoadingState::loaded());
                 tellIfChangesAreNotSaved();
@@ -143,6 +142,9 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
                                                          QVariant::fromValue<QObject*>(this));
                 promise->finish();
             });
+            info(QStringLiteral("BOARD STATE ASYNC LOADING COMPLETE"));
+            setLoadingProgress(1.0);
+            setLoadingStatusMessage(QStringLiteral("Loading complete!"));
         });
         setLoadingStatusMessage(QStringLiteral("Finalizing..."));
         setLoadingProgress(finalizingProgress);
