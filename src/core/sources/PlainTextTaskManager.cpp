@@ -355,12 +355,9 @@ void PlainTextTaskManager::indexPlaces(StoredTables& tables) {
     if (tables.indexed) return;
     tables.indexed = true;
     tables.places.reserve(tables.positions.size());
-    tables.placeIndex.reserve(tables.positions.size());
-    for (const PersistentTaskPosition& position : std::as_const(tables.positions)) {
-        if (!position.id.startsWith(plainTextIdPrefix)) continue;
-        tables.placeIndex.insert(position.id, tables.places.size());
-        tables.places.append(&position);
-    }
+    for (const PersistentTaskPosition& position : std::as_const(tables.positions))
+        if (position.id.startsWith(plainTextIdPrefix)) tables.places.append(&position);
+    tables.placeIndex = PlaceIndex(tables.places);
 }
 
 PlainTextTaskManager::TableReads PlainTextTaskManager::startTableReads(const std::shared_ptr<DatabaseStamp>& stamp) {
@@ -495,16 +492,15 @@ PlainTextTaskManager::PlaceMatch PlainTextTaskManager::matchRowsToPlaces(const S
     // lists its rows without a place.
     std::vector<QList<qsizetype>> withoutPositionIn(std::size_t(sliceCount(rows.size(), matchesPerSlice)));
     qsizetype* const rowAt = match.rowOfPosition.data();
-    const QHash<QString, qsizetype>& index = tables.placeIndex;
     inSlices(rows.size(), matchesPerSlice, [&](qsizetype begin, qsizetype end, qsizetype slice) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const qsizetype at = index.value(rows.at(i).id, -1);
+        const auto idAt = [&rows](qsizetype i) -> const QString& { return rows.at(i).id; };
+        tables.placeIndex.findEach(begin, end, idAt, places, [&](qsizetype i, qsizetype at) {
             if (at >= 0) {
                 rowAt[at] = i;
             } else {
                 withoutPositionIn[std::size_t(slice)].append(i);
             }
-        }
+        });
     });
     for (const QList<qsizetype>& slice : withoutPositionIn) match.withoutPosition.append(slice);
     for (qsizetype i = 0; i < places.size(); ++i) {

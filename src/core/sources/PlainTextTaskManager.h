@@ -6,6 +6,7 @@
 #include "core/persistence/PersistentTaskPosition.h"
 #include "core/persistence/PlainTextTaskRepository.h"
 #include "core/services/Loggable.h"
+#include "core/sources/PlaceIndex.h"
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskCreationError.h"
 #include "core/sources/TaskManagerProtocol.h"
@@ -98,7 +99,7 @@ private:
         // The plain-text places among `positions`, in stored order, and each
         // one's index by id, once indexPlaces() has run.
         QList<const PersistentTaskPosition*> places;
-        QHash<QString, qsizetype> placeIndex;
+        PlaceIndex placeIndex;
         bool indexed = false;
     };
     static void indexPlaces(StoredTables& tables);
