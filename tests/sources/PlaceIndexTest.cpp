@@ -69,9 +69,7 @@ TEST(PlaceIndexTest, FindsEachIdAtItsPlaceAndAnIdNotIndexedNowhere) {
          {QStringLiteral("plaintext-x1"), QStringLiteral("plaintext-x2"), QString()},
          {QStringLiteral("plaintext-x2"), QStringLiteral("plaintext-x1"), QString(), QStringLiteral("plaintext-x3")},
          {1, 0, 2, -1}},
-        {"look-ups in a number that is not a whole number of batches",
-         numberedIds(37),
-         numberedIds(41),
+        {"look-ups in a number that is not a whole number of batches", numberedIds(37), numberedIds(41),
          [] {
              QList<qsizetype> expected;
              for (qsizetype i = 0; i < 41; ++i) expected.append(i < 37 ? i : -1);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
                 if (candidates[k] >= 0) __builtin_prefetch(places.at(m_slots[std::size_t(candidates[k])].place));
             }
             for (qsizetype k = 0; k < count; ++k)
-                if (candidates[k] >= 0) __builtin_prefetch(places.at(m_slots[std::size_t(candidates[k])].place)->id.constData());
+                if (candidates[k] >= 0)
+                    __builtin_prefetch(places.at(m_slots[std::size_t(candidates[k])].place)->id.constData());
             for (qsizetype k = 0; k < count; ++k)
                 take(first + k, candidates[k] < 0 ? -1 : confirm(idAt(first + k), hashes[k], candidates[k], places));
         }
@@ -52,7 +54,7 @@ public:
 
 private:
     struct Slot {
-        std::uint32_t tag = 0;  // the hash's high half
+        std::uint32_t tag = 0;    // the hash's high half
         std::int32_t place = -1;  // -1: empty
     };
 
