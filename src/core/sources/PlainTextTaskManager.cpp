@@ -42,9 +42,6 @@
 #include <tuple>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 
 const QString defaultLaneStableId = QStringLiteral("default_swimlane");
@@ -185,36 +182,13 @@ bool holdsAsBuilt(const PlainTextWorkItem& task, const PlainTextTaskRow& row, co
            !task.repeatFrequency() && !task.repeatInterval();
 }
 
-// The nice value of the thread that frees what loads let go of (0 is the
-// usual, 19 the lowest priority).
-constexpr int releaseNice = 10;
-
-// The thread that frees what a load let go of. Freeing is the least urgent
-// work there is, and at a large board it takes milliseconds that the window
-// and the load's next steps, which start at the same moment, need more: the
-// thread runs at a low priority (a high nice value), so it takes the time
-// they leave. It never runs anything else; the pool waits for it at exit.
-QThreadPool& releasePool() {
-    static QThreadPool pool;
-    static const bool limited = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(limited);
-    return pool;
-}
-
-// Lets the values go on the release thread; they must hold no object of this thread.
+// Lets the values go on the thread pool; they must hold no object of this thread.
 template <typename... Values>
 void releaseOnThreadPool(Values&&... values) {
     auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::move(values)...);
     // Moved in, not copied: a copy left here would be the last one whenever
     // the pool ran first, and this thread would free the values after all.
-    releasePool().start([held = std::move(held)]() mutable {
-        // Per thread, and the pool may have made a new one since the last time.
-        setpriority(PRIO_PROCESS, id_t(gettid()), releaseNice);
-        held.reset();
-    });
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 // Rows are matched to their places in slices of at least this many, on
