@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,22 +121,60 @@ TEST_F(ReadCacheTest, ALaterStoreTakesUnchangedRemindersFromTheCacheAsTheyWerePa
               QFileDevice::Permissions());
     EXPECT_EQ(ReminderReadCache::read(m_cache).size(), 5);
 
-    // The same size and modification time in the same file: only the cache
-    // can give back what the file said before.
+    // What the later store delivers for an unchanged file is the cache's: a
+    // reminder kept there with other notes comes back with them.
     const QString one = file(QStringLiteral("one.ics"));
-    const struct stat before = statOf(one);
-    QByteArray edited = readFile(one);
-    edited.replace("Line one", "Line 1!!");
-    writeFile(one, edited);
-    keepModificationTime(one, before);
+    ReminderReadCache::Entries kept = ReminderReadCache::read(m_cache);
+    ASSERT_TRUE(kept.contains(one));
+    Reminder marked = *kept[one].reminder;
+    marked.notes = QStringLiteral("Only in the cache");
+    kept[one].reminder = std::make_shared<const Reminder>(std::move(marked));
+    ASSERT_TRUE(ReminderReadCache::write(m_cache, kept));
 
     LogCapture log;
     const std::map<QString, Reminder> cached = readAll(&everyFileRead);
     ASSERT_EQ(cached.size(), parsed.size());
-    for (const auto& [id, reminder] : parsed) expectSameReminder(cached.at(id), reminder);
-    EXPECT_EQ(cached.at(QStringLiteral("uid-1")).notes, QStringLiteral("Line one\nLine two"));
+    for (const auto& [id, reminder] : parsed)
+        if (id != QStringLiteral("uid-1")) expectSameReminder(cached.at(id), reminder);
+    EXPECT_EQ(cached.at(QStringLiteral("uid-1")).notes, QStringLiteral("Only in the cache"));
     EXPECT_FALSE(everyFileRead);
     EXPECT_EQ(log.count(QStringLiteral("bad.ics")), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+// Another program rewrites a reminder file in place, keeping its size, and
+// sets its modification time back: its change time still moved, so this
+// start and the next read what the file says now, and the cache keeps that.
+TEST_F(ReadCacheTest, AFileRewrittenInPlaceWithItsSizeAndModificationTimeKeptIsReadAfresh) {
+    const QString ferns = file(QStringLiteral("ferns.ics"));
+    const QByteArray before = ics("UID:ferns\r\nSUMMARY:Water the ferns\r\nSTATUS:NEEDS-ACTION\r\nX-PAD:x\r\n");
+    const QByteArray after = ics("UID:ferns\r\nSUMMARY:Water the palms\r\nSTATUS:COMPLETED\r\nX-PAD:xxxx\r\n");
+    ASSERT_EQ(before.size(), after.size());
+    writeFile(ferns, before);
+    const std::map<QString, Reminder> first = readAll();
+    ASSERT_EQ(first.at(QStringLiteral("ferns")).title, QStringLiteral("Water the ferns"));
+    ASSERT_FALSE(first.at(QStringLiteral("ferns")).isCompleted);
+
+    const struct stat was = statOf(ferns);
+    // A change within the clock's tick of the first write would keep the change time too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    writeFile(ferns, after);
+    keepModificationTime(ferns, was);
+    const struct stat now = statOf(ferns);
+    ASSERT_EQ(now.st_ino, was.st_ino);
+    ASSERT_EQ(now.st_size, was.st_size);
+    ASSERT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+    ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+
+    for (const char* start : {"the start after the change", "the start after that"}) {
+        SCOPED_TRACE(start);
+        const std::map<QString, Reminder> read = readAll();
+        ASSERT_EQ(read.count(QStringLiteral("ferns")), 1u);
+        EXPECT_EQ(read.at(QStringLiteral("ferns")).title, QStringLiteral("Water the palms"));
+        EXPECT_TRUE(read.at(QStringLiteral("ferns")).isCompleted);
+        const ReminderReadCache::Entries kept = ReminderReadCache::read(m_cache);
+        ASSERT_TRUE(kept.value(ferns).reminder);
+        EXPECT_EQ(kept.value(ferns).reminder->title, QStringLiteral("Water the palms"));
+    }
 }
 
 TEST_F(ReadCacheTest, WhatChangedWentOrCameSinceTheEarlierStoreIsReadFromTheFiles) {
@@ -188,6 +229,8 @@ TEST_F(ReadCacheTest, ACacheThatCannotBeUsedIsPassedOverAndWrittenAgain) {
     };
     QByteArray otherVersion = good;
     otherVersion[4] = char(otherVersion[4] + 1);
+    QByteArray versionBefore = good;
+    versionBefore[4] = char(versionBefore[4] - 1);
     QByteArray hugeCount = good;
     std::memset(hugeCount.data() + 8, 0x7f, 4);
     const Case cases[] = {
@@ -196,6 +239,7 @@ TEST_F(ReadCacheTest, ACacheThatCannotBeUsedIsPassedOverAndWrittenAgain) {
         {"one byte short", good.chopped(1)},
         {"with bytes after its end", good + "x"},
         {"of another version", otherVersion},
+        {"of the version before", versionBefore},
         {"counting more entries than it holds", hugeCount},
         {"not a cache", QByteArray(200, 'z')},
     };
@@ -215,6 +259,35 @@ TEST_F(ReadCacheTest, ACacheThatCannotBeUsedIsPassedOverAndWrittenAgain) {
         EXPECT_EQ(log.count(QStringLiteral("is not used, it")), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
         // Written whole again by that read.
         EXPECT_EQ(ReminderReadCache::read(m_cache).size(), 2);
+    }
+}
+
+// Something other than a regular file at the cache's path is passed over at
+// once: a named pipe no program writes to would otherwise hold the start.
+TEST_F(ReadCacheTest, ACacheThatIsNotARegularFileIsPassedOverWithoutWaiting) {
+    writeFile(file(QStringLiteral("a.ics")), ics("UID:a\r\nSUMMARY:First\r\n"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(m_cache).absolutePath()));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [&] { ReminderFiles::makeFifo(m_cache); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(m_cache)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_cache);
+        QDir(m_cache).removeRecursively();
+        c.make();
+        LogCapture log;
+        std::map<QString, Reminder> read;
+        EXPECT_TRUE(ReminderFiles::endsWithin(std::chrono::seconds(10), [&] { read = readAll(); }, {m_cache}))
+            << "the read waited on the cache";
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read.at(QStringLiteral("a")).title, QStringLiteral("First"));
+        EXPECT_EQ(log.count(QStringLiteral("is not used, it is %1, not a regular file").arg(QLatin1String(c.name))), 1)
+            << log.lines().join(QLatin1Char('\n')).toStdString();
     }
 }
 

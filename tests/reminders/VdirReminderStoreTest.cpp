@@ -15,6 +15,7 @@
 
 #include <libical/ical.h>
 
+#include <chrono>
 #include <map>
 
 #include <fcntl.h>
@@ -449,6 +450,58 @@ TEST_F(VdirStoreTest, AFileChangedSinceItWasReadIsNotClobbered) {
     } catch (const ReminderStoreError& error) {
         EXPECT_EQ(error.code(), ReminderStoreError::notFound);
     }
+}
+
+// A named pipe where a list's title or a reminder's file belongs holds up
+// neither a read nor a save: each is passed over (the reminder's told once),
+// and nothing is written over it.
+TEST_F(VdirStoreTest, NamedPipesInAListAreNeitherWaitedForNorWrittenOver) {
+    const QString list = makeList(QStringLiteral("inbox"));
+    const QString title = list + QStringLiteral("/displayname");
+    const QString pipe = list + QStringLiteral("/pipe.ics");
+    const QString good = list + QStringLiteral("/good.ics");
+    ReminderFiles::makeFifo(title);
+    ReminderFiles::makeFifo(pipe);
+    writeFile(good, ics("UID:good\r\nSUMMARY:Fine\r\n"));
+    QStringList fifos{title, pipe};
+    constexpr std::chrono::seconds bound(10);
+
+    VdirReminderStore store(m_root);
+    LogCapture log;
+    QList<Reminder> read;
+    bool everyFileRead = true;
+    ASSERT_TRUE(ReminderFiles::endsWithin(bound, [&] { read = store.allReminders({}, &everyFileRead); }, fifos))
+        << "the read waited on a named pipe";
+    ASSERT_EQ(read.size(), 1);
+    ASSERT_TRUE(read[0].calendar);
+    EXPECT_EQ(read[0].calendar->title, QStringLiteral("inbox"));  // the folder's name stands in
+    EXPECT_FALSE(everyFileRead);
+    EXPECT_EQ(log.count(QStringLiteral("pipe.ics: it is a named pipe, not a regular file")), 1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+
+    // The reminder's file replaced by a named pipe after it was read.
+    Reminder renamed = read[0];
+    renamed.title = QStringLiteral("Renamed");
+    ASSERT_TRUE(QFile::remove(good));
+    ReminderFiles::makeFifo(good);
+    fifos.append(good);
+    QString failure;
+    ASSERT_TRUE(ReminderFiles::endsWithin(
+        bound,
+        [&] {
+            try {
+                store.saveReminder(renamed, true);
+            } catch (const AppError& error) {
+                failure = error.message();
+            }
+        },
+        fifos))
+        << "the save waited on a named pipe";
+    EXPECT_EQ(failure, QStringLiteral("The reminder file %1 cannot be updated: it is a named pipe, not a regular file")
+                           .arg(good));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(good).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the named pipe was written over";
 }
 
 TEST_F(VdirStoreTest, NewListsAndRemindersGetNamesTheStoreMakes) {

@@ -1,7 +1,8 @@
 #include "core/sources/reminders/ReminderReadCache.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimeZone>
@@ -14,7 +15,9 @@ namespace {
 // The file's first and last word, in this machine's byte order (a file of
 // another order reads as foreign); the version changes with the layout.
 constexpr quint32 magic = 0x42525243;
-constexpr quint32 formatVersion = 2;
+constexpr quint32 formatVersion = 3;
+// Far more than the reminders of any store take; a larger file is damage.
+constexpr qint64 maxFileSize = qint64(1) << 30;
 
 // Kinds of a stored moment.
 enum class Moment : quint8 { none, utc, local, offset, zone };
@@ -242,15 +245,14 @@ Reminder take(Reader& in) {
 
 Entries read(const QString& path, QString* problem) {
     if (problem) problem->clear();
-    QFile file(path);
-    if (!file.exists()) return {};
     const auto unusable = [&](const QString& why) {
         if (problem) *problem = why;
         return Entries();
     };
-    if (!file.open(QIODevice::ReadOnly)) return unusable(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return unusable(file.errorString());
+    const RegularFile::Read file = RegularFile::read(path, maxFileSize);
+    if (file.outcome == RegularFile::Read::Outcome::absent) return {};
+    if (!file.ok()) return unusable(file.problem());
+    const QByteArray& bytes = file.bytes;
     Reader in(bytes);
     const quint32 head = in.number<quint32>();
     const quint32 version = in.number<quint32>();
@@ -265,6 +267,7 @@ Entries read(const QString& path, QString* problem) {
         Entry entry;
         entry.signature.size = in.number<qint64>();
         entry.signature.modifiedNs = in.number<qint64>();
+        entry.signature.changedNs = in.number<qint64>();
         entry.signature.inode = in.number<quint64>();
         Reminder reminder = take(in);
         reminder.storeLocation = key;
@@ -293,6 +296,7 @@ bool write(const QString& path, const Entries& entries, QString* problem) {
         out.text(it.key());
         out.number(it->signature.size);
         out.number(it->signature.modifiedNs);
+        out.number(it->signature.changedNs);
         out.number(it->signature.inode);
         put(out, *it->reminder);
     }

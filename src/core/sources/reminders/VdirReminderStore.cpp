@@ -6,6 +6,7 @@
 #include "core/sources/reminders/VtodoFile.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ const QString notUtf8Reason = QStringLiteral("its name is not valid UTF-8 (shown
 
 ReminderReadCache::Signature signatureOf(const struct stat& info) {
     return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            quint64(info.st_ino)};
+            qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec, quint64(info.st_ino)};
 }
 
 // A file of a list folder as its listing showed it.
@@ -279,10 +280,11 @@ ReminderList VdirReminderStore::listAt(const QString& folderPath) const {
     list.title = list.calendarIdentifier;
     list.allowsContentModifications = folder.isWritable();
     list.sourceIdentifier = QString::fromLatin1(localSourceIdentifier);
-    QFile name(folderPath + QLatin1Char('/') + displayNameFile);
-    if (name.open(QIODevice::ReadOnly)) {
+    // Only its first line counts; a named pipe in its place is not waited for.
+    const RegularFile::Read name = RegularFile::read(folderPath + QLatin1Char('/') + displayNameFile, 1024 * 1024);
+    if (name.ok()) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = decoder.decode(name.read(4096));
+        const QString text = decoder.decode(name.bytes.left(4096));
         const QString title = text.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (!decoder.hasError() && !title.isEmpty()) list.title = title;
     }
@@ -326,9 +328,9 @@ QString VdirReminderStore::listFolder(const QString& calendarIdentifier) const {
 }
 
 void VdirReminderStore::reportOnce(const QString& path, const FileSignature& signature, const QString& message) const {
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(path, QString::number(signature.size),
-                                                           QString::number(signature.modifiedNs),
-                                                           QString::number(signature.inode));
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(path, QString::number(signature.size), QString::number(signature.modifiedNs),
+                                 QString::number(signature.changedNs), QString::number(signature.inode));
     {
         QMutexLocker lock(&m_mutex);
         if (m_reported.contains(key)) return;
@@ -364,32 +366,6 @@ int VdirReminderStore::reportUnreadableListFolders(const QString& root) const {
     return count;
 }
 
-namespace {
-
-// The content of an open file up to one byte past `limit`, read with as few
-// calls as its size allows.
-std::optional<QByteArray> readUpTo(int fd, qint64 sizeHint, qint64 limit) {
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::clamp<qint64>(sizeHint, 0, limit)) + 1);
-    qsizetype done = 0;
-    for (;;) {
-        if (done > limit) break;
-        if (done == bytes.size()) bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, limit + 1)));
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            return std::nullopt;
-        }
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
-}  // namespace
-
 std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const ReminderList& list,
                                                    const struct stat* listed) const {
     struct stat info {};
@@ -403,7 +379,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
     }
     signature = signatureOf(info);
     if (!S_ISREG(info.st_mode)) {
-        reportOnce(path, signature, QStringLiteral("it is not a regular file"));
+        reportOnce(path, signature, RegularFile::notRegularProblem(info.st_mode));
         return std::nullopt;
     }
     if (info.st_size > maxReminderFileSize) {
@@ -427,26 +403,22 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
     }
     if (cached && !state) return std::nullopt;
     if (!cached) {
-        const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            reportOnce(path, signature, QStringLiteral("it cannot be read (") + qt_error_string(errno) + QLatin1Char(')'));
-            return std::nullopt;
-        }
-        // Read no further than the cap, should the file grow meanwhile.
-        const std::optional<QByteArray> bytes = readUpTo(fd, info.st_size, maxReminderFileSize);
-        const int readError = errno;
-        ::close(fd);
-        if (!bytes) {
-            reportOnce(path, signature, QStringLiteral("it cannot be read (") + qt_error_string(readError) + QLatin1Char(')'));
-            return std::nullopt;
-        }
-        if (bytes->size() > maxReminderFileSize) {
+        // Read no further than the cap, should the file grow meanwhile; what
+        // is kept of it is said of the file as it was opened, so a file
+        // replaced since it was listed is never taken for the one listed.
+        const RegularFile::Read file = RegularFile::read(path, maxReminderFileSize);
+        if (file.outcome != RegularFile::Read::Outcome::absent && file.outcome != RegularFile::Read::Outcome::failed)
+            signature = signatureOf(file.info);
+        if (!file.ok()) {
             reportOnce(path, signature,
-                       QStringLiteral("it is more than the %1 MB a reminder file may have")
-                           .arg(maxReminderFileSize / (1024 * 1024)));
+                       file.outcome == RegularFile::Read::Outcome::tooLarge
+                           ? QStringLiteral("it is more than the %1 MB a reminder file may have")
+                                 .arg(maxReminderFileSize / (1024 * 1024))
+                       : file.outcome == RegularFile::Read::Outcome::absent ? QStringLiteral("it is no longer there")
+                                                                            : file.problem());
             return std::nullopt;
         }
-        VtodoFile::ReadResult result = VtodoFile::read(*bytes);
+        VtodoFile::ReadResult result = VtodoFile::read(file.bytes);
         if (result.reminder) {
             result.reminder->calendar = list;
             result.reminder->storeLocation = path;
@@ -883,12 +855,17 @@ void VdirReminderStore::saveReminder(Reminder& reminder, bool commit) {
         std::optional<Reminder> found = reminderWithIdentifier(reminder.calendarItemIdentifier);
         path = found ? found->storeLocation : QString();
     }
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const RegularFile::Read file = path.isEmpty() ? RegularFile::Read() : RegularFile::read(path, maxReminderFileSize);
+    if (path.isEmpty() || file.outcome == RegularFile::Read::Outcome::absent) {
         throw ReminderStoreError(ReminderStoreError::notFound, QStringLiteral("The reminder no longer exists in the store"));
     }
-    const QByteArray current = file.readAll();
-    file.close();
+    // Something else in the file's place (a named pipe, say) is neither
+    // waited for nor written over.
+    if (!file.ok()) {
+        throw ReminderStoreError(ReminderStoreError::ioFailure,
+                                 QStringLiteral("The reminder file %1 cannot be updated: %2").arg(path, file.problem()));
+    }
+    const QByteArray& current = file.bytes;
     if (!VtodoFile::hasChanges(*reminder.readState, reminder)) return;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isWritable()) {
