@@ -838,6 +838,57 @@ TEST_F(PlainTextSourceTest, RemovalsLeaveNothingBehind) {
     EXPECT_FALSE(m_source->removeAllPlainTextTasks());
 }
 
+// Another program wrote task ids as bytes (BLOBs): SQLite keeps such a row
+// beside the row of the same id stored as text. Every load shows one task
+// per id, the text row's (the row this program's own changes update),
+// whichever row is read first and whether or not the id has a place, and
+// logs the duplicate by its id. A row stored only as bytes reads as its
+// text; a removal takes both rows, so the twin never comes back as the card.
+TEST_F(PlainTextSourceTest, AnIdStoredAsTextAndAsBytesIsOneTaskTheTextRowsAndTheTwinIsLogged) {
+    storeRow(QStringLiteral("plaintext-PLACED"), QStringLiteral("Placed as text"));
+    ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-PLACED"), m_columns[1].id, 0, m_lane.id));
+    storeRow(QStringLiteral("plaintext-LOOSE"), QStringLiteral("Loose as text"));
+    // Newer than the text rows, so a read newest first meets the twins first.
+    rawSql("INSERT INTO plainTextTasks (id, name, creationDate, modificationDate) VALUES"
+           " (CAST('plaintext-PLACED' AS BLOB), 'Placed as bytes', 790000000, 790000000),"
+           " (CAST('plaintext-LOOSE' AS BLOB), 'Loose as bytes', 790000000, 790000000),"
+           " (CAST('plaintext-BYTES' AS BLOB), 'Only bytes', 780000000, 780000000)");
+
+    const auto names = [](const WorkItemList& tasks) {
+        QStringList named;
+        for (const auto& task : tasks) named.append(task->id() + QLatin1Char('=') + task->name());
+        named.sort();
+        return named;
+    };
+    const QStringList expected{QStringLiteral("plaintext-BYTES=Only bytes"),
+                               QStringLiteral("plaintext-LOOSE=Loose as text"),
+                               QStringLiteral("plaintext-PLACED=Placed as text")};
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        LogCapture log;
+        EXPECT_EQ(names(load == 0 ? awaitResult(m_source->fetchTasks()) : reload()), expected);
+        for (const char* id : {"plaintext-PLACED", "plaintext-LOOSE"})
+            EXPECT_TRUE(log.contains(QStringLiteral("Two stored plain text tasks have the id %1; showing the one "
+                                                    "stored as text")
+                                         .arg(QLatin1String(id))))
+                << id;
+        EXPECT_FALSE(log.contains(QStringLiteral("plaintext-BYTES; showing")));
+    }
+    EXPECT_EQ(db().taskService().countTasks(), 3);
+    EXPECT_EQ(position(QStringLiteral("plaintext-PLACED"))->columnId, m_columns[1].id);
+
+    // A change made on the card reaches the row shown.
+    EXPECT_TRUE(awaitResult(m_source->setTaskName(QStringLiteral("plaintext-PLACED"), QStringLiteral("Renamed"))));
+    restart();
+    EXPECT_EQ(find(reload(), QStringLiteral("plaintext-PLACED"))->name(), QStringLiteral("Renamed"));
+
+    EXPECT_TRUE(m_source->removePlainTextTasks({QStringLiteral("plaintext-PLACED"), QStringLiteral("plaintext-BYTES")}));
+    EXPECT_EQ(names(reload()), QStringList{QStringLiteral("plaintext-LOOSE=Loose as text")});
+    EXPECT_TRUE(m_source->removeAllPlainTextTasks());
+    EXPECT_TRUE(reload().isEmpty());
+    EXPECT_EQ(db().taskService().countTasks(), 0);
+}
+
 TEST_F(PlainTextSourceTest, AReloadTakesTheTablesReadAheadOnlyWhileTheDatabaseIsWhereItStood) {
     const QString id = QStringLiteral("plaintext-AHEAD");
     // What changes between the read ahead and the reload; the task the

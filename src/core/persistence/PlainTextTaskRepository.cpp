@@ -10,6 +10,10 @@
 
 namespace {
 
+// The last column of a read: whether the row is a twin left out (see
+// PlainTextTaskRepository::twinCondition).
+constexpr int twinColumn = 16;
+
 QVariant boundDate(const OptionalDate& date) {
     return date ? QVariant(ReferenceDate::secondsSinceReference(*date)) : QVariant();
 }
@@ -44,7 +48,7 @@ class StoredRows {
     };
 
 public:
-    static constexpr int count = 16;
+    static constexpr int count = 17;
 
     // Room for `rows` rows' columns at once: grown as they fill, the buffers
     // of a large read were copied and paged in afresh time after time.
@@ -100,7 +104,7 @@ public:
 
     private:
         const Number& number(int column) const {
-            return m_rows.m_numbers[std::size_t(m_row * numberCount + column - 3)];
+            return m_rows.m_numbers[std::size_t(m_row * numberCount + numberIndex(column))];
         }
         const StoredRows& m_rows;
         qsizetype m_row;
@@ -108,14 +112,16 @@ public:
 
 private:
     // The columns read as text: id, name, note, then project, tag, hashtags
-    // and original text; between them (3 to 9) the dates, then the flags.
-    static constexpr bool isText(int column) { return column <= 2 || column >= 10; }
+    // and original text; between them (3 to 9) the dates, then the flags,
+    // and last whether the row is the twin of another (a flag too).
+    static constexpr bool isText(int column) { return column <= 2 || (column >= 10 && column <= 15); }
     static constexpr bool isDate(int column) { return column >= 3 && column <= 7; }
     // The due, defer and completion dates; creation and modification are always given.
     static constexpr bool mayBeAbsent(int column) { return column >= 5 && column <= 7; }
     static constexpr int textIndex(int column) { return column <= 2 ? column : column - 7; }
+    static constexpr int numberIndex(int column) { return column <= 9 ? column - 3 : 7; }
     static constexpr int textCount = 9;
-    static constexpr int numberCount = 7;
+    static constexpr int numberCount = 8;
     // About what a row's names and texts take; the buffer grows beyond it.
     static constexpr qsizetype typicalTextBytes = 64;
 
@@ -148,13 +154,16 @@ std::optional<QString> textColumn(const Columns& s, int column) {
     return QString::fromUtf8(bytes);
 }
 
-// Makes `row` from its columns; false, leaving it untouched, when it has no
-// id or name.
+enum class RowRead { made, unnamed, twin };
+
+// Makes `row` from its columns, leaving it untouched when it has no id or
+// name, or when it is the twin of a row read as well.
 template <typename Columns>
-bool readRow(const Columns& s, PlainTextTaskRow& row) {
+RowRead readRow(const Columns& s, PlainTextTaskRow& row) {
+    if (s.integer(twinColumn) != 0) return RowRead::twin;
     auto id = textColumn(s, 0);
     auto name = textColumn(s, 1);
-    if (!id || !name) return false;
+    if (!id || !name) return RowRead::unnamed;
     row.id = std::move(*id);
     row.name = std::move(*name);
     row.note = nonEmptyTextColumn(s, 2);
@@ -176,7 +185,13 @@ bool readRow(const Columns& s, PlainTextTaskRow& row) {
     if (const QByteArrayView hashtags = s.text(14); !hashtags.isEmpty())
         row.hashtags = QString::fromUtf8(hashtags).split(QLatin1Char(','), Qt::SkipEmptyParts);
     row.originalText = nonEmptyTextColumn(s, 15);
-    return true;
+    return RowRead::made;
+}
+
+void logTwin(QByteArrayView id) {
+    PlainTextTaskRepository::warning(QStringLiteral("Two stored plain text tasks have the id %1; showing the one "
+                                                    "stored as text")
+                                         .arg(QString::fromUtf8(id)));
 }
 
 // The rows the table holds, counted on its smallest index; 0 when unknown.
@@ -231,7 +246,9 @@ QVariantList PlainTextTaskRepository::rowValues(const PlainTextWorkItem& task) {
 
 std::optional<PlainTextTaskRow> PlainTextTaskRepository::parseRow(sqlite3_stmt* s) {
     PlainTextTaskRow row;
-    if (!readRow(StatementColumns{s}, row)) return std::nullopt;
+    const RowRead read = readRow(StatementColumns{s}, row);
+    if (read == RowRead::twin) logTwin(PersistenceManager::columnBytes(s, 0));
+    if (read != RowRead::made) return std::nullopt;
     return row;
 }
 
@@ -244,13 +261,14 @@ std::shared_ptr<PlainTextWorkItem> PlainTextTaskRow::toTask() const {
 namespace {
 // The rows newest first. Rows of the same creation date keep the order of
 // the table, as a sort of the table would give them, so every load lists
-// them alike.
+// them alike. The id is read as text whatever another program stored it as.
 const QString selectAllSql = QStringLiteral(
-    "SELECT id, name, note, creationDate, modificationDate, dueDate, deferDate,\n"
+    "SELECT CAST(id AS TEXT), name, note, creationDate, modificationDate, dueDate, deferDate,\n"
     "       completionDate, isFlagged, isComplete, projectName, projectId,\n"
-    "       tagName, tagId, hashtags, originalText\n"
+    "       tagName, tagId, hashtags, originalText, %1\n"
     "FROM plainTextTasks\n"
-    "ORDER BY creationDate DESC");
+    "ORDER BY creationDate DESC")
+                                .arg(QLatin1String(PlainTextTaskRepository::twinCondition));
 }  // namespace
 
 DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PlainTextTaskRepository::findAll() {
@@ -276,15 +294,17 @@ DbResult<QList<PlainTextTaskRow>> PlainTextTaskRepository::findAllRows() {
     // Made in place in the list answered, which is sized once.
     QList<PlainTextTaskRow> rows(stored.size());
     PlainTextTaskRow* const made = rows.data();
-    std::vector<char> named(std::size_t(stored.size()));
+    std::vector<RowRead> outcome(std::size_t(stored.size()));
     inSlices(stored.size(), rowsPerSlice, [&](qsizetype begin, qsizetype end, qsizetype) {
         for (qsizetype i = begin; i < end; ++i)
-            named[std::size_t(i)] = readRow(StoredRows::Columns(stored, i), made[i]);
+            outcome[std::size_t(i)] = readRow(StoredRows::Columns(stored, i), made[i]);
     });
-    // A row without id or name is left out.
+    // A row without id or name is left out, and so is a twin, told here in
+    // row order.
     qsizetype kept = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!named[std::size_t(i)]) continue;
+        if (outcome[std::size_t(i)] == RowRead::twin) logTwin(StoredRows::Columns(stored, i).text(0));
+        if (outcome[std::size_t(i)] != RowRead::made) continue;
         if (kept != i) made[kept] = std::move(made[i]);
         ++kept;
     }

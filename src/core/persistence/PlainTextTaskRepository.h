@@ -3,6 +3,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/DbResult.h"
 #include "core/persistence/Repository.h"
+#include "core/services/Loggable.h"
 
 #include <QList>
 
@@ -34,7 +35,7 @@ Q_DECLARE_TYPEINFO(PlainTextTaskRow, Q_RELOCATABLE_TYPE);
 
 // The SQL of the plainTextTasks table and the conversion between rows and
 // tasks. Runs on the caller's thread, which is always the database executor.
-class PlainTextTaskRepository : public Repository {
+class PlainTextTaskRepository : public Repository, public Loggable<PlainTextTaskRepository> {
 public:
     using Repository::Repository;
 
@@ -44,6 +45,15 @@ public:
     bool insertRow(const QVariantList& values);
     // The values of the task's row, in the order insertRow() binds them.
     static QVariantList rowValues(const PlainTextWorkItem& task);
+    // An SQL condition true for a row whose id is stored other than as text
+    // (bytes another program wrote) while a row with the same id as text is
+    // there too: SQLite keeps both under the one key. Reads leave such a twin
+    // out and log it, so the one card shown is the text row's, the row this
+    // program's own writes update.
+    static constexpr const char* twinCondition =
+        "(typeof(id) <> 'text' AND EXISTS (SELECT 1 FROM plainTextTasks AS twin\n"
+        "     WHERE twin.id = CAST(plainTextTasks.id AS TEXT)))";
+
     // Every readable row, newest creation date first.
     DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> findAll();
     // The same rows in the same order, as read.

@@ -60,9 +60,12 @@ DbResult<QList<PlainTextTaskRow>> TaskService::loadAllTaskRows() {
 
 std::optional<int> TaskService::countTasks() {
     return m_manager->onQueue([&]() -> std::optional<int> {
-        // The rows a read skips (no id or no name) are not counted.
+        // The rows a read skips (no id or no name, or a twin) are not counted.
         const auto counted = m_manager->query<int>(
-            QStringLiteral("SELECT COUNT(*) FROM plainTextTasks WHERE id IS NOT NULL AND name IS NOT NULL"), {},
+            QStringLiteral("SELECT COUNT(*) FROM plainTextTasks WHERE id IS NOT NULL AND name IS NOT NULL\n"
+                           "    AND NOT %1")
+                .arg(QLatin1String(PlainTextTaskRepository::twinCondition)),
+            {},
             [](sqlite3_stmt* s) -> std::optional<int> { return sqlite3_column_int(s, 0); });
         if (counted.failed() || counted.value().isEmpty()) return std::nullopt;
         return counted.value().first();
@@ -91,7 +94,9 @@ QFuture<bool> TaskService::saveTaskLater(const PlainTextWorkItem& task) {
 bool TaskService::deleteTask(const QString& taskId) {
     return m_manager->onQueue([&] {
         const auto count =
-            m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM plainTextTasks WHERE id = ?"), {taskId});
+            // A twin stored as bytes goes with it, or it would come back as the card.
+            m_manager->executeSQLWithRowCount(QStringLiteral("DELETE FROM plainTextTasks WHERE id IN (?, CAST(? AS BLOB))"),
+                                              {taskId, taskId});
         return count && *count >= 1;
     });
 }
