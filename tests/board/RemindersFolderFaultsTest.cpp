@@ -402,3 +402,32 @@ TEST_F(RemindersFolderFaultsTest, AStoreThatNamesAFileIsAFailureOfTheRemindersSo
     EXPECT_EQ(reminders->getPermissionsGuidance(), told);
     EXPECT_TRUE(QFileInfo(file).isFile());
 }
+
+// Two loads begun in the same turn (the first-run guide's and the reload for
+// the sources it saved), at the reminders source's first use in the run,
+// while what earlier runs recorded is still being read from the board
+// database: both get the reminders, and neither ends cancelled.
+TEST_F(RemindersFolderFaultsTest, TwoLoadsBegunTogetherBothGetTheReminders) {
+    PersistenceManager::shared();
+    {
+        RemindersTaskManager source(std::make_shared<VdirReminderStore>(root));
+        const QFuture<bool> checks[] = {source.checkPermissionsAsync(), source.checkPermissionsAsync()};
+        pump([&] { return checks[0].isFinished() && checks[1].isFinished(); }, 10000);
+        for (const QFuture<bool>& check : checks) {
+            ASSERT_FALSE(check.isCanceled()) << "a permission check ended cancelled";
+            EXPECT_TRUE(check.result());
+        }
+    }
+    {
+        RemindersTaskManager source(std::make_shared<VdirReminderStore>(root));
+        const QFuture<WorkItemList> fetches[] = {source.fetchTasks(), source.fetchTasks()};
+        pump([&] { return fetches[0].isFinished() && fetches[1].isFinished(); }, 10000);
+        for (const QFuture<WorkItemList>& fetch : fetches) {
+            ASSERT_FALSE(fetch.isCanceled()) << "a fetch ended cancelled";
+            QStringList ids;
+            for (const WorkItemPtr& task : fetch.result()) ids.append(task->id());
+            ids.sort();
+            EXPECT_EQ(ids, (QStringList{fernsId, stampsId}));
+        }
+    }
+}

@@ -21,6 +21,7 @@
 
 #include <QCollator>
 #include <QElapsedTimer>
+#include <QPromise>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -191,45 +192,56 @@ QFuture<bool> RemindersTaskManager::checkPermissionsAsync() {
 }
 
 QFuture<void> RemindersTaskManager::recallEarlierReads() {
-    if (m_recall && !m_recallFailed) return *m_recall;
-    m_recallFailed = false;
-    PersistenceManager* database = PersistenceManager::existingShared();
-    if (!database) return readyFuture();
-    struct Recalled {
-        DbResult<QHash<QString, QString>> lists;
-        DbResult<bool> heldReminders;
-    };
-    QFuture<Recalled> read = database->dbQueue().async([database] {
-        ReminderListRepository repository(database);
-        return Recalled{repository.findAll(), repository.holdsReminderPlaces()};
-    });
-    QFuture<void> recalled = thenIn(read, this, [this](QFuture<Recalled> answer) {
-        Recalled earlier;
-        try {
-            earlier = answer.result();
-        } catch (...) {
-        }
-        if (earlier.lists.failed() || earlier.heldReminders.failed()) {
-            // Asked again at the next fetch; meanwhile this run knows only what it reads.
-            warning(QStringLiteral("Could not read the reminders' lists from the board database"));
-            m_recallFailed = true;
-            return;
-        }
-        m_recorded = earlier.lists.value();
-        QHash<QString, QString> byIdentifier;
-        byIdentifier.reserve(m_recorded.size());
-        const qsizetype prefix = qsizetype(qstrlen(taskIdPrefix));
-        for (auto it = m_recorded.cbegin(); it != m_recorded.cend(); ++it)
-            if (canHandle(it.key())) byIdentifier.insert(it.key().mid(prefix), it.value());
-        m_store->recallEarlierReads(byIdentifier, earlier.heldReminders.value());
-    });
-    m_recall = recalled;
-    return recalled;
+    if (!m_recall || m_recallFailed) {
+        m_recallFailed = false;
+        PersistenceManager* database = PersistenceManager::existingShared();
+        if (!database) return readyFuture();
+        struct Recalled {
+            DbResult<QHash<QString, QString>> lists;
+            DbResult<bool> heldReminders;
+        };
+        QFuture<Recalled> read = database->dbQueue().async([database] {
+            ReminderListRepository repository(database);
+            return Recalled{repository.findAll(), repository.holdsReminderPlaces()};
+        });
+        const auto recall = std::make_shared<Recall>();
+        m_recall = recall;
+        thenIn(read, this, [this, recall](QFuture<Recalled> answer) {
+            Recalled earlier;
+            try {
+                earlier = answer.result();
+            } catch (...) {
+            }
+            if (earlier.lists.failed() || earlier.heldReminders.failed()) {
+                // Asked again at the next fetch; meanwhile this run knows only what it reads.
+                warning(QStringLiteral("Could not read the reminders' lists from the board database"));
+                if (recall == m_recall) m_recallFailed = true;
+            } else {
+                m_recorded = earlier.lists.value();
+                QHash<QString, QString> byIdentifier;
+                byIdentifier.reserve(m_recorded.size());
+                const qsizetype prefix = qsizetype(qstrlen(taskIdPrefix));
+                for (auto it = m_recorded.cbegin(); it != m_recorded.cend(); ++it)
+                    if (canHandle(it.key())) byIdentifier.insert(it.key().mid(prefix), it.value());
+                m_store->recallEarlierReads(byIdentifier, earlier.heldReminders.value());
+            }
+            recall->done = true;
+            for (const std::shared_ptr<QPromise<void>>& waiting : std::exchange(recall->waiting, {})) waiting->finish();
+        });
+    }
+    if (m_recall->done) return readyFuture();
+    // Every caller waits on a future of its own: a future takes one
+    // continuation, and one attached second replaces the first, whose chain
+    // then ends cancelled (two loads starting together lost one that way).
+    auto waiting = std::make_shared<QPromise<void>>();
+    waiting->start();
+    m_recall->waiting.append(waiting);
+    return waiting->future();
 }
 
 void RemindersTaskManager::recordLists() {
     PersistenceManager* database = PersistenceManager::existingShared();
-    if (!database || !m_recall || !m_recall->isFinished()) return;
+    if (!database || !m_recall || !m_recall->done) return;
     const QString prefix = QLatin1String(taskIdPrefix);
     // Thousands of reminders are compared off this thread, which paints the
     // window; what differs is taken here.

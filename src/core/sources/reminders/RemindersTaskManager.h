@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPromise>
 
 #include <memory>
 #include <optional>
@@ -129,7 +131,12 @@ private:
     std::optional<ReadAhead> m_readAhead;
     bool m_lastFetchComplete = true;
     bool m_toldOfStoreFailure = false;
-    std::optional<QFuture<void>> m_recall;
+    // The one read of what earlier runs recorded, and its callers waiting for it.
+    struct Recall {
+        bool done = false;
+        QList<std::shared_ptr<QPromise<void>>> waiting;
+    };
+    std::shared_ptr<Recall> m_recall;
     bool m_recallFailed = false;
     // The lists as the board database holds them (task id -> list), as far
     // as this source knows.
