@@ -182,6 +182,9 @@ int runTestMain(int argc, char** argv, const char* platform, TestApplicationFact
     qputenv("XDG_CACHE_HOME", (xdg.path() + "/cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (xdg.path() + "/config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (xdg.path() + "/runtime").toUtf8());
+    // Nor the machine's desktop settings (kdeglobals, the desktop's name).
+    qputenv("XDG_CONFIG_DIRS", (xdg.path() + "/etc").toUtf8());
+    qunsetenv("XDG_CURRENT_DESKTOP");
     // The tests expect the C locale's texts ("Mar 22, 2025", "100,000")
     // whatever the machine's; a test of another locale sets that one itself.
     qputenv("LC_ALL", "C.UTF-8");

@@ -10,6 +10,7 @@ const MotionCurve& CardMotion::curve(Channel channel) {
         MotionCurve::easeInOut(150),        // project chip hover
         MotionCurve::easeInOut(200),        // tag chip hover
         MotionCurve::spring(0.15, 0.85),    // drag
+        MotionCurve::easeOut(200),          // name hover
     };
     return curves[size_t(channel)];
 }
@@ -32,7 +33,7 @@ double CardMotion::valueAt(const Track& track, Channel channel, qint64 at) const
     return track.from + (to - track.from) * curve(channel).progress(double(at - track.start));
 }
 
-double CardMotion::level(const QString& taskId, Channel channel, bool on) {
+double CardMotion::level(const QString& taskId, Channel channel, bool on, bool animated) {
     auto it = m_cards.find(taskId);
     if (it == m_cards.end()) {
         // First seen: at rest in the state it has.
@@ -55,6 +56,13 @@ double CardMotion::level(const QString& taskId, Channel channel, bool on) {
         return on ? 1.0 : 0.0;
     }
     const qint64 at = now();
+    if (track.on != on && !animated) {
+        // Lands where it goes; a move under way ends here too.
+        if (track.moving)
+            --m_moving;
+        track = Track{0.0, on, at, false};
+        return on ? 1.0 : 0.0;
+    }
     if (track.on != on) {
         const double shown = valueAt(track, channel, at);
         if (!track.moving)

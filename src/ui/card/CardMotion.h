@@ -14,7 +14,8 @@
 // selection outline and tint (ease-out 0.15 s), the flag's tilt, scale and
 // shadow (ease-out 0.3 s), the source dot growing under the pointer
 // (ease-in-out 0.15 s), the project chip's hover (ease-in-out 0.15 s), the
-// tag chip's (ease-in-out 0.2 s) and the deeper shadow of a dragged card (a
+// tag chip's (ease-in-out 0.2 s), the highlight behind the name under the
+// pointer (ease-out 0.2 s) and the deeper shadow of a dragged card (a
 // spring of 0.15 s response and 0.85 damping, which passes its target a
 // little). Each is a level from 0 (off) to 1 (on) per task.
 //
@@ -26,16 +27,24 @@
 class CardMotion : public QObject {
     Q_OBJECT
 public:
-    enum class Channel { selection = 0, flag = 1, sourceDotHover = 2, projectChipHover = 3, tagChipHover = 4, drag = 5 };
-    static constexpr int channelCount = 6;
+    enum class Channel {
+        selection = 0,
+        flag = 1,
+        sourceDotHover = 2,
+        projectChipHover = 3,
+        tagChipHover = 4,
+        drag = 5,
+        nameHover = 6
+    };
+    static constexpr int channelCount = 7;
     static const MotionCurve& curve(Channel channel);
 
     explicit CardMotion(QObject* parent = nullptr);
     ~CardMotion() override;
 
     // The level to paint for `taskId` whose state is now `on`; a change of
-    // state starts its move.
-    double level(const QString& taskId, Channel channel, bool on);
+    // state starts its move, or, without `animated`, lands at once.
+    double level(const QString& taskId, Channel channel, bool on, bool animated = true);
     // The level shown now, without starting anything: `on` for a card whose
     // last asked-for state is not `on` or that was never painted.
     double shownLevel(const QString& taskId, Channel channel, bool on) const;

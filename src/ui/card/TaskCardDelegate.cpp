@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ReducedMotion.h"
 #include "platform/Scheduler.h"
 #include "platform/StartupTimeline.h"
 #include "platform/UserDefaults.h"
@@ -473,6 +474,9 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     levels.tagChip =
         m_motion->level(task->id(), CardMotion::Channel::tagChipHover, chipsAreLinks && hovered == CardPart::tag);
     levels.drag = m_motion->level(task->id(), CardMotion::Channel::drag, m_dragging == task->id());
+    // The name's highlight comes and goes at once when the desktop asks for stillness.
+    levels.nameHover = m_motion->level(task->id(), CardMotion::Channel::nameHover, hovered == CardPart::name,
+                                       !ReducedMotion::shared().isOn());
     paintEffectsAndCard(painter, option, *task, layout, card, levels, index.data(CardRoles::focused).toBool(),
                         focusedPart, hovered);
 }
@@ -926,6 +930,10 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawPixmap(0, 0, framePixmap(true));
         painter->setOpacity(opacity);
     }
+
+    // The name's highlight under the pointer, behind the name.
+    if (levels.nameHover > 0.0 && layout.has(CardPart::name))
+        fillRounded(painter, layout.rect(CardPart::name), 4, CardStyle::withAlpha(secondary, 0.1 * levels.nameHover));
 
     // The focused part's highlight.
     if (focusedPart && layout.has(*focusedPart) && *focusedPart != CardPart::blocked)

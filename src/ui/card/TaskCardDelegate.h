@@ -102,8 +102,8 @@ public:
     // Cards it paints are repainted while they move, in whichever view
     // painted them last; nothing of it takes input.
     CardAnimator* animator() const { return m_animator; }
-    // The eased changes of selection, flag, the source dot's and the chips'
-    // hover, and the drag's spring.
+    // The eased changes of selection, flag, the source dot's, the chips' and
+    // the name's hover, and the drag's spring.
     CardMotion* motion() const { return m_motion; }
     // Task focus mode: with a board, every card but the focused one is
     // painted blurred and smaller, and the focused one breathes.
@@ -157,11 +157,13 @@ private:
         double sourceDot = 0.0;
         double projectChip = 0.0;
         double tagChip = 0.0;
+        double nameHover = 0.0;
         // The drag's spring passes 1 on its way in and 0 on its way out.
         double drag = 0.0;
         bool moving() const {
             const auto between = [](double level) { return level > 0.0 && level < 1.0; };
             return between(selection) || between(flag) || between(projectChip) || between(tagChip) ||
+                   between(nameHover) ||
                    (drag != 0.0 && drag != 1.0);
         }
     };

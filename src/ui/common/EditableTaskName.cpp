@@ -4,6 +4,7 @@
 #include "core/model/WorkItem.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ReducedMotion.h"
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
 #include "ui/common/Motion.h"
@@ -267,14 +268,22 @@ bool EditableTaskName::eventFilter(QObject* watched, QEvent* event) {
 
 void EditableTaskName::enterEvent(QEnterEvent* event) {
     m_isHovered = true;
-    m_hoverMotion->animateTo(1.0);
+    followHover();
     QWidget::enterEvent(event);
 }
 
 void EditableTaskName::leaveEvent(QEvent* event) {
     m_isHovered = false;
-    m_hoverMotion->animateTo(0.0);
+    followHover();
     QWidget::leaveEvent(event);
+}
+
+void EditableTaskName::followHover() {
+    // Without motion when the desktop asks for stillness.
+    if (ReducedMotion::shared().isOn())
+        m_hoverMotion->jumpTo(m_isHovered ? 1.0 : 0.0);
+    else
+        m_hoverMotion->animateTo(m_isHovered ? 1.0 : 0.0);
 }
 
 void EditableTaskName::resizeEvent(QResizeEvent* event) {

@@ -40,7 +40,8 @@ public:
     // The font size of the name: 12 points times the zoom.
     qreal fontPointSize() const { return 12.0 * m_zoomLevel; }
     bool isHovered() const { return m_isHovered; }
-    // The hover highlight's fade: 0 clear, 1 fully shown.
+    // The hover highlight's fade: 0 clear, 1 fully shown; it jumps when the
+    // desktop asks for reduced motion.
     MotionValue* hoverMotion() const { return m_hoverMotion; }
 
     void startEditing();
@@ -63,6 +64,7 @@ protected:
 
 private:
     void finishEditing();
+    void followHover();
     void refreshDisplay();
     void followTaskName();
     bool isForThisTask(const struct Notification& notification) const;
