@@ -7,6 +7,8 @@
 #include "app/RemindersEndToEndSupport.h"
 
 #include "core/board/SwimLaneManager.h"
+#include "core/quickentry/ParsedTask.h"
+#include "core/quickentry/TaskConfirmationState.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "reminders/ReminderFiles.h"
@@ -207,9 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 // Quit, the reminders folder moved away (a drive not mounted), start: the
-// user is told which folder is missing and what to do, the reminders' stored
+// user is told which folder is missing, that its reminders are hidden until
+// it is back with their places kept, and what to do; the reminders' stored
 // places stay, and nothing is made in the folder's place, not even by a new
-// reminder; once the folder is back a refresh shows every card where it was.
+// reminder, which Quick Add refuses naming the folder; once the folder is
+// back a refresh shows every card where it was.
 TEST_P(ReminderFolderMissingAtStart, IsToldAndKeepsTheRowsAndNoStoreIsMadeInItsPlace) {
     start();
     // A task of the board's own, so that the board loads without the reminders.
@@ -224,13 +228,33 @@ TEST_P(ReminderFolderMissingAtStart, IsToldAndKeepsTheRowsAndNoStoreIsMadeInItsP
     ASSERT_TRUE(QDir().rename(root, unmounted));
     start();
     EXPECT_FALSE(QFileInfo::exists(root)) << "an empty store was made in the folder's place";
-    const QString told = QStringLiteral("The reminders folder %1 is missing. Its reminders stay on the board as they "
-                                        "were; put the folder back (or connect its drive) and refresh.")
+    const QString told = QStringLiteral("The reminders folder %1 is missing. Its reminders are hidden, and their "
+                                        "places on the board are kept, until it is back: put the folder back (or "
+                                        "connect its drive) and refresh.")
                              .arg(root);
     EXPECT_EQ(errorToasts, QStringList{told});
     EXPECT_TRUE(spoken().contains(QStringLiteral("Alert: ") + told)) << spoken().join('\n').toStdString();
-    for (const QString& id : allIds) EXPECT_TRUE(storedRow(id)) << id.toStdString() << " lost its stored place";
+    for (const QString& id : allIds) {
+        EXPECT_FALSE(liveBoard().task(id)) << id.toStdString() << " is on the board";
+        EXPECT_TRUE(storedRow(id)) << id.toStdString() << " lost its stored place";
+    }
     expectMilkStoredInWorkDoing();
+
+    // Quick Add into Reminders.
+    ParsedTask typed;
+    typed.name = QStringLiteral("Call mum");
+    typed.taskManager = TaskManagerType::reminders;
+    TaskConfirmationState form(typed);
+    form.createTask();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            runAll();
+            return !form.isCreating();
+        },
+        10000));
+    EXPECT_EQ(form.errorMessage(), QStringLiteral("Failed to create task: The reminders folder %1 is missing. Put it "
+                                                  "back (or connect its drive) and try again.")
+                                       .arg(root));
 
     // A new reminder (quick entry's way into Reminders) cannot go anywhere but the user's folder.
     QFuture<QString> created = reminders->createTask(QStringLiteral("Call mum"), std::nullopt, std::nullopt,

@@ -160,8 +160,10 @@ TEST_F(RemindersFolderFaultsTest, AFolderGoneAtARefreshIsAFailureToldWithItsPath
 
     EXPECT_FALSE(QFileInfo::exists(root)) << "an empty store was created in the folder's place";
     ASSERT_EQ(errorToasts.size(), 1);
-    EXPECT_TRUE(errorToasts.first().startsWith(QStringLiteral("The reminders folder %1 is missing.").arg(root)))
-        << errorToasts.first().toStdString();
+    EXPECT_EQ(errorToasts.first(), QStringLiteral("The reminders folder %1 is missing. Its reminders stay on the board "
+                                                  "as last read, and their places are kept, until it is back: put "
+                                                  "the folder back (or connect its drive) and refresh.")
+                                       .arg(root));
     expectFernsOnTheBoardInDoingBlocked();  // the failed source's cards stay
     expectFernsStoredInDoingBlocked();
     // A new reminder cannot go anywhere but the user's folder.
@@ -391,15 +393,21 @@ TEST_F(RemindersFolderFaultsTest, AStoreThatNamesAFileIsAFailureOfTheRemindersSo
     board = storingBoard();
     refresh();
     pump([&] { return !errorToasts.isEmpty(); });
-    const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as "
-                                        "they were; set \u201CremindersStorePath\u201D to a folder (or move what "
-                                        "stands there away) and refresh.")
+    const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders are hidden, and their "
+                                        "places on the board are kept, until it is one: set "
+                                        "\u201CremindersStorePath\u201D to a folder (or move what stands there away) "
+                                        "and refresh.")
                              .arg(file);
     EXPECT_EQ(errorToasts, QStringList{told});
     EXPECT_TRUE(board->task(QStringLiteral("of-1")));
     EXPECT_EQ(TaskRepository::shared().lastFailedManagers(), QList<TaskManagerProtocol*>{reminders.get()});
     // What the load reports for the source, should nothing else load.
     EXPECT_EQ(reminders->getPermissionsGuidance(), told);
+    // And why a new task cannot go there.
+    EXPECT_EQ(reminders->unusableReason(),
+              QStringLiteral("The reminders folder %1 is not a folder. Set \u201CremindersStorePath\u201D to a folder "
+                             "(or move what stands there away) and try again.")
+                  .arg(file));
     EXPECT_TRUE(QFileInfo(file).isFile());
 }
 

@@ -329,6 +329,11 @@ QFuture<QString> TaskConfirmationState::createTaskInManager(const ParsedTask& ta
         thenIn(manager->checkPermissionsAsync(), context,
               [manager, name, task](bool granted) {
                   if (!granted) {
+                      // A source that cannot be used for another reason is not a matter of permissions.
+                      if (const QString reason = manager->unusableReason(); !reason.isEmpty()) {
+                          error(name + QStringLiteral(" cannot be used: ") + reason);
+                          throw TaskCreationError(TaskCreationError::storeUnreadable, reason);
+                      }
                       error(QStringLiteral("Permission denied for ") + name);
                       throw TaskCreationError::permissionDeniedFor(name);
                   }

@@ -74,6 +74,10 @@ public:
     virtual QFuture<bool> checkPermissionsAsync() { return readyFuture(checkPermissions()); }
     // How to grant the missing access, for the user.
     virtual QString getPermissionsGuidance() const = 0;
+    // Why a check of permissions answered no when access is not what is
+    // missing (the source's folder is gone, say), for the user, as the
+    // reason a new task cannot be made there; empty otherwise.
+    virtual QString unusableReason() const { return {}; }
     // Whether the last fetchTasks listed every task the source holds; when
     // it could not vouch for some (a file it could not read), what is stored
     // for a task it did not list stays.

@@ -95,15 +95,33 @@ bool RemindersTaskManager::canHandle(const QString& taskID) const {
 }
 
 QString RemindersTaskManager::storeLocationFailure() const {
+    // A load that fails keeps the cards the board shows, and the places of
+    // all; at a start it shows none of them until the folder is read.
+    const QString meanwhile =
+        m_fetchedReminders
+            ? QStringLiteral("Its reminders stay on the board as last read, and their places are kept, until")
+            : QStringLiteral("Its reminders are hidden, and their places on the board are kept, until");
     if (const QString vanished = m_store->vanishedLocation(); !vanished.isEmpty()) {
-        return QStringLiteral("The reminders folder %1 is missing. Its reminders stay on the board as they were; put "
-                              "the folder back (or connect its drive) and refresh.")
+        return QStringLiteral("The reminders folder %1 is missing. %2 it is back: put the folder back (or connect its "
+                              "drive) and refresh.")
+            .arg(vanished, meanwhile);
+    }
+    if (const QString file = m_store->notAFolderLocation(); !file.isEmpty()) {
+        return QStringLiteral("The reminders folder %1 is not a folder. %2 it is one: set \u201CremindersStorePath\u201D "
+                              "to a folder (or move what stands there away) and refresh.")
+            .arg(file, meanwhile);
+    }
+    return {};
+}
+
+QString RemindersTaskManager::unusableReason() const {
+    if (const QString vanished = m_store->vanishedLocation(); !vanished.isEmpty()) {
+        return QStringLiteral("The reminders folder %1 is missing. Put it back (or connect its drive) and try again.")
             .arg(vanished);
     }
     if (const QString file = m_store->notAFolderLocation(); !file.isEmpty()) {
-        return QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as they were; "
-                              "set \u201CremindersStorePath\u201D to a folder (or move what stands there away) and "
-                              "refresh.")
+        return QStringLiteral("The reminders folder %1 is not a folder. Set \u201CremindersStorePath\u201D to a "
+                              "folder (or move what stands there away) and try again.")
             .arg(file);
     }
     return {};
@@ -333,6 +351,7 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
             });
         }).unwrap();
     return thenIn(fetched, this, [this, timer, store](const WorkItemList& tasks) {
+        m_fetchedReminders = !tasks.isEmpty();
         m_lastFetchComplete = !store->takeIncompleteRead();
         if (store == m_store) recordLists();
         if (!m_lastFetchComplete)

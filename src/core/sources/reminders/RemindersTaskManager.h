@@ -63,6 +63,8 @@ public:
     // anew when the board held reminders from it.
     QFuture<bool> checkPermissionsAsync() override;
     QString getPermissionsGuidance() const override;
+    // The store's folder missing, or not a folder: which, and what to do.
+    QString unusableReason() const override;
     bool lastFetchWasComplete() const override { return m_lastFetchComplete; }
     // Only when the reminder's own list was read in full and lacks it.
     bool lastFetchShowsGone(const QString& taskID) const override;
@@ -103,7 +105,8 @@ private:
     static std::shared_ptr<ReminderWorkItem> makeWorkItem(const Reminder& reminder, const QDateTime& now);
     static QDateTime windowStart(const QDateTime& now, qint64 days);
     // What is wrong with the store's location when it cannot be used at all
-    // (gone, or not a folder), for the user; empty when nothing is.
+    // (gone, or not a folder), for the user at a load: what becomes of the
+    // reminders' cards and what to do; empty when nothing is.
     QString storeLocationFailure() const;
 
     // A read of the store for a fetch: its open and recently completed
@@ -131,6 +134,9 @@ private:
     std::optional<ReadAhead> m_readAhead;
     bool m_lastFetchComplete = true;
     bool m_toldOfStoreFailure = false;
+    // The last fetch that answered this run brought reminders: a load that
+    // fails now keeps their cards on the board. Until then they show none.
+    bool m_fetchedReminders = false;
     // The one read of what earlier runs recorded, and its callers waiting for it.
     struct Recall {
         bool done = false;
