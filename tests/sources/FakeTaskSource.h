@@ -7,6 +7,7 @@
 #include "core/sources/TaskManagerProtocol.h"
 #include "support/NullTaskSource.h"
 
+#include <QList>
 #include <QPromise>
 
 #include <functional>
@@ -14,7 +15,7 @@
 #include <optional>
 
 // A task source whose answers a test decides: its name, permission, tasks,
-// failures, and (when `deferred`) the moment its fetch finishes.
+// failures, and (when `deferred`) the moment and way each fetch ends.
 class FakeTaskSource : public NullTaskSource, public ReloadableTaskSource {
 public:
     explicit FakeTaskSource(QString name, int taskCount = 0) : NullTaskSource(std::move(name)) {
@@ -38,14 +39,23 @@ public:
     int dueSoonCalls = 0;
     int permissionChecks = 0;
 
-    // Finishes a deferred fetch.
+    // Finishes the oldest deferred fetch still open.
     void finish() {
-        if (!m_pending) return;
-        if (fetchError) m_pending->setException(std::make_exception_ptr(*fetchError));
-        else m_pending->addResult(tasks);
-        m_pending->finish();
-        m_pending.reset();
+        if (!m_pending.isEmpty()) answer(*m_pending.takeFirst());
     }
+    // Finishes the newest deferred fetch still open.
+    void finishNewest() {
+        if (!m_pending.isEmpty()) answer(*m_pending.takeLast());
+    }
+    // Ends the oldest deferred fetch still open cancelled, as a fetch ends
+    // that its source dropped.
+    void cancelOldest() {
+        if (m_pending.isEmpty()) return;
+        const std::shared_ptr<QPromise<WorkItemList>> fetch = m_pending.takeFirst();
+        fetch->future().cancel();
+        fetch->finish();
+    }
+    qsizetype openFetches() const { return m_pending.size(); }
 
     QFuture<WorkItemList> fetchTasks() override {
         ++fetchCalls;
@@ -76,13 +86,21 @@ public:
 private:
     QFuture<WorkItemList> answer() {
         if (deferred) {
-            m_pending = std::make_shared<QPromise<WorkItemList>>();
-            m_pending->start();
-            return m_pending->future();
+            auto fetch = std::make_shared<QPromise<WorkItemList>>();
+            fetch->start();
+            m_pending.append(fetch);
+            return fetch->future();
         }
         if (fetchError) return failedFuture<WorkItemList>(*fetchError);
         return readyFuture(tasks);
     }
+    void answer(QPromise<WorkItemList>& fetch) const {
+        if (fetchError)
+            fetch.setException(std::make_exception_ptr(*fetchError));
+        else
+            fetch.addResult(tasks);
+        fetch.finish();
+    }
 
-    std::shared_ptr<QPromise<WorkItemList>> m_pending;
+    QList<std::shared_ptr<QPromise<WorkItemList>>> m_pending;
 };

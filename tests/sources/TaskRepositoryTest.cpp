@@ -208,3 +208,84 @@ TEST_F(RepositoryTest, LoadingStatesCompareByCase) {
     EXPECT_NE(a, TaskRepositoryLoadingState::loaded());
     EXPECT_EQ(TaskRepository().loadingState(), TaskRepositoryLoadingState::notLoaded());
 }
+
+// Two loads overlap (the first-run guide's and the reload after its choice
+// of sources), and the older one's source is dropped under it: only the
+// newer load is published, and a caller of either meets its outcome, never
+// the older load's cancellation, whichever of the two ends first.
+TEST_F(RepositoryTest, ALoadOvertakenByANewerOneEndsSilentlyInTheNewerOnesOutcome) {
+    struct Case {
+        const char* name;
+        bool olderEndsFirst;
+        bool newerFails;
+    };
+    const Case cases[] = {
+        {"older cancelled first, newer loads", true, false},
+        {"newer loads first, older cancelled after", false, false},
+        {"older cancelled first, newer fails", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTaskSource reminders(QStringLiteral("Reminders"), 2);
+        reminders.deferred = true;
+        m_repository->setTaskManagersForTesting({&reminders});
+        m_statuses.clear();
+        m_completePosts = 0;
+        m_errorPosts.clear();
+
+        QFuture<WorkItemList> older = m_repository->fetchTasks();
+        QFuture<WorkItemList> newer = m_repository->fetchTasks();
+        QDeadlineTimer deadline(10000);
+        while (reminders.openFetches() < 2 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(reminders.openFetches(), 2);
+        if (c.newerFails)
+            reminders.fetchError = AppError(QStringLiteral("RemindersError"), 4, QStringLiteral("no access"));
+        if (c.olderEndsFirst) {
+            reminders.cancelOldest();
+            for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+            EXPECT_FALSE(older.isFinished()) << "the older load ended before the newest one";
+            EXPECT_EQ(m_repository->loadingState(), TaskRepositoryLoadingState::loading());
+            reminders.finish();
+        } else {
+            reminders.finishNewest();
+            waitFor(newer);
+            reminders.cancelOldest();
+        }
+        waitFor(older);
+        waitFor(newer);
+        m_clock.advance(100);
+
+        if (!c.newerFails) {
+            EXPECT_FALSE(m_statuses.contains(QStringLiteral("Error loading from Reminders")))
+                << "the older load's cancellation was shown";
+        }
+        for (QFuture<WorkItemList>* ended : {&older, &newer}) {
+            if (c.newerFails) {
+                // (A future that failed reads as cancelled too; its failure tells.)
+                QString failure;
+                try {
+                    ended->waitForFinished();
+                } catch (const AppError& thrown) {
+                    failure = thrown.message();
+                }
+                EXPECT_EQ(failure, QStringLiteral("Reminders: no access"));
+            } else {
+                ASSERT_FALSE(ended->isCanceled());
+                EXPECT_EQ(ended->result().size(), 2);
+            }
+        }
+        if (c.newerFails) {
+            EXPECT_EQ(m_repository->loadingState().kind, TaskRepositoryLoadingState::Kind::error);
+            ASSERT_EQ(m_errorPosts.size(), 1);
+            EXPECT_EQ(m_errorPosts[0]->message(), QStringLiteral("Reminders: no access"));
+            EXPECT_EQ(m_completePosts, 0);
+        } else {
+            EXPECT_EQ(m_repository->loadingState(), TaskRepositoryLoadingState::loaded());
+            EXPECT_EQ(m_repository->loadingStatusMessage(), QStringLiteral("Loading complete!"));
+            EXPECT_TRUE(m_repository->lastFailedManagers().isEmpty());
+            EXPECT_TRUE(m_errorPosts.isEmpty());
+            EXPECT_EQ(m_completePosts, 1);
+        }
+    }
+}

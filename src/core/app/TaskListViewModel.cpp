@@ -134,8 +134,14 @@ void TaskListViewModel::runLoad() {
     debug(QStringLiteral("Fetching tasks from repository"));
     refreshRepositorySources();
 
+    const quint64 load = ++m_loads;
     QFuture<QList<WorkItemPtr>> fetch = m_fetcher ? m_fetcher() : m_repository->fetchTasks();
-    thenIn(fetch, this, [this](QFuture<QList<WorkItemPtr>> done) {
+    thenIn(fetch, this, [this, load](QFuture<QList<WorkItemPtr>> done) {
+        // A reload asked for after this one tells the outcome: it read later.
+        if (load != m_loads) {
+            debug(QStringLiteral("A newer reload started meanwhile; it brings the tasks"));
+            return;
+        }
         bool permissionIssue = false;
         bool failed = false;
         QList<WorkItemPtr> fetched;
@@ -228,6 +234,14 @@ void TaskListViewModel::handleTaskLoadingError(const Notification& notification)
     const QVariant object = notification.object;
     Scheduler::shared().schedule(0, this, [this, object] {
         info(QStringLiteral("Received task loading error notification"));
+        // Told a moment after the load failed: a load begun since, or ended
+        // well since, tells its own outcome, and the board is not covered by
+        // a failure it has put behind it.
+        const TaskRepositoryLoadingState::Kind now = m_repository->loadingState().kind;
+        if (now == TaskRepositoryLoadingState::Kind::loading || now == TaskRepositoryLoadingState::Kind::loaded) {
+            info(QStringLiteral("A newer load is under way or has ended well; the failure is not shown"));
+            return;
+        }
         const AppErrorPtr failure = object.value<AppErrorPtr>();
         if (failure)
             setErrorMessage(QStringLiteral("Error loading tasks: ") + failure->message());

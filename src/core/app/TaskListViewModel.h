@@ -106,6 +106,8 @@ private:
     ViewMode m_currentViewMode = ViewMode::visualize;
     bool m_forceRefresh = false;
     bool m_loadWhenBoardLoaded = false;
+    // The number of the newest reload; an older one's outcome is dropped.
+    quint64 m_loads = 0;
     Fetcher m_fetcher;
     QPointer<TimeManager> m_timeManager;
 };

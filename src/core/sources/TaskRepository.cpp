@@ -92,38 +92,79 @@ void TaskRepository::readAhead() {
 }
 
 QFuture<WorkItemList> TaskRepository::fetchTasks() {
+    const quint64 load = ++m_loads;
+    ++m_running;
     info(QStringLiteral("Starting fetch from all task managers"));
     setLoadingState(TaskRepositoryLoadingState::loading());
     setLoadingProgress(0);
     setLoadingStatusMessage(QStringLiteral("Initializing..."));
 
-    return thenIn(fetchTasksFromAllManagers(), this, [this](QFuture<WorkItemList> load) {
-        WorkItemList tasks;
+    // Held by the continuation: when the repository goes first, the caller's
+    // future ends cancelled.
+    auto caller = std::make_shared<QPromise<WorkItemList>>();
+    caller->start();
+    QFuture<WorkItemList> result = caller->future();
+    thenIn(fetchTasksFromAllManagers(load), this, [this, load, caller](QFuture<WorkItemList> fetched) {
+        --m_running;
+        Outcome outcome{load, {}, {}};
         try {
-            tasks = load.result();
+            outcome.tasks = fetched.result();
         } catch (...) {
-            const std::exception_ptr thrown = std::current_exception();
-            const AppErrorPtr failure = AppError::fromException(thrown);
-            error(QStringLiteral("Error fetching tasks: ") + failure->message());
-            error(QStringLiteral("Error type: ") + failure->typeName());
-            error(QStringLiteral("NSError domain: %1, code: %2").arg(logging::argText(failure->domain()),
-                                                                     logging::argText(failure->code())));
-            if (!failure->userInfo().isEmpty()) {
-                QStringList entries;
-                for (auto it = failure->userInfo().cbegin(); it != failure->userInfo().cend(); ++it)
-                    entries.append(it.key() + QStringLiteral(": ") + it.value().toString());
-                error(QStringLiteral("Error userInfo: [") + entries.join(QStringLiteral(", ")) + QLatin1Char(']'));
-            }
-            setLoadingProgress(1.0);
-            setLoadingStatusMessage(QStringLiteral("Error loading tasks: ") + failure->message());
-            setLoadingState(TaskRepositoryLoadingState::failed(failure));
-            Scheduler::shared().schedule(notificationDelayMs, this, [failure] {
-                info(QStringLiteral("Posting TaskLoadingError notification"));
-                NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError, QVariant::fromValue(failure));
-            });
-            std::rethrow_exception(thrown);
+            outcome.failure = std::current_exception();
         }
-        const qsizetype n = tasks.size();
+        if (!isNewest(load)) {
+            // What a newer load began reading after this one is what counts:
+            // this one's tasks, or its failure (a source cancelled under it),
+            // are stale, and not shown.
+            info(QStringLiteral("A newer load started meanwhile: this load's %1 is not used")
+                     .arg(outcome.failure ? QStringLiteral("failure") : QStringLiteral("result")));
+            followNewest(caller);
+        } else {
+            settleNewest(std::move(outcome), caller);
+        }
+        // Kept only for the loads it overtook that have not ended yet.
+        if (m_running == 0) m_newestOutcome.reset();
+    });
+    return result;
+}
+
+void TaskRepository::settle(QPromise<WorkItemList>& caller, const Outcome& outcome) {
+    if (outcome.failure)
+        caller.setException(outcome.failure);
+    else
+        caller.addResult(outcome.tasks);
+    caller.finish();
+}
+
+void TaskRepository::followNewest(const std::shared_ptr<QPromise<WorkItemList>>& caller) {
+    if (m_newestOutcome && isNewest(m_newestOutcome->load))
+        settle(*caller, *m_newestOutcome);
+    else
+        m_overtaken.append(caller);
+}
+
+void TaskRepository::settleNewest(Outcome outcome, const std::shared_ptr<QPromise<WorkItemList>>& caller) {
+    if (outcome.failure) {
+        const AppErrorPtr failure = AppError::fromException(outcome.failure);
+        error(QStringLiteral("Error fetching tasks: ") + failure->message());
+        error(QStringLiteral("Error type: ") + failure->typeName());
+        error(QStringLiteral("NSError domain: %1, code: %2")
+                  .arg(logging::argText(failure->domain()), logging::argText(failure->code())));
+        if (!failure->userInfo().isEmpty()) {
+            QStringList entries;
+            for (auto it = failure->userInfo().cbegin(); it != failure->userInfo().cend(); ++it)
+                entries.append(it.key() + QStringLiteral(": ") + it.value().toString());
+            error(QStringLiteral("Error userInfo: [") + entries.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        }
+        setLoadingProgress(1.0);
+        setLoadingStatusMessage(QStringLiteral("Error loading tasks: ") + failure->message());
+        setLoadingState(TaskRepositoryLoadingState::failed(failure));
+        Scheduler::shared().schedule(notificationDelayMs, this, [failure] {
+            info(QStringLiteral("Posting TaskLoadingError notification"));
+            NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError, QVariant::fromValue(failure));
+        });
+    } else {
+        const qsizetype n = outcome.tasks.size();
         info(QStringLiteral("Fetch complete - updating UI with %1 tasks").arg(n));
         setLoadingProgress(1.0);
         setLoadingStatusMessage(n == 0 ? QStringLiteral("No tasks available") : QStringLiteral("Loading complete!"));
@@ -133,14 +174,22 @@ QFuture<WorkItemList> TaskRepository::fetchTasks() {
             NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingComplete);
         });
         info(QStringLiteral("UI update complete for %1 tasks").arg(n));
-        return tasks;
-    });
+    }
+    m_newestOutcome = std::move(outcome);
+    settle(*caller, *m_newestOutcome);
+    // The callers of the loads it overtook meet what its own caller meets.
+    const QList<std::shared_ptr<QPromise<WorkItemList>>> overtaken = std::exchange(m_overtaken, {});
+    for (const std::shared_ptr<QPromise<WorkItemList>>& waiting : overtaken) settle(*waiting, *m_newestOutcome);
 }
 
-QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
+void TaskRepository::tellStatus(quint64 load, const QString& message) {
+    if (isNewest(load)) setLoadingStatusMessage(message);
+}
+
+QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers(quint64 loadNumber) {
     if (m_taskManagers.isEmpty() && !enablePlainTextAsFallback()) {
         warning(QStringLiteral("No task managers available after trying to enable Plain Text"));
-        m_lastFailedManagers.clear();
+        if (isNewest(loadNumber)) m_lastFailedManagers.clear();
         return readyFuture(WorkItemList{});
     }
     const QList<TaskManagerProtocol*> managers = m_taskManagers;
@@ -167,7 +216,8 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
 
     // Results are taken in the order the sources finish, on the main thread.
     // Whole sources finished and parts of those under way; never less than shown.
-    const auto publishProgress = [this, load] {
+    const auto publishProgress = [this, load, loadNumber] {
+        if (!isNewest(loadNumber)) return;
         double parts = 0;
         for (const double part : std::as_const(load->partial)) parts += part;
         const double progress = load->step * (load->finished + parts);
@@ -185,84 +235,86 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers() {
             publishProgress();
         };
         load->partial.insert(manager, 0.0);
-        thenIn(loadSource(manager, loading), this, [this, load, manager, publishProgress](const SourceResult& source) {
-            load->partial.remove(manager);
-            load->finished += 1;
-            publishProgress();
-            if (source.error) {
-                load->errorLines.append(source.name + QStringLiteral(": ") + *source.error);
-                load->failed.append(source.manager);
-                setLoadingStatusMessage(QStringLiteral("Error loading from ") + source.name);
-            } else {
-                setLoadingStatusMessage(
-                    QStringLiteral("Loaded %1 tasks from %2").arg(source.tasks.size()).arg(source.name));
-            }
-            load->tasks.append(source.tasks);
-            if (load->finished < load->total) return;
-            m_lastFailedManagers = load->failed;
+        thenIn(loadSource(loadNumber, manager, loading), this,
+               [this, load, loadNumber, manager, publishProgress](const SourceResult& source) {
+                   load->partial.remove(manager);
+                   load->finished += 1;
+                   publishProgress();
+                   if (source.error) {
+                       load->errorLines.append(source.name + QStringLiteral(": ") + *source.error);
+                       load->failed.append(source.manager);
+                       tellStatus(loadNumber, QStringLiteral("Error loading from ") + source.name);
+                   } else {
+                       tellStatus(loadNumber,
+                                  QStringLiteral("Loaded %1 tasks from %2").arg(source.tasks.size()).arg(source.name));
+                   }
+                   load->tasks.append(source.tasks);
+                   if (load->finished < load->total) return;
 
-            const qsizetype total = load->tasks.size();
-            setLoadingStatusMessage(total > 0 ? QStringLiteral("Loaded %1 total tasks").arg(total)
-                                              : QStringLiteral("No tasks available"));
-            setLoadingProgress(0.95);
-            if (total > 0) {
-                info(QStringLiteral("Completed loading %1 total tasks from %2 sources").arg(logging::argText(total),
-                                                                                            logging::argText(load->total)));
-            } else {
-                info(QStringLiteral("Completed loading with ZERO tasks - confirmed empty database"));
-            }
-            if (!load->errorLines.isEmpty() && total == 0) {
-                load->promise.setException(AppError(QStringLiteral("TaskRepositoryError"), 1,
-                                                    load->errorLines.join(QLatin1Char('\n'))));
-            } else {
-                load->promise.addResult(load->tasks);
-            }
-            load->promise.finish();
-        });
+                   const qsizetype total = load->tasks.size();
+                   if (isNewest(loadNumber)) {
+                       m_lastFailedManagers = load->failed;
+                       setLoadingStatusMessage(total > 0 ? QStringLiteral("Loaded %1 total tasks").arg(total)
+                                                         : QStringLiteral("No tasks available"));
+                       setLoadingProgress(0.95);
+                   }
+                   if (total > 0) {
+                       info(QStringLiteral("Completed loading %1 total tasks from %2 sources")
+                                .arg(logging::argText(total), logging::argText(load->total)));
+                   } else {
+                       info(QStringLiteral("Completed loading with ZERO tasks - confirmed empty database"));
+                   }
+                   if (!load->errorLines.isEmpty() && total == 0) {
+                       load->promise.setException(AppError(QStringLiteral("TaskRepositoryError"), 1,
+                                                           load->errorLines.join(QLatin1Char('\n'))));
+                   } else {
+                       load->promise.addResult(load->tasks);
+                   }
+                   load->promise.finish();
+               });
     }
     return result;
 }
 
-QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(TaskManagerProtocol* manager,
+QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(quint64 load, TaskManagerProtocol* manager,
                                                                  const SourceProgress& loading) {
     const QString name = manager->taskManagerName();
     debug(QStringLiteral("Checking permissions for ") + name);
-    setLoadingStatusMessage(QStringLiteral("Checking permissions for ") + name + QStringLiteral("..."));
+    tellStatus(load, QStringLiteral("Checking permissions for ") + name + QStringLiteral("..."));
     // A check that runs a script answers from a worker thread; the window
     // keeps running meanwhile and the load goes on here with the answer.
-    QFuture<SourceResult> loaded = thenIn(manager->checkPermissionsAsync(), this,
-                                          [this, manager, name, loading](QFuture<bool> check) {
-                                              bool permitted = false;
-                                              try {
-                                                  permitted = check.result();
-                                              } catch (...) {
-                                                  // A check that fails answers no.
-                                              }
-                                              if (!permitted) {
-                                                  const QString guidance = manager->getPermissionsGuidance();
-                                                  warning(QStringLiteral("Permission check failed for ") + name);
-                                                  return readyFuture(SourceResult{manager, name, {}, guidance});
-                                              }
-                                              return loadPermittedSource(manager, name, loading);
-                                          })
-                                       .unwrap();
+    QFuture<SourceResult> loaded =
+        thenIn(manager->checkPermissionsAsync(), this, [this, load, manager, name, loading](QFuture<bool> check) {
+            bool permitted = false;
+            try {
+                permitted = check.result();
+            } catch (...) {
+                // A check that fails answers no.
+            }
+            if (!permitted) {
+                const QString guidance = manager->getPermissionsGuidance();
+                warning(QStringLiteral("Permission check failed for ") + name);
+                return readyFuture(SourceResult{manager, name, {}, guidance});
+            }
+            return loadPermittedSource(load, manager, name, loading);
+        }).unwrap();
     return onCanceledIn(loaded, this, [manager, name] {
         return SourceResult{manager, name, {}, QStringLiteral("The load was cancelled")};
     });
 }
 
-QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(TaskManagerProtocol* manager,
+QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(quint64 load, TaskManagerProtocol* manager,
                                                                           const QString& name,
                                                                           const SourceProgress& loading) {
     info(QStringLiteral("Fetching due soon settings for ") + name);
-    setLoadingStatusMessage(QStringLiteral("Fetching due soon settings for ") + name + QStringLiteral("..."));
+    tellStatus(load, QStringLiteral("Fetching due soon settings for ") + name + QStringLiteral("..."));
     auto* reloadable = name == plainTextName ? dynamic_cast<ReloadableTaskSource*>(manager) : nullptr;
 
     QFuture<WorkItemList> fetching =
         thenIn(manager->fetchDueSoonSettings(), this,
-               [this, manager, name, reloadable, loading] {
+               [this, load, manager, name, reloadable, loading] {
                    info(QStringLiteral("Fetching tasks from ") + name);
-                   setLoadingStatusMessage(QStringLiteral("Loading tasks from ") + name + QStringLiteral("..."));
+                   tellStatus(load, QStringLiteral("Loading tasks from ") + name + QStringLiteral("..."));
                    if (reloadable) {
                        return thenIn(reloadable->forceReloadTasksTelling(loading), this, [](const WorkItemList& tasks) {
                            if (!tasks.isEmpty())

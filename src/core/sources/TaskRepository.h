@@ -6,9 +6,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 
 // Loads the tasks of every enabled source in one operation: all sources at
 // once, each through its permission check, its due-soon refresh and its
@@ -71,12 +75,28 @@ private:
         std::optional<QString> error;
     };
 
-    QFuture<WorkItemList> fetchTasksFromAllManagers();
+    // What the newest load ended in: its tasks, or the failure that ended it.
+    struct Outcome {
+        quint64 load = 0;
+        WorkItemList tasks;
+        std::exception_ptr failure;
+    };
+
+    bool isNewest(quint64 load) const { return load == m_loads; }
+    // Ends `caller` in the outcome of the newest load, now when it has ended.
+    void followNewest(const std::shared_ptr<QPromise<WorkItemList>>& caller);
+    // Ends the newest load, and every load it overtook, in `outcome`.
+    void settleNewest(Outcome outcome, const std::shared_ptr<QPromise<WorkItemList>>& caller);
+    static void settle(QPromise<WorkItemList>& caller, const Outcome& outcome);
+
+    QFuture<WorkItemList> fetchTasksFromAllManagers(quint64 load);
     // `loading` is told how far a source that reports it is, from 0 to 1.
     using SourceProgress = std::function<void(double)>;
-    QFuture<SourceResult> loadSource(TaskManagerProtocol* manager, const SourceProgress& loading);
-    QFuture<SourceResult> loadPermittedSource(TaskManagerProtocol* manager, const QString& name,
+    QFuture<SourceResult> loadSource(quint64 load, TaskManagerProtocol* manager, const SourceProgress& loading);
+    QFuture<SourceResult> loadPermittedSource(quint64 load, TaskManagerProtocol* manager, const QString& name,
                                               const SourceProgress& loading);
+    // The status text of load `load`, shown only while it is the newest.
+    void tellStatus(quint64 load, const QString& message);
     void updateTaskManagersDescription();
     void setLoadingState(const TaskRepositoryLoadingState& state);
     void setLoadingProgress(double progress);
@@ -88,4 +108,11 @@ private:
     QList<TaskManagerProtocol*> m_taskManagers;
     QList<TaskManagerProtocol*> m_lastFailedManagers;
     QString m_taskManagersDescription;
+    // The number of the newest load (loads are numbered from 1 as they start).
+    quint64 m_loads = 0;
+    // Loads started and not ended yet.
+    int m_running = 0;
+    std::optional<Outcome> m_newestOutcome;
+    // The callers of overtaken loads, waiting for the newest one to end.
+    QList<std::shared_ptr<QPromise<WorkItemList>>> m_overtaken;
 };
