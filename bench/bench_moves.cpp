@@ -18,12 +18,12 @@
 #include "BenchApp.h"
 #include "BenchMain.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/TaskMoveStatus.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformResources.h"
 #include "ui/board/BoardCellModel.h"

@@ -1,9 +1,9 @@
 #include "ui/settings/SettingsView.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
 #include "core/services/Preferences.h"
+#include "core/services/ToastManager.h"
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
