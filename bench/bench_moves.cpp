@@ -209,7 +209,10 @@ struct MovingBoard {
         view = start.scenes->mainWindow()->contentView()->findChild<KanbanBoard*>();
         if (!view) return false;
         BoardState& board = *start.board();
-        for (Column column : board.columns()) {
+        // Each update replaces the board's list of columns, so the loop
+        // walks a copy of it: the board's own list is freed under it.
+        const QList<Column> columns = board.columns();
+        for (Column column : columns) {
             if (column.type == ColumnType::completed) continue;
             const bool queue = column.type == ColumnType::queue;
             column.wipLimit = queue ? 50 : 5;
