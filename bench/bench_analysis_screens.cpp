@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kCards = 10000;
+const int kCards = benchSize(10000);
 
 
 // Notes the first paint of a widget the test accepts.
@@ -113,12 +113,12 @@ void openScreen(benchmark::State& state, QLatin1String command, const std::funct
 void BM_OptimizeOpen(benchmark::State& state) {
     openScreen(state, NotificationNames::switchToOptimizeView, ageCards);
 }
-BENCHMARK(BM_OptimizeOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OptimizeOpen)->Unit(benchmark::kMillisecond)->Apply(iterations<5>);
 
 void BM_AnalyzeOpen(benchmark::State& state) {
     openScreen(state, NotificationNames::switchToAnalyzeView, throughputChart);
 }
-BENCHMARK(BM_AnalyzeOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AnalyzeOpen)->Unit(benchmark::kMillisecond)->Apply(iterations<5>);
 
 }  // namespace
 

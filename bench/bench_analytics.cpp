@@ -44,7 +44,7 @@ void BM_Throughput(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Throughput)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Throughput)->Apply(sizes<50000>)->Unit(benchmark::kMillisecond);
 
 void BM_AgeAnalysis(benchmark::State& state) {
     QRandomGenerator random(7);
@@ -58,7 +58,7 @@ void BM_AgeAnalysis(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AgeAnalysis)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgeAnalysis)->Apply(sizes<50000>)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

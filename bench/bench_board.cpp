@@ -42,7 +42,7 @@ void BM_MoveTask(benchmark::State& state) {
     }
     state.counters["batches"] = double(b.batches);
 }
-BENCHMARK(BM_MoveTask)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveTask)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
 
 // One search over the board: the query's folding and one pass over the cache.
 void BM_Search(benchmark::State& state) {
@@ -55,7 +55,7 @@ void BM_Search(benchmark::State& state) {
         benchmark::DoNotOptimize(b.board->searchResultTaskIds().size());
     }
 }
-BENCHMARK(BM_Search)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Search)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
 
 // Every per-column and per-lane query of one redraw while a tag filter and a
 // search narrow the board (every seventh card untagged, the rest one of five tags).
@@ -84,7 +84,7 @@ void BM_FilteredColumnQueries(benchmark::State& state) {
     }
     state.counters["shown"] = double(shown);
 }
-BENCHMARK(BM_FilteredColumnQueries)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilteredColumnQueries)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -110,7 +110,7 @@ void BM_BoardFirstPaint(benchmark::State& state) {
     paintFrame(*view, frame);
     state.counters["rss_mb"] = residentMegabytes();
 }
-BENCHMARK(BM_BoardFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardFirstPaint)->Apply(sizes<10000>)->Unit(benchmark::kMillisecond);
 
 // Build the board screen over a loaded board until every cell in view shows
 // its cards with all layout work done, and paint that frame.
@@ -127,7 +127,7 @@ void BM_LoadToCardsShown(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadToCardsShown)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToCardsShown)->Apply(sizes<10000>)->Unit(benchmark::kMillisecond);
 
 // A resize of the window, until every cell in view shows its cards again.
 void BM_ResizeToCardsShown(benchmark::State& state) {
@@ -144,7 +144,7 @@ void BM_ResizeToCardsShown(benchmark::State& state) {
         paintFrame(*view, frame);
     }
 }
-BENCHMARK(BM_ResizeToCardsShown)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeToCardsShown)->Apply(sizes<10000>)->Unit(benchmark::kMillisecond);
 
 // Scrolls `list` by a few cards `frames` times, painting the scrolled
 // viewport after each step; answers the thread time per frame in seconds.
@@ -218,7 +218,7 @@ void BM_ScrollFrame(benchmark::State& state) {
     }
     state.counters["x_baseline"] = plain > 0 ? board / plain : 0.0;
 }
-BENCHMARK(BM_ScrollFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollFrame)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
 
 // The same scroll frame over a plain list of the same rows.
 void BM_ScrollFrameBaseline(benchmark::State& state) {
@@ -232,7 +232,7 @@ void BM_ScrollFrameBaseline(benchmark::State& state) {
         baseline.paint();
     }
 }
-BENCHMARK(BM_ScrollFrameBaseline)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollFrameBaseline)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
 
 // One move between two cells of 500 cards and the frame that follows.
 void BM_MoveRepaint(benchmark::State& state) {
@@ -263,7 +263,7 @@ void BM_MoveRepaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MoveRepaint)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveRepaint)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
 
 // Counts the paint events one widget gets.
 class PaintCount : public QObject {
@@ -353,10 +353,18 @@ void wheelSteps(benchmark::State& state, bool inCell) {
 }
 
 void BM_WheelStepInCell(benchmark::State& state) { wheelSteps(state, true); }
-BENCHMARK(BM_WheelStepInCell)->Arg(300)->Arg(10000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelStepInCell)
+    ->Apply(sizes<300, 10000>)
+    ->UseManualTime()
+    ->Apply(iterations<40>)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WheelStepOnBoard(benchmark::State& state) { wheelSteps(state, false); }
-BENCHMARK(BM_WheelStepOnBoard)->Arg(300)->Arg(10000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelStepOnBoard)
+    ->Apply(sizes<300, 10000>)
+    ->UseManualTime()
+    ->Apply(iterations<40>)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

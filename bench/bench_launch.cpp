@@ -306,7 +306,7 @@ void BM_LaunchReminders(benchmark::State& state) {
     state.counters["reminders"] = count;
     state.counters["read_cache"] = QFileInfo::exists(earlier.readCache) ? 1 : 0;
 }
-BENCHMARK(BM_LaunchReminders)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LaunchReminders)->Apply(sizes<2000>)->Unit(benchmark::kMillisecond)->UseManualTime()->Apply(iterations<5>);
 
 void BM_LaunchPlainText(benchmark::State& state) {
     const int count = int(state.range(0));
@@ -314,7 +314,11 @@ void BM_LaunchPlainText(benchmark::State& state) {
     timeLaunches(state, {}, [database](const QString& root) { copyDatabase(database, root); });
     state.counters["tasks"] = count;
 }
-BENCHMARK(BM_LaunchPlainText)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LaunchPlainText)
+    ->Apply(sizes<10000, 50000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(iterations<5>);
 
 // A board database that a first start made, then `count` plain-text tasks
 // written into its task table by another program, with no places. Made once
@@ -348,11 +352,15 @@ void BM_LaunchPlainTextWithoutPlaces(benchmark::State& state) {
     timeLaunches(state, {}, [database](const QString& root) { copyDatabase(database, root); });
     state.counters["tasks"] = count;
 }
-BENCHMARK(BM_LaunchPlainTextWithoutPlaces)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LaunchPlainTextWithoutPlaces)
+    ->Apply(sizes<10000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(iterations<5>);
 void BM_LaunchBareList(benchmark::State& state) {
     timeLaunches(state, {}, [](const QString&) {}, bareListPath(), 0.0);
 }
-BENCHMARK(BM_LaunchBareList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LaunchBareList)->Unit(benchmark::kMillisecond)->UseManualTime()->Apply(iterations<5>);
 
 }  // namespace
 

@@ -119,12 +119,16 @@ void frames(benchmark::State& state, const Move& move) {
 void BM_SearchPanelFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) { b.board->setIsBoardSearchVisible(on); }, wholeBoard});
 }
-BENCHMARK(BM_SearchPanelFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPanelFrame)
+    ->Apply(sizes<10000>)
+    ->UseManualTime()
+    ->Apply(iterations<60>)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SidebarFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) { b.board->setTagSidebarVisible(on); }, wholeBoard});
 }
-BENCHMARK(BM_SidebarFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarFrame)->Apply(sizes<10000>)->UseManualTime()->Apply(iterations<60>)->Unit(benchmark::kMillisecond);
 
 void BM_FilterBarFrame(benchmark::State& state) {
     // One card in ten is flagged, so the filtered board still shows cards.
@@ -136,7 +140,11 @@ void BM_FilterBarFrame(benchmark::State& state) {
                                b.board->updateTaskFlagStatus(task->id(), true);
                    }});
 }
-BENCHMARK(BM_FilterBarFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterBarFrame)
+    ->Apply(sizes<10000>)
+    ->UseManualTime()
+    ->Apply(iterations<60>)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LaneHeightFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
@@ -144,7 +152,11 @@ void BM_LaneHeightFrame(benchmark::State& state) {
                    },
                    wholeBoard});
 }
-BENCHMARK(BM_LaneHeightFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaneHeightFrame)
+    ->Apply(sizes<10000>)
+    ->UseManualTime()
+    ->Apply(iterations<60>)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_IsolationFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) {
@@ -155,7 +167,11 @@ void BM_IsolationFrame(benchmark::State& state) {
                    },
                    wholeBoard});
 }
-BENCHMARK(BM_IsolationFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsolationFrame)
+    ->Apply(sizes<10000>)
+    ->UseManualTime()
+    ->Apply(iterations<60>)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CardSelectionFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
@@ -167,7 +183,11 @@ void BM_CardSelectionFrame(benchmark::State& state) {
                    },
                    firstCell});
 }
-BENCHMARK(BM_CardSelectionFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardSelectionFrame)
+    ->Apply(sizes<10000>)
+    ->UseManualTime()
+    ->Apply(iterations<60>)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CardFlagFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
@@ -175,7 +195,7 @@ void BM_CardFlagFrame(benchmark::State& state) {
                    },
                    firstCell});
 }
-BENCHMARK(BM_CardFlagFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardFlagFrame)->Apply(sizes<10000>)->UseManualTime()->Apply(iterations<60>)->Unit(benchmark::kMillisecond);
 
 void BM_SourceDotHoverFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
@@ -187,7 +207,11 @@ void BM_SourceDotHoverFrame(benchmark::State& state) {
                    },
                    firstCell});
 }
-BENCHMARK(BM_SourceDotHoverFrame)->Arg(10000)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SourceDotHoverFrame)
+    ->Apply(sizes<10000>)
+    ->UseManualTime()
+    ->Apply(iterations<60>)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,12 +18,12 @@
 #include "BenchApp.h"
 #include "BenchMain.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/TaskMoveStatus.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformResources.h"
 #include "ui/board/BoardCellModel.h"
@@ -53,7 +53,7 @@
 
 namespace {
 
-constexpr int kCards = 10000;
+const int kCards = benchSize(10000);
 
 // Runs the main loop until it has nothing left to do now (timers that are
 // due later stay for later, as in the running app).
@@ -209,7 +209,10 @@ struct MovingBoard {
         view = start.scenes->mainWindow()->contentView()->findChild<KanbanBoard*>();
         if (!view) return false;
         BoardState& board = *start.board();
-        for (Column column : board.columns()) {
+        // Each update replaces the board's list of columns, so the loop
+        // walks a copy of it: the board's own list is freed under it.
+        const QList<Column> columns = board.columns();
+        for (Column column : columns) {
             if (column.type == ColumnType::completed) continue;
             const bool queue = column.type == ColumnType::queue;
             column.wipLimit = queue ? 50 : 5;
@@ -301,7 +304,7 @@ void BM_KeyboardMoveWipLimits(benchmark::State& state) {
     for (auto _ : state) b.move();
     state.counters["cards"] = kCards;
 }
-BENCHMARK(BM_KeyboardMoveWipLimits)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_KeyboardMoveWipLimits)->Unit(benchmark::kMillisecond)->Apply(iterations<200>);
 
 void BM_KeyboardMoveHeap(benchmark::State& state) {
     MovingBoard b;
@@ -329,13 +332,14 @@ void BM_KeyboardMoveHeap(benchmark::State& state) {
     };
     // Warming up: the caches of painted cards, fonts and statements fill to
     // where a user's session has them after its first moves.
-    makeMoves(1000);
+    makeMoves(benchRepeats(1000));
     paintedMoves = 0;
     // A heap profiler finds what the moves keep by comparing runs of different
     // lengths that end without freeing anything: BENCH_MOVES sets the number
     // of moves per block, BENCH_EXIT_AFTER_HEAP ends the program at once
     // after the first block. BENCH_HEAP_OWNERS prints every reading.
-    const int moves = qEnvironmentVariableIsSet("BENCH_MOVES") ? qEnvironmentVariableIntValue("BENCH_MOVES") : 1000;
+    const int moves =
+        qEnvironmentVariableIsSet("BENCH_MOVES") ? qEnvironmentVariableIntValue("BENCH_MOVES") : benchRepeats(1000);
     const bool printReadings = qEnvironmentVariableIsSet("BENCH_HEAP_OWNERS");
     BoardState& board = *b.start.board();
     // Readings after the warm-up and after each of five blocks of moves: a
@@ -420,7 +424,7 @@ void BM_KeyboardMoveHeap(benchmark::State& state) {
     // figure of moves nobody saw would miss what painting keeps.
     state.counters["moves_painted"] = double(paintedMoves) / double(blocks * moves);
 }
-BENCHMARK(BM_KeyboardMoveHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KeyboardMoveHeap)->Unit(benchmark::kMillisecond)->Apply(iterations<1>);
 
 }  // namespace
 

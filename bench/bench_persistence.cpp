@@ -57,7 +57,7 @@ void BM_BatchSavePositions(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 // The save runs on the database thread while this one waits: wall time.
-BENCHMARK(BM_BatchSavePositions)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchSavePositions)->Apply(sizes<10000>)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same rows, the same upsert, one prepared statement in one transaction,
 // on a file with the same settings (WAL, default synchronous).
@@ -107,7 +107,7 @@ void BM_RawSqliteInsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 // Wall time too, to compare with the batch save.
-BENCHMARK(BM_RawSqliteInsert)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSqliteInsert)->Apply(sizes<10000>)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One queued move of one card, from enqueue until its transaction committed.
 void BM_EnqueueToCommit(benchmark::State& state) {

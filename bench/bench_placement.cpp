@@ -132,7 +132,7 @@ void BM_UpdateTasks(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(setup.reload());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_UpdateTasks)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTasks)->Apply(sizes<1000, 10000, 50000>)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same with new task objects (same ids and fields) for every reload, as
 // the sources hand them over; making them is not counted.
@@ -145,7 +145,7 @@ void BM_UpdateTasksNewObjects(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_UpdateTasksNewObjects)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTasksNewObjects)->Apply(sizes<10000, 50000>)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kCards = 10000;
+const int kCards = benchSize(10000);
 
 
 // Whether the shown Prioritize screen has cards laid out in its lists.
@@ -124,7 +124,7 @@ void BM_PrioritizeOpen(benchmark::State& state) {
     state.counters["first_open_ms"] = firstMs;
     state.counters["later_open_ms"] = laterMs;
 }
-BENCHMARK(BM_PrioritizeOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PrioritizeOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Apply(iterations<1>);
 
 }  // namespace
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kCards = 10000;
+const int kCards = benchSize(10000);
 
 // No organizing is under way and every cell's list has taken its changes.
 bool settled(BoardState& board, KanbanBoard& view) {
@@ -72,7 +72,7 @@ void BM_Refresh(benchmark::State& state) {
     state.counters["cards"] = kCards;
     state.counters["longest_stretch_ms"] = longestStretchMs;
 }
-BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond)->Apply(iterations<5>);
 
 }  // namespace
 

@@ -67,7 +67,7 @@ void BM_VdirFetch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_VdirFetch)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VdirFetch)->Apply(sizes<5000>)->Unit(benchmark::kMillisecond);
 
 // The first load of a run: every file read and parsed.
 void BM_VdirFetchCold(benchmark::State& state) {
@@ -80,7 +80,7 @@ void BM_VdirFetchCold(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_VdirFetchCold)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VdirFetchCold)->Apply(sizes<5000>)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -85,7 +85,7 @@ void BM_PlainTextFetch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainTextFetch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextFetch)->Apply(sizes<1000, 10000>)->Unit(benchmark::kMillisecond);
 
 // The first load after start-up: no previous task to keep, so every task is
 // built from its row. Making and freeing the source is not timed.
@@ -104,7 +104,7 @@ void BM_PlainTextFirstLoad(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainTextFirstLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextFirstLoad)->Apply(sizes<1000, 10000>)->Unit(benchmark::kMillisecond);
 
 // The load the app asks for at start-up and on every refresh: every task
 // built anew from its row.
@@ -123,7 +123,7 @@ void BM_PlainTextForceReload(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainTextForceReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextForceReload)->Apply(sizes<1000, 10000>)->Unit(benchmark::kMillisecond);
 
 // Standard error pointed at a file for the life of the object, as when the
 // app's output is kept by whoever started it, so that what the app writes
@@ -183,7 +183,7 @@ void BM_PlainTextReadAsShipped(benchmark::State& state) {
     silenceLog();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainTextReadAsShipped)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextReadAsShipped)->Apply(sizes<10000>)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -102,7 +102,11 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     });
     state.counters["tasks"] = count;
 }
-BENCHMARK(BM_StartupToFirstPaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_StartupToFirstPaint)
+    ->Apply(sizes<1000, 10000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(iterations<5>);
 
 // The board database that a first start over the reminders leaves, made
 // once and copied for every start; answers its file and the number of cards.
@@ -131,7 +135,11 @@ void BM_StartupToCardsShown(benchmark::State& state) {
     timeStarts(state, stored, cards, remindersUser(folder), [](Start& start) { return start.showCards(); });
     state.counters["cards"] = cards;
 }
-BENCHMARK(BM_StartupToCardsShown)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_StartupToCardsShown)
+    ->Apply(sizes<2000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(iterations<5>);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include "app/EndToEndSupport.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/model/Column.h"
 #include "core/persistence/PersistenceQueue.h"

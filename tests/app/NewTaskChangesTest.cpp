@@ -7,11 +7,11 @@
 #include "ui_importexport/ImportExportTestSupport.h"
 
 #include "app/EndToEndSupport.h"
-#include "core/app/ToastManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/model/ColumnType.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceQueue.h"
+#include "core/services/ToastManager.h"
 #include "ui/app/ContentView.h"
 #include "ui/app/TextInputShortcutGuard.h"
 #include "ui/board/BoardCardInput.h"

@@ -5,7 +5,7 @@
 
 #include "app/RealMainWindowSupport.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "ui/common/ToastOverlay.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 
 #include "core/app/BrevantApp.h"
 #include "core/app/SoundManager.h"
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/model/BaseWorkItem.h"
 #include "core/model/PlainTextWorkItem.h"

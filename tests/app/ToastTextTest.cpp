@@ -5,7 +5,7 @@
 #include "app/RealMainWindowSupport.h"
 
 #include "core/app/TaskListViewModel.h"
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "support/ScreenshotPalette.h"
 #include "ui/common/ToastOverlay.h"
 #include "ui/common/Motion.h"

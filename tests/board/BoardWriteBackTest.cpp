@@ -6,7 +6,7 @@
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "platform/Announcer.h"
 
 #include <QTimeZone>

@@ -44,25 +44,23 @@ protected:
 };
 
 TEST_F(IsolationTest, StateTable) {
-    NotificationRecorder posts({BoardState::swimLaneIsolationChanged()});
     struct Step {
         const char* label;
         std::function<void()> act;
         const char* flags;
         std::optional<QUuid> isolated;
-        int posts;
     };
     const QUuid unknown = QUuid::createUuid();
     const QList<Step> steps{
-        {"isolate B", [&] { board->isolateSwimLane(b); }, "-+-", b, 1},
-        {"clear", [&] { board->clearSwimLaneIsolation(); }, "+++", std::nullopt, 2},
-        {"clear again: nothing", [&] { board->clearSwimLaneIsolation(); }, "+++", std::nullopt, 2},
-        {"isolate B", [&] { board->isolateSwimLane(b); }, "-+-", b, 3},
-        {"isolate B again ends it", [&] { board->isolateSwimLane(b); }, "+++", std::nullopt, 4},
-        {"isolate B", [&] { board->isolateSwimLane(b); }, "-+-", b, 5},
-        {"isolate C while B is", [&] { board->isolateSwimLane(c); }, "--+", c, 6},
-        {"clear restores B's view", [&] { board->clearSwimLaneIsolation(); }, "-+-", std::nullopt, 7},
-        {"isolate an unknown id", [&] { board->isolateSwimLane(unknown); }, "---", unknown, 8},
+        {"isolate B", [&] { board->isolateSwimLane(b); }, "-+-", b},
+        {"clear", [&] { board->clearSwimLaneIsolation(); }, "+++", std::nullopt},
+        {"clear again: nothing", [&] { board->clearSwimLaneIsolation(); }, "+++", std::nullopt},
+        {"isolate B", [&] { board->isolateSwimLane(b); }, "-+-", b},
+        {"isolate B again ends it", [&] { board->isolateSwimLane(b); }, "+++", std::nullopt},
+        {"isolate B", [&] { board->isolateSwimLane(b); }, "-+-", b},
+        {"isolate C while B is", [&] { board->isolateSwimLane(c); }, "--+", c},
+        {"clear restores B's view", [&] { board->clearSwimLaneIsolation(); }, "-+-", std::nullopt},
+        {"isolate an unknown id", [&] { board->isolateSwimLane(unknown); }, "---", unknown},
     };
     for (const Step& s : steps) {
         s.act();
@@ -71,7 +69,6 @@ TEST_F(IsolationTest, StateTable) {
         EXPECT_EQ(storedFlags(), QString::fromLatin1(s.flags)) << s.label;
         EXPECT_EQ(board->isSwimLaneIsolationActive(), s.isolated.has_value()) << s.label;
         EXPECT_EQ(board->isolatedSwimLaneId(), s.isolated) << s.label;
-        EXPECT_EQ(posts.posts.size(), s.posts) << s.label;
         for (const QUuid& l : {a, b, c}) EXPECT_EQ(board->isSwimLaneIsolated(l), s.isolated == l) << s.label;
         if (!s.isolated) {
             EXPECT_TRUE(board->preIsolationExpansionStates().isEmpty()) << s.label;

@@ -7,8 +7,8 @@
 
 #include "PlacementTestSupport.h"
 
-#include "core/app/ToastManager.h"
 #include "core/persistence/BlockService.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskRepository.h"
 #include "core/sources/reminders/RemindersError.h"

@@ -11,14 +11,12 @@ protected:
 };
 
 TEST_F(TaskFocusModeTest, StateTableWithSoundAndAnnouncements) {
-    NotificationRecorder changes({NotificationNames::taskFocusModeChanged});
     EXPECT_FALSE(board->isTaskFocused("a"));
 
     // off -> clear: nothing at all
     board->clearTaskFocus();
     EXPECT_TRUE(sounds.isEmpty());
     EXPECT_TRUE(announced().isEmpty());
-    EXPECT_EQ(changes.posts.size(), 0);
 
     // off -> focus a (an id no task has)
     board->focusTask("a");
@@ -48,20 +46,6 @@ TEST_F(TaskFocusModeTest, StateTableWithSoundAndAnnouncements) {
     EXPECT_EQ(sounds, (QList<S>{S::taskFocus, S::taskFocus, S::taskFocus, S::taskFocus, S::taskFocus}));
     EXPECT_EQ(announced(), (QStringList{"Task focus mode activated", "Task focus mode activated", "Task focus mode exited",
                                         "Task focus mode activated", "Task focus mode exited"}));
-    EXPECT_EQ(changes.posts.size(), 5);
-    for (const Notification& n : changes.posts) {
-        EXPECT_TRUE(n.object.isNull());
-        EXPECT_TRUE(n.userInfo.isEmpty());
-    }
-}
-
-TEST_F(TaskFocusModeTest, FocusFieldsAreSetBeforeTheNotification) {
-    bool focusedWhenPosted = false;
-    const auto token = NotificationCenter::defaultCenter().addObserver(
-        NotificationNames::taskFocusModeChanged, [&](const Notification&) { focusedWhenPosted = board->isTaskFocused("a"); });
-    board->focusTask("a");
-    NotificationCenter::defaultCenter().removeObserver(token);
-    EXPECT_TRUE(focusedWhenPosted);
 }
 
 TEST_F(TaskFocusModeTest, ToggleRequestFocusesTheSelectedTaskOrEndsFocus) {

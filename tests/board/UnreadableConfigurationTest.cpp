@@ -3,8 +3,8 @@
 
 #include "PlacementTestSupport.h"
 
-#include "core/app/ToastManager.h"
 #include "core/persistence/BlockService.h"
+#include "core/services/ToastManager.h"
 
 #include <QFile>
 

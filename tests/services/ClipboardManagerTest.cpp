@@ -1,5 +1,5 @@
 #include "core/model/PlainTextWorkItem.h"
-#include "core/services/ClipboardManager.h"
+#include "core/plaintext/ClipboardManager.h"
 #include "platform/Pasteboard.h"
 
 #include <gtest/gtest.h>

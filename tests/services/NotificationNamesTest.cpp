@@ -32,7 +32,6 @@ TEST(NotificationNames, EveryConstantHasItsExactText) {
         {N::toggleFlaggedFilterRequested, "ToggleFlaggedFilterRequested"},
         {N::taskFocusChanged, "TaskFocusChanged"},
         {N::taskBlockingStatusChanged, "TaskBlockingStatusChanged"},
-        {N::taskCardSelected, "TaskCardSelected"},
         {N::toggleTaskFocusModeRequested, "ToggleTaskFocusModeRequested"},
         {N::toggleSwimLaneExpansionRequested, "ToggleSwimLaneExpansionRequested"},
         {N::moveTaskUpRequested, "MoveTaskUpRequested"},
@@ -44,7 +43,6 @@ TEST(NotificationNames, EveryConstantHasItsExactText) {
         {N::taskDirectMoveRequested, "TaskDirectMoveRequested"},
         {N::toggleTaskFlagRequested, "ToggleTaskFlagRequested"},
         {N::taskCompletionAnimation, "TaskCompletionAnimation"},
-        {N::previewAnimationTrigger, "PreviewAnimationTrigger"},
         {N::eisenhowerPriorityUpdated, "EisenhowerPriorityUpdated"},
         {N::priorityAssignmentFailed, "PriorityAssignmentFailed"},
         {N::switchToVisualizeView, "SwitchToVisualizeView"},
@@ -66,16 +64,12 @@ TEST(NotificationNames, EveryConstantHasItsExactText) {
         {N::taskSourceAvailabilityChanged, "TaskSourceAvailabilityChanged"},
         {N::startTaskNameEditing, "StartTaskNameEditing"},
         {N::commitTaskNameEditing, "CommitTaskNameEditing"},
-        {N::settingsTabChanged, "SettingsTabChanged"},
         {N::showToastNotification, "ShowToastNotification"},
         {N::showTaskImportView, "ShowTaskImportView"},
         {N::showTaskExportView, "ShowTaskExportView"},
         {N::quickExportVisibleTasks, "QuickExportVisibleTasks"},
         {N::quickExportPlainTextTasks, "QuickExportPlainTextTasks"},
-        {N::projectDisplayToggled, "ProjectDisplayToggled"},
-        {N::swimLaneIsolationChanged, "SwimLaneIsolationChanged"},
         {N::swimLaneWIPCountsChanged, "swimLaneWIPCountsChanged"},
-        {N::taskFocusModeChanged, "TaskFocusModeChanged"},
     };
     const NameCase boardSheets[] = {
         {N::showColumnManagementRequested, "ShowColumnManagementRequested"},
@@ -85,10 +79,10 @@ TEST(NotificationNames, EveryConstantHasItsExactText) {
     for (const NameCase& c : plainText) EXPECT_EQ(c.constant, QString::fromLatin1(c.text));
     for (const NameCase& c : boardSheets) EXPECT_EQ(c.constant, QString::fromLatin1(c.text));
 
-    // The list of command and event names is exactly the 41 above, in table order.
+    // The list of command and event names is exactly the 38 above, in table order.
     QStringList expected;
     for (const NameCase& c : commandAndEvent) expected << QString::fromLatin1(c.text);
-    EXPECT_EQ(expected.size(), 40);
+    EXPECT_EQ(expected.size(), 38);
     EXPECT_EQ(NotificationNames::commandAndEventNames(), expected);
     QStringList expectedPlain;
     for (const NameCase& c : plainText) expectedPlain << QString::fromLatin1(c.text);
@@ -143,9 +137,8 @@ TEST(NotificationNames, ObserverWhoseContextDiedReceivesNothing) {
 
 TEST(NotificationNames, NamesWithoutObserversArePostedAndDropped) {
     NotificationCenter center;
-    for (const QString& name : {QString(NotificationNames::taskCardSelected),
-                                QString(NotificationNames::priorityAssignmentFailed),
-                                QString(NotificationNames::showToastNotification)}) {
+    for (const QString& name :
+         {QString(NotificationNames::priorityAssignmentFailed), QString(NotificationNames::showToastNotification)}) {
         EXPECT_EQ(center.observerCount(name), 0);
         center.post(name, QStringLiteral("x"), {{QStringLiteral("taskId"), QStringLiteral("task-1")}});
     }

@@ -3,9 +3,9 @@
 // places live in a temporary database.
 #include "BoardViewTestSupport.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/TaskBlockingManager.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"

@@ -4,9 +4,9 @@
 
 #include "BoardViewTestSupport.h"
 
-#include "core/app/ToastManager.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/ToastManager.h"
 #include "ui/board/TaskDrop.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // source's refusal or failure is told to the user.
 #include "BoardViewTestSupport.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/services/NotificationNames.h"
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/OmniFocusTaskManager.h"

@@ -6,12 +6,12 @@
 
 #include "app/RemindersEndToEndSupport.h"
 
-#include "core/app/ToastManager.h"
 #include "core/model/ColumnType.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
+#include "core/services/ToastManager.h"
 #include "ui/app/BoardErrorView.h"
 #include "ui/app/ContentView.h"
 #include "ui/board/BoardCellModel.h"

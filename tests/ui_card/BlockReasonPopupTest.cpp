@@ -5,11 +5,11 @@
 
 #include "CardTestSupport.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/TaskBlockingManager.h"
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "ui/card/BlockReasonPopup.h"
 #include "ui/card/CardInteraction.h"
 #include "ui/card/TaskCardDelegate.h"

@@ -416,19 +416,6 @@ TEST_F(CardEffectsTest, CompletionNotificationsPlayOnTheNamedCardOnly) {
     EXPECT_FALSE(animator().isPlaying(first->id()));
     m_clock->advance(2000);
     EXPECT_EQ(Announcer::shared().recentTexts(), (QStringList{"Task spins", "Task completed"}));
-
-    Announcer::shared().clearRecent();
-    const auto preview = [](const QVariant& id, const QVariant& type) {
-        NotificationCenter::defaultCenter().post(NotificationNames::previewAnimationTrigger,
-                                                 QVariantMap{{QStringLiteral("taskId"), id}, {QStringLiteral("type"), type}});
-    };
-    preview(first->id(), QStringLiteral("noSuchAnimation"));
-    preview(first->id(), 9);
-    EXPECT_FALSE(animator().isPlaying(first->id()));
-    preview(first->id(), QStringLiteral("glowPulse"));
-    EXPECT_TRUE(animator().isPlaying(first->id()));
-    m_clock->advance(2000);
-    EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{"Task glows"}) << "a preview says no completion";
 }
 
 TEST_F(CardEffectsTest, AFlaggedCardsTiltStaysWithinItsRow) {

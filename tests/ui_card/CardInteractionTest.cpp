@@ -2,7 +2,7 @@
 // delay on the fake clock (one at a time), and the inline rename editor.
 #include "CardTestSupport.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "support/FakeClock.h"
 #include "platform/Workspace.h"
 #include "ui/card/CardInteraction.h"

@@ -3,8 +3,8 @@
 #include "CardTestSupport.h"
 
 #include "board/PlacementTestSupport.h"
-#include "core/app/ToastManager.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "platform/NotificationCenter.h"
 #include "ui/card/CardInteraction.h"

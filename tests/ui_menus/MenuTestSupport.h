@@ -2,7 +2,7 @@
 
 #include "ui_board/BoardViewTestSupport.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/sources/PlainTextTaskManager.h"

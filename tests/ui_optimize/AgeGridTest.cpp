@@ -1,8 +1,6 @@
 #include "OptimizeTestSupport.h"
 
 #include "core/model/OmniFocusTask.h"
-#include "core/services/NotificationNames.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "support/ScreenshotPalette.h"
 #include "ui/common/PaletteLabel.h"
@@ -114,15 +112,13 @@ TEST_F(AgeGridTest, ClicksToggleTheBoardSelection) {
     board->selectionManager().selectTask("plaintext-0", false);
     board->selectionManager().selectTask("plaintext-1", true);
     showGrid(tasks);
-    NotificationRecorder posts({NotificationNames::taskCardSelected});
 
-    // Not selected: becomes the only selection, two raises, one post.
+    // Not selected: becomes the only selection, two raises.
     int version = board->selectionVersion();
     click(0);  // the oldest, "3"
     EXPECT_EQ(boardSelection(), (QSet<QString>{"plaintext-3"}));
     EXPECT_EQ(board->selectionVersion(), version + 2);
     EXPECT_EQ(current(), "plaintext-3");
-    EXPECT_EQ(posts.count(NotificationNames::taskCardSelected), 1);
     EXPECT_TRUE(grid->cardModel()->index(0).data(AgeCardModel::SelectedRole).toBool());
 
     // Selected: only it leaves, one raise.
@@ -132,7 +128,6 @@ TEST_F(AgeGridTest, ClicksToggleTheBoardSelection) {
     EXPECT_EQ(boardSelection(), (QSet<QString>{"plaintext-2"}));
     EXPECT_EQ(board->selectionVersion(), version + 1);
     EXPECT_EQ(current(), QString());
-    EXPECT_EQ(posts.count(NotificationNames::taskCardSelected), 2);
     EXPECT_TRUE(gridView()->hasFocus()) << "a click puts the keyboard on the grid";
 }
 
@@ -219,7 +214,6 @@ TEST_F(AgeGridTest, SpaceReturnAndEscape) {
     board->selectionManager().selectTask("plaintext-b", false);
     showGrid(tasks);
     gridView()->setFocus(Qt::TabFocusReason);
-    NotificationRecorder posts({NotificationNames::taskCardSelected});
 
     // Space on the only selected card removes it; the current card falls back to the first.
     EXPECT_TRUE(press(gridView(), Qt::Key_Space));
@@ -227,7 +221,6 @@ TEST_F(AgeGridTest, SpaceReturnAndEscape) {
     EXPECT_EQ(current(), QString());
     EXPECT_TRUE(press(gridView(), Qt::Key_Space));
     EXPECT_EQ(boardSelection(), (QSet<QString>{"plaintext-a"}));
-    EXPECT_EQ(posts.count(NotificationNames::taskCardSelected), 2);
 
     // Return: a plain-text task has no link and the key goes on; the OmniFocus
     // task's link is opened (recorded here) and the key used.

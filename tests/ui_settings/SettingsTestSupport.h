@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/LogManager.h"
 #include "platform/Announcer.h"

@@ -4,7 +4,6 @@
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 
 #include "core/board/BoardState.h"
-#include "core/services/NotificationNames.h"
 #include "ui/app/SettingsWindow.h"
 #include "ui/settings/SettingsView.h"
 
@@ -101,27 +100,6 @@ TEST_F(SettingsViewTest, APendingPaneWrittenWhileShownActsTheNextTimeTheWindowCo
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(view->selectedPane(), QStringLiteral("logging"));
-    EXPECT_FALSE(UserDefaults::standard().contains(Preferences::pendingSettingsTab.name()));
-}
-
-TEST_F(SettingsViewTest, TabChangedNotificationTakesOnlyAPaneIdText) {
-    auto view = openView();
-    struct Case {
-        QVariant object;
-        QString expected;
-    };
-    const QList<Case> cases{
-        {QStringLiteral("wipgauge"), QStringLiteral("wipgauge")},
-        {QStringLiteral("Logging"), QStringLiteral("wipgauge")},
-        {QVariant(), QStringLiteral("wipgauge")},
-        {QVariant::fromValue(5), QStringLiteral("wipgauge")},
-        {QStringLiteral("general"), QStringLiteral("general")},
-    };
-    for (const Case& c : cases) {
-        NotificationCenter::defaultCenter().post(NotificationNames::settingsTabChanged, c.object);
-        EXPECT_EQ(view->selectedPane(), c.expected) << c.object.toString().toStdString();
-    }
-    // The preference is not touched by the notification.
     EXPECT_FALSE(UserDefaults::standard().contains(Preferences::pendingSettingsTab.name()));
 }
 

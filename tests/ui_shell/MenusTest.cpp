@@ -189,12 +189,11 @@ TEST_F(MenusTest, EachItemPostsItsNotificationWithItsObject) {
     EXPECT_FALSE(space->isEnabled());
     EXPECT_TRUE(item(menus->organizeMenu(), "Move Task to Next Column")->isEnabled());
 
-    // Toggle Project Display: absent reads true, so the first choice hides the chip.
+    // Toggle Project Display: absent reads true, so the first choice hides
+    // the chip; the cards follow the preference, so nothing is posted.
     QAction* project = item(menus->viewMenu(), "Toggle Project Display");
-    auto posts = trigger(project);
+    EXPECT_TRUE(trigger(project).isEmpty());
     EXPECT_EQ(UserDefaults::standard().boolValue("showProjectInfo"), false);
-    ASSERT_EQ(posts.size(), 1);
-    EXPECT_EQ(posts[0].name, "ProjectDisplayToggled");
     trigger(project);
     EXPECT_EQ(UserDefaults::standard().boolValue("showProjectInfo"), true);
 

@@ -2,7 +2,7 @@
 #include "support/LocalHttpServer.h"
 
 #include "core/app/BrevantApp.h"
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/updates/UpdateConfig.h"
 #include "core/updates/UpdateService.h"
 #include "ui/updates/UpdateDialogWindow.h"

@@ -4,7 +4,7 @@
 // should be.
 #include "ui_x11/X11WindowTest.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/board/SwimLaneManager.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/editors/SwimLaneHeaderView.h"

@@ -1,10 +1,10 @@
 #include "core/app/FeedbackService.h"
 
 #include "core/app/AppLinks.h"
-#include "core/app/ToastManager.h"
 #include "core/services/FileLogger.h"
 #include "core/services/LogManager.h"
 #include "core/services/Preferences.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"

@@ -2,9 +2,9 @@
 
 #include "core/app/Announce.h"
 #include "core/app/TaskListViewModel.h"
-#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/NotificationCenter.h"
 

@@ -424,7 +424,6 @@ public:
 
     // Lane isolation: one lane expanded and tall, the others collapsed.
     // Isolating the isolated lane again ends the isolation.
-    static QString swimLaneIsolationChanged() { return QStringLiteral("SwimLaneIsolationChanged"); }
     void isolateSwimLane(const QUuid& id);
     void clearSwimLaneIsolation();
     // The height to draw a lane at: its stored height; while a lane is

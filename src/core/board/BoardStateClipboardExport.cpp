@@ -3,8 +3,8 @@
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
 #include "core/model/PlainTextWorkItem.h"
+#include "core/plaintext/ClipboardManager.h"
 #include "core/plaintext/PlainTextTaskExporter.h"
-#include "core/services/ClipboardManager.h"
 #include "platform/Announcer.h"
 
 bool BoardState::writeToClipboard(const QString& text) { return ClipboardManager::shared().writeToClipboard(text); }

@@ -4,7 +4,6 @@
 #include "core/board/BoardState.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
-#include "core/services/NotificationNames.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -51,7 +50,6 @@ void BoardState::isolateSwimLane(const QUuid& id) {
     for (const SwimLane& lane : lanes)
         if (lane.isExpanded != (lane.id == id)) m_swimLaneManager->toggleSwimLaneExpanded(lane.id);
 
-    NotificationCenter::defaultCenter().post(swimLaneIsolationChanged());
     debug(QStringLiteral("Isolated swimlane: ") + uuidText(id));
 }
 
@@ -76,7 +74,6 @@ void BoardState::clearSwimLaneIsolation() {
     setIsolatedSwimLaneId(std::nullopt);
     m_preIsolationExpansionStates.clear();
     m_preIsolationHeights.clear();
-    NotificationCenter::defaultCenter().post(swimLaneIsolationChanged());
     debug(QStringLiteral("Cleared swimlane isolation"));
 }
 

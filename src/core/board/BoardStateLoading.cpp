@@ -4,12 +4,12 @@
 
 #include "core/board/BoardState.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/PriorityManager.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/AppError.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/ContextContinuation.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/board/BoardState.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/FilterManager.h"
 #include "core/board/PriorityManager.h"

@@ -10,7 +10,6 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/AppError.h"
-#include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskManagerFactory.h"
@@ -173,7 +172,6 @@ void BoardState::focusTask(const QString& taskId) {
     setIsTaskFocusActive(true);
     setFocusedTaskId(taskId);
     giveMoveFeedback(MoveSound::taskFocus, QStringLiteral("Task focus mode activated"));
-    NotificationCenter::defaultCenter().post(NotificationNames::taskFocusModeChanged);
     debug(QStringLiteral("Focused on task: ") + taskId);
 }
 
@@ -182,6 +180,5 @@ void BoardState::clearTaskFocus() {
     setIsTaskFocusActive(false);
     setFocusedTaskId(std::nullopt);
     giveMoveFeedback(MoveSound::taskFocus, QStringLiteral("Task focus mode exited"));
-    NotificationCenter::defaultCenter().post(NotificationNames::taskFocusModeChanged);
     debug(QStringLiteral("Cleared task focus"));
 }

@@ -3,7 +3,6 @@
 
 #include "core/board/BoardState.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/model/BaseWorkItem.h"
@@ -15,6 +14,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskManagerFactory.h"

@@ -1,6 +1,6 @@
 #include "core/persistence/PersistenceQueue.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/persistence/BackgroundSaveIndicator.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/model/Column.h"

@@ -1,10 +1,10 @@
 #include "core/quickentry/TaskConfirmationState.h"
 
 #include "core/app/Announce.h"
-#include "core/app/ToastManager.h"
 #include "core/services/AppError.h"
 #include "core/services/NotificationNames.h"
 #include "core/services/Preferences.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskCreationError.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerFactory.h"

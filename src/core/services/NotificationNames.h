@@ -25,7 +25,6 @@ public:
     static constexpr QLatin1String toggleFlaggedFilterRequested{"ToggleFlaggedFilterRequested"};
     static constexpr QLatin1String taskFocusChanged{"TaskFocusChanged"};
     static constexpr QLatin1String taskBlockingStatusChanged{"TaskBlockingStatusChanged"};
-    static constexpr QLatin1String taskCardSelected{"TaskCardSelected"};
     static constexpr QLatin1String toggleTaskFocusModeRequested{"ToggleTaskFocusModeRequested"};
     static constexpr QLatin1String toggleSwimLaneExpansionRequested{"ToggleSwimLaneExpansionRequested"};
     static constexpr QLatin1String moveTaskUpRequested{"MoveTaskUpRequested"};
@@ -37,7 +36,6 @@ public:
     static constexpr QLatin1String taskDirectMoveRequested{"TaskDirectMoveRequested"};
     static constexpr QLatin1String toggleTaskFlagRequested{"ToggleTaskFlagRequested"};
     static constexpr QLatin1String taskCompletionAnimation{"TaskCompletionAnimation"};
-    static constexpr QLatin1String previewAnimationTrigger{"PreviewAnimationTrigger"};
     static constexpr QLatin1String eisenhowerPriorityUpdated{"EisenhowerPriorityUpdated"};
     static constexpr QLatin1String priorityAssignmentFailed{"PriorityAssignmentFailed"};
     static constexpr QLatin1String switchToVisualizeView{"SwitchToVisualizeView"};
@@ -53,23 +51,19 @@ public:
     static constexpr QLatin1String checkForUpdatesRequested{"CheckForUpdatesRequested"};
 
     // Names the app also posts or observes under their plain text, and the
-    // three that belong to the board layout, board state and focus mode.
+    // one of the lanes' WIP counts.
     static constexpr QLatin1String taskLoadingComplete{"TaskLoadingComplete"};
     static constexpr QLatin1String taskLoadingError{"TaskLoadingError"};
     static constexpr QLatin1String taskSourceConfigurationChanged{"TaskSourceConfigurationChanged"};
     static constexpr QLatin1String taskSourceAvailabilityChanged{"TaskSourceAvailabilityChanged"};
     static constexpr QLatin1String startTaskNameEditing{"StartTaskNameEditing"};
     static constexpr QLatin1String commitTaskNameEditing{"CommitTaskNameEditing"};
-    static constexpr QLatin1String settingsTabChanged{"SettingsTabChanged"};
     static constexpr QLatin1String showToastNotification{"ShowToastNotification"};
     static constexpr QLatin1String showTaskImportView{"ShowTaskImportView"};
     static constexpr QLatin1String showTaskExportView{"ShowTaskExportView"};
     static constexpr QLatin1String quickExportVisibleTasks{"QuickExportVisibleTasks"};
     static constexpr QLatin1String quickExportPlainTextTasks{"QuickExportPlainTextTasks"};
-    static constexpr QLatin1String projectDisplayToggled{"ProjectDisplayToggled"};
-    static constexpr QLatin1String swimLaneIsolationChanged{"SwimLaneIsolationChanged"};
     static constexpr QLatin1String swimLaneWIPCountsChanged{"swimLaneWIPCountsChanged"};
-    static constexpr QLatin1String taskFocusModeChanged{"TaskFocusModeChanged"};
 
     // The menu bar's requests for the board's own sheets; only the board
     // observes them.

@@ -4,7 +4,7 @@
 #include "core/app/Announce.h"
 #include "core/app/BrevantApp.h"
 #include "core/app/TaskListViewModel.h"
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/board/FilterManager.h"
 #include "core/board/SelectionManager.h"

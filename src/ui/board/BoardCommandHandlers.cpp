@@ -4,7 +4,6 @@
 #include "platform/Announcer.h"
 
 #include "core/app/SoundManager.h"
-#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/FilterManager.h"
@@ -13,6 +12,7 @@
 #include "core/board/TaskBlockingManager.h"
 #include "core/model/UuidText.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"

@@ -1,8 +1,8 @@
 #include "ui/card/BlockReasonPopup.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/TaskBlockingManager.h"
 #include "core/model/WorkItem.h"
+#include "core/services/ToastManager.h"
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/Scheduler.h"

@@ -145,23 +145,6 @@ QString typeName(CompletionAnimationType type) {
     return {};
 }
 
-std::optional<CompletionAnimationType> typeFromVariant(const QVariant& value) {
-    const QList<CompletionAnimationType> types = allTypes();
-    if (value.typeId() == QMetaType::QString) {
-        for (CompletionAnimationType type : types)
-            if (typeName(type) == value.toString())
-                return type;
-        return std::nullopt;
-    }
-    if (value.canConvert<int>() && value.isValid()) {
-        bool ok = false;
-        const int index = value.toInt(&ok);
-        if (ok && index >= 0 && index < types.size())
-            return types.at(index);
-    }
-    return std::nullopt;
-}
-
 QList<CompletionAnimationType> allTypes() {
     return {CompletionAnimationType::spinAndPulse, CompletionAnimationType::bounceAndGlow,
             CompletionAnimationType::particleBurst, CompletionAnimationType::checkmarkConfetti,

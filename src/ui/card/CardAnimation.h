@@ -20,8 +20,6 @@ enum class CompletionAnimationState { idle, bouncing, completed };
 namespace CardAnimation {
 
 QString typeName(CompletionAnimationType type);
-// A type given by its name ("glowPulse") or its index in allTypes(); none otherwise.
-std::optional<CompletionAnimationType> typeFromVariant(const QVariant& value);
 QList<CompletionAnimationType> allTypes();
 // One of the five, each equally likely.
 CompletionAnimationType randomType();

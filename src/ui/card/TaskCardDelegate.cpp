@@ -134,21 +134,12 @@ TaskCardDelegate::TaskCardDelegate(QObject* parent)
       m_animator(new CardAnimator(this)), m_motion(new CardMotion(this)) {
     connect(m_animator, &CardAnimator::frameRequested, this, &TaskCardDelegate::repaintTask);
     connect(m_motion, &CardMotion::frameRequested, this, &TaskCardDelegate::repaintTask);
-    // A completed task's card celebrates; so does a card asked for a preview.
-    // Only cards this delegate has painted take part.
+    // A completed task's card celebrates. Only cards this delegate has
+    // painted take part.
     NotificationCenter::defaultCenter().addObserver(
         NotificationNames::taskCompletionAnimation, this, [this](const Notification& n) {
             if (n.object.typeId() == QMetaType::QString && m_painted.contains(n.object.toString()))
                 m_animator->playCompletion(n.object.toString());
-        });
-    NotificationCenter::defaultCenter().addObserver(
-        NotificationNames::previewAnimationTrigger, this, [this](const Notification& n) {
-            const QVariantMap request = n.object.toMap();
-            const QVariant id = request.value(QStringLiteral("taskId"));
-            if (id.typeId() != QMetaType::QString || !m_painted.contains(id.toString()))
-                return;
-            if (const auto type = CardAnimation::typeFromVariant(request.value(QStringLiteral("type"))))
-                m_animator->play(id.toString(), *type);
         });
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (watchedPreferences.contains(key))

@@ -1,6 +1,6 @@
 #include "ui/common/BoundedPaste.h"
 
-#include "core/services/ClipboardManager.h"
+#include "core/plaintext/ClipboardManager.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #include "ui/common/EditableTaskName.h"
 
-#include "core/app/ToastManager.h"
 #include "core/model/WorkItem.h"
 #include "core/services/NotificationNames.h"
+#include "core/services/ToastManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ReducedMotion.h"
 #include "platform/Scheduler.h"

@@ -1,8 +1,8 @@
 #include "ui/common/SourceWrite.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/services/AppError.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskManagerProtocol.h"

@@ -1,6 +1,6 @@
 #include "ui/common/ToastAccessible.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "ui/common/ToastOverlay.h"
 
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "ui/common/ToastOverlay.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "platform/IconMap.h"
 #include "ui/common/Motion.h"
 #include "ui/common/ToastAccessible.h"

@@ -4,8 +4,8 @@
 
 #include "core/board/BoardState.h"
 #include "core/model/PlainTextWorkItem.h"
+#include "core/plaintext/ClipboardManager.h"
 #include "core/plaintext/PlainTextTaskParser.h"
-#include "core/services/ClipboardManager.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/IconMap.h"

@@ -1,11 +1,11 @@
 #include "ui/matrix/MatrixCardActions.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/HeldMoveFeedback.h"
 #include "core/board/SelectionManager.h"
 #include "core/services/AppError.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskManagerProtocol.h"
 #include "platform/Announcer.h"

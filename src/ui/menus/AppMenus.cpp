@@ -137,7 +137,6 @@ void AppMenus::buildViewMenu(ViewMode mode) {
         addCommand(m_view, QStringLiteral("Toggle Project Display"), [] {
             // An absent key reads true here too, as on the cards.
             Preferences::showProjectInfo.set(!BrevantApp::showProjectInfo());
-            post(NotificationNames::projectDisplayToggled);
         });
         m_view->addSeparator();
         addPost(m_view, QStringLiteral("Toggle Task Blocked Status"), NotificationNames::toggleTaskBlockedRequested);

@@ -1,6 +1,5 @@
 #include "ui/menus/TaskContextMenuActions.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/SwimLaneManager.h"
@@ -10,6 +9,7 @@
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/ReminderWorkItem.h"
 #include "core/services/AppError.h"
+#include "core/services/ToastManager.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskGoneError.h"
 #include "core/sources/TaskManagerFactory.h"

@@ -2,9 +2,7 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/SelectionManager.h"
-#include "core/services/NotificationNames.h"
 #include "platform/Announcer.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "ui/optimize/AgeCardDelegate.h"
 #include "ui/optimize/AgeCardModel.h"
@@ -19,7 +17,6 @@
 
 namespace {
 void raiseSelectionVersion(BoardState& board) { board.setSelectionVersion(board.selectionVersion() + 1); }
-void postCardSelected() { NotificationCenter::defaultCenter().post(NotificationNames::taskCardSelected); }
 }  // namespace
 
 AgeCardGridView::AgeCardGridView(BoardState& board, AgeCardModel& model, QWidget* parent)
@@ -234,7 +231,6 @@ void AgeCardGridView::toggleTaskSelection(const QString& taskId) {
     else
         m_selectedTaskId.reset();
     selectionTouched();
-    postCardSelected();
 }
 
 void AgeCardGridView::selectFirstIfNothingSelected() {
@@ -276,7 +272,6 @@ void AgeCardGridView::selectAt(int position) {
     m_selectedTaskId = task->id();
     selectionTouched();
     scrollTo(m_model.index(position));
-    postCardSelected();
     Announcer::shared().announce(tr("Selected: %1, age %2").arg(task->name(), task->formattedAge()));
 }
 
@@ -295,7 +290,6 @@ bool AgeCardGridView::handleSpace() {
         m_selectedTaskId = task->id();
     }
     selectionTouched();
-    postCardSelected();
     return true;
 }
 

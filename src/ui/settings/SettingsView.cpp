@@ -1,9 +1,9 @@
 #include "ui/settings/SettingsView.h"
 
-#include "core/app/ToastManager.h"
 #include "core/board/BoardState.h"
 #include "core/services/NotificationNames.h"
 #include "core/services/Preferences.h"
+#include "core/services/ToastManager.h"
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "platform/NotificationCenter.h"
@@ -120,13 +120,6 @@ SettingsView::SettingsView(BoardState* externalBoard, QWidget* parent)
         setSelectedPane(chosen.isEmpty() ? std::nullopt
                                          : std::optional<QString>(chosen.first()->data(Qt::UserRole).toString()));
     });
-    NotificationCenter::defaultCenter().addObserver(
-        NotificationNames::settingsTabChanged, this, [this](const Notification& notification) {
-            // Only a text naming a pane counts; anything else is ignored silently.
-            if (notification.object.typeId() != QMetaType::QString) return;
-            const QString id = notification.object.toString();
-            if (indexOf(id) >= 0) setSelectedPane(id);
-        });
     // The onboarding reset's message has no other listener: show it as a toast.
     NotificationCenter::defaultCenter().addObserver(
         NotificationNames::showToastNotification, this, [](const Notification& notification) {

@@ -15,9 +15,9 @@ class QListWidget;
 class QStackedWidget;
 
 // The settings window's content: a sidebar over the six panes and a detail
-// area showing the chosen one. The pane comes from the sidebar, from the
+// area showing the chosen one. The pane comes from the sidebar or from the
 // one-shot preference "pendingSettingsTab" (read each time the view comes on
-// screen) or from the notification "SettingsTabChanged" (object: a pane id).
+// screen).
 //
 // The board-bound panes (Columns, Swimlanes, WIP Gauge) work on the board
 // given at construction, with editing enabled. Without one they get a board

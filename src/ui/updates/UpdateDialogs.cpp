@@ -1,6 +1,6 @@
 #include "ui/updates/UpdateDialogs.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/updates/UpdateService.h"
 #include "platform/Workspace.h"
 #include "ui/updates/UpdateAvailableView.h"

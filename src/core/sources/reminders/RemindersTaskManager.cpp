@@ -1,6 +1,6 @@
 #include "core/sources/reminders/RemindersTaskManager.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/model/MainThreadAffinity.h"
 #include "core/model/Project.h"
 #include "core/model/RepeatFrequency.h"

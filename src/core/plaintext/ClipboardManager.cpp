@@ -1,4 +1,4 @@
-#include "core/services/ClipboardManager.h"
+#include "core/plaintext/ClipboardManager.h"
 
 #include "core/plaintext/PlainTextTaskExporter.h"
 #include "core/plaintext/PlainTextTaskParser.h"

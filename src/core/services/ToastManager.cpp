@@ -1,4 +1,4 @@
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 
 #include <QCoreApplication>
 
