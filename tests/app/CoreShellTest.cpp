@@ -218,6 +218,8 @@ TEST_F(SoundTest, ASoundThatCannotBePlayedIsReported) {
     }
     SoundResources::setSearchPath(dir.path());
     MessageCapture log;
+    // Qt's sound effect says it could not read the file the test broke.
+    log.expect(QStringLiteral("QSoundEffect(qaudio): Error decoding source"));
     SoundManager::shared().setPlayerFactory(SoundModule::factory({builtSoundModule()}));
     SoundManager::shared().prepareSounds();
     const QString failure = QStringLiteral("Failed to create audio player for completion: the sound could not be loaded");

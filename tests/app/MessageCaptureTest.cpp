@@ -1,12 +1,16 @@
 #include "app/ShellTestSupport.h"
 
 #include "core/services/FileLogger.h"
+#include "core/services/Loggable.h"
 #include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLoggingCategory>
+#include <QRegularExpression>
+
+#include <gtest/gtest-spi.h>
 
 #include <atomic>
 #include <memory>
@@ -14,6 +18,8 @@
 
 namespace {
 Q_LOGGING_CATEGORY(captureNoise, "net.maelbrook.apps.Brevant.CaptureTest")
+// A category of Qt's own, as its modules warn in.
+Q_LOGGING_CATEGORY(qtNoise, "qt.capturetest")
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -73,6 +79,7 @@ TEST(MessageCaptureTest, CapturesComingAndGoingWhileAnotherThreadLogsStaySound) 
         // On the heap, so a capture used after its end is a fresh fault, not
         // the next round's capture at the same address.
         auto log = std::make_unique<MessageCapture>();
+        log->expectCategory(QStringLiteral("net.maelbrook.apps.Brevant.CaptureTest"));
         qCWarning(captureNoise, "round %d", i);
         ASSERT_TRUE(log->contains(QStringLiteral("round %1").arg(i))) << i;
     }
@@ -106,6 +113,8 @@ TEST(MessageCaptureTest, LogFolderRemovedAndSwitchedWhileLinesAreWritten) {
     for (int i = 1; i <= 100; ++i) {
         const QString root = useRoot(i);
         auto log = std::make_unique<MessageCapture>();
+        // Lines that find their folder gone are reported as not written.
+        log->expectCategory(QStringLiteral("net.maelbrook.apps.Brevant.FileLogger"));
         FileLogger::writeToFile(QStringLiteral("switched %1").arg(i));
         FileLogger::waitUntilIdle();
         const auto url = FileLogger::fileURL();
@@ -121,4 +130,44 @@ TEST(MessageCaptureTest, LogFolderRemovedAndSwitchedWhileLinesAreWritten) {
     AppPaths::overrideRoots(global.dataHome(), global.cacheHome(), global.configHome());
     LogManager::resetShared();
     qInstallMessageHandler(previous);
+}
+
+// A capture keeps messages out of the output, not faults out of the verdict:
+// a warning of Qt's that the test did not name fails it when the capture
+// lets go of it, with the message in the failure, whichever capture it came
+// in. Named ones, debug and info lines and the program's own records pass.
+TEST(MessageCaptureTest, AQtWarningTheTestDidNotNameFailsIt) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            MessageCapture log;
+            qWarning("QWidget::setMinimumSize: Negative sizes (-1,-1) are not possible");
+        },
+        "Negative sizes (-1,-1)");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            MessageCapture outer;
+            {
+                MessageCapture inner;
+                qCCritical(qtNoise, "a failure nobody checked");
+            }
+            outer.clear();
+        },
+        "critical (qt.capturetest): a failure nobody checked");
+
+    MessageCapture outer;
+    {
+        MessageCapture inner;
+        inner.expect(QStringLiteral("named beforehand"));
+        qWarning("named beforehand");
+        qWarning("found by a check");
+        qCCritical(qtNoise, "named by its category");
+        qWarning("QObject::connect: No such signal Probe::gone()");
+        inner.expect(QRegularExpression(QStringLiteral("^QObject::connect: No such signal \\w+::gone")));
+        EXPECT_TRUE(outer.contains(QStringLiteral("found by a check")));
+        outer.expectCategory(QStringLiteral("qt.capturetest"));
+    }
+    qCDebug(qtNoise, "a debug line");
+    qCInfo(qtNoise, "an info line");
+    qCWarning(captureNoise, "a warning of the program's");
+    logging::systemRecord(QtCriticalMsg, QStringLiteral("CaptureTest"), QStringLiteral("an error record"));
 }

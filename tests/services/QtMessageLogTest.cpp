@@ -83,6 +83,9 @@ TEST_F(QtMessageLogTest, EveryIgnoredPreferenceValueIsInTheLogFileWithItsKeyValu
 }
 
 TEST_F(QtMessageLogTest, QtWarningsReachTheFileOnceAndOwnRecordsAreNotWrittenTwice) {
+    // Stand-ins for Qt's warnings, which this test sends itself.
+    for (const char* text : {"a warning of Qt's own", "a warning below the file level", "an error of Qt's own"})
+        m_capture->expect(QString::fromLatin1(text));
     qWarning("a warning of Qt's own");
     qInfo("an information of Qt's own");
     Probe::warning(QStringLiteral("a record of the program's own"));

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <memory>
 
 // One Qt message as it was reported.
 struct CapturedMessage {
@@ -12,10 +15,33 @@ struct CapturedMessage {
     QString message;
 };
 
+// Whether a message, unless the test named it, fails the test it comes in:
+// every warning and critical message of Qt itself, that is of its "qt."
+// categories and the uncategorised ones of its classes ("Negative sizes", a
+// failed connect, a parent in another thread, a layout on a widget that has
+// one). Those say the code under test misused Qt, which it never does on
+// purpose. The program's own records and categories (net.maelbrook...) do
+// not: they report conditions the program met and handled (a damaged file, a
+// source that is away), a test checks those by what the user meets and
+// names the record where the record is what it checks. Debug and info
+// messages never fail, nor a few messages of the machines the tests run on
+// (a platform without a window manager, no sound device).
+bool failsUnlessNamed(const CapturedMessage& message);
+// "warning (qt.widgets): Negative sizes ..." for a failure text.
+QString describeMessage(const CapturedMessage& message);
+
 // Catches every Qt message of the process (from any thread) while alive, and
 // keeps it out of the test output. Captures may nest: each one starts empty
 // and receives every message until it ends, whatever the others do, and the
 // handler in place before the first one comes back when the last one ends.
+//
+// A capture does not hide faults: a message that fails unless named (above)
+// and that the test did not name fails the test once the last capture
+// holding it lets it go (it ends, or is cleared). A test names a message by
+// expecting it (expect, expectCategory) before or after it comes, or by
+// looking for it (contains, count, records of a category): a check for a
+// message is what a test that provokes it on purpose makes anyway. Any
+// capture holding a message can name it.
 class MessageCapture {
 public:
     MessageCapture();
@@ -23,17 +49,38 @@ public:
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
 
+    // Names every message, caught or to come, whose text contains `text`,
+    // matches `pattern` or comes in `category`.
+    void expect(const QString& text);
+    void expect(const QRegularExpression& pattern);
+    void expectCategory(const QString& category);
+
     // The message texts, oldest first.
     QStringList lines() const;
-    // The messages of one category (all of them for an empty one).
+    // The messages of one category (all of them for an empty one); a
+    // category's messages are named by asking for them.
     QList<CapturedMessage> records(const QString& category = {}) const;
-    // How many messages contain the text.
+    // How many messages contain the text; those are named.
     int count(const QString& text) const;
     bool contains(const QString& text) const { return count(text) > 0; }
+    // Lets go of the messages caught so far (a fault among them fails the
+    // test now, as at the end).
     void clear();
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    struct Entry;
+    struct Rule {
+        enum Kind { text, pattern, category } kind;
+        QString value;
+        QRegularExpression expression;
+        bool names(const CapturedMessage& message) const;
+    };
 
-    QList<CapturedMessage> m_records;
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    // Drops this capture's hold on its entries; answers those that fail.
+    QList<CapturedMessage> releaseLocked();
+    void addRule(Rule rule);
+
+    QList<std::shared_ptr<Entry>> m_entries;
+    QList<Rule> m_rules;
 };

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
 #include "platform/Pasteboard.h"
@@ -15,8 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -129,45 +131,35 @@ private:
     bool m_failedBefore = false;
 };
 
-// A warning from Qt itself (its "qt." categories and the uncategorised
-// messages of its classes) is a fault of the code under test as much as a
-// failed check: a negative size, a layout on a widget that has one, an object
-// used from the wrong thread. It fails the test it comes in (or the run, when
-// it comes between tests). A test that provokes one on purpose holds a
-// MessageCapture, which takes the message before it gets here.
-// Known warnings that are no fault of ours, each with the reason.
-struct ToleratedWarning {
-    const char* text;  // a part of the message
-    const char* reason;
-};
-constexpr ToleratedWarning toleratedWarnings[] = {
-    // The offscreen platform the widget tests run on has no window manager:
-    // its windows cannot be raised, hint their sizes or grab the keyboard,
-    // and it says so for each call the real window makes (X implements them).
-    {"This plugin does not support propagateSizeHints()", "offscreen platform, no window manager"},
-    {"This plugin does not support raise()", "offscreen platform, no window manager"},
-    {"This plugin does not support grabbing the keyboard", "offscreen platform, no window manager"},
-    // The machines the tests run on have no sound device: the sound module
-    // then plays nothing, as it does for a user without one.
-    {"No audio device detected", "no sound device on the test machine"},
-    {"PulseAudioService: pa_context_connect() failed", "no sound server on the test machine"},
-};
+// A warning or critical message of Qt's that no capture takes (see
+// failsUnlessNamed) is a fault of the code under test as much as a failed
+// check: a negative size, a layout on a widget that has one, an object used
+// from the wrong thread. It fails the test it comes in (or the run, when it
+// comes between tests or after them, while the application and the shared
+// folders are torn down). A test that provokes one on purpose holds a
+// MessageCapture and names it there.
+QtMessageHandler handlerBeforeTests = nullptr;
+std::atomic<bool> testsEnded{false};
+std::atomic<int> faultsAfterTests{0};
 
-bool isQtCategory(const char* category) {
-    return !category || std::strcmp(category, "default") == 0 || std::strncmp(category, "qt.", 3) == 0;
+void failOnFaultMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (handlerBeforeTests) handlerBeforeTests(type, context, message);
+    const CapturedMessage captured{type, QString::fromUtf8(context.category ? context.category : ""), message};
+    if (!failsUnlessNamed(captured)) return;
+    const std::string where =
+        context.file ? " [" + std::string(context.file) + ":" + std::to_string(context.line) + "]" : std::string();
+    if (testsEnded.load()) {
+        std::fprintf(stderr, "after the tests: %s%s\n", qPrintable(describeMessage(captured)), where.c_str());
+        ++faultsAfterTests;
+        return;
+    }
+    ADD_FAILURE() << "a message no test named: " << describeMessage(captured).toStdString() << where;
 }
 
-QtMessageHandler handlerBeforeTests = nullptr;
-
-void failOnQtWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (handlerBeforeTests) handlerBeforeTests(type, context, message);
-    if ((type != QtWarningMsg && type != QtCriticalMsg) || !isQtCategory(context.category)) return;
-    for (const ToleratedWarning& tolerated : toleratedWarnings)
-        if (message.contains(QLatin1String(tolerated.text))) return;
-    ADD_FAILURE() << "Qt warned" << (context.category ? " (" + std::string(context.category) + ")" : std::string())
-                  << ": " << message.toStdString()
-                  << (context.file ? " [" + std::string(context.file) + ":" + std::to_string(context.line) + "]"
-                                   : std::string());
+// A message that comes while the process exits, after main has returned
+// (a static's destructor), fails the run as well.
+void failExitOnLateFaults() {
+    if (faultsAfterTests.load() > 0) std::_Exit(1);
 }
 
 }  // namespace
@@ -192,7 +184,7 @@ int runTestMain(int argc, char** argv, const char* platform, TestApplicationFact
 
     if (!zoneTookEffect()) return 1;
 
-    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+    std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brevant"));
     globalEnvironment = std::make_unique<TestEnvironment>();
     // Never open the user's browser or touch the user's clipboard.
@@ -205,10 +197,18 @@ int runTestMain(int argc, char** argv, const char* platform, TestApplicationFact
     auto* textKeeper = new MissingTextKeeper;
     ::testing::UnitTest::GetInstance()->listeners().Append(textKeeper);
     ::testing::UnitTest::GetInstance()->listeners().Append(new QtTestCheckWatcher);
-    handlerBeforeTests = qInstallMessageHandler(&failOnQtWarning);
+    handlerBeforeTests = qInstallMessageHandler(&failOnFaultMessage);
+    std::atexit(&failExitOnLateFaults);
     const int result = RUN_ALL_TESTS();
-    qInstallMessageHandler(handlerBeforeTests);
+    // The handler stays: what the shared folders and the application say
+    // while they go is checked as well.
+    testsEnded = true;
     globalEnvironment.reset();
+    app.reset();
+    if (faultsAfterTests.load() > 0) {
+        std::fprintf(stderr, "%d message(s) came after the tests (listed above)\n", faultsAfterTests.load());
+        return 1;
+    }
     if (!zoneKeeper->leavers().empty()) {
         std::fprintf(stderr, "%zu test(s) changed the zone and did not restore it (listed above)\n",
                      zoneKeeper->leavers().size());
