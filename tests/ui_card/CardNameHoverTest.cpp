@@ -124,6 +124,7 @@ TEST_F(CardNameHoverTest, WithReducedMotionTheHighlightComesAndGoesAtOnce) {
     shown();
     ASSERT_TRUE(animations->stepUntil([] { return Motion::isSettled(); }));
     const QColor lit = shown();
+    ASSERT_NE(lit, plainLook);
     pointer(QPoint(nameRect().center().x(), view->visualRect(model.index(0, 0)).bottom() - 2));
     ASSERT_TRUE(animations->stepUntil([] { return Motion::isSettled(); }));
     ASSERT_EQ(shown(), plainLook);
