@@ -75,6 +75,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/brevant.svg")));
     // Qt's own warnings (a preference that cannot be used, say) go to the log file too.
     QtMessageLog::install();
+    // From the first window on: the focused control keeps its keys, and Return presses a focused button.
+    app.installEventFilter(new TextInputShortcutGuard(&app));
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -123,7 +125,6 @@ int main(int argc, char* argv[]) {
     // The sounds themselves, and the module that plays them, load once the
     // board's first screen is up.
     SoundManager::shared().setPlayerFactory(SoundModule::factory());
-    app.installEventFilter(new TextInputShortcutGuard(&app));
 
     BrevantApp brevant(&TaskRepository::shared(), nullptr, BrevantApp::StartBanner::alreadyWritten);
     StartupTimeline::markOnce("board-made");

@@ -59,7 +59,7 @@ def run(j):
     gauge = app.find("progress bar", "Work in progress gauge", within=app.find("frame", "Brevant"))
     maximum = app.find("slider", "Maximum Threshold", within=settings)
     value = maximum.queryValue()
-    target = value.currentValue + 2
+    target = value.currentValue + 10  # two steps of five
     value.currentValue = target
     wait_for(lambda: value.currentValue == target, what="the maximum moved")
     wait_for(lambda: "Maximum threshold is 40" in journey.description_of(gauge),

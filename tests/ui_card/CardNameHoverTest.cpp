@@ -5,6 +5,7 @@
 
 #include "platform/ReducedMotion.h"
 #include "support/FakeClock.h"
+#include "support/ScreenshotPalette.h"
 #include "support/SteppedAnimationClock.h"
 #include "ui/card/CardInteraction.h"
 #include "ui/card/CardLayout.h"
@@ -19,6 +20,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace cardtest;
 
@@ -121,6 +124,7 @@ TEST_F(CardNameHoverTest, WithReducedMotionTheHighlightComesAndGoesAtOnce) {
     shown();
     ASSERT_TRUE(animations->stepUntil([] { return Motion::isSettled(); }));
     const QColor lit = shown();
+    ASSERT_NE(lit, plainLook);
     pointer(QPoint(nameRect().center().x(), view->visualRect(model.index(0, 0)).bottom() - 2));
     ASSERT_TRUE(animations->stepUntil([] { return Motion::isSettled(); }));
     ASSERT_EQ(shown(), plainLook);
@@ -132,4 +136,28 @@ TEST_F(CardNameHoverTest, WithReducedMotionTheHighlightComesAndGoesAtOnce) {
     pointer(QPoint(nameRect().center().x(), view->visualRect(model.index(0, 0)).bottom() - 2));
     EXPECT_EQ(shown(), plainLook) << "gone at the first paint";
     EXPECT_TRUE(Motion::isSettled());
+}
+
+// The highlight shows on the light and the dark palette alike (with
+// BREVANT_SCREENSHOT_DIR set, both are saved for a person to look at).
+TEST_F(CardNameHoverTest, TheHighlightShowsInLightAndDark) {
+    ScreenshotSession session;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (dark) QApplication::setPalette(darkScreenshotPalette());
+        view->setPalette(QApplication::palette());
+        const QPoint away(nameRect().center().x(), view->visualRect(model.index(0, 0)).bottom() - 2);
+        pointer(away);
+        shown();
+        ASSERT_TRUE(animations->stepUntil([] { return Motion::isSettled(); }));
+        const QColor plainLook = shown();
+        pointer(nameRect().center());
+        shown();
+        ASSERT_TRUE(animations->stepUntil([] { return Motion::isSettled(); }));
+        const QColor lit = shown();
+        EXPECT_GE(std::abs(lit.lightness() - plainLook.lightness()), 6) << "the highlight is hard to see";
+        if (session.isActive()) {
+            EXPECT_TRUE(view->viewport()->grab().save(session.path(QStringLiteral("card-name-hover"), dark)));
+        }
+    }
 }

@@ -4,7 +4,9 @@
 #include "core/board/SelectionManager.h"
 #include "core/plaintext/PlainTextTaskParser.h"
 #include "core/services/NotificationNames.h"
+#include "platform/Pasteboard.h"
 #include "support/AccessibleActions.h"
+#include "ui/app/TextInputShortcutGuard.h"
 #include "ui/importexport/TaskExportView.h"
 
 #include <QFontInfo>
@@ -37,6 +39,21 @@ protected:
         return sheet;
     }
 };
+
+// Return on the focused "Cancel" cancels, as Space does: nothing is copied.
+TEST_F(ExportSheet, ReturnOnTheFocusedCancelClosesTheSheetWithoutCopying) {
+    add(QStringLiteral("- [ ] Alpha #work"), QStringLiteral("To Do"));
+    TextInputShortcutGuard keys;  // as the application installs it
+    qApp->installEventFilter(&keys);
+    ASSERT_TRUE(Pasteboard::shared().setText(QStringLiteral("before")));
+    auto sheet = open();
+    sheet->cancelButton()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), sheet->cancelButton());
+    QTest::keyClick(sheet->cancelButton(), Qt::Key_Return);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_EQ(Pasteboard::shared().text(), QStringLiteral("before"));
+}
 
 TEST_F(ExportSheet, GroupedByColumnSkipsEmptyColumnsAndEndsWithoutABreak) {
     add(QStringLiteral("- [ ] Alpha #work"), QStringLiteral("To Do"));

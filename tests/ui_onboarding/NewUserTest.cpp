@@ -13,6 +13,7 @@
 #include "ui/app/MainWindow.h"
 #include "ui/onboarding/CardButton.h"
 #include "ui/onboarding/CustomizationScreen.h"
+#include "ui/app/TextInputShortcutGuard.h"
 #include "ui/onboarding/FirstRunView.h"
 #include "ui/onboarding/OnboardingScreenContainer.h"
 #include "ui/onboarding/TaskSourceScreen.h"
@@ -218,4 +219,21 @@ TEST_F(NewUserTest, CtrlQQuitsWhileTheGuideIsUp) {
         EXPECT_EQ(quits.size(), screen + 1);
     }
     EXPECT_TRUE(ShortcutTable::findConflicts(guide).isEmpty());
+}
+
+// A keyboard user on the welcome page goes on with Return on the focused
+// "Continue", as with Space.
+TEST_F(NewUserTest, ReturnOnTheFocusedContinueGoesOn) {
+    TextInputShortcutGuard keys;  // as the application installs it
+    qApp->installEventFilter(&keys);
+    start();
+    ASSERT_TRUE(sheet());
+    QApplication::setActiveWindow(sheet());
+    QAbstractButton* next = sheet()->welcomeScreen()->container()->primaryButton();
+    ASSERT_EQ(next->text(), QStringLiteral("Continue"));
+    next->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), next);
+    QTest::keyClick(next, Qt::Key_Return);
+    runAll();
+    EXPECT_EQ(sheet()->currentScreenWidget(), sheet()->taskSourceScreen());
 }

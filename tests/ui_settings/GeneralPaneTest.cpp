@@ -13,10 +13,12 @@
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardColumnCell.h"
+#include "ui/app/TextInputShortcutGuard.h"
 #include "ui/menus/AppMenus.h"
 #include "ui/settings/DayStepperCard.h"
 #include "ui/settings/GeneralSettingsPane.h"
 #include "ui/settings/LoggingSettingsPane.h"
+#include "ui/settings/PressActionButton.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/StepperButton.h"
 #include "ui/settings/ToggleCard.h"
@@ -420,6 +422,24 @@ TEST_F(GeneralPaneTest, ResetStoresTheFlagBeforeItsToastIsPosted) {
     QCoreApplication::processEvents();
     EXPECT_EQ(flagWhenPosted, false);
     EXPECT_TRUE(spoken().filter("Onboarding guide has been reset").isEmpty());
+}
+
+// A screen reader can bring the keyboard to "Reset Guide", and Return there
+// resets the guide, as Space does.
+TEST_F(GeneralPaneTest, ReturnOnTheFocusedResetGuideResetsIt) {
+    UserDefaults::standard().setBool("brevant_first_run_completed", true);
+    TextInputShortcutGuard keys;  // as the application installs it
+    qApp->installEventFilter(&keys);
+    openSettings();
+    PressActionButton* reset = general().resetGuideButton();
+    QApplication::setActiveWindow(view.get());
+    // A screen reader moves the keyboard there, as Orca does for its user.
+    QAccessible::queryAccessibleInterface(reset)->actionInterface()->doAction(
+        QAccessibleActionInterface::setFocusAction());
+    ASSERT_EQ(QApplication::focusWidget(), reset);
+    QTest::keyClick(reset, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UserDefaults::standard().boolValue("brevant_first_run_completed"), false);
 }
 
 TEST_F(GeneralPaneTest, AnnouncementsComeOnlyFromTheScreenReadersPress) {

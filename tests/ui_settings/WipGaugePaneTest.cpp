@@ -38,10 +38,13 @@ protected:
     static std::optional<QByteArray> record() {
         return UserDefaults::standard().dataValue(Preferences::wipGaugeSettings.name());
     }
-    // Moves a slider the way a drag does: one position after another.
+    // Moves a slider the way a drag does: the handle held down passes every
+    // position on the way.
     static void drag(QSlider* slider, int value) {
-        const int target = value / WIPGaugePreferencesPane::step;
-        while (slider->value() != target) slider->setValue(slider->value() + (slider->value() < target ? 1 : -1));
+        slider->setSliderDown(true);
+        for (int at = slider->sliderPosition(); at != value; at += at < value ? 1 : -1) slider->setSliderPosition(at);
+        slider->setSliderPosition(value);
+        slider->setSliderDown(false);
     }
 
     std::unique_ptr<WIPGaugeSettings> settings;
@@ -121,7 +124,7 @@ TEST_F(WipGaugePaneTest, SlidersProduceMultiplesOfFiveAndKeepWarningAtOrBelowMax
     drag(warn, 45);
     EXPECT_EQ(settings->warnThreshold(), 45);
     EXPECT_EQ(settings->maxThreshold(), 45);
-    EXPECT_EQ(maximum->value() * 5, 45);  // the other slider follows
+    EXPECT_EQ(maximum->value(), 45);  // the other slider follows
     EXPECT_EQ(pane->maxValueLabel()->text(), QStringLiteral("45"));
     drag(warn, 20);
     EXPECT_EQ(settings->maxThreshold(), 45);  // a pushed maximum stays up
@@ -147,6 +150,45 @@ TEST_F(WipGaugePaneTest, SlidersProduceMultiplesOfFiveAndKeepWarningAtOrBelowMax
         for (QLabel* label : pane->findChildren<QLabel*>()) found = found || label->text() == QLatin1String(end);
         EXPECT_TRUE(found) << end;
     }
+}
+
+// A screen reader reads and sets the threshold itself, in steps of five,
+// and reads the new threshold after each arrow press.
+TEST_F(WipGaugePaneTest, AScreenReaderReadsAndSetsTheThresholdsInStepsOfFive) {
+    settings->setIsEnabled(true);
+    open();
+    struct Case {
+        QSlider* slider;
+        double value, minimum, maximum;
+    };
+    for (const Case& c : {Case{pane->warnSlider(), 20, 5, 100}, Case{pane->maxSlider(), 30, 10, 120}}) {
+        SCOPED_TRACE(c.slider->accessibleName().toStdString());
+        QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(c.slider)->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->currentValue().toDouble(), c.value);
+        EXPECT_EQ(value->minimumValue().toDouble(), c.minimum);
+        EXPECT_EQ(value->maximumValue().toDouble(), c.maximum);
+        EXPECT_EQ(value->minimumStepSize().toDouble(), 5.0);
+    }
+
+    // Each arrow press is read as the new threshold.
+    QSlider* warn = pane->warnSlider();
+    QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(warn)->valueInterface();
+    QList<double> read;
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_PageDown}) {
+        QTest::keyClick(warn, key);
+        read.append(value->currentValue().toDouble());
+    }
+    EXPECT_EQ(read, (QList<double>{25, 30, 25}));
+    EXPECT_EQ(settings->warnThreshold(), 25);
+
+    // A value set between steps lands on the nearest step.
+    value->setCurrentValue(43);
+    EXPECT_EQ(settings->warnThreshold(), 45);
+    EXPECT_EQ(value->currentValue().toDouble(), 45.0);
+    value->setCurrentValue(60);
+    EXPECT_EQ(settings->warnThreshold(), 60);
+    EXPECT_EQ(pane->warnValueLabel()->text(), QStringLiteral("60"));
 }
 
 TEST_F(WipGaugePaneTest, AStoredThresholdOffTheStepIsShownAsItIsAndNotRewritten) {

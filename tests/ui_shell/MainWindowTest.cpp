@@ -36,6 +36,7 @@
 #include "core/updates/UpdateService.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QMenuBar>
 #include <QAction>
 #include <QApplication>
@@ -49,6 +50,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QCheckBox>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListView>
@@ -406,7 +409,6 @@ TEST_F(WindowTest, OneClickOnTheRailSwitchesAndSpeaksOnce) {
     EXPECT_EQ(modes.count(), 1);
     EXPECT_EQ(spoken().count("Switched to Prioritize view"), 1);
     EXPECT_TRUE(rail->button(ViewMode::prioritize)->isSelected());
-    EXPECT_TRUE(rail->button(ViewMode::prioritize)->isChecked());
     EXPECT_FALSE(rail->button(ViewMode::visualize)->isSelected());
     EXPECT_EQ(rail->button(ViewMode::prioritize)->accessibleDescription(), "Switch to Prioritize view");
     // The selected mode again still switches, once.
@@ -419,6 +421,40 @@ TEST_F(WindowTest, OneClickOnTheRailSwitchesAndSpeaksOnce) {
     NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError);
     runAll();
     EXPECT_FALSE(rail->isVisible());
+}
+
+// Every rail button is a push button to a screen reader, whichever mode is
+// chosen, and only the chosen one is marked selected; Return on a focused
+// rail button chooses its mode.
+TEST_F(WindowTest, TheRailsButtonsAreAlwaysPushButtonsAndTheChosenOneIsSelected) {
+    load();
+    ViewModeSidebar* rail = content().viewModeSidebar();
+    const auto expectChosen = [&](ViewMode chosen) {
+        for (ViewMode mode : {ViewMode::visualize, ViewMode::prioritize, ViewMode::analyze, ViewMode::optimize}) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(rail->button(mode));
+            ASSERT_TRUE(button);
+            SCOPED_TRACE(button->text(QAccessible::Name).toStdString());
+            EXPECT_EQ(button->role(), QAccessible::Button);
+            EXPECT_FALSE(button->state().checkable);
+            EXPECT_FALSE(button->state().checked);
+            EXPECT_TRUE(button->state().selectable);
+            EXPECT_EQ(button->state().selected, mode == chosen);
+            ASSERT_TRUE(button->actionInterface());
+            EXPECT_EQ(button->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        }
+    };
+    expectChosen(ViewMode::visualize);
+
+    // Return on the focused Optimize button, as a keyboard user chooses.
+    TextInputShortcutGuard keys;  // as the application installs it
+    qApp->installEventFilter(&keys);
+    QApplication::setActiveWindow(window.get());
+    rail->button(ViewMode::optimize)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), rail->button(ViewMode::optimize));
+    QTest::keyClick(rail->button(ViewMode::optimize), Qt::Key_Return);
+    runAll();
+    EXPECT_EQ(app->taskListViewModel().currentViewMode(), ViewMode::optimize);
+    expectChosen(ViewMode::optimize);
 }
 
 // The open search panel dims the whole window under the menu bar, the
@@ -501,7 +537,8 @@ TEST_F(WindowTest, TheSearchPanelDimsTheWholeWindowAndAClickOnTheDimmingClosesIt
 }
 
 // The rail through a screen reader: an unchosen mode's press switches to it
-// as a click does; the chosen one's toggle keeps it chosen and checked.
+// as a click does; the chosen one's press keeps it chosen, and it stays a
+// push button marked selected.
 TEST_F(WindowTest, TheScreenReaderSwitchesViewsFromTheRail) {
     load();
     ViewModeSidebar* rail = content().viewModeSidebar();
@@ -513,17 +550,17 @@ TEST_F(WindowTest, TheScreenReaderSwitchesViewsFromTheRail) {
     EXPECT_EQ(modes.count(), 1);
     EXPECT_EQ(spoken().count("Switched to Prioritize view"), 1);
     EXPECT_EQ(content().taskListView()->currentWidget()->objectName(), "PrioritizeView");
-    EXPECT_EQ(prioritize->role(), QAccessible::CheckBox);
-    EXPECT_TRUE(prioritize->state().checked);
+    EXPECT_EQ(prioritize->role(), QAccessible::Button);
+    EXPECT_TRUE(prioritize->state().selected);
     for (int again = 0; again < 2; ++again) {
-        ASSERT_TRUE(runOfferedAction(prioritize, QAccessibleActionInterface::toggleAction()));
+        ASSERT_TRUE(runOfferedAction(prioritize, QAccessibleActionInterface::pressAction()));
         EXPECT_TRUE(rail->button(ViewMode::prioritize)->isSelected());
-        EXPECT_TRUE(prioritize->state().checked);
+        EXPECT_TRUE(prioritize->state().selected);
         EXPECT_EQ(content().taskListView()->currentWidget()->objectName(), "PrioritizeView");
     }
     ASSERT_TRUE(runOfferedAction(rail->button(ViewMode::visualize), QAccessibleActionInterface::pressAction()));
     EXPECT_TRUE(rail->button(ViewMode::visualize)->isSelected());
-    EXPECT_FALSE(prioritize->state().checked);
+    EXPECT_FALSE(prioritize->state().selected);
     EXPECT_EQ(prioritize->role(), QAccessible::Button);
 }
 
@@ -754,8 +791,10 @@ TEST(ShortcutGuard, ControlsKeepTheKeysTheyUse) {
         {"read-only text", [] { auto* e = new QTextEdit; e->setReadOnly(true); return e; },
          {{Qt::Key_Space, false}, {Qt::Key_Down, true}, {Qt::Key_A, false}}},
         {"push button", [] { return new QPushButton("OK"); },
-         {{Qt::Key_Space, true}, {Qt::Key_Return, false}, {Qt::Key_Delete, false}, {Qt::Key_A, false}}},
-        {"check box", [] { return new QCheckBox("On"); }, {{Qt::Key_Space, true}, {Qt::Key_Up, false}}},
+         {{Qt::Key_Space, true}, {Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Delete, false},
+          {Qt::Key_A, false}}},
+        {"check box", [] { return new QCheckBox("On"); },
+         {{Qt::Key_Space, true}, {Qt::Key_Up, false}, {Qt::Key_Return, false}}},
         {"radio button", [] { return new QRadioButton("One"); }, {{Qt::Key_Space, true}, {Qt::Key_Down, true}}},
         {"list", [] { return new QListView; },
          {{Qt::Key_Space, true}, {Qt::Key_Down, true}, {Qt::Key_Return, true}, {Qt::Key_A, true}, {Qt::Key_Delete, false}}},
@@ -777,6 +816,41 @@ TEST(ShortcutGuard, ControlsKeepTheKeysTheyUse) {
             EXPECT_FALSE(TextInputShortcutGuard::focusedWidgetKeepsKey(widget.get(), withControl)) << c.name;
         }
     }
+}
+
+// Return presses the focused button once, however long it is held, and not
+// the form's default button too; on a check box it still goes to the default.
+TEST(ShortcutGuard, ReturnPressesTheFocusedButtonOnce) {
+    TextInputShortcutGuard guard;
+    qApp->installEventFilter(&guard);
+    QDialog form;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &form);
+    ok->setDefault(true);
+    auto* other = new QPushButton(QStringLiteral("Other"), &form);
+    other->setAutoDefault(false);
+    auto* box = new QCheckBox(QStringLiteral("Remember"), &form);
+    auto* layout = new QVBoxLayout(&form);
+    for (QWidget* w : {static_cast<QWidget*>(ok), static_cast<QWidget*>(other), static_cast<QWidget*>(box)})
+        layout->addWidget(w);
+    QObject::connect(ok, &QPushButton::clicked, &form, &QDialog::accept);
+    QSignalSpy otherClicks(other, &QPushButton::clicked);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    other->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), other);
+    QTest::keyPress(other, Qt::Key_Return);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(other, &held);
+    }
+    QTest::keyRelease(other, Qt::Key_Return);
+    EXPECT_EQ(otherClicks.count(), 1);
+    EXPECT_EQ(form.result(), 0) << "the default button was not pressed";
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    qApp->removeEventFilter(&guard);
 }
 
 // A save held up on the database queue keeps the badge up; once written, it

@@ -5,12 +5,14 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTextEdit>
@@ -41,8 +43,7 @@ bool controlUsesKey(QWidget* w, const QKeyEvent& key) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w); edit && edit->isReadOnly()) return isArrow(k) || isPaging(k);
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         if (k == Qt::Key_Space || k == Qt::Key_Select) return true;
-        if (auto* push = qobject_cast<QPushButton*>(button); push && isReturn(k))
-            return push->autoDefault() || push->isDefault();
+        if (isReturn(k)) return TextInputShortcutGuard::returnPresses(button);
         // Arrows move between the buttons of an exclusive group.
         return isArrow(k) && (qobject_cast<QRadioButton*>(button) || button->autoExclusive());
     }
@@ -79,7 +80,40 @@ bool TextInputShortcutGuard::focusedWidgetKeepsKey(QWidget* focused, const QKeyE
     return controlUsesKey(focused, key);
 }
 
+bool TextInputShortcutGuard::returnPresses(const QAbstractButton* button) {
+    // A check box or radio button in a form leaves Return to the form's
+    // default button, as everywhere on the desktop.
+    return !qobject_cast<const QCheckBox*>(button) && !qobject_cast<const QRadioButton*>(button);
+}
+
+bool TextInputShortcutGuard::pressFocusedButton(QWidget* focused, QKeyEvent* key) {
+    auto* button = qobject_cast<QAbstractButton*>(focused);
+    if (!button || !returnPresses(button) || !button->isEnabled() || !button->isVisible()) return false;
+    // The button's own handling of the key comes first (a dialog's push
+    // button clicks itself; some act on Return in their own way).
+    key->accept();
+    static_cast<QObject*>(button)->event(key);
+    if (key->isAccepted()) return true;
+    key->accept();
+    // A held key presses once, and never the form's default button instead.
+    if (key->isAutoRepeat()) return true;
+    // Otherwise Return does what Space does: a press (which opens a tool
+    // button's menu), then the click on the release.
+    const QPointer<QAbstractButton> pressed(button);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    static_cast<QObject*>(button)->event(&press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    if (pressed) static_cast<QObject*>(pressed.data())->event(&release);
+    return true;
+}
+
 bool TextInputShortcutGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && watched == QApplication::focusWidget()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isReturn(key->key()) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            pressFocusedButton(static_cast<QWidget*>(watched), key))
+            return true;
+    }
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
         // The override goes to the focus widget, so `watched` is the focused control.
         if (focusedWidgetKeepsKey(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event))) {

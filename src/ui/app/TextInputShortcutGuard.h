@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QAbstractButton;
 class QKeyEvent;
 class QWidget;
 
@@ -10,6 +11,11 @@ class QWidget;
 // Space on a focused button presses the button, typing goes into a text
 // field, arrows move in a list or slider. Where the focused control has no
 // use for the key, the shortcut fires.
+//
+// It also makes Return (and Enter) press the focused button in every window
+// and sheet, as on every Linux desktop; Qt's own buttons do that only as a
+// dialog's push buttons. A button that handles Return itself keeps doing so,
+// and a check box or radio button leaves it to the form's default button.
 //
 // A widget whose dynamic property `brevantShortcutSurface` is true (on the
 // focused widget or one of its ancestors within the window) is a surface
@@ -26,6 +32,11 @@ public:
     // Whether the key (without Ctrl, Alt or Meta) belongs to the focused widget
     // rather than to a window shortcut.
     static bool focusedWidgetKeepsKey(QWidget* focused, const QKeyEvent& key);
+    // Whether Return presses this button when it has the keyboard.
+    static bool returnPresses(const QAbstractButton* button);
+    // Presses the focused button for an unmodified Return; false when the
+    // key is not the button's to take.
+    static bool pressFocusedButton(QWidget* focused, QKeyEvent* key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

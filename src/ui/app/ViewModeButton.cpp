@@ -2,25 +2,64 @@
 
 #include "platform/IconMap.h"
 #include "platform/StringTables.h"
-#include "ui/common/ClickingButtonAccessible.h"
 #include "ui/common/Motion.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QTextOption>
 
 #include <algorithm>
 
+namespace {
+
+// Every rail button is a push button to a screen reader, whichever mode is
+// chosen; the chosen one is marked selected. A screen reader's press chooses
+// the mode as a click does.
+class ViewModeButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ViewModeButtonAccessible(ViewModeButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    ViewModeButton* button() const { return static_cast<ViewModeButton*>(widget()); }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = button()->isSelected();
+        if (button()->isDown()) state.pressed = true;
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button()->isEnabled()) names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            if (button()->isEnabled()) button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* railButtonAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("ViewModeButton")) return nullptr;
+    auto* button = qobject_cast<ViewModeButton*>(object);
+    return button ? new ViewModeButtonAccessible(button) : nullptr;
+}
+
+}  // namespace
+
 ViewModeButton::ViewModeButton(ViewMode mode, QWidget* parent) : QAbstractButton(parent), m_mode(mode) {
-    // A screen reader's press or toggle chooses the mode as a click does.
-    useClickingAccessible(this);
+    static const bool accessible = (QAccessible::installFactory(railButtonAccessible), true);
+    Q_UNUSED(accessible);
     setFixedSize(60, 60);
     setObjectName(QStringLiteral("viewModeButton-") + viewModeRawValue(mode));
     setText(viewModeTitle(mode));
     setAccessibleName(viewModeTitle(mode));
     setAccessibleDescription(StringTables::shared().format(QStringLiteral("viewMode.hint"), QStringLiteral("Brevant"),
                                                            {viewModeTitle(mode)}));
-    setCheckable(false);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -32,14 +71,11 @@ ViewModeButton::ViewModeButton(ViewMode mode, QWidget* parent) : QAbstractButton
 void ViewModeButton::setSelected(bool selected) {
     if (m_selected == selected) return;
     m_selected = selected;
-    // The screen reader reads the selected mode as checked.
-    setCheckable(selected);
-    setChecked(selected);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
-}
-
-void ViewModeButton::nextCheckState() {
-    // The rail decides which mode is chosen: a click on the chosen one keeps it checked.
 }
 
 void ViewModeButton::enterEvent(QEnterEvent* event) {

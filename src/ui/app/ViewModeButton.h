@@ -7,7 +7,8 @@
 class MotionValue;
 
 // One square button of the view-mode rail: the mode's icon above its title,
-// tinted and backed in the accent colour while selected.
+// tinted and backed in the accent colour while selected. A screen reader
+// meets a push button, marked selected while its mode is the chosen one.
 class ViewModeButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,7 +25,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

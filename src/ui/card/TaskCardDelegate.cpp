@@ -922,9 +922,12 @@ void TaskCardDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem& 
         painter->setOpacity(opacity);
     }
 
-    // The name's highlight under the pointer, behind the name.
-    if (levels.nameHover > 0.0 && layout.has(CardPart::name))
-        fillRounded(painter, layout.rect(CardPart::name), 4, CardStyle::withAlpha(secondary, 0.1 * levels.nameHover));
+    // The name's highlight under the pointer, behind the name with a little room around it.
+    if (levels.nameHover > 0.0 && layout.has(CardPart::name)) {
+        const double room = 4.0 * zoom, above = 2.0 * zoom;
+        fillRounded(painter, QRectF(layout.rect(CardPart::name)).adjusted(-room, -above, room, above), 4,
+                    CardStyle::withAlpha(secondary, 0.1 * levels.nameHover));
+    }
 
     // The focused part's highlight.
     if (focusedPart && layout.has(*focusedPart) && *focusedPart != CardPart::blocked)

@@ -32,9 +32,11 @@ public:
         if (static_cast<PressActionButton*>(widget())->isDown()) s.pressed = true;
         return s;
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    // A screen reader can also move the keyboard to the button (Qt's own actions).
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
     void doAction(const QString& name) override {
         if (name == pressAction()) static_cast<PressActionButton*>(widget())->accessiblePress();
+        else QAccessibleWidget::doAction(name);
     }
 };
 

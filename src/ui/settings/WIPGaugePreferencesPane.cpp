@@ -125,9 +125,16 @@ QWidget* WIPGaugePreferencesPane::buildThresholdsSection() {
                                      &m_maxSlider, &m_maxValue, m_details);
     m_warnSlider->setObjectName(QStringLiteral("warnSlider"));
     m_maxSlider->setObjectName(QStringLiteral("maxSlider"));
-    // Each slider position is a multiple of the step; the setters keep warning <= maximum.
-    connect(m_warnSlider, &QSlider::valueChanged, this, [this](int position) { m_settings.setWarnThreshold(position * step); });
-    connect(m_maxSlider, &QSlider::valueChanged, this, [this](int position) { m_settings.setMaxThreshold(position * step); });
+    // A value between steps (a screen reader may set any) moves on to the
+    // nearest step first; the setters keep warning <= maximum.
+    connect(m_warnSlider, &QSlider::valueChanged, this, [this](int value) {
+        if (const int stepped = onStep(value); stepped != value) m_warnSlider->setValue(stepped);
+        else m_settings.setWarnThreshold(value);
+    });
+    connect(m_maxSlider, &QSlider::valueChanged, this, [this](int value) {
+        if (const int stepped = onStep(value); stepped != value) m_maxSlider->setValue(stepped);
+        else m_settings.setMaxThreshold(value);
+    });
     return SettingsStyle::section(QStringLiteral("Thresholds"), QStringLiteral("Configure warning and maximum WIP thresholds"),
                                   {warnCard, maxCard}, m_details);
 }
@@ -198,10 +205,14 @@ QWidget* WIPGaugePreferencesPane::thresholdCard(const QString& title, const QStr
     header->addWidget(*value);
     card->contentLayout()->addLayout(header);
     *slider = new QSlider(Qt::Horizontal, card);
-    // Positions count steps, so a drag can only land on multiples of five.
-    (*slider)->setRange(low / step, high / step);
-    (*slider)->setSingleStep(1);
-    (*slider)->setPageStep(1);
+    // The slider holds the threshold itself, which is what a screen reader
+    // reads and sets; a drag, a click or a key lands on a multiple of five.
+    (*slider)->setRange(low, high);
+    (*slider)->setSingleStep(step);
+    (*slider)->setPageStep(step);
+    QSlider* moved = *slider;
+    connect(moved, &QAbstractSlider::actionTriggered, moved,
+            [moved](int) { moved->setSliderPosition(onStep(moved->sliderPosition())); });
     (*slider)->setAccessibleName(title);
     (*slider)->setAccessibleDescription(description);
     card->contentLayout()->addWidget(*slider);
@@ -234,11 +245,11 @@ void WIPGaugePreferencesPane::refreshFromSettings() {
     m_maxValue->setText(QString::number(m_settings.maxThreshold()));
     {
         const QSignalBlocker block(m_warnSlider);
-        m_warnSlider->setValue(m_settings.warnThreshold() / step);
+        m_warnSlider->setValue(m_settings.warnThreshold());
     }
     {
         const QSignalBlocker block(m_maxSlider);
-        m_maxSlider->setValue(m_settings.maxThreshold() / step);
+        m_maxSlider->setValue(m_settings.maxThreshold());
     }
     m_preview->update();
 }

@@ -20,6 +20,8 @@ class WIPGaugePreferencesPane : public QScrollArea, public Loggable<WIPGaugePref
     Q_OBJECT
 public:
     static constexpr int warnLow = 5, warnHigh = 100, maxLow = 10, maxHigh = 120, step = 5;
+    // The multiple of the step nearest to `value`.
+    static constexpr int onStep(int value) { return (value + (value >= 0 ? step / 2 : -step / 2)) / step * step; }
 
     explicit WIPGaugePreferencesPane(WIPGaugeSettings& settings, QWidget* parent = nullptr);
 
