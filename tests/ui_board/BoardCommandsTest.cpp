@@ -198,12 +198,19 @@ std::vector<CommandCase> commandCases() {
              t.select(QStringLiteral("t3"));
          },
          [](T& t) { EXPECT_EQ(t.stored(t.todo, t.lane), t123); }},
+        // A lane collapsed by its number is heard wherever the keyboard is.
         {"toggle lane 1", QString(NotificationNames::toggleSwimLaneExpansionRequested), [](T&) { return QVariant(0); },
-         {}, nullptr, [](T& t) { EXPECT_FALSE(t.board->swimLaneManager().swimLanes().at(0).isExpanded); }},
+         {}, nullptr,
+         [](T& t) {
+             const SwimLane first = t.board->swimLaneManager().swimLanes().at(0);
+             EXPECT_FALSE(first.isExpanded);
+             EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{QStringLiteral("Swimlane %1 collapsed").arg(first.name)});
+         }},
         {"toggle lane 3 of two", QString(NotificationNames::toggleSwimLaneExpansionRequested),
          [](T&) { return QVariant(2); }, {}, nullptr,
          [](T& t) {
              for (const SwimLane& l : t.board->swimLaneManager().swimLanes()) EXPECT_TRUE(l.isExpanded);
+             EXPECT_TRUE(Announcer::shared().recentTexts().isEmpty());
          }},
         {"toggle lane -1", QString(NotificationNames::toggleSwimLaneExpansionRequested),
          [](T&) { return QVariant(-1); }, {}, nullptr,

@@ -94,6 +94,11 @@ TEST_F(SwimLaneScreenshots, LaneEditorPickerSheetPaneAndHeaders) {
                 box->addWidget(w);
             holder.resize(520, holder.sizeHint().height());
             holder.show();
+            // The collapsed one with the keyboard on it, in its ring.
+            b->setFocusPolicy(Qt::TabFocus);
+            holder.activateWindow();
+            b->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
             board->isolateSwimLane(home.id);
             save(&holder, "swimlane-headers", dark);
             board->isolateSwimLane(home.id);

@@ -13,6 +13,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
+#include <QImage>
+
+#include <cstdlib>
 
 namespace {
 
@@ -72,7 +75,9 @@ TEST_F(ScreenReaderElements, TheLaneResizerTellsAndTakesItsHeightAsAValue) {
 // The focused lane header expands and collapses the lane with Space and
 // Return and isolates it with Ctrl+Space or Ctrl+Return (real keys, past the
 // window's own Space shortcut), tells each change, and exposes whether the
-// lane is expanded; its accessibility actions do the same.
+// lane is expanded as a heading, whose state a screen reader speaks (of a
+// plain panel it speaks the name alone); its accessibility actions do the
+// same. With the keyboard on it, it shows a ring in the focus colour.
 TEST_F(ScreenReaderElements, TheLaneHeaderTellsItsStateAndTakesKeysAndActions) {
     auto* header = window->findChild<SwimLaneHeaderView*>();
     ASSERT_TRUE(header);
@@ -80,10 +85,25 @@ TEST_F(ScreenReaderElements, TheLaneHeaderTellsItsStateAndTakesKeysAndActions) {
     const QString name = header->swimLane().name;
     QAccessibleInterface* handle = QAccessible::queryAccessibleInterface(header);
     ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->role(), QAccessible::Heading);
     EXPECT_TRUE(handle->state().expandable);
     EXPECT_TRUE(handle->state().expanded);
+    // Pixels of the focus colour along the header's top edge, clear of its corners.
+    const QColor ring = header->palette().color(QPalette::Highlight);
+    const auto ringPixels = [&] {
+        const QImage shot = header->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        int n = 0;
+        for (int x = 20; x < header->width() - 20; ++x) {
+            const QColor c = shot.pixelColor(int(x * dpr), int(1 * dpr));
+            n += std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 40;
+        }
+        return n;
+    };
+    EXPECT_EQ(ringPixels(), 0) << "a ring without the keyboard";
     header->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return header->hasFocus(); }, 3000));
+    EXPECT_GT(ringPixels(), header->width() / 2) << "no ring around the focused header";
 
     const struct {
         const char* key;

@@ -19,6 +19,7 @@
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/KanbanBoard.h"
 #include "ui/common/TaskFlagAction.h"
+#include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QPointer>
 
@@ -323,7 +324,7 @@ void BoardCommandHandlers::handleSwimLaneExpansion(const Notification& notificat
         return;
     }
     const QUuid laneId = lanes.at(index).id;
-    m_board.swimLaneManager().toggleSwimLaneExpanded(laneId);
+    SwimLaneHeaderView::toggleExpanded(m_board, laneId);
     debug(QStringLiteral("Toggled swimlane at index %1 (id: %2) via keyboard shortcut")
               .arg(QString::number(index), uuidText(laneId)));
 }

@@ -35,13 +35,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {}
 };
-// The header as screen readers meet it: the lane's label, expandable and
-// expanded or collapsed as the lane is, with the toggle and the isolation
-// as its actions (the keys Space or Return and Ctrl+Space or Ctrl+Return do
-// the same).
+// The header as screen readers meet it: a heading with the lane's label,
+// expandable and expanded or collapsed as the lane is, with the toggle and
+// the isolation as its actions (the keys Space or Return and Ctrl+Space or
+// Ctrl+Return do the same). A screen reader speaks the expanded state of a
+// heading as it lands on it; of a plain panel it speaks only the name.
 class HeaderAccessible : public QAccessibleWidget {
 public:
-    explicit HeaderAccessible(SwimLaneHeaderView* header) : QAccessibleWidget(header) {}
+    explicit HeaderAccessible(SwimLaneHeaderView* header) : QAccessibleWidget(header, QAccessible::Heading) {}
     SwimLaneHeaderView* header() const { return static_cast<SwimLaneHeaderView*>(widget()); }
 
     QAccessible::State state() const override {
@@ -103,7 +104,7 @@ SwimLaneHeaderView::SwimLaneHeaderView(const SwimLane& swimLane, double zoomLeve
     m_chevron->setObjectName(QStringLiteral("laneChevron"));
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_chevron->setFocusPolicy(Qt::NoFocus);
-    connect(m_chevron, &QAbstractButton::clicked, this, &SwimLaneHeaderView::toggleExpanded);
+    connect(m_chevron, &QAbstractButton::clicked, this, [this] { toggleExpanded(); });
     refreshAccessibility();
 }
 
@@ -224,12 +225,16 @@ void SwimLaneHeaderView::showEvent(QShowEvent* event) {
 }
 
 void SwimLaneHeaderView::toggleExpanded() {
-    if (!m_board) return;
-    SwimLaneManager& lanes = m_board->swimLaneManager();
-    lanes.toggleSwimLaneExpanded(m_swimLane.id);
-    // The screen reader hears the change, which its state alone does not tell.
+    if (m_board) toggleExpanded(*m_board, m_swimLane.id);
+}
+
+void SwimLaneHeaderView::toggleExpanded(BoardState& board, const QUuid& laneId) {
+    SwimLaneManager& lanes = board.swimLaneManager();
+    lanes.toggleSwimLaneExpanded(laneId);
+    // The screen reader hears the change wherever the keyboard is: its
+    // state alone reaches only a reader on the header.
     for (const SwimLane& lane : lanes.swimLanes())
-        if (lane.id == m_swimLane.id)
+        if (lane.id == laneId)
             announce(tr("Swimlane %1 %2").arg(lane.name, lane.isExpanded ? tr("expanded") : tr("collapsed")));
 }
 
@@ -355,4 +360,14 @@ void SwimLaneHeaderView::paintEvent(QPaintEvent*) {
     QPainterPath fillPath;
     fillPath.addRoundedRect(QRectF(m_barRect.topLeft(), QSizeF(barFillWidth(share, z), 6 * z)), 3 * z, 3 * z);
     p.fillPath(fillPath, fill);
+
+    // The keyboard on the header: a ring in the focus colour around its background.
+    if (hasFocus()) {
+        const double pen = std::max(2.0, 2.0 * z);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(pen / 2, pen / 2, width() - pen, height() - 2 * z - pen), 6 * z, 6 * z);
+        p.setPen(QPen(pal.color(QPalette::Highlight), pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(ring);
+    }
 }

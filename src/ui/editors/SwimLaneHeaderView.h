@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QRectF>
+#include <QUuid>
 #include <QWidget>
 
 class BoardState;
@@ -56,6 +57,9 @@ public:
     void scheduleWIPCounts();
     // Each tells the screen reader what it did.
     void toggleExpanded();
+    // Expands or collapses the lane wherever the command comes from (its
+    // header, a numbered lane key) and tells the screen reader.
+    static void toggleExpanded(BoardState& board, const QUuid& laneId);
     void toggleIsolation();
     // The header's accessibility action that isolates the lane or ends the
     // isolation (as a Ctrl-click does).
