@@ -246,6 +246,63 @@ TEST_F(BoardDragScrollTest, TheScrollBarAtTheRightEdgeScrollsTheLaneBesideItAndT
     EXPECT_EQ(PlacementTest::stored(QStringLiteral("plaintext-p1"))->columnId, column);
 }
 
+// On a board whose columns fit its width the last column ends far from the
+// board's scroll bar at the window's right edge; the bar still stands for the
+// lane beside it: a card held there and released lands in the lane's last
+// column, at the height of the pointer. Beside a lane's header no column
+// lies: the drag is refused there and the card stays where it was.
+TEST_F(BoardDragScrollTest, OnABoardThatFitsTheRightEdgeScrollBarTakesTheDropIntoTheLastColumn) {
+    // The last column takes the card as a plain move, without completing it.
+    for (Column column : board->columns())
+        if (column.id == done) {
+            column.type = ColumnType::active;
+            board->updateColumn(column);
+        }
+    placePlain(2);
+    for (const char* name : {"Work", "Home", "Errands", "Someday"})
+        addLane(*board, QString::fromLatin1(name));
+    showBoard(QSize(1600, 520));
+    QScrollBar* edge = view->lanesScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(edge->isVisible());
+    BoardLaneRow* row = view->laneRow(lane);
+    auto* area = qobject_cast<QAbstractScrollArea*>(row->columnsArea());
+    ASSERT_TRUE(area);
+    ASSERT_EQ(area->horizontalScrollBar()->maximum(), 0) << "the lane does not fit";
+    BoardColumnCell* last = cellOf(done, lane);
+    const int lastRight = last->mapTo(view.get(), QPoint(last->width(), 0)).x();
+    const int barLeft = inBoard(edge, QPoint()).x();
+    ASSERT_GT(barLeft - lastRight, DragAutoScroller::edgeBand) << "the last column reaches the bar";
+    const QStringList before = stored(todo, lane);
+
+    const auto onBarAt = [&](int y) { return QPoint(barLeft + edge->width() / 2, y); };
+    auto mime = cardPayload(QStringLiteral("plaintext-p1"));
+    // Beside the lane's header: nothing takes the card.
+    const int headerY = row->mapTo(view.get(), QPoint(0, 6)).y();
+    QDragMoveEvent overHeader(onBarAt(headerY), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->windowHandle(), &overHeader);
+    EXPECT_FALSE(overHeader.isAccepted());
+    EXPECT_FALSE(release(*mime, onBarAt(headerY)));
+    landed(QStringLiteral("plaintext-p1"));
+    EXPECT_EQ(stored(todo, lane), before);
+
+    // Beside the lane's columns, held 1.5 s and released: into the last column.
+    const QPoint onBar = onBarAt(last->mapTo(view.get(), QPoint(0, last->height() / 2)).y());
+    ASSERT_EQ(view->childAt(onBar), edge);
+    hold(*mime, inBoard(area->viewport(), QPoint(area->viewport()->width() / 2, 60)));
+    hold(*mime, onBar);
+    for (int i = 0; i < 1500 / DragAutoScroller::stepIntervalMs; ++i) {
+        m_clock->advance(DragAutoScroller::stepIntervalMs);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(release(*mime, onBar));
+    landed(QStringLiteral("plaintext-p1"));
+    EXPECT_EQ(stored(done, lane), QStringList{QStringLiteral("plaintext-p1")});
+    const auto place = PlacementTest::stored(QStringLiteral("plaintext-p1"));
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ(place->columnId, done);
+    EXPECT_EQ(place->swimLaneId, lane);
+}
+
 // A drag that starts in a band and only nudges scrolls nothing until the
 // pointer has rested there for restBeforeScrollMs: dropped before, the card
 // stays put. Rested, the cell scrolls; a drop back on the card's own place

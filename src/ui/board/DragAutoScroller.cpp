@@ -180,24 +180,38 @@ bool takesPartOnly(const QWidget* widget) {
     return area && area->viewport() == widget && DragAutoScroller::of(area);
 }
 
+// What takes a drop at `p` (global): the innermost widget there that takes
+// drops, past a scroller's own viewport, which takes part in drags but never
+// takes the drop (a lane's margin, the gap before its first column).
+QWidget* dropTargetAt(const QWidget* window, const QAbstractScrollArea* area, const QPoint& p) {
+    for (QWidget* w = window->childAt(window->mapFromGlobal(p)); w && w != area->viewport(); w = w->parentWidget())
+        if (w->acceptDrops() && !takesPartOnly(w))
+            return w;
+    return nullptr;
+}
+
 // The point beside a scroll bar, inside the area it scrolls, that stands for
-// a pointer on the bar: the nearest one where something takes drops.
-QPoint besideBar(const QAbstractScrollArea* area, const QScrollBar* bar, const QPoint& globalPos) {
+// a pointer on the bar, and what takes a drop there: the nearest such point
+// along the line across the area. Near the bar every pixel is looked at; past
+// its band the rest of the line is looked at in steps narrower than any
+// column, since on a board whose columns fit its width the last column ends
+// far from the bar, and the strip stands for it all the same.
+struct Beside {
+    QPoint point;
+    QWidget* target = nullptr;
+};
+Beside besideBar(const QAbstractScrollArea* area, const QScrollBar* bar, const QPoint& globalPos) {
     const QWidget* window = bar->window();
     const QRect strip(bar->mapToGlobal(QPoint(0, 0)), bar->size());
     const bool vertical = bar->orientation() == Qt::Vertical;
     const QPoint inward = vertical ? QPoint(-1, 0) : QPoint(0, -1);
     const QPoint start = vertical ? QPoint(strip.left(), globalPos.y()) : QPoint(globalPos.x(), strip.top());
-    for (int k = 1; k <= DragAutoScroller::edgeBand; ++k) {
-        const QPoint p = start + inward * k;
-        // A scroller's own viewport takes part in drags but never takes the
-        // drop: past it (a lane's margin, the gap before its first column)
-        // lies the target.
-        for (QWidget* w = window->childAt(window->mapFromGlobal(p)); w && w != area->viewport(); w = w->parentWidget())
-            if (w->acceptDrops() && !takesPartOnly(w))
-                return p;
-    }
-    return start + inward;
+    const int across = vertical ? area->viewport()->width() : area->viewport()->height();
+    constexpr int coarseStep = 8;
+    for (int k = 1; k <= across; k += k < DragAutoScroller::edgeBand ? 1 : coarseStep)
+        if (QWidget* target = dropTargetAt(window, area, start + inward * k))
+            return {start + inward * k, target};
+    return {start + inward, nullptr};
 }
 
 }  // namespace
@@ -340,28 +354,31 @@ bool DragAutoScroller::barEvent(QScrollBar* bar, QEvent* event) {
     if (!drag->mimeData() || !TaskDrop::draggedTaskId(*drag->mimeData()))
         return false;
     const QPoint pointer = bar->mapToGlobal(drag->position().toPoint());
-    const QPoint beside = besideBar(m_area, bar, pointer);
+    const Beside beside = besideBar(m_area, bar, pointer);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
-        movedTo(bar, beside, pointer, *drag);
+        movedTo(bar, beside.point, pointer, *drag);
+        // Beside a lane's header or a gap nothing takes the card: the
+        // pointer says so, as it does over the header itself.
         auto* move = static_cast<QDragMoveEvent*>(event);
-        move->setDropAction(Qt::MoveAction);
-        move->accept();
+        if (beside.target) {
+            move->setDropAction(Qt::MoveAction);
+            move->accept();
+        } else {
+            move->ignore();
+        }
         return true;
     }
     case QEvent::Drop: {
         // The drop lands where the band beside the bar lies.
         dragEnded();
         auto* drop = static_cast<QDropEvent*>(event);
-        QWidget* window = bar->window();
-        QWidget* target = window->childAt(window->mapFromGlobal(beside));
-        while (target && (!target->acceptDrops() || takesPartOnly(target)))
-            target = target->isWindow() ? nullptr : target->parentWidget();
         drop->ignore();
+        QWidget* target = beside.target;
         if (!target || target == bar)
             return true;
-        const QPoint at = target->mapFromGlobal(beside);
+        const QPoint at = target->mapFromGlobal(beside.point);
         QDragEnterEvent enter(at, drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
         QCoreApplication::sendEvent(target, &enter);
         if (!enter.isAccepted())
