@@ -243,13 +243,21 @@ void TaskListView::showPage(QWidget* page) {
     // screen after the load, each a focus change the screen reader speaks.
     // Instead no widget has it while the progress shows.
     QWidget* focus = QApplication::focusWidget();
-    if (page == m_loading && shown && focus && shown->isAncestorOf(focus)) {
+    const bool keyboardOnShown = shown && focus && shown->isAncestorOf(focus);
+    if (page == m_loading && keyboardOnShown) {
         m_keyboardKeptForLoad = true;
         m_keyboardBeforeLoad = focus;
         focus->clearFocus();
     }
+    // From one screen to another the stack hides the old one first, and the
+    // keyboard passes through the next control of the window on its way to
+    // the new one: one more focus change the screen reader speaks. It goes
+    // straight to the new screen instead.
+    const bool handOver = keyboardOnShown && page != m_loading && shown != m_loading;
+    if (handOver) focus->clearFocus();
     m_stack->setCurrentWidget(page);
     if (shown == m_loading && m_keyboardKeptForLoad) returnKeyboardAfterLoad(page);
+    else if (handOver) giveKeyboardTo(page);
 }
 
 void TaskListView::returnKeyboardAfterLoad(QWidget* page) {
@@ -261,6 +269,11 @@ void TaskListView::returnKeyboardAfterLoad(QWidget* page) {
         before->setFocus(Qt::OtherFocusReason);
         return;
     }
+    giveKeyboardTo(page);
+}
+
+void TaskListView::giveKeyboardTo(QWidget* page) {
+    if (window()->focusWidget()) return;
     // On the board the keyboard goes to the card it was on (its list may be a new one).
     if (auto* board = qobject_cast<KanbanBoard*>(page)) {
         board->returnKeyboardToBoard();
@@ -275,12 +288,13 @@ void TaskListView::returnKeyboardAfterLoad(QWidget* page) {
 }
 
 void TaskListView::viewModeChanged(ViewMode mode) {
-    // Leaving the board hides its search; the query stays, so coming back and
-    // opening the search shows it again.
-    if (mode != m_lastMode && mode != ViewMode::visualize) {
-        m_viewModel.board().dismissBoardSearchOverlay(false);
-    }
+    const bool leavingBoard = mode != m_lastMode && mode != ViewMode::visualize;
     if (mode != m_lastMode) showNewModeScreen(mode);
     m_lastMode = mode;
     update();
+    // Leaving the board hides its search; the query stays, so coming back and
+    // opening the search shows it again. Hidden once the new screen has the
+    // keyboard: hidden first, its field would hand the keyboard to the board
+    // on the way, one more focus change a screen reader hears.
+    if (leavingBoard) m_viewModel.board().dismissBoardSearchOverlay(false);
 }

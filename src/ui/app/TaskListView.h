@@ -66,6 +66,9 @@ private:
     // straight to where it was.
     void showPage(QWidget* page);
     void returnKeyboardAfterLoad(QWidget* page);
+    // A screen just shown takes the keyboard, which nothing holds: the board
+    // on its card, another screen its own focus or first Tab stop.
+    void giveKeyboardTo(QWidget* page);
 
     TaskListViewModel& m_viewModel;
     TaskRepository& m_repository;

@@ -48,11 +48,16 @@ State& state() {
 // widget (a loading screen steps many times a second); the last one always.
 constexpr qint64 valueSpacingMs = 250;
 constexpr qint64 textSpacingMs = 250;
+// Past these many shows and hides, or names and descriptions, in one turn,
+// the turn is told as one change (see tellShows and tellTexts).
+constexpr int showsPerTurn = 6;
+constexpr int textsPerTurn = 6;
 
 void handle(QAccessibleEvent* event);
 void tellShows();
 void askTurn();
 bool changed(QHash<const QObject*, QString>& told, QObject* object, const QString& text);
+bool toldOnItsOwn(QWidget* widget);
 
 void forward(QAccessibleEvent* event) {
     State& s = state();
@@ -67,14 +72,27 @@ void forward(QAccessibleEvent* event) {
     }
 }
 
+// Whether the keyboard is on `widget` or within it.
+bool onFocusPath(const QWidget* widget) {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
 // Each widget's name and description once a turn, when they differ from
-// what was told; a hidden widget's wait until it is shown again.
+// what was told; a hidden widget's wait until it is shown again. Many in
+// one turn (the counts of every column of a board) are past what a screen
+// reader speaks of widgets the keyboard is not on: then only those on the
+// keyboard's way and windows are told; the rest count as told.
 void tellTexts() {
     State& s = state();
     const QList<QPointer<QWidget>> widgets = std::exchange(s.texts, {});
     s.textsChanged.clear();
     const qint64 now = s.clock.elapsed();
     qint64 nextTurn = -1;
+    int due = 0;
+    for (const QPointer<QWidget>& widget : widgets)
+        due += widget && widget->isVisible() ? 1 : 0;
+    const bool many = due > textsPerTurn;
     for (const QPointer<QWidget>& widget : widgets) {
         if (!widget)
             continue;
@@ -92,6 +110,11 @@ void tellTexts() {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget.data());
         if (!iface)
             continue;
+        if (many && !onFocusPath(widget.data()) && !toldOnItsOwn(widget.data())) {
+            changed(s.names, widget.data(), iface->text(QAccessible::Name));
+            changed(s.descriptions, widget.data(), iface->text(QAccessible::Description));
+            continue;
+        }
         if (changed(s.names, widget.data(), iface->text(QAccessible::Name))) {
             QAccessibleEvent event(widget.data(), QAccessible::NameChanged);
             forward(&event);
@@ -122,10 +145,64 @@ void askTurn() {
     }
 }
 
+// A widget a screen reader speaks as it comes or changes, wherever the
+// keyboard is: a window, an alert such as a toast, a tooltip, a menu.
+bool toldOnItsOwn(QWidget* widget) {
+    if (widget->isWindow())
+        return true;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface)
+        return false;
+    switch (iface->role()) {
+    case QAccessible::AlertMessage:
+    case QAccessible::Notification:
+    case QAccessible::ToolTip:
+    case QAccessible::PopupMenu:
+    case QAccessible::Dialog:
+    case QAccessible::Window:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The widget nearest to all of `widgets` that holds them all (within one
+// window), or none.
+QWidget* commonHolder(const QList<QWidget*>& widgets) {
+    QWidget* holder = nullptr;
+    for (QWidget* widget : widgets) {
+        QWidget* start = widget->isWindow() ? widget : widget->parentWidget();
+        if (!holder) {
+            holder = start;
+            continue;
+        }
+        while (holder && holder != start && !holder->isAncestorOf(start))
+            holder = holder->isWindow() ? nullptr : holder->parentWidget();
+        if (!holder)
+            return nullptr;
+    }
+    return holder;
+}
+
+// What the screen reader reads of the widgets shown now is their texts now:
+// a later change is measured against them.
+void noteTextsShown(QWidget* widget) {
+    State& s = state();
+    QList<QWidget*> inside = widget->findChildren<QWidget*>();
+    inside.prepend(widget);
+    for (QWidget* w : std::as_const(inside))
+        if (!s.textsChanged.contains(w) && !s.names.contains(w) && w->isVisible())
+            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w)) {
+                changed(s.names, w, iface->text(QAccessible::Name));
+                changed(s.descriptions, w, iface->text(QAccessible::Description));
+            }
+}
+
 void tellShows() {
     State& s = state();
     const QList<std::pair<QPointer<QWidget>, bool>> shows = std::exchange(s.shows, {});
     const QSet<const QWidget*> showing = std::exchange(s.showing, {});
+    QList<std::pair<QWidget*, bool>> due;
     for (const auto& [widget, shown] : shows) {
         if (!widget)
             continue;
@@ -133,10 +210,8 @@ void tellShows() {
             // Hidden for good, with its parent still shown: a widget hidden
             // with or after its parent is told by the parent's hide.
             const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
-            if (!widget->isVisible() && (!parent || parent->isVisible())) {
-                QAccessibleEvent hidden(widget.data(), QAccessible::ObjectHide);
-                forward(&hidden);
-            }
+            if (!widget->isVisible() && (!parent || parent->isVisible()))
+                due.append({widget.data(), false});
             continue;
         }
         if (!widget->isVisible())
@@ -148,20 +223,40 @@ void tellShows() {
                 withParent = true;
                 break;
             }
-        if (withParent)
+        if (!withParent)
+            due.append({widget.data(), true});
+    }
+    // Many widgets of one window shown or hidden in one turn (the cells of a
+    // board coming back as its search is cleared) are one change of that
+    // part of the screen: past a few, the widget that holds them all is told
+    // shown, once, however large the board. What a screen reader speaks on
+    // its own coming (a window, a toast) is told each.
+    QList<QWidget*> parts;
+    QSet<QWidget*> own;
+    for (const auto& [widget, shown] : std::as_const(due)) {
+        if (toldOnItsOwn(widget))
+            own.insert(widget);
+        else
+            parts.append(widget);
+    }
+    QWidget* holder = parts.size() > showsPerTurn ? commonHolder(parts) : nullptr;
+    if (holder && !holder->isVisible())
+        holder = nullptr;
+    bool holderTold = false;
+    for (const auto& [widget, shown] : std::as_const(due)) {
+        if (holder && !own.contains(widget)) {
+            if (!holderTold) {
+                holderTold = true;
+                QAccessibleEvent told(holder, QAccessible::ObjectShow);
+                forward(&told);
+                noteTextsShown(holder);
+            }
             continue;
-        QAccessibleEvent told(widget.data(), QAccessible::ObjectShow);
+        }
+        QAccessibleEvent told(widget, shown ? QAccessible::ObjectShow : QAccessible::ObjectHide);
         forward(&told);
-        // What the screen reader reads of the widgets shown now is their
-        // texts now: a later change is measured against them.
-        QList<QWidget*> inside = widget->findChildren<QWidget*>();
-        inside.prepend(widget.data());
-        for (QWidget* w : std::as_const(inside))
-            if (!s.textsChanged.contains(w) && !s.names.contains(w) && w->isVisible())
-                if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w)) {
-                    changed(s.names, w, iface->text(QAccessible::Name));
-                    changed(s.descriptions, w, iface->text(QAccessible::Description));
-                }
+        if (shown)
+            noteTextsShown(widget);
     }
 }
 

@@ -19,6 +19,12 @@ class QAccessibleEvent;
 // - A widget's name and description are told once a turn of the event loop
 //   and at most every quarter of a second, and only when they differ from
 //   what was told last; a hidden widget's wait until it is shown again.
+// - Many shows and hides in one turn of the event loop (a board's cells
+//   coming back as its search is cleared) are told as one show of the
+//   widget that holds them all; of many names and descriptions changed in
+//   one turn only those of the keyboard's widget and its holders are told.
+//   Windows, alerts, tooltips and menus are always told: a screen reader
+//   speaks them wherever the keyboard is.
 // - Qt tells a widget focused as it loses the keyboard: that is not told.
 //
 // Everything else (focus, selection, text, the announcements' notices, the
