@@ -11,6 +11,7 @@
 #include "ui/editors/FolderAssociationsView.h"
 #include "ui/editors/IconPickerView.h"
 #include "support/AccessibleActions.h"
+#include "support/AccessibleTree.h"
 #include "ui/editors/SwimLaneDropDelegate.h"
 #include "ui/editors/SwimLaneEditView.h"
 #include "ui/editors/SwimLaneHeaderView.h"
@@ -20,6 +21,8 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QSet>
 #include <QDropEvent>
 #include <QHash>
 #include <QFrame>
@@ -437,6 +440,48 @@ TEST_F(SwimLaneEditorsTest, TheScreenReadersToggleChoosesTheIcon) {
         EXPECT_TRUE(tile->state().checked);
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(picker.tile(QStringLiteral("rectangle.3.group")))->state().checked);
     }
+}
+
+// The icon picker opened from the lane editor is a window a screen reader
+// finds walking down from the application, named as its title says, with
+// its tiles; every stop of Tab in it has a name.
+TEST_F(SwimLaneEditorsTest, TheIconPickerIsOnTheScreenReadersTreeAndEveryTabStopHasAName) {
+    SwimLane home = SwimlanesSettingsPaneView::makeTemplate();
+    SwimLaneEditView editor(*board, home, true, [](const SwimLane&) {});
+    editor.show();
+    QCoreApplication::processEvents();
+    editor.changeIconButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor.isIconPickerPresented());
+    QWidget* popup = editor.iconPicker()->window();
+    ASSERT_TRUE(popup->isVisible());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(popup);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Select Icon"));
+    EXPECT_TRUE(onTheAccessibleTree(popup));
+    EXPECT_TRUE(onTheAccessibleTree(editor.iconPicker()->tile(QStringLiteral("bell"))));
+    EXPECT_TRUE(onTheAccessibleTree(editor.iconPicker()->doneButton()));
+
+    popup->activateWindow();
+    QWidget* first = popup->focusWidget() ? popup->focusWidget() : popup;
+    first->setFocus(Qt::OtherFocusReason);
+    QSet<QWidget*> stops;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popup, Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        ASSERT_TRUE(stop && stop->window() == popup) << "Tab left the picker";
+        stops.insert(stop);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(stop);
+        EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty())
+            << "an unnamed stop: " << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+    }
+    EXPECT_GE(stops.size(), 50) << "Tab did not go round the tiles";
+
+    // Once closed it leaves the tree.
+    popup->close();
+    QCoreApplication::processEvents();
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; i < app->childCount(); ++i)
+        EXPECT_NE(app->child(i)->object(), popup);
 }
 
 TEST_F(SwimLaneEditorsTest, RowMovesKeepTheDefaultLaneFirstAndSpeakOnlyRealChanges) {

@@ -5,6 +5,7 @@
 #include "MatrixTestSupport.h"
 
 #include "support/AccessibleActions.h"
+#include "support/AccessibleTree.h"
 
 using P = EisenhowerPriority;
 
@@ -139,15 +140,24 @@ TEST_F(MatrixAccessibleActions, AQuadrantsActionsAssignTheSelectionSpeakAndClear
               (QStringList{"Assign Selected Tasks to Do Now", "Clear All Tasks from Do Now"}));
 }
 
-// A priority filter row toggled through its accessibility action switches
-// the filter as a click does, and its check follows the filter.
-TEST_F(MatrixAccessibleActions, TheFilterRowsToggleTheFilter) {
+// The priority filter's popup is a window a screen reader finds walking
+// down from the application, with its rows, while it is open. A row
+// toggled through its accessibility action switches the filter as a click
+// does, and its check follows the filter.
+TEST_F(MatrixAccessibleActions, TheFilterRowsAreOnTheTreeAndToggleTheFilter) {
     placePlain(3);
     board->assignEisenhowerPriority(pid(1), P::doNow);
     board->assignEisenhowerPriority(pid(2), P::schedule);
     showScreen();
     PrioritizeHeaderView* header = view->header();
     header->setPopoverShown(true);
+    ASSERT_TRUE(header->popover()->isVisible());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(header->popover())->text(QAccessible::Name),
+              QStringLiteral("Filter by Priority"));
+    EXPECT_TRUE(onTheAccessibleTree(header->popover()));
+    for (P priority : {P::doNow, P::eliminate})
+        EXPECT_TRUE(onTheAccessibleTree(header->popover()->row(priority)));
+    EXPECT_TRUE(onTheAccessibleTree(header->popover()->selectAllButton()));
     QAccessibleInterface* row = QAccessible::queryAccessibleInterface(header->popover()->row(P::doNow));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->role(), QAccessible::CheckBox);

@@ -72,3 +72,46 @@ TEST_F(MatrixEndToEnd, AltTwoThenCtrlShiftDAssignsTheClickedCardAndItStaysAfterA
     EXPECT_EQ(screen->quadrant(EisenhowerPriority::doNow)->cardList()->taskModel().taskIds(), QStringList{id});
     EXPECT_EQ(screen->unsortedView()->model().rowCount(), 1);
 }
+
+// A card assigned from the keyboard leaves its list; the keyboard stays in
+// that list, on the card that followed it, which a screen reader speaks,
+// not on the list as a whole. The last card of a list hands it to
+// the one before.
+TEST_F(MatrixEndToEnd, AfterAKeyboardAssignmentTheKeyboardIsOnTheNextCard) {
+    start();
+    for (const QString& name : {QStringLiteral("Call the plumber"), QStringLiteral("Renew passport"),
+                                QStringLiteral("Water the plants")}) {
+        QFuture<QString> created = plainText->createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return created.isFinished(); }, 30000));
+    }
+    app->taskListViewModel().loadBoard();
+    runAll();
+    PrioritizeView* screen = showPrioritize();
+    ASSERT_NE(screen, nullptr);
+    MatrixCardList* unsorted = screen->unsortedView()->cardList();
+    ASSERT_EQ(unsorted->taskModel().rowCount(), 3);
+    const QStringList ids = unsorted->taskModel().taskIds();
+    QTest::mouseClick(unsorted->viewport(), Qt::LeftButton, Qt::NoModifier, unsorted->cardRect(1).center());
+    unsorted->setFocus(Qt::MouseFocusReason);
+    runAll();
+    ASSERT_TRUE(unsorted->hasFocus());
+    ASSERT_EQ(unsorted->currentIndex().row(), 1);
+
+    const struct {
+        Qt::Key key;
+        QString next;  // the card the keyboard is on after the assignment
+    } steps[] = {{Qt::Key_D, ids.at(2)}, {Qt::Key_S, ids.at(0)}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // the keyboard's card, selected
+        QTest::keyClick(QApplication::focusWidget(), step.key, Qt::ControlModifier | Qt::ShiftModifier);
+        runAll();
+        EXPECT_EQ(QApplication::focusWidget(), unsorted);
+        ASSERT_TRUE(unsorted->currentIndex().isValid()) << "the keyboard is on the list, on no card";
+        const QString on = unsorted->taskModel().taskAt(unsorted->currentIndex().row())->id();
+        EXPECT_EQ(on, step.next);
+        const QString name = liveBoard().task(step.next)->name();
+        const QString spoken = unsorted->currentIndex().data(Qt::AccessibleTextRole).toString();
+        EXPECT_TRUE(spoken.contains(name)) << spoken.toStdString();
+    }
+    EXPECT_EQ(unsorted->taskModel().taskIds(), QStringList{ids.at(0)});
+}

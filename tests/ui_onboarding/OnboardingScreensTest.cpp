@@ -14,6 +14,7 @@
 #include "ui/onboarding/WelcomeScreen.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -328,6 +329,39 @@ TEST_F(ScreensTest, GuideEscapeOnlyFinishesFromTheLastScreen) {
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(view.result(), QDialog::Accepted);
     EXPECT_EQ(UserDefaults::standard().boolValue("brevant_first_run_completed"), true);
+}
+
+// Continue on a screen of the guide hands the keyboard to the next screen,
+// which a screen reader then speaks by its name and purpose: the button
+// that was pressed went with its screen, and the keyboard had gone nowhere.
+TEST_F(ScreensTest, EachNextScreenOfTheGuideIsToldToTheScreenReader) {
+    FirstRunView view([] {}, [] { return readyFuture(WorkItemList{}); });
+    view.show();
+    view.activateWindow();
+    runAll();
+    const struct {
+        QWidget* from;
+        QPushButton* button;
+        QWidget* to;
+        QString told;
+    } steps[] = {
+        {view.welcomeScreen(), view.welcomeScreen()->container()->primaryButton(), view.taskSourceScreen(),
+         QStringLiteral("Task Source Selection")},
+        {view.taskSourceScreen(), view.taskSourceScreen()->container()->primaryButton(), view.customizationScreen(),
+         QStringLiteral("Customization Options")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.told.toStdString());
+        step.button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(step.button, Qt::Key_Space);
+        runAll();
+        EXPECT_EQ(view.currentScreenWidget(), step.to);
+        EXPECT_EQ(QApplication::focusWidget(), step.to);
+        QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->text(QAccessible::Name), step.told);
+        EXPECT_FALSE(focused->text(QAccessible::Description).isEmpty());
+    }
 }
 
 TEST_F(ScreensTest, HelpPanelShortcutsTakeTheWholeTextAndCloseCloses) {

@@ -5,6 +5,7 @@
 #include "ui/editors/EditorAccessibility.h"
 #include "ui/editors/EditorStyle.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,6 +130,9 @@ IconPickerView::IconPickerView(QString& selectedIcon, std::function<void()> onSe
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The tiles take the keyboard, not the unnamed area around them; the
+    // area still scrolls the tile Tab lands on into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_grid = new QWidget(scroll);
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -200,10 +204,16 @@ void IconPickerView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     refresh();
     layoutTiles();
-    // Once laid out, the chosen icon is scrolled into view.
+    // Once laid out, the chosen icon is scrolled into view, and the keyboard
+    // starts on it (on the first tile without a choice) unless it is in the
+    // picker already.
     QTimer::singleShot(0, this, [this] {
         auto* scroll = findChild<QScrollArea*>(QStringLiteral("iconGrid"));
-        if (QToolButton* chosen = tile(m_selectedIcon); chosen && scroll) scroll->ensureWidgetVisible(chosen, 0, 8);
+        QToolButton* chosen = tile(m_selectedIcon);
+        if (chosen && scroll) scroll->ensureWidgetVisible(chosen, 0, 8);
+        QWidget* focus = QApplication::focusWidget();
+        if (!(focus && isAncestorOf(focus)) && !m_tiles.isEmpty() && isVisible())
+            (chosen ? chosen : m_tiles.first())->setFocus(Qt::PopupFocusReason);
     });
 }
 

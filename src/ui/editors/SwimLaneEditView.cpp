@@ -3,6 +3,7 @@
 #include "core/board/BoardState.h"
 #include "core/board/SwimLaneManager.h"
 #include "platform/IconMap.h"
+#include "ui/common/AccessiblePopups.h"
 #include "ui/editors/EditorAccessibility.h"
 #include "ui/editors/EditorStyle.h"
 #include "ui/editors/IconPickerView.h"
@@ -173,6 +174,8 @@ void SwimLaneEditView::toggleIconPicker() {
     popup->setObjectName(QStringLiteral("iconPickerPopover"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setFrameShape(QFrame::StyledPanel);
+    popup->setAccessibleName(QStringLiteral("Select Icon"));
+    AccessiblePopups::include(popup);
     auto* box = new QVBoxLayout(popup);
     box->setContentsMargins(8, 8, 8, 8);
     QPointer<QFrame> guard(popup);

@@ -140,6 +140,29 @@ void MatrixCardList::focusInEvent(QFocusEvent* event) {
     }
 }
 
+QString MatrixCardList::cardAfter(const QSet<QString>& leaving) const {
+    const QStringList ids = m_model.taskIds();
+    const int current = currentIndex().isValid() ? currentIndex().row() : 0;
+    for (int row = current; row < ids.size(); ++row)
+        if (!leaving.contains(ids.at(row)))
+            return ids.at(row);
+    for (int row = std::min(current, int(ids.size())) - 1; row >= 0; --row)
+        if (!leaving.contains(ids.at(row)))
+            return ids.at(row);
+    return {};
+}
+
+void MatrixCardList::keepKeyboardOn(const QString& taskId) {
+    if (m_model.rowCount() == 0)
+        return;
+    const int row = std::max(0, m_model.rowOf(taskId));
+    const QModelIndex index = m_model.index(row);
+    // The view tells the screen reader of the card the keyboard is on.
+    if (currentIndex() != index)
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+}
+
 void MatrixCardList::startDrag(Qt::DropActions supportedActions) {
     const QModelIndex index = currentIndex();
     QMimeData* mime = m_model.mimeData({index});

@@ -3,6 +3,8 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QSet>
+#include <QString>
 
 #include <functional>
 
@@ -30,6 +32,14 @@ public:
     // The info symbol's rectangle of a card (viewport coordinates); empty
     // when the card shows another status symbol.
     QRect infoIconRect(int row) const;
+
+    // The card the keyboard goes on to when the cards of `leaving` leave
+    // the list: the first one after the keyboard's card that stays, else
+    // the nearest one before it; none when none stays.
+    QString cardAfter(const QSet<QString>& leaving) const;
+    // Puts the keyboard on `taskId`'s card, which a screen reader is told
+    // of; the first card when the list has no such card. Selects nothing.
+    void keepKeyboardOn(const QString& taskId);
 
     // Runs a drag the list has started; unset: QDrag::exec. Tests look at
     // the drag instead of running the platform's drag loop.

@@ -5,6 +5,7 @@
 #include "platform/Announcer.h"
 #include "platform/IconMap.h"
 #include "ui/card/CardStyle.h"
+#include "ui/common/AccessiblePopups.h"
 #include "ui/common/ClickingButtonAccessible.h"
 #include "ui/common/MatrixPriorityStyle.h"
 
@@ -24,6 +25,7 @@ PriorityFilterPopover::PriorityFilterPopover(QWidget* parent) : QFrame(parent, Q
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(250);
     setAccessibleName(QStringLiteral("Filter by Priority"));
+    AccessiblePopups::include(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);

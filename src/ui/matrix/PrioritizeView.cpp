@@ -18,6 +18,7 @@
 #include "ui/matrix/UnsortedTasksView.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -214,6 +215,12 @@ void PrioritizeView::assignSelectedTasksToPriority(EisenhowerPriority priority) 
                 .arg(MatrixPriorityStyle::keyText(priority)));
         return;
     }
+    // The keyboard on a card of a list goes on to the next card that stays
+    // there, not to the list as a whole, once the assigned cards have left.
+    auto* list = qobject_cast<MatrixCardList*>(QApplication::focusWidget());
+    if (list && !isAncestorOf(list))
+        list = nullptr;
+    const QString next = list ? list->cardAfter(selected) : QString();
     // Only the tasks still on the board are counted.
     int count = 0;
     for (const QString& id : selected)
@@ -223,6 +230,10 @@ void PrioritizeView::assignSelectedTasksToPriority(EisenhowerPriority priority) 
     Announcer::shared().announce(QStringLiteral("Assigned %1 to %2").arg(MatrixPriorityStyle::countedTasks(count),
                                                                          MatrixPriorityStyle::title(priority)));
     resetViewState();
+    if (list) {
+        syncLists();
+        list->keepKeyboardOn(next);
+    }
 }
 
 void PrioritizeView::resetViewState() {

@@ -48,7 +48,10 @@ void FirstRunView::showScreen(int screen) {
     if (m_current && m_current != target) m_current->hide();
     m_current = target;
     target->show();
-    if (screen == FirstRunFlow::customization) m_customization->setFocus();
+    // A screen after the first takes the keyboard itself, so a screen reader
+    // speaks its name and purpose as it comes; the button that led there
+    // went with the screen before.
+    if (screen != FirstRunFlow::welcome) target->setFocus(Qt::OtherFocusReason);
     adjustSize();
 }
 

@@ -40,6 +40,7 @@ TaskSourceScreen::TaskSourceScreen(std::shared_ptr<FirstRunViewModel> viewModel,
     setObjectName(QStringLiteral("taskSourceScreen"));
     setAccessibleName(QStringLiteral("Task Source Selection"));
     setAccessibleDescription(QStringLiteral("Choose which task sources to use with Brevant"));
+    setFocusPolicy(Qt::StrongFocus);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
