@@ -1287,15 +1287,17 @@ def select_card(app, title):
              has_state(focus_button, pyatspi.STATE_ENABLED), what=f"{title!r} selected")
 
 
-def seed_demo_profile(j):
+def seed_demo_profile(j, more_tasks=0):
     """A new profile with plain-text and reminders tasks on three lanes by
-    four columns, made by the build's demo-profile seeder."""
+    four columns, made by the build's demo-profile seeder; ``more_tasks``
+    adds that many plain-text tasks."""
     seeder = os.path.join(os.path.dirname(os.path.dirname(j.binary)), "tests", "brevant_demo_profile")
     check(os.access(seeder, os.X_OK), f"{seeder} is not built")
     j.profile = Profile(os.path.join(j.work, "demo-profile"))
     env = j.profile.environment()
     env["QT_QPA_PLATFORM"] = "offscreen"
-    result = subprocess.run([seeder], env=env, capture_output=True, text=True, timeout=120)
+    args = [seeder] + (["--tasks", str(more_tasks)] if more_tasks else [])
+    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=120)
     check(result.returncode == 0, f"the demo profile seeder failed: {result.stderr[-2000:]}")
     reports = reports_in(result.stdout + result.stderr)
     check(not reports, "the demo profile seeder printed:\n" + "\n".join(reports))

@@ -1,9 +1,10 @@
 // Seeds a demo profile in the XDG folders of the environment, through the
 // application's own sources: plain-text tasks in the board database, a
 // reminders folder of iCalendar files, and a board of three lanes by four
-// columns with the cards spread over it. Used by scripts/screenshots.
+// columns with the cards spread over it. Used by scripts/screenshots and the
+// journeys; `--tasks N` adds N more plain-text tasks for a board of some size.
 //
-//   brevant_demo_profile [--empty]
+//   brevant_demo_profile [--empty] [--tasks N]
 
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Brevant"));
     const bool empty = app.arguments().contains(QStringLiteral("--empty"));
+    const qsizetype tasksAt = app.arguments().indexOf(QStringLiteral("--tasks"));
+    const int extraTasks = tasksAt > 0 && tasksAt + 1 < app.arguments().size() ? app.arguments().at(tasksAt + 1).toInt() : 0;
 
     UserDefaults& defaults = UserDefaults::standard();
     defaults.setBool(QStringLiteral("isOmniFocusEnabled"), false);
@@ -111,13 +114,18 @@ int main(int argc, char** argv) {
                                            QStringLiteral("Pay the electricity bill")};
         for (const QString& name : reminderNames)
             await(reminders.createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}));
+        QStringList extraNames;
+        for (int i = 1; i <= extraTasks; ++i) {
+            extraNames.append(QStringLiteral("Errand %1").arg(i));
+            await(plain.createTask(extraNames.last(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}));
+        }
 
         // The board places every task; then the cards are spread over the
         // lanes. The load lists each source's tasks as that source answers:
         // taken in the order they were made, every card gets the same place
         // however the sources took turns.
         WorkItemList tasks = await(TaskRepository::shared().fetchTasks());
-        const QStringList made = plainNames + reminderNames;
+        const QStringList made = plainNames + reminderNames + extraNames;
         std::stable_sort(tasks.begin(), tasks.end(), [&made](const WorkItemPtr& a, const WorkItemPtr& b) {
             return made.indexOf(a->name()) < made.indexOf(b->name());
         });
