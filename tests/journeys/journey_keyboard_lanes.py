@@ -4,9 +4,10 @@ four hundred cards, with Orca running on the journeys' at-spi bus.
 - Tab reaches a lane's header, which Orca speaks with its state (expanded,
   then collapsed after Space); Ctrl+3 collapses the third lane and that is
   heard too. The focused header shows its ring (a screenshot).
-- Escape in the board search clears it, and Alt+3 switches to Analyze:
-  each action sends fewer events than Orca's bound (see
-  journey_orca_session), however many lanes, columns and cards the board has.
+- Escape in the board search clears it, and the rail's Analyze button
+  (pressed as a screen reader presses it) switches to Analyze: each action
+  sends fewer events than Orca's bound (see journey_orca_session), however
+  many lanes, columns and cards the board has.
 - With the window 1600 wide at 100 % zoom the columns fit, so the last one
   ends far from the board's scroll bar at the right edge: a card dragged
   onto that bar, held 1.5 s and released lands in the last column, Done.
