@@ -965,12 +965,13 @@ def board_lanes(app, showing=False):
         if role == "list item":
             return
         name = name_of(acc)
-        if role != "filler" and role != "list" or name.startswith(("Filter tasks by", "column header for")):
-            return  # neither a lane nor a list of cards: the filter sidebar, column headers, labels
-        if role == "filler" and name.startswith("Swimlane: "):
+        if role == "heading" and name.startswith("Swimlane: "):
+            # A lane's header: a heading, expanded or collapsed as its lane is.
             lane = name[len("Swimlane: "):].split(" with ")[0]
             result[lane] = (acc, {})
             return
+        if role != "filler" and role != "list" or name.startswith(("Filter tasks by", "column header for")):
+            return  # neither a lane nor a list of cards: the filter sidebar, column headers, labels
         if role == "list" and lane is not None:
             # The items of a hidden list still say they are showing.
             on_screen = not showing or is_showing(acc)
