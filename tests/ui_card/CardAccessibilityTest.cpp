@@ -122,10 +122,19 @@ TEST_F(CardAccessibilityTest, ComposedLabelOfEachCardState) {
              return t;
          },
          true, todo, "To Do", "Soon, due soon, age 2 hours, in column To Do, to do"},
-        {"due on a later day",
+        // The day told is the user's own: a due time at either end of a day
+        // in the local zone is that day, whatever the date in UTC.
+        {"due on a later day, early",
          [] {
              auto t = base("d", "Later");
-             t->setDueDate(now().addDays(10));
+             t->setDueDate(QDateTime(QDate(2025, 3, 22), QTime(0, 30), Qt::LocalTime));
+             return t;
+         },
+         true, todo, "To Do", "Later, due Mar 22, 2025, age 2 hours, in column To Do, to do"},
+        {"due on a later day, late",
+         [] {
+             auto t = base("d", "Later");
+             t->setDueDate(QDateTime(QDate(2025, 3, 22), QTime(23, 30), Qt::LocalTime));
              return t;
          },
          true, todo, "To Do", "Later, due Mar 22, 2025, age 2 hours, in column To Do, to do"},
