@@ -1,7 +1,9 @@
 #include "ui/board/DragAutoScroller.h"
 
 #include "platform/Clock.h"
+#include "core/model/TaskTransferable.h"
 #include "platform/Scheduler.h"
+#include "ui/board/BoardColumnCell.h"
 #include "ui/board/TaskDrop.h"
 
 #include <QAbstractScrollArea>
@@ -200,6 +202,14 @@ QPoint besideBar(const QAbstractScrollArea* area, const QScrollBar* bar, const Q
     return start + inward;
 }
 
+// The widget that takes a drop at `beside` (a global point), if any.
+QWidget* dropTargetAt(QWidget* window, const QPoint& beside) {
+    QWidget* target = window->childAt(window->mapFromGlobal(beside));
+    while (target && (!target->acceptDrops() || takesPartOnly(target)))
+        target = target->isWindow() ? nullptr : target->parentWidget();
+    return target;
+}
+
 }  // namespace
 
 DragAutoScroller::DragAutoScroller(QAbstractScrollArea* area, Qt::Orientations orientations, bool watchViewport)
@@ -346,7 +356,16 @@ bool DragAutoScroller::barEvent(QScrollBar* bar, QEvent* event) {
     case QEvent::DragMove: {
         movedTo(bar, beside, pointer, *drag);
         auto* move = static_cast<QDragMoveEvent*>(event);
-        move->setDropAction(Qt::MoveAction);
+        // Answered as the cell beside, where it would land, answers it; with
+        // none there yet (the lane still scrolling) it is taken as any drag.
+        const auto* cell = qobject_cast<const BoardColumnCell*>(dropTargetAt(bar->window(), beside));
+        const Qt::DropAction action =
+            cell ? cell->dragAnswer(*move).action : TaskTransferable::dropActionFor(*move);
+        if (action == Qt::IgnoreAction) {
+            move->ignore();
+            return true;
+        }
+        move->setDropAction(action);
         move->accept();
         return true;
     }
@@ -354,10 +373,7 @@ bool DragAutoScroller::barEvent(QScrollBar* bar, QEvent* event) {
         // The drop lands where the band beside the bar lies.
         dragEnded();
         auto* drop = static_cast<QDropEvent*>(event);
-        QWidget* window = bar->window();
-        QWidget* target = window->childAt(window->mapFromGlobal(beside));
-        while (target && (!target->acceptDrops() || takesPartOnly(target)))
-            target = target->isWindow() ? nullptr : target->parentWidget();
+        QWidget* target = dropTargetAt(bar->window(), beside);
         drop->ignore();
         if (!target || target == bar)
             return true;
