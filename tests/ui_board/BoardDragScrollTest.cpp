@@ -22,11 +22,11 @@ protected:
 
     // The pointer moves to `pos` (board coordinates) carrying `mime`.
     void hold(const QMimeData& mime, const QPoint& pos) {
-        QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->windowHandle(), &move);
     }
     bool release(const QMimeData& mime, const QPoint& pos) {
-        QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->windowHandle(), &drop);
         return drop.isAccepted();
     }

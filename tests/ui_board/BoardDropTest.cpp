@@ -132,14 +132,14 @@ TEST_F(BoardDropTest, BothPayloadFormsAreTakenAnEmptyOneIsRefusedAndHoverFollows
     QSignalSpy targeted(target, &BoardColumnCell::targetedChanged);
 
     QMimeData empty;
-    QDragEnterEvent enterEmpty(QPoint(10, 10), Qt::MoveAction, &empty, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enterEmpty(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &empty, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enterEmpty);
     EXPECT_FALSE(enterEmpty.isAccepted());
     EXPECT_FALSE(target->isTargeted());
 
     QMimeData json;
     json.setData(TaskTransferable::mimeType(), TaskTransferable(QStringLiteral("plaintext-p1")).encoded());
-    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &json, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &json, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     EXPECT_TRUE(target->isTargeted());
     QDragLeaveEvent leave;
@@ -303,6 +303,91 @@ TEST_F(BoardDropTest, StandInTasksAreReplacedByTheBoardsOwnAndUnknownTextBecomes
     EXPECT_EQ(int(board->tasks().size()), before);
     EXPECT_EQ(ToastManager::shared().message(),
               QStringLiteral("Could not add the dropped text as a task: it could not be saved in the board database"));
+}
+
+// A drag with no source in this program is another program's, and what the
+// board answers is what that program acts on (a move deletes its text): a
+// copy, or refused while it hovers when it offers no copy or when its text
+// names no card and no enabled source could keep it. That refusal is told
+// once however many cells the drag crosses, and not again when it is let
+// go; text that names a card still brings the card with plain text off.
+TEST_F(BoardDropTest, AnotherProgramsDragIsACopyOrRefusedWhileItHoversAndToldOnce) {
+    placePlain(1);
+    showBoard();
+    ToastManager::shared().resetForTesting();
+    QStringList toasts;
+    QObject listening;
+    QObject::connect(&ToastManager::shared(), &ToastManager::changed, &listening, [&] {
+        if (ToastManager::shared().isShowing()) toasts.append(ToastManager::shared().message());
+    });
+    const auto text = [](const QString& value) {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setText(value);
+        return mime;
+    };
+    const auto enter = [&](const QUuid& columnId, const QMimeData& mime, Qt::DropActions offered) {
+        QDragEnterEvent event(QPoint(10, 10), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cellOf(columnId, lane), &event);
+        QDragMoveEvent move(QPoint(12, 12), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cellOf(columnId, lane), &move);
+        EXPECT_EQ(move.isAccepted(), event.isAccepted());
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+    };
+    const auto leave = [&](const QUuid& columnId) {
+        QDragLeaveEvent event;
+        QApplication::sendEvent(cellOf(columnId, lane), &event);
+    };
+    const Qt::DropActions copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    const QString refused =
+        QStringLiteral("Could not add the dropped text as a task: plain text tasks are disabled in settings");
+
+    struct Case {
+        const char* text;
+        bool plainText;
+        Qt::DropActions offered;
+        Qt::DropAction answer;
+    };
+    for (const Case c : {Case{"buy milk", true, copyOrMove, Qt::CopyAction},
+                         Case{"buy milk", true, Qt::MoveAction, Qt::IgnoreAction},
+                         Case{"plaintext-p1", false, copyOrMove, Qt::CopyAction},
+                         Case{"plaintext-p1", false, Qt::MoveAction, Qt::IgnoreAction}}) {
+        SCOPED_TRACE(std::string(c.text) + (c.plainText ? " on " : " off ") + std::to_string(int(c.offered)));
+        UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), c.plainText);
+        EXPECT_EQ(enter(doing, *text(QString::fromLatin1(c.text)), c.offered), c.answer);
+        leave(doing);
+    }
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
+    EXPECT_EQ(board->tasks().size(), 1);
+
+    // Plain text off: text that names no card is refused over every cell.
+    UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), false);
+    const auto milk = text(QStringLiteral("buy milk"));
+    EXPECT_EQ(enter(todo, *milk, copyOrMove), Qt::IgnoreAction);
+    leave(todo);
+    EXPECT_EQ(enter(doing, *milk, copyOrMove), Qt::IgnoreAction);
+    EXPECT_FALSE(cellOf(doing, lane)->isTargeted());
+    QDropEvent letGo(QPointF(10, 10), copyOrMove, milk.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cellOf(doing, lane), &letGo);
+    EXPECT_FALSE(letGo.isAccepted());
+    flushView();
+    EXPECT_EQ(toasts, QStringList{refused});
+    EXPECT_EQ(board->tasks().size(), 1);
+    EXPECT_TRUE(PersistenceManager::shared().taskService().loadAllTaskRows().value().isEmpty());
+
+    // Once the drag has left the window (a refused drag is not dropped),
+    // the next one is told again.
+    QDragLeaveEvent leaveWindow;
+    QCoreApplication::sendEvent(view->windowHandle(), &leaveWindow);
+    flushView();
+    EXPECT_EQ(enter(todo, *milk, copyOrMove), Qt::IgnoreAction);
+    leave(todo);
+    EXPECT_EQ(toasts, (QStringList{refused, refused}));
+
+    // A card's own id, dropped as text, moves that card.
+    const auto card = text(QStringLiteral("plaintext-p1"));
+    ASSERT_TRUE(drop(cellOf(doing, lane), *card, QPoint(10, 10)));
+    flushView();
+    EXPECT_EQ(stored(doing, lane), QStringList{QStringLiteral("plaintext-p1")});
 }
 
 TEST(TaskDropIndex, AVisibleSlotMapsToTheIndexOfTheCardItPrecedes) {

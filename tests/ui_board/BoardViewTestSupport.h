@@ -113,12 +113,13 @@ protected:
     }
 
     // A synthesized drag enter and drop of `mime` at `pos` (cell coordinates).
+    // It has no source, as another program's drag: it offers a copy too.
     static bool drop(BoardColumnCell* cell, const QMimeData& mime, const QPoint& pos) {
-        QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(cell, &enter);
         if (!enter.isAccepted())
             return false;
-        QDropEvent dropEvent(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent dropEvent(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(cell, &dropEvent);
         return dropEvent.isAccepted();
     }

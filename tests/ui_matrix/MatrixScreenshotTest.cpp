@@ -45,8 +45,8 @@ TEST_F(MatrixTest, Screenshots) {
         // The hover feedback of a drag over a quadrant.
         QMimeData mime;
         TaskTransferable(pid(8)).writeTo(mime);
-        QDragEnterEvent enter(quadrant(EisenhowerPriority::schedule)->rect().center(), Qt::MoveAction, &mime,
-                              Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(quadrant(EisenhowerPriority::schedule)->rect().center(), Qt::CopyAction | Qt::MoveAction,
+                              &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(quadrant(EisenhowerPriority::schedule), &enter);
         QApplication::processEvents();
         ASSERT_TRUE(view->grab().save(dir + QStringLiteral("/prioritize-drag-%1.png").arg(name)));

@@ -4,6 +4,7 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
+#include "core/board/DroppedText.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/model/UuidText.h"
@@ -121,14 +122,11 @@ bool BoardState::registerPlainTextTask(const std::shared_ptr<PlainTextWorkItem>&
 
 BoardState::DroppedTextTask BoardState::addTaskFromDroppedText(const QString& text, const QUuid& columnId,
                                                                const std::optional<QUuid>& swimLaneId) {
-    const QString refused = QStringLiteral("Could not add the dropped text as a task: ");
-    // A row of a source that is off is never written: no load would show
-    // it, so the card would vanish at the next refresh.
-    if (!TaskManagerFactory::getTaskSourceConfiguration().isPlainTextEnabled) {
+    if (QString refusal = DroppedText::refusal(); !refusal.isEmpty()) {
         info(QStringLiteral("Dropped text refused: the plain text source is off"));
-        return {nullptr, refused + QStringLiteral("plain text tasks are disabled in settings")};
+        return {nullptr, refusal};
     }
-    const QString unsaved = refused + QStringLiteral("it could not be saved in the board database");
+    const QString unsaved = DroppedText::refusedPrefix() + QStringLiteral("it could not be saved in the board database");
     const std::optional<Column> column = m_columnManager->findColumn(columnId);
     if (!column) return {nullptr, unsaved};
     const bool done = column->type == ColumnType::completed;

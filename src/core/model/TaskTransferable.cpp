@@ -3,6 +3,7 @@
 #include "core/model/JsonReader.h"
 #include "core/model/UuidText.h"
 
+#include <QDropEvent>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMimeData>
@@ -77,4 +78,10 @@ std::optional<TaskTransferable> TaskTransferable::readFrom(const QMimeData& mime
     }
     if (mime.hasText()) return TaskTransferable(mime.text());
     return std::nullopt;
+}
+
+Qt::DropAction TaskTransferable::dropActionFor(const QDropEvent& event) {
+    // Only a drag of this program has a source here.
+    if (event.source() && event.mimeData() && event.mimeData()->hasFormat(mimeType())) return Qt::MoveAction;
+    return event.possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction;
 }

@@ -5,9 +5,11 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
+#include <Qt>
 
 #include <optional>
 
+class QDropEvent;
 class QMimeData;
 
 // What a dragged card carries: the task id and, when the drag starts in a
@@ -47,6 +49,12 @@ public:
     // Reads either form: JSON (or bare id bytes) under mimeType(), else
     // plain text as a bare id. None when the data has neither.
     static std::optional<TaskTransferable> readFrom(const QMimeData& mime);
+
+    // The action a target that takes the drag answers it with: a move for a
+    // card dragged within this program, a copy for anything else, so another
+    // program keeps what was dragged (a move makes it delete it); refused
+    // (IgnoreAction) when such a drag offers no copy.
+    static Qt::DropAction dropActionFor(const QDropEvent& event);
 
 private:
     QString m_id;

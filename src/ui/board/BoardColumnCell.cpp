@@ -13,7 +13,6 @@
 
 #include <QDragEnterEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
@@ -186,27 +185,36 @@ void BoardColumnCell::setTargeted(bool targeted) {
 
 void BoardColumnCell::dragEnterEvent(QDragEnterEvent* event) {
     DragAutoScroller::dragMoved(this, *event);
-    if (TaskDrop::draggedTaskId(*event->mimeData())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
+    // Read once per entry and kept for the drop: another program's data is
+    // fetched from it anew on every read.
+    m_dragAnswer = dragAnswer(*event);
+    applyDragAnswer(*event);
+    if (event->isAccepted())
         setTargeted(true);
-    } else {
-        event->ignore();
-    }
+    else if (!m_dragAnswer->refusal.isEmpty())
+        TaskDrop::tellRefusal(*this, m_dragAnswer->refusal);
 }
 
 void BoardColumnCell::dragMoveEvent(QDragMoveEvent* event) {
     DragAutoScroller::dragMoved(this, *event);
-    if (TaskDrop::draggedTaskId(*event->mimeData())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
+    if (!m_dragAnswer)
+        m_dragAnswer = dragAnswer(*event);
+    applyDragAnswer(*event);
+}
+
+void BoardColumnCell::applyDragAnswer(QDragMoveEvent& event) const {
+    // Refused while it hovers, so the pointer shows it.
+    if (m_dragAnswer->action == Qt::IgnoreAction) {
+        event.ignore();
+        return;
     }
+    event.setDropAction(m_dragAnswer->action);
+    event.accept();
 }
 
 void BoardColumnCell::dragLeaveEvent(QDragLeaveEvent* event) {
     DragAutoScroller::dragLeft();
+    m_dragAnswer.reset();
     setTargeted(false);
     event->accept();
 }
@@ -214,12 +222,19 @@ void BoardColumnCell::dragLeaveEvent(QDragLeaveEvent* event) {
 void BoardColumnCell::dropEvent(QDropEvent* event) {
     DragAutoScroller::dragEnded();
     setTargeted(false);
-    const std::optional<QString> id = TaskDrop::draggedTaskId(*event->mimeData());
-    if (!id || !dropTask(*id, event->position().toPoint())) {
+    // What the drag carried when it came in: another program may no longer
+    // hand out its data once the pointer is let go.
+    const TaskDrop::DragAnswer answer = m_dragAnswer ? *m_dragAnswer : dragAnswer(*event);
+    m_dragAnswer.reset();
+    // A refused drag is told while it hovers; one dropped without that is told now.
+    if (!answer.refusal.isEmpty())
+        TaskDrop::tellRefusal(*this, answer.refusal);
+    TaskDrop::dragEnded();
+    if (answer.action == Qt::IgnoreAction || !dropTask(answer.taskId, event->position().toPoint())) {
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::MoveAction);
+    event->setDropAction(answer.action);
     event->accept();
 }
 

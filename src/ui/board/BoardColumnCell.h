@@ -6,10 +6,14 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
+
 class BoardCellModel;
 class BoardCellView;
 class BoardState;
 class ColumnHeaderView;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QStackedLayout;
 class QVariantAnimation;
@@ -50,6 +54,8 @@ public:
     // coordinates) lands: from the visible cards under the pointer, mapped
     // through the filter; a drop on the header lands before the first card.
     qint64 targetIndexAt(const QPoint& cellPos) const;
+    // How the cell answers a drag hovering it or dropped on it.
+    TaskDrop::DragAnswer dragAnswer(const QDropEvent& event) const { return TaskDrop::answerDrag(m_board, event); }
     // The drop action for a dragged task id at `cellPos`.
     bool dropTask(const QString& taskId, const QPoint& cellPos);
 
@@ -65,6 +71,8 @@ protected:
 
 private:
     void setTargeted(bool targeted);
+    // Accepts or refuses a hovering drag as m_dragAnswer says.
+    void applyDragAnswer(QDragMoveEvent& event) const;
     WorkItemPtr findTask(const QString& taskId) const;
 
     BoardState& m_board;
@@ -76,6 +84,8 @@ private:
     // Until the first setColumn() has named the cell and its list.
     bool m_columnApplied = false;
     bool m_targeted = false;
+    // How the drag hovering the cell is answered, from its entry on.
+    std::optional<TaskDrop::DragAnswer> m_dragAnswer;
     // 0 (resting) to 1 (a drag hovers): the look fades between the two.
     double m_highlight = 0.0;
     QVariantAnimation* m_highlightAnimation;

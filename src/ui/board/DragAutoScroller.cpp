@@ -1,7 +1,9 @@
 #include "ui/board/DragAutoScroller.h"
 
 #include "platform/Clock.h"
+#include "core/model/TaskTransferable.h"
 #include "platform/Scheduler.h"
+#include "ui/board/BoardColumnCell.h"
 #include "ui/board/TaskDrop.h"
 
 #include <QAbstractScrollArea>
@@ -359,15 +361,20 @@ bool DragAutoScroller::barEvent(QScrollBar* bar, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         movedTo(bar, beside.point, pointer, *drag);
-        // Beside a lane's header or a gap nothing takes the card: the
-        // pointer says so, as it does over the header itself.
         auto* move = static_cast<QDragMoveEvent*>(event);
-        if (beside.target) {
-            move->setDropAction(Qt::MoveAction);
-            move->accept();
-        } else {
+        // Answered as the cell beside, where it would land, answers it; with
+        // no cell there (a lane's header, a gap) nothing takes the card and
+        // the pointer says so, as it does over the header itself.
+        const auto* cell = qobject_cast<const BoardColumnCell*>(beside.target);
+        const Qt::DropAction action = cell ? cell->dragAnswer(*move).action
+                                           : beside.target ? TaskTransferable::dropActionFor(*move)
+                                                           : Qt::IgnoreAction;
+        if (action == Qt::IgnoreAction) {
             move->ignore();
+            return true;
         }
+        move->setDropAction(action);
+        move->accept();
         return true;
     }
     case QEvent::Drop: {

@@ -2,6 +2,7 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
+#include "core/board/DroppedText.h"
 #include "core/board/SelectionManager.h"
 #include "core/model/Column.h"
 #include "core/model/ColumnType.h"
@@ -9,9 +10,39 @@
 #include "core/model/TaskTransferable.h"
 #include "ui/common/SourceWrite.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QEvent>
 #include <QMimeData>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+
+namespace {
+
+// Whether the refusal of the drag under way has been told.
+bool refusalTold = false;
+
+// Watches a window refused drags hover, for as long as the window lives:
+// when a drag leaves it or is dropped, the next refused drag is told again.
+// Queued, so the drop's own handling, which comes after, still sees this
+// drag's refusal as told.
+class RefusalWatch : public QObject {
+public:
+    using QObject::QObject;
+    // Gone with its window: nothing of that drag is left to tell.
+    ~RefusalWatch() override { refusalTold = false; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DragLeave || event->type() == QEvent::Drop)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &TaskDrop::dragEnded, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 std::optional<QString> TaskDrop::draggedTaskId(const QMimeData& mime) {
     const std::optional<TaskTransferable> payload = TaskTransferable::readFrom(mime);
@@ -19,6 +50,30 @@ std::optional<QString> TaskDrop::draggedTaskId(const QMimeData& mime) {
         return std::nullopt;
     return payload->id();
 }
+
+TaskDrop::DragAnswer TaskDrop::answerDrag(BoardState& board, const QDropEvent& event) {
+    const QMimeData* mime = event.mimeData();
+    const std::optional<QString> id = mime ? draggedTaskId(*mime) : std::nullopt;
+    if (!id)
+        return {};
+    const Qt::DropAction action = TaskTransferable::dropActionFor(event);
+    if (action == Qt::CopyAction && !board.task(*id))
+        if (QString refusal = DroppedText::refusal(); !refusal.isEmpty())
+            return {Qt::IgnoreAction, refusal, *id};
+    return {action, {}, *id};
+}
+
+void TaskDrop::tellRefusal(QWidget& over, const QString& refusal) {
+    if (refusalTold)
+        return;
+    refusalTold = true;
+    SourceWrite::showError(refusal);
+    QWindow* window = over.window()->windowHandle();
+    if (window && !window->findChild<RefusalWatch*>(QString(), Qt::FindDirectChildrenOnly))
+        window->installEventFilter(new RefusalWatch(window));
+}
+
+void TaskDrop::dragEnded() { refusalTold = false; }
 
 qint64 TaskDrop::fullIndexForVisibleSlot(const QStringList& visibleIds, const QStringList& fullIds, int slot) {
     if (visibleIds.isEmpty() || slot <= 0) {

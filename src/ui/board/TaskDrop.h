@@ -5,13 +5,16 @@
 
 #include <QString>
 #include <QUuid>
+#include <Qt>
 
 #include <functional>
 #include <optional>
 #include <variant>
 
 class BoardState;
+class QDropEvent;
 class QMimeData;
+class QWidget;
 
 // What a column hands to the board's move: a task with the index of the
 // target cell at which it is to appear (0: before the first card; the cell's
@@ -31,6 +34,26 @@ public:
     // The dragged task id from either payload form (the board's JSON format or
     // plain text); none when the data carries neither or the text is empty.
     static std::optional<QString> draggedTaskId(const QMimeData& mime);
+
+    // How a cell answers a drag hovering it (or dropped on it): the action,
+    // or IgnoreAction with the reason to tell the user (none for a drag that
+    // carries no task id).
+    struct DragAnswer {
+        Qt::DropAction action = Qt::IgnoreAction;
+        QString refusal;
+        // The task id the drag carries; empty when it carries none.
+        QString taskId;
+    };
+    // The board's own card dragged within this program moves. Anything else
+    // is copied, so the program it comes from keeps it, and refused when it
+    // offers no copy, or when its text names no task of the board and no
+    // enabled source could keep it as one.
+    static DragAnswer answerDrag(BoardState& board, const QDropEvent& event);
+    // Shows `refusal` in a toast once for a drag, however many cells of the
+    // window it hovers: again only after it left the window or was dropped.
+    static void tellRefusal(QWidget& over, const QString& refusal);
+    // A drop ends the drag: a refused drag that comes next is told again.
+    static void dragEnded();
 
     // Turns a visible slot of a filtered cell (0 ... visible count) into the
     // index in the cell's full list: the full index of the visible card it

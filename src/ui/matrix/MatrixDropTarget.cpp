@@ -116,13 +116,23 @@ void MatrixDropTarget::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::MoveAction);
+    const Qt::DropAction action = TaskTransferable::dropActionFor(*event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
     event->accept();
     setTargeted(true);
 }
 
 void MatrixDropTarget::dragMoveEvent(QDragMoveEvent* event) {
-    event->setDropAction(Qt::MoveAction);
+    const Qt::DropAction action = TaskTransferable::dropActionFor(*event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
     event->accept();
 }
 
@@ -133,8 +143,9 @@ void MatrixDropTarget::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void MatrixDropTarget::dropEvent(QDropEvent* event) {
     setTargeted(false);
-    if (event->mimeData() && takeDrop(*event->mimeData())) {
-        event->setDropAction(Qt::MoveAction);
+    const Qt::DropAction action = TaskTransferable::dropActionFor(*event);
+    if (action != Qt::IgnoreAction && event->mimeData() && takeDrop(*event->mimeData())) {
+        event->setDropAction(action);
         event->accept();
     } else {
         event->ignore();
