@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -174,6 +175,65 @@ TEST_F(LoggingPaneTest, RevealOpenViewerVersionLevelsAndTheAppearanceAnnouncemen
     EXPECT_TRUE(pane->logViewer()->isVisible());
     pump([&] { return !pane->logViewer()->isLoading(); });
     pane->logViewer()->close();
+}
+
+// "Show in File Manager" shows the log file's folder however far the logger
+// has got: before it has made its folder (early in a run, or with file
+// logging off) the folder is made and shown; where something that is not a
+// folder stands in its place, the user is told and nothing is opened.
+TEST_F(LoggingPaneTest, ShowInFileManagerShowsTheLogFolderMadeOrNotYet) {
+    // Only the test touches the folder.
+    LogManager::shared().setFileLoggingEnabled(false);
+    FileLogger::waitUntilIdle();
+    const QString file = *FileLogger::fileURL();
+    const QString folder = QFileInfo(file).absolutePath();
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no folder yet", [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); }, true},
+        {"folder and file there",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(folder));
+             QFile log(file);
+             ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+         },
+         true},
+        {"a file where the folder belongs",
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             QFile blocker(folder);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        Workspace::shared().clearRecorded();
+        auto pane = openPane();
+        LogCapture log;
+        QTest::mouseClick(pane->showInFileManagerButton(), Qt::LeftButton);
+        auto* problem = pane->findChild<QMessageBox*>(QStringLiteral("logFolderProblem"));
+        if (c.shown) {
+            ASSERT_EQ(Workspace::shared().recordedUrls().size(), 1);
+            EXPECT_EQ(Workspace::shared().recordedUrls().first().toLocalFile(), folder);
+            EXPECT_TRUE(QFileInfo(folder).isDir());
+            EXPECT_FALSE(problem);
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QStringLiteral("\n")).toStdString();
+        } else {
+            EXPECT_TRUE(Workspace::shared().recordedUrls().isEmpty());
+            ASSERT_TRUE(problem);
+            EXPECT_TRUE(problem->isVisible());
+            EXPECT_TRUE(problem->text().contains(folder));
+            EXPECT_TRUE(QFileInfo(folder).isFile()) << "what stood in the folder's place was changed";
+            EXPECT_TRUE(log.contains(QStringLiteral("Could not create the log folder")));
+            problem->close();
+            ASSERT_TRUE(QFile::remove(folder));
+        }
+    }
 }
 
 class LogViewerTest : public SettingsTest {

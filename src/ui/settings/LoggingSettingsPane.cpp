@@ -14,9 +14,11 @@
 #include "ui/settings/ToggleCard.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -244,8 +246,22 @@ void LoggingSettingsPane::updateFileCards() {
 void LoggingSettingsPane::revealLogFile() {
     const std::optional<QString> file = FileLogger::fileURL();
     if (!file) return;
+    // Early in a run, or with file logging off, the logger may not have made
+    // its folder yet: it is made here, where the logger will write, and shown.
+    const QString folder = QFileInfo(*file).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        warning(QStringLiteral("Could not create the log folder %1").arg(folder));
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("The log folder could not be created"),
+                            QStringLiteral("Brevant could not create the folder for its log file:\n%1").arg(folder),
+                            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("logFolderProblem"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
     // The file may not exist yet; its folder is the next best place to show.
-    if (!Workspace::shared().revealInFileManager(*file)) Workspace::shared().revealInFileManager(QFileInfo(*file).absolutePath());
+    Workspace::shared().revealInFileManager(QFileInfo::exists(*file) ? *file : folder);
 }
 
 void LoggingSettingsPane::openLogViewer() {

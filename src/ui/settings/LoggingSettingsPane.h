@@ -17,7 +17,7 @@ class ToggleCard;
 // and a description of each level. The controls edit copies taken from the
 // shared LogManager when the pane is made; each change goes to the manager at
 // once and is spoken to screen-reader users.
-class LoggingSettingsPane : public QScrollArea {
+class LoggingSettingsPane : public QScrollArea, public Loggable<LoggingSettingsPane> {
     Q_OBJECT
 public:
     explicit LoggingSettingsPane(QWidget* parent = nullptr);
