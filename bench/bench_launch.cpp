@@ -24,6 +24,9 @@
 //   exec_to_window_ms      exec until the main window is shown
 //   window_to_frame_ms     window shown until its first painted frame
 //   progress_values        distinct load progress values painted before the cards
+//   bare_exec_to_cards_ms  exec_to_cards_ms of BM_LaunchBareList, measured
+//                          once in the same run (median of five starts)
+//   to_bare                beyond_pauses_ms over bare_exec_to_cards_ms
 //
 // With BREVANT_LAUNCH_SHOW_TIMELINE set, every line of each start's timeline
 // is printed, in ms from the exec.
@@ -31,8 +34,10 @@
 // BM_LaunchReminders: a returning user of the reminders source, 2,000
 // reminders in five lists (the board database and the reminders' read cache
 // of an earlier start of the same program are copied in; "read_cache" 0 says
-// that start left no cache). BM_LaunchPlainText: a returning user with
-// plain-text tasks and their stored places. BM_LaunchPlainTextWithoutPlaces:
+// that start left no cache). BM_LaunchRemindersWithoutReadCache: the same
+// user whose read cache is gone (after an install, or a cache folder
+// emptied), the board database alone copied in. BM_LaunchPlainText: a
+// returning user with plain-text tasks and their stored places. BM_LaunchPlainTextWithoutPlaces:
 // the same user after another program wrote plain-text tasks into the board
 // database without places; the start places them all before the cards show
 // (goal: under 1 s to cards at 10,000 such tasks). BM_LaunchBareList: the program
@@ -61,6 +66,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
@@ -239,6 +245,24 @@ Launch launch(const QString& root, const QString& programFile = programPath()) {
     return result;
 }
 
+// exec to cards of the bare program (the median of five starts, two in a
+// smoke run), measured once per run of this program; 0 when it did not show.
+double bareListCardsMs() {
+    static const double median = [] {
+        std::vector<double> starts;
+        for (int i = 0; i < benchRepeats(5); ++i) {
+            QTemporaryDir root;
+            writeProfile(root.path(), {});
+            const Launch start = launch(root.path(), bareListPath());
+            if (start.ok) starts.push_back(start.cardsMs);
+        }
+        if (starts.empty()) return 0.0;
+        std::sort(starts.begin(), starts.end());
+        return starts[starts.size() / 2];
+    }();
+    return median;
+}
+
 // Times starts over fresh profiles made by `prepare` (given the profile's
 // root, after its settings are written).
 void timeLaunches(benchmark::State& state, const std::function<void(UserDefaults&)>& preferences,
@@ -273,40 +297,70 @@ void timeLaunches(benchmark::State& state, const std::function<void(UserDefaults
     state.counters["window_to_frame_worst_ms"] = worstFrame;
     state.counters["progress_values"] = progressValues;
     state.counters["on_display"] = startingDisplay().isEmpty() ? 0 : 1;
+    if (program != bareListPath() && state.iterations() > 0) {
+        // The floor beside the figure, from the same run and the same load.
+        const double bare = bareListCardsMs();
+        state.counters["bare_exec_to_cards_ms"] = bare;
+        if (bare > 0) state.counters["to_bare"] = (cards / n - pausesMs) / bare;
+    }
+}
+
+// What a first start of the program over `count` reminders leaves: the
+// reminders folder, the board database a returning user has, and the
+// reminders' read cache. Made once per size; empty when that start failed.
+struct EarlierStart {
+    QString folder, database, readCache;
+};
+std::optional<EarlierStart> earlierRemindersStart(int count) {
+    static QTemporaryDir stored;
+    static std::map<int, EarlierStart> made;
+    if (auto it = made.find(count); it != made.end()) return it->second;
+    const QString folder = makeReminders(stored.path() + QStringLiteral("/%1").arg(count), count);
+    const QString first = stored.path() + QStringLiteral("/%1/first").arg(count);
+    writeProfile(first, remindersUser(folder));
+    if (!launch(first).ok) return std::nullopt;
+    return made[count] = {folder, first + QStringLiteral("/data/Brevant/taskPositions.sqlite"),
+                          first + QStringLiteral("/cache/Brevant/reminders-read.cache")};
 }
 
 void BM_LaunchReminders(benchmark::State& state) {
     const int count = int(state.range(0));
-    static QTemporaryDir stored;
-    struct Made {
-        QString folder, database, readCache;
-    };
-    static std::map<int, Made> made;
-    if (!made.count(count)) {
-        const QString folder = makeReminders(stored.path() + QStringLiteral("/%1").arg(count), count);
-        // A first start of the program itself leaves the board database a
-        // returning user has.
-        const QString first = stored.path() + QStringLiteral("/%1/first").arg(count);
-        writeProfile(first, remindersUser(folder));
-        if (!launch(first).ok) {
-            state.SkipWithError("the first start did not show the reminders");
-            return;
-        }
-        made[count] = {folder, first + QStringLiteral("/data/Brevant/taskPositions.sqlite"),
-                       first + QStringLiteral("/cache/Brevant/reminders-read.cache")};
+    const std::optional<EarlierStart> earlier = earlierRemindersStart(count);
+    if (!earlier) {
+        state.SkipWithError("the first start did not show the reminders");
+        return;
     }
-    const Made earlier = made[count];
     // The returning user has what the earlier start kept: the board database
     // and the reminders it parsed.
-    timeLaunches(state, remindersUser(earlier.folder), [earlier](const QString& root) {
-        copyDatabase(earlier.database, root);
+    timeLaunches(state, remindersUser(earlier->folder), [earlier](const QString& root) {
+        copyDatabase(earlier->database, root);
         QDir().mkpath(root + QStringLiteral("/cache/Brevant"));
-        QFile::copy(earlier.readCache, root + QStringLiteral("/cache/Brevant/reminders-read.cache"));
+        QFile::copy(earlier->readCache, root + QStringLiteral("/cache/Brevant/reminders-read.cache"));
     });
     state.counters["reminders"] = count;
-    state.counters["read_cache"] = QFileInfo::exists(earlier.readCache) ? 1 : 0;
+    state.counters["read_cache"] = QFileInfo::exists(earlier->readCache) ? 1 : 0;
 }
 BENCHMARK(BM_LaunchReminders)->Apply(sizes<2000>)->Unit(benchmark::kMillisecond)->UseManualTime()->Apply(iterations<5>);
+
+// The same returning user after an install over an emptied cache folder, or
+// a cache that was lost: the board database is there, the read cache is not,
+// so every reminder file is parsed before the cards show.
+void BM_LaunchRemindersWithoutReadCache(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const std::optional<EarlierStart> earlier = earlierRemindersStart(count);
+    if (!earlier) {
+        state.SkipWithError("the first start did not show the reminders");
+        return;
+    }
+    timeLaunches(state, remindersUser(earlier->folder),
+                 [earlier](const QString& root) { copyDatabase(earlier->database, root); });
+    state.counters["reminders"] = count;
+}
+BENCHMARK(BM_LaunchRemindersWithoutReadCache)
+    ->Apply(sizes<2000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply(iterations<5>);
 
 void BM_LaunchPlainText(benchmark::State& state) {
     const int count = int(state.range(0));

@@ -1,8 +1,13 @@
 // One frame of each of the board's moves, on a board of 10,000 cards: Qt's
 // animation clock moves one frame (16 ms) and the part of the window the
 // move made dirty is painted, layout and posted events included. The clock
-// is stepped, so every frame measured is one in the middle of a move; when
-// a move has ended it is started again the other way, outside the timing.
+// is stepped, so every frame measured is one of a move; when a move has
+// ended it is started again the other way, and that first frame is timed
+// from the command that starts it, as a key press gives it.
+//
+// Counters: key_to_first_frame_ms, the worst first frame of a move from its
+// command; worst_later_ms, the worst frame after it (the largest gap between
+// two frames while the move runs); worst_ms, the worse of the two.
 
 #include "BenchBoard.h"
 #include "BenchMain.h"
@@ -83,11 +88,16 @@ void frames(benchmark::State& state, const Move& move) {
     SteppedAnimationClock clock;
     bool on = false;
     double worst = 0.0;
+    // The worst first frame of a move, timed from the command that starts
+    // it (the key) with all the work the command leaves for the loop.
+    double worstFirst = 0.0;
     // The worst frame but the first of each move (the one that also shows
     // a panel or re-reads the filters).
     double worstLater = 0.0;
     int moving = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         bool first = false;
         if (Motion::isSettled()) {
             on = !on;
@@ -95,8 +105,6 @@ void frames(benchmark::State& state, const Move& move) {
             settleBoardView(*view);
             first = true;
         }
-        QElapsedTimer timer;
-        timer.start();
         clock.step(16);
         const QRect dirty = move.dirty(*view, b);
         {
@@ -107,11 +115,14 @@ void frames(benchmark::State& state, const Move& move) {
         if (!Motion::isSettled())
             ++moving;
         worst = std::max(worst, ms);
-        if (!first)
+        if (first)
+            worstFirst = std::max(worstFirst, ms);
+        else
             worstLater = std::max(worstLater, ms);
         state.SetIterationTime(ms / 1e3);
     }
     state.counters["worst_ms"] = worst;
+    state.counters["key_to_first_frame_ms"] = worstFirst;
     state.counters["worst_later_ms"] = worstLater;
     state.counters["frames_moving"] = moving;
 }

@@ -1,7 +1,8 @@
 // Opening Prioritize in the started application on a board of 10,000
-// cards, a fifth of them with a priority: from the command the view-mode
-// shortcut posts to the first frame that paints the screen's cards (the
-// main loop paints the offscreen window as the window system asks it to).
+// cards, a fifth of them with a priority, as soon as the board's cards are
+// on screen: from the command the view-mode shortcut posts to the first
+// frame that paints the screen's cards (the main loop paints the offscreen
+// window as the window system asks it to).
 // Back to the board between two openings (not timed), as a user switches.
 #include "BenchApp.h"
 #include "BenchMain.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QListView>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -78,31 +80,40 @@ double openOnce(BoardState& board, QWidget* window) {
     return shown ? ms : -1;
 }
 
+// The stored board of `kCards` tasks where an earlier start gave a fifth of
+// them a priority. Made once.
+QString boardWithPriorities() {
+    static QTemporaryDir dir;
+    static const QString made = [] {
+        copyDatabase(storedBoard(kCards), dir.path());
+        Start earlier;
+        if (earlier.run(dir.path()) != kCards) qFatal("the stored board did not load");
+        BoardState& board = *earlier.board();
+        int i = 0;
+        for (const WorkItemPtr& task : board.tasks())
+            if (i++ % 5 == 0) board.assignEisenhowerPriority(task->id(), EisenhowerPriority((i / 5) % 4));
+        settleBoard(board);
+        earlier.stop();
+        return dir.path() + QStringLiteral("/data/Brevant/taskPositions.sqlite");
+    }();
+    return made;
+}
+
 // The figure is the first opening after the start, the one that builds the
-// screen: a user meets it once per run, and the process meets it once, so
-// a run of this program gives one (take the median of several runs). The
-// openings after it, which keep the screen, are the counter later_open_ms.
+// screen, taken as soon as the board's cards are on screen (a user may press
+// the key then): a user meets it once per run, and the process meets it
+// once, so a run of this program gives one (take the median of several
+// runs). The openings after it, which keep the screen, are the counter
+// later_open_ms.
 void BM_PrioritizeOpen(benchmark::State& state) {
     QTemporaryDir dir;
-    copyDatabase(storedBoard(kCards), dir.path());
+    copyDatabase(boardWithPriorities(), dir.path());
     Start start;
-    if (start.run(dir.path()) != kCards) {
+    if (start.run(dir.path()) != kCards || !start.showCards()) {
         state.SkipWithError("the board did not load");
         return;
     }
     BoardState& board = *start.board();
-    int i = 0;
-    for (const WorkItemPtr& task : board.tasks()) {
-        if (i++ % 5 == 0) board.assignEisenhowerPriority(task->id(), EisenhowerPriority((i / 5) % 4));
-    }
-    settleBoard(board);
-    // The user looks at the board a second before switching, the loop
-    // running as it does meanwhile.
-    QElapsedTimer looking;
-    looking.start();
-    while (looking.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    settleBoard(board);
     QWidget* window = start.scenes->mainWindow();
     bool shown = true;
     double firstMs = 0;
