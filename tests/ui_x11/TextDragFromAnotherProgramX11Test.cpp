@@ -5,7 +5,7 @@
 // enabled source could keep it, telling why once.
 #include "ui_x11/X11WindowTest.h"
 
-#include "core/app/ToastManager.h"
+#include "core/services/ToastManager.h"
 #include "core/persistence/TaskService.h"
 #include "ui/board/BoardColumnCell.h"
 
