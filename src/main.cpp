@@ -9,6 +9,7 @@
 #include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"
 #include "platform/PlatformResources.h"
+#include "platform/SessionEndSignals.h"
 #include "platform/StartupTimeline.h"
 #include "ui/app/AppScenes.h"
 #include "ui/app/MainWindow.h"
@@ -145,6 +146,15 @@ int main(int argc, char* argv[]) {
     if (MainWindow* window = scenes.mainWindow())
         QObject::connect(window, &MainWindow::finishingSaveChanged, &singleInstance,
                          &SingleInstanceGuard::setFinishingSave);
+    // The session's end (SIGTERM, SIGHUP, SIGINT) is a quit: the places not
+    // written yet are kept beside the database before the process ends.
+    SessionEndSignals sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEndSignals::received, &scenes, [&scenes](int) {
+        if (MainWindow* window = scenes.mainWindow())
+            window->quitAtSessionEnd();
+        else
+            QApplication::quit();
+    });
 
     if (parser.isSet(quitAfter)) {
         QTimer::singleShot(parser.value(quitAfter).toInt(), &app, &QApplication::quit);

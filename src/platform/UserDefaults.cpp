@@ -1,6 +1,8 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AppPaths.h"
+#include "platform/FileKind.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -226,14 +227,6 @@ std::pair<int, int> lineAndColumn(const QByteArray& bytes, qsizetype offset) {
     return {line, int(QString::fromUtf8(before.sliced(lineStart)).size()) + 1};
 }
 
-QString fileKindText(mode_t mode) {
-    if (S_ISDIR(mode)) return QStringLiteral("a folder");
-    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
-    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
-}
-
 }  // namespace
 
 void UserDefaults::load() {
@@ -359,18 +352,11 @@ bool UserDefaults::saveLocked() {
         if (!m_asRead.contains(it.key())) root[it.key()] = encode(it.value());
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcUserDefaults, "Could not write preferences file %s: %s", qPrintable(m_path),
-                  qPrintable(file.errorString()));
-        m_saveProblem = file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcUserDefaults, "Could not save preferences file %s: %s", qPrintable(m_path),
-                  qPrintable(file.errorString()));
-        m_saveProblem = file.errorString();
+    QString why;
+    if (!WholeFileWriter::writeFile(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented), &why)) {
+        qCWarning(lcUserDefaults, "Could not save preferences file %s: %s; the file is left as it was",
+                  qPrintable(m_path), qPrintable(why));
+        m_saveProblem = why;
         return false;
     }
     m_saveProblem.reset();

@@ -13,6 +13,7 @@
 #include "ui/app/ContentView.h"
 #include "ui/common/ToastOverlay.h"
 #include "ui/common/Motion.h"
+#include "support/FullDisk.h"
 #include "support/ScreenshotPalette.h"
 
 #include <QCryptographicHash>
@@ -60,51 +61,6 @@ private:
     __user_cap_header_struct m_header{};
     __user_cap_data_struct m_saved[2]{};
     bool m_dropped = false;
-};
-
-// A tiny tmpfs mounted on a folder and filled, to its last byte or its last
-// file entry: a write there fails with ENOSPC, as on a full disk. Mounting
-// needs CAP_SYS_ADMIN. Filled at once, or later (fill()) for a disk that
-// runs full while the board is open.
-class FullDisk {
-public:
-    enum class Out { ofSpace, ofFileEntries };
-    enum class When { now, later };
-    FullDisk(const QString& folder, Out out, When when = When::now) : m_folder(QFile::encodeName(folder)), m_out(out) {
-        QDir().mkpath(folder);
-        const char* options = out == Out::ofSpace ? "size=2m,mode=0700" : "size=2m,nr_inodes=16,mode=0700";
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
-        if (m_mounted && when == When::now) fill();
-    }
-    void fill() {
-        const QByteArray block(4096, 'x');
-        for (int i = m_fillers;; ++i) {
-            const int fd = ::open(filler(i).constData(), O_WRONLY | O_CREAT, 0600);
-            if (fd < 0) break;
-            m_fillers = i + 1;
-            if (m_out == Out::ofSpace) {
-                while (::write(fd, block.constData(), size_t(block.size())) > 0) {
-                }
-            }
-            ::close(fd);
-            if (m_out == Out::ofSpace) break;
-        }
-    }
-    ~FullDisk() {
-        if (m_mounted) ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    void makeRoom() {
-        for (int i = 0; i < m_fillers; ++i) ::unlink(filler(i).constData());
-    }
-
-private:
-    QByteArray filler(int i) const { return m_folder + "/filler-" + QByteArray::number(i); }
-
-    QByteArray m_folder;
-    Out m_out;
-    bool m_mounted = false;
-    int m_fillers = 0;
 };
 
 // The board database as a later version would leave it: a higher schema
@@ -380,6 +336,27 @@ TEST_F(BoardDatabaseFileTest, AMoveThatMeetsAFullDiskIsToldAsAFullDisk) {
     ASSERT_TRUE(liveBoard().taskPosition(id));
     EXPECT_EQ(liveBoard().taskPosition(id)->columnId, doing) << "the card stays where it was put";
     full.makeRoom();
+    stop();
+}
+
+// A file of kept places that cannot be read is told at the next start, in a
+// toast that stays until dismissed and that the screen reader speaks: where
+// the file was kept and how many moves were lost.
+TEST_F(BoardDatabaseFileTest, AFileOfKeptPlacesThatCannotBeReadIsToldAtStart) {
+    start();
+    const QString kept = PersistenceManager::shared().unsavedPlacesPath();
+    stop();
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"version\": 1, \"places\": [{\"id\": \"plaintext-1\", \"columnId\": \"{6a9f0f5e-8a4e");
+    }
+    start();
+    const QString told = ToastManager::shared().message();
+    EXPECT_EQ(told, "Brevant could not restore where 1 card was moved before it last quit: the file " + kept +
+                        " that kept them is damaged (unterminated string). It is kept as " + kept +
+                        ".unreadable, and those cards are where they were last saved.");
+    EXPECT_TRUE(spoken().contains("Alert: " + told)) << spoken().join(" | ").toStdString();
     stop();
 }
 

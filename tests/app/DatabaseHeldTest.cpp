@@ -6,6 +6,7 @@
 // afterwards.
 
 #include "app/EndToEndSupport.h"
+#include "support/FullDisk.h"
 #include "support/ScreenshotPalette.h"
 
 #include "core/board/SelectionManager.h"
@@ -16,6 +17,9 @@
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "ui/app/ContentView.h"
+#include "platform/AppPaths.h"
+#include "platform/SessionEndSignals.h"
+#include "ui/app/MainWindow.h"
 #include "ui/app/QuitSaveDialog.h"
 #include "ui/app/StartupWindow.h"
 #include "ui/app/TaskListView.h"
@@ -40,6 +44,12 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+
+#include <csignal>
+#include <cstring>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +138,17 @@ protected:
         sqlite3_finalize(statement);
         sqlite3_close(db);
         return column;
+    }
+    // Holds the database as another program does, then moves the card to
+    // the next column (Ctrl+]): the move's write waits for the lock.
+    std::unique_ptr<Holder> moveWhileHeld(const QString& id) {
+        auto holder = std::make_unique<Holder>(PersistenceManager::shared().databasePath(), false);
+        liveBoard().selectionManager().selectTask(id, false);
+        liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
+        runAll();
+        QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+        EXPECT_TRUE(waitFor([&] { return PersistenceManager::shared().isWaitingForLock(); }));
+        return holder;
     }
     QString createTask(const QString& name) {
         QFuture<QString> made = plainText->createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
@@ -307,6 +328,10 @@ TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove
         SetUp();
         start();
         const QString id = createTask(QStringLiteral("Buy milk"));
+        // Two cards after it in To Do, renumbered when it leaves: the window
+        // counts the one card the user moved, not those.
+        createTask(QStringLiteral("Call the plumber"));
+        createTask(QStringLiteral("Pay the rent"));
         runAll();
         const QUuid toDo = columnOf(ColumnType::queue);
         const QUuid doing = columnOf(ColumnType::active);
@@ -319,22 +344,19 @@ TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove
         // A minute per try: the write waits for the lock as long as the test needs.
         constexpr int minute = 60000;
         db.setBusyTimeout(minute);
-        auto holder = std::make_unique<Holder>(path, false);
-        liveBoard().selectionManager().selectTask(id, false);
-        liveBoard().setSelectionVersion(liveBoard().selectionVersion() + 1);
-        runAll();
-        QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
-        ASSERT_TRUE(waitFor([&] { return db.isWaitingForLock(); }));
+        auto holder = moveWhileHeld(id);
+        ASSERT_TRUE(db.isWaitingForLock());
 
         QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
         ASSERT_TRUE(waitFor([&] { return window->quitSaveDialog() && window->quitSaveDialog()->isVisible(); }));
         QuitSaveDialog* dialog = window->quitSaveDialog();
         EXPECT_EQ(dialog->headline()->text(), "Saving where 1 card was moved before quitting");
         const QString told = dialog->details()->text();
-        EXPECT_TRUE(told.startsWith("The board database " + path + " is in use by another program. Brevant saves them "
-                                    "and quits as soon as that program lets go of it."))
-            << told.toStdString();
-        EXPECT_TRUE(told.contains(kept)) << told.toStdString();
+        EXPECT_GE(QuitSaveDialog::unsavedCount(db), 2) << "renumbered cards wait too";
+        EXPECT_EQ(told, "The board database " + path + " is in use by another program. Once that program lets go of "
+                  "it, Brevant saves them and quits.\n\nWait calls the quit off and keeps Brevant open; the places are "
+                  "saved once the board database can be written. Quit Now quits at once and keeps the places not saved "
+                  "yet in " + kept + "; Brevant saves them when it starts next.");
         EXPECT_TRUE(spoken().join('\n').contains("Saving where 1 card was moved before quitting"));
         EXPECT_TRUE(window->isVisible()) << "the window stays while the quit waits";
         EXPECT_EQ(quits, 0);
@@ -347,12 +369,14 @@ TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove
             EXPECT_FALSE(QFileInfo::exists(kept));
             break;
         case Choice::quitNow: {
-            QTest::mouseClick(dialog->quitNowButton(), Qt::LeftButton);
-            EXPECT_EQ(quits, 1);
-            // What the application does as it quits: the database closes,
-            // without waiting for the lock, and the move is kept beside it.
             QElapsedTimer closing;
             closing.start();
+            QTest::mouseClick(dialog->quitNowButton(), Qt::LeftButton);
+            // The move is kept beside the database before the quit goes on.
+            ASSERT_TRUE(waitFor([&] { return quits == 1; }));
+            EXPECT_TRUE(QFileInfo::exists(kept));
+            // What the application does as it quits: the database closes
+            // without waiting for the lock.
             db.closeAtQuit();
             EXPECT_LT(closing.elapsed(), minute) << "the quit waited for the lock";
             EXPECT_TRUE(QFileInfo::exists(kept));
@@ -369,6 +393,103 @@ TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove
             EXPECT_EQ(quits, 0) << "waiting called the quit off";
             break;
         }
+        stop();
+        start();
+        EXPECT_EQ(shownColumn(id), doing);
+        EXPECT_EQ(storedColumn(path, id), uuidText(doing));
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        stop();
+    }
+}
+
+// Quit Now while another program holds the database and the disk is full:
+// the places cannot be kept beside the database either, so the window says
+// so and stays instead of quitting as if they were kept. Once there is room
+// and the other program lets go, the move is saved and the quit goes on.
+TEST_F(DatabaseHeldTest, QuitNowOnAFullDiskSaysThePlacesCannotBeKeptAndDoesNotQuit) {
+    FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), FullDisk::Out::ofSpace, FullDisk::When::later);
+    if (!full.mounted()) GTEST_SKIP() << "a full disk needs a tmpfs mount, which this user may not make";
+    start();
+    const QString id = createTask(QStringLiteral("Buy milk"));
+    runAll();
+    const QUuid doing = columnOf(ColumnType::active);
+    PersistenceManager& db = PersistenceManager::shared();
+    const QString path = db.databasePath();
+    const QString kept = db.unsavedPlacesPath();
+    int quits = 0;
+    window->setQuitHandler([&] { ++quits; });
+    db.setBusyTimeout(60000);
+    auto holder = moveWhileHeld(id);
+    ASSERT_TRUE(db.isWaitingForLock());
+    full.fill();
+
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return window->quitSaveDialog() && window->quitSaveDialog()->isVisible(); }));
+    QuitSaveDialog* dialog = window->quitSaveDialog();
+    QTest::mouseClick(dialog->quitNowButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !dialog->keepFailure().isEmpty(); }));
+    runAll();
+    EXPECT_EQ(quits, 0) << "quit as if the places were kept";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(kept)) << "an empty or short file of places passes for kept ones";
+    const QString told = dialog->details()->text();
+    EXPECT_TRUE(told.contains("They could not be kept for the next start either: " + kept +
+                              " could not be written (No space left on device). Wait calls the quit off and keeps "
+                              "Brevant open; the places are saved once the board database can be written. Quit "
+                              "Anyway quits now, and where these cards were moved is lost."))
+        << told.toStdString();
+    EXPECT_EQ(dialog->quitNowButton()->text(), "Quit Anyway");
+    EXPECT_TRUE(spoken().join('\n').contains("could not be written (No space left on device)"));
+
+    full.makeRoom();
+    holder->release();
+    ASSERT_TRUE(waitFor([&] { return quits == 1; }, 60000));
+    EXPECT_EQ(storedColumn(path, id), uuidText(doing));
+    stop();
+}
+
+// The session ends (logout, shutdown, the terminal closed, Ctrl+C) while a
+// move waits for another program's lock: the signal takes the quit's path,
+// the quit does not wait for the lock, and the move is kept beside the
+// database, for the next start to write.
+TEST_F(DatabaseHeldTest, ASignalThatEndsTheSessionQuitsAndKeepsTheMove) {
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(number));
+        TearDown();
+        SetUp();
+        start();
+        const QString id = createTask(QStringLiteral("Buy milk"));
+        runAll();
+        const QUuid toDo = columnOf(ColumnType::queue);
+        const QUuid doing = columnOf(ColumnType::active);
+        PersistenceManager& db = PersistenceManager::shared();
+        const QString path = db.databasePath();
+        const QString kept = db.unsavedPlacesPath();
+        int quits = 0;
+        window->setQuitHandler([&] { ++quits; });
+        SessionEndSignals sessionEnd;
+        ASSERT_TRUE(sessionEnd.isInstalled());
+        QObject::connect(&sessionEnd, &SessionEndSignals::received, window.get(), &MainWindow::quitAtSessionEnd);
+        constexpr int minute = 60000;
+        db.setBusyTimeout(minute);
+        auto holder = moveWhileHeld(id);
+        ASSERT_TRUE(db.isWaitingForLock());
+
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_EQ(::kill(::getpid(), number), 0);
+        ASSERT_TRUE(waitFor([&] { return quits == 1; }, 10000));
+        EXPECT_FALSE(window->quitSaveDialog() && window->quitSaveDialog()->isVisible()) << "nobody is there to answer";
+        // What the application does as it quits.
+        db.closeAtQuit();
+        EXPECT_LT(ending.elapsed(), 10000) << "the quit waited for the lock";
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        // A second signal would end the process at once.
+        struct sigaction now{};
+        ::sigaction(number, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+        holder->release();
+        EXPECT_EQ(storedColumn(path, id), uuidText(toDo));
         stop();
         start();
         EXPECT_EQ(shownColumn(id), doing);

@@ -2,9 +2,11 @@
 for it: the window stays and says what the quit waits for; a second start
 meanwhile says the first is finishing its save; Quit Now ends the process
 at once and keeps the move beside the database; the next start writes it,
-and the card is where it was moved."""
+and the card is where it was moved. The session's end (SIGTERM) with a
+move waiting is a quit that keeps the move the same way."""
 
 import os
+import signal
 import time
 
 import journey
@@ -67,6 +69,29 @@ def run(j):
     app = j.start()
     journey.wait_card_in(app, TITLE, "Doing")
     check(not os.path.exists(kept), "the kept places were not written at the start")
+
+    # The session ends (SIGTERM, as at logout) while a move waits for the
+    # lock: the quit's path, without asking, ends the process within seconds
+    # and keeps the move.
+    holder = journey.hold_database(j.profile)
+    try:
+        journey.select_card(app, TITLE)
+        journey.key("ctrl+bracketleft")
+        wait_for(lambda: journey.column_of(app, TITLE) == ["To Do"], what="the move back on screen")
+        started = time.monotonic()
+        os.kill(app.pid, signal.SIGTERM)
+        code = app.wait_exit(journey.DEFAULT_TIMEOUT)
+        j.note(f"ended {time.monotonic() - started:.1f} s after SIGTERM, the database still held")
+        check(code == 0, f"the application exited with {code} on SIGTERM")
+        check(holder.poll() is None, "the other program let go before the quit ended")
+        check(os.path.exists(kept), "the move was not kept beside the database at SIGTERM")
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=30)
+
+    app = j.start()
+    journey.wait_card_in(app, TITLE, "To Do")
+    check(not os.path.exists(kept), "the places kept at SIGTERM were not written at the start")
     app.quit()
     rows = journey.database_rows(j.profile, "SELECT COUNT(*) FROM taskPositions p JOIN plainTextTasks t "
                                             "ON t.id = p.id WHERE t.name = ?", (TITLE,))

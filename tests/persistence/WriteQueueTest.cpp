@@ -10,12 +10,15 @@
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -553,23 +556,119 @@ TEST_F(LockedStoreTest, PlacesALockHoldsAtQuitAreKeptBesideTheDatabaseAndWritten
     EXPECT_FALSE(QFileInfo::exists(kept)) << "applied once";
 }
 
-TEST_F(WriteQueueTest, AFileOfKeptPlacesThatDoesNotReadIsPutAsideNotApplied) {
+// A file of kept places that cannot be read as ours (damaged by a crash of
+// the disk, written by another version, or not a file at all) is neither
+// applied in part nor read again at every start: it is put aside for a
+// person to look at, an earlier one put aside stays, and the user is told
+// where it is and how many places were lost. A named pipe at its path does
+// not hold up the opening.
+TEST_F(WriteQueueTest, AFileOfKeptPlacesThatDoesNotReadIsPutAsideAndTold) {
     const QString kept = manager().unsavedPlacesPath();
+    const QString whole = QStringLiteral(
+        "{\"version\": 1, \"places\": [{\"id\": \"a\", \"columnId\": \"{6a9f0f5e-8a4e-4f7e-9d0b-1c2d3e4f5a6b}\", "
+        "\"position\": 0, \"keptAt\": 1}, {\"id\": \"b\", \"columnId\": \"{6a9f0f5e-8a4e-4f7e-9d0b-1c2d3e4f5a6b}\", "
+        "\"position\": 1024, \"keptAt\": 1}]}");
+    enum class Kind { file, folder, pipe };
+    const struct Case {
+        const char* name;
+        Kind kind;
+        QByteArray bytes;
+        QString problem;
+        QString lost;
+    } cases[] = {
+        {"truncated", Kind::file, whole.left(whole.size() - 12).toUtf8(), "is damaged (unterminated string)",
+         "where 2 cards were moved"},
+        {"random bytes", Kind::file, QByteArray("\x93\x01\xfe\x7fq\x00\x11", 7), "is damaged (illegal value)",
+         "where cards were moved"},
+        {"empty", Kind::file, {}, "is empty", "where cards were moved"},
+        {"another version", Kind::file, whole.toUtf8().replace("\"version\": 1", "\"version\": 2"),
+         "was written by another version of Brevant", "where 2 cards were moved"},
+        {"not an object", Kind::file, "[1, 2]", "is damaged (not a JSON object)", "where cards were moved"},
+        {"a folder", Kind::folder, {}, "is a folder, not a regular file", "where cards were moved"},
+        {"a named pipe", Kind::pipe, {}, "is a named pipe, not a regular file", "where cards were moved"},
+    };
     close();
-    for (const QByteArray& text : {QByteArray("{\"version\": 1, \"places\": [{\"id\": \"a\""), QByteArray("[1, 2]"),
-                                   QByteArray("{\"version\": 99, \"places\": []}")}) {
-        SCOPED_TRACE(text.toStdString());
-        QFile file(kept);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
+    QStringList asides;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        switch (c.kind) {
+        case Kind::file: {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+            break;
+        }
+        case Kind::folder:
+            ASSERT_TRUE(QDir().mkpath(kept + "/inside"));
+            break;
+        case Kind::pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+            break;
+        }
+        QElapsedTimer opening;
+        opening.start();
         open();
         waitUntilOpened(manager());
-        EXPECT_FALSE(QFileInfo::exists(kept));
-        QFile aside(kept + ".unreadable");
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), text) << "kept as it was for a person to look at";
+        EXPECT_LT(opening.elapsed(), 10000) << "the opening waited for the file";
+        EXPECT_FALSE(QFileInfo::exists(kept) || QFileInfo(kept).isSymLink());
+        const QString aside = asides.isEmpty() ? kept + ".unreadable"
+                                               : kept + ".unreadable-" + QString::number(asides.size() + 1);
+        asides.append(aside);
+        if (c.kind == Kind::file) {
+            QFile file(aside);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.bytes) << "kept as it was for a person to look at";
+        }
+        for (const QString& earlier : asides) EXPECT_TRUE(QFileInfo(earlier).exists()) << earlier.toStdString();
+        const QString told = manager().takeUnsavedPlacesNotice();
+        EXPECT_TRUE(told.startsWith("Brevant could not restore " + c.lost + " before it last quit: the file " + kept +
+                                    " that kept them " + c.problem))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(". It is kept as " + aside + ", and those cards are where they were last saved."))
+            << told.toStdString();
+        EXPECT_EQ(manager().takeUnsavedPlacesNotice(), QString()) << "told once";
         EXPECT_EQ(RawDb(dbPath()).integer("SELECT COUNT(*) FROM taskPositions"), 0);
         close();
     }
+}
+
+// Places that read whole are restored; a plain-text task another program
+// deleted since gets no place, so no card the user never made turns up;
+// places that do not read whole are told, and the file kept aside.
+TEST_F(WriteQueueTest, KeptPlacesGoOnlyToTasksThatExistAndThoseThatDoNotReadAreTold) {
+    const Column todo = makeColumn("Todo", 0);
+    const Column doing = makeColumn("Doing", 1);
+    ASSERT_TRUE(manager().saveBoardConfiguration({todo, doing}));
+    const QString kept = manager().unsavedPlacesPath();
+    {
+        RawDb raw(dbPath());
+        ASSERT_TRUE(raw.exec("INSERT INTO plainTextTasks (id, name, creationDate, modificationDate) VALUES "
+                             "('plaintext-here', 'Still here', 0, 0)"))
+            << raw.lastError().toStdString();
+    }
+    close();
+    const QString doingId = uuidText(doing.id);
+    const QByteArray text = QStringLiteral(
+        "{\"version\": 1, \"places\": ["
+        "{\"id\": \"plaintext-here\", \"columnId\": \"%1\", \"position\": 0, \"keptAt\": 1},"
+        "{\"id\": \"plaintext-9a5793ad\", \"columnId\": \"%1\", \"position\": 1024, \"keptAt\": 1},"
+        "{\"id\": \"reminder_x\", \"columnId\": \"%1\", \"position\": 2048, \"keptAt\": 1},"
+        "{\"id\": \"no-column\", \"position\": 0, \"keptAt\": 1}]}")
+                                .arg(doingId)
+                                .toUtf8();
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    open();
+    waitUntilOpened(manager());
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, columnId FROM taskPositions ORDER BY id"),
+              (QStringList{"plaintext-here|" + doingId, "reminder_x|" + doingId}));
+    const QString told = manager().takeUnsavedPlacesNotice();
+    EXPECT_EQ(told, "Brevant could not restore where 1 card was moved before it last quit: the file " + kept +
+                        " that kept them holds a place that does not read whole. It is kept as " + kept +
+                        ".unreadable, and those cards are where they were last saved.");
+    EXPECT_FALSE(QFileInfo::exists(kept));
 }

@@ -1,4 +1,6 @@
 #include "platform/UserDefaults.h"
+#include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
 
 TEST(UserDefaults, ValuesKeepTheirTypesAcrossReopening) {
     QTemporaryDir dir;
@@ -154,6 +158,66 @@ TEST(UserDefaults, AFailedWriteSaysWhyUntilAWriteSucceeds) {
     warningsWhile([&] { leftAlone->setBool("b", true); });
     EXPECT_FALSE(leftAlone->saveProblem());
     EXPECT_TRUE(quiet.isEmpty());
+}
+
+// A change that meets a full disk (a real small file system, and a file
+// size limit, which needs no mount): the write fails and is told, and the
+// file keeps every preference it had, so the next start reads them all
+// rather than an empty file it has to set aside.
+TEST(UserDefaults, AChangeOnAFullDiskKeepsTheFileAsItWasAndIsTold) {
+    enum class Fault { fullDisk, sizeLimit };
+    for (const Fault fault : {Fault::fullDisk, Fault::sizeLimit}) {
+        SCOPED_TRACE(fault == Fault::fullDisk ? "full disk" : "size limit");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/config";
+        const QString path = folder + "/prefs.json";
+        std::optional<FullDisk> full;
+        if (fault == Fault::fullDisk) {
+            full.emplace(folder, FullDisk::Out::ofSpace, FullDisk::When::later);
+            if (!full->mounted()) {
+                std::cout << "[  SKIPPED ] the full disk: a tmpfs mount is not permitted here\n";
+                continue;
+            }
+        }
+        QByteArray before;
+        {
+            UserDefaults d(path);
+            d.setBool("remindersEnabled", true);
+            d.setString("source", "Reminders");
+            d.setReal("zoom", 1.0);
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            before = written.readAll();
+        }
+        std::optional<FileSizeLimit> limit;
+        if (full)
+            full->fill();
+        else
+            limit.emplace(rlim_t(before.size()));
+        UserDefaults d(path);
+        QSignalSpy failed(&d, &UserDefaults::saveFailed);
+        const QStringList warnings = warningsWhile([&] { d.setReal("zoom", 1.1); });
+        limit.reset();
+        const QString reason = fault == Fault::fullDisk ? "No space left on device" : "File too large";
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), reason);
+        EXPECT_EQ(d.saveProblem(), reason);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings.at(0).contains(reason)) << warnings.at(0).toStdString();
+        EXPECT_EQ(d.realValue("zoom"), 1.1) << "the change holds for the run";
+
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before);
+        EXPECT_EQ(QDir(folder).entryList(QStringList{"prefs.json*"}, QDir::Files | QDir::Hidden),
+                  QStringList{"prefs.json"});
+        if (full) full->makeRoom();
+        const UserDefaults next(path);
+        EXPECT_FALSE(next.loadProblem());
+        EXPECT_EQ(next.boolValue("remindersEnabled"), true);
+        EXPECT_EQ(next.stringValue("source"), "Reminders");
+        EXPECT_EQ(next.realValue("zoom"), 1.0);
+    }
 }
 
 TEST(UserDefaults, UnreadableFileThatCannotBeMovedIsLeftAlone) {

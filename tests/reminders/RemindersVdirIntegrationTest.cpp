@@ -4,7 +4,7 @@
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
-#include "reminders/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
 

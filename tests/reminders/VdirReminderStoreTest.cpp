@@ -1,6 +1,6 @@
 #include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
-#include "reminders/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
 

@@ -10,12 +10,12 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/WholeFileWriter.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -52,6 +52,20 @@ QString versionText() {
 std::optional<QString> logFileLocation() {
     if (locator()) return locator()();
     return FileLogger::fileURL();
+}
+
+// Copies the file whole or not at all; answers why not, empty when copied.
+QString copyWhole(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) return source.errorString();
+    WholeFileWriter copy(to);
+    if (!copy.open()) return copy.errorString();
+    QByteArray chunk;
+    while (!(chunk = source.read(64 * 1024)).isEmpty())
+        if (!copy.write(chunk)) return copy.errorString();
+    if (source.error() != QFileDevice::NoError) return source.errorString();
+    if (!copy.commit()) return copy.errorString();
+    return {};
 }
 }  // namespace
 
@@ -125,17 +139,11 @@ QUrl FeedbackService::mailLink(const QString& subject, const QString& body) {
 }
 
 bool FeedbackService::collectDiagnosticInfo(const QString& folder, QString* errorText) {
-    QSaveFile file(QDir(folder).filePath(diagnosticsFileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (errorText) *errorText = QStringLiteral("Could not write %1: %2").arg(diagnosticsFileName, file.errorString());
-        return false;
-    }
-    file.write(diagnosticInfoText().toUtf8());
-    if (!file.commit()) {
-        if (errorText) *errorText = QStringLiteral("Could not write %1: %2").arg(diagnosticsFileName, file.errorString());
-        return false;
-    }
-    return true;
+    QString why;
+    if (WholeFileWriter::writeFile(QDir(folder).filePath(diagnosticsFileName), diagnosticInfoText().toUtf8(), &why))
+        return true;
+    if (errorText) *errorText = QStringLiteral("Could not write %1: %2").arg(diagnosticsFileName, why);
+    return false;
 }
 
 std::optional<QString> FeedbackService::prepareFolder(QString* errorText) {
@@ -172,9 +180,8 @@ std::optional<QString> FeedbackService::prepareFolder(QString* errorText) {
         *errorText = QStringLiteral("Could not copy the log file: it is not a regular file");
         return std::nullopt;
     }
-    QFile source(*logFile);
-    if (!source.copy(QDir(folder).filePath(QStringLiteral("brevant.log")))) {
-        *errorText = QStringLiteral("Could not copy the log file: ") + source.errorString();
+    if (const QString why = copyWhole(*logFile, QDir(folder).filePath(QStringLiteral("brevant.log"))); !why.isEmpty()) {
+        *errorText = QStringLiteral("Could not copy the log file: ") + why;
         return std::nullopt;
     }
     if (!collectDiagnosticInfo(folder, errorText)) return std::nullopt;

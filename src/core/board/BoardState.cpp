@@ -6,6 +6,7 @@
 #include "core/board/PriorityManager.h"
 #include "core/board/SelectionManager.h"
 #include "core/board/SwimLaneManager.h"
+#include "core/board/MovingCard.h"
 #include "core/board/WIPGaugeSettings.h"
 #include "core/model/UuidText.h"
 #include "core/persistence/PersistenceManager.h"
@@ -14,6 +15,9 @@
 
 #include <QPointer>
 
+#include <QSet>
+
+#include <algorithm>
 #include <cmath>
 
 BoardState::BoardState(const QList<WorkItemPtr>& tasks, QObject* parent) : QObject(parent) {
@@ -104,12 +108,26 @@ void BoardState::registerObservers() {
     observe(NotificationNames::taskAddedToBoardState, &BoardState::handleTaskAddedToBoardStateNotification);
 }
 
+namespace {
+
+// The card of the batch the user is moving, if one is.
+QSet<QString> movedIn(const PersistenceOperation& operation) {
+    const QString& moving = MovingCard::current();
+    if (moving.isEmpty()) return {};
+    const auto& places = operation.taskPositionUpdates;
+    if (std::none_of(places.cbegin(), places.cend(), [&](const TaskPositionUpdate& p) { return p.taskId == moving; }))
+        return {};
+    return {moving};
+}
+
+}  // namespace
+
 void BoardState::enqueueBatch(const PersistenceOperation& operation) {
     m_persistenceQueue->noteSent(operation);
     if (m_batchSink)
         m_batchSink(operation);
     else
-        m_persistenceQueue->enqueue(operation);
+        m_persistenceQueue->enqueue(operation, movedIn(operation));
 }
 
 // ---- published fields

@@ -3,6 +3,7 @@
 
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
+#include "core/board/MovingCard.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
 
@@ -86,6 +87,7 @@ void BoardState::moveTaskToSwimLane(const QString& taskId, const QUuid& swimLane
 
     const QUuid columnId = place->columnId;
     const QUuid oldLane = place->swimLaneId;
+    const MovingCard moving(taskId);
     info(QStringLiteral("Moving task '%1' from swimlane %2 to %3 (same column %4)")
              .arg(task->name(), uuidText(oldLane), uuidText(swimLaneId), uuidText(columnId)));
     removeTaskFromColumn(taskId, columnId, oldLane);

@@ -3,6 +3,7 @@
 #include "core/board/BoardState.h"
 #include "core/board/ColumnManager.h"
 #include "core/board/HeldMoveFeedback.h"
+#include "core/board/MovingCard.h"
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
 #include "core/services/NotificationNames.h"
@@ -51,6 +52,8 @@ void BoardState::moveTask(const WorkItemPtr& task, const QUuid& columnId, const 
                           const std::optional<qint64>& position) {
     if (!task) return;
     const QString taskId = task->id();
+    // The batches this move stores name the card as the one the user moved.
+    const MovingCard moving(taskId);
     info(QStringLiteral("======= TASK MOVE OPERATION START ======="));
     QString request = QStringLiteral("Moving task '%1' (%2) to column %3").arg(task->name(), taskId, uuidText(columnId));
     if (swimLaneId) request += QStringLiteral(" and swimlane ") + uuidText(*swimLaneId);

@@ -1028,6 +1028,10 @@ void BoardState::finalizeOrganization(const QList<WorkItemPtr>& tasks, const Org
     updateEisenhowerTaskCategorization(orderedTaskRuns(true, false, &cellTasks));
 
     if (m_holdsUserTasks) tellOfHeldStoredPlaces();
+    // Moves the last quit kept and this start could not restore: the user
+    // reads where their file was kept, then dismisses it.
+    if (const QString notice = PersistenceManager::shared().takeUnsavedPlacesNotice(); !notice.isEmpty())
+        ToastManager::shared().show(notice, ToastManager::ToastStyle::error, ToastManager::untilDismissed);
 
     // Assignments of vanished tasks go, but never on a board that holds no
     // tasks of the user, and never those of a source that failed to load.

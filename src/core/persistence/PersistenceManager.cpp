@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -158,15 +159,11 @@ QString PersistenceManager::unsavedPlacesPath() const { return UnsavedPlacesFile
 void PersistenceManager::applyUnsavedPlaces() {
     const UnsavedPlacesFile file(m_databasePath);
     if (!file.exists()) return;
-    QString why;
-    const std::optional<QList<UnsavedPlacesFile::Kept>> kept = file.read(&why);
-    if (!kept) {
+    UnsavedPlacesFile::Unreadable unreadable;
+    const std::optional<UnsavedPlacesFile::Contents> contents = file.read(&unreadable);
+    if (!contents) {
         // Not applied in part, nor read again at every start: put aside for a person to look at.
-        const QString aside = file.path() + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(file.path(), aside);
-        error(QStringLiteral("The task positions kept at the last quit could not be read (%1); moved to %2")
-                  .arg(why, aside));
+        setUnsavedPlacesAside(file, unreadable.problem, unreadable.named);
         return;
     }
     // Without the board's columns and lanes a place cannot be told right
@@ -179,13 +176,25 @@ void PersistenceManager::applyUnsavedPlaces() {
         return;
     }
     QList<TaskPositionUpdate> places;
-    for (const UnsavedPlacesFile::Kept& k : *kept) {
+    int tasksGone = 0;
+    for (const UnsavedPlacesFile::Kept& k : contents->places) {
         // A place stored after it was kept is the newer one.
         const auto stored = loadTaskPosition(k.place.taskId);
-        if (stored.failed()) {
+        // A plain-text task another program deleted since has no card to
+        // place: its place alone would bring back a card the user never made.
+        const bool plainText = k.place.taskId.startsWith(QLatin1String(DatabaseSchema::plainTextPrefix));
+        const DbResult<QList<int>> task =
+            plainText ? query<int>(QStringLiteral("SELECT 1 FROM plainTextTasks WHERE id = ?"), {k.place.taskId},
+                                   [](sqlite3_stmt*) { return std::optional<int>(1); })
+                      : DbResult<QList<int>>(QList<int>{1});
+        if (stored.failed() || task.failed()) {
             error(QStringLiteral("The task positions kept at the last quit wait for the next start: the stored ones "
                                  "could not be read"));
             return;
+        }
+        if (task.value().isEmpty()) {
+            ++tasksGone;
+            continue;
         }
         if (stored.value() && ReferenceDate::secondsSinceReference(stored.value()->lastUpdated) > k.keptAt) continue;
         places.append(k.place);
@@ -198,26 +207,59 @@ void PersistenceManager::applyUnsavedPlaces() {
                   .arg(file.path()));
         return;
     }
-    info(QStringLiteral("Saved %1 task positions kept at the last quit in %2 (%3 left out: newer, or their column "
-                        "or lane is gone)")
+    info(QStringLiteral("Saved %1 task positions kept at the last quit in %2 (left out: %3 newer or of a column or "
+                        "lane that is gone, %4 of a task that is gone)")
              .arg(places.size())
              .arg(file.path())
-             .arg(kept->size() - places.size()));
+             .arg(contents->places.size() - tasksGone - places.size())
+             .arg(tasksGone));
+    if (contents->leftOut > 0) {
+        setUnsavedPlacesAside(file,
+                              contents->leftOut == 1 ? QStringLiteral("holds a place that does not read whole")
+                                                     : QStringLiteral("holds %1 places that do not read whole")
+                                                           .arg(contents->leftOut),
+                              contents->leftOut);
+        return;
+    }
     if (!file.remove()) warning(QStringLiteral("Could not remove ") + file.path());
 }
 
-void PersistenceManager::keepUnwrittenPlaces() {
+void PersistenceManager::setUnsavedPlacesAside(const UnsavedPlacesFile& file, const QString& problem, int lost) {
+    const std::optional<QString> aside = file.setAside();
+    const QString path = QDir::toNativeSeparators(file.path());
+    error(QStringLiteral("The task positions kept at the last quit in %1 could not be restored: the file %2; %3")
+              .arg(path, problem,
+                   aside ? QStringLiteral("moved to ") + *aside : QStringLiteral("it could not be moved aside")));
+    const QString what = lost <= 0  ? QStringLiteral("where cards were moved")
+                         : lost == 1 ? QStringLiteral("where 1 card was moved")
+                                     : QStringLiteral("where %1 cards were moved").arg(lost);
+    const QString kept = aside ? QStringLiteral("It is kept as %1").arg(QDir::toNativeSeparators(*aside))
+                               : QStringLiteral("It could not be moved aside and is left as it is");
+    QMutexLocker lock(&m_stateMutex);
+    m_unsavedPlacesNotice =
+        QStringLiteral("Brevant could not restore %1 before it last quit: the file %2 that kept them %3. %4, and "
+                       "those cards are where they were last saved.")
+            .arg(what, path, problem, kept);
+}
+
+QString PersistenceManager::takeUnsavedPlacesNotice() {
+    waitUntilOpen();
+    QMutexLocker lock(&m_stateMutex);
+    return std::exchange(m_unsavedPlacesNotice, QString());
+}
+
+PersistenceManager::KeptPlaces PersistenceManager::keepUnwrittenPlaces() {
     const QHash<QString, TaskPositionUpdate> unwritten = PersistenceQueue::unwrittenPlaces(*this);
-    if (unwritten.isEmpty()) return;
+    if (unwritten.isEmpty()) return {};
     // The user was told that nothing is saved to a database that cannot be
     // written, or while the stored places are held back.
-    if (openProblem() || storedPlacesHeld()) return;
+    if (openProblem() || storedPlacesHeld()) return {};
     const UnsavedPlacesFile file(m_databasePath);
     QList<UnsavedPlacesFile::Kept> kept;
     // Places an earlier quit kept and no start has written yet stay, each
     // with its own time; this run's places of the same cards are newer.
     if (file.exists()) {
-        if (std::optional<QList<UnsavedPlacesFile::Kept>> earlier = file.read()) kept = *earlier;
+        if (std::optional<UnsavedPlacesFile::Contents> earlier = file.read()) kept = earlier->places;
     }
     const double now = nowRef();
     for (const TaskPositionUpdate& place : unwritten) {
@@ -225,14 +267,22 @@ void PersistenceManager::keepUnwrittenPlaces() {
         kept.append({place, now});
     }
     QString why;
-    if (file.write(kept, &why))
-        warning(QStringLiteral("Kept %1 task positions that could not be saved in %2; they are saved at the next start")
-                    .arg(unwritten.size())
-                    .arg(file.path()));
-    else
+    if (!file.write(kept, &why)) {
         error(QStringLiteral("%1 task positions could not be saved, nor kept in %2: %3")
                   .arg(unwritten.size())
                   .arg(file.path(), why));
+        return {int(unwritten.size()), why};
+    }
+    warning(QStringLiteral("Kept %1 task positions that could not be saved in %2; they are saved at the next start")
+                .arg(unwritten.size())
+                .arg(file.path()));
+    return {int(unwritten.size()), {}};
+}
+
+QFuture<PersistenceManager::KeptPlaces> PersistenceManager::keepUnwrittenPlacesNow() {
+    if (m_executor->isShutDown()) return QtFuture::makeReadyFuture(KeptPlaces{});
+    // Behind the batches already queued, which give up on a held lock at once.
+    return m_executor->async([this] { return m_db ? keepUnwrittenPlaces() : KeptPlaces{}; });
 }
 
 std::optional<PersistenceManager::OpenProblem> PersistenceManager::openProblem() const {

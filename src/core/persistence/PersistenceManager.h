@@ -34,6 +34,7 @@
 #include <optional>
 
 class BlockService;
+class UnsavedPlacesFile;
 class ConfigService;
 class PlainTextWorkItem;
 class PositionService;
@@ -272,12 +273,29 @@ public:
     // Gives up waiting for a lock (the user quits): the opening, and every
     // statement after it, fails at once instead of waiting.
     void stopWaitingForLock() { m_stopWaiting.store(true); }
+    // Waits for locks again (a quit that gave up on them was called off).
+    void resumeWaitingForLock() { m_stopWaiting.store(false); }
     bool isGivingUpOnLocks() const { return m_stopWaiting.load(); }
 
     // The small file beside the database where the closing keeps the card
     // places it could not write (another program held the database); the
     // next opening writes them before anything reads a place.
     QString unsavedPlacesPath() const;
+    // What keeping the places not written came to: how many there were, and
+    // why the file could not be written (empty when it was, or when there
+    // was nothing to keep).
+    struct KeptPlaces {
+        int count = 0;
+        QString failure;
+        bool failed() const { return !failure.isEmpty(); }
+    };
+    // Keeps the places not written yet in that file now, on the executor
+    // behind the work already queued (the quit's Quit Now, before it quits).
+    QFuture<KeptPlaces> keepUnwrittenPlacesNow();
+    // What the user is told when the places the last quit kept could not
+    // be restored (the file damaged, say): where the file was kept and how
+    // many places it held. Handed out once; empty when there is nothing to tell.
+    QString takeUnsavedPlacesNotice();
 
     // Why the board database cannot be used as it should; none while it can.
     // An unusable file is not opened at all (nothing is written to it); a
@@ -355,7 +373,10 @@ private:
     void applyUnsavedPlaces();
     // On the executor as the connection closes: keeps the places the write
     // queues could not write.
-    void keepUnwrittenPlaces();
+    KeptPlaces keepUnwrittenPlaces();
+    // On the executor: moves a file of kept places that cannot be restored
+    // aside and words the notice that tells the user; `lost` places (0: not known).
+    void setUnsavedPlacesAside(const UnsavedPlacesFile& file, const QString& problem, int lost);
     // On the executor: opens and migrates, recording why the file cannot be used.
     void openAndMigrate();
     // Why an existing file cannot be used as a board database, or may only be
@@ -429,6 +450,7 @@ private:
     std::atomic<bool> m_storedPlacesHeld = false;
     QStringList m_unreadableParts;  // guarded by m_stateMutex
     bool m_storedPlacesNoticeTaken = false;
+    QString m_unsavedPlacesNotice;  // guarded by m_stateMutex
 
     QMetaObject::Connection m_quitConnection;
 };

@@ -32,11 +32,14 @@ struct PersistenceQueue::State {
     RetryPolicy retry;
     // Places of batches that failed for good, oldest first, one per card.
     QList<TaskPositionUpdate> held;
+    // The held cards the user moved; a card no longer held is not one.
+    QSet<QString> heldMoved;
     // Batches handed to the executor and neither written nor held yet, in
     // the order they were handed in.
     struct Queued {
         quint64 serial = 0;
         QList<TaskPositionUpdate> places;
+        QSet<QString> moved;
     };
     QList<Queued> queued;
     quint64 lastSerial = 0;
@@ -128,11 +131,17 @@ bool writeWithRetries(PersistenceManager& manager, const Rows& entries, const Pe
 }
 
 
-// Later places of a card replace its earlier ones.
-void holdEntries(QList<TaskPositionUpdate>& held, const QList<TaskPositionUpdate>& entries) {
-    for (const TaskPositionUpdate& entry : entries) {
-        held.removeIf([&](const TaskPositionUpdate& h) { return h.taskId == entry.taskId; });
-        held.append(entry);
+// Later places of a card replace its earlier ones; a card the user moved
+// stays one while it is held, whatever renumbers it meanwhile.
+void holdEntries(PersistenceQueue::State& state, const PersistenceOperation& operation, const QSet<QString>& moved) {
+    QSet<QString> stillHeld;
+    for (const TaskPositionUpdate& h : std::as_const(state.held))
+        if (state.heldMoved.contains(h.taskId)) stillHeld.insert(h.taskId);
+    state.heldMoved = std::move(stillHeld);
+    for (const TaskPositionUpdate& entry : operation.taskPositionUpdates) {
+        state.held.removeIf([&](const TaskPositionUpdate& h) { return h.taskId == entry.taskId; });
+        state.held.append(entry);
+        if (moved.contains(entry.taskId)) state.heldMoved.insert(entry.taskId);
     }
 }
 
@@ -190,7 +199,9 @@ bool PersistenceQueue::saveWithRetries(PersistenceManager& manager, const QList<
     return false;
 }
 
-void PersistenceQueue::enqueue(PersistenceOperation operation) { submit(m_state, std::move(operation), false); }
+void PersistenceQueue::enqueue(PersistenceOperation operation, QSet<QString> moved) {
+    submit(m_state, std::move(operation), false, std::move(moved));
+}
 
 void PersistenceQueue::noteSent(const PersistenceOperation& operation) {
     for (const TaskPositionUpdate& place : operation.taskPositionUpdates) {
@@ -296,7 +307,19 @@ QHash<QString, TaskPositionUpdate> PersistenceQueue::unwrittenPlaces(Persistence
     return places;
 }
 
-void PersistenceQueue::submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush) {
+int PersistenceQueue::unwrittenMoveCount(PersistenceManager& manager) {
+    QSet<QString> moved;
+    for (const auto& state : statesOf(manager)) {
+        std::lock_guard lock(state->mutex);
+        for (const TaskPositionUpdate& place : std::as_const(state->held))
+            if (state->heldMoved.contains(place.taskId)) moved.insert(place.taskId);
+        for (const State::Queued& batch : std::as_const(state->queued)) moved.unite(batch.moved);
+    }
+    return int(moved.size());
+}
+
+void PersistenceQueue::submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush,
+                              QSet<QString> moved) {
     {
         std::lock_guard lock(registryMutex);
         if (state->managerGone) {
@@ -310,7 +333,7 @@ void PersistenceQueue::submit(const std::shared_ptr<State>& state, PersistenceOp
         ++state->waiting;
         ++state->unfinished;
         serial = ++state->lastSerial;
-        if (!operation.taskPositionUpdates.isEmpty()) state->queued.append({serial, operation.taskPositionUpdates});
+        if (!operation.taskPositionUpdates.isEmpty()) state->queued.append({serial, operation.taskPositionUpdates, std::move(moved)});
     }
     notifyIndicator(state->indicator, true);
     // The batch takes its place in the executor's queue now, behind the work
@@ -391,6 +414,9 @@ void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const Per
     bool tellUser = false;
     {
         std::lock_guard lock(state->mutex);
+        QSet<QString> movedOfBatch;
+        for (const State::Queued& batch : std::as_const(state->queued))
+            if (batch.serial == serial) movedOfBatch = batch.moved;
         state->queued.removeIf(isThisBatch);
         if (heldWritten)
             state->held.removeIf([&](const TaskPositionUpdate& h) {
@@ -403,7 +429,7 @@ void PersistenceQueue::writeBatch(const std::shared_ptr<State>& state, const Per
                                    [&](const TaskPositionUpdate& e) { return e.taskId == h.taskId; });
             });
         } else {
-            holdEntries(state->held, entries);
+            holdEntries(*state, operation, movedOfBatch);
         }
         if (state->held.isEmpty()) {
             state->userTold = false;

@@ -48,7 +48,9 @@ public:
     PersistenceQueue(const PersistenceQueue&) = delete;
     PersistenceQueue& operator=(const PersistenceQueue&) = delete;
 
-    void enqueue(PersistenceOperation operation);
+    // `moved` names the cards of the batch the user moved; the others only
+    // make room for them.
+    void enqueue(PersistenceOperation operation, QSet<QString> moved = {});
 
     // The place last sent for each card by the board that owns this queue
     // (also when a test takes its batches instead). A board storing a whole
@@ -125,6 +127,9 @@ public:
     // still waiting, the newest of each card. Each is newer than the card's
     // stored place.
     static QHash<QString, TaskPositionUpdate> unwrittenPlaces(PersistenceManager& manager);
+    // How many of those are of cards the user moved, not only renumbered
+    // to make room for one.
+    static int unwrittenMoveCount(PersistenceManager& manager);
 
     // Tries once more to write the places held after failed writes, for
     // every queue of `manager` that is not writing now (the quit's window
@@ -141,7 +146,8 @@ public:
     struct State;
 
 private:
-    static void submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush);
+    static void submit(const std::shared_ptr<State>& state, PersistenceOperation operation, bool flush,
+                       QSet<QString> moved = {});
     static void writeBatch(const std::shared_ptr<State>& state, const PersistenceOperation& operation, quint64 serial,
                            bool flush);
     // The live queues writing to `manager`.

@@ -134,6 +134,16 @@ void MainWindow::requestQuit() {
     });
 }
 
+void MainWindow::quitAtSessionEnd() {
+    if (PersistenceManager* persistence = PersistenceManager::existingShared()) persistence->stopWaitingForLock();
+    if (m_quitSave) m_quitSave->hide();
+    m_quitAllowed = true;
+    if (m_quitHandler)
+        m_quitHandler();
+    else
+        QApplication::quit();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the window quits: it goes only once the quit may go on.
     PersistenceManager* persistence = PersistenceManager::existingShared();

@@ -48,6 +48,10 @@ public:
     // saved yet are written; a save that takes longer shows a window that
     // says what it waits for, with Wait and Quit Now.
     void requestQuit();
+    // Quits at once, as the session ends: nothing waits for another
+    // program's lock, and what is not written yet is kept beside the
+    // database as the database closes.
+    void quitAtSessionEnd();
     QuitSaveDialog* quitSaveDialog() const;
     // What quitting does once nothing holds it back; QApplication::quit unless set.
     void setQuitHandler(std::function<void()> quit) { m_quitHandler = std::move(quit); }

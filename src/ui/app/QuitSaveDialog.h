@@ -10,10 +10,12 @@ class QTimer;
 // The window of a quit whose card places are not all saved yet: what the
 // quit waits for (another program holding the board database, a full disk)
 // and the choice to wait or to quit now. It tries the write again until the
-// places are saved, then lets the quit go on (saved()). Quit Now lets the
-// quit go on at once (quitNow()): the closing keeps the places not saved
-// beside the database, and the next start writes them. Wait (or closing the
-// window) calls the quit off; the places are written as the board's saves go on.
+// places are saved, then lets the quit go on (saved()). Quit Now keeps the
+// places not saved beside the database, for the next start to write, and
+// lets the quit go on once they are kept (quitNow()); when they cannot be
+// kept either, the window says so and stays, and its quit button then quits
+// without them. Wait (or closing the window) calls the quit off; the places
+// are written as the board's saves go on.
 class QuitSaveDialog : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
 
     // How many cards' places are not written to the board database yet.
     static int unsavedCount(PersistenceManager& persistence);
+    // Why the places could not be kept for the next start; empty unless Quit Now failed.
+    QString keepFailure() const { return m_keepFailure; }
 
     QLabel* headline() const { return m_headline; }
     QLabel* details() const { return m_details; }
@@ -36,6 +40,7 @@ signals:
 private:
     void poll();
     void describe(int unsaved);
+    void keepAndQuit();
 
     PersistenceManager& m_persistence;
     QLabel* m_headline;
@@ -44,5 +49,7 @@ private:
     QPushButton* m_quitNow;
     QTimer* m_poll;
     bool m_done = false;
+    bool m_keeping = false;
+    QString m_keepFailure;
     QString m_told;
 };

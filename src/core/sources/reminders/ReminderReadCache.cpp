@@ -1,10 +1,10 @@
 #include "core/sources/reminders/ReminderReadCache.h"
 
 #include "platform/RegularFile.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <cstring>
@@ -303,16 +303,9 @@ bool write(const QString& path, const Entries& entries, QString* problem) {
     out.number(magic);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return failed(QStringLiteral("its folder cannot be made"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
     // What the reminders say is the user's own: for the owner's eyes only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(out.data()) != out.data().size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit()) return failed(file.errorString());
+    QString why;
+    if (!WholeFileWriter::writeFile(path, out.data(), &why, WholeFileWriter::Access::ownerOnly)) return failed(why);
     return true;
 }
 
