@@ -4,8 +4,10 @@
 // should be.
 #include "ui_x11/X11WindowTest.h"
 
+#include "core/app/TaskListViewModel.h"
 #include "core/services/ToastManager.h"
 #include "core/board/SwimLaneManager.h"
+#include "ui/analytics/AnalyzeView.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 #include "ui/common/ToastOverlay.h"
@@ -141,20 +143,33 @@ TEST_F(ScreenReaderElements, TheLaneHeaderTellsItsStateAndTakesKeysAndActions) {
     EXPECT_TRUE(storedExpanded(lane));
 }
 
-// In Analyze, every stop of Tab (twice round) is a control with a name: no
-// unnamed area that holds controls takes the keyboard.
+// In Analyze, reached by its own key, every stop of Tab (twice round) is a
+// control with a name: no unnamed area that holds controls takes the
+// keyboard. The stops are Analyze's own, not the board's left behind.
 TEST_F(ScreenReaderElements, EveryTabStopInAnalyzeHasAName) {
-    pressKey(QStringLiteral("ctrl+3"));
-    runFor(500);
+    pressKey(QStringLiteral("alt+3"));
+    runAll();
+    AnalyzeView* analyze = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            analyze = window->findChild<AnalyzeView*>();
+            return analyze && analyze->isVisible();
+        },
+        5000))
+        << "Analyze did not come up on its key";
+    EXPECT_EQ(app->taskListViewModel().currentViewMode(), ViewMode::analyze);
     QStringList unnamed;
+    int inAnalyze = 0;
     for (int i = 0; i < 24; ++i) {
         pressKey(QStringLiteral("Tab"));
         QWidget* focused = QApplication::focusWidget();
         ASSERT_TRUE(focused) << "step " << i;
+        if (analyze->isAncestorOf(focused)) ++inAnalyze;
         QAccessibleInterface* handle = QAccessible::queryAccessibleInterface(focused);
         if (!handle || handle->text(QAccessible::Name).trimmed().isEmpty())
             unnamed << QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(' ') + focused->objectName();
     }
+    EXPECT_GT(inAnalyze, 0) << "Tab never reached a control of Analyze";
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
 }
 
