@@ -12,6 +12,8 @@
 #include "ui/settings/TaskSourceCard.h"
 #include "ui/settings/ToggleSwitch.h"
 
+#include "support/MessageCapture.h"
+
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
@@ -120,6 +122,9 @@ TEST_F(TaskManagerPaneTest, ATapOnTheCardsTextTogglesAndSavesLikeTheSwitch) {
     storeSources(false, false, true);
     open();
     TaskSourceCard* card = pane->sourceCard(TaskManagerType::reminders);
+    // The card toggles on the press; QTest remarks that nothing takes the release.
+    MessageCapture log;
+    log.expect(QStringLiteral("Mouse event \"MouseRelease\" not accepted by receiving widget"));
     QTest::mouseClick(card->titleLabel(), Qt::LeftButton);
     EXPECT_TRUE(saved().isRemindersEnabled);
     EXPECT_TRUE(card->toggle()->isChecked());
