@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/FileKind.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -12,12 +14,7 @@
 namespace RegularFile {
 
 QString notRegularProblem(mode_t mode) {
-    const auto is = [](const char* kind) { return QStringLiteral("it is %1, not a regular file").arg(QLatin1String(kind)); };
-    if (S_ISDIR(mode)) return is("a folder");
-    if (S_ISFIFO(mode)) return is("a named pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return is("a device");
-    if (S_ISSOCK(mode)) return is("a socket");
-    return QStringLiteral("it is not a regular file");
+    return QStringLiteral("it is %1, not a regular file").arg(fileKindText(mode));
 }
 
 QString Read::problem() const {
