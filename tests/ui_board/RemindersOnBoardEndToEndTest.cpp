@@ -332,9 +332,9 @@ TEST_F(RemindersOnBoard, AStoreThatNamesAFileIsToldAsTheRemindersSourcesFailure)
     }
     UserDefaults::standard().setString(QStringLiteral("remindersStorePath"), file);
     open();
-    const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders stay on the board as "
-                                        "they were; set \u201CremindersStorePath\u201D to a folder (or move what "
-                                        "stands there away) and refresh.")
+    const QString told = QStringLiteral("The reminders folder %1 is not a folder. Its reminders are hidden, and their "
+                                        "places on the board are kept, until it is one: set \u201CremindersStorePath"
+                                        "\u201D to a folder (or move what stands there away) and refresh.")
                              .arg(file);
     ASSERT_EQ(liveBoard().loadingState().kind(), BoardLoadingState::Case::error);
     const QString described = window->contentView()->errorView()->descriptionLabel()->text();

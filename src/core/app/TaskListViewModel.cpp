@@ -234,14 +234,6 @@ void TaskListViewModel::handleTaskLoadingError(const Notification& notification)
     const QVariant object = notification.object;
     Scheduler::shared().schedule(0, this, [this, object] {
         info(QStringLiteral("Received task loading error notification"));
-        // Told a moment after the load failed: a load begun since, or ended
-        // well since, tells its own outcome, and the board is not covered by
-        // a failure it has put behind it.
-        const TaskRepositoryLoadingState::Kind now = m_repository->loadingState().kind;
-        if (now == TaskRepositoryLoadingState::Kind::loading || now == TaskRepositoryLoadingState::Kind::loaded) {
-            info(QStringLiteral("A newer load is under way or has ended well; the failure is not shown"));
-            return;
-        }
         const AppErrorPtr failure = object.value<AppErrorPtr>();
         if (failure)
             setErrorMessage(QStringLiteral("Error loading tasks: ") + failure->message());

@@ -159,7 +159,13 @@ void TaskRepository::settleNewest(Outcome outcome, const std::shared_ptr<QPromis
         setLoadingProgress(1.0);
         setLoadingStatusMessage(QStringLiteral("Error loading tasks: ") + failure->message());
         setLoadingState(TaskRepositoryLoadingState::failed(failure));
-        Scheduler::shared().schedule(notificationDelayMs, this, [failure] {
+        Scheduler::shared().schedule(notificationDelayMs, this, [this, failure, load = m_loads] {
+            // A load begun meanwhile tells its own outcome: the board is not
+            // covered by a failure it has already put behind it.
+            if (!isNewest(load)) {
+                info(QStringLiteral("A newer load began before the failure was told; it is not posted"));
+                return;
+            }
             info(QStringLiteral("Posting TaskLoadingError notification"));
             NotificationCenter::defaultCenter().post(NotificationNames::taskLoadingError, QVariant::fromValue(failure));
         });
