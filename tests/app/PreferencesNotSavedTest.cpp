@@ -49,7 +49,7 @@ TEST_F(PreferencesNotSavedTest, TheUserIsToldOnceWhichFileCannotBeWrittenAndWhy)
              ASSERT_TRUE(QFile::rename(path, path + ".moved"));
              ASSERT_TRUE(QDir().mkpath(path + "/inside"));
          },
-         QStringLiteral("Filename refers to a directory")},
+         QStringLiteral("it is a folder, not a regular file")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
