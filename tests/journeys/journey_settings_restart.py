@@ -34,14 +34,13 @@ def run(j):
     toggle = app.find("check box", "Enable WIP Pressure Gauge", within=settings)
     app.activate(toggle)
     wait_for(lambda: journey.has_state(toggle, journey.pyatspi.STATE_CHECKED), what="the gauge switched on")
-    # The slider moves in steps: its position times the step is the threshold.
+    # The slider holds the threshold itself, in steps of five.
     value = app.find("slider", "Maximum Threshold", within=settings).queryValue()
     wait_for(lambda: gauge_maximum(app), what="the toolbar gauge telling its maximum")
-    position = round(value.currentValue)
-    step = gauge_maximum(app) // position
-    target_position = position + 1 if position < value.maximumValue else position - 1
-    target = target_position * step
-    value.currentValue = target_position
+    current = round(value.currentValue)
+    check(current == gauge_maximum(app), f"the slider reads {current}, not the gauge's maximum {gauge_maximum(app)}")
+    target = current + 5 if current + 5 <= value.maximumValue else current - 5
+    value.currentValue = target
     wait_for(lambda: gauge_maximum(app) == target,
              what=f"the toolbar gauge at {target} ({journey.description_of(gauge(app))!r})")
     j.screenshot("changed")
@@ -53,7 +52,7 @@ def run(j):
     toggle = app.find("check box", "Enable WIP Pressure Gauge", within=settings)
     check(journey.has_state(toggle, journey.pyatspi.STATE_CHECKED), "Settings shows the gauge off after the restart")
     maximum = app.find("slider", "Maximum Threshold", within=settings).queryValue().currentValue
-    check(round(maximum) == target_position, f"Settings shows the slider at {maximum}, not {target_position}")
+    check(round(maximum) == target, f"Settings shows the slider at {maximum}, not {target}")
     j.screenshot("after-restart")
 
 
