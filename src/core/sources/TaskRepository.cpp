@@ -252,7 +252,8 @@ QFuture<WorkItemList> TaskRepository::fetchTasksFromAllManagers(quint64 loadNumb
                        tellStatus(loadNumber, QStringLiteral("Error loading from ") + source.name);
                    } else {
                        tellStatus(loadNumber,
-                                  QStringLiteral("Loaded %1 tasks from %2").arg(source.tasks.size()).arg(source.name));
+                                  QStringLiteral("Loaded %1 tasks from %2")
+                                      .arg(QString::number(source.tasks.size()), source.name));
                    }
                    load->tasks.append(source.tasks);
                    if (load->finished < load->total) return;
