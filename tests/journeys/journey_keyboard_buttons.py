@@ -85,7 +85,8 @@ def run(j):
         # What Orca said of the rail: a push button each time, never a check box.
         def rail_speech():
             return [s for s in orca.spoken() if any(s.startswith(mode) for mode in RAIL)]
-        said = wait_for(lambda: [s for s in rail_speech() if "push button" in s], what="Orca to speak the rail")
+        said = wait_for(lambda: [s for s in rail_speech() if "push button" in s],
+                        what=lambda: f"Orca to speak the rail (it spoke {orca.spoken()[-20:]})")
         check(not [s for s in rail_speech() if "check box" in s],
               f"Orca spoke a rail button as a check box: {rail_speech()}")
         j.note(f"Orca on the rail: {said}")

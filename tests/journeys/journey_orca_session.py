@@ -67,7 +67,12 @@ class Orca:
                     "if debug.debugFile:\n"
                     "    debug.debugFile.reconfigure(line_buffering=True)\n")
         self.debug_file = os.path.join(j.out, f"{j.name}-orca-debug.out")
-        env = dict(os.environ, HOME=j.profile.home, XDG_CONFIG_HOME=j.profile.config, NO_AT_BRIDGE="1")
+        # Orca speaks its role and state words in the language of its locale
+        # ("Druckknopf" under CI's German one); the application's texts are
+        # English, and the journeys read those words.
+        env = dict(os.environ, HOME=j.profile.home, XDG_CONFIG_HOME=j.profile.config, NO_AT_BRIDGE="1",
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("LANGUAGE", None)
         self.log = open(os.path.join(j.work, "orca.log"), "wb")
         # Orca starts only when no other Orca of this user runs: another run
         # of this journey finishes first. Two runs that waited together start
