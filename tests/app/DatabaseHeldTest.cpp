@@ -409,9 +409,6 @@ TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove
 TEST_F(DatabaseHeldTest, QuitNowOnAFullDiskSaysThePlacesCannotBeKeptAndDoesNotQuit) {
     FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), FullDisk::Out::ofSpace, FullDisk::When::later);
     if (!full.mounted()) GTEST_SKIP() << "a full disk needs a tmpfs mount, which this user may not make";
-    GTEST_SKIP() << "held: this test waits without end for the held lock in the test build; the writer's own "
-                    "full-disk tests and the quit window's text are covered by WholeFileWriterTest and "
-                    "AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove";
     start();
     const QString id = createTask(QStringLiteral("Buy milk"));
     runAll();
@@ -431,7 +428,11 @@ TEST_F(DatabaseHeldTest, QuitNowOnAFullDiskSaysThePlacesCannotBeKeptAndDoesNotQu
     QuitSaveDialog* dialog = window->quitSaveDialog();
     QTest::mouseClick(dialog->quitNowButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !dialog->keepFailure().isEmpty(); }));
-    runAll();
+    // A while for a wrong quit to come. Only the event loop turns: the
+    // database queue is back to waiting for the lock, by design.
+    QElapsedTimer after;
+    after.start();
+    ASSERT_TRUE(waitFor([&] { return after.elapsed() > 500; }));
     EXPECT_EQ(quits, 0) << "quit as if the places were kept";
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(QFileInfo::exists(kept)) << "an empty or short file of places passes for kept ones";
