@@ -10,6 +10,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/NotificationNames.h"
 #include "core/services/ToastManager.h"
+#include "support/AccessibleTree.h"
 #include "ui/card/BlockReasonPopup.h"
 #include "ui/card/CardInteraction.h"
 #include "ui/card/TaskCardDelegate.h"
@@ -264,6 +265,8 @@ TEST_F(BlockReasonPopupTest, TheCardsBlockedRowOpensThePanelForItsTask) {
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_TRUE(popup->isEditing()) << "blocked without a reason";
+    // A screen reader reviewing the screen finds the panel and its field.
+    EXPECT_TRUE(onTheAccessibleTree(popup->textField()));
     popup->closePanel();
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), &view);

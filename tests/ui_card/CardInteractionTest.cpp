@@ -3,6 +3,7 @@
 #include "CardTestSupport.h"
 
 #include "core/services/ToastManager.h"
+#include "support/AccessibleTree.h"
 #include "support/FakeClock.h"
 #include "platform/Workspace.h"
 #include "ui/card/CardInteraction.h"
@@ -163,6 +164,8 @@ TEST_F(CardViewTest, AClickOnEachPartsRectangleReachesThatPart) {
             EXPECT_EQ(popover->kind(), CardPopover::Kind::note);
             EXPECT_FALSE(popover->openedByHover());  // a click opens at once, no delay
             EXPECT_EQ(popover->findChild<QLabel*>(QStringLiteral("noteText"))->text(), QStringLiteral("Agenda"));
+            // A screen reader reviewing the screen finds the note it opened.
+            EXPECT_TRUE(onTheAccessibleTree(popover->findChild<QLabel*>(QStringLiteral("noteText"))));
         }
         sendMouse(viewport(), QEvent::MouseMove, QPoint(2, viewport()->height() - 2));
     }

@@ -8,6 +8,7 @@
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
 #include "ui/card/CardStyle.h"
+#include "ui/common/AccessiblePopups.h"
 #include "ui/common/FocusTrap.h"
 #include "ui/common/SunkenDivider.h"
 
@@ -43,6 +44,7 @@ BlockReasonPopup::BlockReasonPopup(std::shared_ptr<WorkItem> task, QWidget* pare
     setFrameShape(QFrame::StyledPanel);
     setFixedSize(350, 220);
     setAccessibleName(localized("Block reason popup"));
+    AccessiblePopups::include(this);
     setAccessibleDescription(m_task->blockReason() && !m_task->blockReason()->isEmpty()
                                  ? localized("Edit or view the reason why this task is blocked")
                                  : localized("This task is blocked but no reason is provided"));

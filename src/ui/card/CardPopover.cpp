@@ -9,6 +9,7 @@
 #include "platform/StringTables.h"
 #include "ui/card/CardEffects.h"
 #include "ui/card/CardStyle.h"
+#include "ui/common/AccessiblePopups.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -52,6 +53,9 @@ CardPopover::CardPopover(Kind kind, const WorkItem& task, bool byHover, QWidget*
         // The card list sees the pointer leave only while it gets the
         // pointer's events; the application sees them all.
         qApp->installEventFilter(this);
+    } else {
+        // Opened from the card by click or key: its text is there to read.
+        AccessiblePopups::include(this);
     }
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
