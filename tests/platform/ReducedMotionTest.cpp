@@ -189,7 +189,7 @@ protected:
 // and followed when it changes or a new daemon takes over.
 TEST_F(ReducedMotionDesktop, FollowsTheXServersSettingsManager) {
     XvfbDisplay display;
-    ASSERT_FALSE(display.name().isEmpty()) << "could not start Xvfb";
+    ASSERT_FALSE(display.name().isEmpty()) << "could not start Xvfb: " << display.problem().constData();
     EXPECT_EQ(ReducedMotion::xsettingsEnableAnimations(display.name()), std::nullopt);
     ReducedMotion reader(display.name());
     EXPECT_FALSE(reader.isOn());  // no manager: animations stay
@@ -220,7 +220,7 @@ TEST_F(ReducedMotionDesktop, FollowsTheXServersSettingsManager) {
 // the desktop's.
 TEST_F(ReducedMotionDesktop, APlasmaSessionReadsItsAnimationSpeed) {
     XvfbDisplay display;
-    ASSERT_FALSE(display.name().isEmpty()) << "could not start Xvfb";
+    ASSERT_FALSE(display.name().isEmpty()) << "could not start Xvfb: " << display.problem().constData();
     XSettingsManager manager(display.name());
     struct Case {
         const char* name;

@@ -29,7 +29,7 @@ protected:
     static void TearDownTestSuite() { display.reset(); }
     void SetUp() override {
         // CI has Xvfb: a display that cannot be started is a failure, not a skip.
-        ASSERT_FALSE(display->name().isEmpty()) << "could not start Xvfb";
+        ASSERT_FALSE(display->name().isEmpty()) << "could not start Xvfb: " << display->problem().constData();
     }
     static ClipboardRead read(qsizetype maxLength = 100000, int timeoutMs = 3000) {
         return X11SelectionReader::read(display->name(), "CLIPBOARD", maxLength, timeoutMs);

@@ -30,11 +30,24 @@ public:
     // that resets when its last client goes refuses connections meanwhile.
     // name() is empty when it could not be started (the caller fails the test).
     XvfbDisplay() {
+        // A server that ends without a number (two servers that looked for a
+        // free display at the same moment on a busy machine) is started again.
+        for (int attempt = 0; attempt < 3 && m_name.isEmpty(); ++attempt) start();
+    }
+    ~XvfbDisplay() { stop(); }
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    const QByteArray& name() const { return m_name; }
+    // What the server said when it could not be started.
+    const QByteArray& problem() const { return m_problem; }
+
+private:
+    void start() {
         m_server.setProgram(QStringLiteral("Xvfb"));
         m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                QStringLiteral("0"), QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
                                QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start();
         const QDeadlineTimer deadline(15000);
         QByteArray number;
@@ -44,16 +57,14 @@ public:
         }
         bool ok = false;
         const int n = number.trimmed().toInt(&ok);
-        if (ok) m_name = ":" + QByteArray::number(n);
-        else stop();
+        if (ok) {
+            m_name = ":" + QByteArray::number(n);
+            return;
+        }
+        stop();
+        m_problem += m_server.readAllStandardError().trimmed() + (deadline.hasExpired() ? " (no display after 15 s)" : "");
+        m_problem += '\n';
     }
-    ~XvfbDisplay() { stop(); }
-    XvfbDisplay(const XvfbDisplay&) = delete;
-    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
-
-    const QByteArray& name() const { return m_name; }
-
-private:
     void stop() {
         if (m_server.state() == QProcess::NotRunning) return;
         m_server.terminate();
@@ -63,6 +74,7 @@ private:
 
     QProcess m_server;
     QByteArray m_name;
+    QByteArray m_problem;
 };
 
 // xclip holding the clipboard with `text`, as another program would: it

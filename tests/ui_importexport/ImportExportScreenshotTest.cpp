@@ -72,7 +72,7 @@ TEST_F(ImportExportScreenshots, BothSheetsInLightAndDark) {
         {
             // Opening over another program's clipboard that has not answered yet.
             XvfbDisplay display;
-            ASSERT_FALSE(display.name().isEmpty()) << "could not start Xvfb";
+            ASSERT_FALSE(display.name().isEmpty()) << "could not start Xvfb: " << display.problem().constData();
             X11ClipboardOwner owner(display.name(), "- [ ] Water the plants\n", {.holdAnswers = true});
             ASSERT_TRUE(owner.owns());
             Pasteboard::shared().useTestStore(false);

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ImportExportTest::SetUp();
         // CI has Xvfb: a display that cannot be started is a failure, not a skip.
-        ASSERT_FALSE(display->name().isEmpty()) << "could not start Xvfb";
+        ASSERT_FALSE(display->name().isEmpty()) << "could not start Xvfb: " << display->problem().constData();
         makeBoard();
         Pasteboard::shared().useTestStore(false);
         Pasteboard::shared().useX11Display(QString::fromLatin1(display->name()), 400);
