@@ -29,6 +29,12 @@ import traceback
 
 import pyatspi
 
+# libatspi gives an application 0.8 s to answer a call by default: on a busy
+# machine (two cores beside the builds) the application's main thread can be
+# later than that without anything being wrong, and the call fails with "Did
+# not receive a reply". A hung application still fails the journey's waits.
+pyatspi.setTimeout(10000, 15000)
+
 # Generous: CI may be a busy 2-core machine.
 DEFAULT_TIMEOUT = float(os.environ.get("BREVANT_JOURNEY_TIMEOUT", "20"))
 POLL = 0.1
