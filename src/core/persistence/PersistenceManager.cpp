@@ -455,6 +455,11 @@ std::optional<QString> cutShort(const QString& path) {
 // as one commit left them, whatever a checkpoint writes meanwhile).
 bool pagesReadWhole(sqlite3* db) { return pragmaAnswers(db, "PRAGMA quick_check(1)", "ok"); }
 
+// The sorts of a large read (the stored places come ordered by cell) stay in
+// memory: spilled to temporary files, they wrote and read back the table
+// they sort at every start of a large board.
+void sortInMemory(sqlite3* db) { sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr); }
+
 // What shows that a later version wrote the database: a schema version or a
 // recorded migration this build does not know, in words; none otherwise.
 std::optional<QString> newerVersionSign(sqlite3* db) {
@@ -606,6 +611,7 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::setupDatabase
     }
     // While opening, another program's lock is waited out however long it lasts.
     sqlite3_busy_handler(m_db, &PersistenceManager::waitWhileOpening, this);
+    sortInMemory(m_db);
     if (!readOnly && sqlite3_db_readonly(m_db, "main") == 1)
         readOnly = OpenProblem{Kind::readOnly, QStringLiteral("It can only be read."), {}};
     if (readOnly) {
@@ -633,6 +639,7 @@ sqlite3_stmt* PersistenceManager::prepareOnReader(const QString& sql) {
         const int rc = sqlite3_open_v2(path.constData(), &m_readDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(m_readDb, busyTimeoutForNewConnections().load());
+            sortInMemory(m_readDb);
             m_readerState = ReaderState::open;
         } else {
             // The executor's connection does every read from now on.
