@@ -1,8 +1,8 @@
 // Opening Prioritize in the started application on a board of 10,000
 // cards, a fifth of them with a priority, as soon as the board's cards are
-// on screen: from the command the view-mode shortcut posts to the first
-// frame that paints the screen's cards (the main loop paints the offscreen
-// window as the window system asks it to).
+// on screen: from the view-mode key (Alt+2), queued as the window system
+// delivers it, to the first frame that paints the screen's cards (the main loop paints the offscreen window as the window system
+// asks it to).
 // Back to the board between two openings (not timed), as a user switches.
 #include "BenchApp.h"
 #include "BenchMain.h"
@@ -13,9 +13,11 @@
 #include "platform/PlatformResources.h"
 #include "ui/matrix/PrioritizeView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeySequence>
 #include <QListView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -60,7 +62,19 @@ public:
     }
 };
 
-// One opening: from the command to the frame that shows the cards, as the
+// Alt+2 on the window: the window's action bound to that key triggered from
+// a queued call, as a key from the window system reaches it after the events
+// queued before it.
+void pressViewKey(QWidget* window) {
+    const QKeySequence keys(Qt::ALT | Qt::Key_2);
+    QAction* bound = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->shortcut() == keys && action->isEnabled()) bound = action;
+    if (!bound) qFatal("no action of the window is bound to Alt+2");
+    QMetaObject::invokeMethod(bound, [bound] { bound->trigger(); }, Qt::QueuedConnection);
+}
+
+// One opening: from the key to the frame that shows the cards, as the
 // window system asks for it, in ms (negative when no cards showed); then
 // back to the board, not timed.
 double openOnce(BoardState& board, QWidget* window) {
@@ -68,7 +82,7 @@ double openOnce(BoardState& board, QWidget* window) {
     qApp->installEventFilter(&watch);
     QElapsedTimer clock;
     clock.start();
-    NotificationCenter::defaultCenter().post(NotificationNames::switchToPrioritizeView, QVariant());
+    pressViewKey(window);
     while (!watch.painted && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     const double ms = clock.nsecsElapsed() / 1e6;

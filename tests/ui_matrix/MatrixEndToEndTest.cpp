@@ -115,3 +115,28 @@ TEST_F(MatrixEndToEnd, AfterAKeyboardAssignmentTheKeyboardIsOnTheNextCard) {
     }
     EXPECT_EQ(unsorted->taskModel().taskIds(), QStringList{ids.at(0)});
 }
+
+// The screen is made out of sight once the loaded board is painted; a
+// priority given on the board after that, before the first Alt+2, shows on
+// that first opening.
+TEST_F(MatrixEndToEnd, AScreenMadeBeforeItsFirstOpeningShowsTheBoardAsItIsThen) {
+    start();
+    for (const QString& name : {QStringLiteral("Call the plumber"), QStringLiteral("Renew passport")}) {
+        QFuture<QString> created = plainText->createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return created.isFinished(); }, 30000));
+    }
+    app->taskListViewModel().loadBoard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return !window->findChildren<PrioritizeView*>().isEmpty(); }, 10000));
+    ASSERT_EQ(liveBoard().tasks().size(), 2);
+    PrioritizeView* ahead = window->findChildren<PrioritizeView*>().value(0);
+    EXPECT_FALSE(ahead->isVisible());
+
+    const QString id = (*liveBoard().tasks().begin())->id();
+    liveBoard().assignEisenhowerPriority(id, EisenhowerPriority::doNow);
+    runAll();
+
+    PrioritizeView* screen = showPrioritize();
+    ASSERT_EQ(screen, ahead);
+    EXPECT_EQ(screen->quadrant(EisenhowerPriority::doNow)->cardList()->taskModel().taskIds(), QStringList{id});
+    EXPECT_EQ(screen->unsortedView()->cardList()->taskModel().rowCount(), 1);
+}

@@ -24,10 +24,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -72,6 +75,7 @@ TaskListView::TaskListView(TaskListViewModel& viewModel, TaskRepository& reposit
             if (!m_modeScreens.contains(ViewMode::prioritize))
                 PrioritizeView::measureNamesAhead(m_viewModel.board());
         });
+        buildPrioritizeAheadAfterPaint();
     });
 
     NotificationCenter::defaultCenter().addObserver(NotificationNames::boardSearchToggled, this, [this](const Notification&) {
@@ -161,7 +165,7 @@ void TaskListView::closePermissionsHelp() {
 
 void TaskListView::setModeScreen(ViewMode mode, QWidget* screen) {
     QWidget* old = m_modeScreens.value(mode);
-    m_stack->addWidget(screen);
+    if (m_stack->indexOf(screen) < 0) m_stack->addWidget(screen);
     m_modeScreens.insert(mode, screen);
     if (old) {
         m_stack->removeWidget(old);
@@ -183,6 +187,11 @@ void TaskListView::showNewModeScreen(ViewMode mode) {
             kept->showAfresh();
             break;
         }
+        if (PrioritizeView* ahead = std::exchange(m_prioritizeAhead, nullptr)) {
+            setModeScreen(mode, ahead);
+            ahead->showAfresh();
+            break;
+        }
         auto* matrix = new PrioritizeView(board, m_stack);
         matrix->setTimeManager(m_viewModel.timeManager());
         setModeScreen(mode, matrix);
@@ -191,6 +200,45 @@ void TaskListView::showNewModeScreen(ViewMode mode) {
     case ViewMode::analyze: setModeScreen(mode, new AnalyzeView); break;
     case ViewMode::optimize: setModeScreen(mode, new OptimizeView(board, m_stack)); break;
     }
+}
+
+namespace {
+
+// Calls back once, on the turn after the window's next repaint.
+class AfterNextPaint : public QObject {
+public:
+    AfterNextPaint(QWidget* window, QObject* context, std::function<void()> then)
+        : QObject(context), m_window(window), m_then(std::move(then)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::UpdateRequest) {
+            m_window->removeEventFilter(this);
+            // The repaint runs as this event is handled; the call comes after it.
+            QTimer::singleShot(0, parent(), std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_then;
+};
+
+}  // namespace
+
+void TaskListView::buildPrioritizeAheadAfterPaint() {
+    new AfterNextPaint(window(), this, [this] {
+        if (m_prioritizeAhead || m_modeScreens.contains(ViewMode::prioritize)) return;
+        // Built as a hidden child, it does not come on screen until the stack shows it.
+        m_prioritizeAhead = new PrioritizeView(m_viewModel.board(), m_stack);
+        m_prioritizeAhead->holdListsUntilShown();
+        m_prioritizeAhead->setTimeManager(m_viewModel.timeManager());
+        QTimer::singleShot(0, this, [this] {
+            if (m_prioritizeAhead && m_stack->indexOf(m_prioritizeAhead) < 0) m_stack->addWidget(m_prioritizeAhead);
+        });
+    });
 }
 
 QWidget* TaskListView::currentWidget() const { return m_stack->currentWidget(); }

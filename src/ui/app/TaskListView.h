@@ -9,6 +9,7 @@
 #include <optional>
 
 class LoadingView;
+class PrioritizeView;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -57,6 +58,10 @@ protected:
 private:
     // A fresh screen for a mode shown anew, over the application's board.
     void showNewModeScreen(ViewMode mode);
+    // Builds the Prioritize screen out of sight once the window has painted
+    // the loaded board, in two turns of the event loop, so its first opening
+    // only shows it.
+    void buildPrioritizeAheadAfterPaint();
     void buildErrorView();
     void buildPermissionsView();
     void update();
@@ -88,4 +93,8 @@ private:
     QPointer<QWidget> m_keyboardBeforeLoad;
     ViewMode m_lastMode;
     QMetaObject::Connection m_afterFirstLoad;
+    // The Prioritize screen built in idle time after the board's first
+    // paint, not yet shown; it becomes the mode's screen when first opened.
+    QPointer<PrioritizeView> m_prioritizeAhead;
+    QObject* m_firstPaintWatch = nullptr;
 };

@@ -184,7 +184,7 @@ QList<WorkItemPtr> PrioritizeView::filteredTasks(EisenhowerPriority priority) co
 void PrioritizeView::syncLists() {
     // Kept hidden between switches, the screen does not follow every change
     // of the board while the board is worked on; it catches up when shown.
-    if (m_wasShown && !isVisible()) {
+    if ((m_wasShown || m_holdLists) && !isVisible()) {
         m_listsBehind = true;
         return;
     }

@@ -57,6 +57,9 @@ public:
     // Brings every list in line with the board now; a screen kept hidden
     // after it was shown catches up when it is shown again.
     void syncLists();
+    // A screen built ahead, before it is first shown, lets its lists fall
+    // behind the board until then, as a screen kept hidden does.
+    void holdListsUntilShown() { m_holdLists = true; }
 
     // The screen shown again as if built anew: no priority filter of its
     // own, popover closed, search empty, lists at the top and in line with
@@ -82,5 +85,6 @@ private:
     QHash<EisenhowerPriority, MatrixTaskModel*> m_models;
     QHash<EisenhowerPriority, QuadrantView*> m_quadrants;
     bool m_wasShown = false;
+    bool m_holdLists = false;
     bool m_listsBehind = false;
 };
