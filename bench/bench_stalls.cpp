@@ -5,9 +5,11 @@
 // frame is drawn in it.
 //
 // BM_ExportSheet: Export Tasks as Text on a board of 10,000 cards, from the
-// command to the first paint of the sheet with its preview filled.
+// command to the first paint of the sheet, and on until its preview holds
+// the whole text.
 // BM_LogViewerOpen: the log viewer opened from the logging settings over a
-// log of about 4.9 MB, from the click to the first paint of the log's text.
+// log of about 4.9 MB, from the click to the first paint of the log's text,
+// and on until the view holds the whole log.
 // BM_LaneIsolation: isolating the lane that holds a board of 50,000 cards
 // (a second, empty lane beside it folds away), from the command until the
 // motion has ended.
@@ -38,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUuid>
 
@@ -64,6 +67,12 @@ public:
 private:
     std::function<bool(QWidget*)> m_matches;
 };
+
+// Whether `view` holds all of `text` (written with plain line breaks): the
+// document counts one character more, its closing block's end.
+bool holdsAll(const QPlainTextEdit* view, const QString& text) {
+    return !text.isEmpty() && view->document()->characterCount() > text.size();
+}
 
 // Runs the loop as the app's own loop does (sleeping between events) until
 // `done`, or 20 s have gone; answers whether it got there.
@@ -125,7 +134,11 @@ void BM_ExportSheet(benchmark::State& state) {
         double longest = 0;
         const double ms = silentStretch(
             [] { NotificationCenter::defaultCenter().post(NotificationNames::showTaskExportView, QVariant()); },
-            [&] { return watch.painted; }, longest);
+            [&] {
+                auto* shown = qobject_cast<TaskExportView*>(content->sheet(ContentView::Sheet::taskExport));
+                return watch.painted && shown && holdsAll(shown->preview(), shown->exportText());
+            },
+            longest);
         qApp->removeEventFilter(&watch);
         auto* sheet = qobject_cast<TaskExportView*>(content->sheet(ContentView::Sheet::taskExport));
         if (ms < 0 || !sheet || sheet->exportText().isEmpty()) {
@@ -184,7 +197,12 @@ void BM_LogViewerOpen(benchmark::State& state) {
         qApp->installEventFilter(&watch);
         double longest = 0;
         const double ms =
-            silentStretch([&pane] { pane.openLogViewerButton()->click(); }, [&] { return watch.painted; }, longest);
+            silentStretch([&pane] { pane.openLogViewerButton()->click(); },
+                          [&] {
+                              LogViewer* viewer = pane.logViewer();
+                              return watch.painted && holdsAll(viewer->textView(), viewer->logContent());
+                          },
+                          longest);
         qApp->removeEventFilter(&watch);
         LogViewer* viewer = pane.logViewer();
         if (ms < 0 || !viewer || viewer->logContent().size() < bytes / 2) {

@@ -9,10 +9,13 @@
 #include "ui/app/TextInputShortcutGuard.h"
 #include "ui/importexport/TaskExportView.h"
 
+#include <QDeadlineTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -39,6 +42,29 @@ protected:
         return sheet;
     }
 };
+
+// A preview too long for one turn fills in over several; a format chosen
+// meanwhile leaves only its own text in the preview.
+TEST_F(ExportSheet, ALongPreviewFillsInWithTheLastChosenText) {
+    const QString filler(300, QLatin1Char('w'));
+    QList<std::shared_ptr<PlainTextWorkItem>> tasks;
+    for (int i = 0; i < 120; ++i) {
+        auto parsed = PlainTextTaskParser().parseTaskList(QStringLiteral("- [ ] Task %1 %2").arg(i).arg(filler));
+        tasks.append(PlainTextTaskParser().createWorkItem(parsed.first()));
+        ASSERT_TRUE(PersistenceManager::shared().taskService().saveTask(*tasks.last()));
+    }
+    board->importPlainTextTasks(tasks, columnId(QStringLiteral("To Do")));
+    auto sheet = open();
+    QTest::mouseClick(sheet->formatButton(ExportFormat::columnOrganized), Qt::LeftButton);
+    const QString grouped = sheet->exportText();
+    EXPECT_TRUE(grouped.startsWith(QStringLiteral("# To Do\n\n- [ ] Task 0 ")));
+    QDeadlineTimer deadline(10000);
+    while (sheet->preview()->document()->characterCount() <= grouped.size() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTest::qWait(100);
+    EXPECT_EQ(sheet->preview()->toPlainText(), grouped);
+    EXPECT_EQ(sheet->preview()->verticalScrollBar()->value(), 0);
+}
 
 // Return on the focused "Cancel" cancels, as Space does: nothing is copied.
 TEST_F(ExportSheet, ReturnOnTheFocusedCancelClosesTheSheetWithoutCopying) {

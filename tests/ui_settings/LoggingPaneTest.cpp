@@ -17,8 +17,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -293,6 +295,34 @@ TEST_F(LogViewerTest, ShowsTheFileTheMissingFileTextOrTheEmptyView) {
     EXPECT_TRUE(viewer->textView()->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(QFontInfo(viewer->textView()->font()).fixedPitch());
     EXPECT_EQ(viewer->size(), QSize(800, 600));
+}
+
+// A log of megabytes goes in over several turns: its beginning shows at
+// once at the top, the rest follows, and a refresh meanwhile shows only the
+// newer read.
+TEST_F(LogViewerTest, ALongLogShowsFromTheTopAndFillsInWhole) {
+    QByteArray log;
+    for (int i = 0; log.size() < 2 * 1024 * 1024; ++i)
+        log += QStringLiteral("[2025-01-01 09:00:00.000] [INFO] [Board] line %1 \u00e9\U0001F600\n").arg(i).toUtf8();
+    writeLog(log);
+    open();
+    const QString whole = QString::fromUtf8(log);
+    EXPECT_EQ(viewer->logContent(), whole);
+    EXPECT_TRUE(whole.startsWith(viewer->textView()->toPlainText()));
+    EXPECT_LT(viewer->textView()->document()->characterCount(), whole.size()) << "it all went in in one turn";
+    pump([&] { return viewer->textView()->document()->characterCount() > whole.size(); });
+    EXPECT_EQ(viewer->textView()->toPlainText(), whole);
+    EXPECT_EQ(viewer->textView()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(viewer->textView()->textCursor().position(), 0);
+
+    writeLog(log);
+    QTest::keyClick(viewer.get(), Qt::Key_R, Qt::ControlModifier);
+    waitLoaded();
+    writeLog("newer\n");
+    QTest::keyClick(viewer.get(), Qt::Key_R, Qt::ControlModifier);
+    waitLoaded();
+    QTest::qWait(200);
+    EXPECT_EQ(viewer->textView()->toPlainText(), "newer\n");
 }
 
 TEST_F(LogViewerTest, RefreshClearCopyRevealAndCloseFromButtonsAndKeys) {

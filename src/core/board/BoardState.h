@@ -703,6 +703,9 @@ private:
     // Tells the user, once per start, that stored places are held back.
     void tellOfHeldStoredPlaces();
     void rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks);
+    // The column and lane names, with their ids, that the searchable texts
+    // take in (a card's text holds its column's and lane's names).
+    QList<std::pair<QUuid, QString>> searchedPlaceNames() const;
     // The matrix groups from the tasks in board order, given in runs.
     void updateEisenhowerTaskCategorization(const QList<QList<WorkItemPtr>>& boardOrder);
     void failLoad(std::exception_ptr failure, const std::shared_ptr<QPromise<void>>& promise);
@@ -849,6 +852,8 @@ private:
     // Task id -> (raw search text, its folded form) of the last full rebuild,
     // so a reload folds only texts that changed.
     QHash<QString, std::pair<QString, QString>> m_foldedSearchTexts;
+    // searchedPlaceNames() as of the last rebuild of the texts.
+    QList<std::pair<QUuid, QString>> m_searchedPlaceNames;
     // The same ids and raw texts in the order the last check that found them
     // unchanged walked the tasks, so the next check of that order compares
     // entry by entry instead of looking each id up. Emptied whenever the

@@ -89,6 +89,10 @@ void BoardState::handleSwimLaneChangedNotification(const Notification& /*notific
     m_isUpdating = true;
     info(QStringLiteral("Received swimlane change notification - triggering UI update"));
     Scheduler::shared().schedule(0, this, [this] {
+        // Only a renamed (or added, removed, reordered) column or lane can
+        // change the cards' texts here; a lane folding or resizing leaves
+        // them be, and a large board is not walked for it.
+        if (searchedPlaceNames() == m_searchedPlaceNames) return;
         emit willChange();
         rebuildSearchableTextCache(m_tasks.values());
     });

@@ -413,7 +413,15 @@ bool BoardState::searchTextsUnchanged(const QList<WorkItemPtr>& tasks, const Cel
 
 void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks) { rebuildSearchableTextCache(tasks, nullptr); }
 
+QList<std::pair<QUuid, QString>> BoardState::searchedPlaceNames() const {
+    QList<std::pair<QUuid, QString>> names;
+    for (const Column& column : columns()) names.append({column.id, column.name});
+    for (const SwimLane& lane : swimLanes()) names.append({lane.id, lane.name});
+    return names;
+}
+
 void BoardState::rebuildSearchableTextCache(const QList<WorkItemPtr>& tasks, const CellTasks* cellTasks) {
+    m_searchedPlaceNames = searchedPlaceNames();
     // The texts are gathered here; folding them, the costly part, is pure
     // text work: a text folded before is taken from the last rebuild, the
     // rest is shared out over the cores for a large board.

@@ -3,6 +3,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
+#include "platform/DatabaseExecutor.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 
@@ -71,8 +72,15 @@ std::optional<SwimLane> SwimLaneManager::defaultLane() const {
     return std::nullopt;
 }
 
-void SwimLaneManager::saveAndTriggerUpdates() {
-    m_persistenceManager.saveSwimLaneConfiguration(m_swimLanes);
+void SwimLaneManager::saveAndTriggerUpdates(bool wait) {
+    if (wait) {
+        m_persistenceManager.saveSwimLaneConfiguration(m_swimLanes);
+    } else {
+        // The queue keeps the order of writes: a later save or read of the
+        // lanes finds this one done.
+        PersistenceManager* persistence = &m_persistenceManager;
+        persistence->dbQueue().async([persistence, lanes = m_swimLanes] { persistence->saveSwimLaneConfiguration(lanes); });
+    }
     emit willChange();
     Scheduler::shared().schedule(0, [] {
         NotificationCenter::defaultCenter().post(NotificationNames::boardStateChanged);
@@ -98,7 +106,7 @@ void SwimLaneManager::toggleSwimLaneExpanded(const QUuid& id) {
     lanes[index].isExpanded = !lanes[index].isExpanded;
     const bool expanded = lanes[index].isExpanded;
     setSwimLanes(lanes);
-    saveAndTriggerUpdates();
+    saveAndTriggerUpdates(false);
     debug(QStringLiteral("Toggled swimlane expanded state to ") +
           (expanded ? QStringLiteral("true") : QStringLiteral("false")));
 }

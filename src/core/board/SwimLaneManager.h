@@ -56,7 +56,10 @@ signals:
     void swimLanesChanged();
 
 private:
-    void saveAndTriggerUpdates();
+    // Stores the lanes and posts the board's change. `wait`: whether the
+    // caller waits for the database; a lane folding or unfolding does not,
+    // so its motion never stalls behind another write on the queue.
+    void saveAndTriggerUpdates(bool wait = true);
     qsizetype indexOf(const QUuid& id) const;
 
     PersistenceManager& m_persistenceManager;

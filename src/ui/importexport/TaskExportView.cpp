@@ -9,6 +9,7 @@
 #include "core/sources/TaskManagerFactory.h"
 #include "ui/common/ClickingButtonAccessible.h"
 #include "ui/common/FixedPitchFont.h"
+#include "ui/common/SlicedTextFill.h"
 #include "ui/importexport/SheetChrome.h"
 
 #include <QButtonGroup>
@@ -155,6 +156,8 @@ void TaskExportView::buildPreview(QVBoxLayout* layout) {
     m_preview->setFont(fixedPitchFont());
     m_preview->setAccessibleName(QStringLiteral("Export preview"));
     m_preview->setAccessibleDescription(QStringLiteral("The text that is copied to the clipboard"));
+    // The text of thousands of tasks goes in a slice a turn; the sheet answers meanwhile.
+    m_previewFill = new SlicedTextFill(m_preview);
     layout->addWidget(m_preview, 1);
 
     m_error = new QLabel(this);
@@ -347,7 +350,7 @@ void TaskExportView::generateExportPreview() {
         }
         m_text = exporter.exportGroupedTasks(tasks, groups);
     }
-    m_preview->setPlainText(m_text);
+    m_previewFill->setText(m_text);
     m_copy->setEnabled(!m_text.isEmpty());
     m_error->hide();
 }

@@ -23,6 +23,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class SlicedTextFill;
 
 // The export sheet: the user picks which tasks (a scope) and how they are
 // laid out (a format), sees the exact text in a read-only preview and copies
@@ -98,6 +99,7 @@ private:
     QWidget* m_laneSection;
     QComboBox* m_lanePicker;
     QPlainTextEdit* m_preview;
+    SlicedTextFill* m_previewFill;
     QPushButton* m_refresh;
     QPushButton* m_cancel;
     QPushButton* m_copy;

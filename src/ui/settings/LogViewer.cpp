@@ -7,6 +7,7 @@
 #include "platform/Workspace.h"
 #include "ui/common/FixedPitchFont.h"
 #include "ui/common/ScreenStates.h"
+#include "ui/common/SlicedTextFill.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QApplication>
@@ -102,6 +103,8 @@ LogViewer::LogViewer(QWidget* parent)
     m_text->setAccessibleName(QStringLiteral("Log text"));
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->document()->setDocumentMargin(12);
+    // A log of megabytes goes in a slice a turn; the window answers meanwhile.
+    m_fill = new SlicedTextFill(m_text);
 
     m_stack->addWidget(loadingPage);
     m_stack->addWidget(m_empty);
@@ -177,9 +180,10 @@ void LogViewer::showContent(const QString& text) {
     m_isLoading = false;
     emit loadingChanged(false);
     if (text.isEmpty()) {
+        m_fill->setText(QString());
         m_stack->setCurrentWidget(m_empty);
     } else {
-        m_text->setPlainText(text);
+        m_fill->setText(text);
         m_stack->setCurrentWidget(m_text);
     }
     emit contentLoaded();

@@ -5,6 +5,7 @@
 
 class QPlainTextEdit;
 class QProgressBar;
+class SlicedTextFill;
 class QStackedWidget;
 class QToolButton;
 
@@ -50,4 +51,5 @@ private:
     QProgressBar* m_progress;
     QWidget* m_empty = nullptr;
     QPlainTextEdit* m_text;
+    SlicedTextFill* m_fill;
 };
