@@ -61,6 +61,10 @@ protected:
         PersistenceManager::resetShared();
         PersistenceManager::setShared(
             std::make_unique<PersistenceManager>(m_env->dataHome() + QStringLiteral("/Brevant/taskPositions.sqlite")));
+        // The database opens (and logs its migrations) on its own queue: done
+        // before the test begins, so a test's capture of the log sees only
+        // what the test did.
+        PersistenceManager::shared().dbQueue().sync([] {});
         LogManager::resetShared();
         QLoggingCategory::setFilterRules(QStringLiteral("net.maelbrook.apps.Brevant.*=true"));
         m_clock = std::make_unique<FakeClock>();
