@@ -89,7 +89,9 @@ def check(program, out_dir, limit):
         expected = listed(program, env, limit, out_dir / f"{name}.list")
         if expected is None:
             return name, 0.0, [f"listing its benchmarks failed (see {out_dir / (name + '.list')})"]
-        status, seconds = run([str(program), "--benchmark_min_time=0.001", f"--benchmark_out={results}",
+        # Written without a decimal point: the library reads the number in the
+        # program's locale, and CI's (German) one has a decimal comma.
+        status, seconds = run([str(program), "--benchmark_min_time=1e-3", f"--benchmark_out={results}",
                                "--benchmark_out_format=json"], env, limit, log)
     failures = []
     output = log.read_text(errors="replace")
