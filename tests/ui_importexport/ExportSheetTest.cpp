@@ -49,7 +49,8 @@ TEST_F(ExportSheet, ALongPreviewFillsInWithTheLastChosenText) {
     const QString filler(300, QLatin1Char('w'));
     QList<std::shared_ptr<PlainTextWorkItem>> tasks;
     for (int i = 0; i < 120; ++i) {
-        auto parsed = PlainTextTaskParser().parseTaskList(QStringLiteral("- [ ] Task %1 %2").arg(i).arg(filler));
+        auto parsed =
+            PlainTextTaskParser().parseTaskList(QStringLiteral("- [ ] Task %1 %2").arg(QString::number(i), filler));
         tasks.append(PlainTextTaskParser().createWorkItem(parsed.first()));
         ASSERT_TRUE(PersistenceManager::shared().taskService().saveTask(*tasks.last()));
     }

@@ -34,7 +34,8 @@ void expectFilledAsWhole(const QString& text) {
 TEST(SlicedTextFill, ATextCutIntoSlicesReadsAsTheWholeText) {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
     QString manyLines;
-    for (int i = 0; i < 3000; ++i) manyLines += QStringLiteral("line %1 \u00e9%2\r\n").arg(i).arg(i % 7 ? emoji : QString());
+    for (int i = 0; i < 3000; ++i)
+        manyLines += QStringLiteral("line %1 \u00e9%2\r\n").arg(QString::number(i), i % 7 ? emoji : QString());
     struct Case {
         const char* name;
         QString text;
