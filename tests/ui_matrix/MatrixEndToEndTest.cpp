@@ -30,6 +30,15 @@ protected:
         UserDefaults::standard().setBool(QStringLiteral("isRemindersEnabled"), false);
         UserDefaults::standard().setBool(QStringLiteral("isPlainTextEnabled"), true);
     }
+    // Two plain-text tasks, made through the source as a user's quick add makes them.
+    bool createTwoTasks() {
+        for (const QString& name : {QStringLiteral("Call the plumber"), QStringLiteral("Renew passport")}) {
+            QFuture<QString> created =
+                plainText->createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+            if (!QTest::qWaitFor([&] { runAll(); return created.isFinished(); }, 30000)) return false;
+        }
+        return true;
+    }
     PrioritizeView* showPrioritize() {
         QTest::keyClick(window.get(), Qt::Key_2, Qt::AltModifier);
         runAll();
@@ -44,10 +53,7 @@ protected:
 
 TEST_F(MatrixEndToEnd, AltTwoThenCtrlShiftDAssignsTheClickedCardAndItStaysAfterARestart) {
     start();
-    for (const QString& name : {QStringLiteral("Call the plumber"), QStringLiteral("Renew passport")}) {
-        QFuture<QString> created = plainText->createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
-        ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return created.isFinished(); }, 30000));
-    }
+    ASSERT_TRUE(createTwoTasks());
     app->taskListViewModel().loadBoard();
     runAll();
     ASSERT_EQ(liveBoard().tasks().size(), 2);
@@ -121,10 +127,7 @@ TEST_F(MatrixEndToEnd, AfterAKeyboardAssignmentTheKeyboardIsOnTheNextCard) {
 // that first opening.
 TEST_F(MatrixEndToEnd, AScreenMadeBeforeItsFirstOpeningShowsTheBoardAsItIsThen) {
     start();
-    for (const QString& name : {QStringLiteral("Call the plumber"), QStringLiteral("Renew passport")}) {
-        QFuture<QString> created = plainText->createTask(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
-        ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return created.isFinished(); }, 30000));
-    }
+    ASSERT_TRUE(createTwoTasks());
     app->taskListViewModel().loadBoard();
     ASSERT_TRUE(QTest::qWaitFor([&] { runAll(); return !window->findChildren<PrioritizeView*>().isEmpty(); }, 10000));
     ASSERT_EQ(liveBoard().tasks().size(), 2);
