@@ -733,9 +733,18 @@ void KanbanBoard::syncSearchOverlay() {
 }
 
 void KanbanBoard::applySearchMotion(double share) {
+    // Before the fade has begun the dimming shows nothing, yet a layer that
+    // is not opaque coming on screen has everything under it painted again:
+    // the whole board and window at the key, for a frame that looks as the
+    // last one did. It takes clicks from the start and paints from the
+    // fade's first step.
+    const bool shows = share > 0.0;
+    m_dim->setUpdatesEnabled(shows);
     static_cast<DimmingLayer*>(m_dim)->setShare(share);
-    if (m_windowDim)
+    if (m_windowDim) {
+        m_windowDim->setUpdatesEnabled(shows);
         static_cast<WindowDimming*>(m_windowDim.data())->setShare(share);
+    }
     if (!m_overlay)
         return;
     if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_overlay->graphicsEffect())) {
