@@ -8,11 +8,9 @@
 #include "BenchMain.h"
 
 #include "core/board/BoardState.h"
-#include "core/services/Preferences.h"
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformResources.h"
-#include "platform/UserDefaults.h"
 #include "ui/matrix/PrioritizeView.h"
 
 #include <QApplication>
@@ -120,11 +118,6 @@ void BM_PrioritizeOpen(benchmark::State& state) {
     QTemporaryDir dir;
     copyDatabase(boardWithPriorities(), dir.path());
     Start start;
-    // A returning user: the welcome guide of a first run, a modal sheet that
-    // takes the keys, is done.
-    start.preferences = [](UserDefaults& defaults) {
-        defaults.setBool(Preferences::firstRunCompleted.name(), true);
-    };
     if (start.run(dir.path()) != kCards || !start.showCards()) {
         state.SkipWithError("the board did not load");
         return;
