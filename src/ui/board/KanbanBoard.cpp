@@ -851,6 +851,20 @@ void KanbanBoard::resizeEvent(QResizeEvent* event) {
     placeOverlay();
 }
 
+namespace {
+// Gives the first card the focus when nothing has it, once no placement run
+// is under way: a board shown while its places are still being read (a slow
+// disk at start) holds its tasks in no cell yet and would find no card.
+void focusFirstCardOncePlaced(BoardNavigator* navigator, BoardState* board) {
+    if (board->isOrganizing()) {
+        QTimer::singleShot(50, navigator, [navigator, board] { focusFirstCardOncePlaced(navigator, board); });
+        return;
+    }
+    if (!navigator->focusedTaskId() && board->selectionManager().selectedTaskIds().isEmpty())
+        navigator->checkForInitialFocusableTask();
+}
+}  // namespace
+
 void KanbanBoard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Coming on screen, the board takes the keyboard so the arrows walk its
@@ -863,9 +877,8 @@ void KanbanBoard::showEvent(QShowEvent* event) {
             setFocus(Qt::OtherFocusReason);
     });
     if (!m_navigator->focusedTaskId() && m_board.selectionManager().selectedTaskIds().isEmpty())
-        QTimer::singleShot(0, m_navigator, [navigator = m_navigator, this] {
-            if (!navigator->focusedTaskId() && m_board.selectionManager().selectedTaskIds().isEmpty())
-                navigator->checkForInitialFocusableTask();
+        QTimer::singleShot(0, m_navigator, [navigator = m_navigator, board = &m_board] {
+            focusFirstCardOncePlaced(navigator, board);
         });
 }
 
