@@ -24,6 +24,7 @@
 #include "ui/importexport/TaskImportView.h"
 #include "ui/quickentry/QuickTaskEntryView.h"
 #include "ui/quickentry/TaskConfirmationView.h"
+#include "support/MessageCapture.h"
 
 #include <QLineEdit>
 #include <QMimeData>
@@ -186,6 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, NewTaskChangesWays,
 }  // namespace
 
 TEST_P(NewTaskChangesWays, RenamedFlaggedAndCompletedAtOnceAndKeptAfterARestart) {
+    MessageCapture::expectInTest(QStringLiteral("No incomplete tasks found, but there are"));
+    // At the restart the board may come on screen holding the loaded tasks
+    // before their placement has listed them in a cell; its first focus
+    // check then finds no card and says so.
+    MessageCapture::expectInTest(QStringLiteral("No focusable tasks found in board"));
     start();
     (this->*GetParam().make)();
     const WorkItemPtr made = taskNamed(QStringLiteral("Audit alpha"));

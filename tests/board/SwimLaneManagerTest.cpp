@@ -4,6 +4,7 @@
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 
@@ -58,6 +59,8 @@ TEST_F(SwimLaneManagerTest, StoredLanesWithoutDefaultLoadUnchangedAndCannotBeRem
 }
 
 TEST_F(SwimLaneManagerTest, UnreadableLaneTableKeepsTheStoredLanes) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to prepare query: no such table: swimLanes"));
+    MessageCapture::expectInTest(QStringLiteral("The board's swim lanes could not be read; stored task positions"));
     QList<SwimLane> lanes{SwimLaneManager::makeDefaultLane(), lane("Work")};
     lanes[1].position = 1;
     ASSERT_TRUE(store().saveSwimLaneConfiguration(lanes));
