@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -421,6 +422,18 @@ TEST_F(BoardDatabaseFileTest, AFileOfKeptPlacesThatCannotBeReadIsToldAtStart) {
 // dark palette, for a person to look at; only when BREVANT_SCREENSHOT_DIR
 // names a folder to write them to.
 TEST_F(BoardDatabaseFileTest, ScreenshotsOfTheNewerVersionNoticeAndTheFullDisk) {
+    // The two boards pictured: one made by a newer version (opened read-only,
+    // so every write fails) and one on a full disk (no migration completes).
+    expectUnopenedDatabaseRecords();
+    for (const char* text : {"Database opened read-only at", "attempt to write a readonly database",
+                             "Failed to clear existing columns for board", "Failed to delete existing swimlanes",
+                             "tasks in SQLite without positions!", "Task without position",
+                             "Failed to upsert position for task", "Batch save failed, rolled back transaction",
+                             "task positions after", "database or disk is full"})
+        MessageCapture::expectInTest(QString::fromUtf8(text));
+    MessageCapture::expectInTest(QRegularExpression(QStringLiteral(
+        "Migration '\\w+' did not complete|Failed to create \\w+ table|no such table|schema upgrade failed|"
+        "Failed to mark migration|Failed to create idx_|Failed to add taskSource column")));
     ScreenshotSession session;
     if (!session.isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
     const auto save = [&](const QString& name, bool dark) {

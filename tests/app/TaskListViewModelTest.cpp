@@ -165,6 +165,8 @@ TEST_F(ViewModelTest, TheEditionFailureTurnsOmniFocusOffKeepsItsPlacesAndReloads
     MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
     MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
     MessageCapture::expectInTest(QStringLiteral("Error during fetch: Reminders: Brevant needs permission to access"));
+    // Both sources fail; which failure the fetch reports depends on which ends first.
+    MessageCapture::expectInTest(QStringLiteral("Error during fetch: OmniFocus: We need a quick favour 👋"));
     MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: OmniFocus: We need a quick favour 👋"));
     MessageCapture::expectInTest(QStringLiteral("Error loading tasks from repository: OmniFocus: We need a quick"));
     MessageCapture::expectInTest(QStringLiteral("OmniFocus Pro required but not available. Disabling OmniFocus as a"));

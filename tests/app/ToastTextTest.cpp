@@ -68,6 +68,8 @@ TEST_F(ToastTextTest, ALongMessageIsShownWholeAtTheDefaultWindowSize) {
 }
 
 TEST_F(ToastTextTest, ScreenshotsOfAWrappedToast) {
+    MessageCapture::expectInTest(QStringLiteral("The board's columns and swim lanes could not be read; stored task positions are left unchanged"));
+    MessageCapture::expectInTest(QStringLiteral("Task positions not re-saved: the board configuration could not be read at start"));
     const ScreenshotSession session;
     if (!session.isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
     openMainWindow({sourceTask(QStringLiteral("Water plants"))});

@@ -296,6 +296,7 @@ class BoardSearchScreenshots : public ScreenshotFixture<BoardSearchTest> {};
 
 // The board with the search panel open over its first lane.
 TEST_F(BoardSearchScreenshots, TheOpenSearchPanelInBothPalettes) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task "));
     placeScreenshotBoard();
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
