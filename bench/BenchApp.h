@@ -79,8 +79,10 @@ struct Start {
         AppPaths::overrideRoots(root + "/data", root + "/cache", root + "/config");
         UserDefaults::resetStandard(AppPaths::preferencesFile());
         // A returning user who turned the automatic update check off: a
-        // benchmark never reaches the real update host.
+        // benchmark never reaches the real update host, and no first-run
+        // guide, a modal sheet that takes the keys, stands over the board.
         UserDefaults::standard().setBool(Preferences::checkUpdatesOnStartup.name(), false);
+        UserDefaults::standard().setBool(Preferences::firstRunCompleted.name(), true);
         if (preferences) preferences(UserDefaults::standard());
         PersistenceManager::resetShared();
         LogManager::resetShared();

@@ -1,8 +1,8 @@
 // Opening Prioritize in the started application on a board of 10,000
 // cards, a fifth of them with a priority, as soon as the board's cards are
-// on screen: from the view-mode key (Alt+2), queued as the window system
-// delivers it, to the first frame that paints the screen's cards (the main loop paints the offscreen window as the window system
-// asks it to).
+// on screen: from the view-mode key (Alt+2), pressed on the window as a user
+// presses it, to the first frame that paints the screen's cards (the main
+// loop paints the offscreen window as the window system asks it to).
 // Back to the board between two openings (not timed), as a user switches.
 #include "BenchApp.h"
 #include "BenchMain.h"
@@ -13,13 +13,12 @@
 #include "platform/PlatformResources.h"
 #include "ui/matrix/PrioritizeView.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QKeySequence>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -62,16 +61,12 @@ public:
     }
 };
 
-// Alt+2 on the window: the window's action bound to that key triggered from
-// a queued call, as a key from the window system reaches it after the events
-// queued before it.
+// Alt+2 pressed and released on the window, which is the active one: the
+// key goes through the window's shortcuts from the widget with the focus,
+// as a key from the window system does.
 void pressViewKey(QWidget* window) {
-    const QKeySequence keys(Qt::ALT | Qt::Key_2);
-    QAction* bound = nullptr;
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->shortcut() == keys && action->isEnabled()) bound = action;
-    if (!bound) qFatal("no action of the window is bound to Alt+2");
-    QMetaObject::invokeMethod(bound, [bound] { bound->trigger(); }, Qt::QueuedConnection);
+    if (QApplication::activeWindow() != window) qFatal("the main window is not the active one: the key would miss it");
+    QTest::keyClick(window, Qt::Key_2, Qt::AltModifier);
 }
 
 // One opening: from the key to the frame that shows the cards, as the

@@ -8,6 +8,7 @@
 #include "core/sources/TaskRepository.h"
 #include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"
+#include "platform/HeapGrowth.h"
 #include "platform/PlatformResources.h"
 #include "platform/SessionEndSignals.h"
 #include "platform/StartupTimeline.h"
@@ -65,6 +66,8 @@ bool askToStartAnyway(SingleInstanceGuard& guard) {
 
 int main(int argc, char* argv[]) {
     StartupTimeline::markOnce("main");
+    // Before any thread exists: the start's allocations grow the heap in one step.
+    HeapGrowth::prepareForStart();
     QApplication app(argc, argv);
     StartupTimeline::markOnce("application");
     PlatformResources::ensureLoaded();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QThread>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -76,6 +79,54 @@ private:
     std::shared_ptr<QFuture<R>> m_own;
 };
 
+// The outcome of a finished future (its results, its exception or its
+// cancellation) given to a promise of this thread.
+template <typename T>
+void settleFrom(QPromise<T>& promise, const QFuture<T>& done) {
+    try {
+        QFuture<T>(done).waitForFinished();  // rethrows what the work threw
+    } catch (...) {
+        promise.setException(std::current_exception());
+        promise.finish();
+        return;
+    }
+    if (done.isCanceled()) {
+        promise.future().cancel();
+    } else if constexpr (!std::is_void_v<T>) {
+        static_assert(std::is_copy_constructible_v<T>, "a continuation's value must be copyable");
+        for (const T& result : done.results()) promise.addResult(result);
+    }
+    promise.finish();
+}
+
+// The future's outcome, on a future that only the relay's thread finishes.
+// Qt 6.4 runs a continuation twice when it is attached in the moment another
+// thread finishes the future: it runs it at once and also keeps it for the
+// finishing thread, which runs it again, and the second run finds its promise
+// already spent and crashes. A watcher is told under the future's own lock,
+// once; continuations attached here to the copy, on the thread that finishes
+// it, run once.
+template <typename T>
+QFuture<T> settledHere(const QFuture<T>& future) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> settled = promise->future();
+    if (future.isFinished()) {
+        // Whatever the finishing thread still does with the original no
+        // longer touches the copy, so a step after a finished one runs at once.
+        settleFrom(*promise, future);
+        return settled;
+    }
+    auto* watcher = new QFutureWatcher<T>(relay());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, promise] {
+        watcher->disconnect();
+        watcher->deleteLater();
+        settleFrom(*promise, watcher->future());
+    });
+    watcher->setFuture(future);
+    return settled;
+}
+
 template <typename F, typename Attach>
 auto attach(QObject* context, F&& function, Attach&& attachTo) {
     using Function = std::decay_t<F>;
@@ -95,7 +146,7 @@ auto attach(QObject* context, F&& function, Attach&& attachTo) {
 template <typename T, typename F>
 auto thenIn(QFuture<T> future, QObject* context, F&& function) {
     return context_continuation::attach(context, std::forward<F>(function), [&future](QObject* relay, auto guarded) {
-        return future.then(relay, std::move(guarded));
+        return context_continuation::settledHere(future).then(relay, std::move(guarded));
     });
 }
 
@@ -103,7 +154,7 @@ auto thenIn(QFuture<T> future, QObject* context, F&& function) {
 template <typename T, typename F>
 QFuture<T> onFailedIn(QFuture<T> future, QObject* context, F&& handler) {
     return context_continuation::attach(context, std::forward<F>(handler), [&future](QObject* relay, auto guarded) {
-        return future.onFailed(relay, std::move(guarded));
+        return context_continuation::settledHere(future).onFailed(relay, std::move(guarded));
     });
 }
 
@@ -111,6 +162,6 @@ QFuture<T> onFailedIn(QFuture<T> future, QObject* context, F&& handler) {
 template <typename T, typename F>
 QFuture<T> onCanceledIn(QFuture<T> future, QObject* context, F&& handler) {
     return context_continuation::attach(context, std::forward<F>(handler), [&future](QObject* relay, auto guarded) {
-        return future.onCanceled(relay, std::move(guarded));
+        return context_continuation::settledHere(future).onCanceled(relay, std::move(guarded));
     });
 }

@@ -4,10 +4,14 @@
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
+#include "platform/DatabaseExecutor.h"
 #include "support/MessageCapture.h"
 
+#include <QFuture>
 #include <QSignalSpy>
 
+#include <chrono>
+#include <future>
 #include <limits>
 
 namespace {
@@ -95,6 +99,29 @@ TEST_F(SwimLaneManagerTest, HeightClampStoresAndPostsOncePerEdit) {
     }
     EXPECT_TRUE(m_log->contains(QStringLiteral("Updated swimlane height to 800.0")));
     EXPECT_TRUE(m_log->contains(QStringLiteral("Updated swimlane height to 420.5")));
+}
+
+// A height being dragged or stepped must not hold the window while the
+// database is busy with other work; the new height is stored once it is
+// free, where the next start reads it.
+TEST_F(SwimLaneManagerTest, HeightEditDoesNotWaitForABusyDatabaseAndIsStoredAfter) {
+    SwimLaneManager manager(store());
+    const QUuid id = manager.swimLanes().first().id;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // Bounded: on a queue that makes the edit wait, the busy job gives up.
+    QFuture<bool> busy = store().dbQueue().async(
+        [released] { return released.wait_for(std::chrono::seconds(5)) == std::future_status::ready; });
+
+    manager.updateSwimLaneHeight(id, 420.0);
+    EXPECT_EQ(manager.swimLanes().first().height, 420.0);
+    release.set_value();
+    EXPECT_TRUE(busy.result()) << "the edit waited for the busy database";
+
+    store().dbQueue().sync([] {});
+    m_clock->runAll();
+    EXPECT_EQ(storedLanes().first().height, 420.0);
+    EXPECT_EQ(SwimLaneManager(store()).swimLanes().first().height, 420.0);
 }
 
 TEST_F(SwimLaneManagerTest, EditsRenumberStoreAndPost) {

@@ -1,6 +1,8 @@
 #include "platform/ContextContinuation.h"
 
 #include <QCoreApplication>
+#include <QException>
+#include <QFutureInterface>
 #include <QPromise>
 #include <QTest>
 
@@ -118,6 +120,68 @@ TEST(ContextContinuation, NothingRunsOnceTheObjectIsGoneAndTheStepEndsCancelled)
         EXPECT_TRUE(step.isCanceled());
         EXPECT_EQ(step.resultCount(), 0);
         EXPECT_TRUE(laterStepSawCancel);
+    }
+}
+
+// The thread that finishes a future tells its continuation after it marks it
+// finished; a step attached on this thread in between is run at once, and Qt
+// 6.4 keeps it too, so the finishing thread's late telling ran it a second
+// time with its promise already spent (a crash at a restart with Reminders).
+// Here the late telling is made by hand, after the step is attached.
+TEST(ContextContinuation, AStepAttachedAsItsFutureFinishesRunsOnceWhateverTheFinishingThreadTellsLate) {
+    enum class Outcome { value, failure, cancel };
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        bool attachedBeforeTheEnd;
+    };
+    const Case cases[] = {
+        {"a value, attached as it finishes", Outcome::value, false},
+        {"a value, attached before", Outcome::value, true},
+        {"a failure, attached as it finishes", Outcome::failure, false},
+        {"a cancel, attached as it finishes", Outcome::cancel, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject context;
+        QFutureInterface<int> work;
+        work.reportStarted();
+        int thenRuns = 0, failedRuns = 0, canceledRuns = 0;
+        int seen = -1;
+        QFuture<int> steps[3];
+        const auto attachSteps = [&] {
+            steps[0] = thenIn(work.future(), &context, [&](QFuture<int> done) {
+                ++thenRuns;
+                if (!done.isCanceled()) seen = done.result();
+                return 0;
+            });
+            // Qt's onFailed after a cancel reads a result that is not there,
+            // so it is attached only where the work ends otherwise.
+            steps[1] = c.outcome == Outcome::cancel
+                           ? QtFuture::makeReadyFuture(0)
+                           : onFailedIn(work.future(), &context, [&] { return ++failedRuns; });
+            steps[2] = onCanceledIn(work.future(), &context, [&] { return ++canceledRuns; });
+        };
+        if (c.attachedBeforeTheEnd) attachSteps();
+        std::thread([&] {
+            switch (c.outcome) {
+            case Outcome::value: work.reportResult(5); break;
+            case Outcome::failure: work.reportException(QException()); break;
+            case Outcome::cancel: work.cancel(); break;
+            }
+            work.reportFinished();
+        }).join();
+        if (!c.attachedBeforeTheEnd) attachSteps();
+        // What the finishing thread does last, coming after the attach.
+        std::thread([&] { work.reportFinished(); }).join();
+        for (const QFuture<int>& step : steps) ASSERT_TRUE(waitUntilFinished(step));
+        QCoreApplication::processEvents();
+
+        // Each step runs once, or not at all where its kind does not run.
+        EXPECT_EQ(thenRuns, c.outcome == Outcome::cancel ? 0 : 1);
+        EXPECT_EQ(failedRuns, c.outcome == Outcome::failure ? 1 : 0);
+        EXPECT_EQ(canceledRuns, c.outcome == Outcome::cancel ? 1 : 0);
+        EXPECT_EQ(seen, c.outcome == Outcome::value ? 5 : -1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/services/Loggable.h"
 #include "support/MessageCapture.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -202,6 +205,39 @@ TEST_F(FileLoggerTest, ReadingGivesTheTextOrNoneForBytesThatAreNotUtf8) {
     EXPECT_FALSE(FileLogger::getLogFileContents().has_value());
     ASSERT_EQ(fileLoggerMessages(QtCriticalMsg).size(), 1);
     EXPECT_TRUE(fileLoggerMessages(QtCriticalMsg).first().startsWith("Error reading log file: "));
+}
+
+// What stands at the log's path may be no file: the read says so at once
+// instead of waiting, on a pipe, for a writer that never comes.
+TEST_F(FileLoggerTest, ReadingANamedPipeOrFolderAtTheLogsPathAnswersAtOnceWithWhatItIs) {
+    FileLogger::waitUntilIdle();
+    QDir().mkpath(logsFolder());
+    const QByteArray path = QFile::encodeName(logPath());
+    const struct {
+        const char* kind;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a folder", [&] { return QDir().mkdir(logPath()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QFile::remove(logPath());
+        QDir().rmdir(logPath());
+        ASSERT_TRUE(c.make());
+        m_capture->clear();
+        auto reading = std::async(std::launch::async, [] { return FileLogger::getLogFileContents(); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Lets a read held on the pipe go, so the test ends.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "the read waited on " << c.kind;
+        }
+        EXPECT_FALSE(reading.get().has_value());
+        EXPECT_EQ(fileLoggerMessages(QtCriticalMsg),
+                  QStringList{QStringLiteral("Error reading log file: it is %1, not a regular file").arg(c.kind)});
+    }
+    QDir().rmdir(logPath());
 }
 
 TEST_F(FileLoggerTest, ClearingEmptiesTheFileOnly) {

@@ -164,6 +164,7 @@ TEST_F(FactoryTest, RepositoryFallsBackToPlainText) {
 #include "core/model/Column.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
+#include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
 #include "support/MessageCapture.h"
 
@@ -224,12 +225,18 @@ TEST(FactoryOnDatabase, CleanUpUsesExactPrefixesAndTheGuideFollowsTheDatabase) {
     const QList<TaskManagerProtocol*> managers = TaskManagerFactory::enabledManagers();
     ASSERT_EQ(managers.size(), 1);
     EXPECT_EQ(managers[0], &PlainTextTaskManager::shared());
+    int completions = 0;
+    const NotificationCenter::Token told = NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::taskLoadingComplete, [&completions](const Notification&) { ++completions; });
     clock.runAll();
     // Switching OmniFocus on started a load of every source; it ends here,
-    // before the database it reads is closed.
+    // with the switch's own telling of its end, before the database it reads
+    // is closed and before a later test could hear it.
     EXPECT_TRUE(QTest::qWaitFor(
         [] { return TaskRepository::shared().loadingState() != TaskRepositoryLoadingState::loading(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&completions] { return completions > 0; }, 30000));
     clock.runAll();
+    NotificationCenter::defaultCenter().removeObserver(told);
 
     TaskManagerFactory::resetForTesting();
     PersistenceManager::resetShared();

@@ -123,6 +123,24 @@ TEST_F(BoardKeyboardTest, TheBoardComingOnScreenFocusesAFirstCardWithoutSelectin
     EXPECT_EQ(board->selectionVersion(), version);
 }
 
+// As at a start on a slow disk: the board comes on screen holding its loaded
+// tasks while their places are still being read, so no cell holds one yet.
+TEST_F(BoardKeyboardTest, ABoardShownWhileItsPlacesAreReadFocusesTheFirstCardOnceTheyAre) {
+    buildWalkBoard();
+    const BoardState::PositionMap placed = board->taskPositions();
+    board->setIsOrganizing(true);
+    board->setTaskPositions({});
+    showBoard();
+    QApplication::setActiveWindow(view.get());
+    QTest::qWait(200);
+    EXPECT_EQ(focused(), QStringLiteral("none"));
+
+    board->setTaskPositions(placed);
+    board->setIsOrganizing(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == QStringLiteral("plaintext-a1"); })) << focused().toStdString();
+    EXPECT_TRUE(selected().isEmpty());
+}
+
 TEST_F(BoardKeyboardTest, EscapeLeavesPartFocusFirstThenTheSelectionAndTheFocus) {
     buildWalkBoard();
     showBoard();

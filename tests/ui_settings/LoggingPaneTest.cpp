@@ -18,11 +18,18 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolButton>
+
+#include <atomic>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -325,6 +332,48 @@ TEST_F(LogViewerTest, ALongLogShowsFromTheTopAndFillsInWhole) {
     waitLoaded();
     QTest::qWait(200);
     EXPECT_EQ(viewer->textView()->toPlainText(), "newer\n");
+}
+
+// A read held up (a slow disk) that ends after a later refresh or clear has
+// shown its text leaves that newer text on display.
+TEST_F(LogViewerTest, AnOlderReadEndingLastLeavesTheNewerTextOnDisplay) {
+    const struct {
+        const char* action;
+        std::function<void(LogViewer&)> act;
+    } cases[] = {
+        {"refresh", [](LogViewer& v) { QTest::keyClick(&v, Qt::Key_R, Qt::ControlModifier); }},
+        {"clear", [](LogViewer& v) { QTest::mouseClick(v.button("clearLogs"), Qt::LeftButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QSemaphore held;
+        std::atomic<int> reads{0};
+        // However the test ends, the held read is let go before the viewer goes.
+        const auto release = qScopeGuard([&] {
+            held.release();
+            QThreadPool::globalInstance()->waitForDone(10000);
+        });
+        viewer = std::make_unique<LogViewer>(nullptr, [&]() -> std::optional<QString> {
+            if (reads++ == 0) {
+                held.acquire();
+                return QStringLiteral("older\n");
+            }
+            return QStringLiteral("newer\n");
+        });
+        viewer->show();
+        pump([&] { return reads.load() == 1; });
+        c.act(*viewer);
+        waitLoaded();
+        ASSERT_EQ(viewer->logContent(), QStringLiteral("newer\n"));
+
+        held.release();
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        QTest::qWait(50);
+        EXPECT_EQ(viewer->logContent(), QStringLiteral("newer\n"));
+        EXPECT_EQ(viewer->textView()->toPlainText(), QStringLiteral("newer\n"));
+        EXPECT_FALSE(viewer->isLoading());
+        viewer.reset();
+    }
 }
 
 TEST_F(LogViewerTest, RefreshClearCopyRevealAndCloseFromButtonsAndKeys) {

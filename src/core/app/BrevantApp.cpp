@@ -15,6 +15,7 @@
 #include "core/sources/TaskRepository.h"
 #include "core/updates/Bundle.h"
 #include "core/updates/UpdateService.h"
+#include "platform/HeapGrowth.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -91,6 +92,8 @@ BrevantApp::BrevantApp(TaskRepository* repository, QObject* parent, StartBanner 
         if (state != BoardLoadingState::Case::loaded && state != BoardLoadingState::Case::error) return;
         disconnect(m_soundsAfterFirstLoad);
         Scheduler::shared().schedule(soundsAfterFirstLoadMs, this, [] { SoundManager::shared().prepareSounds(); });
+        // The heap, grown ahead for the start, goes back to the usual rules then too.
+        Scheduler::shared().schedule(soundsAfterFirstLoadMs, this, [] { HeapGrowth::settleAfterStart(); });
     });
     // The board's first load, on a later turn; nothing waits for it.
     Scheduler::shared().schedule(0, this, [this] { startFirstLoad(); });

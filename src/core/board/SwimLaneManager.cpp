@@ -95,7 +95,7 @@ void SwimLaneManager::updateSwimLaneHeight(const QUuid& id, double height) {
     QList<SwimLane> lanes = m_swimLanes;
     lanes[index].height = clamped;
     setSwimLanes(lanes);
-    saveAndTriggerUpdates();
+    saveAndTriggerUpdates(false);
     debug(QStringLiteral("Updated swimlane height to ") + heightText(clamped));
 }
 

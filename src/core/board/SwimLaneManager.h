@@ -57,8 +57,9 @@ signals:
 
 private:
     // Stores the lanes and posts the board's change. `wait`: whether the
-    // caller waits for the database; a lane folding or unfolding does not,
-    // so its motion never stalls behind another write on the queue.
+    // caller waits for the database; a lane folding, unfolding or taking a
+    // new height does not, so its motion never stalls behind another write
+    // on the queue.
     void saveAndTriggerUpdates(bool wait = true);
     qsizetype indexOf(const QUuid& id) const;
 

@@ -22,6 +22,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -867,6 +868,22 @@ bool PersistenceManager::columnIsNull(sqlite3_stmt* statement, int column) {
     return sqlite3_column_type(statement, column) == SQLITE_NULL;
 }
 
+qsizetype PersistenceManager::countRows(sqlite3* db, const char* sql, const QStringList& binds) {
+    if (!db) return 0;
+    sqlite3_stmt* statement = nullptr;
+    qsizetype count = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        for (int i = 0; i < binds.size(); ++i) {
+            const QByteArray utf8 = binds.at(i).toUtf8();
+            sqlite3_bind_text(statement, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            count = qsizetype(std::max<sqlite3_int64>(0, sqlite3_column_int64(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    return count;
+}
+
 // ---------------------------------------------------------------- services
 
 PositionService& PersistenceManager::positionService() { return *m_positionService; }
@@ -1212,22 +1229,6 @@ DbResult<QHash<QString, EisenhowerPriority>> PersistenceManager::loadEisenhowerP
 // ---------------------------------------------------------------- source clean-up
 
 namespace {
-
-// A count read straight off the connection; 0 when it cannot be read.
-int countRows(sqlite3* db, const char* sql, const QStringList& binds) {
-    if (!db) return 0;
-    sqlite3_stmt* statement = nullptr;
-    int count = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-        for (int i = 0; i < binds.size(); ++i) {
-            const QByteArray utf8 = binds.at(i).toUtf8();
-            sqlite3_bind_text(statement, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        }
-        if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
-    }
-    sqlite3_finalize(statement);
-    return count;
-}
 
 }  // namespace
 

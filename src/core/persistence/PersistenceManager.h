@@ -129,8 +129,12 @@ public:
     using RowReader = std::function<std::optional<T>(sqlite3_stmt*)>;
     // Runs only on the executor. Failure (off the executor, no connection,
     // prepare, bind or step error) is answered as such.
+    // `countSql`, when given, answers how many rows the read gives at most
+    // (SELECT COUNT(*) FROM its table): asked before a statement's first
+    // read, so the list is sized once rather than grown row by row.
     template <typename T>
-    DbResult<QList<T>> query(const QString& sql, const QVariantList& binds, const RowReader<T>& row);
+    DbResult<QList<T>> query(const QString& sql, const QVariantList& binds, const RowReader<T>& row,
+                             const char* countSql = nullptr);
 
     // A read of many rows that runs beside the executor's work, on a second,
     // read-only connection with a thread of its own (a load reads its two
@@ -140,8 +144,10 @@ public:
     // until the read has taken its snapshot. Where the database cannot be
     // shared so (not in WAL mode, a transaction open on the executor, no
     // second connection), the read runs on the executor in that same place.
+    // `countSql` as for query().
     template <typename T>
-    QFuture<DbResult<QList<T>>> readAlongside(const QString& sql, const RowReader<T>& row);
+    QFuture<DbResult<QList<T>>> readAlongside(const QString& sql, const RowReader<T>& row,
+                                              const char* countSql = nullptr);
 
     // Transactions with their results checked. commit() rolls back when COMMIT fails.
     bool beginTransaction();
@@ -159,6 +165,9 @@ public:
     // The column's UTF-8 bytes, valid until the statement moves on; null for NULL.
     static QByteArrayView columnBytes(sqlite3_stmt* statement, int column);
     static bool columnIsNull(sqlite3_stmt* statement, int column);
+    // The count `sql` (with its parameters bound as texts) answers straight
+    // off the connection `db`; 0 when it cannot be read.
+    static qsizetype countRows(sqlite3* db, const char* sql, const QStringList& binds = {});
 
     // ---- services, made once
     PositionService& positionService();
@@ -456,7 +465,8 @@ private:
 };
 
 template <typename T>
-DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantList& binds, const RowReader<T>& row) {
+DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantList& binds, const RowReader<T>& row,
+                                             const char* countSql) {
     if (!isOnDbQueue()) {
         error(QStringLiteral("query called from outside dbQueue - this is a thread safety violation"));
         return DbResult<QList<T>>::failure();
@@ -483,6 +493,7 @@ DbResult<QList<T>> PersistenceManager::query(const QString& sql, const QVariantL
     QList<T> values;
     const qsizetype rowCountHint = m_rowCountHints.value(sql);
     if (rowCountHint > 0) values.reserve(rowCountHint);
+    else if (countSql) values.reserve(countRows(m_db, countSql));
     const int rc = collectRows(statement, sqlite3_step(statement), row, values);
     lockWaitEnded();
     if (rc != SQLITE_DONE) {
@@ -517,10 +528,11 @@ DbResult<QList<T>> PersistenceManager::awaitExecutorRead(ReadHandOver<T>& handOv
 }
 
 template <typename T>
-QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql, const RowReader<T>& row) {
+QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql, const RowReader<T>& row,
+                                                              const char* countSql) {
     auto handOver = std::make_shared<ReadHandOver<T>>();
     std::unique_lock order(m_alongsideOrder);
-    QFuture<DbResult<QList<T>>> reading = m_reader->async([this, sql, row, handOver]() -> DbResult<QList<T>> {
+    QFuture<DbResult<QList<T>>> reading = m_reader->async([this, sql, row, handOver, countSql]() -> DbResult<QList<T>> {
         {
             std::unique_lock lock(handOver->mutex);
             handOver->changed.wait(lock, [&] { return handOver->executorReached || handOver->abandoned; });
@@ -544,7 +556,9 @@ QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql
         }
         QList<T> values;
         const qsizetype rowCountHint = m_readRowCountHints.value(sql);
+        // Counted within the read's snapshot: as many rows as it will give.
         if (rowCountHint > 0) values.reserve(rowCountHint);
+        else if (countSql) values.reserve(countRows(m_readDb, countSql));
         int rc = collectRows(statement, sqlite3_step(statement), row, values);
         if (rc != SQLITE_DONE) {
             error(QStringLiteral("Query step failed rc=%1: %2").arg(logging::argText(rc),
@@ -559,9 +573,10 @@ QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql
         return values;
     });
     // Work the reader did not take fails at once; the executor reads instead.
-    if (reading.isFinished()) return m_executor->async([this, sql, row] { return query<T>(sql, {}, row); });
+    if (reading.isFinished())
+        return m_executor->async([this, sql, row, countSql] { return query<T>(sql, {}, row, countSql); });
 
-    const QFuture<void> place = m_executor->async([this, sql, row, handOver] {
+    const QFuture<void> place = m_executor->async([this, sql, row, handOver, countSql] {
         std::unique_lock lock(handOver->mutex);
         handOver->executorReached = true;
         handOver->executorReads = !canShareReads();
@@ -574,7 +589,7 @@ QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql
             if (handOver->snapshotTaken) return;
         }
         lock.unlock();
-        DbResult<QList<T>> result = query<T>(sql, {}, row);
+        DbResult<QList<T>> result = query<T>(sql, {}, row, countSql);
         lock.lock();
         handOver->executorResult.emplace(std::move(result));
         lock.unlock();

@@ -194,17 +194,6 @@ void logTwin(QByteArrayView id) {
                                          .arg(QString::fromUtf8(id)));
 }
 
-// The rows the table holds, counted on its smallest index; 0 when unknown.
-qsizetype storedRowCount(sqlite3* db) {
-    sqlite3_stmt* statement = nullptr;
-    qsizetype rows = 0;
-    if (db && sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM plainTextTasks", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        rows = qsizetype(sqlite3_column_int64(statement, 0));
-    sqlite3_finalize(statement);
-    return rows;
-}
-
 // Rows are made in slices of at least this many, on several threads, when
 // a read is this large.
 constexpr qsizetype rowsPerSlice = 1024;
@@ -284,7 +273,7 @@ DbResult<QList<PlainTextTaskRow>> PlainTextTaskRepository::findAllRows() {
     // Only the statement's steps stay on the database's thread; making the
     // texts and dates, most of a large read, is shared out across threads.
     StoredRows stored;
-    stored.reserve(storedRowCount(manager()->db()));
+    stored.reserve(PersistenceManager::countRows(manager()->db(), "SELECT COUNT(*) FROM plainTextTasks"));
     const DbResult<QList<bool>> read =
         manager()->query<bool>(selectAllSql, {}, [&stored](sqlite3_stmt* statement) -> std::optional<bool> {
             stored.append(statement);

@@ -16,6 +16,9 @@ const QString selectColumns = QStringLiteral(
 
 const QString placeOrder = QStringLiteral("ORDER BY columnId, position");
 
+// How many rows a read of the whole table gives, for its list to be sized once.
+constexpr const char* countAll = "SELECT COUNT(*) FROM taskPositions";
+
 QVariantList values(const PersistentTaskPosition& p) {
     return {p.id,
             p.columnId,
@@ -177,11 +180,11 @@ DbResult<std::optional<PersistentTaskPosition>> PositionRepository::findById(con
 }
 
 DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll() {
-    return manager()->query<PersistentTaskPosition>(selectColumns + placeOrder, {}, wholeTableReader());
+    return manager()->query<PersistentTaskPosition>(selectColumns + placeOrder, {}, wholeTableReader(), countAll);
 }
 
 QFuture<DbResult<QList<PersistentTaskPosition>>> PositionRepository::findAllAlongside() {
-    return manager()->readAlongside<PersistentTaskPosition>(selectColumns + placeOrder, wholeTableReader());
+    return manager()->readAlongside<PersistentTaskPosition>(selectColumns + placeOrder, wholeTableReader(), countAll);
 }
 
 std::function<std::optional<PersistentTaskPosition>(sqlite3_stmt*)> PositionRepository::wholeTableReader() {

@@ -3,6 +3,7 @@
 #include "core/services/AppConfig.h"
 #include "core/services/Loggable.h"
 #include "platform/AppPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -447,15 +448,16 @@ void FileLogger::rotateLogFileIfNeeded(quint64 maxSizeInBytes) {
 std::optional<QString> FileLogger::getLogFileContents() {
     const auto url = fileURL();
     if (!url) return std::nullopt;
-    if (!QFileInfo::exists(*url)) return QStringLiteral("Log file does not exist yet.");
-    QFile file(*url);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportError(QStringLiteral("Error reading log file: %1").arg(file.errorString()));
+    // Opened without waiting: a named pipe at the log's path would otherwise
+    // hold the reading thread, and the quit that waits for it, for good.
+    const RegularFile::Read file = RegularFile::read(*url, RegularFile::maxLimit);
+    if (file.outcome == RegularFile::Read::Outcome::absent) return QStringLiteral("Log file does not exist yet.");
+    if (!file.ok()) {
+        reportError(QStringLiteral("Error reading log file: %1").arg(file.problem()));
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(file.bytes);
     if (decoder.hasError()) {
         reportError(QStringLiteral("Error reading log file: %1").arg(QStringLiteral("the file is not valid UTF-8")));
         return std::nullopt;

@@ -733,9 +733,18 @@ void KanbanBoard::syncSearchOverlay() {
 }
 
 void KanbanBoard::applySearchMotion(double share) {
+    // Before the fade has begun the dimming shows nothing, yet a layer that
+    // is not opaque coming on screen has everything under it painted again:
+    // the whole board and window at the key, for a frame that looks as the
+    // last one did. It takes clicks from the start and paints from the
+    // fade's first step.
+    const bool shows = share > 0.0;
+    m_dim->setUpdatesEnabled(shows);
     static_cast<DimmingLayer*>(m_dim)->setShare(share);
-    if (m_windowDim)
+    if (m_windowDim) {
+        m_windowDim->setUpdatesEnabled(shows);
         static_cast<WindowDimming*>(m_windowDim.data())->setShare(share);
+    }
     if (!m_overlay)
         return;
     if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_overlay->graphicsEffect())) {
@@ -842,6 +851,20 @@ void KanbanBoard::resizeEvent(QResizeEvent* event) {
     placeOverlay();
 }
 
+namespace {
+// Gives the first card the focus when nothing has it, once no placement run
+// is under way: a board shown while its places are still being read (a slow
+// disk at start) holds its tasks in no cell yet and would find no card.
+void focusFirstCardOncePlaced(BoardNavigator* navigator, BoardState* board) {
+    if (board->isOrganizing()) {
+        QTimer::singleShot(50, navigator, [navigator, board] { focusFirstCardOncePlaced(navigator, board); });
+        return;
+    }
+    if (!navigator->focusedTaskId() && board->selectionManager().selectedTaskIds().isEmpty())
+        navigator->checkForInitialFocusableTask();
+}
+}  // namespace
+
 void KanbanBoard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Coming on screen, the board takes the keyboard so the arrows walk its
@@ -854,9 +877,8 @@ void KanbanBoard::showEvent(QShowEvent* event) {
             setFocus(Qt::OtherFocusReason);
     });
     if (!m_navigator->focusedTaskId() && m_board.selectionManager().selectedTaskIds().isEmpty())
-        QTimer::singleShot(0, m_navigator, [navigator = m_navigator, this] {
-            if (!navigator->focusedTaskId() && m_board.selectionManager().selectedTaskIds().isEmpty())
-                navigator->checkForInitialFocusableTask();
+        QTimer::singleShot(0, m_navigator, [navigator = m_navigator, board = &m_board] {
+            focusFirstCardOncePlaced(navigator, board);
         });
 }
 

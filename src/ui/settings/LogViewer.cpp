@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace {
 QToolButton* toolButton(const QString& name, const QString& title, const QString& symbol, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -39,8 +41,9 @@ QToolButton* toolButton(const QString& name, const QString& title, const QString
 }
 }  // namespace
 
-LogViewer::LogViewer(QWidget* parent)
+LogViewer::LogViewer(QWidget* parent, Reader reader)
     : QDialog(parent),
+      m_read(reader ? std::move(reader) : Reader(&FileLogger::getLogFileContents)),
       m_stack(new QStackedWidget(this)),
       m_progress(new QProgressBar(this)),
       m_text(new QPlainTextEdit(this)) {
@@ -138,16 +141,17 @@ void LogViewer::changeEvent(QEvent* event) {
 }
 
 void LogViewer::refreshLogContent() {
+    const quint64 generation = ++m_readGeneration;
     setLoading(true);
     QPointer<LogViewer> self(this);
-    thenIn(QtConcurrent::run(
-               [] { return FileLogger::getLogFileContents().value_or(QStringLiteral("No log file found.")); }),
-           this, [self](const QString& text) {
-               if (self) self->showContent(text);
+    thenIn(QtConcurrent::run([read = m_read] { return read().value_or(QStringLiteral("No log file found.")); }), this,
+           [self, generation](const QString& text) {
+               if (self && generation == self->m_readGeneration) self->showContent(text);
            });
 }
 
 void LogViewer::clearLogFile() {
+    ++m_readGeneration;
     setLoading(true);
     // The file logger empties the file on its own worker; wait for that before
     // reading, so the reload never shows what was just cleared.

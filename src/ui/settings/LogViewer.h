@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QPlainTextEdit;
 class QProgressBar;
 class SlicedTextFill;
@@ -16,7 +19,9 @@ class QToolButton;
 class LogViewer : public QDialog {
     Q_OBJECT
 public:
-    explicit LogViewer(QWidget* parent = nullptr);
+    // What reads the log's text, off the main thread (the log file by default).
+    using Reader = std::function<std::optional<QString>()>;
+    explicit LogViewer(QWidget* parent = nullptr, Reader reader = {});
 
     QString logContent() const { return m_logContent; }
     bool isLoading() const { return m_isLoading; }
@@ -45,6 +50,10 @@ private:
     void setLoading(bool loading);
     void showContent(const QString& text);
 
+    Reader m_read;
+    // Only the newest read reaches the view: an older one ending later would
+    // show what was read before a refresh or a clear.
+    quint64 m_readGeneration = 0;
     QString m_logContent;
     bool m_isLoading = false;
     QStackedWidget* m_stack;

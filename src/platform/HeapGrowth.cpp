@@ -1,0 +1,69 @@
+#include "platform/HeapGrowth.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define BREVANT_TUNES_GLIBC_HEAP 1
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef BREVANT_TUNES_GLIBC_HEAP
+// Room for the start of a board of 50,000 tasks with some to spare; only the
+// pages written are ever backed by memory.
+constexpr std::size_t startReserve = std::size_t(256) << 20;
+// Blocks up to this size come from the heap, so the large lists of a load
+// (and of every reload after it) are reused when freed rather than mapped
+// afresh; glibc raises its own threshold this far as such blocks are freed.
+constexpr int mmapThreshold = 32 << 20;
+// glibc's own default top pad, put back once the board shows, and the
+// trimming it pairs with the threshold above.
+constexpr int defaultTopPad = 128 * 1024;
+constexpr int trimThreshold = 2 * mmapThreshold;
+
+bool prepared = false;
+#endif
+
+} // namespace
+
+void HeapGrowth::prepareForStart() {
+#ifdef BREVANT_TUNES_GLIBC_HEAP
+    if (prepared) return;
+    prepared = true;
+    // One arena: the blocks the worker threads make come from the same heap
+    // as the rest, and a block one thread frees is reused by another.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, mmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, int(2 * startReserve));
+    mallopt(M_TOP_PAD, int(startReserve));
+    // One block larger than the free top of the heap grows it now by the
+    // whole reserve; freed at once, it joins the free top again. (Volatile:
+    // a compiler may drop a block that is only made and freed.)
+    char* const before = static_cast<char*>(sbrk(0));
+    const struct mallinfo2 info = mallinfo2();
+    void* volatile block = malloc(info.keepcost + 4096);
+    free(block);
+    char* const after = static_cast<char*>(sbrk(0));
+    if (before == reinterpret_cast<char*>(-1) || after <= before) return;
+    // The grown part may be backed by large pages: a fault then brings in
+    // 2 MiB rather than 4 KiB.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(before) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(after) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+void HeapGrowth::settleAfterStart() {
+#ifdef BREVANT_TUNES_GLIBC_HEAP
+    if (!prepared) return;
+    prepared = false;
+    mallopt(M_TOP_PAD, defaultTopPad);
+    mallopt(M_TRIM_THRESHOLD, trimThreshold);
+    malloc_trim(0);
+#endif
+}
