@@ -175,7 +175,6 @@ protected:
 }  // namespace
 
 TEST_F(DatabaseHeldTest, ARenameAndAQuickAddWaitForALockWithoutFreezingTheWindow) {
-    MessageCapture::expectInTest(QStringLiteral("No focusable tasks found in board"));
     start();
     const QString id = createTask(QStringLiteral("Buy milk"));
     runAll();

@@ -188,10 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, NewTaskChangesWays,
 
 TEST_P(NewTaskChangesWays, RenamedFlaggedAndCompletedAtOnceAndKeptAfterARestart) {
     MessageCapture::expectInTest(QStringLiteral("No incomplete tasks found, but there are"));
-    // At the restart the board may come on screen holding the loaded tasks
-    // before their placement has listed them in a cell; its first focus
-    // check then finds no card and says so.
-    MessageCapture::expectInTest(QStringLiteral("No focusable tasks found in board"));
     start();
     (this->*GetParam().make)();
     const WorkItemPtr made = taskNamed(QStringLiteral("Audit alpha"));

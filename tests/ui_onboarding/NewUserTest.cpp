@@ -84,7 +84,6 @@ protected:
 }  // namespace
 
 TEST_F(NewUserTest, PlainTextAndRemindersCreateTheStoreLoadTheBoardAndTheGuideStaysAway) {
-    MessageCapture::expectInTest(QStringLiteral("No focusable tasks found in board"));
     start();
     ASSERT_TRUE(sheet()) << "the first run shows the guide";
     EXPECT_TRUE(sheet()->isVisible());
@@ -181,7 +180,6 @@ TEST_F(NewUserTest, OmniFocusWithTheFakeRunnerTakesThePermissionPath) {
 
 #include "platform/ShortcutTable.h"
 #include "ui/menus/AppMenus.h"
-#include "support/MessageCapture.h"
 
 #include <QAction>
 #include <QSignalSpy>

@@ -131,10 +131,6 @@ protected:
 }  // namespace
 
 TEST_F(QuickEntryEndToEnd, CtrlNTypedLineConfirmedLandsOnTheBoardAndSurvivesARestart) {
-    // At the restart the board may come on screen holding the loaded tasks
-    // before their placement has listed them in a cell; its first focus
-    // check then finds no card and says so.
-    MessageCapture::expectInTest(QStringLiteral("No focusable tasks found in board"));
     start();
     const QDate tomorrow = m_clock->now().toLocalTime().date().addDays(1);
 
@@ -186,7 +182,6 @@ TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedT
     MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"Status"));
     MessageCapture::expectInTest(QStringLiteral("Failed to create task: The reminders folder could not be written."));
     MessageCapture::expectInTest(QStringLiteral("Failed to create task: Status"));
-    MessageCapture::expectInTest(QStringLiteral("No focusable tasks found in board"));
     auto store = std::make_shared<InMemoryReminderStore>();
     store->addList(QStringLiteral("Errands"));
     store->setSaveError(ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("The reminders folder could not be written.")));
