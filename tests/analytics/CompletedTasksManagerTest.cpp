@@ -5,6 +5,7 @@
 #include "platform/Announcer.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +46,7 @@ protected:
 }  // namespace
 
 TEST_F(CompletedTasksManagerTest, OneFailingSourceStillYieldsTheOthersTasks) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from OmniFocus: OmniFocus is not"));
     omniFocus->failWith("OmniFocus is not installed");
     reminders->answer({makeTask(Model::reminder, "a", utcAt("2025-03-11T09:00:00Z")),
                        makeTask(Model::reminder, "b", utcAt("2025-03-11T10:00:00Z")),
@@ -62,6 +64,9 @@ TEST_F(CompletedTasksManagerTest, OneFailingSourceStillYieldsTheOthersTasks) {
 }
 
 TEST_F(CompletedTasksManagerTest, EverySourceFailingIsAnError) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from OmniFocus: the script runner"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from Reminders: access denied"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks: Completed tasks could not be"));
     omniFocus->failWith("the script runner is missing");
     reminders->failWith("access denied");
     fetch();
@@ -81,6 +86,7 @@ TEST_F(CompletedTasksManagerTest, EverySourceFailingIsAnError) {
 }
 
 TEST_F(CompletedTasksManagerTest, NoSourcesIsAnError) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks: No task sources are enabled."));
     sources.clear();
     fetch();
     EXPECT_EQ(manager->errorMessage(),
@@ -196,6 +202,7 @@ TEST_F(CompletedTasksManagerTest, DestroyedManagerIsNotTouchedByALateAnswer) {
 }
 
 TEST_F(CompletedTasksManagerTest, SourceThatThrowsWhenAskedCountsAsFailed) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from Broken: exploded"));
     class Throwing : public FakeCompletedSource {
     public:
         Throwing() : FakeCompletedSource("Broken") {}
@@ -224,6 +231,7 @@ TEST(CompletedTasksManagerAnnouncements, GoToTheSharedAnnouncerAtHighPriority) {
 }
 
 TEST(CompletedTasksManagerSources, AsksTheFactorysEnabledSourcesInOrder) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from Reminders: access denied"));
     FakeClock clock(utcAt("2025-03-12T14:37:00Z"));
     FakeCompletedSource omniFocus("OmniFocus"), reminders("Reminders"), plainText("Plain Text");
     omniFocus.answer({makeTask(Model::omniFocus, "of", utcAt("2025-03-11T09:00:00Z"))});

@@ -15,6 +15,7 @@
 #include "ui/common/Motion.h"
 #include "support/FullDisk.h"
 #include "support/ScreenshotPalette.h"
+#include "support/MessageCapture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -126,9 +128,30 @@ protected:
     QString m_path;
 };
 
+// What the start records when the board database does not open: each
+// reader that finds no database says so.
+void expectUnopenedDatabaseRecords() {
+    for (const char* text : {"Failed to open database at", "Database connection not established",
+                             "The board's columns could not be read", "Board configuration could not be read",
+                             "Swimlane configuration could not be read", "Could not read priority assignments",
+                             "Error during async BoardState loading: The board database could not be opened"})
+        MessageCapture::expectInTest(QString::fromUtf8(text));
+}
+
 }  // namespace
 
 TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAndKeptAsItWas) {
+    expectUnopenedDatabaseRecords();
+    MessageCapture::expectInTest(QStringLiteral("Database opened read-only at"));
+    MessageCapture::expectInTest(QStringLiteral("attempt to write a readonly database"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to clear existing columns for board"));
+    MessageCapture::expectInTest(QStringLiteral("ConfigRepository] Failed to delete existing swimlanes - SQL error"));
+    MessageCapture::expectInTest(QStringLiteral("tasks in SQLite without positions!"));
+    MessageCapture::expectInTest(QStringLiteral("Task without position"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to upsert position for task"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, rolled back transaction"));
+    MessageCapture::expectInTest(QStringLiteral("task positions after"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
     struct Case {
         const char* name;
         std::function<void(const QString& path)> damage;
@@ -240,6 +263,13 @@ TEST_F(BoardDatabaseFileTest, AnUnusableOrReadOnlyDatabaseIsNamedWithItsReasonAn
 }
 
 TEST_F(BoardDatabaseFileTest, RetryOpensTheBoardOnceTheFileIsBack) {
+    expectUnopenedDatabaseRecords();
+    MessageCapture::expectInTest(QStringLiteral("tasks in SQLite without positions!"));
+    MessageCapture::expectInTest(QStringLiteral("Task without position"));
+    MessageCapture::expectInTest(QStringLiteral("task positions not done: the board configuration could not be read"));
+    MessageCapture::expectInTest(QStringLiteral("Could not place"));
+    MessageCapture::expectInTest(QStringLiteral("Could not store the positions of"));
+    MessageCapture::expectInTest(QStringLiteral("Task positions not re-saved: the board configuration could not be"));
     seedBoard(3);
     const QString aside = m_path + ".kept";
     ASSERT_TRUE(QFile::rename(m_path, aside));
@@ -258,6 +288,30 @@ TEST_F(BoardDatabaseFileTest, RetryOpensTheBoardOnceTheFileIsBack) {
 }
 
 TEST_F(BoardDatabaseFileTest, AFirstStartOnAFullDiskSaysSoWithoutTheGuideOverIt) {
+    MessageCapture::expectInTest(QStringLiteral("database or disk is full"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create schema_migrations table"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to prepare query: no such table: schema_migrations"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'createInitialSchema' did not complete; it will be"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to prepare migration query: no such table: taskPositions"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'positionsGappedMigration' did not complete; it will be"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create folderAssociations table"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'createFolderAssociationsTable' did not complete; it"));
+    MessageCapture::expectInTest(QStringLiteral("Columns schema upgrade failed: Failed to create upgraded columns"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'upgradeColumnsStorage' did not complete; it will be"));
+    MessageCapture::expectInTest(QStringLiteral("Prepare failed: no such table: taskPositions"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to add taskSource column to taskPositions table"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'addTaskSourceColumn' did not complete; it will be"));
+    MessageCapture::expectInTest(QStringLiteral("SwimLanes schema upgrade failed: Failed to create upgraded"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'upgradeSwimLanesStorage' did not complete; it will be"));
+    MessageCapture::expectInTest(QStringLiteral("Prepare failed: no such table: schema_migrations"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to mark migration 'migrateSwimlanesFromJSON' as complete"));
+    MessageCapture::expectInTest(QStringLiteral("Prepare failed: no such table: main.plainTextTasks"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create idx_plainTextTasks_creationDate"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'createPlainTextCreationDateIndex' did not complete; it"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create reminderLists table"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'createReminderListsTable' did not complete; it will be"));
+    expectUnopenedDatabaseRecords();
+    MessageCapture::expectInTest(QStringLiteral("Task positions not re-saved: the board configuration could not be"));
     struct Case {
         const char* name;
         FullDisk::Out out;
@@ -305,6 +359,9 @@ TEST_F(BoardDatabaseFileTest, AFirstStartOnAFullDiskSaysSoWithoutTheGuideOverIt)
 // The disk runs full while the board is open: the move stays on the screen,
 // and the toast (which the screen reader speaks) names the full disk.
 TEST_F(BoardDatabaseFileTest, AMoveThatMeetsAFullDiskIsToldAsAFullDisk) {
+    MessageCapture::expectInTest(QStringLiteral("database or disk is full"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, rolled back transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
     FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), FullDisk::Out::ofSpace, FullDisk::When::later);
     if (!full.mounted()) GTEST_SKIP() << "a full disk needs a tmpfs mount, which this user may not make";
     start();
@@ -343,6 +400,7 @@ TEST_F(BoardDatabaseFileTest, AMoveThatMeetsAFullDiskIsToldAsAFullDisk) {
 // toast that stays until dismissed and that the screen reader speaks: where
 // the file was kept and how many moves were lost.
 TEST_F(BoardDatabaseFileTest, AFileOfKeptPlacesThatCannotBeReadIsToldAtStart) {
+    MessageCapture::expectInTest(QStringLiteral("The task positions kept at the last quit in"));
     start();
     const QString kept = PersistenceManager::shared().unsavedPlacesPath();
     stop();
@@ -364,6 +422,18 @@ TEST_F(BoardDatabaseFileTest, AFileOfKeptPlacesThatCannotBeReadIsToldAtStart) {
 // dark palette, for a person to look at; only when BREVANT_SCREENSHOT_DIR
 // names a folder to write them to.
 TEST_F(BoardDatabaseFileTest, ScreenshotsOfTheNewerVersionNoticeAndTheFullDisk) {
+    // The two boards pictured: one made by a newer version (opened read-only,
+    // so every write fails) and one on a full disk (no migration completes).
+    expectUnopenedDatabaseRecords();
+    for (const char* text : {"Database opened read-only at", "attempt to write a readonly database",
+                             "Failed to clear existing columns for board", "Failed to delete existing swimlanes",
+                             "tasks in SQLite without positions!", "Task without position",
+                             "Failed to upsert position for task", "Batch save failed, rolled back transaction",
+                             "task positions after", "database or disk is full"})
+        MessageCapture::expectInTest(QString::fromUtf8(text));
+    MessageCapture::expectInTest(QRegularExpression(QStringLiteral(
+        "Migration '\\w+' did not complete|Failed to create \\w+ table|no such table|schema upgrade failed|"
+        "Failed to mark migration|Failed to create idx_|Failed to add taskSource column")));
     ScreenshotSession session;
     if (!session.isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
     const auto save = [&](const QString& name, bool dark) {

@@ -14,6 +14,7 @@
 #include "core/updates/Bundle.h"
 #include "core/updates/UpdateService.h"
 #include "platform/AppPaths.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 
@@ -208,6 +209,7 @@ TEST_F(AppTest, AvailabilityChangeCarriesTheStoredConfiguration) {
 }
 
 TEST_F(AppTest, KeyboardPreferencesReadAbsentAsTrue) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"enableSpaceToMoveNext\" holds \"no\" (a text) where a"));
     EXPECT_TRUE(BrevantApp::enableSpaceToMoveNext());
     EXPECT_TRUE(BrevantApp::enableCmdShiftEnterToComplete());
     EXPECT_TRUE(BrevantApp::showProjectInfo());

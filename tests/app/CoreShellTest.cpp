@@ -10,6 +10,7 @@
 #include "core/app/ViewMode.h"
 #include "core/board/BoardState.h"
 #include "platform/SoundResources.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QRegularExpression>
 
 TEST(ViewModeTest, RawValuesTitlesAndIcons) {
     struct Row {
@@ -190,6 +192,7 @@ TEST_F(SoundTest, SoundsOffSilencesTheSoundButNotTheAnnouncement) {
 }
 
 TEST_F(SoundTest, AMissingSoundIsReportedOnceAndTheOthersStillPlay) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to find sound file: error.wav"));
     QTemporaryDir dir;
     for (const char* name : {"column-move", "swimlane-move", "completion"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(":/sounds/%1.wav").arg(QLatin1String(name)),
@@ -232,6 +235,11 @@ TEST_F(SoundTest, ASoundThatCannotBePlayedIsReported) {
 // first sound; a program without a usable one plays nothing, says why once,
 // and still speaks every announcement.
 TEST_F(SoundTest, PlayersComeFromTheModuleAndWithoutOneNothingPlays) {
+    MessageCapture::expectInTest(QStringLiteral("Sounds are off: brevant-sounds.so was not found in"));
+    MessageCapture::expectInTest(
+        QRegularExpression(QStringLiteral("Failed to create audio player for [a-z-]+: the sound could not be loaded")));
+    MessageCapture::expectInTest(QStringLiteral("Sounds are off: Cannot load library"));
+    MessageCapture::expectInTest(QStringLiteral("is not a sound module of this version of Brevant"));
     QTemporaryDir dir;
     const QString notALibrary = dir.filePath(QLatin1String(SoundModule::fileName));
     QFile junk(notALibrary);

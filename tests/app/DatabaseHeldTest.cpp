@@ -33,6 +33,7 @@
 #include "ui/quickentry/GrowingTextEdit.h"
 #include "ui/quickentry/QuickTaskEntryView.h"
 #include "ui/quickentry/TaskConfirmationView.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -221,6 +222,9 @@ TEST_F(DatabaseHeldTest, ARenameAndAQuickAddWaitForALockWithoutFreezingTheWindow
 // meanwhile reloads the board once the lock goes. The card stays where the
 // user put it: on the screen, in the file and after a restart.
 TEST_F(DatabaseHeldTest, AMoveHeldByALockOutlivesTheQuickAddsReloadAndARestart) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
     start();
     const QString id = createTask(QStringLiteral("Buy milk"));
     runAll();
@@ -271,6 +275,7 @@ TEST_F(DatabaseHeldTest, AMoveHeldByALockOutlivesTheQuickAddsReloadAndARestart) 
 }
 
 TEST_F(DatabaseHeldTest, AStartUnderAHeldDatabaseShowsItsWindowAtOnceAndGoesOnWhenFreed) {
+    MessageCapture::expectInTest(QStringLiteral("The board database is in use by another program; waiting for it"));
     start();
     const QString path = PersistenceManager::shared().databasePath();
     stop();
@@ -313,6 +318,10 @@ TEST_F(DatabaseHeldTest, AStartUnderAHeldDatabaseShowsItsWindowAtOnceAndGoesOnWh
 // lost: it is in the file at once, or at the next start, which writes the
 // places kept beside the database before it places a card.
 TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
+    MessageCapture::expectInTest(QStringLiteral("task positions that could not be saved in"));
     enum class Choice { otherProgramLetsGo, quitNow, wait };
     const struct Case {
         const char* name;
@@ -407,6 +416,10 @@ TEST_F(DatabaseHeldTest, AQuitUnderAHeldDatabaseSaysWhatItWaitsForAndLosesNoMove
 // so and stays instead of quitting as if they were kept. Once there is room
 // and the other program lets go, the move is saved and the quit goes on.
 TEST_F(DatabaseHeldTest, QuitNowOnAFullDiskSaysThePlacesCannotBeKeptAndDoesNotQuit) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
+    MessageCapture::expectInTest(QStringLiteral("task positions could not be saved, nor kept in"));
     FullDisk full(AppPaths::dataHome() + QStringLiteral("/Brevant"), FullDisk::Out::ofSpace, FullDisk::When::later);
     if (!full.mounted()) GTEST_SKIP() << "a full disk needs a tmpfs mount, which this user may not make";
     start();
@@ -457,6 +470,10 @@ TEST_F(DatabaseHeldTest, QuitNowOnAFullDiskSaysThePlacesCannotBeKeptAndDoesNotQu
 // the quit does not wait for the lock, and the move is kept beside the
 // database, for the next start to write.
 TEST_F(DatabaseHeldTest, ASignalThatEndsTheSessionQuitsAndKeepsTheMove) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
+    MessageCapture::expectInTest(QStringLiteral("task positions that could not be saved in"));
     for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(number));
         TearDown();

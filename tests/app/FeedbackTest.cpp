@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "core/services/FileLogger.h"
 #include "support/StalledLogFile.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,6 +66,7 @@ TEST_F(FeedbackTest, MakesTheTimeStampedFolderWithLogCopyAndDiagnostics) {
 }
 
 TEST_F(FeedbackTest, DiagnosticsTextIsExact) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"retrievalDays\" holds \"lots\" (a text) where a"));
     UserDefaults& d = UserDefaults::standard();
     d.setBool("excludeDoneTasksFromFilter", true);
     d.setReal("retrievalDays", 2.5);
@@ -207,6 +209,7 @@ TEST_F(FeedbackTest, ARunKeepsItsOwnFolderAmongTheFiveNewest) {
 // A log file that never takes its lines (a FIFO nobody reads) must not freeze
 // the window: the wait for the file log is bounded and the copy is refused.
 TEST_F(FeedbackTest, AStalledLogFileDoesNotHoldUpSendFeedback) {
+    MessageCapture::expectInTest(QStringLiteral("The log file did not take its lines within"));
     const std::optional<QString> fifo = FileLogger::fileURL();
     ASSERT_TRUE(fifo);
     StalledLogFile stalled(*fifo);

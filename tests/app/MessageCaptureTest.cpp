@@ -133,10 +133,11 @@ TEST(MessageCaptureTest, LogFolderRemovedAndSwitchedWhileLinesAreWritten) {
 }
 
 // A capture keeps messages out of the output, not faults out of the verdict:
-// a warning of Qt's that the test did not name fails it when the capture
-// lets go of it, with the message in the failure, whichever capture it came
-// in. Named ones, debug and info lines and the program's own records pass.
-TEST(MessageCaptureTest, AQtWarningTheTestDidNotNameFailsIt) {
+// a warning or critical of Qt's or of the program's that the test did not
+// name fails it when the capture lets go of it, with the message in the
+// failure, whichever capture it came in. Named ones and debug and info lines
+// pass.
+TEST(MessageCaptureTest, AWarningTheTestDidNotNameFailsIt) {
     EXPECT_NONFATAL_FAILURE(
         {
             MessageCapture log;
@@ -153,6 +154,18 @@ TEST(MessageCaptureTest, AQtWarningTheTestDidNotNameFailsIt) {
             outer.clear();
         },
         "critical (qt.capturetest): a failure nobody checked");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            MessageCapture log;
+            qCWarning(captureNoise, "a notice of the program's");
+        },
+        "warning (net.maelbrook.apps.Brevant.CaptureTest): a notice of the program's");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            MessageCapture log;
+            logging::systemRecord(QtCriticalMsg, QStringLiteral("CaptureTest"), QStringLiteral("a save that failed"));
+        },
+        "a save that failed");
 
     MessageCapture outer;
     {
@@ -168,6 +181,9 @@ TEST(MessageCaptureTest, AQtWarningTheTestDidNotNameFailsIt) {
     }
     qCDebug(qtNoise, "a debug line");
     qCInfo(qtNoise, "an info line");
+    qCInfo(captureNoise, "an info line of the program's");
+    outer.expect(QStringLiteral("a warning of the program's"));
     qCWarning(captureNoise, "a warning of the program's");
     logging::systemRecord(QtCriticalMsg, QStringLiteral("CaptureTest"), QStringLiteral("an error record"));
+    EXPECT_EQ(outer.count(QStringLiteral("an error record")), 1);
 }

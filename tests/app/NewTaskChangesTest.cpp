@@ -24,6 +24,7 @@
 #include "ui/importexport/TaskImportView.h"
 #include "ui/quickentry/QuickTaskEntryView.h"
 #include "ui/quickentry/TaskConfirmationView.h"
+#include "support/MessageCapture.h"
 
 #include <QLineEdit>
 #include <QMimeData>
@@ -186,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, NewTaskChangesWays,
 }  // namespace
 
 TEST_P(NewTaskChangesWays, RenamedFlaggedAndCompletedAtOnceAndKeptAfterARestart) {
+    MessageCapture::expectInTest(QStringLiteral("No incomplete tasks found, but there are"));
     start();
     (this->*GetParam().make)();
     const WorkItemPtr made = taskNamed(QStringLiteral("Audit alpha"));

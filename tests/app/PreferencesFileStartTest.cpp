@@ -7,6 +7,7 @@
 #include "core/app/BrevantApp.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/PreferencesNotice.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +82,8 @@ protected:
 }  // namespace
 
 TEST_F(PreferencesFileStartTest, AnUnusableFileIsToldAndKeptAsItWas) {
+    MessageCapture::expectInTest(QStringLiteral("Preferences file"));
+    MessageCapture::expectInTest(QStringLiteral("Preferences not saved"));
     struct Case {
         const char* name;
         std::function<void(const QString&)> place;

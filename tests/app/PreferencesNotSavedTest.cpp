@@ -7,6 +7,7 @@
 
 #include "core/services/ToastManager.h"
 #include "ui/common/ToastOverlay.h"
+#include "support/MessageCapture.h"
 
 #include <QAction>
 #include <QDir>
@@ -30,6 +31,7 @@ protected:
 }  // namespace
 
 TEST_F(PreferencesNotSavedTest, TheUserIsToldOnceWhichFileCannotBeWrittenAndWhy) {
+    MessageCapture::expectInTest(QStringLiteral("Could not save preferences file"));
     struct Case {
         const char* name;
         std::function<void(const QString& path)> breakIt;

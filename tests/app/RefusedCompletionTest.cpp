@@ -14,6 +14,7 @@
 #include "ui/matrix/MatrixTaskModel.h"
 #include "ui/matrix/PrioritizeView.h"
 #include "ui/matrix/UnsortedTasksView.h"
+#include "support/MessageCapture.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -128,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, RefusedCompletionPaths,
 }  // namespace
 
 TEST_P(RefusedCompletionPaths, LeavesTheCardAndItsStoredPlaceWhereTheyWere) {
+    MessageCapture::expectInTest(QStringLiteral("Could not find reminder with ID"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Reminders for task"));
     start();
     ASSERT_TRUE(liveBoard().task(taskId));
     const QUuid doing = columnOf(ColumnType::active);

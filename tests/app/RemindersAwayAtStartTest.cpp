@@ -12,6 +12,7 @@
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "reminders/ReminderFiles.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -215,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
 // reminder, which Quick Add refuses naming the folder; once the folder is
 // back a refresh shows every card where it was.
 TEST_P(ReminderFolderMissingAtStart, IsToldAndKeepsTheRowsAndNoStoreIsMadeInItsPlace) {
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for Reminders"));
+    MessageCapture::expectInTest(QStringLiteral("The reminders folder"));
     start();
     // A task of the board's own, so that the board loads without the reminders.
     QFuture<QString> added = plainText->createTask(QStringLiteral("Plan the week"), std::nullopt, std::nullopt,
@@ -276,6 +279,11 @@ TEST_P(ReminderFolderMissingAtStart, IsToldAndKeepsTheRowsAndNoStoreIsMadeInItsP
 // A board that never held reminders gets the default store at its first
 // start with the reminders source on, without a word of anything missing.
 TEST_F(RemindersAwayAtStart, ABoardThatNeverHeldRemindersGetsTheDefaultStore) {
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for Reminders"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: Reminders: Brevant needs permission to"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
+    MessageCapture::expectInTest(QStringLiteral("Error during async BoardState loading: Reminders: Brevant needs"));
     ASSERT_TRUE(QDir(root).removeRecursively());
     open();
     ASSERT_TRUE(QTest::qWaitFor(

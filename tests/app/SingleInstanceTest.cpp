@@ -3,6 +3,7 @@
 
 #include "core/app/SingleInstanceGuard.h"
 #include "support/TestEnvironment.h"
+#include "support/MessageCapture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -146,6 +147,7 @@ TEST(SingleInstanceGuard, AGuardInAnotherThreadHandsOverAndTheHolderIsAsked) {
 }
 
 TEST(SingleInstanceGuard, AHolderThatDoesNotAnswerIsReportedAndAFreedFolderIsTaken) {
+    MessageCapture::expectInTest(QStringLiteral("Brevant is already running with"));
     QTemporaryDir folder;
     SingleInstanceGuard guard(folder.path());
     {
@@ -192,6 +194,9 @@ qint64 pidOfAnEndedProcess() {
 // A lock no running copy holds never blocks a start, and one from another
 // computer is reported with its host rather than waited out.
 TEST(SingleInstanceGuard, LeftoverLocksAreTakenOverAtOnceAndAnotherHostsLockIsNamed) {
+    MessageCapture::expectInTest(QStringLiteral("names no running copy; taking it over"));
+    MessageCapture::expectInTest(QStringLiteral("was written by Brevant on the computer far-away-laptop (process"));
+    MessageCapture::expectInTest(QStringLiteral("Starting anyway: removing the lock file"));
     struct Case {
         const char* name;
         std::function<QByteArray()> contents;
@@ -239,6 +244,7 @@ TEST(SingleInstanceGuard, LeftoverLocksAreTakenOverAtOnceAndAnotherHostsLockIsNa
 }
 
 TEST(SingleInstanceGuard, AnEmptyLockJustMadeByAStartingCopyIsNotTakenAtOnce) {
+    MessageCapture::expectInTest(QStringLiteral("names no running copy; taking it over"));
     QTemporaryDir folder;
     SingleInstanceGuard guard(folder.path());
     writeLock(guard.lockFilePath(), QByteArray(), 0);

@@ -15,10 +15,12 @@
 #include "ui/app/ContentView.h"
 #include "ui/matrix/MatrixCardDelegate.h"
 #include "ui/matrix/MatrixCardList.h"
+#include "support/MessageCapture.h"
 
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -224,6 +226,9 @@ protected:
 };
 
 TEST_F(ModuleSoundsTest, FocusModeOnTheShownBoardPlaysThroughTheModuleOrSilentlyWithoutOne) {
+    MessageCapture::expectInTest(QStringLiteral("Sounds are off: brevant-sounds.so was not found in"));
+    MessageCapture::expectInTest(
+        QRegularExpression(QStringLiteral("Failed to create audio player for [a-z-]+: the sound could not be loaded")));
     QTemporaryDir empty;
     struct Case {
         const char* what;

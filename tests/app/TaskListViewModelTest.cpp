@@ -3,6 +3,7 @@
 #include "core/app/TaskListViewModel.h"
 #include "core/omnifocus/AppleScriptError.h"
 #include "core/services/NotificationNames.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 
@@ -58,6 +59,7 @@ protected:
 }  // namespace
 
 TEST_F(ViewModelTest, ReloadsOnlyWhileTheBoardIsLoaded) {
+    MessageCapture::expectInTest(QStringLiteral("OmniFocus isn't running."));
     struct Row {
         BoardLoadingState state;
         const char* line;
@@ -117,6 +119,7 @@ TEST_F(ViewModelTest, AReloadHandsTheFetchedTasksToTheBoard) {
 }
 
 TEST_F(ViewModelTest, FailureMappingTableKeepsTheBoardAsItWas) {
+    MessageCapture::expectInTest(QStringLiteral("OmniFocus isn't running."));
     struct Row {
         const char* name;
         std::shared_ptr<AppError> error;
@@ -155,6 +158,18 @@ TEST_F(ViewModelTest, FailureMappingTableKeepsTheBoardAsItWas) {
 }
 
 TEST_F(ViewModelTest, TheEditionFailureTurnsOmniFocusOffKeepsItsPlacesAndReloads) {
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for Reminders"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create AppleScript for permission check"));
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for OmniFocus"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: Reminders: Brevant needs permission to"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
+    MessageCapture::expectInTest(QStringLiteral("Error during fetch: Reminders: Brevant needs permission to access"));
+    // Both sources fail; which failure the fetch reports depends on which ends first.
+    MessageCapture::expectInTest(QStringLiteral("Error during fetch: OmniFocus: We need a quick favour 👋"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: OmniFocus: We need a quick favour 👋"));
+    MessageCapture::expectInTest(QStringLiteral("Error loading tasks from repository: OmniFocus: We need a quick"));
+    MessageCapture::expectInTest(QStringLiteral("OmniFocus Pro required but not available. Disabling OmniFocus as a"));
     TaskSourceConfiguration configuration;
     configuration.isOmniFocusEnabled = true;
     configuration.isRemindersEnabled = true;
@@ -192,6 +207,7 @@ TEST_F(ViewModelTest, LoadingErrorNotificationSetsTheMessage) {
 }
 
 TEST_F(ViewModelTest, NoSourceAtAllGivesTheNoSourcesMessage) {
+    MessageCapture::expectInTest(QStringLiteral("No task sources are enabled. Please enable at least one source in"));
     TaskManagerFactory::setManagerProvider(TaskManagerType::plainText, [] { return nullptr; });
     model->loadTasks();
     runAll();

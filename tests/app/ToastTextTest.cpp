@@ -9,6 +9,7 @@
 #include "support/ScreenshotPalette.h"
 #include "ui/common/ToastOverlay.h"
 #include "ui/common/Motion.h"
+#include "support/MessageCapture.h"
 
 #include <QLabel>
 
@@ -32,6 +33,8 @@ protected:
 }  // namespace
 
 TEST_F(ToastTextTest, ALongMessageIsShownWholeAtTheDefaultWindowSize) {
+    MessageCapture::expectInTest(QStringLiteral("The board's columns and swim lanes could not be read; stored task"));
+    MessageCapture::expectInTest(QStringLiteral("Task positions not re-saved: the board configuration could not be"));
     openMainWindow({sourceTask(QStringLiteral("Water plants"))});
     mainWindow().resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
     settle();
@@ -65,6 +68,8 @@ TEST_F(ToastTextTest, ALongMessageIsShownWholeAtTheDefaultWindowSize) {
 }
 
 TEST_F(ToastTextTest, ScreenshotsOfAWrappedToast) {
+    MessageCapture::expectInTest(QStringLiteral("The board's columns and swim lanes could not be read; stored task positions are left unchanged"));
+    MessageCapture::expectInTest(QStringLiteral("Task positions not re-saved: the board configuration could not be read at start"));
     const ScreenshotSession session;
     if (!session.isActive()) GTEST_SKIP() << "set BREVANT_SCREENSHOT_DIR to write the pictures";
     openMainWindow({sourceTask(QStringLiteral("Water plants"))});

@@ -9,6 +9,7 @@
 #include "core/services/Loggable.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskRepository.h"
+#include "support/MessageCapture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -115,6 +116,10 @@ TEST_F(BoardLoadingTest, APauseRunsFromTheMomentItsStepBeginsHoweverLongTheStepT
 }
 
 TEST_F(BoardLoadingTest, AFailedFetchEndsInTheErrorStateAndARetryStartsOver) {
+    MessageCapture::expectInTest(QStringLiteral("Error loading tasks from OmniFocus: OmniFocus is not running"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: OmniFocus: OmniFocus is not running"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
     ScriptedTaskSource source;
     source.fetchError = AppError(QStringLiteral("OmniFocus"), 3, QStringLiteral("OmniFocus is not running"));
     TaskRepository::shared().setTaskManagersForTesting({&source});
@@ -141,6 +146,11 @@ TEST_F(BoardLoadingTest, AFailedFetchEndsInTheErrorStateAndARetryStartsOver) {
 }
 
 TEST_F(BoardLoadingTest, AReloadWhoseSourceFailsLeavesTheBoardAndTheDatabaseAsTheyWere) {
+    MessageCapture::expectInTest(QStringLiteral("Error loading tasks from OmniFocus: OmniFocus is not running"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: OmniFocus: OmniFocus is not running"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
+    MessageCapture::expectInTest(QStringLiteral("Error during async BoardState loading: OmniFocus: OmniFocus is not"));
     ScriptedTaskSource source;
     source.tasks = {omniTask(QStringLiteral("of-1")), omniTask(QStringLiteral("of-2"))};
     TaskRepository::shared().setTaskManagersForTesting({&source});
@@ -180,6 +190,11 @@ TEST_F(BoardLoadingTest, TheDefaultBoardStartsItsOwnLoad) {
 }
 
 TEST_F(BoardLoadingTest, PlacesNamingAColumnTheListLacksAreReportedOnceTheBoardHasLoaded) {
+    MessageCapture::expectInTest(QStringLiteral("Columns table has"));
+    MessageCapture::expectInTest(QStringLiteral("Task positions reference"));
+    MessageCapture::expectInTest(QStringLiteral("Orphaned column IDs (in taskPositions but not in columns table)"));
+    MessageCapture::expectInTest(QStringLiteral("Using columns from database table (source of truth)"));
+    MessageCapture::expectInTest(QStringLiteral("Note: Tasks in orphaned columns will need to be repositioned"));
     ScriptedTaskSource source;
     TaskRepository::shared().setTaskManagersForTesting({&source});
     storingBoard();  // the first start stores the default columns

@@ -9,6 +9,7 @@
 #include "core/persistence/PositionService.h"
 #include "core/services/LogManager.h"
 #include "core/services/NotificationNames.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 
@@ -229,6 +230,8 @@ TEST_F(BoardPlacementTest, AFailedFolderFetchIsLoggedAndEveryTaskIsStillPlaced) 
 }
 
 TEST_F(BoardPlacementTest, BoardsWithoutTheUsersTasksDeleteNothing) {
+    MessageCapture::expectInTest(QStringLiteral("No active column found - adding default"));
+    MessageCapture::expectInTest(QStringLiteral("No completed column found - adding default"));
     const QUuid anyColumn = QUuid::createUuid();
     storeRows({row(QStringLiteral("kept"), anyColumn, 0)});
     ASSERT_TRUE(PersistenceManager::shared().saveEisenhowerPriority(QStringLiteral("kept"), EisenhowerPriority::schedule));
@@ -298,6 +301,7 @@ TEST_F(BoardPlacementTest, ASourceThatFailedToLoadKeepsItsCardsRowsBlocksAndPrio
 }
 
 TEST_P(BoardPlacementLevelTest, AFailedDatabaseReadAbandonsTheRunAndChangesNothing) {
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
     auto board = storingBoard();
     const WorkItemPtr heldA = baseTask(QStringLiteral("a"));
     const WorkItemPtr heldB = baseTask(QStringLiteral("b"));

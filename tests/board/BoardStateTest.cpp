@@ -6,6 +6,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/NotificationNames.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 
@@ -80,6 +81,7 @@ TEST_F(BoardStateTest, PostsLaneWipCountsHalfASecondAfterConstruction) {
 }
 
 TEST_F(BoardStateTest, EveryBoardReceivesEveryObservedPostAndADestroyedBoardNothing) {
+    MessageCapture::expectInTest(QStringLiteral("No task selected for focus mode toggle"));
     auto first = makeBoard();
     auto second = makeBoard();
     QSignalSpy firstSpy(first.get(), &BoardState::notificationReceived);

@@ -8,6 +8,7 @@
 #include "core/services/NotificationNames.h"
 #include "core/services/ToastManager.h"
 #include "platform/Announcer.h"
+#include "support/MessageCapture.h"
 
 #include <QTimeZone>
 
@@ -138,6 +139,7 @@ TEST_F(BoardWriteBackTest, AFailurePutsTheCardBackRecordsTheStatusAndTellsTheUse
 }
 
 TEST_F(BoardWriteBackTest, AnInstalledReporterTellsTheUserInsteadOfTheDefault) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update OmniFocus for task"));
     QStringList reported;
     BoardState::setWriteBackFailureReporter([&](const QString& message) { reported.append(message); });
     place({omniTask(QStringLiteral("of-r"), QStringLiteral("Pay rent"))});
@@ -149,6 +151,8 @@ TEST_F(BoardWriteBackTest, AnInstalledReporterTellsTheUserInsteadOfTheDefault) {
 }
 
 TEST_F(BoardWriteBackTest, APermissionRefusalIsRetriedOnceAfterHalfASecond) {
+    MessageCapture::expectInTest(QStringLiteral("Permission denied, attempting to trigger permission dialog"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to update OmniFocus for task"));
     place({omniTask(QStringLiteral("of-p1")), omniTask(QStringLiteral("of-p2"))});
 
     source.answers.push_back(ScriptedTaskSource::permissionDenied());
@@ -179,6 +183,7 @@ TEST_F(BoardWriteBackTest, APermissionRefusalIsRetriedOnceAfterHalfASecond) {
 }
 
 TEST_F(BoardWriteBackTest, ATaskOfNoSourceCannotBeWrittenBack) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update its source for task generic: No task manager"));
     place({baseTask(QStringLiteral("generic"))});
     moveAndSettle(QStringLiteral("generic"), done);
     EXPECT_TRUE(source.completed.isEmpty());
@@ -219,6 +224,7 @@ TEST_F(BoardWriteBackTest, ALaterStatusSurvivesAnEarlierClearingTimer) {
 // A refused completion put the card back in its open column, so a retry
 // asks the source for what that column means: the task open.
 TEST_F(BoardWriteBackTest, RetryRepeatsTheOperationOfTheCardsColumn) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update OmniFocus for task"));
     place({omniTask(QStringLiteral("of-x"))});
     source.answers.push_back({true, AppError(QStringLiteral("OmniFocus"), 5, QStringLiteral("busy")), {}});
     moveAndSettle(QStringLiteral("of-x"), done);

@@ -6,6 +6,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PositionService.h"
+#include "support/MessageCapture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -79,6 +80,8 @@ TEST_F(ColumnManagerTest, FirstRunStoresTheDefaultsAndTheNextLoadFindsThemSaved)
 }
 
 TEST_F(ColumnManagerTest, ReconstructionTable) {
+    MessageCapture::expectInTest(QStringLiteral("No active column found - adding default"));
+    MessageCapture::expectInTest(QStringLiteral("No completed column found - adding default"));
     struct Case {
         const char* label;
         QList<std::optional<QString>> stableIds;  // one column id per entry, in row order
@@ -121,6 +124,8 @@ TEST_F(ColumnManagerTest, ReconstructionTable) {
 }
 
 TEST_F(ColumnManagerTest, ReconstructedDefaultsGetNewIdsAtEveryLoad) {
+    MessageCapture::expectInTest(QStringLiteral("No active column found - adding default"));
+    MessageCapture::expectInTest(QStringLiteral("No completed column found - adding default"));
     storeRows({row(QStringLiteral("t"), QUuid::createUuid(), 0, std::nullopt)});
     ColumnManager first(store());
     ColumnManager second(store());
@@ -131,6 +136,10 @@ TEST_F(ColumnManagerTest, ReconstructedDefaultsGetNewIdsAtEveryLoad) {
 }
 
 TEST_F(ColumnManagerTest, OrphanedPositionsAreReportedAndTheSavedListKept) {
+    MessageCapture::expectInTest(QStringLiteral("Task positions reference"));
+    MessageCapture::expectInTest(QStringLiteral("Orphaned column IDs (in taskPositions but not in columns table)"));
+    MessageCapture::expectInTest(QStringLiteral("Using columns from database table (source of truth)"));
+    MessageCapture::expectInTest(QStringLiteral("Note: Tasks in orphaned columns will need to be repositioned"));
     ColumnManager manager(store());
     const QUuid orphan = QUuid::createUuid();
     QList<PersistentTaskPosition> rows;
@@ -248,6 +257,8 @@ TEST_F(ColumnManagerTest, FindColumnFallsBackToStableIdsOfStoredRows) {
 }
 
 TEST_F(ColumnManagerTest, UnreadableColumnsTableStoresNoDefaults) {
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("The board's columns could not be read; stored task positions are"));
     ColumnManager first(store());
     const QList<Column> stored = first.columns();
     store().setCachedBoardConfiguration(std::nullopt);
@@ -262,6 +273,8 @@ TEST_F(ColumnManagerTest, UnreadableColumnsTableStoresNoDefaults) {
 }
 
 TEST(ColumnOrder, ValidateTypeOrderAndMoveColumnTable) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid source or destination index"));
+    MessageCapture::expectInTest(QStringLiteral("Cannot move column - would violate type ordering constraints"));
     using T = ColumnType;
     EXPECT_FALSE(ColumnManager::validateColumnTypeOrder({T::queue, T::completed, T::active}));
     EXPECT_TRUE(ColumnManager::validateColumnTypeOrder({T::active, T::queue, T::completed, T::completed}));

@@ -11,6 +11,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 
@@ -84,6 +85,7 @@ TEST_F(LayoutOperationsTest, AddColumnGivesEveryLaneAnEmptyListAndPlainIndexes) 
 // Cards of a removed column go to the manager's chosen column in their own
 // lane; their stored rows keep the block flag and reason.
 TEST_F(LayoutOperationsTest, RemoveColumnRehomesCardsInTheirLanesWithBlocksKept) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     BoardState board;
     const QUuid doing = board.columns().at(1).id;
     const QUuid lane = board.swimLanes().at(0).id;
@@ -122,6 +124,7 @@ TEST_F(LayoutOperationsTest, RemoveColumnRehomesCardsInTheirLanesWithBlocksKept)
 }
 
 TEST_F(LayoutOperationsTest, RemovingAnUnknownColumnDropsOnlyThePlacesNamingIt) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot remove column - would violate constraints"));
     auto board = makeBoard();
     const QUuid doing = board->columns().at(1).id;
     const QUuid lane = board->swimLanes().at(0).id;
@@ -198,6 +201,9 @@ TEST_F(LayoutOperationsTest, TypeChangeBetweenQueueAndActiveTouchesNoTask) {
 }
 
 TEST_F(LayoutOperationsTest, MoveColumnStoresTheNewOrder) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot move column - would violate type ordering constraints"));
+    MessageCapture::expectInTest(QStringLiteral("Column move validation failed"));
+    MessageCapture::expectInTest(QStringLiteral("Invalid source or destination index"));
     QList<Column> start;
     for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
         start.append(makeColumn(name, ColumnType::queue));
@@ -237,6 +243,7 @@ TEST_F(LayoutOperationsTest, MoveColumnStoresTheNewOrder) {
 }
 
 TEST_F(LayoutOperationsTest, CanRemoveColumnNeedsAnotherOfTheSameType) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     auto board = makeBoard();
     const Column todo = board->columns().at(0);
     const Column done = board->columns().at(2);

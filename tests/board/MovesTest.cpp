@@ -4,6 +4,7 @@
 #include "core/board/SwimLaneManager.h"
 #include "core/model/UuidText.h"
 #include "core/services/NotificationNames.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 
@@ -123,6 +124,8 @@ TEST_F(MovesTest, ExhaustedGapIsStoredFirstAndTheCardStillLandsBetween) {
 }
 
 TEST_F(MovesTest, MoveBetweenLocationsTable) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task m: Plain Text did not"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task m: Plain Text did not reopen"));
     struct Case {
         const char* label;
         QUuid* fromColumn;
@@ -231,6 +234,8 @@ TEST_F(MovesTest, SlotsInAnotherLocation) {
 }
 
 TEST_F(MovesTest, FailuresAndTheNoPlacePath) {
+    MessageCapture::expectInTest(QStringLiteral("Task not found in task positions: c - treating as new task"));
+    MessageCapture::expectInTest(QStringLiteral("Specified swimlane"));
     NotificationRecorder posts({NotificationNames::taskMoved});
     const QUuid ghost = QUuid::createUuid();
     board->moveTask(plainTask("x"), ghost);

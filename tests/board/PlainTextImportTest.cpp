@@ -10,6 +10,7 @@
 #include "core/sources/PlainTextTaskManager.h"
 #include "core/sources/ReloadableTaskSource.h"
 #include "core/sources/TaskFutures.h"
+#include "support/MessageCapture.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -159,6 +160,7 @@ TEST_F(PlainTextImportTest, ReimportLeavesOneCardAndKeepsTheStoredBlock) {
 }
 
 TEST_F(PlainTextImportTest, ANewTaskLandsInTheFirstQueueColumnAndDefaultLane) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
     const QUuid first = addLane(*board, "First");
     board->swimLaneManager().moveSwimLane(1, 0);  // the default lane is no longer first
     auto created = hashtagged("plaintext-new", {});
@@ -185,6 +187,7 @@ TEST_F(PlainTextImportTest, ANewTaskLandsInTheFirstQueueColumnAndDefaultLane) {
 // Without a queue column or a default lane, the first of each; the stored
 // row names the same lane as the card.
 TEST_F(PlainTextImportTest, WithoutQueueColumnOrDefaultLaneTheFirstOfEach) {
+    MessageCapture::expectInTest(QStringLiteral("Task position not found in persistence manager, will be created"));
     const QUuid first = addLane(*board, "First");
     const QUuid last = addLane(*board, "Last");
     board->swimLaneManager().setSwimLanes({board->swimLanes().at(1), board->swimLanes().at(2)});

@@ -4,6 +4,7 @@
 
 #include "core/persistence/PositionService.h"
 #include "core/persistence/TaskService.h"
+#include "support/MessageCapture.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST_F(PlainTextRemovalPlacementTest, RemovingAllTakesEveryStoredPlainTextTask) 
 }
 
 TEST_F(PlainTextRemovalPlacementTest, RemovingSomeActsOnlyOnPlainTextIds) {
+    MessageCapture::expectInTest(QStringLiteral("task ids that are not plain text tasks"));
     ASSERT_TRUE(PersistenceManager::shared().savePlainTextTask(*plainTask(QStringLiteral("plaintext-a"))));
     board->updateTasks({plainTask(QStringLiteral("plaintext-a")), reminderTask(QStringLiteral("reminder_1"))});
     settle(*board);
@@ -84,6 +86,8 @@ TEST_F(PlainTextRemovalPlacementTest, RemovingSomeActsOnlyOnPlainTextIds) {
 }
 
 TEST_F(PlainTextRemovalPlacementTest, ARefusalOfTheStoreIsTheAnswer) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to remove some plain text tasks from the board database"));
     ASSERT_TRUE(PersistenceManager::shared().savePlainTextTask(*plainTask(QStringLiteral("plaintext-a"))));
     board->updateTasks({plainTask(QStringLiteral("plaintext-a"))});
     settle(*board);

@@ -15,6 +15,7 @@
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "reminders/ReminderFiles.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -118,6 +119,8 @@ protected:
 }  // namespace
 
 TEST_F(RemindersFolderFaultsTest, AFileThatCannotBeReadForOneRefreshKeepsItsPlaceLaneAndBlock) {
+    MessageCapture::expectInTest(QStringLiteral("Skipping reminder file"));
+    MessageCapture::expectInTest(QStringLiteral("Some reminders could not be read; their stored places stay until"));
     placeFernsInDoingBlocked();
     const QByteArray good = ReminderFiles::readFile(fileOf(QStringLiteral("ferns")));
     // Junk where the ferns were, and the stamps deleted for real meanwhile.
@@ -152,6 +155,8 @@ TEST_F(RemindersFolderFaultsTest, AListHeldEmptyWhileItIsReplacedKeepsItsRows) {
 }
 
 TEST_F(RemindersFolderFaultsTest, AFolderGoneAtARefreshIsAFailureToldWithItsPathAndNothingIsCreated) {
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for Reminders"));
+    MessageCapture::expectInTest(QStringLiteral("The reminders folder"));
     placeFernsInDoingBlocked();
     const QString moved = folder.path() + QStringLiteral("/Reminders-unmounted");
     ASSERT_TRUE(QDir().rename(root, moved));
@@ -279,6 +284,7 @@ bool sameRow(const std::optional<PersistentTaskPosition>& a, const std::optional
 // change asked of it is told it no longer exists; one whose list is away is
 // not taken for deleted.
 TEST_P(RemindersAwayForOneRefreshTest, KeepsEveryRowAndLaneWhileOtherListsDeletionsAreRecognised) {
+    MessageCapture::expectInTest(QStringLiteral("Could not find reminder with ID"));
     const AwayCase& c = GetParam();
     placeFernsInDoingBlocked();
     board->moveTask(board->task(milkId), doing, work, 0);
@@ -332,6 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 // kept while its file is there; the board never rewrites its file, even from
 // a card shown before the cancel. Reopened there, it is back in its place.
 TEST_F(RemindersFolderFaultsTest, ACancelledReminderLeavesTheBoardKeepsItsPlaceAndItsFileIsNeverRewritten) {
+    MessageCapture::expectInTest(QStringLiteral("Reminder reminder_ferns was cancelled elsewhere; it is not changed"));
     TaskManagerFactory::setManagerProvider(TaskManagerType::reminders, [this] { return reminders.get(); });
     placeFernsInDoingBlocked();
     const QString today = Clock::shared().now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
@@ -386,6 +393,8 @@ TEST_F(RemindersFolderFaultsTest, ACancelledReminderLeavesTheBoardKeepsItsPlaceA
 // told as such with its path; the other sources load and nothing is said of
 // permissions.
 TEST_F(RemindersFolderFaultsTest, AStoreThatNamesAFileIsAFailureOfTheRemindersSourceToldWithItsPath) {
+    MessageCapture::expectInTest(QStringLiteral("The reminders store cannot be used: The reminders folder"));
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for Reminders"));
     const QString file = folder.path() + QStringLiteral("/reminders.txt");
     ReminderFiles::writeFile(file, "not a folder");
     reminders = std::make_unique<RemindersTaskManager>(std::make_shared<VdirReminderStore>(file));

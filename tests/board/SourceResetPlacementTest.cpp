@@ -5,6 +5,7 @@
 
 #include "core/persistence/BlockService.h"
 #include "core/persistence/PositionService.h"
+#include "support/MessageCapture.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ protected:
 }  // namespace
 
 TEST_F(SourceResetPlacementTest, AnUnknownOrMiscapitalisedSourceNameIsRefused) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid task source"));
     storeRows({row(QStringLiteral("reminder_1"), doing, 0, work)});
     board->updateTasks({reminderTask(QStringLiteral("reminder_1"))});
     settle(*board);
@@ -53,6 +55,7 @@ TEST_F(SourceResetPlacementTest, AnUnknownOrMiscapitalisedSourceNameIsRefused) {
 }
 
 TEST_F(SourceResetPlacementTest, OpenTasksOfTheSourceGoToTheQueueOthersStayAndBlocksSurvive) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
     auto doneReminder = reminderTask(QStringLiteral("reminder_done"));
     doneReminder->setIsComplete(true);
     storeRows({row(QStringLiteral("reminder_a"), doing, 0, work), row(QStringLiteral("reminder_b"), doing, 1024, work),
@@ -93,6 +96,7 @@ TEST_F(SourceResetPlacementTest, OpenTasksOfTheSourceGoToTheQueueOthersStayAndBl
 }
 
 TEST_F(SourceResetPlacementTest, FolderRoutingAppliesWhileOmniFocusIsEnabledAndAFailedFetchIsTolerated) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
     UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
     ASSERT_TRUE(PersistenceManager::shared().saveFolderAssociation(QStringLiteral("top"), QStringLiteral("Top"), work));
     BoardState::setFolderFetcher([] {
@@ -118,6 +122,7 @@ TEST_F(SourceResetPlacementTest, FolderRoutingAppliesWhileOmniFocusIsEnabledAndA
 }
 
 TEST_F(SourceResetPlacementTest, ARefusedDatabaseWriteIsReportedAsAFailure) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
     storeRows({row(QStringLiteral("plaintext-1"), doing, 0, main)});
     board->updateTasks({plainTask(QStringLiteral("plaintext-1"))});
     settle(*board);
@@ -144,6 +149,7 @@ TEST_F(SourceResetPlacementTest, ASourceWithoutOpenTasksResetsNothing) {
 // back. After both, the source's open cards stand where the reset puts them
 // (first queue column, the lane their folder routes to), with their blocks.
 TEST_F(SourceResetPlacementTest, AResetAskedDuringAReloadTakesEffectAfterIt) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
     UserDefaults::standard().setBool(QStringLiteral("isOmniFocusEnabled"), true);
     ASSERT_TRUE(PersistenceManager::shared().saveFolderAssociation(QStringLiteral("top"), QStringLiteral("Top"), work));
     BoardState::setFolderFetcher([] {

@@ -3,6 +3,7 @@
 // place the write queue has not written yet is not saved over.
 
 #include "PlacementTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QThread>
 
@@ -48,6 +49,10 @@ TEST_F(StoreOrderTest, AReloadRightAfterAMoveKeepsTheMoveInMemoryAndOnDisk) {
 }
 
 TEST_F(StoreOrderTest, AFullSaveThatKeepsFailingIsToldAndTheBoardKeepsItsPlaces) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to upsert position for task x"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, rolled back transaction"));
+    MessageCapture::expectInTest(QStringLiteral("task positions after"));
     QStringList told;
     PersistenceQueue::setFailureReporter([&](const QString& message) { told << message; });
     board = storingBoard();
@@ -69,6 +74,10 @@ TEST_F(StoreOrderTest, AFullSaveThatKeepsFailingIsToldAndTheBoardKeepsItsPlaces)
 // and held there after its write failed, is newer than the places the reload
 // works out: the reload's full save leaves that card to the held place.
 TEST_F(StoreOrderTest, AReloadsFullSaveLeavesAPlaceHeldSinceItsReadToTheQueue) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to upsert position for task x"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, rolled back transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
     QStringList told;
     PersistenceQueue::setFailureReporter([&](const QString& message) { told << message; });
     loadTwoCards();

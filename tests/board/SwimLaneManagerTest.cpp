@@ -5,6 +5,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "platform/DatabaseExecutor.h"
+#include "support/MessageCapture.h"
 
 #include <QFuture>
 #include <QSignalSpy>
@@ -62,6 +63,8 @@ TEST_F(SwimLaneManagerTest, StoredLanesWithoutDefaultLoadUnchangedAndCannotBeRem
 }
 
 TEST_F(SwimLaneManagerTest, UnreadableLaneTableKeepsTheStoredLanes) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to prepare query: no such table: swimLanes"));
+    MessageCapture::expectInTest(QStringLiteral("The board's swim lanes could not be read; stored task positions"));
     QList<SwimLane> lanes{SwimLaneManager::makeDefaultLane(), lane("Work")};
     lanes[1].position = 1;
     ASSERT_TRUE(store().saveSwimLaneConfiguration(lanes));

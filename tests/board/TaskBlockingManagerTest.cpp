@@ -5,6 +5,7 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
+#include "support/MessageCapture.h"
 
 #include <functional>
 
@@ -165,6 +166,7 @@ TEST_F(TaskBlockingManagerTest, RemindersTasksCannotBeBlocked) {
 }
 
 TEST_F(TaskBlockingManagerTest, AnUnknownTaskLogsTheSearchAndTheCounts) {
+    MessageCapture::expectInTest(QStringLiteral("BLOCKING: Failed to toggle blocked status for task: not-on-board"));
     auto stranger = omniTask("not-on-board");
     EXPECT_FALSE(blocking->toggleBlockedStatus(*stranger));
     EXPECT_TRUE(m_log->contains("🔐 BLOCKING: Looking for task with ID: not-on-board"));
@@ -203,6 +205,7 @@ TEST_F(TaskBlockingManagerTest, ATaskWithoutAStoredRowGetsOneThatSurvives) {
 }
 
 TEST_F(TaskBlockingManagerTest, ABlockThatCannotBeStoredIsAFailureAndChangesNothing) {
+    MessageCapture::expectInTest(QStringLiteral("has neither a stored row nor a place on the board; its block"));
     auto unplaced = baseTask("task-1");
     board->insertTask(unplaced);  // on the board, but no place and no row
     NotificationRecorder posts({NotificationNames::taskBlockingStatusChanged});
@@ -213,6 +216,10 @@ TEST_F(TaskBlockingManagerTest, ABlockThatCannotBeStoredIsAFailureAndChangesNoth
 }
 
 TEST_F(TaskBlockingManagerTest, OnlyABoardOfTheUsersTasksIsTakenOver) {
+    MessageCapture::expectInTest(QStringLiteral("BLOCKING: Failed to toggle blocked status for task"));
+    MessageCapture::expectInTest(QStringLiteral("BLOCKING: Failed to find task with ID"));
+    MessageCapture::expectInTest(QStringLiteral("BLOCKING: Current task counts"));
+    MessageCapture::expectInTest(QStringLiteral("BLOCKING: Task plaintext-A still not found in BoardState.shared"));
     auto settingsBoard = makeBoard();  // never given the user's tasks
     settingsBoard->insertTask(plainTask("x"));
     blocking->setBoardState(settingsBoard.get());

@@ -5,6 +5,7 @@
 
 #include "core/board/TaskPlacement.h"
 #include "core/model/BaseWorkItem.h"
+#include "support/MessageCapture.h"
 
 #include <QDateTime>
 
@@ -189,6 +190,7 @@ TEST_F(TaskPlacementTest, WithoutTheDefaultLaneNewTasksUseTheFirstLane) {
 }
 
 TEST_F(TaskPlacementTest, TasksRoutedToALaneOffTheBoardGetNoCard) {
+    MessageCapture::expectInTest(QStringLiteral("Target swimlane not found"));
     TaskPlacement placement(board(), lanes());
     QSet<QString> placed;
     placement.placeNewTasksInQueue({task(QStringLiteral("n"))}, placed,

@@ -5,6 +5,7 @@
 
 #include "core/persistence/BlockService.h"
 #include "core/services/ToastManager.h"
+#include "support/MessageCapture.h"
 
 #include <QFile>
 
@@ -62,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, UnreadableConfigurationTest,
                          ::testing::Values("swimLanes", "folderAssociations", "columns"));
 
 TEST_P(UnreadableConfigurationTest, LeavesEveryStoredPlaceAsItWasAndSaysSo) {
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("Task positions not re-saved: the board configuration could not be"));
+    MessageCapture::expectInTest(QStringLiteral("task positions not saved: the board configuration could not be"));
+    MessageCapture::expectInTest(QStringLiteral("Swimlane configuration could not be read - using a default lane"));
     const char* table = GetParam();
     auto tasks = [] {
         return QList<WorkItemPtr>{baseTask(QStringLiteral("a")), baseTask(QStringLiteral("b")),
@@ -112,6 +117,10 @@ TEST_P(UnreadableConfigurationTest, LeavesEveryStoredPlaceAsItWasAndSaysSo) {
 }
 
 TEST_F(UnreadableConfigurationTest, TheUserIsToldOnceWhatCouldNotBeReadAndFromWhichFile) {
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("Swimlane configuration could not be read - using a default lane"));
+    MessageCapture::expectInTest(QStringLiteral("The board's swim lanes could not be read; stored task positions"));
+    MessageCapture::expectInTest(QStringLiteral("Task positions not re-saved: the board configuration could not be"));
     {
         auto board = storingBoard();
         addLane(*board, QStringLiteral("Work"));

@@ -3,6 +3,7 @@
 #include "core/board/WIPGaugeSettings.h"
 #include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +55,7 @@ TEST_F(WIPGaugeSettingsTest, ThresholdsPullEachOtherAndSaveOnceOrTwice) {
 }
 
 TEST_F(WIPGaugeSettingsTest, LoadingAppliesTheRulesInOrderAndNeverWritesBack) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"brevant.wipGaugeSettings\" holds"));
     struct Case {
         QByteArray json;
         int warn, max;

@@ -7,6 +7,7 @@
 #include "core/board/WIPGaugeSettings.h"
 #include "core/model/UuidText.h"
 #include "core/services/NotificationNames.h"
+#include "support/MessageCapture.h"
 
 #include <functional>
 #include <ostream>
@@ -44,6 +45,7 @@ protected:
 };
 
 TEST_F(WipTest, LaneSharesAndCounts) {
+    MessageCapture::expectInTest(QStringLiteral("No incomplete tasks found, but there are"));
     EXPECT_EQ(board->calculateTotalIncompleteWorkItems(), 0);
     EXPECT_FALSE(m_log->contains(QStringLiteral("No incomplete tasks found")));
 
@@ -251,6 +253,7 @@ public:
 }  // namespace
 
 TEST_P(WipSilentChangeTest, TheNextMoveIsComparedWithTheCountJustBeforeIt) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     const SilentChangeCase& c = GetParam();
     Column backlogColumn;
     backlogColumn.id = QUuid::createUuid();

@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QLocale>
 
@@ -90,6 +91,7 @@ TEST(Hashtags, ExtractionKeepsOrderRepeatsAndUnicodeWords) {
 }
 
 TEST_F(TaskTexts, DueSoonTable) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"dueSoonTime\" holds"));
     struct Case {
         QVariant days;  // invalid: nothing stored
         QVariant time;

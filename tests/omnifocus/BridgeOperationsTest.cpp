@@ -5,6 +5,7 @@
 
 #include "core/omnifocus/AppleScriptManager.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -52,6 +53,9 @@ TEST(BridgeOperations, NoFolderScriptRunsWhileTheSourceIsSwitchedOff) {
 }
 
 TEST(BridgeOperations, DueSoonSettingsAreCopiedIntoThePreferences) {
+    MessageCapture::expectInTest(QStringLiteral("JSON decoding failed: Expected Number at dueSoonDays but found"));
+    MessageCapture::expectInTest(QStringLiteral("Raw JSON: {\"dueSoonDays\":\"2\",\"dueSoonTime\":\"18:30:00\"}..."));
+    MessageCapture::expectInTest(QStringLiteral("Decoding error details: typeMismatch at dueSoonDays: Expected"));
     FakeRunner runner;
     runner.setStdout(R"({"dueSoonDays":2,"dueSoonTime":"18:30:00"})", 1);
     runner.setStdout(R"({"dueSoonDays":1.5,"dueSoonTime":"late"})", 2);
@@ -86,6 +90,9 @@ TEST(BridgeOperations, DueSoonSettingsAreCopiedIntoThePreferences) {
 }
 
 TEST(BridgeOperations, ChangesSendTheirArgumentsAndSucceedOnlyOnACleanExit) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: Task not found"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"Status"));
     FakeRunner runner;
     runner.setStderr("printed but exit 0", 1);
     runner.setExit(1, 4);
@@ -168,6 +175,9 @@ TEST(BridgeOperations, CreateTaskSendsOneCompactJsonObjectAndReturnsTheNewId) {
 }
 
 TEST(BridgeOperations, CreateTaskFailureRepliesAndMalformedRepliesAreErrors) {
+    MessageCapture::expectInTest(QStringLiteral("JSON decoding failed: The required key \"message\" is missing."));
+    MessageCapture::expectInTest(QStringLiteral("Raw JSON: {\"success\":true,\"taskID\":\"x\"}..."));
+    MessageCapture::expectInTest(QStringLiteral("Decoding error details: keyNotFound at message: The required key"));
     FakeRunner runner;
     runner.setStdout(R"({"success":false,"taskID":"","message":"Project not found"})", 1);
     runner.setStdout(R"({"success":true,"taskID":"x"})", 2);

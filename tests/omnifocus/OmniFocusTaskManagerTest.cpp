@@ -7,6 +7,7 @@
 #include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/services/AppConfig.h"
 #include "core/sources/TaskFutures.h"
+#include "support/MessageCapture.h"
 
 namespace {
 
@@ -162,6 +163,9 @@ TEST(OmniFocusTaskManager, TheEnvironmentChoosesTheBridgeOnlyWhenNoneIsGiven) {
 }
 
 TEST(OmniFocusTaskManager, WithoutARunnerEveryRunFailsFastAndNoProcessStarts) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to execute JXA process: No script runner at"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"No script"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create AppleScript for permission check"));
     FakeRunner runner;
     RunnerPathOverride missing(runner.dir() + QStringLiteral("/osascript"));
     AppleScriptManager bridge;

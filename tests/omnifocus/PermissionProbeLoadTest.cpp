@@ -8,6 +8,7 @@
 #include "core/omnifocus/OmniFocusTaskManager.h"
 #include "core/sources/TaskRepository.h"
 #include "sources/FakeTaskSource.h"
+#include "support/MessageCapture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <iostream>
 
 TEST(PermissionProbeLoad, AHangingProbeLeavesTheEventLoopRunningAndTheLoadGoesOnWithItsAnswer) {
+    MessageCapture::expectInTest(QStringLiteral("Permission check ended: the application is quitting"));
     FakeRunner runner;
     runner.setMode(QStringLiteral("hang"));
     AppleScriptManager bridge;  // the real 5-second bound
@@ -58,6 +60,13 @@ TEST(PermissionProbeLoad, AHangingProbeLeavesTheEventLoopRunningAndTheLoadGoesOn
 }
 
 TEST(PermissionProbeLoad, AnAllowedProbeLetsTheSourceLoad) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: execution error: fetch refused"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"Status"));
+    MessageCapture::expectInTest(QStringLiteral("Error loading tasks from OmniFocus: Status"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: OmniFocus: Status"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
     FakeRunner runner;
     runner.setStdout("PermissionCheckOK\n", 1);
     runner.setStderr("execution error: fetch refused (-2700)", 2);

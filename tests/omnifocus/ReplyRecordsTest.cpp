@@ -7,6 +7,7 @@
 #include "core/omnifocus/OmniFocusConfiguration.h"
 #include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QJsonDocument>
 
@@ -138,6 +139,7 @@ TEST(ReplyRecords, WholeCountsKeepTheirExactValueUpToTheLimitsOf64Bits) {
 }
 
 TEST(ImportConfiguration, RoundTripsInOrderAndFallsBackToEmptyOnAnythingUnreadable) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"omniFocusConfiguration\" holds"));
     UserDefaults& defaults = UserDefaults::standard();
     EXPECT_EQ(OmniFocusConfiguration::load(), OmniFocusConfiguration{});
 

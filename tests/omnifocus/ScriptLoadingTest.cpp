@@ -3,6 +3,7 @@
 #include "OmniFocusTestSupport.h"
 
 #include "core/omnifocus/AppleScriptManager.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,8 @@ TEST(ScriptLoading, AMissingHelperFileLeavesTheScriptAsItIsWithOneWarning) {
 }
 
 TEST(ScriptLoading, AMissingScriptFailsWithScriptNotFoundAndStartsNoProcess) {
+    MessageCapture::expectInTest(QStringLiteral("Script file not found: fetchFolders.js (tried with and without"));
+    MessageCapture::expectInTest(QStringLiteral("Script file not found: flagTask.js (tried with and without Scripts"));
     FakeRunner runner;
     OmniFocusEnabled enabled;
     ScriptFolder folder;
@@ -162,6 +165,8 @@ TEST(ReplyDecoding, MalformedRepliesFailWithAClearMessageAndTheRawReply) {
 }
 
 TEST(ReplyDecoding, TheRawReplyInTheLogIsCutAt500Characters) {
+    MessageCapture::expectInTest(QStringLiteral("JSON decoding failed: The reply is not valid JSON (illegal number"));
+    MessageCapture::expectInTest(QStringLiteral("Decoding error details: dataCorrupted at (root): The reply is not"));
     const QString reply = QStringLiteral("[") + QString(600, QLatin1Char('x'));
     LogCapture log;
     EXPECT_THROW(AppleScriptManager::decodeJXAResponse<QList<JXATagInfo>>(reply), AppleScriptError);

@@ -5,6 +5,7 @@
 
 #include "core/omnifocus/AppleScriptManager.h"
 #include "support/FakeClock.h"
+#include "support/MessageCapture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -106,6 +107,9 @@ TEST(ScriptRunner, ANonZeroExitWithEmptyStderrFailsOnceWithTheBareStatus) {
 }
 
 TEST(ScriptRunner, AReadingScriptIsRepeatedTwiceWithGrowingPausesThenMapsTheLastError) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: busy"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: permissionDenied"));
     FakeRunner runner;
     runner.setExit(1);
     runner.setStderr("busy");
@@ -141,6 +145,8 @@ TEST(ScriptRunner, AReadingScriptIsRepeatedTwiceWithGrowingPausesThenMapsTheLast
 }
 
 TEST(ScriptRunner, AFailedRunFollowedByASuccessReturnsTheSecondOutput) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: temporarily unavailable"));
     FakeRunner runner;
     runner.setExit(1, 1);
     runner.setStderr("temporarily unavailable", 1);
@@ -159,6 +165,9 @@ TEST(ScriptRunner, AFailedRunFollowedByASuccessReturnsTheSecondOutput) {
 }
 
 TEST(ScriptRunner, ScriptsThatChangeSomethingRunOnceEvenWhenStderrSaysTimeout) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: AppleEvent timeout"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"Status"));
     FakeRunner runner;
     runner.setExit(1);
     runner.setStderr("AppleEvent timeout");
@@ -185,6 +194,8 @@ TEST(ScriptRunner, ScriptsThatChangeSomethingRunOnceEvenWhenStderrSaysTimeout) {
 }
 
 TEST(ScriptRunner, AHangingRunIsEndedAfterTheTimeOutWhileTheEventLoopKeepsRunning) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"Status"));
     FakeRunner runner;
     runner.setMode(QStringLiteral("hang"));
     AppleScriptManager manager(quickSettings());
@@ -211,6 +222,10 @@ TEST(ScriptRunner, AHangingRunIsEndedAfterTheTimeOutWhileTheEventLoopKeepsRunnin
 }
 
 TEST(ScriptRunner, ARunnerThatIgnoresTheTerminationRequestIsKilledThreeSecondsLater) {
+    MessageCapture::expectInTest(QStringLiteral("JXA script timed out after"));
+    MessageCapture::expectInTest(QStringLiteral("JXA script ignored the termination request; killing it"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"Status"));
     FakeRunner runner;
     runner.setMode(QStringLiteral("ignore-term"));
     AppleScriptManager::Settings settings = quickSettings();
@@ -232,6 +247,7 @@ TEST(ScriptRunner, ARunnerThatIgnoresTheTerminationRequestIsKilledThreeSecondsLa
 }
 
 TEST(ScriptRunner, AMissingRunnerFailsAtOnceWithoutRetryOrProcess) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"No script"));
     FakeRunner runner;  // records any call; none must happen
     RunnerPathOverride missing(runner.dir() + QStringLiteral("/no-such-runner"));
     EXPECT_FALSE(AppleScriptManager::isOmniFocusInstalled());
@@ -282,6 +298,8 @@ TEST(ScriptRunner, ErrorsCompareByCaseAndShowAnEscapedTextualForm) {
 }
 
 TEST(ScriptRunner, QuittingEndsRunningScriptsWithTerminationThenKillAndStartsNoMore) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"The"));
+    MessageCapture::expectInTest(QStringLiteral("Permission check skipped: the application is quitting"));
     FakeRunner runner;
     runner.setMode(QStringLiteral("hang"), 1);         // ends on SIGTERM
     runner.setMode(QStringLiteral("ignore-term"), 2);  // needs SIGKILL

@@ -7,6 +7,7 @@
 #include "core/omnifocus/OmniFocusConfiguration.h"
 #include "core/services/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +65,9 @@ TEST(ScriptsUnderNode, TheScriptSuitePasses) {
 }
 
 TEST(ScriptsUnderNode, TheBridgeReadsFoldersAndCreatesAndChangesTasksThroughTheRealScripts) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: execution error: Error: Task not found"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"Status"));
     SKIP_WITHOUT_NODE();
     FakeOmniFocus omniFocus(sampleDb());
     RunnerPathOverride runner(fakeOsascriptPath());
@@ -149,6 +153,12 @@ TEST(ScriptsUnderNode, TasksProjectsAndTagsArriveAsModelsWithTheFolderExclusions
 }
 
 TEST(ScriptsUnderNode, ARefusedOrStoppedOmniFocusMapsToItsErrorAndProbe) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: execution error: Error: Brevant is not"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: permissionDenied"));
+    MessageCapture::expectInTest(QStringLiteral("Permission error code"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: execution error: Error: OmniFocus is not running"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: omniFocusNotRunning"));
     SKIP_WITHOUT_NODE();
     RunnerPathOverride runner(fakeOsascriptPath());
     OmniFocusEnabled enabled;

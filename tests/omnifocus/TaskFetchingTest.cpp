@@ -7,6 +7,7 @@
 #include "core/services/Preferences.h"
 #include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +38,7 @@ QByteArray task(const QByteArray& id, const QByteArray& extra = "") {
 }  // namespace
 
 TEST(TaskFetching, SendsTheRetrievalDaysAndExcludedFoldersAsTheirTexts) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"retrievalDays\" holds"));
     FakeRunner runner;
     runner.setStdout(fetchReply(""));
     UserDefaults& defaults = UserDefaults::standard();
@@ -132,6 +134,7 @@ TEST(TaskFetching, TheSkippedTotalIsExactForAnyCountsAScriptReports) {
 }
 
 TEST(TaskFetching, MapsReplyTasksToTaskModelsInReplyOrder) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to parse"));
     FakeRunner runner;
     FakeClock clock(QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC));
     clock.install();
@@ -218,6 +221,9 @@ TEST(TaskFetching, RepeatIntervalsMapToFrequenciesAndNeverToEveryZeroDays) {
 }
 
 TEST(TaskFetching, CompletedTasksMustBeABareArray) {
+    MessageCapture::expectInTest(QStringLiteral("JSON decoding failed: Expected Array at (root) but found Object."));
+    MessageCapture::expectInTest(QStringLiteral("Raw JSON: {\"tasks\":[{\"id\":\"a\",\"name\":\"Task"));
+    MessageCapture::expectInTest(QStringLiteral("Decoding error details: typeMismatch at (root): Expected Array at"));
     FakeRunner runner;
     runner.setStdout(fetchReply(task("a")));
     AppleScriptManager manager;

@@ -4,6 +4,7 @@
 #include "core/omnifocus/AppleScriptManager.h"
 #include "core/sources/reminders/ReminderStore.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "support/MessageCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,6 +155,7 @@ TEST_F(RealLayersTest, RemindersStoreStatesAndTheRequestThatCreatesTheStore) {
 }
 
 TEST_F(RealLayersTest, NoRunnerMeansNotInstalledAnsweredAtOnceWithoutARun) {
+    MessageCapture::expectInTest(QStringLiteral("OmniFocus not installed"));
     UserDefaults::standard().setString(Preferences::omniFocusScriptRunnerPath.name(),
                                        runnerDir.filePath(QStringLiteral("missing-runner")));
     std::optional<PermissionStatus> status;
@@ -174,6 +176,7 @@ TEST_F(RealLayersTest, NoRunnerMeansNotInstalledAnsweredAtOnceWithoutARun) {
 }
 
 TEST_F(RealLayersTest, FakeRunnerAnswersGrantOrNotDeterminedNeverDenied) {
+    MessageCapture::expectInTest(QStringLiteral("Permission error code"));
     useFakeRunner(QStringLiteral("PermissionCheckOK"), 0);
     EXPECT_EQ(checkStatus(), PermissionStatus::authorized);
     EXPECT_EQ(runnerCalls(), 1);
@@ -197,6 +200,7 @@ TEST_F(RealLayersTest, FakeRunnerAnswersGrantOrNotDeterminedNeverDenied) {
 }
 
 TEST_F(OnboardingTest, AProbeWithoutAnAnswerGivesUpAfterFiveSeconds) {
+    MessageCapture::expectInTest(QStringLiteral("OmniFocus permission check gave up after"));
     std::optional<PermissionStatus> status;
     std::optional<bool> granted;
     OnboardingPermissionHandler::checkOmniFocusPermissionStatus([&](PermissionStatus s) { status = s; });

@@ -3,6 +3,7 @@
 #include "core/model/UuidText.h"
 #include "core/persistence/ConfigService.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QThread>
 
@@ -114,6 +115,9 @@ TEST_F(ConfigStorageTest, StoredColumnAndLaneRowsReadByTheEncodingRules) {
 }
 
 TEST_F(ConfigStorageTest, FailingLaneRollsBackAndLeavesEarlierLanes) {
+    MessageCapture::expectInTest(QStringLiteral("UNIQUE constraint failed: swimLanes.stableId"));
+    MessageCapture::expectInTest(QStringLiteral("ConfigRepository] Failed to save swimlane: Four"));
+    MessageCapture::expectInTest(QStringLiteral("ConfigRepository] Failed to save swimlane: Elsewhere"));
     const QList<SwimLane> earlier{makeLane("One", 0, "one"), makeLane("Two", 1, "two")};
     ASSERT_TRUE(manager().saveSwimLaneConfiguration(earlier));
     UserDefaults::standard().removeObject(manager().appConfigKey());

@@ -3,6 +3,7 @@
 #include "core/persistence/MigrationManager.h"
 #include "core/services/AppConfig.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,10 @@ TEST_F(LegacyImportTest, ColumnsAndLanesAreImportedOnceAndTheFilesSetAside) {
 }
 
 TEST_F(LegacyImportTest, FilesThatCannotBeImportedStayInPlace) {
+    MessageCapture::expectInTest(QStringLiteral("Error migrating swimlanes from JSON: element"));
+    MessageCapture::expectInTest(QStringLiteral("Error migrating columns from JSON: element"));
+    MessageCapture::expectInTest(QStringLiteral("Swimlanes JSON file contains no swimlanes; skipping migration"));
+    MessageCapture::expectInTest(QStringLiteral("Column JSON file contains no columns; skipping migration"));
     struct Case {
         const char* name;
         QByteArray columns;

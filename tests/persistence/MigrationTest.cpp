@@ -4,8 +4,10 @@
 #include "core/persistence/MigrationManager.h"
 #include "core/model/UuidText.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTest>
 
@@ -117,6 +119,8 @@ TEST_F(MigrationTest, SecondStartRunsNothingAndChangesNothing) {
 }
 
 TEST_F(MigrationTest, StoredPlainTextTasksGainTheirIndexOnceAndKeepEveryRow) {
+    MessageCapture::expectInTest(QStringLiteral("Prepare failed: there is already a table named"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'createPlainTextCreationDateIndex' did not complete; it"));
     open();
     close();
     const QString indexName = QStringLiteral("idx_plainTextTasks_creationDate");
@@ -169,6 +173,10 @@ TEST_F(MigrationTest, StoredPlainTextTasksGainTheirIndexOnceAndKeepEveryRow) {
 }
 
 TEST_F(MigrationTest, UserDefaultsFlagsSeedOnlyAnEmptyMigrationTable) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"createFolderAssociationsTableComplete\" holds \"yes\""));
+    MessageCapture::expectInTest(QStringLiteral("Prepare failed: no such table: main.plainTextTasks"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create idx_plainTextTasks_creationDate"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'createPlainTextCreationDateIndex' did not complete; it"));
     UserDefaults::standard().setBool(QStringLiteral("createInitialSchemaComplete"), true);
     UserDefaults::standard().setBool(QStringLiteral("positionsGappedMigrationComplete"), true);
     UserDefaults::standard().setString(QStringLiteral("createFolderAssociationsTableComplete"), QStringLiteral("yes"));
@@ -273,6 +281,13 @@ TEST_F(MigrationTest, ColumnsTableWithBoardIdInAnyCaseCountsAsCurrent) {
 }
 
 TEST_F(MigrationTest, FailingStepIsNotRecordedAndIsRetriedAtTheNextStart) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to update position for task"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'positionsGappedMigration' did not complete; it will be"));
+    MessageCapture::expectInTest(QStringLiteral("NOT NULL constraint failed: swimLanes.stableId"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to migrate legacy swimLanes data"));
+    MessageCapture::expectInTest(QStringLiteral("Keeping swimLanes_legacy table until its rows are copied"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'upgradeSwimLanesStorage' did not complete; it will be"));
     QDir().mkpath(m_env->dataHome() + QStringLiteral("/Brevant"));
     {
         RawDb raw(dbPath());
@@ -313,6 +328,12 @@ TEST_F(MigrationTest, FailingStepIsNotRecordedAndIsRetriedAtTheNextStart) {
 }
 
 TEST_F(MigrationTest, DatabaseLockedByAnotherWriterRecordsNothingItCouldNotDo) {
+    // Every statement of the run fails, each migration with its own record.
+    MessageCapture::expectInTest(QStringLiteral("The board database is in use by another program; waiting for it"));
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QRegularExpression(QStringLiteral("^\\[General\\] Migration '\\w+' did not complete")));
+    MessageCapture::expectInTest(
+        QRegularExpression(QStringLiteral("^\\[General\\] (Failed to |Prepare failed: |\\w+ schema upgrade failed: )")));
     QDir().mkpath(m_env->dataHome() + QStringLiteral("/Brevant"));
     RawDb holder(dbPath());
     ASSERT_TRUE(holder.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE keep (x); BEGIN IMMEDIATE;")));
@@ -344,6 +365,13 @@ struct IndexRerunCase {
 class UpgradeRerunTest : public MigrationTest, public ::testing::WithParamInterface<IndexRerunCase> {};
 
 TEST_P(UpgradeRerunTest, RerunAfterAFailedIndexMakesEveryIndexAndRecordsOnce) {
+    MessageCapture::expectInTest(QStringLiteral("Prepare failed: there is already a table named"));
+    MessageCapture::expectInTest(QStringLiteral("SwimLanes schema upgrade failed: Failed to create"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'upgradeSwimLanesStorage' did not complete; it will be"));
+    MessageCapture::expectInTest(QStringLiteral("Prepare failed: there is already a table named idx_columns_stableId"));
+    MessageCapture::expectInTest(QStringLiteral("Columns schema upgrade failed: Failed to create"));
+    MessageCapture::expectInTest(QStringLiteral("Migration 'upgradeColumnsStorage' did not complete; it will be"));
+    MessageCapture::expectInTest(QStringLiteral("Prepare failed: there is already a table named idx_columns_position"));
     const IndexRerunCase c = GetParam();
     const QString blocker = QString::fromUtf8(c.blockedIndex);
     QDir().mkpath(m_env->dataHome() + QStringLiteral("/Brevant"));

@@ -5,6 +5,7 @@
 
 #include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/PersistentTaskPosition.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,10 @@ protected:
 };
 
 TEST_F(NewerVersionTest, AFileALaterVersionMadeIsOnlyReadAndKeptByteForByte) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
+    MessageCapture::expectInTest(QStringLiteral("Database opened read-only at"));
+    MessageCapture::expectInTest(QStringLiteral("attempt to write a readonly database"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to clear existing columns for board"));
     struct Case {
         const char* name;
         const char* sql;
@@ -106,6 +111,7 @@ TEST_F(NewerVersionTest, AFileALaterVersionMadeIsOnlyReadAndKeptByteForByte) {
 // A column only added (the version is one this build knows) is no sign of a
 // later version: the file opens for writing as usual.
 TEST_F(NewerVersionTest, RowsAreUpdatedInPlaceSoColumnsThisVersionDoesNotKnowKeepTheirValues) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
     open();
     const QList<Column> columns{column(QStringLiteral("To Do"), 0), column(QStringLiteral("Done"), 1)};
     ASSERT_TRUE(manager().saveBoardConfiguration(columns));

@@ -1,4 +1,5 @@
 #include "PersistenceTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,10 @@ protected:
 };
 
 TEST_F(OpenFailureTest, FileThatIsNotADatabaseIsLeftAlone) {
+    MessageCapture::expectInTest(QStringLiteral("DB not established"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to begin transaction for saving columns"));
+    MessageCapture::expectInTest(QStringLiteral("ConfigRepository] Failed to begin transaction for saving swimlanes"));
+    MessageCapture::expectInTest(QStringLiteral("Database connection not established"));
     prepareFolder();
     {
         QFile f(dbPath());
@@ -61,6 +66,10 @@ TEST_F(OpenFailureTest, FileThatIsNotADatabaseIsLeftAlone) {
 }
 
 TEST_F(OpenFailureTest, TruncatedDatabaseIsLeftAlone) {
+    MessageCapture::expectInTest(QStringLiteral("DB not established"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to begin transaction for saving columns"));
+    MessageCapture::expectInTest(QStringLiteral("ConfigRepository] Failed to begin transaction for saving swimlanes"));
+    MessageCapture::expectInTest(QStringLiteral("Database connection not established"));
     open();
     {
         Column column;
@@ -90,6 +99,9 @@ TEST_F(OpenFailureTest, TruncatedDatabaseIsLeftAlone) {
 }
 
 TEST_F(OpenFailureTest, ReadOnlyDatabaseIsLeftAlone) {
+    MessageCapture::expectInTest(QStringLiteral("attempt to write a readonly database"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to clear existing columns for board"));
+    MessageCapture::expectInTest(QStringLiteral("ConfigRepository] Failed to delete existing swimlanes - SQL error"));
     open();
     close();
     // A write-format version SQLite does not know makes the file read-only to
@@ -107,6 +119,10 @@ TEST_F(OpenFailureTest, ReadOnlyDatabaseIsLeftAlone) {
 }
 
 TEST_F(OpenFailureTest, FolderThatCannotBeCreatedFailsTheOpen) {
+    MessageCapture::expectInTest(QStringLiteral("DB not established"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to begin transaction for saving columns"));
+    MessageCapture::expectInTest(QStringLiteral("ConfigRepository] Failed to begin transaction for saving swimlanes"));
+    MessageCapture::expectInTest(QStringLiteral("Database connection not established"));
     prepareFolder();
     // A file where the database's folder should be.
     const QString blocked = m_env->dataHome() + QStringLiteral("/blocked");
@@ -164,6 +180,7 @@ TEST_F(OpenFailureTest, OpensRacingAnotherConnectionsCheckpointsNeverCallTheFile
 // Cut short beside a write-ahead log that holds the first page but not the
 // pages the cut took: SQLite reads the schema, yet the tasks are gone.
 TEST_F(OpenFailureTest, FileCutShortBesideItsWriteAheadLogIsDamaged) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to open database at"));
     open();
     close();
     const QString copy = QFileInfo(dbPath()).absolutePath() + QStringLiteral("/copy.sqlite");
@@ -199,6 +216,7 @@ TEST_F(OpenFailureTest, FileCutShortBesideItsWriteAheadLogIsDamaged) {
 // (the first-run guide, the write queue) still reads the last outcome, never
 // a file that looks usable for a moment.
 TEST_F(OpenFailureTest, WhileItIsOpenedAgainTheLastOutcomeHolds) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to open database at"));
     prepareFolder();
     {
         QFile f(dbPath());

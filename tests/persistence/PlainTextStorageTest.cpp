@@ -4,6 +4,7 @@
 #include "core/model/Tag.h"
 #include "core/persistence/ReferenceDate.h"
 #include "core/persistence/TaskService.h"
+#include "support/MessageCapture.h"
 
 namespace {
 
@@ -224,6 +225,7 @@ TEST_F(PlainTextStorageTest, SavingAgainReplacesTheRow) {
 }
 
 TEST_F(PlainTextStorageTest, NewTaskWithPositionIsBothOrNeither) {
+    MessageCapture::expectInTest(QStringLiteral("UNIQUE constraint failed: taskPositions.id"));
     const QUuid column = QUuid::createUuid();
     auto first = makeTask("plaintext-a", "A");
     ASSERT_TRUE(manager().savePlainTextTaskWithPosition(*first, column, 0, std::nullopt));

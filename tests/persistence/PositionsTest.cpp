@@ -3,6 +3,7 @@
 #include "core/model/UuidText.h"
 #include "core/model/PlainTextWorkItem.h"
 #include "core/persistence/PositionService.h"
+#include "support/MessageCapture.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ protected:
 };
 
 TEST_F(PositionsTest, NewCardGetsAGappedPositionOfItsOwn) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
     struct Case {
         const char* name;
         QList<qint64> cell;
@@ -73,6 +75,7 @@ TEST_F(PositionsTest, NewCardGetsAGappedPositionOfItsOwn) {
 }
 
 TEST_F(PositionsTest, PositionsBeyond32BitsRoundTrip) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task after, creating new"));
     const qint64 big = qint64(1) << 40;
     ASSERT_TRUE(positions().batchSavePositions({row("far", column, big), row("neg", column, -big)}));
     EXPECT_EQ(cellPositions(column), (QList<qint64>{-big, big}));
@@ -138,6 +141,7 @@ TEST_F(PositionsTest, CellsAreFoundByStableIdsWhenTheConfigurationKnowsThem) {
 }
 
 TEST_F(PositionsTest, BatchIsAllOrNothing) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
     manager().executeSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON taskPositions WHEN NEW.id = 'bad' "
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     LogCapture log;
@@ -153,6 +157,7 @@ TEST_F(PositionsTest, BatchIsAllOrNothing) {
 }
 
 TEST_F(PositionsTest, RowsCarryTheirSourceAndBadRowsStayInvisible) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid column UUID in database: not-a-uuid"));
     const QStringList ids{"plaintext-1", "reminder_2", "abc", "task-3", "Plaintext-4", "reminderX5"};
     QList<PersistentTaskPosition> rows;
     for (const QString& id : ids) rows << row(id, column, rows.size() * 1024);
@@ -173,6 +178,7 @@ TEST_F(PositionsTest, RowsCarryTheirSourceAndBadRowsStayInvisible) {
 // rows: what a read of the rows leaves out is not counted, and named in the
 // log just as often.
 TEST_F(PositionsTest, ColumnCountsLeaveOutWhatTheRowsLeaveOut) {
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
     const QUuid other = QUuid::createUuid();
     ASSERT_TRUE(positions().batchSavePositions({row("a", column, 0), row("b", column, 1024), row("c", other, 0)}));
     RawDb raw(dbPath());
@@ -233,6 +239,11 @@ protected:
 };
 
 TEST_F(FailedReadTest, UnreadableConfigurationStopsEveryWriteThatNeedsIt) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task t, creating new"));
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("Could not read the columns to find the stable id of column"));
+    MessageCapture::expectInTest(QStringLiteral("Position of task t not saved"));
+    MessageCapture::expectInTest(QStringLiteral("Could not read the swimlanes to find the stable id of swimlane"));
     for (const QString table : {"columns", "swimLanes"}) {
         SCOPED_TRACE(table.toStdString());
         const QStringList before = storedRows();
@@ -256,6 +267,9 @@ TEST_F(FailedReadTest, UnreadableConfigurationStopsEveryWriteThatNeedsIt) {
 }
 
 TEST_F(FailedReadTest, AnUnreadableCellPlacesNoNewCard) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task t, creating new"));
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("Could not read column"));
     // Asked on the database queue, as the saves that use it do.
     const auto entryAtStart = [&] { return manager().onQueue([&] { return positions().insertionPosition(column, lane, 0); }); };
     breakTable("taskPositions");

@@ -1,6 +1,7 @@
 #include "PersistenceTestSupport.h"
 
 #include "core/persistence/PositionService.h"
+#include "support/MessageCapture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -95,6 +96,8 @@ TEST_F(ReadAlongsideTest, SeesWhatAnOpenTransactionHolds) {
 }
 
 TEST_F(ReadAlongsideTest, AFailedReadIsAFailureAndAClosedDatabaseAnswersAtOnce) {
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("Database connection not established"));
     queueInsert(QStringLiteral("kept")).waitForFinished();
     EXPECT_EQ(idsOf(manager().positionService().loadAllPositionsAlongside().result()), QSet<QString>{"kept"});
 

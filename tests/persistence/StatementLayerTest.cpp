@@ -1,6 +1,7 @@
 #include "PersistenceTestSupport.h"
 
 #include "core/model/UuidText.h"
+#include "support/MessageCapture.h"
 
 #include <QFile>
 #include <QThread>
@@ -88,6 +89,8 @@ TEST_F(StatementLayerTest, QueryRefusesToRunOffTheExecutor) {
 }
 
 TEST_F(StatementLayerTest, FailedReadIsToldApartFromAnEmptyAnswer) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to prepare query: no such table: missing"));
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
     auto read = [&](const QString& sql) {
         return manager().onQueue([&] {
             return manager().query<int>(sql, {}, [](sqlite3_stmt*) { return std::optional<int>(1); });

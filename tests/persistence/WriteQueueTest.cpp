@@ -8,6 +8,7 @@
 #include "core/model/UuidText.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "support/FakeClock.h"
+#include "support/MessageCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,6 +149,10 @@ TEST_F(WriteQueueTest, QueuedMoveKeepsTheBlockAndWritesStableIds) {
 }
 
 TEST_F(WriteQueueTest, AFailedBatchDoesNotStopTheOnesAfterIt) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to upsert position for task bad"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, rolled back transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
     PersistenceQueue::setFailureReporter([](const QString&) {});
     manager().executeSQL("CREATE TRIGGER refuse BEFORE INSERT ON taskPositions WHEN NEW.id = 'bad' "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
@@ -279,6 +284,9 @@ TEST_F(LockedStoreTest, AMoveWaitsForALockHeldOneSecond) {
 }
 
 TEST_F(LockedStoreTest, ALockHeldPastTheRetriesIsToldOnceAndTheNextWriteCatchesUp) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
     manager().setBusyTimeout(20);
     PersistenceQueue queue(&manager(), &indicator);
     queue.setRetryPolicy({3, 5});
@@ -312,6 +320,9 @@ TEST_F(LockedStoreTest, ALockHeldPastTheRetriesIsToldOnceAndTheNextWriteCatchesU
 }
 
 TEST_F(LockedStoreTest, PlacesHeldFromAFailedWriteAreWrittenAtQuit) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
     PersistenceQueue queue(&manager(), &indicator);
     holdOnePlace(queue);
     unlock();
@@ -326,6 +337,11 @@ TEST_F(LockedStoreTest, PlacesHeldFromAFailedWriteAreWrittenAtQuit) {
 // take the old queue's places for its own, and the old queue drops what it
 // is handed from then on.
 TEST_F(LockedStoreTest, AQueueThatOutlivesItsManagerIsLeftOutOfAnotherManagersQuit) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
+    MessageCapture::expectInTest(QStringLiteral("task positions that could not be saved in"));
+    MessageCapture::expectInTest(QStringLiteral("task positions not saved"));
     PersistenceQueue queue(&manager(), &indicator);
     holdOnePlace(queue);
     ASSERT_EQ(queue.heldCount(), 1);
@@ -344,6 +360,11 @@ TEST_F(LockedStoreTest, AQueueThatOutlivesItsManagerIsLeftOutOfAnotherManagersQu
 // Held places are older than every later write of the same card, and
 // belong to no column or lane the user deleted since.
 TEST_F(LockedStoreTest, ALaterDirectWriteOrADeletedCellSupersedesAHeldPlace) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task direct, creating new"));
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task deletedRow, creating new"));
     SwimLane lane;
     lane.id = QUuid::createUuid();
     lane.name = QStringLiteral("Home");
@@ -438,6 +459,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(HeldPlacesOfARemovedSource, AreNotWrittenAgain) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
     PersistenceManager& db = PersistenceManager::shared();
     const QString removed = QString::fromLatin1(GetParam().removedId);
     ASSERT_TRUE(db.saveTaskPosition(removed, column, 0, std::nullopt));
@@ -514,6 +539,15 @@ TEST_F(WriteQueueTest, IndicatorFollowsItsCountOnTheSchedulersTurn) {
 // file beside the database, and the next opening writes them before anything
 // reads a place, leaving out a place stored since and one whose column is gone.
 TEST_F(LockedStoreTest, PlacesALockHoldsAtQuitAreKeptBesideTheDatabaseAndWrittenAtTheNextOpening) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task moved, creating new"));
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task placedAgain, creating new"));
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Batch save failed, could not begin transaction"));
+    MessageCapture::expectInTest(QStringLiteral("attempts; kept for the next write"));
+    MessageCapture::expectInTest(QStringLiteral("task positions that could not be saved in"));
+    MessageCapture::expectInTest(QStringLiteral("Database connection not established"));
+    MessageCapture::expectInTest(QStringLiteral("Could not read the columns to find the stable id of column"));
+    MessageCapture::expectInTest(QStringLiteral("Queued positions not saved: the board configuration could not be"));
     const Column todo = makeColumn("Todo", 0);
     const Column doing = makeColumn("Doing", 1);
     ASSERT_TRUE(manager().saveBoardConfiguration({todo, doing}));
@@ -563,6 +597,7 @@ TEST_F(LockedStoreTest, PlacesALockHoldsAtQuitAreKeptBesideTheDatabaseAndWritten
 // where it is and how many places were lost. A named pipe at its path does
 // not hold up the opening.
 TEST_F(WriteQueueTest, AFileOfKeptPlacesThatDoesNotReadIsPutAsideAndTold) {
+    MessageCapture::expectInTest(QStringLiteral("The task positions kept at the last quit in"));
     const QString kept = manager().unsavedPlacesPath();
     const QString whole = QStringLiteral(
         "{\"version\": 1, \"places\": [{\"id\": \"a\", \"columnId\": \"{6a9f0f5e-8a4e-4f7e-9d0b-1c2d3e4f5a6b}\", "
@@ -636,6 +671,7 @@ TEST_F(WriteQueueTest, AFileOfKeptPlacesThatDoesNotReadIsPutAsideAndTold) {
 // deleted since gets no place, so no card the user never made turns up;
 // places that do not read whole are told, and the file kept aside.
 TEST_F(WriteQueueTest, KeptPlacesGoOnlyToTasksThatExistAndThoseThatDoNotReadAreTold) {
+    MessageCapture::expectInTest(QStringLiteral("The task positions kept at the last quit in"));
     const Column todo = makeColumn("Todo", 0);
     const Column doing = makeColumn("Doing", 1);
     ASSERT_TRUE(manager().saveBoardConfiguration({todo, doing}));

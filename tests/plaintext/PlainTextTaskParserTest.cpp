@@ -153,6 +153,7 @@ TEST(PlainTextTaskParser, EveryLineBreakCountsOnceAndCrLfIsOneBreak) {
 }
 
 TEST(PlainTextTaskParser, LimitCountsTaskLinesNotBlankOnes) {
+    MessageCapture::expectInTest(QStringLiteral("Task import limited: Processing"));
     const PlainTextTaskParser parser;
 
     // Twenty tasks, each followed by a blank line: all twenty are read.
@@ -178,6 +179,7 @@ TEST(PlainTextTaskParser, LimitCountsTaskLinesNotBlankOnes) {
 }
 
 TEST(PlainTextTaskParser, WarnsWhenTasksAreLeftOut) {
+    MessageCapture::expectInTest(QStringLiteral("Task import limited: Processing"));
     MessageCapture log;
     PlainTextTaskParser().readTaskList(lines(30, QStringLiteral("\n"), QStringLiteral("Task %1\n")));
     PlainTextTaskParser().readTaskList(lines(25, QStringLiteral("\n")));
@@ -212,6 +214,7 @@ TEST(PlainTextTaskParser, CreatesAPlainTextTaskModel) {
 }
 
 TEST(PlainTextTaskParser, SurvivesHostileInput) {
+    MessageCapture::expectInTest(QStringLiteral("Task import limited: Processing"));
     const PlainTextTaskParser parser;
 
     // Ten megabytes of task lines: 25 read, the rest counted.

@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 #include "platform/StringTables.h"
+#include "support/MessageCapture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,6 +70,12 @@ TEST(StringTables, SubstitutesPlaceholders) {
 }
 
 TEST(StringTables, MissingKeyAnswersTheKeyAndMissingTableIsEmpty) {
+    MessageCapture::expectInTest(QStringLiteral("String table Localizable has no key \"count"));
+    MessageCapture::expectInTest(QStringLiteral("String table Localizable has no key \"nope"));
+    MessageCapture::expectInTest(QStringLiteral("is not a JSON object: unterminated object"));
+    MessageCapture::expectInTest(QStringLiteral("String table Broken has no key \"x"));
+    MessageCapture::expectInTest(QStringLiteral("No string table named NoSuchTable"));
+    MessageCapture::expectInTest(QStringLiteral("String table NoSuchTable has no key \"x"));
     QTemporaryDir dir;
     {
         QFile f(dir.path() + "/Localizable.json");

@@ -45,6 +45,7 @@ TEST(UserDefaults, ValuesKeepTheirTypesAcrossReopening) {
 }
 
 TEST(UserDefaults, TextUnderBooleanKeyReadsAsAbsentBoolean) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"flag\" holds \"true\" (a text) where a Boolean is"));
     QTemporaryDir dir;
     UserDefaults d(dir.path() + "/prefs.json");
     d.setString("flag", "true");
@@ -101,6 +102,7 @@ QStringList warningsWhile(const std::function<void()>& work) {
 // A preferences file that exists but cannot be read is never replaced by a
 // store that started empty: it is kept aside, or else left alone.
 TEST(UserDefaults, SomethingElseThanAFileIsLeftAloneAndNotOverwritten) {
+    MessageCapture::expectInTest(QStringLiteral("Preferences not saved"));
     QTemporaryDir dir;
     const QString path = dir.path() + "/prefs.json";
     ASSERT_TRUE(QDir().mkpath(path + "/inside"));  // something that exists and is not a file to read
@@ -221,6 +223,7 @@ TEST(UserDefaults, AChangeOnAFullDiskKeepsTheFileAsItWasAndIsTold) {
 }
 
 TEST(UserDefaults, UnreadableFileThatCannotBeMovedIsLeftAlone) {
+    MessageCapture::expectInTest(QStringLiteral("Preferences not saved"));
     // Opens, but every read fails, and it cannot be renamed.
     const QString path = QStringLiteral("/proc/self/mem");
     std::unique_ptr<UserDefaults> d;
@@ -235,6 +238,9 @@ TEST(UserDefaults, UnreadableFileThatCannotBeMovedIsLeftAlone) {
 }
 
 TEST(UserDefaults, ReadsOfAnotherTypeAreAbsentAfterReopening) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"lastCheck\" holds"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"flag\" holds \"false\" (a text) where a Boolean is"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"count\" holds"));
     QTemporaryDir dir;
     const QString path = dir.path() + "/prefs.json";
     const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
@@ -296,6 +302,8 @@ QJsonObject fileObject(const QString& path) {
 // store cannot read, or reads only in part; a change of another preference
 // writes them back as they stood.
 TEST(UserDefaults, EntriesItCannotReadSurviveAChangeOfAnother) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"url\" in"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"wrongType\" in"));
     QTemporaryDir dir;
     const QString path = dir.path() + "/prefs.json";
     const QByteArray original = R"({
@@ -331,6 +339,9 @@ TEST(UserDefaults, EntriesItCannotReadSurviveAChangeOfAnother) {
 }
 
 TEST(UserDefaults, AWholeNumberOutsideSixtyFourBitsReadsAsAbsent) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"edge\" in"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"huge\" in"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"low\" in"));
     QTemporaryDir dir;
     const QString path = dir.path() + "/prefs.json";
     writeBytes(path, R"({"huge": {"t": "int", "v": 1e300}, "low": {"t": "int", "v": -9.3e18},

@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
+#include "support/MessageCapture.h"
 
 #include <QFile>
 #include <QObject>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 TEST(Workspace, RecordsInsteadOfOpeningWhileTesting) {
+    MessageCapture::expectInTest(QStringLiteral("it does not exist"));
+    MessageCapture::expectInTest(QStringLiteral("Refusing to open an invalid URL"));
     Workspace& w = Workspace::shared();
     ASSERT_TRUE(w.isRecording());  // the test main switched it on
     w.clearRecorded();

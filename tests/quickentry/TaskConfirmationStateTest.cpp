@@ -5,6 +5,7 @@
 #include "core/quickentry/TaskConfirmationState.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/TaskCreationError.h"
+#include "support/MessageCapture.h"
 
 #include <QSignalSpy>
 
@@ -213,6 +214,8 @@ TEST_F(QuickEntryTest, ABlankNameIsRefusedWithoutCallingASource) {
 
 // Creation failures stay in the form with every edit kept; nothing is posted.
 TEST_F(QuickEntryTest, ARefusedPermissionOrAFailingSourceIsShownAndTheEditsStay) {
+    MessageCapture::expectInTest(QStringLiteral("Permission denied for Reminders"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create task: The reminders folder refused the change."));
     enable(false, true, true);
     UserDefaults::standard().setString(Preferences::defaultTaskManagerForQuickEntry.name(), QStringLiteral("Reminders"));
     int refreshes = 0;
@@ -289,6 +292,7 @@ TEST_F(QuickEntryTest, SuccessPostsOnceThenAnnouncesAndClosesAndASecondPressCrea
 // A creation outlives a form closed meanwhile: the board is still told of a
 // success, and a failure still reaches the user.
 TEST_F(QuickEntryTest, ACreationThatEndsAfterTheFormClosedIsNotLost) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to create task: The task could not be saved in the board"));
     enable(false, false, true);
     int refreshes = 0;
     QObject scope;

@@ -5,6 +5,7 @@
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,7 @@ struct stat statOf(const QString& path) {
 }
 
 TEST_F(ReadCacheTest, ALaterStoreTakesUnchangedRemindersFromTheCacheAsTheyWereParsed) {
+    MessageCapture::expectInTest(QStringLiteral("Skipping reminder file"));
     writeFile(file(QStringLiteral("one.ics")),
               ics("UID:uid-1\r\nSUMMARY:A rather long title folded over more than \r\n one line\r\n"
                   "DESCRIPTION:Line one\\nLine two\r\nPRIORITY:5\r\nCREATED:20240102T030405Z\r\n"
@@ -265,6 +267,7 @@ TEST_F(ReadCacheTest, ACacheThatCannotBeUsedIsPassedOverAndWrittenAgain) {
 // Something other than a regular file at the cache's path is passed over at
 // once: a named pipe no program writes to would otherwise hold the start.
 TEST_F(ReadCacheTest, ACacheThatIsNotARegularFileIsPassedOverWithoutWaiting) {
+    MessageCapture::expectInTest(QStringLiteral("The reminders' read cache"));
     writeFile(file(QStringLiteral("a.ics")), ics("UID:a\r\nSUMMARY:First\r\n"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(m_cache).absolutePath()));
     struct Case {
@@ -292,6 +295,7 @@ TEST_F(ReadCacheTest, ACacheThatIsNotARegularFileIsPassedOverWithoutWaiting) {
 }
 
 TEST_F(ReadCacheTest, ACacheThatCannotBeWrittenIsToldAndTheRemindersAreReadAllTheSame) {
+    MessageCapture::expectInTest(QStringLiteral("The reminders' read cache"));
     writeFile(file(QStringLiteral("a.ics")), ics("UID:a\r\nSUMMARY:First\r\n"));
     // A file where the cache's folder would be.
     writeFile(m_dir.path() + QStringLiteral("/blocked"), "a file");

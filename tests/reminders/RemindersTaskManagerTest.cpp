@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "sources/SourceTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -90,6 +91,7 @@ TEST_F(RemindersManagerTest, IdentityAnswers) {
 }
 
 TEST_F(RemindersManagerTest, PermissionTable) {
+    MessageCapture::expectInTest(QStringLiteral("Permission verification failed despite showing as granted"));
     struct Case {
         int status;
         bool result;
@@ -128,6 +130,7 @@ TEST_F(RemindersManagerTest, UndecidedAccessAsksAndTheNextCheckSucceeds) {
 }
 
 TEST_F(RemindersManagerTest, FullAccessThatDoesNotHoldAsksTheBoardToReload) {
+    MessageCapture::expectInTest(QStringLiteral("Permission verification failed despite showing as granted"));
     m_store->setAuthorizationStatus(ReminderStore::fullAccess);
     m_store->setAccessRequestAnswer(false);
     QVariantList posted;
@@ -143,6 +146,7 @@ TEST_F(RemindersManagerTest, FullAccessThatDoesNotHoldAsksTheBoardToReload) {
 }
 
 TEST_F(RemindersManagerTest, FetchReadsOpenRemindersAndThoseCompletedInTheWindow) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"retrievalDays\" holds"));
     m_store->addReminder(reminder(QStringLiteral("open"), QStringLiteral("Open")));
     // Calendar days back from noon on 15 January.
     const QDateTime local = now().toLocalTime();
@@ -290,6 +294,9 @@ TEST_F(RemindersManagerTest, MappingFallbacksAndRecurrence) {
 }
 
 TEST_F(RemindersManagerTest, ChangesOfOneReminder) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot handle taskID"));
+    MessageCapture::expectInTest(QStringLiteral("Flagging not supported for ReminderWorkItem - use priority system"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to save reminder name change: disk full"));
     m_store->addReminder(reminder(QStringLiteral("r1"), QStringLiteral("Old")));
     m_store->addReminder(reminder(QStringLiteral("reminder_x"), QStringLiteral("Tricky")));
 

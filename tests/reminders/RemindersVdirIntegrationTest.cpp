@@ -7,6 +7,7 @@
 #include "support/FileSizeLimit.h"
 #include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,7 @@ QString fileOf(const QString& root, const QString& taskID) {
 // empty texts, parameters and a byte-order mark. Everything is read, and what
 // the board changes or creates lands in the list it belongs to.
 TEST(RemindersOverVdir, AFolderMadeByAnotherProgramIsReadAndWrittenInPlace) {
+    MessageCapture::expectInTest(QStringLiteral("Error writing to log file: File too large"));
     QTemporaryDir dir;
     QTemporaryDir prefs;
     UserDefaults::resetStandard(prefs.path() + QStringLiteral("/prefs.json"));

@@ -4,6 +4,7 @@
 
 #include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,7 @@ TEST_F(RepeatingReminderTest, ACountedSeriesEndsAfterItsLastOccurrenceAndTheCopy
 }
 
 TEST_F(RepeatingReminderTest, AnUnreadableExtensionValueCostsOnlyThatProperty) {
+    MessageCapture::expectInTest(QStringLiteral("Skipping reminder file"));
     // libical cannot read these values; the reminder is still read, and an
     // edit keeps the lines byte for byte.
     const QByteArray badLines = "X-DUE-HINT;VALUE=DATE-TIME:next tuesday\r\n"
@@ -208,6 +210,8 @@ TEST_F(RepeatingReminderTest, AnUnreadableExtensionValueCostsOnlyThatProperty) {
 // clients write it: the master is the task, and every change leaves the
 // edited occurrence byte for byte.
 TEST_F(RepeatingReminderTest, ASeriesWithAnEditedOccurrenceIsReadRenamedAndCompletedKeepingTheOverride) {
+    MessageCapture::expectInTest(QStringLiteral("Skipping reminder file"));
+    MessageCapture::expectInTest(QStringLiteral("Some reminders could not be read; their stored places stay until"));
     const QByteArray override =
         "BEGIN:VTODO\r\nUID:bins\r\nRECURRENCE-ID;VALUE=DATE:20250310\r\nSUMMARY:Bins (holiday: Tuesday)\r\n"
         "DUE;VALUE=DATE:20250311\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n";

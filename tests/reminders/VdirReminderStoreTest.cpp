@@ -3,6 +3,7 @@
 #include "support/FileSizeLimit.h"
 #include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -594,6 +595,7 @@ TEST_F(VdirStoreTest, AWriteThatCannotFinishLeavesTheFolderAsItWas) {
 }
 
 TEST_F(VdirStoreTest, ListFoldersOfAnyNameAreListsAndOnlyLinksOutOfTheRootAreRefused) {
+    MessageCapture::expectInTest(QStringLiteral("Skipping reminder file"));
     // As another program lays a reminders folder out: folder names with a
     // blank and a non-ASCII letter, a title only in "displayname" for some.
     const QString myTasks = makeList(QStringLiteral("My Tasks"));
@@ -757,6 +759,7 @@ TEST_F(VdirStoreTest, AChangedPropertyKeepsItsParametersAndTheFileItsOtherBytes)
 }
 
 TEST_F(VdirStoreTest, ALeftoverTemporaryLinkIsNeverWrittenThrough) {
+    MessageCapture::expectInTest(QStringLiteral("Skipping reminder file"));
     const QString list = makeList(QStringLiteral("work"));
     const QString path = list + QStringLiteral("/r.ics");
     writeFile(path, ics("UID:r\r\nSUMMARY:Name\r\n"));
@@ -1066,6 +1069,7 @@ TEST_F(VdirStoreTest, AReminderIsKnownGoneOnlyFromItsOwnListReadInFull) {
 // in full. Recalled, a root that is gone was in use: it is missing, and
 // nothing is set up in its place.
 TEST_F(VdirStoreTest, ListsRecalledFromAnEarlierRunHoldFromTheFirstRead) {
+    MessageCapture::expectInTest(QStringLiteral("The reminders folder"));
     const QString a = makeList(QStringLiteral("a"), QStringLiteral("A"));
     const QString b = makeList(QStringLiteral("b"), QStringLiteral("B"));
     for (const char* uid : {"one", "two"})

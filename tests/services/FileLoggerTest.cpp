@@ -1,6 +1,7 @@
 #include "LoggingFixture.h"
 
 #include "core/services/Loggable.h"
+#include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -305,6 +306,8 @@ TEST_F(FileLoggerTest, LinesFromSeveralThreadsKeepTheOrderTheyWereHandedOver) {
 }
 
 TEST_F(FileLoggerTest, UnwritableLogPlacesReportToTheSystemLogAndNeverStopTheCaller) {
+    MessageCapture::expectInTest(QStringLiteral("no space"));
+    MessageCapture::expectInTest(QStringLiteral("back"));
     // The logs folder cannot be made: a plain file holds its name.
     ASSERT_TRUE(writeBytes(logsFolder(), "not a folder"));
     Writer::error(QStringLiteral("lost"), LogCategory::general, "a.cpp", "f", 1);
@@ -408,6 +411,7 @@ TEST(FileLoggerExit, ABurstHandedOverBeforeQuitIsWrittenInOrder) {
 
 // Run in a child copy of this binary: logs many lines and ends at once.
 TEST(FileLoggerExit, ChildLogsAndExits) {
+    MessageCapture::expectInTest(QStringLiteral("] line "));
     const QString root = qEnvironmentVariable("BREVANT_LOG_EXIT_ROOT");
     if (root.isEmpty()) GTEST_SKIP() << "runs only as the child of LinesHandedOverBeforeExitAreWritten";
     AppPaths::overrideRoots(root + "/data", root + "/cache", root + "/config");

@@ -3,6 +3,7 @@
 #include "core/services/AppConfig.h"
 #include "core/services/Loggable.h"
 #include "core/services/Preferences.h"
+#include "support/MessageCapture.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -113,6 +114,8 @@ TEST_F(LoggingTest, PercentMarkersInAMessageReachBothRecordsUnchanged) {
 }
 
 TEST_F(LoggingTest, FileLineHasStampLevelCategoryFileLineFunctionAndMessage) {
+    MessageCapture::expectInTest(QStringLiteral("msg"));
+    MessageCapture::expectInTest(QStringLiteral("bare"));
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
     GateProbe::warning(QStringLiteral("msg"), LogCategory::general, "/home/dev/brevant/src/core/File.cpp", "func",
                        12);
@@ -238,6 +241,8 @@ TEST_F(LoggingTest, ErrorAndErrorAsyncGiveTheSameRecords) {
 }
 
 TEST_F(LoggingTest, StoredLevelsAreReadAtStartAndAnythingElseGivesInfo) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"brevant.minimumLogLevel\" holds"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"brevant.fileLogLevel\" holds"));
     UserDefaults& defaults = UserDefaults::standard();
     const struct {
         QVariant stored;
@@ -285,6 +290,7 @@ TEST_F(LoggingTest, SettersStoreTheValueAndTellObservers) {
 }
 
 TEST_F(LoggingTest, FileLoggingTurnedOffLastsUntilTheNextStart) {
+    MessageCapture::expectInTest(QStringLiteral("kept"));
     LogManager::shared().setFileLoggingEnabled(false);
     GateProbe::error(QStringLiteral("dropped"), LogCategory::general, "a.cpp", "f", 1);
     EXPECT_TRUE(fileLines().isEmpty());

@@ -9,6 +9,7 @@
 #include "core/services/QtMessageLog.h"
 #include "core/sources/TaskManagerFactory.h"
 #include "platform/UserDefaults.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,10 @@ struct Probe : Loggable<Probe> {};
 }  // namespace
 
 TEST_F(QtMessageLogTest, EveryIgnoredPreferenceValueIsInTheLogFileWithItsKeyValueAndExpectedType) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"dueSoonDays\" in"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"isRemindersEnabled\" holds"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"workAgeWarningDays\" holds"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"retrievalDays\" holds \"seven\" (a text) where a"));
     const QString prefs = m_env->configHome() + QStringLiteral("/hand-written.json");
     QDir().mkpath(m_env->configHome());
     QFile file(prefs);
@@ -83,6 +88,7 @@ TEST_F(QtMessageLogTest, EveryIgnoredPreferenceValueIsInTheLogFileWithItsKeyValu
 }
 
 TEST_F(QtMessageLogTest, QtWarningsReachTheFileOnceAndOwnRecordsAreNotWrittenTwice) {
+    MessageCapture::expectInTest(QStringLiteral("a record of the program's own"));
     // Stand-ins for Qt's warnings, which this test sends itself.
     for (const char* text : {"a warning of Qt's own", "a warning below the file level", "an error of Qt's own"})
         m_capture->expect(QString::fromLatin1(text));

@@ -115,6 +115,8 @@ TEST(TaskHelper, WithoutAClockNowIsTheSharedClocksNow) {
 }
 
 TEST(TaskHelper, UserDefaultsSettingsReadTheStoredValuesWithTheirTypes) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"dueSoonDays\" holds"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"dueSoonTime\" holds"));
     QTemporaryDir dir;
     UserDefaults store(dir.path() + "/prefs.json");
     UserDefaultsDateSettings settings(store);

@@ -15,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "sources/SourceTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -128,6 +129,15 @@ protected:
     SwimLane m_otherLane;
     std::unique_ptr<PlainTextTaskManager> m_source;
 };
+
+// What a load records of rows without a place (each gets one) and of places
+// without a row (they are cleaned up): warnings the tests provoke on purpose.
+void expectUnmatchedRowRecords() {
+    for (const char* text : {"Position not found for task", "tasks in SQLite without positions!", "Task without position",
+                             "positions without task data in SQLite", "Orphaned position ID",
+                             "No SQLite data found for task ID"})
+        MessageCapture::expectInTest(QString::fromUtf8(text));
+}
 
 }  // namespace
 
@@ -247,6 +257,7 @@ TEST_F(PlainTextSourceTest, ARenameAndACompletionKeepAColumnThisVersionDoesNotKn
 }
 
 TEST_F(PlainTextSourceTest, LoadMatchesRowsWithPositions) {
+    expectUnmatchedRowRecords();
     // A positioned row whose tag comes from its first hashtag; its block comes from the position.
     storeRow(QStringLiteral("plaintext-HASH"), QStringLiteral("Hashtagged"), {QStringLiteral("Urgent"), QStringLiteral("later")});
     ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-HASH"), m_columns[1].id, 0, m_lane.id));
@@ -302,6 +313,7 @@ TEST_F(PlainTextSourceTest, LoadMatchesRowsWithPositions) {
 // A start at a large board writes a few lines at info level, not a few per
 // task: the records of each task are debug records, and info gets a count.
 TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreDebugRecordsAndInfoGetsTheirCount) {
+    expectUnmatchedRowRecords();
     storeRow(QStringLiteral("plaintext-A"), QStringLiteral("Alpha"));
     ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-A"), m_columns[1].id, 0, m_lane.id));
     storeRow(QStringLiteral("plaintext-B"), QStringLiteral("Beta"));
@@ -353,6 +365,7 @@ TEST_F(PlainTextSourceTest, PerTaskLoadRecordsAreDebugRecordsAndInfoGetsTheirCou
 }
 
 TEST_F(PlainTextSourceTest, ALargeLoadWritesEveryTasksRecordsInPlaceOrderAtDebugAndItsLostRowsAtInfo) {
+    expectUnmatchedRowRecords();
     // Enough tasks that, without their records, they are built on several
     // threads; some places have lost their row.
     constexpr int count = 700;
@@ -512,6 +525,7 @@ TEST_F(PlainTextSourceTest, AReloadKeepsTheTasksThatAreUnchangedAndBuildsTheOthe
 }
 
 TEST_F(PlainTextSourceTest, ALargeLoadMatchesEveryRowToItsPlaceAcrossSlices) {
+    expectUnmatchedRowRecords();
     // Large enough that rows are matched to places in several slices at once:
     // some places have lost their row, some rows never had a place.
     constexpr int count = 5000;
@@ -584,6 +598,7 @@ TEST_F(PlainTextSourceTest, ALargeLoadMatchesEveryRowToItsPlaceAcrossSlices) {
 }
 
 TEST_F(PlainTextSourceTest, PerTaskLoadRecordsKeepPercentMarkersInANameAndIdAsTheyAre) {
+    expectUnmatchedRowRecords();
     // The records are put together piece by piece: a value holding "%1" or
     // "%2" is never taken for a place of the next value.
     const QString id = QStringLiteral("plaintext-50%2");
@@ -609,6 +624,7 @@ TEST_F(PlainTextSourceTest, PerTaskLoadRecordsKeepPercentMarkersInANameAndIdAsTh
 }
 
 TEST_F(PlainTextSourceTest, AForcedReloadBuildsWhatAPlainLoadBuilds) {
+    expectUnmatchedRowRecords();
     storeRow(QStringLiteral("plaintext-HASH"), QStringLiteral("Hashtagged"), {QStringLiteral("Urgent")});
     ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-HASH"), m_columns[1].id, 0, m_lane.id));
     ASSERT_TRUE(db().saveTaskAsBlocked(QStringLiteral("plaintext-HASH"), QStringLiteral("waiting")));
@@ -644,6 +660,7 @@ TEST_F(PlainTextSourceTest, AForcedReloadBuildsWhatAPlainLoadBuilds) {
 }
 
 TEST_F(PlainTextSourceTest, AForcedReloadTellsWhichOfTheFirstPlacesHaveARow) {
+    expectUnmatchedRowRecords();
     // Twelve places, a row for every other one and for one task without a place.
     QSet<QString> withRow;
     for (int i = 0; i < 12; ++i) {
@@ -671,6 +688,8 @@ TEST_F(PlainTextSourceTest, AForcedReloadTellsWhichOfTheFirstPlacesHaveARow) {
 }
 
 TEST_F(PlainTextSourceTest, ForcedReloadCleansUpOnlyAfterARealEmptyRead) {
+    expectUnmatchedRowRecords();
+    MessageCapture::expectInTest(QStringLiteral("Cleaning up orphaned positions to prevent loops"));
     for (const char* id : {"plaintext-A", "plaintext-B", "plaintext-C", "reminder_keep"})
         ASSERT_TRUE(db().positionService().saveTaskPosition(QString::fromLatin1(id), m_columns[0].id, 0, m_lane.id));
 
@@ -692,6 +711,10 @@ TEST_F(PlainTextSourceTest, ForcedReloadCleansUpOnlyAfterARealEmptyRead) {
 }
 
 TEST_F(PlainTextSourceTest, AFailedReadFailsTheLoadAndTouchesNothing) {
+    expectUnmatchedRowRecords();
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("Could not read the plain text tasks; keeping the board as it is"));
+    MessageCapture::expectInTest(QStringLiteral("Could not read the task positions; keeping the board as it is"));
     storeRow(QStringLiteral("plaintext-A"), QStringLiteral("A"));
     ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-B"), m_columns[1].id, 0, m_lane.id));
     EXPECT_EQ(reload().size(), 2);
@@ -744,6 +767,10 @@ TEST_F(PlainTextSourceTest, AChangeMadeWhileAReloadRunsIsInTheTasksItHandsBack) 
 }
 
 TEST_F(PlainTextSourceTest, CreationFailuresKeepAndAnnounceNothing) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to save task with position, rolled back"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to save task and position in single transaction"));
+    MessageCapture::expectInTest(QStringLiteral("No columns found in board configuration"));
     int announced = 0;
     const auto token = NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("TaskAddedToBoardState"), [&](const Notification&) { ++announced; });
@@ -780,6 +807,8 @@ TEST_F(PlainTextSourceTest, BoardsWithoutDefaultLaneOrOpenColumns) {
 // A change the database does not store fails with the database's reason
 // (for the message the user gets) and undoes the cached change.
 TEST_F(PlainTextSourceTest, AChangeNotStoredFailsWithTheReasonAndUndoesTheCachedChange) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to store the change of plain text task"));
     const QString id = create(QStringLiteral("Keep me"));
     const auto task = m_source->loadedTasks().last();
     const OptionalDate modified = task->modificationDate();
@@ -809,6 +838,9 @@ TEST_F(PlainTextSourceTest, AChangeNotStoredFailsWithTheReasonAndUndoesTheCached
 }
 
 TEST_F(PlainTextSourceTest, RemovalsLeaveNothingBehind) {
+    expectUnmatchedRowRecords();
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to remove some plain text tasks from the board database"));
     const QString a = create(QStringLiteral("A"));
     const QString b = create(QStringLiteral("B"));
     const QString c = create(QStringLiteral("C"));
@@ -845,6 +877,8 @@ TEST_F(PlainTextSourceTest, RemovalsLeaveNothingBehind) {
 // logs the duplicate by its id. A row stored only as bytes reads as its
 // text; a removal takes both rows, so the twin never comes back as the card.
 TEST_F(PlainTextSourceTest, AnIdStoredAsTextAndAsBytesIsOneTaskTheTextRowsAndTheTwinIsLogged) {
+    expectUnmatchedRowRecords();
+    MessageCapture::expectInTest(QStringLiteral("Two stored plain text tasks have the id"));
     storeRow(QStringLiteral("plaintext-PLACED"), QStringLiteral("Placed as text"));
     ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("plaintext-PLACED"), m_columns[1].id, 0, m_lane.id));
     storeRow(QStringLiteral("plaintext-LOOSE"), QStringLiteral("Loose as text"));
@@ -890,6 +924,7 @@ TEST_F(PlainTextSourceTest, AnIdStoredAsTextAndAsBytesIsOneTaskTheTextRowsAndThe
 }
 
 TEST_F(PlainTextSourceTest, AReloadTakesTheTablesReadAheadOnlyWhileTheDatabaseIsWhereItStood) {
+    expectUnmatchedRowRecords();
     const QString id = QStringLiteral("plaintext-AHEAD");
     // What changes between the read ahead and the reload; the task the
     // reload hands back must hold it, whatever was read ahead.
@@ -1055,6 +1090,7 @@ TEST_F(PlainTextSourceTest, ALoadWritesAsManyLogLinesForAFewTasksAsForThousandsA
 }
 
 TEST_F(PlainTextSourceTest, ALargeFirstBuildMakesOnSeveralThreadsWhatOneThreadWould) {
+    expectUnmatchedRowRecords();
     // Enough places for the first build to be made in slices on several
     // threads, with tags, projects, placeholders for lost rows and blocks.
     constexpr int count = 3000;
@@ -1112,6 +1148,7 @@ TEST_F(PlainTextSourceTest, ALargeFirstBuildMakesOnSeveralThreadsWhatOneThreadWo
 // where placing them one at a time at the end of the target cell put it:
 // the same column, lane, stable ids and order keys, row for row.
 TEST_F(PlainTextSourceTest, RowsWithoutAPlaceAreStoredInOneWriteWhereOneAtATimePutThem) {
+    expectUnmatchedRowRecords();
     struct Case {
         const char* name;
         bool defaultLane;      // the board has the default lane (else only the other lane)
@@ -1204,6 +1241,10 @@ TEST_F(PlainTextSourceTest, RowsWithoutAPlaceAreStoredInOneWriteWhereOneAtATimeP
 // A write that fails places none of the rows and loses none: the load hands
 // them all over, and the next load places them.
 TEST_F(PlainTextSourceTest, RowsWithoutAPlaceWhoseWriteFailsAreAllPlacedByTheNextLoad) {
+    expectUnmatchedRowRecords();
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Could not place"));
+    MessageCapture::expectInTest(QStringLiteral("Could not store the positions of"));
     for (const char* id : {"plaintext-A", "plaintext-B", "plaintext-C"}) storeRow(QString::fromLatin1(id), id);
     rawSql("CREATE TRIGGER refuseB BEFORE INSERT ON taskPositions WHEN NEW.id = 'plaintext-B' "
            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
@@ -1226,6 +1267,7 @@ TEST_F(PlainTextSourceTest, RowsWithoutAPlaceWhoseWriteFailsAreAllPlacedByTheNex
 // that names no plain-text task) keeps that place: the write of the rows
 // without a place does not move another card.
 TEST_F(PlainTextSourceTest, ARowWhoseIdHasAPlaceAlreadyKeepsIt) {
+    expectUnmatchedRowRecords();
     storeRow(QStringLiteral("imported-7"), QStringLiteral("Imported elsewhere"));
     storeRow(QStringLiteral("plaintext-A"), QStringLiteral("A"));
     ASSERT_TRUE(db().positionService().saveTaskPosition(QStringLiteral("imported-7"), m_columns[1].id, 0, m_otherLane.id));
@@ -1244,6 +1286,7 @@ TEST_F(PlainTextSourceTest, ARowWhoseIdHasAPlaceAlreadyKeepsIt) {
 // are off: the tasks, their records (in the log and the file) and their
 // places come out as one thread makes them, newest row first.
 TEST_F(PlainTextSourceTest, ManyRowsWithoutAPlaceComeOutInRowOrderWithTheirRecordsAndPlaces) {
+    expectUnmatchedRowRecords();
     constexpr int count = 1200;
     rawSql(QStringLiteral(
                "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\n"

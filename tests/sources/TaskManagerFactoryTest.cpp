@@ -48,6 +48,8 @@ protected:
 }  // namespace
 
 TEST_F(FactoryTest, DefaultsAndStoredFlags) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"isOmniFocusEnabled\" holds"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"isPlainTextEnabled\" holds \"false\" (a text) where a"));
     EXPECT_EQ(TaskManagerFactory::getTaskSourceConfiguration(), (TaskSourceConfiguration{false, false, true}));
     EXPECT_EQ(TaskManagerFactory::enabledManagers(), expect({&m_plainText}));
 
@@ -164,8 +166,10 @@ TEST_F(FactoryTest, RepositoryFallsBackToPlainText) {
 #include "core/persistence/PositionService.h"
 #include "core/services/NotificationNames.h"
 #include "core/sources/PlainTextTaskManager.h"
+#include "support/MessageCapture.h"
 
 TEST(FactoryOnDatabase, CleanUpUsesExactPrefixesAndTheGuideFollowsTheDatabase) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
     FakeClock clock;
     clock.install();
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "sources/FakeTaskSource.h"
 #include "sources/SourceTestSupport.h"
+#include "support/MessageCapture.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -111,6 +112,7 @@ TEST_F(RepositoryTest, ThreeSourcesStepByThirds) {
 }
 
 TEST_F(RepositoryTest, OneFailingSourceStillLoadsTheOther) {
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for Locked"));
     FakeTaskSource locked(QStringLiteral("Locked"), 5);
     locked.permitted = false;
     FakeTaskSource open(QStringLiteral("Open"), 3);
@@ -125,6 +127,11 @@ TEST_F(RepositoryTest, OneFailingSourceStillLoadsTheOther) {
 }
 
 TEST_F(RepositoryTest, AllSourcesFailingFailsTheLoadWithEveryLine) {
+    MessageCapture::expectInTest(QStringLiteral("Error loading tasks from Second: no settings"));
+    MessageCapture::expectInTest(QStringLiteral("Error loading tasks from First: script crashed"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: Second: no settings"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
     FakeTaskSource first(QStringLiteral("First"), 1);
     first.deferred = true;
     first.fetchError = AppError(QStringLiteral("SomeError"), 3, QStringLiteral("script crashed"));
@@ -214,6 +221,10 @@ TEST_F(RepositoryTest, LoadingStatesCompareByCase) {
 // newer load is published, and a caller of either meets its outcome, never
 // the older load's cancellation, whichever of the two ends first.
 TEST_F(RepositoryTest, ALoadOvertakenByANewerOneEndsSilentlyInTheNewerOnesOutcome) {
+    MessageCapture::expectInTest(QStringLiteral("Error loading tasks from Reminders: no access"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: Reminders: no access"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
     struct Case {
         const char* name;
         bool olderEndsFirst;

@@ -68,9 +68,6 @@ struct MessageCapture::Entry {
 
 bool failsUnlessNamed(const CapturedMessage& message) {
     if (message.type != QtWarningMsg && message.type != QtCriticalMsg) return false;
-    if (!message.category.isEmpty() && message.category != QLatin1String("default") &&
-        !message.category.startsWith(QLatin1String("qt.")))
-        return false;
     for (const ToleratedMessage& tolerated : toleratedMessages)
         if (message.message.contains(QLatin1String(tolerated.text))) return false;
     return true;
@@ -115,11 +112,24 @@ MessageCapture::~MessageCapture() {
     failFor(faults);
 }
 
+// Never freed, as live().
+QList<MessageCapture::Rule>& MessageCapture::testRules() {
+    static QList<MessageCapture::Rule>* const rules = new QList<MessageCapture::Rule>;
+    return *rules;
+}
+
+bool MessageCapture::namedInTestLocked(const CapturedMessage& message) {
+    for (const Rule& rule : std::as_const(testRules()))
+        if (rule.names(message)) return true;
+    return false;
+}
+
 void MessageCapture::handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     auto entry = std::make_shared<Entry>();
     entry->message = {type, QString::fromUtf8(context.category ? context.category : ""), message};
     QMutexLocker lock(&guard());
     entry->holders = int(live().size());
+    entry->named = namedInTestLocked(entry->message);
     for (MessageCapture* capture : live()) {
         capture->m_entries.append(entry);
         for (const Rule& rule : std::as_const(capture->m_rules))
@@ -141,6 +151,28 @@ void MessageCapture::addRule(Rule rule) {
     for (const std::shared_ptr<Entry>& entry : std::as_const(m_entries))
         if (!entry->named && rule.names(entry->message)) entry->named = true;
     m_rules.append(std::move(rule));
+}
+
+void MessageCapture::addTestRule(Rule rule) {
+    QMutexLocker lock(&guard());
+    for (MessageCapture* capture : std::as_const(live()))
+        for (const std::shared_ptr<Entry>& entry : std::as_const(capture->m_entries))
+            if (!entry->named && rule.names(entry->message)) entry->named = true;
+    testRules().append(std::move(rule));
+}
+
+void MessageCapture::expectInTest(const QString& text) { addTestRule({Rule::text, text, {}}); }
+
+void MessageCapture::expectInTest(const QRegularExpression& pattern) { addTestRule({Rule::pattern, {}, pattern}); }
+
+bool MessageCapture::namedInTest(const CapturedMessage& message) {
+    QMutexLocker lock(&guard());
+    return namedInTestLocked(message);
+}
+
+void MessageCapture::endTest() {
+    QMutexLocker lock(&guard());
+    testRules().clear();
 }
 
 void MessageCapture::expect(const QString& text) { addRule({Rule::text, text, {}}); }

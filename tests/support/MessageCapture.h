@@ -16,16 +16,16 @@ struct CapturedMessage {
 };
 
 // Whether a message, unless the test named it, fails the test it comes in:
-// every warning and critical message of Qt itself, that is of its "qt."
-// categories and the uncategorised ones of its classes ("Negative sizes", a
-// failed connect, a parent in another thread, a layout on a widget that has
-// one). Those say the code under test misused Qt, which it never does on
-// purpose. The program's own records and categories (net.maelbrook...) do
-// not: they report conditions the program met and handled (a damaged file, a
-// source that is away), a test checks those by what the user meets and
-// names the record where the record is what it checks. Debug and info
-// messages never fail, nor a few messages of the machines the tests run on
-// (a platform without a window manager, no sound device).
+// every warning and critical message, whoever sends it. Qt's own (its "qt."
+// categories and the uncategorised ones of its classes: "Negative sizes", a
+// failed connect, a parent in another thread) say the code under test misused
+// Qt. The program's own (its net.maelbrook... categories: notices, warnings
+// and errors) say it met a condition it had to report, a damaged file, a
+// source that is away, a save that failed: a test that provokes one on
+// purpose names it, and one that nobody provoked is a fault the test would
+// otherwise pass over. Debug and info messages never fail, nor a few
+// messages of the machines the tests run on (a platform without a window
+// manager, no sound device).
 bool failsUnlessNamed(const CapturedMessage& message);
 // "warning (qt.widgets): Negative sizes ..." for a failure text.
 QString describeMessage(const CapturedMessage& message);
@@ -55,6 +55,18 @@ public:
     void expect(const QRegularExpression& pattern);
     void expectCategory(const QString& category);
 
+    // Names, until the running test ends (its set-up and tear-down
+    // included), every message whose text contains `text` or matches
+    // `pattern`, whichever capture catches it, or none: for a test that
+    // provokes a record on purpose in code it does not hold a capture
+    // around (a fixture's set-up, a load on another thread, a tear-down).
+    static void expectInTest(const QString& text);
+    static void expectInTest(const QRegularExpression& pattern);
+    // Whether a name given for the running test takes the message.
+    static bool namedInTest(const CapturedMessage& message);
+    // Drops the names given for the test that ended.
+    static void endTest();
+
     // The message texts, oldest first.
     QStringList lines() const;
     // The messages of one category (all of them for an empty one); a
@@ -77,6 +89,10 @@ private:
     };
 
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    static void addTestRule(Rule rule);
+    // The names given for the running test; guarded as the captures are.
+    static QList<Rule>& testRules();
+    static bool namedInTestLocked(const CapturedMessage& message);
     // Drops this capture's hold on its entries; answers those that fail.
     QList<CapturedMessage> releaseLocked();
     void addRule(Rule rule);

@@ -131,13 +131,20 @@ private:
     bool m_failedBefore = false;
 };
 
-// A warning or critical message of Qt's that no capture takes (see
+// The messages a test named for its whole run (MessageCapture::expectInTest)
+// are named for that test only.
+class TestNamesEnder : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { MessageCapture::endTest(); }
+};
+
+// A warning or critical message that no capture takes (see
 // failsUnlessNamed) is a fault of the code under test as much as a failed
 // check: a negative size, a layout on a widget that has one, an object used
-// from the wrong thread. It fails the test it comes in (or the run, when it
-// comes between tests or after them, while the application and the shared
-// folders are torn down). A test that provokes one on purpose holds a
-// MessageCapture and names it there.
+// from the wrong thread, a save or a query of the program's that failed. It
+// fails the test it comes in (or the run, when it comes between tests or
+// after them, while the application and the shared folders are torn down).
+// A test that provokes one on purpose names it (MessageCapture).
 QtMessageHandler handlerBeforeTests = nullptr;
 std::atomic<bool> testsEnded{false};
 std::atomic<int> faultsAfterTests{0};
@@ -145,7 +152,7 @@ std::atomic<int> faultsAfterTests{0};
 void failOnFaultMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (handlerBeforeTests) handlerBeforeTests(type, context, message);
     const CapturedMessage captured{type, QString::fromUtf8(context.category ? context.category : ""), message};
-    if (!failsUnlessNamed(captured)) return;
+    if (!failsUnlessNamed(captured) || MessageCapture::namedInTest(captured)) return;
     const std::string where =
         context.file ? " [" + std::string(context.file) + ":" + std::to_string(context.line) + "]" : std::string();
     if (testsEnded.load()) {
@@ -197,6 +204,7 @@ int runTestMain(int argc, char** argv, const char* platform, TestApplicationFact
     auto* textKeeper = new MissingTextKeeper;
     ::testing::UnitTest::GetInstance()->listeners().Append(textKeeper);
     ::testing::UnitTest::GetInstance()->listeners().Append(new QtTestCheckWatcher);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestNamesEnder);
     handlerBeforeTests = qInstallMessageHandler(&failOnFaultMessage);
     std::atexit(&failExitOnLateFaults);
     const int result = RUN_ALL_TESTS();

@@ -10,6 +10,7 @@
 #include "ui/common/ChartPlotView.h"
 #include "ui/common/PaletteLabel.h"
 #include "ui/common/SegmentedPicker.h"
+#include "support/MessageCapture.h"
 
 #include <QBarSet>
 #include <QLabel>
@@ -352,6 +353,10 @@ TEST_F(AnalyzeViewTest, WhileLoadingRefreshIsDisabledAndItsKeysGoOn) {
 }
 
 TEST_F(AnalyzeViewTest, EverySourceFailingShowsTheErrorViewWithTheMessageAsPlainText) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from OmniFocus"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from Reminders: access denied"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from Plain Text: database locked"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks: Completed tasks could not be"));
     omniFocus->failWith("<b>runner</b> missing");
     reminders->failWith("access denied");
     plainText->failWith("database locked");

@@ -6,6 +6,7 @@
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
 #include "ui/common/ChartPlotView.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,6 +67,8 @@ protected:
 }  // namespace
 
 TEST_F(AnalyzeScreenshots, EveryStateAndChartInBothPalettes) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks from "));
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch completed tasks: Completed tasks could not be loaded from"));
     for (bool dark : {false, true}) {
         usePalette(dark);
         Announcer::shared().clearRecent();

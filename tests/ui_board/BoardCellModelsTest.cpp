@@ -4,6 +4,7 @@
 #include "BoardViewTestSupport.h"
 
 #include "ui/card/CardRoles.h"
+#include "support/MessageCapture.h"
 
 #include <QRandomGenerator>
 
@@ -194,6 +195,7 @@ TEST_F(BoardCellModelsTest, FiltersAndSearchRemoveAndInsertRowsAndTheRowsAlwaysM
 }
 
 TEST_F(BoardCellModelsTest, MovingOneCardOnATenThousandCardBoardTouchesOnlyItsTwoCells) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     // 5 columns by 4 lanes; the cards spread over every cell.
     for (const char* name : {"Review", "Waiting", "Later"}) {
         if (board->columns().size() >= 5)

@@ -10,6 +10,7 @@
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/common/Motion.h"
 #include "ui/editors/SwimLaneHeaderView.h"
+#include "support/MessageCapture.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -127,6 +128,7 @@ TEST_F(BoardColumnTest, ColumnsAreUpdatedInPlaceAndEmptyCellsSayWhy) {
 // added, reordered and removed columns and the refreshes of the board that
 // moves set off (which keep the cells where they stand).
 TEST_F(BoardColumnTest, CellsStandInTheBoardsColumnOrderThroughColumnChangesAndMoves) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     placePlain(3);
     showBoard();
     // Each cell's left edge, in the board's column order.

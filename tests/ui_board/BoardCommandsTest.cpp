@@ -14,6 +14,7 @@
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/ColumnManagementSheet.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "support/MessageCapture.h"
 
 #include <QAccessible>
 
@@ -255,6 +256,8 @@ std::vector<CommandCase> commandCases() {
 }  // namespace
 
 TEST_P(BoardCommandsTableTest, CommandChangesTheBoardAsTheMenuAsks) {
+    MessageCapture::expectInTest(QStringLiteral("WIP limit exceeded - notification displayed"));
+    MessageCapture::expectInTest(QStringLiteral("Invalid swimlane index"));
     const CommandCase& c = GetParam();
     seed();
     if (c.before) c.before(*this);
@@ -305,6 +308,12 @@ TEST_F(BoardCommandsTest, CommandsWaitForTheBoardScreenAndTaskCommandsForItsLane
 }
 
 TEST_F(BoardCommandsTest, SelectionOfOtherThanOneCardMovesNothingAndSaysNothing) {
+    MessageCapture::expectInTest(QStringLiteral("handleMoveTaskVertically: Cannot move task vertically"));
+    MessageCapture::expectInTest(QStringLiteral("Cannot move task horizontally"));
+    MessageCapture::expectInTest(QStringLiteral("Cannot move task between swimlanes"));
+    MessageCapture::expectInTest(QStringLiteral("Cannot toggle task blocked status"));
+    MessageCapture::expectInTest(QStringLiteral("Cannot toggle task flag"));
+    MessageCapture::expectInTest(QStringLiteral("Cannot complete task with ctrl+shift+enter"));
     seed();
     for (const QSet<QString>& selection : {QSet<QString>{}, QSet<QString>{QStringLiteral("t1"), QStringLiteral("t2")}}) {
         board->selectionManager().deselectAllTasks();
@@ -351,6 +360,7 @@ TEST_F(BoardCommandsTest, VerticalMoveSwapsWithACardTheFilterHides) {
 }
 
 TEST_F(BoardCommandsTest, BlockRefusesACompletedTaskButUnblocksOne) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot block a completed task"));
     place({baseTask(QStringLiteral("t1")), doneTask(QStringLiteral("d1")), doneTask(QStringLiteral("d2"))});
     board->task(QStringLiteral("d2"))->setIsBlocked(true);
     TaskBlockingManager::shared().setBoardState(board.get());
@@ -410,6 +420,7 @@ TEST_F(BoardCommandsTest, PinchZoomsByTheGesturesTotalScaleAndStoresOnceAtTheEnd
 }
 
 TEST_F(BoardCommandsTest, SecondWipAlertReplacesTheToastAndRestartsItsTimer) {
+    MessageCapture::expectInTest(QStringLiteral("WIP limit exceeded - notification displayed"));
     seed();
     const QVariantMap over{{QStringLiteral("isOverLimit"), true}};
     post(NotificationNames::wipThresholdChanged, {}, over);
@@ -427,6 +438,7 @@ TEST_F(BoardCommandsTest, SecondWipAlertReplacesTheToastAndRestartsItsTimer) {
 }
 
 TEST_F(BoardCommandsTest, NextColumnIntoTheCompletedColumnCompletesAtTheSource) {
+    MessageCapture::expectInTest(QStringLiteral("No incomplete tasks found, but there are"));
     ScriptedTaskSource source;
     TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&] { return &source; });
     place({omniTask(QStringLiteral("of1"), QStringLiteral("Ship it"))});

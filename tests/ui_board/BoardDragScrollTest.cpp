@@ -6,6 +6,7 @@
 #include "BoardViewTestSupport.h"
 
 #include "ui/board/DragAutoScroller.h"
+#include "support/MessageCapture.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -114,6 +115,7 @@ TEST_F(BoardDragScrollTest, HeldNearTheBoardsBottomEdgeTheLanesBelowTheFoldComeI
 }
 
 TEST_F(BoardDragScrollTest, HeldNearALaneRowsEndItsColumnsOutOfViewComeIntoReachFasterNearerTheEdge) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     const QUuid farColumn = addFourColumns();
     placePlain(2);
     showBoard(QSize(700, 700));
@@ -211,6 +213,7 @@ TEST_F(BoardDragScrollTest, LeavingTheBoardOrDroppingStopsTheScrolling) {
 // the lane beside it: held there, the lane brings its far columns in, and a
 // drop there lands in the cell beside the bar.
 TEST_F(BoardDragScrollTest, TheScrollBarAtTheRightEdgeScrollsTheLaneBesideItAndTakesTheDrop) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     addFourColumns();
     placePlain(2);
     for (const char* name : {"Work", "Home", "Errands", "Someday"})

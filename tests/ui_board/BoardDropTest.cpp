@@ -106,6 +106,7 @@ TEST_F(BoardDropTest, ADropOnTheHeaderLandsOnTopAndAfterTheLastCardAtTheEnd) {
 }
 
 TEST_F(BoardDropTest, ADropIntoTheCompletedColumnCompletesTheTaskThroughItsSourceOnceAndLandsOnTop) {
+    MessageCapture::expectInTest(QStringLiteral("No incomplete tasks found, but there are"));
     ScriptedTaskSource source;
     TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [&source] { return &source; });
     auto first = omniTask(QStringLiteral("of-1"));
@@ -238,6 +239,8 @@ TEST_F(BoardDropTest, AGroupDroppedOnDoneLandsOnTopInItsBoardOrder) {
 }
 
 TEST_F(BoardDropTest, StandInTasksAreReplacedByTheBoardsOwnAndUnknownTextBecomesATask) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Could not store the task made from dropped text"));
     placePlain(2);
     // A payload rebuilt from the drag carries "Task <id>" as its name.
     auto standIn = std::make_shared<BaseWorkItem>(
@@ -575,6 +578,7 @@ TEST(TaskDropOwnPlace, OnlyTheSlotsAroundTheMovedCardsKeepTheOrder) {
 
 #include "support/ScreenshotFixture.h"
 #include "ui/common/Motion.h"
+#include "support/MessageCapture.h"
 
 namespace {
 class BoardDropScreenshots : public ScreenshotFixture<BoardDropTest> {};

@@ -12,6 +12,7 @@
 #include "platform/Announcer.h"
 #include "platform/NotificationCenter.h"
 #include "ui/common/TaskFlagAction.h"
+#include "support/MessageCapture.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ TEST_F(BoardFlagCommandTest, APlainTextFlagIsStoredAndSurvivesARestart) {
 }
 
 TEST_F(BoardFlagCommandTest, AReminderCannotBeFlagged) {
+    MessageCapture::expectInTest(QStringLiteral("Task type does not support flagging"));
     place({reminderTask(QStringLiteral("reminder_1"), QStringLiteral("Call mum"))});
     showBoard();
     flagSelected(QStringLiteral("reminder_1"));
@@ -105,6 +107,8 @@ TEST_F(BoardFlagCommandTest, AReminderCannotBeFlagged) {
 }
 
 TEST_F(BoardFlagCommandTest, ARefusalOrFailureOfTheSourceIsToldAndNothingChanges) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to toggle flag for task"));
+    MessageCapture::expectInTest(QStringLiteral("Error toggling flag for task"));
     struct Case {
         const char* what;
         bool answer;
@@ -138,6 +142,10 @@ TEST_F(BoardFlagCommandTest, ARefusalOrFailureOfTheSourceIsToldAndNothingChanges
 }
 
 TEST_F(BoardFlagCommandTest, AnOmniFocusFlagRunsTheScriptThroughTheRunner) {
+    MessageCapture::expectInTest(QStringLiteral("JSON decoding failed: The reply is not valid JSON (illegal value"));
+    MessageCapture::expectInTest(QStringLiteral("Raw JSON: ..."));
+    MessageCapture::expectInTest(QStringLiteral("Decoding error details: dataCorrupted at (root): The reply is not"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch folders for routing: The reply is not valid JSON"));
     FakeRunner runner;
     AppleScriptManager bridge;
     OmniFocusTaskManager omniFocus(&bridge);

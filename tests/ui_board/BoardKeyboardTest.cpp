@@ -9,6 +9,7 @@
 #include "ui/app/TextInputShortcutGuard.h"
 #include "ui/board/BoardNavigator.h"
 #include "ui/board/BoardSearchOverlay.h"
+#include "support/MessageCapture.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -42,6 +43,7 @@ protected:
 }  // namespace
 
 TEST_F(BoardKeyboardTest, ArrowsWalkColumnsThenLanesWithoutWrappingAndEachStepSelectsOneCard) {
+    MessageCapture::expectInTest(QStringLiteral("No tasks found in any subsequent swimlanes"));
     buildWalkBoard();
     showBoard();
     view->setFocus();
@@ -90,6 +92,7 @@ TEST_F(BoardKeyboardTest, ArrowsWalkColumnsThenLanesWithoutWrappingAndEachStepSe
 }
 
 TEST_F(BoardKeyboardTest, ColumnByColumnFirstTaskAgainstTheLaneByLaneWalk) {
+    MessageCapture::expectInTest(QStringLiteral("No tasks found in any subsequent columns in this swimlane"));
     // Lane 1 has a card only in Doing, lane 2 one in To Do.
     place({plainTask(QStringLiteral("plaintext-x")), plainTask(QStringLiteral("plaintext-y"))});
     second = addLane(*board, QStringLiteral("Second"));

@@ -657,6 +657,7 @@ TEST_F(BoardMotionTest, ChipsEaseUnderThePointerAndADraggedCardsShadowSprings) {
 }
 
 #include "support/ScreenshotFixture.h"
+#include "support/MessageCapture.h"
 
 namespace {
 class BoardMotionScreenshots : public ScreenshotFixture<BoardMotionTest> {};
@@ -665,6 +666,8 @@ class BoardMotionScreenshots : public ScreenshotFixture<BoardMotionTest> {};
 // The start, middle and end of the search panel's entrance and of the filter
 // sidebar's, in both palettes.
 TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfTheirEntrance) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task "));
+    MessageCapture::expectInTest(QStringLiteral("Plain Text did not complete the task"));
     placeScreenshotBoard();
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());

@@ -237,6 +237,7 @@ QRect shownOnBoard(KanbanBoard& board, BoardColumnCell* cell, int row) {
 
 // The open search panel never lies over a match: the lanes start below it.
 TEST_F(BoardSearchTest, NoMatchLiesUnderTheOpenSearchPanel) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task"));
     QList<WorkItemPtr> tasks;
     for (int i = 1; i <= 12; ++i)
         tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i), QStringLiteral("Report %1").arg(i)));
@@ -287,6 +288,7 @@ TEST_F(BoardSearchTest, NoMatchLiesUnderTheOpenSearchPanel) {
 }
 
 #include "support/ScreenshotFixture.h"
+#include "support/MessageCapture.h"
 
 namespace {
 class BoardSearchScreenshots : public ScreenshotFixture<BoardSearchTest> {};
@@ -294,6 +296,7 @@ class BoardSearchScreenshots : public ScreenshotFixture<BoardSearchTest> {};
 
 // The board with the search panel open over its first lane.
 TEST_F(BoardSearchScreenshots, TheOpenSearchPanelInBothPalettes) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task "));
     placeScreenshotBoard();
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());

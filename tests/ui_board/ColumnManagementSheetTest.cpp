@@ -10,6 +10,7 @@
 #include "ui/editors/ColumnRow.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 #include "ui/editors/SwimLaneManagementView.h"
+#include "support/MessageCapture.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -111,6 +112,7 @@ protected:
 };
 
 TEST_F(ColumnManagementSheetTest, TheLastColumnOfATypeCannotBeDeleted) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     openSheet();
     EXPECT_EQ(rowNames(), names());
     for (const Column& c : board->columns()) {
@@ -193,6 +195,7 @@ TEST_F(ColumnManagementSheetTest, AddStartsFromFreshValuesEachTimeAndRenameKeeps
 }
 
 TEST_F(ColumnManagementSheetTest, TheEditorRefusesANameAnotherColumnHasAndOffersTheColour) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     openSheet();
     const QList<Column> before = board->columns();
     // A new column, and a renamed one, may not take a name already on the board.
@@ -251,6 +254,9 @@ TEST_F(ColumnManagementSheetTest, EditorOpensWithTheColumnAsTheBoardHoldsItNow) 
 }
 
 TEST_F(ColumnManagementSheetTest, ReorderTakesTheTargetsPlaceAndTheBoardRefusesOpenAfterCompleted) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
+    MessageCapture::expectInTest(QStringLiteral("Cannot move column - would violate type ordering constraints"));
+    MessageCapture::expectInTest(QStringLiteral("Column move validation failed"));
     openSheet();
     Column a1 = *board->columnManager().findColumn(doing);
     a1.name = QStringLiteral("A1");
@@ -299,6 +305,7 @@ TEST_F(ColumnManagementSheetTest, ReorderTakesTheTargetsPlaceAndTheBoardRefusesO
 }
 
 TEST_F(ColumnManagementSheetTest, TextDroppedFromElsewhereNeverReordersColumns) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     openSheet();
     addThroughSheet(QStringLiteral("A2"), ColumnType::active);
     const QStringList before = names();
@@ -417,6 +424,7 @@ TEST_F(ColumnManagementSheetTest, BothSheetsOpenFromTheirCommandAndHeaderMenuAnd
 }
 
 TEST_F(ColumnManagementSheetTest, Screenshots) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     const QString folder = qEnvironmentVariable("BREVANT_BOARD_SCREENSHOTS");
     Column colored = *board->columnManager().findColumn(doing);
     colored.colorHex = QStringLiteral("8E44AD");

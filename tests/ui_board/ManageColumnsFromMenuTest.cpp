@@ -7,6 +7,7 @@
 #include "ui/editors/ColumnEditView.h"
 #include "ui/editors/ColumnRow.h"
 #include "ui/menus/AppMenus.h"
+#include "support/MessageCapture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,6 +27,7 @@ protected:
 };
 
 TEST_F(ManageColumnsFromMenuTest, TheSheetRefusesANameInUseAndOffersTheColour) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     openMainWindow({sourceTask(QStringLiteral("Write report"))});
     ASSERT_EQ(columnsNamed(QStringLiteral("Doing")), 1);
     const qsizetype columnCount = board().columns().size();

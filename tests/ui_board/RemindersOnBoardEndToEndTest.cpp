@@ -22,6 +22,7 @@
 #include "ui/card/CardRename.h"
 #include "ui/card/TaskCardDelegate.h"
 #include "ui/menus/TaskContextMenuActions.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,11 @@ TEST_F(RemindersOnBoard, ACompletedRepeatingReminderSplitsIntoItsDoneOccurrenceA
 // changed on the board by any path: the user is told it no longer exists in
 // its list, and its card and stored place go, as a completion takes them.
 TEST_F(RemindersOnBoard, AChangeToAReminderDeletedElsewhereTakesItsCardOffTheBoard) {
+    MessageCapture::expectInTest(QStringLiteral("Could not find reminder with ID"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Reminders for task"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to set priority for reminder"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to mark task complete: The task no longer exists in its list"));
+    MessageCapture::expectInTest(QStringLiteral("Skipping reminder file"));
     for (int n = 1; n <= 5; ++n)
         write(QStringLiteral("r%1.ics").arg(n), "UID:r" + QByteArray::number(n) + "\r\nSUMMARY:Task " +
                                                     QByteArray::number(n) + "\r\n");
@@ -280,6 +286,8 @@ TEST_F(RemindersOnBoard, AChangeToAReminderDeletedElsewhereTakesItsCardOffTheBoa
 // completing one fails, its card goes back where it was and stays stored
 // there, and the user is told.
 TEST_F(RemindersOnBoard, AListFolderNoLongerThereIsAFailedWriteNotADeletion) {
+    MessageCapture::expectInTest(QStringLiteral("Could not find reminder with ID"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Reminders for task"));
     struct Fault {
         const char* name;
         bool leaveAFile;
@@ -324,6 +332,12 @@ TEST_F(RemindersOnBoard, AListFolderNoLongerThereIsAFailedWriteNotADeletion) {
 // (no other task to show) and in a toast; nothing speaks of permissions,
 // and the file stays as it is.
 TEST_F(RemindersOnBoard, AStoreThatNamesAFileIsToldAsTheRemindersSourcesFailure) {
+    MessageCapture::expectInTest(QStringLiteral("The reminders store cannot be used: The reminders folder"));
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for Reminders"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: Reminders: The reminders folder"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
+    MessageCapture::expectInTest(QStringLiteral("Error during async BoardState loading: Reminders: The reminders"));
     const QString file = m_env->root() + QStringLiteral("/reminders.txt");
     {
         QFile f(file);

@@ -15,6 +15,7 @@
 #include "ui/card/CardInteraction.h"
 #include "ui/card/TaskCardDelegate.h"
 #include "ui/common/EditableTaskName.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -185,6 +186,7 @@ TEST_F(BlockReasonPopupTest, UnblockLiftsTheBlockAndCloses) {
 }
 
 TEST_F(BlockReasonPopupTest, ARefusedChangeIsToldAndNothingIsAnnouncedAsDone) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to set blocked status for task"));
     // The service keeps reasons only for blocked tasks: this one is not.
     auto open_ = plainTask("plaintext-B", "Not blocked");
     board->addTaskToColumn(open_, todo, std::nullopt);

@@ -10,6 +10,7 @@
 #include "ui/card/CardInteraction.h"
 #include "ui/card/TaskCardDelegate.h"
 #include "ui/common/EditableTaskName.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -222,6 +223,8 @@ TEST_F(CardRenameTest, AFailedRenameIsToldAndTheCardKeepsTheOldName) {
 // toast says so with the database's own reason, and the old name stays on
 // the card, in the source and after a restart.
 TEST_F(CardRenameTest, ARenameTheDatabaseDoesNotStoreIsToldWithItsReason) {
+    MessageCapture::expectInTest(QStringLiteral("database is locked"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to store the change of plain text task"));
     const QString id = showStoredTask(QStringLiteral("Buy milk"));
     ASSERT_FALSE(id.isEmpty());
     flushDatabase();

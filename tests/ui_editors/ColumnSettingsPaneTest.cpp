@@ -12,6 +12,7 @@
 #include "ui/editors/ColumnRow.h"
 #include "ui/editors/ColumnSettingsPaneView.h"
 #include "ui/settings/SettingsView.h"
+#include "support/MessageCapture.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -71,6 +72,7 @@ protected:
 };
 
 TEST_F(ColumnSettingsPaneTest, CreateEditReorderAndDeleteReachTheBoardAndTheStoreAndSurviveARestart) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     auto pane = openPane();
     PostRecorder posts(bothPosts);
 
@@ -155,6 +157,8 @@ TEST_F(ColumnSettingsPaneTest, CreateEditReorderAndDeleteReachTheBoardAndTheStor
 }
 
 TEST_F(ColumnSettingsPaneTest, DropsAndOneStepMovesFollowTheBoardsOrderRule) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot move column - would violate type ordering constraints"));
+    MessageCapture::expectInTest(QStringLiteral("Column move validation failed"));
     auto pane = openPane();
     PostRecorder posts(bothPosts);
 
@@ -208,6 +212,7 @@ TEST_F(ColumnSettingsPaneTest, DropsAndOneStepMovesFollowTheBoardsOrderRule) {
 }
 
 TEST_F(ColumnSettingsPaneTest, RowsTellTheirStateAndTheReadOnlyPaneOffersNoChanges) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     auto pane = openPane();
     ColumnRow* doing = pane->rowFor(QStringLiteral("Doing"));
     ASSERT_TRUE(doing);
@@ -298,6 +303,7 @@ TEST_F(ColumnSettingsPaneTest, TheSettingsWindowShowsThePaneOnItsBoard) {
 }
 
 TEST_F(ColumnSettingsPaneTest, TheBoardViewFollowsThePanesChanges) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     KanbanBoard boardView(*board);
     boardView.resize(1200, 700);
     boardView.show();

@@ -9,6 +9,7 @@
 #include "ui/editors/ColumnSettingsPaneView.h"
 #include "ui/editors/FolderAssociationsView.h"
 #include "ui/settings/SettingsView.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ class EditorsScreenshots : public ScreenshotFixture<EditorsTest> {
 };
 
 TEST_F(EditorsScreenshots, ColumnEditorColumnsAndSwimlanesPanesAndFolderAssociations) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly"));
     Column review = ColumnSettingsPaneView::makeTemplate();
     review.name = QStringLiteral("Review <b>now</b>");
     review.type = ColumnType::active;

@@ -8,6 +8,7 @@
 #include "core/services/Preferences.h"
 #include "ui/editors/FolderAssociationTree.h"
 #include "ui/editors/FolderAssociationsView.h"
+#include "support/MessageCapture.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -200,6 +201,11 @@ TEST_F(FolderAssociationsTest, ALaneGivenToAFolderCarriesItsSubtreeAndPlacementF
 }
 
 TEST_F(FolderAssociationsTest, FailedAndEmptyFetchesShowTheirStates) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: execution error: Error: OmniFocus is not running"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: omniFocusNotRunning"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to execute JXA process: No script runner at"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"No script"));
     write(QStringLiteral("stderr"), "execution error: Error: OmniFocus is not running (-600)\n");
     write(QStringLiteral("exit"), "1");
     auto failed = openView();
@@ -281,6 +287,7 @@ TEST_F(FolderAssociationsTest, FailedAndEmptyFetchesShowTheirStates) {
 }
 
 TEST_F(FolderAssociationsTest, AStoreThatRefusesTheWriteChangesNothingOnScreen) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
     answer(folders);
     auto view = openView();
     // A second connection makes the database refuse new associations.

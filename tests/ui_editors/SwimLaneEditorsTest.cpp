@@ -18,6 +18,7 @@
 #include "ui/editors/SwimLaneManagementView.h"
 #include "ui/editors/SwimLaneRow.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
+#include "support/MessageCapture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -121,6 +122,7 @@ protected:
 };
 
 TEST_F(SwimLaneEditorsTest, CreateEditReorderAndDeleteReachTheBoardAndTheStoreAndSurviveARestart) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     auto pane = openPane();
     PostRecorder posts(laneAndBoardPosts);
     ASSERT_EQ(laneNames(), QStringList{"Default"});
@@ -226,6 +228,7 @@ TEST_F(SwimLaneEditorsTest, CreateEditReorderAndDeleteReachTheBoardAndTheStoreAn
 }
 
 TEST_F(SwimLaneEditorsTest, EditorNameRulesAndSaving) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     addLane(QStringLiteral("Work"));
     const QUuid homeId = addLane(QStringLiteral("Home"));
     int saves = 0;
@@ -485,6 +488,7 @@ TEST_F(SwimLaneEditorsTest, TheIconPickerIsOnTheScreenReadersTreeAndEveryTabStop
 }
 
 TEST_F(SwimLaneEditorsTest, RowMovesKeepTheDefaultLaneFirstAndSpeakOnlyRealChanges) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     for (const QString& n : {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) addLane(n);
     auto pane = openPane();
     PostRecorder posts(laneAndBoardPosts);
@@ -574,6 +578,7 @@ TEST_F(SwimLaneEditorsTest, ARefusedDeletionIsNeitherPostedNorSpoken) {
 }
 
 TEST_F(SwimLaneEditorsTest, ReadOnlyPaneOffersNoChanges) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     addLane(QStringLiteral("Work"));
     auto pane = openPane(false);
     EXPECT_FALSE(pane->addButton());
@@ -608,6 +613,7 @@ TEST_F(SwimLaneEditorsTest, FolderAssociationsOpenFromThePane) {
 }
 
 TEST_F(SwimLaneEditorsTest, ManageSwimlanesSheetAddsEditsReordersAndDeletesQuietly) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     SwimLaneManagementView sheet(*board);
     sheet.show();
     QCoreApplication::processEvents();
@@ -705,6 +711,7 @@ TEST_F(SwimLaneEditorsTest, HeaderShareColoursSentencesAndBarWidths) {
 }
 
 TEST_F(SwimLaneEditorsTest, HeaderTogglesIsolatesAndRefreshesOnNotifications) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     const QUuid work = addLane(QStringLiteral("Work"));
     const QUuid todo = board->columns().at(0).id;
     const QUuid defaultId = board->swimLaneManager().swimLanes().at(0).id;
@@ -786,6 +793,7 @@ TEST_F(SwimLaneEditorsTest, HeaderTogglesIsolatesAndRefreshesOnNotifications) {
 // The default lane's row has no delete button; its height caption and
 // pencil still stand in line with those of the other rows, and it is as tall.
 TEST_F(SwimLaneEditorsTest, TheDefaultLaneRowLinesUpWithTheOtherRows) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     addLane(QStringLiteral("B"));
     addLane(QStringLiteral("Errands"));
     auto pane = openPane();

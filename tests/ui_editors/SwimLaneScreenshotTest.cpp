@@ -9,6 +9,7 @@
 #include "ui/editors/SwimLaneManagementView.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 #include "ui/settings/SettingsView.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -36,6 +37,7 @@ protected:
 };
 
 TEST_F(SwimLaneScreenshots, LaneEditorPickerSheetPaneAndHeaders) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly"));
     const SwimLane work = addLane(QStringLiteral("Work <b>bold?</b>"), QStringLiteral("briefcase"), QStringLiteral("#2E86DE"), 400);
     const SwimLane home = addLane(QStringLiteral("Home"), QStringLiteral("heart"), QStringLiteral("#E67E22"), 312.5);
     addLane(QStringLiteral("Someday"), QStringLiteral("tray"), std::nullopt, 300);

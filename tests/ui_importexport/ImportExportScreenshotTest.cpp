@@ -6,6 +6,7 @@
 #include "core/plaintext/PlainTextTaskParser.h"
 #include "ui/importexport/TaskExportView.h"
 #include "ui/importexport/TaskImportView.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QPalette>
@@ -45,6 +46,7 @@ protected:
 };
 
 TEST_F(ImportExportScreenshots, BothSheetsInLightAndDark) {
+    MessageCapture::expectInTest(QStringLiteral("Task import limited: Processing "));
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
         Pasteboard::shared().clear();

@@ -1,6 +1,7 @@
 #include "ui_importexport/ImportExportTestSupport.h"
 
 #include "ui/importexport/TaskImportView.h"
+#include "support/MessageCapture.h"
 
 #include <QLabel>
 #include <QKeyEvent>
@@ -57,6 +58,7 @@ TEST_F(ImportSheet, OpensOnThePreviewWithTheClipboardListAndOnTheInputWithout) {
 
 // The note appears exactly when tasks were dropped, with how many.
 TEST_F(ImportSheet, TheLimitNoteCountsTheTasksLeftOut) {
+    MessageCapture::expectInTest(QStringLiteral("Task import limited: Processing"));
     struct Case {
         QString text;
         int tasks;
@@ -188,6 +190,8 @@ TEST_F(ImportSheet, ImportRunsOnceIntoTheChosenColumnAndLane) {
 
 // A task whose row is not written is not placed, and the alert says so.
 TEST_F(ImportSheet, AFailedSaveIsReportedAndThatTaskIsNotPlaced) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Could not store imported task"));
     PersistenceManager& store = PersistenceManager::shared();
     store.dbQueue().sync([&] {
         ASSERT_TRUE(store.executeSQL(QStringLiteral(

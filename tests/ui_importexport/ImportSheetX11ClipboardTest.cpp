@@ -5,6 +5,7 @@
 #include "ui/importexport/TaskImportView.h"
 #include "ui/quickentry/GrowingTextEdit.h"
 #include "ui/quickentry/QuickTaskEntryView.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -141,6 +142,7 @@ TEST_F(ImportSheetX11Clipboard, AMegabyteHeldByAnotherProgramIsTooLongInEveryPas
 // What the user typed while the text was on its way is kept; an owner that
 // never answers ends the wait with a message, not a frozen sheet.
 TEST_F(ImportSheetX11Clipboard, TypingWhileReadingWinsAndASilentOwnerIsReported) {
+    MessageCapture::expectInTest(QStringLiteral("Could not read the clipboard: the program holding the clipboard"));
     {
         X11ClipboardOwner owner(display->name(), list(5), {.holdAnswers = true});
         ASSERT_TRUE(owner.owns());

@@ -2,6 +2,7 @@
 
 #include "platform/ShortcutTable.h"
 #include "ui/matrix/MatrixCardDelegate.h"
+#include "support/MessageCapture.h"
 
 #include <QAccessible>
 
@@ -141,6 +142,7 @@ TEST_F(MatrixTest, UnsortedListDropRemovesThePriorityAndRefusesTheRest) {
 // priority manager, which puts the task back (code 1: unchanged; code 2: gone);
 // the screen tells the user.
 TEST_F(MatrixTest, QuadrantConfirmationReportsADropThatDidNotTake) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to assign priority to task"));
     placePlain(2);
     board->assignEisenhowerPriority(pid(1), P::delegate);
     showScreen();
@@ -236,6 +238,7 @@ TEST_F(MatrixTest, CardActionsGoThroughTheSourceOnce) {
 // "Mark Complete" speaks once the source has answered: the completion when
 // it applied it, the failure when it refused.
 TEST_F(MatrixTest, MarkCompleteAnnouncesOnlyTheSourcesAnswer) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task"));
     placePlain(2);
     showScreen();
     source->holdCompletions = true;

@@ -3,6 +3,7 @@
 #include "MenuTestSupport.h"
 
 #include "ui/importexport/TaskExportView.h"
+#include "support/MessageCapture.h"
 
 class BatchTest : public MenuTest {
 protected:
@@ -90,6 +91,9 @@ TEST_F(BatchTest, TheMenuShowsTheSectionsTheSelectionAllows) {
 }
 
 TEST_F(BatchTest, BatchActionsCountWhatActuallyChanged) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot block a completed task"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to block task"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to set blocked status for task"));
     const QSet<QString> mixed{plainA, "of1", "reminder_r1"};
     select(mixed.values());
     // Flag: reminders have no flag; OmniFocus goes through the fake runner,
@@ -133,6 +137,7 @@ TEST_F(BatchTest, BatchActionsCountWhatActuallyChanged) {
 }
 
 TEST_F(BatchTest, ABatchPriorityReportsFailuresAndLeavesFlagsAlone) {
+    MessageCapture::expectInTest(QStringLiteral("Could not find reminder with ID"));
     // A mixed set: only its reminders are changed, one of them is not in the store.
     TaskContextMenuActions::setBatchReminderPriority(TaskContextMenuActions::priorityHigh,
                                                      {"reminder_r1", "reminder_r2", "reminder_gone", plainA}, *board);

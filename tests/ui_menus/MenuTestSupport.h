@@ -14,6 +14,7 @@
 #include "platform/Workspace.h"
 #include "ui/menus/TaskContextMenuActions.h"
 #include "ui/menus/TaskContextMenus.h"
+#include "support/MessageCapture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,6 +49,13 @@ protected:
         Pasteboard::shared().useTestStore(true);
         Workspace::shared().setRecording(true);
         Workspace::shared().clearRecorded();
+        // The fake runner answers no script it is not told to: the folder
+        // list the board asks for whenever it places OmniFocus tasks comes
+        // back unreadable, and the board says so.
+        for (const char* text : {"JSON decoding failed: The reply is not valid JSON", "Raw JSON: ",
+                                 "Decoding error details: dataCorrupted at (root): The reply is not valid JSON",
+                                 "Failed to fetch folders for routing: The reply is not valid JSON"})
+            MessageCapture::expectInTest(QString::fromUtf8(text));
         m_runner = std::make_unique<FakeRunner>();
         m_bridge = std::make_unique<AppleScriptManager>();
         m_omniFocus = std::make_unique<OmniFocusTaskManager>(m_bridge.get());

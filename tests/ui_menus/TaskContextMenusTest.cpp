@@ -247,6 +247,8 @@ TEST_F(MenuTest, CompletingFromTheMenuWritesToTheSourceOnce) {
 }
 
 TEST_F(MenuTest, CompletionFailuresReachTheUser) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to mark task complete: disk full"));
+    MessageCapture::expectInTest(QStringLiteral("No task manager available for task"));
     const QString a = createPlain(QStringLiteral("Water plants"));
     place(plainTasks());
     board->moveTask(board->task(a), done);
@@ -284,6 +286,8 @@ TEST_F(MenuTest, CompletionFailuresReachTheUser) {
 }
 
 TEST_F(MenuTest, AFailedBlockOfAPlainTextTaskRollsBack) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot block a completed task"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to block task"));
     const QString a = createPlain(QStringLiteral("Water plants"));
     place(plainTasks());
     put(a, done, lane);
@@ -296,6 +300,11 @@ TEST_F(MenuTest, AFailedBlockOfAPlainTextTaskRollsBack) {
 }
 
 TEST_F(MenuTest, DeletingKeepsTheCardWhenTheStoreRefuses) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: refused"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to remove some plain text tasks from the board database"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to remove some plain text tasks from persistence"));
+    MessageCapture::expectInTest(QStringLiteral("tasks in SQLite without positions!"));
+    MessageCapture::expectInTest(QStringLiteral("Task without position"));
     const QString a = createPlain(QStringLiteral("Water plants"));
     const QString b = createPlain(QStringLiteral("Feed cat"));
     place(plainTasks());

@@ -12,6 +12,7 @@
 #include "ui/onboarding/PermissionsHelpView.h"
 #include "ui/onboarding/TaskSourceScreen.h"
 #include "ui/onboarding/WelcomeScreen.h"
+#include "support/MessageCapture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -203,6 +204,7 @@ TEST_F(ScreensTest, AccessibleToggleOfASourceCardChoosesTheSource) {
 }
 
 TEST_F(ScreensTest, OmniFocusBannerSequenceWithTheFakeClock) {
+    MessageCapture::expectInTest(QStringLiteral("OmniFocus permission check gave up after"));
     auto model = readyModel();
     auto screen = std::make_unique<TaskSourceScreen>(model, [] {}, [] {});
     screen->show();

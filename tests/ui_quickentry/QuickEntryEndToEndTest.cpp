@@ -19,6 +19,7 @@
 #include "ui/quickentry/GrowingTextEdit.h"
 #include "ui/quickentry/QuickTaskEntryView.h"
 #include "ui/quickentry/TaskConfirmationView.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -176,6 +177,11 @@ TEST_F(QuickEntryEndToEnd, CtrlNTypedLineConfirmedLandsOnTheBoardAndSurvivesARes
 // A store that refuses the reminder and a script runner that fails: each is
 // told in the form, the edits stay, and the task is made once, where chosen.
 TEST_F(QuickEntryEndToEnd, CreationFailuresAreShownInTheFormAndNothingIsCreatedTwice) {
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed with status"));
+    MessageCapture::expectInTest(QStringLiteral("JXA error output: execution error: Error: The task could not be"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"Status"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create task: The reminders folder could not be written."));
+    MessageCapture::expectInTest(QStringLiteral("Failed to create task: Status"));
     auto store = std::make_shared<InMemoryReminderStore>();
     store->addList(QStringLiteral("Errands"));
     store->setSaveError(ReminderStoreError(ReminderStoreError::ioFailure, QStringLiteral("The reminders folder could not be written.")));

@@ -6,6 +6,7 @@
 #include "ui/quickentry/GrowingTextEdit.h"
 #include "ui/quickentry/QuickTaskEntryView.h"
 #include "ui/quickentry/TaskConfirmationView.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFrame>
@@ -47,6 +48,7 @@ protected:
 }  // namespace
 
 TEST_F(QuickEntryScreenshots, SheetAndFormInBothPalettes) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to create task: Status 1: execution error: The task could not be saved."));
     enable(true, true, true);
     omniFocus.projects = {{"p1", "Errands", true}, {"p2", "Home Renovation", true}, {"p3", "Health & Fitness", true},
                           {"p4", "Work", true}, {"p5", "Garden errands", true}};

@@ -9,6 +9,7 @@
 #include "ui/quickentry/QuickTaskEntryView.h"
 #include "ui/quickentry/TaskConfirmationView.h"
 #include "platform/Pasteboard.h"
+#include "support/MessageCapture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -153,6 +154,7 @@ TEST_F(ViewsTest, ADayPickedAcrossAClockChangeLandsJustPastTheSkippedHour) {
 }
 
 TEST_F(ViewsTest, CreateIsDisabledForABlankNameAndWhileCreatingAndTheKeysObey) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to create task: The task could not be saved in the board"));
     enable(false, false, true);
     plainText.holdCreation = true;
     ParsedTask blank = dentist();

@@ -10,6 +10,7 @@
 #include "core/services/NotificationNames.h"
 #include "ui/settings/AppSettingsView.h"
 #include "ui/settings/SettingsView.h"
+#include "support/MessageCapture.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ TEST_F(BoardMirroringTest, OpeningPostsNothingAndLogsOnlyTheAppearance) {
 }
 
 TEST_F(BoardMirroringTest, AColumnChangePostsOneMarkedPairThatComesBackIgnored) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     open();
     PostRecorder posts(names);
     log.clear();
@@ -152,6 +154,7 @@ TEST_F(BoardMirroringTest, UnmarkedPostsAskTheBoardToRefreshWithinItsGuard) {
 // settings window edits columns and lanes beside it, over the main board and
 // over a board of its own. Nothing stored about the user's tasks may move.
 TEST_F(BoardMirroringTest, EditingColumnsAndLanesInSettingsKeepsEveryStoredRowBlockAndPriority) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     const QUuid todo = board->columns().at(0).id;
     const QUuid doing = board->columns().at(1).id;
     const QUuid lane = board->swimLaneManager().defaultLane()->id;

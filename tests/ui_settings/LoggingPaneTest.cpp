@@ -8,6 +8,7 @@
 #include "ui/settings/SettingCard.h"
 #include "ui/settings/ToggleCard.h"
 #include "ui/settings/ToggleSwitch.h"
+#include "support/MessageCapture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -117,6 +118,7 @@ TEST_F(LoggingPaneTest, ChoosingALevelSetsStoresAndAnnouncesOnce) {
 }
 
 TEST_F(LoggingPaneTest, TheFileSwitchHidesTheFileCardsStopsWritingAndLastsOnlyThisRun) {
+    MessageCapture::expectInTest(QStringLiteral("must not reach the file"));
     {
         auto pane = openPane();
         EXPECT_TRUE(pane->fileLoggingCard()->isOn());

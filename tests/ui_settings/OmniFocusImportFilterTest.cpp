@@ -7,6 +7,7 @@
 #include "support/AccessibleActions.h"
 #include "ui/settings/OmniFocusConfigurationView.h"
 #include "ui/settings/ToggleSwitch.h"
+#include "support/MessageCapture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +35,7 @@ QString shape(const QList<FolderNode>& nodes) {
 }
 
 TEST(FolderTreeTest, BuildsRootsChildrenAndSkipsCycles) {
+    MessageCapture::expectInTest(QStringLiteral("Folder X appears inside its own subtree; skipping it"));
     struct Case {
         const char* name;
         QList<FolderInfo> folders;

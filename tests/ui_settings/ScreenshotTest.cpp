@@ -5,6 +5,7 @@
 #include "ui/app/SettingsWindow.h"
 #include "ui/settings/LogViewer.h"
 #include "ui/settings/SettingsView.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@ class SettingsScreenshots : public ScreenshotFixture<SettingsTest> {
 };
 
 TEST_F(SettingsScreenshots, EveryPaneAndTheLogViewerInLightAndDark) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to create AppleScript for permission check"));
     FileLogger::waitUntilIdle();
     const QString log = *FileLogger::fileURL();
     QDir().mkpath(QFileInfo(log).absolutePath());

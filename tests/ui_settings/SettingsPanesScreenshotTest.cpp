@@ -8,6 +8,7 @@
 #include "ui/settings/OmniFocusConfigurationView.h"
 #include "ui/settings/TaskManagerSettingsPane.h"
 #include "ui/settings/WIPGaugePreferencesPane.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,7 @@ protected:
 };
 
 TEST_F(SettingsPanesScreenshots, TaskManagerWipGaugeAndImportFilter) {
+    MessageCapture::expectInTest(QStringLiteral("Successfully reset positions for 0 OmniFocus tasks."));
     BoardState board;
     settle();
     for (bool dark : {false, true}) {

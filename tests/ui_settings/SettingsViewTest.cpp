@@ -53,6 +53,8 @@ TEST_F(SettingsViewTest, ANewWindowShowsGeneralWithTheRowsInTableOrder) {
 }
 
 TEST_F(SettingsViewTest, PendingPaneIsOneShotAndOnlyAValidIdIsTaken) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to create AppleScript for permission check"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"pendingSettingsTab\" holds"));
     struct Case {
         QVariant stored;
         QString expectedPane;
@@ -244,6 +246,7 @@ TEST_F(SettingsViewTest, RecedingTextsFollowAPaletteChange) {
 
 #include "ui/app/SettingsWindow.h"
 #include "ui/menus/AppMenus.h"
+#include "support/MessageCapture.h"
 
 #include <QAction>
 #include <QTest>

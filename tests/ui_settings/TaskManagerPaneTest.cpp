@@ -82,6 +82,7 @@ protected:
 };
 
 TEST_F(TaskManagerPaneTest, TurningOffTheLastSourceFallsBackToPlainText) {
+    MessageCapture::expectInTest(QStringLiteral("No sources enabled - re-enabling Plain Text"));
     struct Case {
         const char* name;
         TaskManagerType last;
@@ -330,6 +331,12 @@ protected:
 };
 
 TEST_F(PaneOverBoardTest, AResetAsksFirstShowsSpinnersAndReportsTheCount) {
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for OmniFocus"));
+    MessageCapture::expectInTest(QStringLiteral("Error fetching tasks: OmniFocus: We need a quick favour 👋"));
+    MessageCapture::expectInTest(QStringLiteral("Error type: AppError"));
+    MessageCapture::expectInTest(QStringLiteral("NSError domain: TaskRepositoryError, code"));
+    MessageCapture::expectInTest(QStringLiteral("Error during fetch: OmniFocus: We need a quick favour 👋"));
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
     pane->resetButton("plaintext")->click();
     ASSERT_TRUE(pane->currentAlert());
     EXPECT_EQ(pane->currentAlert()->windowTitle(), QStringLiteral("Reset Positions for Plain Text"));
@@ -353,6 +360,13 @@ TEST_F(PaneOverBoardTest, AResetAsksFirstShowsSpinnersAndReportsTheCount) {
 }
 
 TEST_F(PaneOverBoardTest, WhileAResetRunsEveryButtonIsASpinnerAndAFailureIsReported) {
+    MessageCapture::expectInTest(QStringLiteral("Successfully reset positions for"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to execute JXA process: No script runner at"));
+    MessageCapture::expectInTest(QStringLiteral("JXA execution failed after retries: jxaExecutionFailed(\"No script"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to fetch folders during reset: No script runner at"));
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: no"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to reset positions: The new position of a task could not be"));
     storeSources(true, true, true);
     pane.reset();
     open(board.get());
@@ -416,6 +430,8 @@ TEST_F(PaneOverBoardTest, RemoveAllAsksFirstThenRemovesFromBoardAndStore) {
 }
 
 TEST_F(PaneOverBoardTest, AFailedRemovalIsToldAndTheTasksStay) {
+    MessageCapture::expectInTest(QStringLiteral("Step failed rc=19: kept"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to remove some plain text tasks from the board database"));
     {
         // Another program holds the store in a state where deleting fails.
         sqlite3* db = nullptr;
@@ -457,6 +473,7 @@ namespace {
 // on and its connection check fails; its Close closes it, its settings
 // shortcut leaves this pane in place and nothing pending.
 TEST_F(TaskManagerPaneTest, ConnectionHelpOpensThePermissionsHelpWhileOmniFocusIsNotConnected) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to create AppleScript for permission check"));
     storeSources(true, false, true);
     omniFocus.answer = false;
     open();

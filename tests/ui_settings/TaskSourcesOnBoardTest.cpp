@@ -17,6 +17,7 @@
 #include "ui/settings/TaskManagerSettingsPane.h"
 #include "ui/settings/TaskSourceCard.h"
 #include "ui/settings/ToggleSwitch.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,10 @@ protected:
         TaskManagerFactory::setManagerProvider(TaskManagerType::omniFocus, [this] { return &omniFocus; });
         storeSources(false, false, true);
 
-        // One stored plain-text task, placed by the first load.
+        // One stored plain-text task, placed by the first load (which tells
+        // of a row without a place).
+        MessageCapture::expectInTest(QStringLiteral("tasks in SQLite without positions!"));
+        MessageCapture::expectInTest(QStringLiteral("Task without position: plaintext-1"));
         plain = std::make_shared<PlainTextWorkItem>(QStringLiteral("plaintext-1"), QStringLiteral("Write notes"),
                                                     std::nullopt, std::nullopt, std::nullopt,
                                                     QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt,
@@ -158,6 +162,8 @@ TEST_F(TaskSourcesOnBoardTest, EnablingRemindersLoadsItsTasksAndDisablingRemoves
 }
 
 TEST_F(TaskSourcesOnBoardTest, ResettingOneSourcePutsItsCardsInTheFirstQueueColumnAndKeepsBlocks) {
+    MessageCapture::expectInTest(QStringLiteral("Position not found for task"));
+    MessageCapture::expectInTest(QStringLiteral("Successfully reset positions for"));
     storeSources(false, true, true);
     viewModel->loadTasks();
     pump([&] { return reminderIdsOnBoard().size() == 2; });

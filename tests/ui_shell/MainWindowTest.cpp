@@ -34,6 +34,7 @@
 #include "core/persistence/PersistenceQueue.h"
 #include "ui/menus/AppMenus.h"
 #include "core/updates/UpdateService.h"
+#include "support/MessageCapture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -724,6 +725,7 @@ TEST_F(WindowTest, SpaceAndReturnReachATextFieldNotTheWindowsShortcuts) {
 // board, a shortcut surface, it is the menu item's key. A list keeps Space
 // unless it (or a widget around it) is a shortcut surface.
 TEST_F(WindowTest, SpaceGoesToTheFocusedControlThatUsesIt) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot move task horizontally"));
     load();
     TextInputShortcutGuard guard;
     qApp->installEventFilter(&guard);

@@ -7,6 +7,7 @@
 #include "core/updates/UpdateService.h"
 #include "ui/updates/UpdateDialogWindow.h"
 #include "ui/updates/UpdateDialogs.h"
+#include "support/MessageCapture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -113,6 +114,8 @@ protected:
 }  // namespace
 
 TEST_F(UpdateDialogsTest, AManualCheckShowsProgressThenTheResultsWindowOrTheToast) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid response checking for updates"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: not valid JSON (illegal value at"));
     using K = UpdateDialogState::Kind;
     struct Case {
         const char* name;
@@ -363,6 +366,7 @@ TEST_F(UpdateDialogsTest, ResultsFromAnotherThreadOpenInCallOrderOnTheMainThread
 }
 
 TEST_F(UpdateDialogsTest, TheAutomaticCheckShowsOnlyANewVersion) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid response checking for updates"));
     QSignalSpy states(dialogs.get(), &UpdateDialogs::stateChanged);
     struct Case {
         int status;

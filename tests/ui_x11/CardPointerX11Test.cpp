@@ -9,6 +9,7 @@
 #include "ui/board/KanbanBoard.h"
 #include "ui/card/CardInteraction.h"
 #include "ui/common/EditableTaskName.h"
+#include "support/MessageCapture.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -61,6 +62,7 @@ TEST_F(CardPointer, ADoubleClickAnywhereOnACardRenamesItScrolledIntoView) {
 // lane beside it scrolls, a card released there lands in the column beside
 // the bar.
 TEST_F(CardPointer, AReleaseOverTheRightEdgeScrollBarDropsIntoTheColumnBeside) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
     openMainWindow({sourceTask(QStringLiteral("report")), sourceTask(QStringLiteral("plants"))});
     // The whole window on the screen, its right edge too.
     window->move(0, 0);

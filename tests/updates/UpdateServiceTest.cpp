@@ -6,6 +6,7 @@
 #include "core/updates/UpdateService.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "support/MessageCapture.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -136,6 +137,16 @@ TEST_F(UpdateServiceTest, ReleaseNotesOfferedOnlyForHttpAddresses) {
 }
 
 TEST_F(UpdateServiceTest, BadRepliesFailAndStillRecordTheCheck) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid response checking for updates"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: the data is empty"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: not valid JSON (illegal value at"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: the document is not a JSON object"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: key \"build\" is not an integer"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: missing key \"filename"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: missing key \"publishedAt"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: missing key \"latest"));
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: key \"notesUrl\" is not a string or"));
+    MessageCapture::expectInTest(QStringLiteral("Could not parse latest version from manifest"));
     using E = UpdateError::Kind;
     struct Case {
         const char* name;
@@ -184,6 +195,7 @@ TEST_F(UpdateServiceTest, ExtraKeysAreIgnored) {
 }
 
 TEST_F(UpdateServiceTest, UnreadableRunningVersionFails) {
+    MessageCapture::expectInTest(QStringLiteral("Could not determine current app version"));
     service->setBundle(Bundle(QVariantMap{{"CFBundleShortVersionString", QString("1.4.0")},
                                           {"CFBundleVersion", QString("57a")}}));
     server.serve(200, manifest("1.5.0", "60"));
@@ -193,6 +205,7 @@ TEST_F(UpdateServiceTest, UnreadableRunningVersionFails) {
 }
 
 TEST_F(UpdateServiceTest, OversizeReplyIsRefused) {
+    MessageCapture::expectInTest(QStringLiteral("Error parsing update manifest: the reply is larger than"));
     service->setMaximumManifestSize(64 * 1024);
     // A valid manifest padded past the cap: refused unread.
     QByteArray body = manifest("1.5.0", "60");
@@ -212,6 +225,7 @@ TEST_F(UpdateServiceTest, OversizeReplyIsRefused) {
 }
 
 TEST_F(UpdateServiceTest, SilentServerTimesOutAtTheIdleTimeout) {
+    MessageCapture::expectInTest(QStringLiteral("Network error checking for updates: The request timed out."));
     service->setTimeouts(400ms, 1500ms);
     server.setHandler([](QTcpSocket*, const QByteArray&) {});  // accepts, never answers
     QElapsedTimer timer;
@@ -227,6 +241,7 @@ TEST_F(UpdateServiceTest, SilentServerTimesOutAtTheIdleTimeout) {
 }
 
 TEST_F(UpdateServiceTest, TricklingServerIsCutAtTheTotalTimeout) {
+    MessageCapture::expectInTest(QStringLiteral("Network error checking for updates: The request timed out."));
     service->setTimeouts(700ms, 1200ms);
     // Headers, then one byte of body every 50 ms: never idle, never done.
     server.setHandler([](QTcpSocket* socket, const QByteArray&) {
@@ -245,6 +260,7 @@ TEST_F(UpdateServiceTest, TricklingServerIsCutAtTheTotalTimeout) {
 }
 
 TEST_F(UpdateServiceTest, RefusedConnectionIsANetworkError) {
+    MessageCapture::expectInTest(QStringLiteral("Network error checking for updates: Connection refused"));
     quint16 closedPort = 0;
     {
         QTcpServer probe;
@@ -259,6 +275,7 @@ TEST_F(UpdateServiceTest, RefusedConnectionIsANetworkError) {
 }
 
 TEST_F(UpdateServiceTest, UnformableAddressFailsAtOnceAndRecordsNothing) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid manifest URL"));
     UpdateConfig::overrideWebsiteAddress("http://exa mple:bad");
     std::optional<UpdateCheckResult> result;
     const UpdateCheck handle = service->checkForUpdates([&](const UpdateCheckResult& r) { result = r; });
@@ -331,6 +348,8 @@ TEST_F(UpdateServiceTest, DestroyingTheServiceMidCheckCallsNothing) {
 }
 
 TEST_F(UpdateServiceTest, AutomaticCheckSchedule) {
+    MessageCapture::expectInTest(QStringLiteral("Preference \"brevant_last_update_check_timestamp\" holds"));
+    MessageCapture::expectInTest(QStringLiteral("Preference \"brevant_check_updates_on_startup\" holds \"false\" (a"));
     const QString switchKey = Preferences::checkUpdatesOnStartup.name();
     const QString stampKey = Preferences::lastUpdateCheck.name();
     struct Case {
@@ -369,6 +388,7 @@ TEST_F(UpdateServiceTest, TimestampIsStoredAsADate) {
 }
 
 TEST_F(UpdateServiceTest, OpensTheHomePage) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to open update website"));
     UpdateConfig::overrideWebsiteAddress({});
     QList<QUrl> opened;
     service->setUrlOpener([&](const QUrl& url) {
@@ -415,6 +435,7 @@ TEST_F(UpdateServiceTest, OpensThroughTheSharedWorkspace) {
 // The manifest address is a preference: absent or empty, the product's
 // site; set, the feed it names, when that is a web address.
 TEST_F(UpdateServiceTest, TheManifestAddressPreferenceNamesTheFeed) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid manifest URL"));
     LocalHttpServer feed;
     ASSERT_TRUE(feed.port() != 0);
     feed.serve(200, manifest("1.5.0", "1"));
