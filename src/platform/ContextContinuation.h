@@ -28,9 +28,9 @@
 // step or onCanceled sees that. Call them on the object's thread, for an
 // object of the application's thread.
 //
-// thenOnPool and unwrapped are then() and unwrap() for steps bound to no
-// object, safe to attach from any thread while another thread finishes the
-// work. A plain then() is safe only where the future is certainly finished
+// thenOnPool, thenAtOnceOrOnPool and unwrapped are then() and unwrap() for
+// steps bound to no object, safe to attach from any thread while another
+// thread finishes the work. A plain then() is safe only where the future is certainly finished
 // on the attaching thread, or cannot finish before the attach is done.
 
 namespace context_continuation {
@@ -207,6 +207,17 @@ template <typename T, typename F>
 auto thenOnPool(QFuture<T> future, F&& step) {
     return context_continuation::attachedToCopy(future, [&step](QFuture<T> copy) {
         return copy.then(QThreadPool::globalInstance(), std::forward<F>(step));
+    });
+}
+
+// thenOnPool, but a future already finished runs the step at once on this
+// thread, as Qt's then() does: a source that answers at once is read on, and
+// shaped on, the caller's thread as before.
+template <typename T, typename F>
+auto thenAtOnceOrOnPool(QFuture<T> future, F&& step) {
+    return context_continuation::attachedToCopy(future, [&step, &future](QFuture<T> copy) {
+        return future.isFinished() ? copy.then(std::forward<F>(step))
+                                   : copy.then(QThreadPool::globalInstance(), std::forward<F>(step));
     });
 }
 

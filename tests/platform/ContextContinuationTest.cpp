@@ -188,22 +188,28 @@ TEST(ContextContinuation, AStepAttachedAsItsFutureFinishesRunsOnceWhateverTheFin
 }
 
 // The same late telling for steps bound to no object, attached on this thread
-// or on a worker with no event loop: the step runs once, on a pool thread,
-// and the work's value, failure or cancel reaches whoever waits on it.
+// or on a worker with no event loop: the step runs once (on a pool thread, or
+// at once where the work is already finished and that is asked for), and the
+// work's value, failure or cancel reaches whoever waits on it.
 TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThread) {
     enum class Outcome { value, failure, cancel };
+    enum class Runs { onPool, atOnceOrOnPool };
     struct Case {
         const char* name;
         Outcome outcome;
+        Runs runs;
         bool attachedOnAWorker;
         bool attachedBeforeTheEnd;
     };
     const Case cases[] = {
-        {"a value, attached here as it finishes", Outcome::value, false, false},
-        {"a value, attached on a worker as it finishes", Outcome::value, true, false},
-        {"a value, attached on a worker before", Outcome::value, true, true},
-        {"a failure, attached on a worker as it finishes", Outcome::failure, true, false},
-        {"a cancel, attached here as it finishes", Outcome::cancel, false, false},
+        {"a value, attached here as it finishes", Outcome::value, Runs::onPool, false, false},
+        {"a value, attached on a worker as it finishes", Outcome::value, Runs::onPool, true, false},
+        {"a value, attached on a worker before", Outcome::value, Runs::onPool, true, true},
+        {"a failure, attached on a worker as it finishes", Outcome::failure, Runs::onPool, true, false},
+        {"a cancel, attached here as it finishes", Outcome::cancel, Runs::onPool, false, false},
+        {"at once, a value, attached on a worker as it finishes", Outcome::value, Runs::atOnceOrOnPool, true, false},
+        {"at once, a value, attached here before", Outcome::value, Runs::atOnceOrOnPool, false, true},
+        {"at once, a failure, attached here as it finishes", Outcome::failure, Runs::atOnceOrOnPool, false, false},
     };
     const Qt::HANDLE mainThread = QThread::currentThreadId();
     for (const Case& c : cases) {
@@ -212,14 +218,18 @@ TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThr
         work.reportStarted();
         std::atomic<int> runs = 0;
         std::atomic<Qt::HANDLE> ranOn = nullptr;
+        Qt::HANDLE attachedOn = nullptr;
         QFuture<int> step;
         const auto attachStep = [&] {
             const auto attach = [&] {
-                step = thenOnPool(work.future(), [&](int value) {
+                attachedOn = QThread::currentThreadId();
+                const auto doubled = [&](int value) {
                     ++runs;
                     ranOn = QThread::currentThreadId();
                     return value * 2;
-                });
+                };
+                step = c.runs == Runs::onPool ? thenOnPool(work.future(), doubled)
+                                              : thenAtOnceOrOnPool(work.future(), doubled);
             };
             if (c.attachedOnAWorker) {
                 std::thread(attach).join();
@@ -243,7 +253,12 @@ TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThr
 
         EXPECT_EQ(runs.load(), c.outcome == Outcome::value ? 1 : 0);
         if (c.outcome == Outcome::value) {
-            EXPECT_NE(ranOn.load(), mainThread);
+            const bool atOnce = c.runs == Runs::atOnceOrOnPool && !c.attachedBeforeTheEnd;
+            if (atOnce) {
+                EXPECT_EQ(ranOn.load(), attachedOn);
+            } else {
+                EXPECT_NE(ranOn.load(), mainThread);
+            }
             EXPECT_EQ(step.result(), 10);
         }
         // Qt counts a failure as a cancel too.
