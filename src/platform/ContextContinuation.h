@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
+#include <QThreadPool>
 
 #include <exception>
 #include <functional>
@@ -26,6 +27,11 @@
 // nothing of the continuation runs and its future ends cancelled, so a later
 // step or onCanceled sees that. Call them on the object's thread, for an
 // object of the application's thread.
+//
+// thenOnPool, thenAtOnceOrOnPool and unwrapped are then() and unwrap() for
+// steps bound to no object, safe to attach from any thread while another
+// thread finishes the work. A plain then() is safe only where the future is certainly finished
+// on the attaching thread, or cannot finish before the attach is done.
 
 namespace context_continuation {
 
@@ -99,32 +105,59 @@ void settleFrom(QPromise<T>& promise, const QFuture<T>& done) {
     promise.finish();
 }
 
-// The future's outcome, on a future that only the relay's thread finishes.
+// Calls done(future) once the future is finished: at once, on this thread,
+// when it already is; otherwise on the relay's thread. Nothing is attached to
+// the future itself, so any thread may call this whoever finishes the future.
 // Qt 6.4 runs a continuation twice when it is attached in the moment another
 // thread finishes the future: it runs it at once and also keeps it for the
 // finishing thread, which runs it again, and the second run finds its promise
 // already spent and crashes. A watcher is told under the future's own lock,
-// once; continuations attached here to the copy, on the thread that finishes
-// it, run once.
+// once.
+template <typename T, typename Done>
+void whenFinished(const QFuture<T>& future, Done done) {
+    if (future.isFinished()) {
+        done(future);
+        return;
+    }
+    auto watch = [future, done = std::move(done)]() mutable {
+        auto* watcher = new QFutureWatcher<T>(relay());
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)]() mutable {
+            watcher->disconnect();
+            watcher->deleteLater();
+            done(watcher->future());
+        });
+        watcher->setFuture(future);
+    };
+    // A watcher lives on a thread with an event loop; a worker has none.
+    if (QThread::currentThread() == relay()->thread()) {
+        watch();
+    } else {
+        QMetaObject::invokeMethod(relay(), std::move(watch), Qt::QueuedConnection);
+    }
+}
+
+// The future's outcome, on a future that only the relay's thread finishes
+// (or this one, when the future is already finished): continuations attached
+// to the copy on the relay's thread run once.
 template <typename T>
 QFuture<T> settledHere(const QFuture<T>& future) {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     QFuture<T> settled = promise->future();
-    if (future.isFinished()) {
-        // Whatever the finishing thread still does with the original no
-        // longer touches the copy, so a step after a finished one runs at once.
-        settleFrom(*promise, future);
-        return settled;
-    }
-    auto* watcher = new QFutureWatcher<T>(relay());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, promise] {
-        watcher->disconnect();
-        watcher->deleteLater();
-        settleFrom(*promise, watcher->future());
-    });
-    watcher->setFuture(future);
+    whenFinished(future, [promise](const QFuture<T>& done) { settleFrom(*promise, done); });
     return settled;
+}
+
+// attachTo(copy) on a copy of the future that nothing can finish yet, so Qt
+// keeps what is attached and runs it once; the copy takes the future's
+// outcome afterwards. Safe from any thread.
+template <typename T, typename Attach>
+auto attachedToCopy(const QFuture<T>& future, Attach&& attachTo) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    auto attached = std::forward<Attach>(attachTo)(promise->future());
+    whenFinished(future, [promise](const QFuture<T>& done) { settleFrom(*promise, done); });
+    return attached;
 }
 
 template <typename F, typename Attach>
@@ -164,4 +197,53 @@ QFuture<T> onCanceledIn(QFuture<T> future, QObject* context, F&& handler) {
     return context_continuation::attach(context, std::forward<F>(handler), [&future](QObject* relay, auto guarded) {
         return context_continuation::settledHere(future).onCanceled(relay, std::move(guarded));
     });
+}
+
+// future.then(step), attached safely from any thread, whichever thread
+// finishes the future. The step runs on a thread of the global pool, so work
+// such as decoding a large reply never lands on the application's thread;
+// failures and cancellation pass to the result as with then().
+template <typename T, typename F>
+auto thenOnPool(QFuture<T> future, F&& step) {
+    return context_continuation::attachedToCopy(future, [&step](QFuture<T> copy) {
+        return copy.then(QThreadPool::globalInstance(), std::forward<F>(step));
+    });
+}
+
+// thenOnPool, but a future already finished runs the step at once on this
+// thread, as Qt's then() does: a source that answers at once is read on, and
+// shaped on, the caller's thread as before.
+template <typename T, typename F>
+auto thenAtOnceOrOnPool(QFuture<T> future, F&& step) {
+    return context_continuation::attachedToCopy(future, [&step, &future](QFuture<T> copy) {
+        return future.isFinished() ? copy.then(std::forward<F>(step))
+                                   : copy.then(QThreadPool::globalInstance(), std::forward<F>(step));
+    });
+}
+
+// future.unwrap() for work that hands back more work, attached safely from
+// any thread: the inner work's outcome, or the outer's failure or cancel.
+template <typename T>
+QFuture<T> unwrapped(QFuture<QFuture<T>> outer) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> result = promise->future();
+    context_continuation::whenFinished(outer, [promise](const QFuture<QFuture<T>>& done) {
+        try {
+            QFuture<QFuture<T>>(done).waitForFinished();  // rethrows what the outer work threw
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        if (done.isCanceled() || done.resultCount() == 0) {
+            promise->future().cancel();
+            promise->finish();
+            return;
+        }
+        context_continuation::whenFinished(done.result(), [promise](const QFuture<T>& inner) {
+            context_continuation::settleFrom(*promise, inner);
+        });
+    });
+    return result;
 }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -182,6 +184,145 @@ TEST(ContextContinuation, AStepAttachedAsItsFutureFinishesRunsOnceWhateverTheFin
         EXPECT_EQ(failedRuns, c.outcome == Outcome::failure ? 1 : 0);
         EXPECT_EQ(canceledRuns, c.outcome == Outcome::cancel ? 1 : 0);
         EXPECT_EQ(seen, c.outcome == Outcome::value ? 5 : -1);
+    }
+}
+
+// The same late telling for steps bound to no object, attached on this thread
+// or on a worker with no event loop: the step runs once (on a pool thread, or
+// at once where the work is already finished and that is asked for), and the
+// work's value, failure or cancel reaches whoever waits on it.
+TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThread) {
+    enum class Outcome { value, failure, cancel };
+    enum class Runs { onPool, atOnceOrOnPool };
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        Runs runs;
+        bool attachedOnAWorker;
+        bool attachedBeforeTheEnd;
+    };
+    const Case cases[] = {
+        {"a value, attached here as it finishes", Outcome::value, Runs::onPool, false, false},
+        {"a value, attached on a worker as it finishes", Outcome::value, Runs::onPool, true, false},
+        {"a value, attached on a worker before", Outcome::value, Runs::onPool, true, true},
+        {"a failure, attached on a worker as it finishes", Outcome::failure, Runs::onPool, true, false},
+        {"a cancel, attached here as it finishes", Outcome::cancel, Runs::onPool, false, false},
+        {"at once, a value, attached on a worker as it finishes", Outcome::value, Runs::atOnceOrOnPool, true, false},
+        {"at once, a value, attached here before", Outcome::value, Runs::atOnceOrOnPool, false, true},
+        {"at once, a failure, attached here as it finishes", Outcome::failure, Runs::atOnceOrOnPool, false, false},
+    };
+    const Qt::HANDLE mainThread = QThread::currentThreadId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFutureInterface<int> work;
+        work.reportStarted();
+        std::atomic<int> runs = 0;
+        std::atomic<Qt::HANDLE> ranOn = nullptr;
+        Qt::HANDLE attachedOn = nullptr;
+        QFuture<int> step;
+        const auto attachStep = [&] {
+            const auto attach = [&] {
+                attachedOn = QThread::currentThreadId();
+                const auto doubled = [&](int value) {
+                    ++runs;
+                    ranOn = QThread::currentThreadId();
+                    return value * 2;
+                };
+                step = c.runs == Runs::onPool ? thenOnPool(work.future(), doubled)
+                                              : thenAtOnceOrOnPool(work.future(), doubled);
+            };
+            if (c.attachedOnAWorker) {
+                std::thread(attach).join();
+            } else {
+                attach();
+            }
+        };
+        if (c.attachedBeforeTheEnd) attachStep();
+        std::thread([&] {
+            switch (c.outcome) {
+            case Outcome::value: work.reportResult(5); break;
+            case Outcome::failure: work.reportException(QException()); break;
+            case Outcome::cancel: work.cancel(); break;
+            }
+            work.reportFinished();
+        }).join();
+        if (!c.attachedBeforeTheEnd) attachStep();
+        std::thread([&] { work.reportFinished(); }).join();
+        ASSERT_TRUE(waitUntilFinished(step));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(runs.load(), c.outcome == Outcome::value ? 1 : 0);
+        if (c.outcome == Outcome::value) {
+            const bool atOnce = c.runs == Runs::atOnceOrOnPool && !c.attachedBeforeTheEnd;
+            if (atOnce) {
+                EXPECT_EQ(ranOn.load(), attachedOn);
+            } else {
+                EXPECT_NE(ranOn.load(), mainThread);
+            }
+            EXPECT_EQ(step.result(), 10);
+        }
+        // Qt counts a failure as a cancel too.
+        EXPECT_EQ(step.isCanceled(), c.outcome != Outcome::value);
+        bool failed = false;
+        try {
+            step.waitForFinished();
+        } catch (const QException&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.outcome == Outcome::failure);
+    }
+}
+
+// Work that hands back more work, both finished with their late telling still
+// to come, unwrapped on a worker: the inner value, or the outer failure or the
+// inner cancel, reaches whoever waits, once.
+TEST(ContextContinuation, UnwrappedWorkAttachedAsItFinishesGivesTheInnerOutcomeFromAnyThread) {
+    enum class Outcome { value, outerFailure, innerCancel };
+    const std::pair<const char*, Outcome> cases[] = {
+        {"the inner value", Outcome::value},
+        {"the outer failure", Outcome::outerFailure},
+        {"the inner cancel", Outcome::innerCancel},
+    };
+    for (const auto& [name, outcome] : cases) {
+        SCOPED_TRACE(name);
+        QFutureInterface<QFuture<int>> outer;
+        QFutureInterface<int> inner;
+        outer.reportStarted();
+        inner.reportStarted();
+        std::thread([&, outcome = outcome] {
+            if (outcome == Outcome::outerFailure) {
+                outer.reportException(QException());
+            } else {
+                outer.reportResult(inner.future());
+            }
+            outer.reportFinished();
+            if (outcome == Outcome::innerCancel) {
+                inner.cancel();
+            } else {
+                inner.reportResult(3);
+            }
+            inner.reportFinished();
+        }).join();
+        QFuture<int> result;
+        std::thread([&] { result = unwrapped(outer.future()); }).join();
+        std::thread([&] {
+            outer.reportFinished();
+            inner.reportFinished();
+        }).join();
+        ASSERT_TRUE(waitUntilFinished(result));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(result.isCanceled(), outcome != Outcome::value);
+        bool failed = false;
+        try {
+            result.waitForFinished();
+        } catch (const QException&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, outcome == Outcome::outerFailure);
+        if (outcome == Outcome::value) {
+            EXPECT_EQ(result.result(), 3);
+        }
     }
 }
 

@@ -53,6 +53,7 @@ QFuture<BoardState::SourceResetResult> BoardState::resetTaskPositionsForTaskSour
     auto promise = std::make_shared<QPromise<SourceResetResult>>();
     promise->start();
     m_afterOrganizing.append([this, taskSource, promise] {
+        // The reset's future is finished on this thread only.
         resetTaskPositionsNow(taskSource).then([promise](const SourceResetResult& result) {
             promise->addResult(result);
             promise->finish();

@@ -54,13 +54,13 @@ QFuture<bool> changeCompletion(TaskManagerProtocol& manager, const QString& task
                             .arg(name, completing ? QStringLiteral("complete") : QStringLiteral("reopen")));
     };
     if (completing) {
-        return manager.completeTask(taskId).then([refused, completion](const TaskCompletion& done) {
+        return thenAtOnceOrOnPool(manager.completeTask(taskId), [refused, completion](const TaskCompletion& done) {
             if (!done.applied) throw refused();
             if (completion) *completion = done;
             return true;
         });
     }
-    return manager.markTaskIncomplete(taskId).then([refused](bool applied) {
+    return thenAtOnceOrOnPool(manager.markTaskIncomplete(taskId), [refused](bool applied) {
         if (!applied) throw refused();
         return true;
     });

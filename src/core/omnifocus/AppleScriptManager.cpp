@@ -129,6 +129,16 @@ bool AppleScriptManager::isRunnerInstalled() {
 
 QFuture<QString> AppleScriptManager::executeJXA(const QString& script, const QStringList& arguments,
                                                 RetryPolicy policy) {
+    QFuture<QString> output;
+    std::shared_ptr<Attempt> attempt = firstAttempt(script, arguments, policy, output);
+    startAttempt(std::move(attempt));
+    return output;
+}
+
+std::shared_ptr<AppleScriptManager::Attempt> AppleScriptManager::firstAttempt(const QString& script,
+                                                                              const QStringList& arguments,
+                                                                              RetryPolicy policy,
+                                                                              QFuture<QString>& output) {
     debug(QStringLiteral("🏃♂️ Running JXA script with %1 arguments").arg(arguments.size()));
     auto attempt = std::make_shared<Attempt>();
     attempt->script = script;
@@ -136,9 +146,8 @@ QFuture<QString> AppleScriptManager::executeJXA(const QString& script, const QSt
     attempt->maxRetries = policy == RetryPolicy::readingScript ? maxRetries : 0;
     attempt->promise = std::make_shared<QPromise<QString>>();
     attempt->promise->start();
-    QFuture<QString> future = attempt->promise->future();
-    startAttempt(std::move(attempt));
-    return future;
+    output = attempt->promise->future();
+    return attempt;
 }
 
 void AppleScriptManager::startAttempt(std::shared_ptr<Attempt> attempt) {
@@ -149,51 +158,53 @@ void AppleScriptManager::startAttempt(std::shared_ptr<Attempt> attempt) {
         attempt->promise->finish();
         return;
     }
-    QtConcurrent::run(&m_pool, [this, attempt] { return runAttempt(*attempt); })
-        .then([this, attempt](const Outcome& outcome) {
-            const int total = attempt->maxRetries + 1;
-            if (outcome.kind == Outcome::Kind::succeeded) {
-                debug(QStringLiteral("✅ JXA execution succeeded"));
-                attempt->promise->addResult(outcome.output);
-                attempt->promise->finish();
-                return;
-            }
-            AppleScriptError failure;
-            if (outcome.kind == Outcome::Kind::stopped) {
-                failure = quittingError();
-            } else if (outcome.kind == Outcome::Kind::launchFailed) {
-                failure = AppleScriptError::jxaExecutionFailed(outcome.launchError);
-            } else if (isJXARetryableError(outcome.errorText) && attempt->number <= attempt->maxRetries &&
-                       !m_terminating.load()) {
-                const double pause = attempt->number * 0.5;
-                info(QStringLiteral("🔄 Retrying JXA execution in %1 seconds (attempt %2 of %3)")
-                         .arg(QString::number(pause, 'f', 1), logging::argText(attempt->number + 1),
-                              logging::argText(total)));
-                auto next = std::make_shared<Attempt>(*attempt);
-                next->number = attempt->number + 1;
-                // The pause is timed by the scheduler on the main thread; no
-                // thread waits meanwhile.
-                QMetaObject::invokeMethod(
-                    m_anchor,
-                    [this, next, pauseMs = qint64(pause * 1000)] {
-                        Scheduler::shared().schedule(pauseMs, m_anchor, [this, next] { startAttempt(next); });
-                    },
-                    Qt::QueuedConnection);
-                return;
-            } else {
-                failure = processJXAError(outcome.errorText, outcome.status);
-                if (outcome.timedOut && failure.kind() == AppleScriptError::Case::jxaExecutionFailed) {
-                    QString text = QStringLiteral("Status %1: Script timed out after %2 seconds")
-                                       .arg(outcome.status)
-                                       .arg(secondsText(m_settings.timeoutMs));
-                    if (!outcome.errorText.isEmpty()) text += QStringLiteral("; ") + outcome.errorText;
-                    failure = AppleScriptError::jxaExecutionFailed(text);
-                }
-            }
-            error(QStringLiteral("⚠️ JXA execution failed after retries: %1").arg(failure.textualForm()));
-            attempt->promise->setException(failure);
+    // The answer is taken in the same task on the worker: a step attached to
+    // the task's future could run twice if the task ended meanwhile.
+    (void)QtConcurrent::run(&m_pool, [this, attempt] {
+        const Outcome outcome = runAttempt(*attempt);
+        const int total = attempt->maxRetries + 1;
+        if (outcome.kind == Outcome::Kind::succeeded) {
+            debug(QStringLiteral("✅ JXA execution succeeded"));
+            attempt->promise->addResult(outcome.output);
             attempt->promise->finish();
-        });
+            return;
+        }
+        AppleScriptError failure;
+        if (outcome.kind == Outcome::Kind::stopped) {
+            failure = quittingError();
+        } else if (outcome.kind == Outcome::Kind::launchFailed) {
+            failure = AppleScriptError::jxaExecutionFailed(outcome.launchError);
+        } else if (isJXARetryableError(outcome.errorText) && attempt->number <= attempt->maxRetries &&
+                   !m_terminating.load()) {
+            const double pause = attempt->number * 0.5;
+            info(QStringLiteral("🔄 Retrying JXA execution in %1 seconds (attempt %2 of %3)")
+                     .arg(QString::number(pause, 'f', 1), logging::argText(attempt->number + 1),
+                          logging::argText(total)));
+            auto next = std::make_shared<Attempt>(*attempt);
+            next->number = attempt->number + 1;
+            // The pause is timed by the scheduler on the main thread; no
+            // thread waits meanwhile.
+            QMetaObject::invokeMethod(
+                m_anchor,
+                [this, next, pauseMs = qint64(pause * 1000)] {
+                    Scheduler::shared().schedule(pauseMs, m_anchor, [this, next] { startAttempt(next); });
+                },
+                Qt::QueuedConnection);
+            return;
+        } else {
+            failure = processJXAError(outcome.errorText, outcome.status);
+            if (outcome.timedOut && failure.kind() == AppleScriptError::Case::jxaExecutionFailed) {
+                QString text = QStringLiteral("Status %1: Script timed out after %2 seconds")
+                                   .arg(outcome.status)
+                                   .arg(secondsText(m_settings.timeoutMs));
+                if (!outcome.errorText.isEmpty()) text += QStringLiteral("; ") + outcome.errorText;
+                failure = AppleScriptError::jxaExecutionFailed(text);
+            }
+        }
+        error(QStringLiteral("⚠️ JXA execution failed after retries: %1").arg(failure.textualForm()));
+        attempt->promise->setException(failure);
+        attempt->promise->finish();
+    });
 }
 
 AppleScriptManager::Outcome AppleScriptManager::runAttempt(const Attempt& attempt) const {
@@ -483,8 +494,8 @@ QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks() {
 QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks(double retrievalDays) {
     const QStringList excluded = OmniFocusConfiguration::load().excludedFolderIDs;
     const QStringList arguments{decimalText(retrievalDays), excludedFolderArgument(excluded)};
-    return executeJXAScript<JXAFetchTasksResponse>(QStringLiteral("fetchTasks"), arguments)
-        .then([excludedCount = excluded.size()](const JXAFetchTasksResponse& reply) {
+    return executeJXAScript<JXAFetchTasksResponse>(
+        QStringLiteral("fetchTasks"), arguments, [excludedCount = excluded.size()](const JXAFetchTasksResponse& reply) {
             logFetchStatistics(reply.metadata);
             OmniFocusTaskList tasks;
             tasks.reserve(reply.tasks.size());
@@ -498,8 +509,9 @@ QFuture<OmniFocusTaskList> AppleScriptManager::fetchTasks(double retrievalDays) 
 QFuture<OmniFocusTaskList> AppleScriptManager::fetchCompletedTasks(int lookbackDays) {
     const QStringList excluded = OmniFocusConfiguration::load().excludedFolderIDs;
     const QStringList arguments{QString::number(lookbackDays), excludedFolderArgument(excluded)};
-    return executeJXAScript<QList<JXAOmniFocusTask>>(QStringLiteral("fetchCompletedTasks"), arguments)
-        .then([excludedCount = excluded.size()](const QList<JXAOmniFocusTask>& reply) {
+    return executeJXAScript<QList<JXAOmniFocusTask>>(
+        QStringLiteral("fetchCompletedTasks"), arguments,
+        [excludedCount = excluded.size()](const QList<JXAOmniFocusTask>& reply) {
             OmniFocusTaskList tasks;
             tasks.reserve(reply.size());
             for (const JXAOmniFocusTask& task : reply) tasks.append(mapJXATaskToOmniFocusTask(task));
@@ -581,8 +593,8 @@ void sortByName(QList<Info>& list) {
 }  // namespace
 
 QFuture<QList<ProjectInfo>> AppleScriptManager::fetchAvailableProjects() {
-    return executeJXAScript<QList<JXAProjectInfo>>(QStringLiteral("fetchProjects"), {})
-        .then([](const QList<JXAProjectInfo>& reply) {
+    return executeJXAScript<QList<JXAProjectInfo>>(
+        QStringLiteral("fetchProjects"), {}, [](const QList<JXAProjectInfo>& reply) {
             QList<ProjectInfo> projects;
             projects.reserve(reply.size());
             for (const JXAProjectInfo& p : reply) projects.append(ProjectInfo{p.id, p.name, true});
@@ -593,15 +605,14 @@ QFuture<QList<ProjectInfo>> AppleScriptManager::fetchAvailableProjects() {
 }
 
 QFuture<QList<TagInfo>> AppleScriptManager::fetchAvailableTags() {
-    return executeJXAScript<QList<JXATagInfo>>(QStringLiteral("fetchTags"), {})
-        .then([](const QList<JXATagInfo>& reply) {
-            QList<TagInfo> tags;
-            tags.reserve(reply.size());
-            for (const JXATagInfo& t : reply) tags.append(TagInfo{t.id, t.name, true});
-            sortByName(tags);
-            info(QStringLiteral("✅ Fetched %1 tags using JXA").arg(tags.size()));
-            return tags;
-        });
+    return executeJXAScript<QList<JXATagInfo>>(QStringLiteral("fetchTags"), {}, [](const QList<JXATagInfo>& reply) {
+        QList<TagInfo> tags;
+        tags.reserve(reply.size());
+        for (const JXATagInfo& t : reply) tags.append(TagInfo{t.id, t.name, true});
+        sortByName(tags);
+        info(QStringLiteral("✅ Fetched %1 tags using JXA").arg(tags.size()));
+        return tags;
+    });
 }
 
 QFuture<QList<FolderInfo>> AppleScriptManager::fetchAvailableFolders() {
@@ -611,8 +622,8 @@ QFuture<QList<FolderInfo>> AppleScriptManager::fetchAvailableFolders() {
         debug(QStringLiteral("OmniFocus is switched off: no folders fetched"));
         return readyFuture(QList<FolderInfo>{});
     }
-    return executeJXAScript<QList<JXAFolderInfo>>(QStringLiteral("fetchFolders"), {})
-        .then([](const QList<JXAFolderInfo>& reply) {
+    return executeJXAScript<QList<JXAFolderInfo>>(
+        QStringLiteral("fetchFolders"), {}, [](const QList<JXAFolderInfo>& reply) {
             QList<FolderInfo> folders;
             folders.reserve(reply.size());
             for (const JXAFolderInfo& f : reply) folders.append(FolderInfo{f.id, f.name, f.parentID});
@@ -622,8 +633,8 @@ QFuture<QList<FolderInfo>> AppleScriptManager::fetchAvailableFolders() {
 }
 
 QFuture<void> AppleScriptManager::fetchDueSoonMeans() {
-    return executeJXAScript<JXADueSoonSettings>(QStringLiteral("fetchDueSoonSettings"), {})
-        .then([](const JXADueSoonSettings& reply) {
+    return executeJXAScript<JXADueSoonSettings>(
+        QStringLiteral("fetchDueSoonSettings"), {}, [](const JXADueSoonSettings& reply) {
             const QString pattern = QStringLiteral("HH:mm:ss");
             QTime time = QTime::fromString(reply.dueSoonTime, pattern);
             if (!time.isValid()) time = QTime::fromString(Preferences::dueSoonTime.defaultValue(), pattern);
@@ -643,7 +654,7 @@ QFuture<bool> AppleScriptManager::runChangeScript(const QString& name, const QSt
     if (!script) return failedFuture<bool>(AppleScriptError::scriptNotFound(name + QStringLiteral(".js")));
     // Our change scripts exit non-zero when the change did not apply, so a
     // clean run means it did; the output is not read.
-    return executeJXA(*script, arguments, RetryPolicy::runOnce).then([successLine](const QString&) {
+    return executeJXA(*script, arguments, RetryPolicy::runOnce, [successLine](const QString&) {
         info(successLine);
         return true;
     });
@@ -708,7 +719,7 @@ QFuture<QString> AppleScriptManager::createTask(const QString& name, const std::
     debug(QStringLiteral("   Defer: %1").arg(deferText.isEmpty() ? QStringLiteral("nil") : deferText));
 
     // Creation runs once: a repeat after a passing failure could make the task twice.
-    return executeJXA(*script, {json}, RetryPolicy::runOnce).then([name](const QString& output) {
+    return executeJXA(*script, {json}, RetryPolicy::runOnce, [name](const QString& output) {
         const JXACreateTaskResponse reply = decodeJXAResponse<JXACreateTaskResponse>(output);
         if (!reply.success)
             throw AppleScriptError::executionFailed(QStringLiteral("Failed to create task: ") + reply.message);

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 // The OmniFocus bridge: runs our JavaScript for Automation scripts through
 // the script runner (one child process per run, the script on standard
@@ -32,8 +34,8 @@
 // counts as not installed and every run fails at once.
 //
 // Asynchronous operations answer a QFuture that fails with AppleScriptError.
-// Continuations run on the runner's worker threads; callers come back to
-// their own thread with QFuture::then(context, ...).
+// They are finished on the runner's worker threads: callers continue with
+// thenIn or thenAtOnceOrOnPool, never a plain then().
 class AppleScriptManager : public AppleScriptManagerProtocol, public Loggable<AppleScriptManager> {
 public:
     struct Settings {
@@ -80,6 +82,10 @@ public:
     // Runs one script text; answers its trimmed standard output.
     QFuture<QString> executeJXA(const QString& script, const QStringList& arguments,
                                 RetryPolicy policy = RetryPolicy::readingScript);
+    // The same, the output turned into the answer by `shape` on the worker
+    // that ran the script.
+    template <typename F>
+    auto executeJXA(const QString& script, const QStringList& arguments, RetryPolicy policy, F&& shape);
     static bool isJXARetryableError(const QString& errorOutput);
     static AppleScriptError processJXAError(const QString& errorOutput, int terminationStatus);
 
@@ -89,9 +95,12 @@ public:
     // it needs it), or nothing when it cannot be found or read.
     std::optional<QString> loadScript(const QString& name, const QString& extension = QStringLiteral("js")) const;
 
-    // Loads, runs (with retries) and decodes one reading script.
+    // Loads, runs (with retries) and decodes one reading script; `shape`
+    // turns the decoded reply into the answer on the same worker.
     template <typename T>
     QFuture<T> executeJXAScript(const QString& name, const QStringList& arguments);
+    template <typename T, typename F>
+    auto executeJXAScript(const QString& name, const QStringList& arguments, F&& shape);
 
     // Strict decoding of one reply document; throws jsonParsingFailed.
     template <typename T>
@@ -167,6 +176,9 @@ private:
     [[noreturn]] static void throwDecodingFailure(const QString& description, const QString& details,
                                                   const QString& text);
 
+    // The first attempt of a run, its promise started; `output` is its future.
+    static std::shared_ptr<Attempt> firstAttempt(const QString& script, const QStringList& arguments,
+                                                 RetryPolicy policy, QFuture<QString>& output);
     void startAttempt(std::shared_ptr<Attempt> attempt);
     Outcome runAttempt(const Attempt& attempt) const;
     // Waits for the child in short steps; false when the deadline passed or
@@ -195,11 +207,30 @@ T AppleScriptManager::decodeJXAResponse(const QString& text) {
     }
 }
 
+template <typename F>
+auto AppleScriptManager::executeJXA(const QString& script, const QStringList& arguments, RetryPolicy policy,
+                                    F&& shape) {
+    QFuture<QString> output;
+    std::shared_ptr<Attempt> attempt = firstAttempt(script, arguments, policy, output);
+    // Attached before the script starts: a step attached while a worker may
+    // be finishing the run could be run twice.
+    auto shaped = output.then(std::forward<F>(shape));
+    startAttempt(std::move(attempt));
+    return shaped;
+}
+
+template <typename T, typename F>
+auto AppleScriptManager::executeJXAScript(const QString& name, const QStringList& arguments, F&& shape) {
+    using Answer = std::invoke_result_t<std::decay_t<F>&, T>;
+    const std::optional<QString> script = loadScript(name);
+    if (!script) return failedFuture<Answer>(AppleScriptError::scriptNotFound(name + QStringLiteral(".js")));
+    return executeJXA(*script, arguments, RetryPolicy::readingScript,
+                      [shape = std::forward<F>(shape)](const QString& output) mutable {
+                          return shape(decodeJXAResponse<T>(output));
+                      });
+}
+
 template <typename T>
 QFuture<T> AppleScriptManager::executeJXAScript(const QString& name, const QStringList& arguments) {
-    const std::optional<QString> script = loadScript(name);
-    if (!script) return failedFuture<T>(AppleScriptError::scriptNotFound(name + QStringLiteral(".js")));
-    return executeJXA(*script, arguments, RetryPolicy::readingScript).then([](const QString& output) {
-        return decodeJXAResponse<T>(output);
-    });
+    return executeJXAScript<T>(name, arguments, [](T reply) { return reply; });
 }

@@ -1,6 +1,7 @@
 #include "core/omnifocus/OmniFocusTaskManager.h"
 
 #include "core/omnifocus/AppleScriptManagerFactory.h"
+#include "platform/ContextContinuation.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -47,7 +48,7 @@ void OmniFocusTaskManager::resetShared(AppleScriptManagerProtocol* bridge) {
 QFuture<WorkItemList> OmniFocusTaskManager::fetchTasks() {
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    return m_bridge->fetchTasks().then([timer](const OmniFocusTaskList& tasks) {
+    return thenAtOnceOrOnPool(m_bridge->fetchTasks(), [timer](const OmniFocusTaskList& tasks) {
         const double ms = double(timer->nsecsElapsed()) / 1e6;
         info(QStringLiteral("📊 BENCHMARK: OmniFocus fetchTasks - %1 ms for %2 tasks")
                  .arg(QString::number(ms, 'f', 1), logging::argText(tasks.size())));
@@ -56,7 +57,7 @@ QFuture<WorkItemList> OmniFocusTaskManager::fetchTasks() {
 }
 
 QFuture<WorkItemList> OmniFocusTaskManager::fetchCompletedTasks(int lookbackDays) {
-    return m_bridge->fetchCompletedTasks(lookbackDays).then(&asWorkItems);
+    return thenAtOnceOrOnPool(m_bridge->fetchCompletedTasks(lookbackDays), &asWorkItems);
 }
 
 QFuture<void> OmniFocusTaskManager::fetchDueSoonSettings() { return m_bridge->fetchDueSoonMeans(); }
@@ -86,7 +87,7 @@ QFuture<QString> OmniFocusTaskManager::createTask(const QString& name, const std
 
 QFuture<QList<ProjectInfo>> OmniFocusTaskManager::fetchAvailableProjects() {
     debug(QStringLiteral("📥 Fetching projects from OmniFocus"));
-    return m_bridge->fetchAvailableProjects().then([](const QList<ProjectInfo>& projects) {
+    return thenAtOnceOrOnPool(m_bridge->fetchAvailableProjects(), [](const QList<ProjectInfo>& projects) {
         debug(QStringLiteral("📋 Received %1 projects from AppleScript manager").arg(projects.size()));
         for (qsizetype i = 0; i < projects.size(); ++i) {
             const ProjectInfo& p = projects.at(i);
@@ -100,7 +101,7 @@ QFuture<QList<ProjectInfo>> OmniFocusTaskManager::fetchAvailableProjects() {
 
 QFuture<QList<TagInfo>> OmniFocusTaskManager::fetchAvailableTags() {
     debug(QStringLiteral("📥 Fetching tags from OmniFocus"));
-    return m_bridge->fetchAvailableTags().then([](const QList<TagInfo>& tags) {
+    return thenAtOnceOrOnPool(m_bridge->fetchAvailableTags(), [](const QList<TagInfo>& tags) {
         debug(QStringLiteral("📋 Received %1 tags from AppleScript manager").arg(tags.size()));
         return tags;
     });

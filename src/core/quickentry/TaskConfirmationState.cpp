@@ -325,23 +325,21 @@ QFuture<QString> TaskConfirmationState::createTaskInManager(const ParsedTask& ta
     // Neither step is tied to the form: a creation that started finishes and
     // the board is told, whatever became of the form.
     QObject* context = QCoreApplication::instance();
+    // A source may create the task on a worker, so it is not unwrapped by Qt.
     QFuture<QString> created =
-        thenIn(manager->checkPermissionsAsync(), context,
-              [manager, name, task](bool granted) {
-                  if (!granted) {
-                      // A source that cannot be used for another reason is not a matter of permissions.
-                      if (const QString reason = manager->unusableReason(); !reason.isEmpty()) {
-                          error(name + QStringLiteral(" cannot be used: ") + reason);
-                          throw TaskCreationError(TaskCreationError::storeUnreadable, reason);
-                      }
-                      error(QStringLiteral("Permission denied for ") + name);
-                      throw TaskCreationError::permissionDeniedFor(name);
-                  }
-                  debug(QStringLiteral("Creating task in %1 with name: %2").arg(name, task.name));
-                  return manager->createTask(task.name, task.note, task.dueDate, task.deferDate, task.project,
-                                             task.tags);
-              })
-            .unwrap();
+        unwrapped(thenIn(manager->checkPermissionsAsync(), context, [manager, name, task](bool granted) {
+            if (!granted) {
+                // A source that cannot be used for another reason is not a matter of permissions.
+                if (const QString reason = manager->unusableReason(); !reason.isEmpty()) {
+                    error(name + QStringLiteral(" cannot be used: ") + reason);
+                    throw TaskCreationError(TaskCreationError::storeUnreadable, reason);
+                }
+                error(QStringLiteral("Permission denied for ") + name);
+                throw TaskCreationError::permissionDeniedFor(name);
+            }
+            debug(QStringLiteral("Creating task in %1 with name: %2").arg(name, task.name));
+            return manager->createTask(task.name, task.note, task.dueDate, task.deferDate, task.project, task.tags);
+        }));
     return thenIn(created, context, [name](const QString& id) {
             debug(QStringLiteral("Successfully created task with ID: %1 in %2").arg(id, name));
             NotificationCenter::defaultCenter().post(NotificationNames::refreshTasksRequested);

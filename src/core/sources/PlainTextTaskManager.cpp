@@ -791,6 +791,25 @@ void PlainTextTaskManager::readAhead() {
     m_readAhead = std::move(ahead);
 }
 
+namespace {
+
+// Waits on a thread of the global pool for work of another thread, lending
+// the thread's place in the pool meanwhile (a pool of one thread, on one
+// processor, would otherwise stand still). A failure is told by the read.
+template <typename T>
+void awaitLendingPlace(const QFuture<T>& read) {
+    if (read.isFinished()) return;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->releaseThread();
+    try {
+        QFuture<T>(read).waitForFinished();
+    } catch (...) {
+    }
+    pool->reserveThread();
+}
+
+}  // namespace
+
 PlainTextTaskManager::BuildingAhead PlainTextTaskManager::buildAhead(const TableReads& reads) {
     // Built while the window is made and drawn, as a reload would build them:
     // no previous tasks, each place's records with it. A read that failed is
@@ -798,49 +817,45 @@ PlainTextTaskManager::BuildingAhead PlainTextTaskManager::buildAhead(const Table
     auto promise = std::make_shared<QPromise<std::shared_ptr<BuiltAhead>>>();
     promise->start();
     BuildingAhead building = promise->future();
-    PositionsRead positionsReading = reads.positions;
-    // The places are indexed by the thread that read them, as soon as they
-    // are in: the rows are often still read meanwhile.
-    auto indexedEarly = std::make_shared<StoredTables>();
-    positionsReading
-        .then(QtFuture::Launch::Sync,
-              [rows = reads.rows, indexedEarly](PositionsRead positions) {
-                  indexPlacesRead(positions, *indexedEarly);
-                  return rows;
-              })
-        .unwrap()
-        .then(QtFuture::Launch::Async, [promise, positions = reads.positions, indexedEarly](RowsRead rows) mutable {
-            BuiltAhead built;
-            // The result is a copy that shares the tables: the reload may take
-            // it while the records are still put together from them here.
-            const auto hand = [&promise, &built] {
-                promise->addResult(std::make_shared<BuiltAhead>(built));
-                promise->finish();
-                promise.reset();
-            };
-            try {
-                built.positionsFailed = takeTables(built.tables, positions, rows, indexedEarly.get());
-                if (built.positionsFailed || built.tables.rows.isEmpty()) {
-                    hand();
-                    return;
-                }
-                promise->setProgressRange(0, int(built.tables.places.size()));
-                const auto placed = [&](const TaskList& tasks) {
-                    built.tasks = tasks;
-                    hand();
-                };
-                const auto told = [&promise](qsizetype count) {
-                    if (promise) promise->setProgressValue(int(count));
-                };
-                load(built.tables, built.match, TaskList(), placed, told);
-            } catch (...) {
-                // Without a result the reload reads the tables again.
+    // One worker takes both reads as they come in, attaching nothing to them
+    // (their threads may be finishing them meanwhile): the places are indexed
+    // as soon as they are in, while the rows are often still read.
+    QThreadPool::globalInstance()->start([promise, positions = reads.positions, rows = reads.rows]() mutable {
+        auto indexedEarly = std::make_shared<StoredTables>();
+        awaitLendingPlace(positions);
+        indexPlacesRead(positions, *indexedEarly);
+        awaitLendingPlace(rows);
+        BuiltAhead built;
+        // The result is a copy that shares the tables: the reload may take
+        // it while the records are still put together from them here.
+        const auto hand = [&promise, &built] {
+            promise->addResult(std::make_shared<BuiltAhead>(built));
+            promise->finish();
+            promise.reset();
+        };
+        try {
+            built.positionsFailed = takeTables(built.tables, positions, rows, indexedEarly.get());
+            if (built.positionsFailed || built.tables.rows.isEmpty()) {
+                hand();
+                return;
             }
-            if (promise) promise->finish();
-            // The tables hold projects and tags of the application's thread,
-            // let go there.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [built = std::move(built)] {});
-        });
+            promise->setProgressRange(0, int(built.tables.places.size()));
+            const auto placed = [&](const TaskList& tasks) {
+                built.tasks = tasks;
+                hand();
+            };
+            const auto told = [&promise](qsizetype count) {
+                if (promise) promise->setProgressValue(int(count));
+            };
+            load(built.tables, built.match, TaskList(), placed, told);
+        } catch (...) {
+            // Without a result the reload reads the tables again.
+        }
+        if (promise) promise->finish();
+        // The tables hold projects and tags of the application's thread,
+        // let go there.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [built = std::move(built)] {});
+    });
     return building;
 }
 

@@ -4,6 +4,7 @@
 #include "core/sources/TagInfo.h"
 #include "core/sources/TaskCompletion.h"
 #include "core/sources/TaskFutures.h"
+#include "platform/ContextContinuation.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -23,8 +24,9 @@ using WorkItemList = QList<WorkItemPtr>;
 //
 // Everything is called on the main thread. The asynchronous operations return
 // a QFuture; a failure is an exception of the source's own error type, which
-// derives from AppError (domain, code, message). Callers that need the result
-// on the main thread continue with QFuture::then(context, ...).
+// derives from AppError (domain, code, message). The futures may be finished
+// on worker threads: callers continue with thenIn (on the main thread) or
+// thenAtOnceOrOnPool, never a plain then().
 //
 // Task ids carry their source: "reminder_" (Reminders), "plaintext-" (plain
 // text), "task-" (test source); OmniFocus ids have no prefix. The prefix tests
@@ -52,7 +54,9 @@ public:
     // Completes a task and says what the source holds afterwards; a source
     // whose tasks do not repeat answers with markTaskComplete's result.
     virtual QFuture<TaskCompletion> completeTask(const QString& taskID) {
-        return markTaskComplete(taskID).then([](bool applied) { return TaskCompletion{applied, nullptr, nullptr}; });
+        return thenAtOnceOrOnPool(markTaskComplete(taskID), [](bool applied) {
+            return TaskCompletion{applied, nullptr, nullptr};
+        });
     }
     // Creates a task; the result is the new task's id in the source's form.
     virtual QFuture<QString> createTask(const QString& name, const std::optional<QString>& note,

@@ -290,6 +290,7 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadSource(quint64 load, T
     tellStatus(load, QStringLiteral("Checking permissions for ") + name + QStringLiteral("..."));
     // A check that runs a script answers from a worker thread; the window
     // keeps running meanwhile and the load goes on here with the answer.
+    // What the step hands back ends on this thread too, so Qt may unwrap.
     QFuture<SourceResult> loaded =
         thenIn(manager->checkPermissionsAsync(), this, [this, load, manager, name, loading](QFuture<bool> check) {
             bool permitted = false;
@@ -317,6 +318,7 @@ QFuture<TaskRepository::SourceResult> TaskRepository::loadPermittedSource(quint6
     tellStatus(load, QStringLiteral("Fetching due soon settings for ") + name + QStringLiteral("..."));
     auto* reloadable = name == plainTextName ? dynamic_cast<ReloadableTaskSource*>(manager) : nullptr;
 
+    // Each fetch's own step ends on this thread, so Qt may unwrap.
     QFuture<WorkItemList> fetching =
         thenIn(manager->fetchDueSoonSettings(), this,
                [this, load, manager, name, reloadable, loading] {

@@ -199,6 +199,7 @@ QFuture<bool> TaskContextMenuActions::setTaskFlag(const QString& taskId, bool fl
         error(QStringLiteral("No task manager available for task ") + taskId);
         return readyFuture(false);
     }
+    // The write's answer comes back to this thread, which alone finishes it.
     return TaskFlagAction::set(board, *manager, taskId, flagged, &board).then([](SourceWrite::Outcome outcome) {
         return outcome == SourceWrite::Outcome::written;
     });

@@ -4,6 +4,7 @@
 #include "core/sources/reminders/Reminder.h"
 #include "core/sources/reminders/ReminderList.h"
 #include "core/sources/reminders/ReminderSource.h"
+#include "platform/ContextContinuation.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -59,16 +60,16 @@ public:
     virtual QFuture<std::optional<OpenAndCompleted>> fetchOpenAndCompletedReminders(const QDateTime& start,
                                                                                    const QDateTime& end,
                                                                                    const QList<ReminderList>& lists) {
-        return fetchIncompleteReminders(lists)
-            .then([this, start, end, lists](const std::optional<QList<Reminder>>& open) {
+        return unwrapped(thenAtOnceOrOnPool(
+            fetchIncompleteReminders(lists), [this, start, end, lists](const std::optional<QList<Reminder>>& open) {
                 if (!open) return readyFuture(std::optional<OpenAndCompleted>());
-                return fetchCompletedReminders(start, end, lists)
-                    .then([open](const std::optional<QList<Reminder>>& completed) -> std::optional<OpenAndCompleted> {
+                return thenAtOnceOrOnPool(
+                    fetchCompletedReminders(start, end, lists),
+                    [open](const std::optional<QList<Reminder>>& completed) -> std::optional<OpenAndCompleted> {
                         if (!completed) return std::nullopt;
                         return OpenAndCompleted{*open, *completed};
                     });
-            })
-            .unwrap();
+            }));
     }
 
     virtual std::optional<Reminder> reminderWithIdentifier(const QString& identifier) const = 0;

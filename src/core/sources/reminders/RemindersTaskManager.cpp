@@ -342,6 +342,7 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
     timer->start();
     std::shared_ptr<ReminderStore> store = m_store;
     // What earlier runs recorded tells a list away from reminders deleted.
+    // Both steps and what they hand back end on this thread, so Qt may unwrap.
     QFuture<void> access = thenIn(recallEarlierReads(), this, [this] { return requireFullAccess(); }).unwrap();
     QFuture<WorkItemList> fetched =
         thenIn(access, this, [this, store] {
@@ -392,25 +393,26 @@ QFuture<RemindersTaskManager::FetchRead> RemindersTaskManager::readForFetch(
     const QList<ReminderList> lists = store->calendars();
     debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
     const QDateTime now = Clock::shared().now();
-    // Without a context the tasks are made where the read ends: on the
-    // reading thread (here, when the store answered at once).
-    return store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists)
-        .then([now](const std::optional<ReminderStore::OpenAndCompleted>& read) -> FetchRead {
-            if (!read) return std::nullopt;
-            return mapAll(joinFetches(read->open, read->completed), now);
-        });
+    // The tasks are made off the main thread once the read ends (here, when
+    // the store answered at once).
+    return thenAtOnceOrOnPool(store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists),
+                              [now](const std::optional<ReminderStore::OpenAndCompleted>& read) -> FetchRead {
+                                  if (!read) return std::nullopt;
+                                  return mapAll(joinFetches(read->open, read->completed), now);
+                              });
 }
 
 QFuture<WorkItemList> RemindersTaskManager::fetchCompletedTasks(int lookbackDays) {
     debug(QStringLiteral("Fetching completed tasks from Reminders for analysis (lookback: %1 days)").arg(lookbackDays));
     std::shared_ptr<ReminderStore> store = m_store;
+    // The store's read ends on a worker, so it is not unwrapped by Qt.
     QFuture<std::optional<QList<Reminder>>> fetched =
-        thenIn(requireFullAccess(), this, [store, lookbackDays] {
+        unwrapped(thenIn(requireFullAccess(), this, [store, lookbackDays] {
             const QList<ReminderList> lists = store->calendars();
             debug(QStringLiteral("Found %1 reminder lists").arg(lists.size()));
             const QDateTime now = Clock::shared().now();
             return store->fetchCompletedReminders(windowStart(now, lookbackDays), now, lists);
-        }).unwrap();
+        }));
     return thenIn(fetched, this, [](const std::optional<QList<Reminder>>& completed) {
             if (!completed) throw RemindersError(RemindersError::fetchFailed);
             const WorkItemList tasks = mapAll(joinFetches({}, *completed), Clock::shared().now());
@@ -548,6 +550,7 @@ QFuture<bool> RemindersTaskManager::markTaskComplete(const QString& taskID) {
 
 QFuture<TaskCompletion> RemindersTaskManager::completeTask(const QString& taskID) {
     auto saved = std::make_shared<Reminder>();
+    // Finished before it is returned, on this thread: the step runs here, once.
     QFuture<bool> answer = changeReminder(taskID, Change::complete, {}, 0, saved.get());
     return answer.then([this, saved](bool applied) {
         TaskCompletion completion{applied, nullptr, nullptr};
