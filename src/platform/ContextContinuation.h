@@ -28,7 +28,7 @@
 // step or onCanceled sees that. Call them on the object's thread, for an
 // object of the application's thread.
 //
-// thenOnPool, thenAtOnceOrOnPool and unwrapped are then() and unwrap() for
+// thenOnPool, thenAtOnceOrOnPool, thenOnMain and unwrapped are then() and unwrap() for
 // steps bound to no object, safe to attach from any thread while another
 // thread finishes the work. A plain then() is safe only where the future is certainly finished
 // on the attaching thread, or cannot finish before the attach is done.
@@ -218,6 +218,18 @@ auto thenAtOnceOrOnPool(QFuture<T> future, F&& step) {
     return context_continuation::attachedToCopy(future, [&step, &future](QFuture<T> copy) {
         return future.isFinished() ? copy.then(std::forward<F>(step))
                                    : copy.then(QThreadPool::globalInstance(), std::forward<F>(step));
+    });
+}
+
+// future.then(step) for a step too small to send to the pool, attached
+// safely from any thread: it runs at once, on this thread, when the work has
+// already ended, and otherwise on the application's thread as soon as it
+// ends, one event-loop turn later, so a chain of such steps settles within a
+// few turns rather than whenever a pool thread gets to it.
+template <typename T, typename F>
+auto thenOnMain(QFuture<T> future, F&& step) {
+    return context_continuation::attachedToCopy(future, [&step](QFuture<T> copy) {
+        return copy.then(std::forward<F>(step));
     });
 }
 

@@ -193,7 +193,7 @@ TEST(ContextContinuation, AStepAttachedAsItsFutureFinishesRunsOnceWhateverTheFin
 // work's value, failure or cancel reaches whoever waits on it.
 TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThread) {
     enum class Outcome { value, failure, cancel };
-    enum class Runs { onPool, atOnceOrOnPool };
+    enum class Runs { onPool, atOnceOrOnPool, onMain };
     struct Case {
         const char* name;
         Outcome outcome;
@@ -210,6 +210,10 @@ TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThr
         {"at once, a value, attached on a worker as it finishes", Outcome::value, Runs::atOnceOrOnPool, true, false},
         {"at once, a value, attached here before", Outcome::value, Runs::atOnceOrOnPool, false, true},
         {"at once, a failure, attached here as it finishes", Outcome::failure, Runs::atOnceOrOnPool, false, false},
+        {"on main, a value, attached on a worker before", Outcome::value, Runs::onMain, true, true},
+        {"on main, a value, attached here before", Outcome::value, Runs::onMain, false, true},
+        {"on main, a value, attached on a worker as it finishes", Outcome::value, Runs::onMain, true, false},
+        {"on main, a cancel, attached here before", Outcome::cancel, Runs::onMain, false, true},
     };
     const Qt::HANDLE mainThread = QThread::currentThreadId();
     for (const Case& c : cases) {
@@ -228,8 +232,11 @@ TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThr
                     ranOn = QThread::currentThreadId();
                     return value * 2;
                 };
-                step = c.runs == Runs::onPool ? thenOnPool(work.future(), doubled)
-                                              : thenAtOnceOrOnPool(work.future(), doubled);
+                switch (c.runs) {
+                case Runs::onPool: step = thenOnPool(work.future(), doubled); break;
+                case Runs::atOnceOrOnPool: step = thenAtOnceOrOnPool(work.future(), doubled); break;
+                case Runs::onMain: step = thenOnMain(work.future(), doubled); break;
+                }
             };
             if (c.attachedOnAWorker) {
                 std::thread(attach).join();
@@ -253,9 +260,11 @@ TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThr
 
         EXPECT_EQ(runs.load(), c.outcome == Outcome::value ? 1 : 0);
         if (c.outcome == Outcome::value) {
-            const bool atOnce = c.runs == Runs::atOnceOrOnPool && !c.attachedBeforeTheEnd;
+            const bool atOnce = c.runs != Runs::onPool && !c.attachedBeforeTheEnd;
             if (atOnce) {
                 EXPECT_EQ(ranOn.load(), attachedOn);
+            } else if (c.runs == Runs::onMain) {
+                EXPECT_EQ(ranOn.load(), mainThread);
             } else {
                 EXPECT_NE(ranOn.load(), mainThread);
             }

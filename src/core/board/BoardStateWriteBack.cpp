@@ -54,13 +54,13 @@ QFuture<bool> changeCompletion(TaskManagerProtocol& manager, const QString& task
                             .arg(name, completing ? QStringLiteral("complete") : QStringLiteral("reopen")));
     };
     if (completing) {
-        return thenAtOnceOrOnPool(manager.completeTask(taskId), [refused, completion](const TaskCompletion& done) {
+        return thenOnMain(manager.completeTask(taskId), [refused, completion](const TaskCompletion& done) {
             if (!done.applied) throw refused();
             if (completion) *completion = done;
             return true;
         });
     }
-    return thenAtOnceOrOnPool(manager.markTaskIncomplete(taskId), [refused](bool applied) {
+    return thenOnMain(manager.markTaskIncomplete(taskId), [refused](bool applied) {
         if (!applied) throw refused();
         return true;
     });

@@ -25,8 +25,8 @@ using WorkItemList = QList<WorkItemPtr>;
 // Everything is called on the main thread. The asynchronous operations return
 // a QFuture; a failure is an exception of the source's own error type, which
 // derives from AppError (domain, code, message). The futures may be finished
-// on worker threads: callers continue with thenIn (on the main thread) or
-// thenAtOnceOrOnPool, never a plain then().
+// on worker threads: callers continue with thenIn (on the main thread),
+// thenOnMain or thenAtOnceOrOnPool, never a plain then().
 //
 // Task ids carry their source: "reminder_" (Reminders), "plaintext-" (plain
 // text), "task-" (test source); OmniFocus ids have no prefix. The prefix tests
@@ -54,7 +54,7 @@ public:
     // Completes a task and says what the source holds afterwards; a source
     // whose tasks do not repeat answers with markTaskComplete's result.
     virtual QFuture<TaskCompletion> completeTask(const QString& taskID) {
-        return thenAtOnceOrOnPool(markTaskComplete(taskID), [](bool applied) {
+        return thenOnMain(markTaskComplete(taskID), [](bool applied) {
             return TaskCompletion{applied, nullptr, nullptr};
         });
     }
