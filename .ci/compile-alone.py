@@ -29,9 +29,9 @@ other directive, so nothing conditional, no macro and no other header comes
 before H.
 
 The same holds for H itself: its text begins with the headers further down
-its chain, so H is precompiled on top of the nearest of them that is
-precompiled too (where the chains of several groups meet), and each header
-of a chain is parsed once for all the sources that begin with it. Sources
+its chain, so H can be precompiled on top of the nearest of them that is
+precompiled too (where the chains of several groups meet), up to
+MOST_LAYERS layers. Sources
 whose commands differ only by include folders that do not exist (each
 target's folder for generated code, in a tree configured but not built)
 find the same files, so they share too."""
@@ -53,10 +53,12 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ("src", "tests", "bench", "fuzz")
 # The most precompiled headers one source reads, one on top of another.
-MOST_LAYERS = 4
-# A header precompiled on top of the one below it costs about what one
-# source spends reading it, so two sources behind it repay it.
-SMALLEST_GROUP = 2
+# clang 16 reads such a chain wrongly now and then (it loses a macro of the
+# C++ library, or crashes), and a wrong reading could hide a fault as well
+# as invent one, so each header is precompiled from its text alone.
+MOST_LAYERS = 1
+# Fewer sources than this behind one header do not repay precompiling it.
+SMALLEST_GROUP = 3
 # GCC's flags that clang does not know.
 GCC_ONLY = ("-Wno-subobject-linkage",)
 # A precompiled header also instantiates the templates its header's own
@@ -319,9 +321,9 @@ def plan(jobs, compiler):
         if parents[group] is not None and parents[group] not in below:
             below[parents[group]] = below[group][below[group].index(parents[group]) + 1:]
             pending.append(parents[group])
-    # clang 16 fails to read some chains of more layers (it crashes); a group
-    # that would lie deeper is precompiled on a base further down instead,
-    # whose header its text begins with all the same.
+    # A group that would lie deeper than MOST_LAYERS is precompiled on a
+    # base further down instead (or from its text), whose header its text
+    # begins with all the same.
     depths = {}
 
     def depth(group):
