@@ -26,7 +26,15 @@ chain reaches H again its guard skips it. So such sources are compiled with
 H precompiled once for all sources of the same flags that begin with it,
 and what each one compiles on its own is unchanged. A chain stops at any
 other directive, so nothing conditional, no macro and no other header comes
-before H."""
+before H.
+
+The same holds for H itself: its text begins with the headers further down
+its chain, so H can be precompiled on top of the nearest of them that is
+precompiled too (where the chains of several groups meet), up to
+MOST_LAYERS layers. Sources
+whose commands differ only by include folders that do not exist (each
+target's folder for generated code, in a tree configured but not built)
+find the same files, so they share too."""
 
 import argparse
 import collections
@@ -44,10 +52,21 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ("src", "tests", "bench", "fuzz")
+# The most precompiled headers one source reads, one on top of another.
+# clang 16 reads such a chain wrongly now and then (it loses a macro of the
+# C++ library, or crashes), and a wrong reading could hide a fault as well
+# as invent one, so each header is precompiled from its text alone.
+MOST_LAYERS = 1
 # Fewer sources than this behind one header do not repay precompiling it.
 SMALLEST_GROUP = 3
 # GCC's flags that clang does not know.
 GCC_ONLY = ("-Wno-subobject-linkage",)
+# A precompiled header also instantiates the templates its header's own
+# code uses, as the header compiled alone does at its end, so the sources
+# on top of it do not each instantiate them again. A header whose
+# instantiations fail does not precompile, and its sources and its own unit
+# then read it from its text (see Compiler.precompile).
+PRECOMPILE_FLAGS = ["-fpch-instantiate-templates"]
 
 
 def syntax_only(arguments, compiler):
@@ -240,24 +259,91 @@ class Chains:
         return found
 
 
+def sharing_key(flags, directory):
+    """What decides how a header reads under a compile command: the command
+    without the include folders that do not exist. Such a folder finds
+    nothing, and each target of a configured but unbuilt tree names one of
+    its own (for generated code), so sources of different targets with the
+    same definitions share their headers precompiled."""
+    kept, skip = [], False
+    for index, flag in enumerate(flags):
+        if skip:
+            skip = False
+            continue
+        for prefix in ("-I", "-isystem", "-iquote", "-idirafter"):
+            if flag == prefix and index + 1 < len(flags):
+                folder, skip = flags[index + 1], True
+            elif flag.startswith(prefix) and len(flag) > len(prefix):
+                folder = flag[len(prefix):]
+            else:
+                continue
+            if os.path.isdir(os.path.join(directory, folder)):
+                kept.extend(flags[index:index + 2] if skip else [flag])
+            break
+        else:
+            kept.append(flag)
+    return (tuple(kept), directory)
+
+
 def plan(jobs, compiler):
-    """{source: header to precompile for it}, each header shared by at least
-    SMALLEST_GROUP sources of the same flags, the nearest such one."""
+    """({source: its group}, {group: the group it is precompiled on, or
+    None}). A group is a guarded header under one sharing key; a source's
+    group is the nearest header of its chain shared by at least
+    SMALLEST_GROUP sources. A group's header begins, through its own chain,
+    with the headers further down that chain, so it is precompiled on top
+    of the nearest of them that is a group too, or that two groups share:
+    each header of a chain is parsed once for all the sources that begin
+    with it, and each source still reads exactly its own text."""
     defaults = default_include_dirs(compiler)
-    chains, per_source, counts = Chains(), {}, {}
+    chains, per_source, counts = Chains(), {}, collections.Counter()
     for relative, path, flags, directory in jobs:
         quote, angle = search_dirs(flags, directory, defaults)
-        key = (tuple(flags), directory)
+        key = sharing_key(flags, directory)
         per_source[relative] = (key, chains.chain(path, quote, angle))
-        for header in per_source[relative][1]:
-            counts[(key, header)] = counts.get((key, header), 0) + 1
-    chosen = {}
+        counts.update((key, header) for header in per_source[relative][1])
+    chosen, below = {}, {}
     for relative, (key, chain) in per_source.items():
-        for header in chain:
+        for index, header in enumerate(chain):
             if counts[(key, header)] >= SMALLEST_GROUP:
                 chosen[relative] = (key, header)
+                below[(key, header)] = [(key, deeper) for deeper in chain[index + 1:]]
                 break
-    return chosen
+    # A header serves the groups it is or is below; one further down that
+    # serves more of them (where chains meet) is a base of its own, and one
+    # that serves the same groups would only add a layer.
+    serves = collections.Counter(group for top, deeper in below.items() for group in [top] + deeper)
+    parents, pending = {}, list(below)
+    while pending:
+        group = pending.pop()
+        if group in parents:
+            continue
+        parents[group] = next((deeper for deeper in below[group] if serves[deeper] > serves[group]), None)
+        if parents[group] is not None and parents[group] not in below:
+            below[parents[group]] = below[group][below[group].index(parents[group]) + 1:]
+            pending.append(parents[group])
+    # A group that would lie deeper than MOST_LAYERS is precompiled on a
+    # base further down instead (or from its text), whose header its text
+    # begins with all the same.
+    depths = {}
+
+    def depth(group):
+        if group not in depths:
+            while parents[group] is not None and depth(parents[group]) >= MOST_LAYERS:
+                parents[group] = parents[parents[group]]
+            depths[group] = 1 + (depth(parents[group]) if parents[group] is not None else 0)
+        return depths[group]
+
+    for group in parents:
+        depth(group)
+    # A base that no group lies on any more serves nothing.
+    used = set(chosen.values())
+    while True:
+        bases = set(parents.values())
+        idle = [group for group in parents if group not in used and group not in bases]
+        if not idle:
+            return chosen, parents
+        for group in idle:
+            del parents[group]
 
 
 # ---- Compiling
@@ -267,27 +353,57 @@ def run(arguments, directory):
     return result.returncode, (result.stdout + result.stderr).strip()
 
 
-class Compiler:
-    """Runs the sources on a few threads. A group's header is precompiled
-    when a thread is free and nothing precompiled already waits, so only a
-    few precompiled headers exist at a time; each is deleted once its
-    sources are done."""
+class Group:
+    """One header precompiled for the sources that begin with it, on top of
+    its parent's: a file to delete once nothing reads it (its sources are
+    done and the headers precompiled on it are deleted)."""
 
-    def __init__(self, jobs, chosen, workers, scratch):
+    def __init__(self, key, header, parent):
+        self.key, self.header, self.parent = key, header, parent
+        self.members, self.children = [], []
+        self.pch = None  # this group's file once precompiled
+        self.users = 0
+
+    def base(self):
+        """The nearest precompiled file this group's sources can start from."""
+        group = self
+        while group is not None and group.pch is None:
+            group = group.parent
+        return group.pch if group else None
+
+
+class Compiler:
+    """Runs the sources on a few threads, the longest first as far as their
+    size tells. A group's header is precompiled when a thread is free and
+    nothing precompiled already waits, depth first, so only a few
+    precompiled headers exist at a time."""
+
+    def __init__(self, jobs, chosen, parents, workers, scratch):
         self.workers, self.scratch = max(1, workers), scratch
         self.condition = threading.Condition()
-        self.ready = collections.deque()  # (job, precompiled header or None, its group's count)
+        self.ready = collections.deque()  # (job, its group or None)
         self.groups = collections.deque()
         self.precompiling = 0
         self.results = []
-        grouped = {}
-        for job in jobs:
-            grouped.setdefault(chosen.get(job[0]), []).append(job)
-        for group, members in grouped.items():
-            if group is None:
-                self.ready.extend((job, None, None) for job in members)
+        groups = {}
+
+        def group_of(node):
+            if node not in groups:
+                parent = parents.get(node)
+                groups[node] = Group(*node, group_of(parent) if parent else None)
+                if groups[node].parent:
+                    groups[node].parent.children.append(groups[node])
+            return groups[node]
+
+        for job in sorted(jobs, key=lambda job: -os.path.getsize(os.path.join(ROOT, job[0]))):
+            if job[0] in chosen:
+                group_of(chosen[job[0]]).members.append(job)
             else:
-                self.groups.append((group, members))
+                self.ready.append((job, None))
+        for group in groups.values():
+            group.users = len(group.members) + len(group.children)
+            if group.parent is None:
+                self.groups.append(group)
 
     def start(self):
         threads = [threading.Thread(target=self.work) for _ in range(self.workers)]
@@ -303,43 +419,70 @@ class Compiler:
                 while not self.ready and not self.groups and self.precompiling:
                     self.condition.wait()
                 if self.ready:
-                    task = ("compile", self.ready.popleft())
+                    task, argument = self.compile, self.ready.popleft()
                 elif self.groups:
-                    task = ("precompile", self.groups.popleft())
+                    task, argument = self.precompile, self.groups.popleft()
                     self.precompiling += 1
                 else:
                     return
-            if task[0] == "compile":
-                self.compile(*task[1])
-            else:
-                self.precompile(*task[1])
+            task(argument)
 
-    def precompile(self, group, members):
-        (flags, directory), header = group
-        name = hashlib.sha1(repr(group).encode()).hexdigest()[:16]
+    def precompile(self, group):
+        header = group.header
+        # The command of one of the sources it serves: the others differ
+        # from it only by folders that do not exist.
+        _, _, flags, directory = next(member for each in self.below(group) for member in each.members)
+        name = hashlib.sha1(repr((group.key, header)).encode()).hexdigest()[:16]
         wrapper = os.path.join(self.scratch, name + ".h")
         with open(wrapper, "w", encoding="utf-8") as f:
             f.write(f'#include "{header}"\n')
-        status, _ = run(list(flags) + ["-x", "c++-header", wrapper, "-o", wrapper + ".pch"], directory)
+        base = group.parent.base() if group.parent else None
+        status, _ = run(list(flags) + (["-include-pch", base] if base else []) + PRECOMPILE_FLAGS
+                        + ["-x", "c++-header", wrapper, "-o", wrapper + ".pch"], directory)
         # A header that does not precompile fails its sources on their own,
-        # where the error is reported against each of them.
-        pch = wrapper + ".pch" if status == 0 else None
-        count = [len(members)]
+        # where the error is reported against each of them; they start from
+        # the precompiled header below it instead.
         with self.condition:
+            group.pch = wrapper + ".pch" if status == 0 else None
             self.precompiling -= 1
-            self.ready.extendleft((job, pch, count) for job in reversed(members))
+            self.ready.extendleft((job, group) for job in reversed(group.members))
+            self.groups.extendleft(reversed(group.children))
             self.condition.notify_all()
 
-    def compile(self, job, pch, count):
-        relative, path, flags, directory = job
-        arguments = list(flags) + (["-include-pch", pch] if pch else []) + ["-fsyntax-only", path]
-        status, output = run(arguments, directory)
+    @staticmethod
+    def below(group):
+        """The group and every group precompiled on top of it."""
+        yield group
+        for child in group.children:
+            yield from Compiler.below(child)
+
+    def release(self, group):
+        """Called with the condition held when a source or a precompiled
+        header on top of this group no longer needs its file."""
+        while group is not None:
+            group.users -= 1
+            if group.users:
+                return
+            if group.pch:
+                os.remove(group.pch)
+            group = group.parent
+
+    def compile(self, task):
+        (relative, path, flags, directory), group = task
+        pch = group.base() if group else None
+        arguments = list(flags) + ["-fsyntax-only", path]
+        status, output = run(arguments[:-2] + ["-include-pch", pch] + arguments[-2:] if pch else arguments, directory)
+        if status != 0 and pch:
+            # Only the source's own text decides that it fails, never the
+            # reading of a precompiled header (which clang may get wrong).
+            status, output = run(arguments, directory)
+            if status == 0:
+                print(f"compile-alone: {relative} compiles on its own, though not with its precompiled header",
+                      flush=True)
         with self.condition:
             self.results.append((relative, status, output))
-            if count is not None:
-                count[0] -= 1
-                if count[0] == 0 and pch:
-                    os.remove(pch)
+            if group:
+                self.release(group)
             if status != 0:
                 print(f"compile-alone: {relative} does not compile on its own:")
                 print("\n".join(output.splitlines()[:30]), flush=True)
@@ -366,11 +509,11 @@ def main(argv):
         jobs = jobs + units
         if args.only:
             jobs = [job for job in jobs if re.search(args.only, job[0])]
-        chosen = {} if args.no_precompile else plan(jobs, args.compiler)
-        headers = len(set(chosen.values()))
+        chosen, parents = ({}, {}) if args.no_precompile else plan(jobs, args.compiler)
+        headers = len(parents)
         print(f"== compiling {len(jobs)} sources and headers one by one ({len(units)} headers), {args.jobs} at a "
               f"time; {len(chosen)} of them begin with one of {headers} shared headers, precompiled", flush=True)
-        results = Compiler(jobs, chosen, args.jobs, scratch).start()
+        results = Compiler(jobs, chosen, parents, args.jobs, scratch).start()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     failed = sorted(relative for relative, status, _ in results if status != 0)
