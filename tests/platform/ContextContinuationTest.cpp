@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -26,6 +27,27 @@ void finishOnWorker(QPromise<int>& promise, int value) {
 
 bool waitUntilFinished(const QFuture<int>& future) {
     return QTest::qWaitFor([&future] { return future.isFinished(); }, 5000);
+}
+
+// How the work of the attach-as-it-finishes tests ends.
+enum class Ending { value, failure, cancel };
+
+// Ends the work on a thread of its own, attaching before or after that, and
+// then tells its end once more from another thread: what the finishing thread
+// does last, coming after an attach made in the moment it finished.
+void endWithALateTelling(QFutureInterface<int>& work, Ending ending, bool attachBefore,
+                         const std::function<void()>& attach) {
+    if (attachBefore) attach();
+    std::thread([&] {
+        switch (ending) {
+        case Ending::value: work.reportResult(5); break;
+        case Ending::failure: work.reportException(QException()); break;
+        case Ending::cancel: work.cancel(); break;
+        }
+        work.reportFinished();
+    }).join();
+    if (!attachBefore) attach();
+    std::thread([&] { work.reportFinished(); }).join();
 }
 
 TEST(ContextContinuation, RunsOnTheObjectsThreadWithTheWorkersResult) {
@@ -131,7 +153,7 @@ TEST(ContextContinuation, NothingRunsOnceTheObjectIsGoneAndTheStepEndsCancelled)
 // time with its promise already spent (a crash at a restart with Reminders).
 // Here the late telling is made by hand, after the step is attached.
 TEST(ContextContinuation, AStepAttachedAsItsFutureFinishesRunsOnceWhateverTheFinishingThreadTellsLate) {
-    enum class Outcome { value, failure, cancel };
+    using Outcome = Ending;
     struct Case {
         const char* name;
         Outcome outcome;
@@ -164,18 +186,7 @@ TEST(ContextContinuation, AStepAttachedAsItsFutureFinishesRunsOnceWhateverTheFin
                            : onFailedIn(work.future(), &context, [&] { return ++failedRuns; });
             steps[2] = onCanceledIn(work.future(), &context, [&] { return ++canceledRuns; });
         };
-        if (c.attachedBeforeTheEnd) attachSteps();
-        std::thread([&] {
-            switch (c.outcome) {
-            case Outcome::value: work.reportResult(5); break;
-            case Outcome::failure: work.reportException(QException()); break;
-            case Outcome::cancel: work.cancel(); break;
-            }
-            work.reportFinished();
-        }).join();
-        if (!c.attachedBeforeTheEnd) attachSteps();
-        // What the finishing thread does last, coming after the attach.
-        std::thread([&] { work.reportFinished(); }).join();
+        endWithALateTelling(work, c.outcome, c.attachedBeforeTheEnd, attachSteps);
         for (const QFuture<int>& step : steps) ASSERT_TRUE(waitUntilFinished(step));
         QCoreApplication::processEvents();
 
@@ -192,7 +203,7 @@ TEST(ContextContinuation, AStepAttachedAsItsFutureFinishesRunsOnceWhateverTheFin
 // at once where the work is already finished and that is asked for), and the
 // work's value, failure or cancel reaches whoever waits on it.
 TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThread) {
-    enum class Outcome { value, failure, cancel };
+    using Outcome = Ending;
     enum class Runs { onPool, atOnceOrOnPool, onMain };
     struct Case {
         const char* name;
@@ -244,17 +255,7 @@ TEST(ContextContinuation, APoolStepAttachedAsItsFutureFinishesRunsOnceFromAnyThr
                 attach();
             }
         };
-        if (c.attachedBeforeTheEnd) attachStep();
-        std::thread([&] {
-            switch (c.outcome) {
-            case Outcome::value: work.reportResult(5); break;
-            case Outcome::failure: work.reportException(QException()); break;
-            case Outcome::cancel: work.cancel(); break;
-            }
-            work.reportFinished();
-        }).join();
-        if (!c.attachedBeforeTheEnd) attachStep();
-        std::thread([&] { work.reportFinished(); }).join();
+        endWithALateTelling(work, c.outcome, c.attachedBeforeTheEnd, attachStep);
         ASSERT_TRUE(waitUntilFinished(step));
         QCoreApplication::processEvents();
 
