@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGlobalStatic>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -107,6 +108,17 @@ bool staysInside(const QFileInfo& entry, const QString& canonicalRoot) {
     const QString target = entry.canonicalFilePath();
     return !canonicalRoot.isEmpty() && !target.isEmpty() && target.startsWith(canonicalRoot + QLatin1Char('/'));
 }
+
+// The pool the reminder files are parsed on. Not the global one: Qt's raster
+// engine fills large areas on threads of the global pool and waits for them,
+// so a window drawn during a read of thousands of files (the first start
+// without the read cache) would wait for the whole read. The thread that
+// asks for the read takes part in it, hence one thread fewer than the
+// processors.
+struct FileReadPool : QThreadPool {
+    FileReadPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+};
+Q_GLOBAL_STATIC(FileReadPool, fileReadPool)
 
 QString expandHome(const QString& path) {
     if (path == QLatin1String("~")) return QDir::homePath();
@@ -489,8 +501,8 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     // are read on every core, each into its own slot, so their reminders
     // stay in the lists' order without being gathered one by one.
     // A read runs on a thread of the global pool itself (a fetch): it lends
-    // its place in the pool while it waits, or a pool of one thread (one
-    // processor) would never start the files' reads and wait forever.
+    // its place in that pool while it reads, so the pool's other work (the
+    // window's drawing among it) is not held up by it.
     {
         struct LentPlace {
             QThreadPool* pool = QThreadPool::globalInstance();
@@ -503,7 +515,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
             }
         } place;
         takeReadCache();
-        QtConcurrent::blockingMap(files, [this](ListFile& file) {
+        QtConcurrent::blockingMap(fileReadPool(), files, [this](ListFile& file) {
             file.reminder = loadFile(file.path, *file.list, file.info ? &*file.info : nullptr);
         });
     }
