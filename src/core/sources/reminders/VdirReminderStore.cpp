@@ -47,14 +47,16 @@ ReminderReadCache::Signature signatureOf(const struct stat& info) {
 // A file of a list folder as its listing showed it.
 struct ListedFile {
     QString name;
-    std::optional<struct stat> info;  // followed through a link; none when that failed
+    std::optional<struct stat> info;  // followed through a link; none when not looked at or that failed
 };
 
 // What one listing of a list folder found.
 struct FolderListing {
     // Visible entries named *.ics or *.tmp (in any case) that are not
     // folders (links followed), in name order, each with what the file
-    // system said of it as it was listed.
+    // system said of it as it was listed. An entry the listing shows as a
+    // regular file is not looked at here: it is when it is read, on the
+    // reading threads, rather than one by one before the reading begins.
     std::vector<ListedFile> files;
     // Reminder files (*.ics) whose names are not valid UTF-8, the name shown
     // with replacement characters: they cannot be opened by that name.
@@ -83,7 +85,7 @@ FolderListing listReminderFiles(const QString& folder) {
         if (name.size() < 5 || name.startsWith('.') || entry->d_type == DT_DIR) continue;
         const char* suffix = entry->d_name + name.size() - 4;
         if (qstrnicmp(suffix, ".ics", 4) != 0 && qstrnicmp(suffix, ".tmp", 4) != 0) continue;
-        if (::fstatat(fd, entry->d_name, &info, 0) == 0) {
+        if (entry->d_type != DT_REG && ::fstatat(fd, entry->d_name, &info, 0) == 0) {
             if (S_ISDIR(info.st_mode)) continue;
             file.info = info;
         }
@@ -112,13 +114,8 @@ bool staysInside(const QFileInfo& entry, const QString& canonicalRoot) {
 // The pool the reminder files are parsed on. Not the global one: Qt's raster
 // engine fills large areas on threads of the global pool and waits for them,
 // so a window drawn during a read of thousands of files (the first start
-// without the read cache) would wait for the whole read. The thread that
-// asks for the read takes part in it, hence one thread fewer than the
-// processors.
-struct FileReadPool : QThreadPool {
-    FileReadPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
-};
-Q_GLOBAL_STATIC(FileReadPool, fileReadPool)
+// without the read cache) would wait for the whole read.
+Q_GLOBAL_STATIC(QThreadPool, fileReadPool)
 
 QString expandHome(const QString& path) {
     if (path == QLatin1String("~")) return QDir::homePath();
@@ -386,7 +383,9 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
     if (listed) {
         info = *listed;
     } else if (::stat(nativePath.constData(), &info) != 0) {
-        reportOnce(path, signature, QStringLiteral("it cannot be read"));
+        // Gone since its folder was listed, or never there to be read.
+        reportOnce(path, signature,
+                   errno == ENOENT ? QStringLiteral("it is no longer there") : QStringLiteral("it cannot be read"));
         return std::nullopt;
     }
     signature = signatureOf(info);
@@ -501,8 +500,8 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     // are read on every core, each into its own slot, so their reminders
     // stay in the lists' order without being gathered one by one.
     // A read runs on a thread of the global pool itself (a fetch): it lends
-    // its place in that pool while it reads, so the pool's other work (the
-    // window's drawing among it) is not held up by it.
+    // its place in that pool while it waits for the files' reads, so the
+    // pool's other work (the window's drawing among it) is not held up by it.
     {
         struct LentPlace {
             QThreadPool* pool = QThreadPool::globalInstance();
