@@ -116,10 +116,14 @@ int main(int argc, char* argv[]) {
 
     // The run's log begins with the start banner, ahead of the database's lines.
     BrevantApp::writeStartBanner(Bundle::main());
+    // The reminder files are read while the database opens and the window is made.
+    TaskRepository::readFilesAhead();
 
     // The database opens on its own thread; a start that has to wait for it
     // (another program holding it) shows a window that says so meanwhile.
     if (!StartupWindow::waitForDatabase(PersistenceManager::shared())) {
+        // The files read ahead meanwhile report back while the application still exists.
+        settleQuitWork();
         PersistenceManager::resetShared();
         FileLogger::finishForQuit();
         return 0;

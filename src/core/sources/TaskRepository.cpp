@@ -86,6 +86,11 @@ bool TaskRepository::enablePlainTextAsFallback() {
     return !m_taskManagers.isEmpty();
 }
 
+void TaskRepository::readFilesAhead() {
+    if (!TaskManagerFactory::getTaskSourceConfiguration().isRemindersEnabled) return;
+    if (TaskManagerProtocol* reminders = TaskManagerFactory::manager(TaskManagerType::reminders)) reminders->readAhead();
+}
+
 void TaskRepository::readAhead() {
     // The sources the next load reads: it takes them from the factory anew.
     for (TaskManagerProtocol* manager : TaskManagerFactory::enabledManagers()) manager->readAhead();

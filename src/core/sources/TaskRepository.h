@@ -34,6 +34,11 @@ public:
     // Lets every source the factory has enabled start reading ahead of the
     // next load (which takes its sources from the factory).
     static void readAhead();
+    // Lets the reminders source, when enabled, start reading its files
+    // before the board database is open: a start without their read cache
+    // parses every file, which then runs while the database opens and the
+    // window is made. readAhead() later adds what needs the database.
+    static void readFilesAhead();
 
     bool hasTaskManagers() const { return !m_taskManagers.isEmpty(); }
     // With no manager at all, switches plain text on; true when there is a manager afterwards.

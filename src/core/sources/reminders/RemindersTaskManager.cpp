@@ -372,14 +372,15 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
 }
 
 void RemindersTaskManager::readAhead() {
+    // What earlier runs recorded is read meanwhile too, once the board
+    // database is there (a read ahead may begin before it): the load waits for it.
+    recallEarlierReads();
     if (m_readAhead || m_store->authorizationStatus() != ReminderStore::fullAccess) return;
     debug(QStringLiteral("Reading the reminders ahead of the load"));
     ReadAhead ahead;
     ahead.age.start();
     ahead.reading = readForFetch(m_store);
     m_readAhead = std::move(ahead);
-    // What earlier runs recorded is read meanwhile too: the load waits for it.
-    recallEarlierReads();
 }
 
 QFuture<RemindersTaskManager::FetchRead> RemindersTaskManager::readForFetch(
