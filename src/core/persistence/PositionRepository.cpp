@@ -224,9 +224,13 @@ DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll() {
     return rows;
 }
 
-QFuture<DbResult<QList<PersistentTaskPosition>>> PositionRepository::findAllAlongside() {
-    return manager()->readAlongside<PersistentTaskPosition>(selectColumns, wholeTableReader(), countAll,
-                                                            &inPlaceOrder);
+QFuture<DbResult<QList<PersistentTaskPosition>>> PositionRepository::findAllAlongside(
+    const std::function<void(const QList<PersistentTaskPosition>&)>& read) {
+    return manager()->readAlongside<PersistentTaskPosition>(
+        selectColumns, wholeTableReader(), countAll, [read](QList<PersistentTaskPosition>& rows) {
+            inPlaceOrder(rows);
+            if (read) read(rows);
+        });
 }
 
 std::function<std::optional<PersistentTaskPosition>(sqlite3_stmt*)> PositionRepository::wholeTableReader() {

@@ -42,8 +42,10 @@ public:
     DbResult<std::optional<PersistentTaskPosition>> findById(const QString& taskId);
     // Every row, by column id text, then position.
     DbResult<QList<PersistentTaskPosition>> findAll();
-    // The same read beside the executor's work (see PersistenceManager::readAlongside).
-    QFuture<DbResult<QList<PersistentTaskPosition>>> findAllAlongside();
+    // The same read beside the executor's work (see PersistenceManager::readAlongside);
+    // `read`, when given, is shown the rows of a read that succeeded.
+    QFuture<DbResult<QList<PersistentTaskPosition>>> findAllAlongside(
+        const std::function<void(const QList<PersistentTaskPosition>&)>& read = {});
     // How many rows name each column, counted in the database; rows that
     // findAll() leaves out are not counted.
     DbResult<QHash<QUuid, qint64>> countByColumn();
