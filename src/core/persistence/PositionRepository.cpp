@@ -5,8 +5,6 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/ReferenceDate.h"
 
-#include <QByteArray>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -38,9 +36,15 @@ void inPlaceOrder(QList<PersistentTaskPosition>& rows) {
     keys.reserve(std::size_t(rows.size()));
     for (const PersistentTaskPosition& row : std::as_const(rows)) {
         // Big-endian bytes sort as the upper-case hexadecimal text does.
-        const QByteArray bytes = row.columnId.toRfc4122();
+        const QUuid& id = row.columnId;
         Key key{{}, row.position};
-        std::memcpy(key.column.data(), bytes.constData(), key.column.size());
+        const auto put = [&key](std::size_t at, quint64 value, std::size_t bytes) {
+            for (std::size_t i = 0; i < bytes; ++i) key.column[at + i] = uchar(value >> (8 * (bytes - 1 - i)));
+        };
+        put(0, id.data1, 4);
+        put(4, id.data2, 2);
+        put(6, id.data3, 2);
+        std::memcpy(key.column.data() + 8, id.data4, 8);
         keys.push_back(key);
     }
     if (std::is_sorted(keys.cbegin(), keys.cend())) return;
