@@ -119,6 +119,17 @@ TEST_F(PlainTextStorageTest, RowsComeNewestFirstWithTiesInTableOrderAndCountAsTh
     EXPECT_EQ(rowsOrder, sorted);
     // The row without id is skipped by the reads and by the count alike.
     EXPECT_EQ(tasks().countTasks(), 40);
+
+    // Another program's creation date stored as text sorts as SQLite sorts
+    // it: after every number, so first.
+    raw.exec(QStringLiteral("INSERT INTO plainTextTasks (id, name, creationDate, modificationDate) "
+                            "VALUES ('plaintext-text', 'n', 'yesterday', 0)"));
+    const QStringList withText = raw.column(QStringLiteral(
+        "SELECT id FROM plainTextTasks NOT INDEXED WHERE id IS NOT NULL ORDER BY creationDate DESC"));
+    ASSERT_EQ(withText.first(), QStringLiteral("plaintext-text"));
+    rowsOrder.clear();
+    for (const PlainTextTaskRow& row : tasks().loadAllTaskRows().value()) rowsOrder.append(row.id);
+    EXPECT_EQ(rowsOrder, withText);
 }
 
 // Each row, made a task, holds what the task read row by row holds.

@@ -5,6 +5,10 @@
 #include "core/persistence/PositionService.h"
 #include "support/MessageCapture.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 PersistentTaskPosition row(const QString& id, const QUuid& column, qint64 position,
@@ -172,6 +176,54 @@ TEST_F(PositionsTest, RowsCarryTheirSourceAndBadRowsStayInvisible) {
     EXPECT_EQ(positions().loadAllPositions().value().size(), ids.size());
     EXPECT_TRUE(log.contains(QStringLiteral("Invalid column UUID in database: not-a-uuid")));
     EXPECT_FALSE(positions().loadPosition("x").value().has_value());
+}
+
+// A whole read gives the rows in place order (column id text, then
+// position), and the next whole read after any change, of this connection or
+// of another program, holds it, whichever kind of read came before.
+TEST_F(PositionsTest, WholeReadsComeInPlaceOrderAndHoldEveryChange) {
+    const QUuid other = QUuid::createUuid();
+    // Stored out of order: positions falling, the columns taking turns.
+    QList<PersistentTaskPosition> rows;
+    for (int i = 0; i < 6; ++i) rows << row(QStringLiteral("t%1").arg(i), i % 2 ? column : other, (6 - i) * 1024);
+    ASSERT_TRUE(positions().batchSavePositions(rows));
+    RawDb raw(dbPath());
+    const auto stored = [&raw] {
+        return raw.column(QStringLiteral("SELECT id || ':' || position FROM taskPositions ORDER BY columnId, position"));
+    };
+    const auto listed = [](const DbResult<QList<PersistentTaskPosition>>& read) {
+        QStringList out;
+        for (const PersistentTaskPosition& p : read.value()) out << p.id + QLatin1Char(':') + QString::number(p.position);
+        return out;
+    };
+    const auto read = [&] { return listed(positions().loadAllPositions()); };
+    const auto readAlongside = [&] { return listed(positions().loadAllPositionsAlongside().result()); };
+    ASSERT_EQ(stored().size(), 6);
+    EXPECT_EQ(read(), stored());
+    EXPECT_EQ(readAlongside(), stored());
+
+    int n = 0;
+    int removed = 2;
+    const QString columnText = uuidText(column);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"another program moves a card",
+         [&] { raw.exec(QStringLiteral("UPDATE taskPositions SET position = %1 WHERE id = 't0'").arg(++n)); }},
+        {"this connection moves a card", [&] { ASSERT_TRUE(positions().batchSavePositions({row("t1", other, ++n)})); }},
+        {"another program adds a card",
+         [&] {
+             raw.exec(QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated) "
+                                     "VALUES ('new%1', '%2', %1, 0)")
+                          .arg(QString::number(++n), columnText));
+         }},
+        {"this connection removes a card", [&] { ASSERT_TRUE(positions().deletePosition(QStringLiteral("t%1").arg(removed++))); }},
+    };
+    for (const bool alongsideFirst : {false, true}) {
+        for (const auto& [name, change] : changes) {
+            EXPECT_EQ(alongsideFirst ? readAlongside() : read(), stored()) << name;
+            change();
+            EXPECT_EQ(read(), stored()) << name << (alongsideFirst ? " after a read alongside" : "");
+        }
+    }
 }
 
 // The per-column counts a start reads in place of the rows agree with the

@@ -231,7 +231,8 @@ TEST_F(WindowTest, TheBoardIsMadeReadyOutOfSightWhileTheLoadEnds) {
         boardView = window->findChild<KanbanBoard*>();
     }
     ASSERT_NE(boardView, nullptr);
-    EXPECT_FALSE(board().isOrganizing());
+    // Made once the placement has placed the cards, its closing steps perhaps still due.
+    EXPECT_TRUE(!board().isOrganizing() || board().hasPlacedTasks());
     EXPECT_EQ(content().currentScreen(), ContentView::Screen::loading);
     EXPECT_TRUE(content().loadingView()->isVisible());
     EXPECT_EQ(content().loadingView()->statusLabel()->text(), "Finalizing...");

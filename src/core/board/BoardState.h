@@ -169,6 +169,10 @@ public:
     void setIsUpdating(bool updating) { m_isUpdating = updating; }
     bool isOrganizing() const { return m_isOrganizing; }
     void setIsOrganizing(bool organizing) { m_isOrganizing = organizing; }
+    // The placement run under way has placed every task and set the board's
+    // lists; only its closing steps (the lanes' counts, the blocking
+    // service), due a moment later, are left.
+    bool hasPlacedTasks() const { return m_isOrganizing && m_placedTasks; }
     // A placement run has cleared the cards' places and reads the stored
     // ones: until it sets them again the board holds no places, and a view
     // keeps showing the cards it has rather than none.
@@ -596,6 +600,9 @@ signals:
     // After plain-text tasks were imported onto the board: the ids placed,
     // in the order given.
     void plainTextTasksImported(const QStringList& taskIds);
+    // A placement run has placed every task (hasPlacedTasks()), on the
+    // event-loop turn after.
+    void tasksPlaced();
 
     // After one card's place changed.
     void taskPlaceChanged(const TaskPlaceChange& change);
@@ -789,6 +796,7 @@ private:
     PositionMap m_taskPositions;
     bool m_isUpdating = false;
     bool m_isOrganizing = false;
+    bool m_placedTasks = false;
     bool m_placesBeingRead = false;
     bool m_needsRecalculation = true;
     bool m_tagSidebarVisible = false;

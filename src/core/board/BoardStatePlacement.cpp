@@ -476,6 +476,7 @@ void BoardState::organizeTasks(const QList<WorkItemPtr>& tasks,
         return;
     }
     m_isOrganizing = true;
+    m_placedTasks = false;
 
     auto run = std::make_shared<OrganizeRun>();
     {
@@ -665,6 +666,7 @@ void BoardState::abandonOrganizeRun(const std::shared_ptr<OrganizeRun>& run, con
 
 void BoardState::finishOrganizing() {
     m_isOrganizing = false;
+    m_placedTasks = false;
     const QList<std::function<void()>> waiting = std::exchange(m_afterOrganizing, {});
     for (const std::function<void()>& start : waiting) start();
 }
@@ -816,8 +818,13 @@ void BoardState::continueOrganizeTasksWithFolderHierarchy(const std::shared_ptr<
     OrganizeRun::releaseLater(*this, run);
 
     // The derived lists are current after the closing work; observers
-    // read the board once more when the main thread is free.
-    Scheduler::shared().schedule(0, this, [this] { emit willChange(); });
+    // read the board once more when the main thread is free, and a screen
+    // waiting for the placed cards may be built before the closing steps.
+    m_placedTasks = true;
+    Scheduler::shared().schedule(0, this, [this] {
+        emit willChange();
+        if (hasPlacedTasks()) emit tasksPlaced();
+    });
 }
 
 bool BoardState::savedPlacementHolds(const OrganizeRun& run, const TaskPlacement& placement) const {

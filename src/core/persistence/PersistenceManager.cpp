@@ -563,6 +563,9 @@ std::optional<PersistenceManager::OpenProblem> PersistenceManager::probeExisting
 
 std::optional<PersistenceManager::OpenProblem> PersistenceManager::setupDatabase() {
     using Kind = OpenProblem::Kind;
+    // A new connection counts its changes afresh: a read of the old one is
+    // not compared with its stamps.
+    if (m_positionService) m_positionService->forgetWholeRead();
     const QString folder = QFileInfo(m_databasePath).absolutePath();
     if (!QFileInfo::exists(folder)) {
         if (QDir().mkpath(folder))

@@ -144,10 +144,12 @@ public:
     // until the read has taken its snapshot. Where the database cannot be
     // shared so (not in WAL mode, a transaction open on the executor, no
     // second connection), the read runs on the executor in that same place.
-    // `countSql` as for query().
+    // `countSql` as for query(); `arrange`, when given, puts the rows of a
+    // read that succeeded in order on whichever thread read them.
     template <typename T>
     QFuture<DbResult<QList<T>>> readAlongside(const QString& sql, const RowReader<T>& row,
-                                              const char* countSql = nullptr);
+                                              const char* countSql = nullptr,
+                                              const std::function<void(QList<T>&)>& arrange = {});
 
     // Transactions with their results checked. commit() rolls back when COMMIT fails.
     bool beginTransaction();
@@ -529,10 +531,18 @@ DbResult<QList<T>> PersistenceManager::awaitExecutorRead(ReadHandOver<T>& handOv
 
 template <typename T>
 QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql, const RowReader<T>& row,
-                                                              const char* countSql) {
+                                                              const char* countSql,
+                                                              const std::function<void(QList<T>&)>& arrange) {
     auto handOver = std::make_shared<ReadHandOver<T>>();
     std::unique_lock order(m_alongsideOrder);
-    QFuture<DbResult<QList<T>>> reading = m_reader->async([this, sql, row, handOver, countSql]() -> DbResult<QList<T>> {
+    // The executor's read in place of the reader's.
+    const auto readOnExecutor = [this, sql, row, countSql, arrange] {
+        DbResult<QList<T>> result = query<T>(sql, {}, row, countSql);
+        if (arrange && result.ok()) arrange(result.value());
+        return result;
+    };
+    QFuture<DbResult<QList<T>>> reading = m_reader->async([this, sql, row, handOver, countSql,
+                                                           arrange]() -> DbResult<QList<T>> {
         {
             std::unique_lock lock(handOver->mutex);
             handOver->changed.wait(lock, [&] { return handOver->executorReached || handOver->abandoned; });
@@ -570,13 +580,13 @@ QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql
         sqlite3_finalize(statement);
         endReaderSnapshot();
         m_readRowCountHints.insert(sql, values.size());
+        if (arrange) arrange(values);
         return values;
     });
     // Work the reader did not take fails at once; the executor reads instead.
-    if (reading.isFinished())
-        return m_executor->async([this, sql, row, countSql] { return query<T>(sql, {}, row, countSql); });
+    if (reading.isFinished()) return m_executor->async(readOnExecutor);
 
-    const QFuture<void> place = m_executor->async([this, sql, row, handOver, countSql] {
+    const QFuture<void> place = m_executor->async([handOver, readOnExecutor, this] {
         std::unique_lock lock(handOver->mutex);
         handOver->executorReached = true;
         handOver->executorReads = !canShareReads();
@@ -589,7 +599,7 @@ QFuture<DbResult<QList<T>>> PersistenceManager::readAlongside(const QString& sql
             if (handOver->snapshotTaken) return;
         }
         lock.unlock();
-        DbResult<QList<T>> result = query<T>(sql, {}, row, countSql);
+        DbResult<QList<T>> result = readOnExecutor();
         lock.lock();
         handOver->executorResult.emplace(std::move(result));
         lock.unlock();

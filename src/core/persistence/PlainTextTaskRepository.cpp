@@ -6,6 +6,9 @@
 #include "core/persistence/ReferenceDate.h"
 #include "core/services/Slices.h"
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -13,6 +16,8 @@ namespace {
 // The last column of a read: whether the row is a twin left out (see
 // PlainTextTaskRepository::twinCondition).
 constexpr int twinColumn = 16;
+// Whether the row's creation date is stored as a number (see findAllRows).
+constexpr int numericCreationColumn = 17;
 
 QVariant boundDate(const OptionalDate& date) {
     return date ? QVariant(ReferenceDate::secondsSinceReference(*date)) : QVariant();
@@ -48,7 +53,7 @@ class StoredRows {
     };
 
 public:
-    static constexpr int count = 17;
+    static constexpr int count = 18;
 
     // Room for `rows` rows' columns at once: grown as they fill, the buffers
     // of a large read were copied and paged in afresh time after time.
@@ -113,15 +118,16 @@ public:
 private:
     // The columns read as text: id, name, note, then project, tag, hashtags
     // and original text; between them (3 to 9) the dates, then the flags,
-    // and last whether the row is the twin of another (a flag too).
+    // then whether the row is the twin of another and whether its creation
+    // date is a number (flags too).
     static constexpr bool isText(int column) { return column <= 2 || (column >= 10 && column <= 15); }
     static constexpr bool isDate(int column) { return column >= 3 && column <= 7; }
     // The due, defer and completion dates; creation and modification are always given.
     static constexpr bool mayBeAbsent(int column) { return column >= 5 && column <= 7; }
     static constexpr int textIndex(int column) { return column <= 2 ? column : column - 7; }
-    static constexpr int numberIndex(int column) { return column <= 9 ? column - 3 : 7; }
+    static constexpr int numberIndex(int column) { return column <= 9 ? column - 3 : column - 9; }
     static constexpr int textCount = 9;
-    static constexpr int numberCount = 8;
+    static constexpr int numberCount = 9;
     // About what a row's names and texts take; the buffer grows beyond it.
     static constexpr qsizetype typicalTextBytes = 64;
 
@@ -251,13 +257,34 @@ namespace {
 // The rows newest first. Rows of the same creation date keep the order of
 // the table, as a sort of the table would give them, so every load lists
 // them alike. The id is read as text whatever another program stored it as.
-const QString selectAllSql = QStringLiteral(
+const QString selectColumnsSql = QStringLiteral(
     "SELECT CAST(id AS TEXT), name, note, creationDate, modificationDate, dueDate, deferDate,\n"
     "       completionDate, isFlagged, isComplete, projectName, projectId,\n"
-    "       tagName, tagId, hashtags, originalText, %1\n"
-    "FROM plainTextTasks\n"
-    "ORDER BY creationDate DESC")
-                                .arg(QLatin1String(PlainTextTaskRepository::twinCondition));
+    "       tagName, tagId, hashtags, originalText, %1,\n"
+    "       typeof(creationDate) IN ('integer', 'real')\n"
+    "FROM plainTextTasks\n")
+                                     .arg(QLatin1String(PlainTextTaskRepository::twinCondition));
+const QString selectAllSql = selectColumnsSql + QStringLiteral("ORDER BY creationDate DESC");
+
+// The place in `stored` of each row in the order selectAllSql gives, when
+// every creation date is a number: sorted here, not by SQLite, which walks
+// the dates' index and looks up each row from it, twice the time of reading
+// the table through. The table is read in its own order, the order of the
+// index among rows of one date, so a stable sort gives that order.
+template <typename Rows>
+std::optional<std::vector<qsizetype>> newestFirst(const Rows& stored) {
+    std::vector<double> created(std::size_t(stored.size()));
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const typename Rows::Columns row(stored, i);
+        if (row.integer(numericCreationColumn) == 0) return std::nullopt;
+        created[std::size_t(i)] = row.real(3);
+    }
+    std::vector<qsizetype> order(created.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&created](qsizetype a, qsizetype b) { return created[std::size_t(a)] > created[std::size_t(b)]; });
+    return order;
+}
 }  // namespace
 
 DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PlainTextTaskRepository::findAll() {
@@ -272,27 +299,41 @@ DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> PlainTextTaskRepository::fin
 DbResult<QList<PlainTextTaskRow>> PlainTextTaskRepository::findAllRows() {
     // Only the statement's steps stay on the database's thread; making the
     // texts and dates, most of a large read, is shared out across threads.
+    const qsizetype count = PersistenceManager::countRows(manager()->db(), "SELECT COUNT(*) FROM plainTextTasks");
+    const auto readStored = [this, count](const QString& sql, StoredRows& stored) {
+        stored.reserve(count);
+        return manager()
+            ->query<bool>(sql, {}, [&stored](sqlite3_stmt* statement) -> std::optional<bool> {
+                stored.append(statement);
+                return std::nullopt;  // kept in `stored`, not in the list
+            })
+            .ok();
+    };
     StoredRows stored;
-    stored.reserve(PersistenceManager::countRows(manager()->db(), "SELECT COUNT(*) FROM plainTextTasks"));
-    const DbResult<QList<bool>> read =
-        manager()->query<bool>(selectAllSql, {}, [&stored](sqlite3_stmt* statement) -> std::optional<bool> {
-            stored.append(statement);
-            return std::nullopt;  // kept in `stored`, not in the list
-        });
-    if (read.failed()) return DbResult<QList<PlainTextTaskRow>>::failure();
+    if (!readStored(selectColumnsSql, stored)) return DbResult<QList<PlainTextTaskRow>>::failure();
+    std::optional<std::vector<qsizetype>> order = newestFirst(stored);
+    if (!order) {
+        // A creation date stored as text (by another program) sorts as SQLite
+        // sorts it: the rows are read again in SQLite's order.
+        stored = {};
+        if (!readStored(selectAllSql, stored)) return DbResult<QList<PlainTextTaskRow>>::failure();
+        order.emplace(std::size_t(stored.size()));
+        std::iota(order->begin(), order->end(), qsizetype(0));
+    }
+    const qsizetype* const storedAt = order->data();
     // Made in place in the list answered, which is sized once.
     QList<PlainTextTaskRow> rows(stored.size());
     PlainTextTaskRow* const made = rows.data();
     std::vector<RowRead> outcome(std::size_t(stored.size()));
     inSlices(stored.size(), rowsPerSlice, [&](qsizetype begin, qsizetype end, qsizetype) {
         for (qsizetype i = begin; i < end; ++i)
-            outcome[std::size_t(i)] = readRow(StoredRows::Columns(stored, i), made[i]);
+            outcome[std::size_t(i)] = readRow(StoredRows::Columns(stored, storedAt[i]), made[i]);
     });
     // A row without id or name is left out, and so is a twin, told here in
     // row order.
     qsizetype kept = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (outcome[std::size_t(i)] == RowRead::twin) logTwin(StoredRows::Columns(stored, i).text(0));
+        if (outcome[std::size_t(i)] == RowRead::twin) logTwin(StoredRows::Columns(stored, storedAt[i]).text(0));
         if (outcome[std::size_t(i)] != RowRead::made) continue;
         if (kept != i) made[kept] = std::move(made[i]);
         ++kept;

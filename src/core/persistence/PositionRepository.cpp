@@ -5,7 +5,12 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/ReferenceDate.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -14,7 +19,44 @@ const QString selectColumns = QStringLiteral(
     "       stableSwimLaneId, isBlocked, blockReason\n"
     "FROM taskPositions\n");
 
-const QString placeOrder = QStringLiteral("ORDER BY columnId, position");
+// The whole table is read in its stored order and put in place order after:
+// sorting every row in SQLite, a copy of each row made and read back, costs
+// a large board nearly as much as the read itself.
+// The rows by column, as the column ids' upper-case text sorts, then by
+// position; rows alike in both keep their order.
+void inPlaceOrder(QList<PersistentTaskPosition>& rows) {
+    struct Key {
+        std::array<uchar, 16> column;
+        qint64 position;
+        bool operator<(const Key& other) const {
+            return column != other.column ? column < other.column : position < other.position;
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(rows.size()));
+    for (const PersistentTaskPosition& row : std::as_const(rows)) {
+        // Big-endian bytes sort as the upper-case hexadecimal text does.
+        const QUuid& id = row.columnId;
+        Key key{{}, row.position};
+        const auto put = [&key](std::size_t at, quint64 value, std::size_t bytes) {
+            for (std::size_t i = 0; i < bytes; ++i) key.column[at + i] = uchar(value >> (8 * (bytes - 1 - i)));
+        };
+        put(0, id.data1, 4);
+        put(4, id.data2, 2);
+        put(6, id.data3, 2);
+        std::memcpy(key.column.data() + 8, id.data4, 8);
+        keys.push_back(key);
+    }
+    if (std::is_sorted(keys.cbegin(), keys.cend())) return;
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](qsizetype a, qsizetype b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+    QList<PersistentTaskPosition> sorted;
+    sorted.reserve(rows.size());
+    for (const qsizetype at : order) sorted.append(std::move(rows[at]));
+    rows = std::move(sorted);
+}
 
 // How many rows a read of the whole table gives, for its list to be sized once.
 constexpr const char* countAll = "SELECT COUNT(*) FROM taskPositions";
@@ -180,11 +222,19 @@ DbResult<std::optional<PersistentTaskPosition>> PositionRepository::findById(con
 }
 
 DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll() {
-    return manager()->query<PersistentTaskPosition>(selectColumns + placeOrder, {}, wholeTableReader(), countAll);
+    DbResult<QList<PersistentTaskPosition>> rows =
+        manager()->query<PersistentTaskPosition>(selectColumns, {}, wholeTableReader(), countAll);
+    if (rows.ok()) inPlaceOrder(rows.value());
+    return rows;
 }
 
-QFuture<DbResult<QList<PersistentTaskPosition>>> PositionRepository::findAllAlongside() {
-    return manager()->readAlongside<PersistentTaskPosition>(selectColumns + placeOrder, wholeTableReader(), countAll);
+QFuture<DbResult<QList<PersistentTaskPosition>>> PositionRepository::findAllAlongside(
+    const std::function<void(const QList<PersistentTaskPosition>&)>& read) {
+    return manager()->readAlongside<PersistentTaskPosition>(
+        selectColumns, wholeTableReader(), countAll, [read](QList<PersistentTaskPosition>& rows) {
+            inPlaceOrder(rows);
+            if (read) read(rows);
+        });
 }
 
 std::function<std::optional<PersistentTaskPosition>(sqlite3_stmt*)> PositionRepository::wholeTableReader() {
@@ -267,16 +317,18 @@ DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid&
 }
 
 std::optional<QUuid> PositionRepository::RepeatedValues::Uuid::uuid(QByteArrayView bytes) {
-    if (!m_bytes.isNull() && bytes == QByteArrayView(m_bytes)) return m_uuid;
-    m_bytes = bytes.toByteArray();
-    m_uuid = parseUuidUtf8(bytes);
-    return m_uuid;
+    for (const auto& [seen, uuid] : std::as_const(m_seen))
+        if (bytes == QByteArrayView(seen)) return uuid;
+    std::optional<QUuid> uuid = parseUuidUtf8(bytes);
+    if (m_seen.size() < kept) m_seen.append({bytes.toByteArray(), uuid});
+    return uuid;
 }
 
 std::optional<QString> PositionRepository::RepeatedValues::Text::text(QByteArrayView bytes) {
     if (bytes.isNull()) return std::nullopt;
-    if (!m_bytes.isNull() && bytes == QByteArrayView(m_bytes)) return m_text;
-    m_bytes = bytes.toByteArray();
-    m_text = QString::fromUtf8(bytes);
-    return m_text;
+    for (const auto& [seen, text] : std::as_const(m_seen))
+        if (bytes == QByteArrayView(seen)) return text;
+    QString text = QString::fromUtf8(bytes);
+    if (m_seen.size() < kept) m_seen.append({bytes.toByteArray(), text});
+    return text;
 }

@@ -6,6 +6,8 @@
 #include "core/services/Loggable.h"
 
 #include <QFuture>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The SQL of the taskPositions table. Runs on the caller's thread, which is
 // always the database executor.
@@ -39,8 +42,10 @@ public:
     DbResult<std::optional<PersistentTaskPosition>> findById(const QString& taskId);
     // Every row, by column id text, then position.
     DbResult<QList<PersistentTaskPosition>> findAll();
-    // The same read beside the executor's work (see PersistenceManager::readAlongside).
-    QFuture<DbResult<QList<PersistentTaskPosition>>> findAllAlongside();
+    // The same read beside the executor's work (see PersistenceManager::readAlongside);
+    // `read`, when given, is shown the rows of a read that succeeded.
+    QFuture<DbResult<QList<PersistentTaskPosition>>> findAllAlongside(
+        const std::function<void(const QList<PersistentTaskPosition>&)>& read = {});
     // How many rows name each column, counted in the database; rows that
     // findAll() leaves out are not counted.
     DbResult<QHash<QUuid, qint64>> countByColumn();
@@ -51,24 +56,25 @@ public:
     static QString taskSource(const QString& taskId);
 
 private:
-    // What the last row of a whole table's read made of its repeated
-    // values: the next row with the same bytes shares it.
+    // What the rows of a whole table's read made of their repeated values
+    // (the first few distinct ones of each: a board has few columns and
+    // lanes): a later row with the same bytes shares it, in whatever order
+    // the rows come.
     struct RepeatedValues {
+        static constexpr qsizetype kept = 16;
         class Uuid {
         public:
             std::optional<QUuid> uuid(QByteArrayView bytes);
 
         private:
-            QByteArray m_bytes;
-            std::optional<QUuid> m_uuid;
+            QList<std::pair<QByteArray, std::optional<QUuid>>> m_seen;
         };
         class Text {
         public:
             std::optional<QString> text(QByteArrayView bytes);
 
         private:
-            QByteArray m_bytes;
-            QString m_text;
+            QList<std::pair<QByteArray, QString>> m_seen;
         };
         Uuid column, lane;
         Text stableColumn, stableLane;

@@ -4,6 +4,8 @@
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PersistenceQueue.h"
 
+#include <memory>
+
 PositionService::PositionService(PersistenceManager* manager) : m_repository(manager), m_manager(manager) {}
 
 DbResult<std::optional<QString>> PositionService::findStableColumnId(const QUuid& columnId) {
@@ -214,11 +216,44 @@ DbResult<std::optional<PersistentTaskPosition>> PositionService::loadPosition(co
 }
 
 DbResult<QList<PersistentTaskPosition>> PositionService::loadAllPositions() {
-    return m_manager->onQueue([&] { return m_repository.findAll(); });
+    return m_manager->onQueue([&]() -> DbResult<QList<PersistentTaskPosition>> {
+        // A start reads every place up to three times (its source's load, the
+        // board's placing, the save after it) with nothing written between.
+        const DatabaseStamp stamp = m_manager->changeStamp();
+        {
+            std::lock_guard lock(m_wholeReadMutex);
+            if (stamp.sameAs(m_wholeReadStamp)) return m_wholeRead;
+            m_wholeReadStamp = {};
+            m_wholeRead = {};
+        }
+        DbResult<QList<PersistentTaskPosition>> rows = m_repository.findAll();
+        if (rows.ok()) keepWholeRead(stamp, rows.value());
+        return rows;
+    });
 }
 
 QFuture<DbResult<QList<PersistentTaskPosition>>> PositionService::loadAllPositionsAlongside() {
-    return m_repository.findAllAlongside();
+    // The stamp is taken on the executor just ahead of the read's place
+    // there: a write queued between them, or another program's change before
+    // the read's snapshot, moves the database past it, and the rows are never
+    // taken for a later state.
+    auto stamp = std::make_shared<DatabaseStamp>();
+    m_manager->dbQueue().async([this, stamp] { *stamp = m_manager->changeStamp(); });
+    return m_repository.findAllAlongside(
+        [this, stamp](const QList<PersistentTaskPosition>& rows) { keepWholeRead(*stamp, rows); });
+}
+
+void PositionService::forgetWholeRead() {
+    std::lock_guard lock(m_wholeReadMutex);
+    m_wholeReadStamp = {};
+    m_wholeRead = {};
+}
+
+void PositionService::keepWholeRead(const DatabaseStamp& stamp, const QList<PersistentTaskPosition>& rows) {
+    if (!stamp.known) return;
+    std::lock_guard lock(m_wholeReadMutex);
+    m_wholeReadStamp = stamp;
+    m_wholeRead = rows;
 }
 
 DbResult<QHash<QUuid, qint64>> PositionService::countPositionsByColumn() {

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/persistence/DatabaseStamp.h"
 #include "core/persistence/DbResult.h"
 #include "core/persistence/PersistentTaskPosition.h"
 #include "core/persistence/PositionRepository.h"
 #include "core/services/Loggable.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <mutex>
 #include <optional>
 
 class PersistenceManager;
@@ -58,10 +62,15 @@ public:
                             PositionRepository::StoredBlock block = PositionRepository::StoredBlock::overwrite);
 
     DbResult<std::optional<PersistentTaskPosition>> loadPosition(const QString& taskId);
+    // Every row, in place order. A read when nothing in the database has
+    // changed since the last whole read (of this connection or another
+    // program's) answers that read's rows again without reading them.
     DbResult<QList<PersistentTaskPosition>> loadAllPositions();
     // The same read, beside the work queued on the executor after it: it
     // sees every write queued before the call and none queued after.
     QFuture<DbResult<QList<PersistentTaskPosition>>> loadAllPositionsAlongside();
+    // Lets go of the last whole read (the connection is opened anew).
+    void forgetWholeRead();
     DbResult<QList<PersistentTaskPosition>> loadPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
     // How many stored places name each column id, without reading the places.
     DbResult<QHash<QUuid, qint64>> countPositionsByColumn();
@@ -80,6 +89,14 @@ public:
 
 private:
     bool superseding(bool written, const QSet<QString>& taskIds);
+    // Keeps the rows of a whole read made when the database stood at `stamp`.
+    void keepWholeRead(const DatabaseStamp& stamp, const QList<PersistentTaskPosition>& rows);
+
     PositionRepository m_repository;
     PersistenceManager* m_manager;
+    // The last whole read and the database's stamp taken before it (the
+    // reader's thread writes it too).
+    std::mutex m_wholeReadMutex;
+    DatabaseStamp m_wholeReadStamp;
+    QList<PersistentTaskPosition> m_wholeRead;
 };

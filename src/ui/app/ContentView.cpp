@@ -45,6 +45,9 @@ ContentView::ContentView(TaskListViewModel& viewModel, TaskRepository& repositor
             if (notification.object.value<QObject*>() != &m_board) return;
             Scheduler::shared().schedule(0, this, [this] { prepareLoadedContent(); });
         });
+    // The cards placed, the screen is built while the load's closing steps
+    // are still shown; the lanes' counts follow as on any board.
+    connect(&m_board, &BoardState::tasksPlaced, this, &ContentView::prepareLoadedContent);
     connect(&m_viewModel, &TaskListViewModel::currentViewModeChanged, this, [this] {
         setAccessibleDescription(accessibilityValue());
     });
@@ -116,9 +119,10 @@ void ContentView::prepareLoadedContent() {
     // of sight, so that it shows at once when they end.
     if (m_loaded || m_screen != Screen::loading) return;
     // Only once the load has handed its tasks to the placement (its last
-    // step, from 90 %) and the placement has ended.
+    // step, from 90 %) and the placement has placed them.
     if (m_board.loadingState().kind() != BoardLoadingState::Case::loading ||
-        m_board.loadingProgress() < BoardState::finalizingProgress || m_board.isOrganizing())
+        m_board.loadingProgress() < BoardState::finalizingProgress ||
+        (m_board.isOrganizing() && !m_board.hasPlacedTasks()))
         return;
     buildLoadedContent();
     syncSidebar();
