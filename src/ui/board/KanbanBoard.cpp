@@ -801,7 +801,12 @@ void KanbanBoard::setFilterSidebar(QWidget* sidebar) {
     if (m_sidebar)
         m_sidebar->deleteLater();
     m_sidebar = sidebar;
-    static_cast<SidebarSlot*>(m_sidebarSlot)->setSidebar(sidebar);
+    auto* slot = static_cast<SidebarSlot*>(m_sidebarSlot);
+    slot->setSidebar(sidebar);
+    // The slide is shown in whole pixels of the panel's width: its spring
+    // lands at the first frame near the end that would show no change,
+    // rather than creeping on unseen and ending with a lone late step.
+    m_sidebarMotion->setResolution(1.0 / std::max(1, slot->fullWidth()));
     syncSidebar();
 }
 
