@@ -1,21 +1,30 @@
-// One frame of each of the board's moves, on a board of 10,000 cards: Qt's
-// animation clock moves one frame (16 ms) and the part of the window the
-// move made dirty is painted, layout and posted events included. The clock
-// is stepped, so every frame measured is one of a move; when a move has
-// ended it is started again the other way, and that first frame is timed
-// from the command that starts it, as a key press gives it.
+// The board's moves on a board of 10,000 cards, timed as a user meets them:
+// the board sits in a real top-level window on the offscreen platform,
+// whose backing store the window's own repaints fill and flush; each move
+// is started by the call its key or click makes, Qt's animation timer runs
+// in real time, and every flush of the window is noted as it ends. A frame
+// is a flush that changed the window's picture.
 //
-// Counters: key_to_first_frame_ms, the worst first frame of a move from its
-// command; worst_later_ms, the worst frame after it (the largest gap between
-// two frames while the move runs); worst_ms, the worse of the two.
+// Each iteration is one move (the next one goes the other way), from the
+// first opening after the window came up on: the event loop runs from the
+// command until the move has settled and its last frame is flushed, so all
+// the work the command leaves for the loop is in it, once.
+//
+// Counters: key_to_first_frame_ms, the worst time from the command to the
+// first frame that shows the move (the animation timer's first tick, one
+// frame after the command, included); first_open_ms, that time for the
+// first move after the start; median_first_ms, its median over the moves;
+// worst_later_ms, the largest gap between two flushes from the first frame
+// to the last of a move; moves. BREVANT_BENCH_SHOW_FRAMES=1 prints every
+// move's flushes.
 
 #include "BenchBoard.h"
 #include "BenchMain.h"
 #include "BenchView.h"
 
-#include "core/board/FilterManager.h"
 #include "core/board/SelectionManager.h"
-#include "support/SteppedAnimationClock.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/board/BoardCellModels.h"
 #include "ui/board/BoardCellView.h"
@@ -27,19 +36,123 @@
 #include "ui/card/TaskCardDelegate.h"
 #include "ui/common/Motion.h"
 
-#include <QAbstractEventDispatcher>
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QBackingStore>
+#include <QBasicTimer>
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QImage>
-#include <QPainter>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 const QSize kWindow(1600, 1000);
+
+// Qt's animation clock as Qt runs it in a widget program: a precise timer
+// every 16 ms while anything animates. Its own here only so that no other
+// driver a benchmark before it installed stays in place.
+class FrameTimerClock : public QAnimationDriver {
+public:
+    FrameTimerClock() { install(); }
+    ~FrameTimerClock() override { uninstall(); }
+
+protected:
+    void start() override {
+        QAnimationDriver::start();
+        m_timer.start(16, Qt::PreciseTimer, this);
+    }
+    void stop() override {
+        m_timer.stop();
+        QAnimationDriver::stop();
+    }
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() == m_timer.timerId())
+            advance();
+    }
+
+private:
+    QBasicTimer m_timer;
+};
+
+// The top-level window the board sits in. Notes the end of every flush of
+// its backing store, and whether the picture changed (every third row of
+// the window compared with the frame before).
+class FrameWindow : public QWidget {
+public:
+    struct Flush {
+        qint64 ns;
+        bool changed;
+    };
+
+    explicit FrameWindow(QElapsedTimer& clock) : m_clock(clock) {}
+    std::vector<Flush> flushes;
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::UpdateRequest) {
+            const qint64 ns = m_clock.nsecsElapsed();
+            flushes.push_back({ns, pictureChanged()});
+        }
+        return handled;
+    }
+
+private:
+    bool pictureChanged() {
+        QBackingStore* store = backingStore();
+        if (!store || !store->paintDevice() || store->paintDevice()->devType() != QInternal::Image)
+            return true;
+        const auto* image = static_cast<const QImage*>(store->paintDevice());
+        const qsizetype row = image->bytesPerLine();
+        const int rows = (image->height() + kRowStep - 1) / kRowStep;
+        bool changed = m_last.size() != row * rows;
+        if (changed)
+            m_last.resize(row * rows);
+        for (int i = 0; i < rows; ++i) {
+            const uchar* line = image->constScanLine(i * kRowStep);
+            char* kept = m_last.data() + row * i;
+            if (std::memcmp(kept, line, size_t(row)) != 0) {
+                std::memcpy(kept, line, size_t(row));
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    // Every third row: a move shifts many.
+    static constexpr int kRowStep = 3;
+    QElapsedTimer& m_clock;
+    QByteArray m_last;
+};
+
+// BREVANT_BENCH_SHOW_FRAMES=1 prints each move's flushes, in ms after its
+// command ("=" after one that changed nothing).
+bool showFrames() {
+    static const bool show = qEnvironmentVariableIntValue("BREVANT_BENCH_SHOW_FRAMES") == 1;
+    return show;
+}
+
+// Runs the event loop for `ms`, waiting for events as the program does.
+void runLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The first card of the first cell, and that cell.
 struct FirstCard {
@@ -55,174 +168,161 @@ FirstCard firstCard(KanbanBoard& view, BenchBoard& b) {
     return card;
 }
 
-// What one run does: start the move one way or the other, and say which
-// part of the window (board coordinates) a frame of it repaints.
+// What one run does: start the move one way or the other, as its key or
+// click does.
 struct Move {
     std::function<void(KanbanBoard&, BenchBoard&, bool)> start;
-    std::function<QRect(KanbanBoard&, BenchBoard&)> dirty;
     // Before the screen is built.
     std::function<void(BenchBoard&)> prepare = {};
 };
 
-QRect wholeBoard(KanbanBoard& view, BenchBoard&) { return view.rect(); }
-
-QRect firstCell(KanbanBoard& view, BenchBoard& b) {
-    QWidget* viewport = firstCard(view, b).cell->cellView()->viewport();
-    return QRect(viewport->mapTo(&view, QPoint(0, 0)), viewport->size());
-}
+void post(QLatin1String name) { NotificationCenter::defaultCenter().post(name); }
 
 void frames(benchmark::State& state, const Move& move) {
     BenchBoard b(int(state.range(0)));
     if (move.prepare)
         move.prepare(b);
-    auto view = std::make_unique<KanbanBoard>(*b.board);
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize(kWindow);
-    view->show();
+    FrameTimerClock animationClock;
+    QElapsedTimer clock;
+    clock.start();
+    auto window = std::make_unique<FrameWindow>(clock);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new KanbanBoard(*b.board, window.get());
+    layout->addWidget(view);
+    window->resize(kWindow);
+    window->show();
+    window->activateWindow();
     settleBoardView(*view);
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&frame);
-        view->render(&painter);
-    }
-    SteppedAnimationClock clock;
+    runLoopFor(200);
+    settleBoardView(*view);
+
     bool on = false;
-    double worst = 0.0;
-    // The worst first frame of a move, timed from the command that starts
-    // it (the key) with all the work the command leaves for the loop.
-    double worstFirst = 0.0;
-    // The worst frame but the first of each move (the one that also shows
-    // a panel or re-reads the filters).
+    std::vector<double> firsts;
     double worstLater = 0.0;
-    int moving = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        bool first = false;
-        if (Motion::isSettled()) {
-            on = !on;
-            move.start(*view, b, on);
-            settleBoardView(*view);
-            first = true;
+        on = !on;
+        window->flushes.clear();
+        const qint64 key = clock.nsecsElapsed();
+        move.start(*view, b, on);
+        // The move runs; then the loop runs on a little, for its last frame
+        // and whatever its end leaves for the loop.
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!Motion::isSettled() && !deadline.hasExpired(3000))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        runLoopFor(60);
+        settleBoardView(*view);
+
+        const std::vector<FrameWindow::Flush>& flushes = window->flushes;
+        const auto firstChange = std::find_if(flushes.begin(), flushes.end(),
+                                              [](const FrameWindow::Flush& f) { return f.changed; });
+        if (firstChange == flushes.end()) {
+            state.SkipWithError("a move changed nothing on screen");
+            break;
         }
-        clock.step(16);
-        const QRect dirty = move.dirty(*view, b);
-        {
-            QPainter painter(&frame);
-            view->render(&painter, dirty.topLeft(), QRegion(dirty));
+        const auto lastChange = std::find_if(flushes.rbegin(), flushes.rend(),
+                                             [](const FrameWindow::Flush& f) { return f.changed; });
+        const double first = double(firstChange->ns - key) / 1e6;
+        if (showFrames()) {
+            std::fprintf(stderr, "move %d:", int(firsts.size()) + 1);
+            for (const FrameWindow::Flush& f : flushes)
+                std::fprintf(stderr, " %.1f%s", double(f.ns - key) / 1e6, f.changed ? "" : "=");
+            std::fprintf(stderr, "\n");
         }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (!Motion::isSettled())
-            ++moving;
-        worst = std::max(worst, ms);
-        if (first)
-            worstFirst = std::max(worstFirst, ms);
-        else
-            worstLater = std::max(worstLater, ms);
-        state.SetIterationTime(ms / 1e3);
+        for (auto it = firstChange; it + 1 != flushes.end() && it != lastChange.base() - 1; ++it)
+            worstLater = std::max(worstLater, double((it + 1)->ns - it->ns) / 1e6);
+        firsts.push_back(first);
+        state.SetIterationTime(first / 1e3);
+        // A pause between keys, as a user leaves one.
+        runLoopFor(40);
     }
-    state.counters["worst_ms"] = worst;
-    state.counters["key_to_first_frame_ms"] = worstFirst;
+    if (firsts.empty())
+        return;
+    std::vector<double> sorted = firsts;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["key_to_first_frame_ms"] = sorted.back();
+    state.counters["first_open_ms"] = firsts.front();
+    state.counters["median_first_ms"] = sorted.at(sorted.size() / 2);
     state.counters["worst_later_ms"] = worstLater;
-    state.counters["frames_moving"] = moving;
+    state.counters["moves"] = double(firsts.size());
 }
 
+// Each move twenty times (ten each way), from the first opening on.
+void moves(benchmark::internal::Benchmark* b) {
+    b->Apply(sizes<10000>)->UseManualTime()->Apply(iterations<20>)->Unit(benchmark::kMillisecond);
+}
+
+// Ctrl+F opens the search panel through the board; Escape in it closes it.
 void BM_SearchPanelFrame(benchmark::State& state) {
-    frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) { b.board->setIsBoardSearchVisible(on); }, wholeBoard});
+    frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) {
+        if (on)
+            b.board->presentBoardSearchOverlay();
+        else
+            b.board->setIsBoardSearchVisible(false);
+    }});
 }
-BENCHMARK(BM_SearchPanelFrame)
-    ->Apply(sizes<10000>)
-    ->UseManualTime()
-    ->Apply(iterations<60>)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPanelFrame)->Apply(moves);
 
+// The toolbar's button, the menu item and its key post the same request.
 void BM_SidebarFrame(benchmark::State& state) {
-    frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) { b.board->setTagSidebarVisible(on); }, wholeBoard});
+    frames(state, {[](KanbanBoard&, BenchBoard&, bool) { post(NotificationNames::toggleTagSidebarRequested); }});
 }
-BENCHMARK(BM_SidebarFrame)->Apply(sizes<10000>)->UseManualTime()->Apply(iterations<60>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarFrame)->Apply(moves);
 
 void BM_FilterBarFrame(benchmark::State& state) {
     // One card in ten is flagged, so the filtered board still shows cards.
-    frames(state, {[](KanbanBoard&, BenchBoard& b, bool) { b.board->filterManager().toggleFlaggedFilter(); },
-                   wholeBoard, [](BenchBoard& b) {
+    frames(state, {[](KanbanBoard&, BenchBoard&, bool) { post(NotificationNames::toggleFlaggedFilterRequested); },
+                   [](BenchBoard& b) {
                        int i = 0;
                        for (const WorkItemPtr& task : b.board->getAllTasks())
                            if (i++ % 10 == 0)
                                b.board->updateTaskFlagStatus(task->id(), true);
                    }});
 }
-BENCHMARK(BM_FilterBarFrame)
-    ->Apply(sizes<10000>)
-    ->UseManualTime()
-    ->Apply(iterations<60>)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterBarFrame)->Apply(moves);
 
+// The resizer's drag and keys set the height as this does.
 void BM_LaneHeightFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
-                       view.laneRow(b.lanes.at(0))->resizer()->setHeight(on ? 500.0 : 300.0);
-                   },
-                   wholeBoard});
+        view.laneRow(b.lanes.at(0))->resizer()->setHeight(on ? 500.0 : 300.0);
+    }});
 }
-BENCHMARK(BM_LaneHeightFrame)
-    ->Apply(sizes<10000>)
-    ->UseManualTime()
-    ->Apply(iterations<60>)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaneHeightFrame)->Apply(moves);
 
+// Ctrl+click on a lane's header isolates it, and again shows all lanes.
 void BM_IsolationFrame(benchmark::State& state) {
-    frames(state, {[](KanbanBoard&, BenchBoard& b, bool on) {
-                       if (on)
-                           b.board->isolateSwimLane(b.lanes.at(1));
-                       else
-                           b.board->clearSwimLaneIsolation();
-                   },
-                   wholeBoard});
+    frames(state, {[](KanbanBoard&, BenchBoard& b, bool) { b.board->isolateSwimLane(b.lanes.at(1)); }});
 }
-BENCHMARK(BM_IsolationFrame)
-    ->Apply(sizes<10000>)
-    ->UseManualTime()
-    ->Apply(iterations<60>)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsolationFrame)->Apply(moves);
 
 void BM_CardSelectionFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
-                       const QString id = firstCard(view, b).id;
-                       if (on)
-                           b.board->selectionManager().selectTask(id, false);
-                       else
-                           b.board->selectionManager().deselectAllTasks();
-                   },
-                   firstCell});
+        const QString id = firstCard(view, b).id;
+        if (on)
+            b.board->selectionManager().selectTask(id, false);
+        else
+            b.board->selectionManager().deselectAllTasks();
+    }});
 }
-BENCHMARK(BM_CardSelectionFrame)
-    ->Apply(sizes<10000>)
-    ->UseManualTime()
-    ->Apply(iterations<60>)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardSelectionFrame)->Apply(moves);
 
 void BM_CardFlagFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
-                       b.board->updateTaskFlagStatus(firstCard(view, b).id, on);
-                   },
-                   firstCell});
+        b.board->updateTaskFlagStatus(firstCard(view, b).id, on);
+    }});
 }
-BENCHMARK(BM_CardFlagFrame)->Apply(sizes<10000>)->UseManualTime()->Apply(iterations<60>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardFlagFrame)->Apply(moves);
 
 void BM_SourceDotHoverFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard& view, BenchBoard& b, bool on) {
-                       const FirstCard card = firstCard(view, b);
-                       view.cardDelegate()->setHoveredPart(card.index,
-                                                           on ? std::optional(CardPart::sourceDot) : std::nullopt);
-                       BoardCellView* list = card.cell->cellView();
-                       list->viewport()->update(list->visualRect(card.index));
-                   },
-                   firstCell});
+        const FirstCard card = firstCard(view, b);
+        view.cardDelegate()->setHoveredPart(card.index, on ? std::optional(CardPart::sourceDot) : std::nullopt);
+        BoardCellView* list = card.cell->cellView();
+        list->viewport()->update(list->visualRect(card.index));
+    }});
 }
-BENCHMARK(BM_SourceDotHoverFrame)
-    ->Apply(sizes<10000>)
-    ->UseManualTime()
-    ->Apply(iterations<60>)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SourceDotHoverFrame)->Apply(moves);
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QGuiApplication>
 #include <QTimeZone>
 
@@ -126,8 +127,11 @@ int main(int argc, char** argv) {
         // however the sources took turns.
         WorkItemList tasks = await(TaskRepository::shared().fetchTasks());
         const QStringList made = plainNames + reminderNames + extraNames;
-        std::stable_sort(tasks.begin(), tasks.end(), [&made](const WorkItemPtr& a, const WorkItemPtr& b) {
-            return made.indexOf(a->name()) < made.indexOf(b->name());
+        QHash<QString, qsizetype> madeAt;
+        for (qsizetype i = made.size() - 1; i >= 0; --i)
+            madeAt.insert(made.at(i), i);
+        std::stable_sort(tasks.begin(), tasks.end(), [&madeAt](const WorkItemPtr& a, const WorkItemPtr& b) {
+            return madeAt.value(a->name(), -1) < madeAt.value(b->name(), -1);
         });
         board->updateTasks(tasks);
         spinUntil([&] { return !board->isOrganizing(); });

@@ -269,11 +269,15 @@ TEST_F(BoardColumnTest, TheResizerDragsFromTheStoredHeightWithinItsBounds) {
         board->swimLaneManager().updateSwimLaneHeight(second, c.start);
         const QPoint start(resizer->width() / 2, resizer->height() / 2);
         QTest::mousePress(resizer, Qt::LeftButton, {}, start);
-        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, c.dy)),
-                         QPointF(resizer->mapToGlobal(start + QPoint(0, c.dy))), Qt::NoButton, Qt::LeftButton,
+        const QPointF pointer = resizer->mapToGlobal(QPointF(start + QPoint(0, c.dy)));
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, c.dy)), pointer, Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(resizer, &move);
-        QTest::mouseRelease(resizer, Qt::LeftButton, {}, start + QPoint(0, c.dy));
+        // Let go where the pointer is: the lane's first frame may already
+        // have moved the resizer under it.
+        QMouseEvent release(QEvent::MouseButtonRelease, resizer->mapFromGlobal(pointer), pointer, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(resizer, &release);
         EXPECT_EQ(height(), c.result) << c.start << " + " << c.dy;
     }
     board->swimLaneManager().updateSwimLaneHeight(second, 790);

@@ -122,6 +122,23 @@ TEST_F(BoardMotionTest, AValueTurnedMidwayStartsFromWhereItIsAndEndsAtTheLastTar
     EXPECT_EQ(value.value(), 50.0);
 }
 
+// The frame painted right after the command already shows the move (Qt's
+// clock ticks first a frame later); the curve and the end stay the same.
+TEST_F(BoardMotionTest, AMoveShowsItsFirstFrameBeforeTheClockTicksAndKeepsItsCurveAndEnd) {
+    SteppedAnimationClock stepped;
+    const MotionCurve curve = MotionCurve::spring(0.5, 1.0);
+    MotionValue value(0.0, curve);
+    value.animateTo(100.0);
+    const double first = value.value();
+    EXPECT_NEAR(first, 100.0 * curve.progress(16), 1e-9);
+    EXPECT_GT(first, 0.0);
+    stepped.step(16);
+    stepped.step(16);
+    EXPECT_GT(value.value(), first);
+    EXPECT_TRUE(stepped.stepUntil([&] { return !value.isMoving(); }));
+    EXPECT_EQ(value.value(), 100.0);
+}
+
 TEST_F(BoardMotionTest, TheSearchPanelComesDownFromTheTopAsTheBoardDims) {
     placePlain(3);
     KanbanBoard& v = showStepped();

@@ -28,7 +28,8 @@ QPixmap opaqueWhereCovered(const QImage& image) {
 // Qt blends more than 96 rows at once on its thread pool.
 constexpr int kBandDevicePixels = 64;
 
-// Looks kept at most; a window's bars take a few, so more means old sizes.
+// Looks kept at most; a window's bars take a few, so more means old sizes,
+// which go first.
 constexpr qsizetype kMaximumLooks = 64;
 
 }  // namespace
@@ -111,13 +112,17 @@ void BoardScrollBarStyle::drawComplexControl(ComplexControl control, const QStyl
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (int role = 0; role < QPalette::NColorRoles; ++role)
             *color++ = option->palette.color(group, QPalette::ColorRole(role)).rgba();
-    auto kept = m_looks.constFind(key);
-    if (kept == m_looks.cend()) {
+    auto kept = m_looks.find(key);
+    if (kept == m_looks.end()) {
         QStyleOptionSlider local(*bar);
         local.rect = QRect(QPoint(0, 0), option->rect.size());
-        if (m_looks.size() >= kMaximumLooks)
-            m_looks.clear();
-        kept = m_looks.insert(key, drawnLook(control, local, key.ratio, widget));
+        if (m_looks.size() >= kMaximumLooks) {
+            const auto oldest = std::min_element(m_looks.begin(), m_looks.end(),
+                                                 [](const Kept& a, const Kept& b) { return a.used < b.used; });
+            m_looks.erase(oldest);
+        }
+        kept = m_looks.insert(key, {drawnLook(control, local, key.ratio, widget)});
     }
-    painter->drawPixmap(option->rect.topLeft(), *kept);
+    kept->used = ++m_paints;
+    painter->drawPixmap(option->rect.topLeft(), kept->pixmap);
 }

@@ -53,5 +53,14 @@ private:
         bool operator==(const Look&) const = default;
     };
     friend size_t qHash(const Look& look, size_t seed);
-    mutable QHash<Look, QPixmap> m_looks;
+    // A look and when it was last painted (a count of paints): a bar whose
+    // size changes with every frame of a move (the lanes' bar while the
+    // sidebar comes in) puts a new look in each frame, and the oldest ones
+    // go first, not the looks of the bars that stay as they are.
+    struct Kept {
+        QPixmap pixmap;
+        quint64 used = 0;
+    };
+    mutable QHash<Look, Kept> m_looks;
+    mutable quint64 m_paints = 0;
 };

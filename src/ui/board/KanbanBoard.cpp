@@ -51,6 +51,7 @@
 #include <QTextEdit>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -286,13 +287,22 @@ private:
         }
 
     protected:
-        void paintEvent(QPaintEvent*) override {
+        void paintEvent(QPaintEvent* event) override {
             QColor veil = palette().color(QPalette::Window);
             veil.setAlphaF(float(1.0 - m_share));
-            QPainter(this).fillRect(rect(), veil);
+            // In bands: Qt hands a blend of more than 96 rows to its thread
+            // pool, and waking it each frame of the slide costs more than
+            // the blend.
+            QPainter painter(this);
+            const QRect dirty = event->rect();
+            const int band = std::max(1, int(bandDevicePixels / devicePixelRatioF()));
+            for (int top = dirty.top(); top <= dirty.bottom(); top += band)
+                painter.fillRect(QRect(dirty.left(), top, dirty.width(), std::min(band, dirty.bottom() + 1 - top)),
+                                 veil);
         }
 
     private:
+        static constexpr int bandDevicePixels = 64;
         double m_share = 1.0;
     };
 
@@ -791,7 +801,12 @@ void KanbanBoard::setFilterSidebar(QWidget* sidebar) {
     if (m_sidebar)
         m_sidebar->deleteLater();
     m_sidebar = sidebar;
-    static_cast<SidebarSlot*>(m_sidebarSlot)->setSidebar(sidebar);
+    auto* slot = static_cast<SidebarSlot*>(m_sidebarSlot);
+    slot->setSidebar(sidebar);
+    // The slide is shown in whole pixels of the panel's width: its spring
+    // lands at the first frame near the end that would show no change,
+    // rather than creeping on unseen and ending with a lone late step.
+    m_sidebarMotion->setResolution(1.0 / std::max(1, slot->fullWidth()));
     syncSidebar();
 }
 

@@ -1,5 +1,11 @@
 #include "ui/card/CardMotion.h"
 
+namespace {
+
+// One frame of Qt's animation timer.
+constexpr qint64 frameMs = 16;
+
+}  // namespace
 
 const MotionCurve& CardMotion::curve(Channel channel) {
     // Made once: a spring finds its settling time by walking its curve.
@@ -22,6 +28,13 @@ CardMotion::~CardMotion() {
         MotionTracker::shared().ended();
 }
 
+qint64 CardMotion::elapsed(const Track& track, qint64 at) {
+    // A frame more than since it started, so the frame painted as a move
+    // starts already shows it under way rather than where it stood (the
+    // ticker's first tick comes a frame later). The curve is the same.
+    return at - track.start + frameMs;
+}
+
 qint64 CardMotion::now() const {
     return m_base + (m_ticker->state() == QAbstractAnimation::Running ? m_ticker->currentTime() : 0);
 }
@@ -30,7 +43,7 @@ double CardMotion::valueAt(const Track& track, Channel channel, qint64 at) const
     const double to = track.on ? 1.0 : 0.0;
     if (!track.moving)
         return to;
-    return track.from + (to - track.from) * curve(channel).progress(double(at - track.start));
+    return track.from + (to - track.from) * curve(channel).progress(double(elapsed(track, at)));
 }
 
 double CardMotion::level(const QString& taskId, Channel channel, bool on, bool animated) {
@@ -73,7 +86,7 @@ double CardMotion::level(const QString& taskId, Channel channel, bool on, bool a
             MotionTracker::shared().began();
             m_ticker->start();
         }
-        return shown;
+        return valueAt(track, channel, at);
     }
     return valueAt(track, channel, at);
 }
@@ -109,7 +122,7 @@ void CardMotion::tick() {
                 Track& track = it->tracks[size_t(i)];
                 if (!track.moving)
                     continue;
-                if (at - track.start >= curve(Channel(i)).durationMs()) {
+                if (elapsed(track, at) >= curve(Channel(i)).durationMs()) {
                     track.moving = false;
                     --m_moving;
                 } else {

@@ -65,6 +65,8 @@ private:
     struct Card {
         std::array<Track, channelCount> tracks;
     };
+    // How far into its move a track is at `at`.
+    static qint64 elapsed(const Track& track, qint64 at);
     // Keeps time on Qt's animation clock while anything moves.
     class Ticker : public QAbstractAnimation {
     public:

@@ -20,6 +20,9 @@ QEasingCurve bezier(double x1, double y1, double x2, double y2) {
 // Within this share of the way from the target a spring counts as settled.
 constexpr double settleTolerance = 0.001;
 
+// One frame of Qt's animation timer.
+constexpr int kFrameMs = 16;
+
 }  // namespace
 
 MotionCurve MotionCurve::easeInOut(int durationMs) {
@@ -119,6 +122,12 @@ void MotionValue::animateTo(double target) {
         MotionTracker::shared().began();
     }
     m_animation->start();
+    // The frame painted after the command already shows the move a frame
+    // on: the start's own value is where the value stood, and Qt's timer
+    // ticks first a frame after it starts, so the move would otherwise show
+    // nothing until a frame late. The curve and its end are the same.
+    if (m_animation->duration() > kFrameMs)
+        m_animation->setCurrentTime(kFrameMs);
 }
 
 void MotionValue::animateTo(double target, const MotionCurve& curve) {

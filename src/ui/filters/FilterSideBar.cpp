@@ -129,13 +129,18 @@ FilterSideBar::FilterSideBar(BoardState& board, QWidget* parent)
     column->addWidget(m_footer);
     connect(m_clearAll, &QPushButton::clicked, this, &FilterSideBar::clearAllFilters);
 
-    // Every change of the filters redraws at once; changes of the board's
-    // tasks are gathered and redrawn once the event loop is free.
+    // Every change of the filters redraws an open panel at once; changes of
+    // the board's tasks are gathered and redrawn once the event loop is free.
+    // A closed panel counts nothing (the flagged filter's key would count
+    // every card for it): it counts afresh when it opens.
+    const auto refreshShown = [this] {
+        if (isVisible()) refresh();
+    };
     for (auto signal : {&FilterManager::availableTagsChanged, &FilterManager::selectedTagIDsChanged,
                         &FilterManager::selectedPrioritiesChanged, &FilterManager::selectedSourceIDsChanged})
-        connect(&m_filters, signal, this, &FilterSideBar::refresh);
-    connect(&m_filters, &FilterManager::isFilterActiveChanged, this, &FilterSideBar::refresh);
-    connect(&m_filters, &FilterManager::isFlaggedFilterActiveChanged, this, &FilterSideBar::refresh);
+        connect(&m_filters, signal, this, refreshShown);
+    connect(&m_filters, &FilterManager::isFilterActiveChanged, this, refreshShown);
+    connect(&m_filters, &FilterManager::isFlaggedFilterActiveChanged, this, refreshShown);
     connect(&m_filters, &FilterManager::excludeDoneTasksChanged, this, &FilterSideBar::scheduleRefresh);
     // Closed while its page was out of view: the next showing is an opening.
     connect(&board, &BoardState::tagSidebarVisibleChanged, this, [this](bool visible) {
