@@ -6,6 +6,7 @@
 #include "core/services/FileLogger.h"
 #include "core/services/QtMessageLog.h"
 #include "core/sources/TaskRepository.h"
+#include "core/sources/reminders/VdirReminderStore.h"
 #include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"
 #include "platform/HeapGrowth.h"
@@ -30,6 +31,7 @@ namespace {
 
 void settleQuitWork() {
     QThreadPool::globalInstance()->waitForDone(5000);
+    VdirReminderStore::waitForFileWork(5000);
     // Each delivery may queue the next step of a chain; a few rounds end it.
     for (int round = 0; round < 8; ++round) {
         QCoreApplication::sendPostedEvents();

@@ -31,11 +31,15 @@ QString Read::problem() const {
 }
 
 Read read(const QString& path, qint64 limit) {
+    return readAt(AT_FDCWD, QFile::encodeName(path), limit);
+}
+
+Read readAt(int folder, const QByteArray& name, qint64 limit) {
     Read result;
     result.limit = limit = std::clamp<qint64>(limit, 0, maxLimit);
     // Without waiting: a named pipe opens at once (and reads as empty) and a
     // terminal does not become the program's own.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int failure = errno;
         if (failure == ENOENT || failure == ENOTDIR) {
@@ -43,7 +47,7 @@ Read read(const QString& path, qint64 limit) {
         } else if (failure == ENXIO) {
             // A socket, or a device that is not there.
             result.outcome = Read::Outcome::notRegular;
-            if (::stat(QFile::encodeName(path).constData(), &result.info) != 0) result.info.st_mode = S_IFSOCK;
+            if (::fstatat(folder, name.constData(), &result.info, 0) != 0) result.info.st_mode = S_IFSOCK;
         } else {
             result.error = QString::fromLocal8Bit(std::strerror(failure));
         }

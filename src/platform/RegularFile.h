@@ -34,6 +34,9 @@ struct Read {
 // tooLarge.
 inline constexpr qint64 maxLimit = qint64(1) << 40;
 Read read(const QString& path, qint64 limit);
+// The same for the file `name` (the system's bytes) in the folder open as
+// `folder`: a read of many files of one folder looks up only their names.
+Read readAt(int folder, const QByteArray& name, qint64 limit);
 
 // Why a file of this mode is not read, as a clause: "it is a named pipe, not
 // a regular file" (a folder, a device, a socket), else "it is not a regular file".

@@ -111,10 +111,11 @@ bool staysInside(const QFileInfo& entry, const QString& canonicalRoot) {
     return !canonicalRoot.isEmpty() && !target.isEmpty() && target.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
-// The pool the reminder files are parsed on. Not the global one: Qt's raster
-// engine fills large areas on threads of the global pool and waits for them,
-// so a window drawn during a read of thousands of files (the first start
-// without the read cache) would wait for the whole read.
+// The pool the reminder files are parsed on, and their read cache written.
+// Not the global one: Qt's raster engine fills large areas on threads of the
+// global pool and waits for them, so a window drawn during a read of
+// thousands of files (the first start without the read cache), or while the
+// cache they make waits for the disk, would wait for that too.
 Q_GLOBAL_STATIC(QThreadPool, fileReadPool)
 
 QString expandHome(const QString& path) {
@@ -140,6 +141,8 @@ VdirReminderStore::VdirReminderStore(QString rootPath, QString readCacheFile)
 }
 
 VdirReminderStore::~VdirReminderStore() { waitForReadCacheWrite(); }
+
+void VdirReminderStore::waitForFileWork(int timeoutMs) { fileReadPool()->waitForDone(timeoutMs); }
 
 QString VdirReminderStore::defaultReadCacheFile() {
     return QDir::cleanPath(AppPaths::cacheHome() + QStringLiteral("/Brevant/reminders-read.cache"));
@@ -206,7 +209,7 @@ void VdirReminderStore::keepReadCache(const QSet<QString>& folders, const QSet<Q
     }
     const std::shared_ptr<ReadCacheWrites> writes = m_readCacheWrites;
     const QFuture<void> write =
-        QtConcurrent::run(QThreadPool::globalInstance(), [writes, taken, file = m_readCacheFile, snapshot] {
+        QtConcurrent::run(fileReadPool(), [writes, taken, file = m_readCacheFile, snapshot] {
             QMutexLocker lock(&writes->mutex);
             if (writes->written > taken) return;
             writes->written = taken;
@@ -376,13 +379,35 @@ int VdirReminderStore::reportUnreadableListFolders(const QString& root) const {
 }
 
 std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const ReminderList& list,
-                                                   const struct stat* listed) const {
+                                                   const struct stat* listed, const FileInFolder* at) const {
+    const auto readFile = [&] {
+        return at ? RegularFile::readAt(at->folder, at->name, maxReminderFileSize)
+                  : RegularFile::read(path, maxReminderFileSize);
+    };
+    // A file not delivered before (all of them on a start without the read
+    // cache) is read at once, its status taken as it is opened rather than
+    // looked up first; one that cannot be read goes the long way below,
+    // which says why.
+    std::optional<RegularFile::Read> readAtOnce;
+    if (!listed) {
+        bool known = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            known = m_cache.contains(path);
+        }
+        if (!known) {
+            RegularFile::Read file = readFile();
+            if (file.ok()) readAtOnce = std::move(file);
+        }
+    }
     struct stat info {};
     FileSignature signature;
-    const QByteArray nativePath = QFile::encodeName(path);
-    if (listed) {
+    if (readAtOnce) {
+        info = readAtOnce->info;
+    } else if (listed) {
         info = *listed;
-    } else if (::stat(nativePath.constData(), &info) != 0) {
+    } else if ((at ? ::fstatat(at->folder, at->name.constData(), &info, 0)
+                   : ::stat(QFile::encodeName(path).constData(), &info)) != 0) {
         // Gone since its folder was listed, or never there to be read.
         reportOnce(path, signature,
                    errno == ENOENT ? QStringLiteral("it is no longer there") : QStringLiteral("it cannot be read"));
@@ -417,7 +442,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
         // Read no further than the cap, should the file grow meanwhile; what
         // is kept of it is said of the file as it was opened, so a file
         // replaced since it was listed is never taken for the one listed.
-        const RegularFile::Read file = RegularFile::read(path, maxReminderFileSize);
+        const RegularFile::Read file = readAtOnce ? std::move(*readAtOnce) : readFile();
         if (file.outcome != RegularFile::Read::Outcome::absent && file.outcome != RegularFile::Read::Outcome::failed)
             signature = signatureOf(file.info);
         if (!file.ok()) {
@@ -467,6 +492,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         QString path;
         const ReminderList* list;
         QString folder;
+        FileInFolder at;
         std::optional<struct stat> info;   // what the listing found, if anything
         std::optional<Reminder> reminder;  // what the file holds, once read
     };
@@ -475,10 +501,20 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     QSet<QString> listedFolders;  // as the files' paths begin
     // Reminders in a list or a file that cannot be listed are not known to be gone.
     bool incomplete = reportUnreadableListFolders(rootPath()) > 0;
+    // Each list folder stays open while its files are read, which opens
+    // them by their names in it rather than by their whole paths.
+    struct OpenFolders {
+        std::vector<int> fds;
+        ~OpenFolders() {
+            for (const int fd : fds) ::close(fd);
+        }
+    } openFolders;
     for (const ReminderList& list : lists) {
         const QString folder = listFolder(list.calendarIdentifier);
         if (folder.isEmpty()) continue;
         folders.append(folder);
+        const int folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) openFolders.fds.push_back(folderFd);
         FolderListing listing = listReminderFiles(folder);
         for (const ListedFile& entry : listing.unreadable) {
             incomplete = true;
@@ -493,7 +529,8 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
                 reportOnce(path, {}, QStringLiteral("it is a leftover temporary file"));
                 continue;
             }
-            files.push_back({std::move(path), &list, folder, entry.info, std::nullopt});
+            files.push_back({std::move(path), &list, folder, FileInFolder{folderFd, QFile::encodeName(entry.name)},
+                             entry.info, std::nullopt});
         }
     }
     // Parsing is most of a load's time, and each file stands alone: the files
@@ -515,7 +552,8 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
         } place;
         takeReadCache();
         QtConcurrent::blockingMap(fileReadPool(), files, [this](ListFile& file) {
-            file.reminder = loadFile(file.path, *file.list, file.info ? &*file.info : nullptr);
+            file.reminder = loadFile(file.path, *file.list, file.info ? &*file.info : nullptr,
+                                     file.at.folder >= 0 ? &file.at : nullptr);
         });
     }
     QList<Reminder> reminders;

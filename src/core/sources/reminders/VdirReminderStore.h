@@ -5,6 +5,7 @@
 #include "core/sources/reminders/ReminderStore.h"
 
 #include <QFuture>
+#include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -62,6 +63,9 @@ public:
     // The read cache is written in the background after a read that parsed a
     // file or found one gone; this waits until the last such write is done.
     void waitForReadCacheWrite() const;
+    // Waits, at most `timeoutMs`, for the file work of every store (reads,
+    // read cache writes) to end: a quit lets it report while the log is open.
+    static void waitForFileWork(int timeoutMs);
     QString rootPath() const;
 
     QString location() const override { return rootPath(); }
@@ -128,9 +132,15 @@ private:
     // that are gone, and files of folders that are gone, leave the cache,
     // and a cache that changed is written.
     void keepReadCache(const QSet<QString>& folders, const QSet<QString>& paths) const;
-    // `listed`: the file's status as a listing just found it, else it is looked up.
-    std::optional<Reminder> loadFile(const QString& path, const ReminderList& list,
-                                     const struct stat* listed = nullptr) const;
+    // A file at `path` as the folder it was listed in (open) and its name there.
+    struct FileInFolder {
+        int folder = -1;
+        QByteArray name;
+    };
+    // `listed`: the file's status as a listing just found it, else it is
+    // looked up; `at`: where the listing found it, to open it by its name alone.
+    std::optional<Reminder> loadFile(const QString& path, const ReminderList& list, const struct stat* listed = nullptr,
+                                     const FileInFolder* at = nullptr) const;
     void reportOnce(const QString& path, const FileSignature& signature, const QString& message) const;
     // Logs (once each) the list folders of the root whose names are not
     // valid UTF-8, which a folder listing leaves out without a word. Answers
