@@ -13,6 +13,7 @@
 #include "platform/PlatformResources.h"
 #include "platform/SessionEndSignals.h"
 #include "platform/StartupTimeline.h"
+#include "platform/WorkPool.h"
 #include "ui/app/AppScenes.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/QuitSaveDialog.h"
@@ -30,6 +31,7 @@
 namespace {
 
 void settleQuitWork() {
+    longWorkPool()->waitForDone(5000);
     QThreadPool::globalInstance()->waitForDone(5000);
     VdirReminderStore::waitForFileWork(5000);
     // Each delivery may queue the next step of a chain; a few rounds end it.

@@ -23,6 +23,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "platform/WorkPool.h"
 #include "support/MessageCapture.h"
 #include "support/NullTaskSource.h"
 #include "support/TestEnvironment.h"
@@ -122,8 +123,9 @@ protected:
     // saves there) has run.
     static void settle() {
         for (int i = 0; i < 5; ++i) {
-            // Sources read their stores on the global pool; a loaded machine
+            // Sources read their stores on the two pools; a loaded machine
             // may not have run that work by the time the loop is polled.
+            longWorkPool()->waitForDone(10000);
             QThreadPool::globalInstance()->waitForDone(10000);
             if (PersistenceManager* persistence = PersistenceManager::existingShared();
                 persistence && !persistence->dbQueue().isShutDown())

@@ -10,6 +10,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "platform/WorkPool.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
@@ -98,6 +99,7 @@ protected:
     // Lets queued work (posted calls, database queue) run.
     static void settle() {
         for (int i = 0; i < 3; ++i) {
+            longWorkPool()->waitForDone(10000);
             QThreadPool::globalInstance()->waitForDone(10000);
             if (PersistenceManager* persistence = PersistenceManager::existingShared())
                 persistence->dbQueue().sync([] {});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkPool.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -11,8 +13,8 @@
 #include <mutex>
 #include <vector>
 
-// Work cut into slices that the thread pool's threads and the calling thread
-// take in turn, each slice once. The pool's threads live on between uses,
+// Work cut into slices that the long work pool's threads and the calling
+// thread take in turn, each slice once. The pool's threads live on between uses,
 // so no thread is started or joined for one; and the caller never waits for
 // a slice that nobody has begun: on a busy machine it takes the slices
 // itself. `finish`, when given, runs once per slice in slice order, one
@@ -25,7 +27,7 @@ public:
         : m_state(std::make_shared<State>(slices, std::move(prepare), std::move(finish))) {
         const qsizetype helpers = std::min<qsizetype>(slices - 1, QThread::idealThreadCount() - 1);
         for (qsizetype i = 0; i < helpers; ++i)
-            QThreadPool::globalInstance()->start([state = m_state] { state->take(); });
+            longWorkPool()->start([state = m_state] { state->take(); });
     }
     // Waits for every slice: it never returns while a slice is being worked on.
     ~SharedSlices() { complete(); }

@@ -17,6 +17,7 @@
 #include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/WorkPool.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -793,13 +794,13 @@ void PlainTextTaskManager::readAhead() {
 
 namespace {
 
-// Waits on a thread of the global pool for work of another thread, lending
-// the thread's place in the pool meanwhile (a pool of one thread, on one
-// processor, would otherwise stand still). A failure is told by the read.
+// Waits on a thread of the long work pool for work of another thread,
+// lending the thread's place in the pool meanwhile (a pool of one thread, on
+// one processor, would otherwise stand still). A failure is told by the read.
 template <typename T>
 void awaitLendingPlace(const QFuture<T>& read) {
     if (read.isFinished()) return;
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = longWorkPool();
     pool->releaseThread();
     try {
         QFuture<T>(read).waitForFinished();
@@ -819,8 +820,9 @@ PlainTextTaskManager::BuildingAhead PlainTextTaskManager::buildAhead(const Table
     BuildingAhead building = promise->future();
     // One worker takes both reads as they come in, attaching nothing to them
     // (their threads may be finishing them meanwhile): the places are indexed
-    // as soon as they are in, while the rows are often still read.
-    QThreadPool::globalInstance()->start([promise, positions = reads.positions, rows = reads.rows]() mutable {
+    // as soon as they are in, while the rows are often still read. Not on the
+    // global pool, whose threads the loading screen's paints wait for.
+    longWorkPool()->start([promise, positions = reads.positions, rows = reads.rows]() mutable {
         auto indexedEarly = std::make_shared<StoredTables>();
         awaitLendingPlace(positions);
         indexPlacesRead(positions, *indexedEarly);
