@@ -109,6 +109,12 @@ void BoardSearchOverlay::sync() {
     m_summary->setAccessibleName(resultSummary());
 }
 
+void BoardSearchOverlay::startAfresh() {
+    // Setting the text drops the undo history of the last opening.
+    m_field->setText(m_board.searchQuery());
+    sync();
+}
+
 void BoardSearchOverlay::activate() {
     m_field->setFocus(Qt::OtherFocusReason);
     m_field->selectAll();

@@ -28,6 +28,9 @@ public:
 
     // Takes the keyboard focus and announces "Board search ready".
     void activate();
+    // As a panel built anew: the field holds the query, with no undo
+    // history, and nothing is pressed or hovered.
+    void startAfresh();
     void clearQuery();
     void close();
 
