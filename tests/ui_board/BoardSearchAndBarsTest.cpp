@@ -331,9 +331,14 @@ class BoardSearchScreenshots : public ScreenshotFixture<BoardSearchTest> {};
 TEST_F(BoardSearchScreenshots, TheOpenSearchPanelInBothPalettes) {
     MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task "));
     placeScreenshotBoard();
+    // One board whose panel is built ahead in the light palette: the dark
+    // picture shows the kept panel following the switch.
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    showBoard(QSize(1200, 700));
+    view->prepareSearchPanel();
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
-        showBoard(QSize(1200, 700));
+        flushView();
         board->setIsBoardSearchVisible(true);
         flushView();
         QTest::keyClicks(view->searchOverlay()->field(), QStringLiteral("report"));

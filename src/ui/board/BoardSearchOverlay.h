@@ -35,14 +35,18 @@ public:
     void close();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void sync();
+    // The symbols in the palette's colours, again when the palette changes.
+    void paintSymbols();
 
     BoardState& m_board;
     QWidget* m_fieldRow;
+    QLabel* m_glass;
     QLineEdit* m_field;
     QToolButton* m_clear;
     QToolButton* m_close;
