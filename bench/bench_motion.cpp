@@ -195,6 +195,8 @@ void frames(benchmark::State& state, const Move& move) {
     window->activateWindow();
     settleBoardView(*view);
     runLoopFor(200);
+    // What the program builds out of sight once the loaded board has painted.
+    view->prepareSearchPanel();
     settleBoardView(*view);
 
     bool on = false;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -35,10 +36,18 @@ public:
         painter->restore();
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        // A button asks for its icon on every repaint: each size and mode
+        // asked is drawn once and kept.
+        const quint64 key = (quint64(quint32(size.width()) & 0xffffff) << 40) |
+                            (quint64(quint32(size.height()) & 0xffffff) << 16) | (quint64(mode) << 8) | quint64(state);
+        if (const auto kept = m_drawn.constFind(key); kept != m_drawn.constEnd())
+            return *kept;
         QPixmap pm(size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        p.end();
+        m_drawn.insert(key, pm);
         return pm;
     }
     QIconEngine* clone() const override { return new SymbolIconEngine(m_svg); }
@@ -46,6 +55,7 @@ public:
 
 private:
     QByteArray m_svg;
+    QHash<quint64, QPixmap> m_drawn;
 };
 }  // namespace
 

@@ -101,6 +101,39 @@ TEST_F(BoardSearchTest, TypingFiltersTheBoardAfterTheDebounceAndTheSummaryFollow
     EXPECT_EQ(view->statusBars()->searchStatusLabel()->text(), QStringLiteral("\u201Cmilk\u201D \u2022 1 match"));
 }
 
+// The panel is built ahead and kept between openings, yet each opening
+// from closed starts as a new panel would: the query in the field, all of
+// it selected, nothing of the last opening's typing to undo.
+TEST_F(BoardSearchTest, APanelBuiltAheadOrKeptOpensAsANewOne) {
+    placeNamed();
+    showBoard();
+    view->prepareSearchPanel();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->searchOverlay()) << "built out of sight";
+    EXPECT_FALSE(view->dimmingLayer()->isVisible());
+
+    for (const QString& typed : {QStringLiteral("milk"), QStringLiteral(" and more")}) {
+        Announcer::shared().clearRecent();
+        board->presentBoardSearchOverlay();
+        QApplication::processEvents();
+        BoardSearchOverlay* overlay = view->searchOverlay();
+        ASSERT_TRUE(overlay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->field()->hasFocus(); }));
+        EXPECT_TRUE(Announcer::shared().recentTexts().contains(QStringLiteral("Board search ready")));
+        EXPECT_EQ(overlay->field()->text(), board->searchQuery());
+        EXPECT_EQ(overlay->field()->selectedText(), board->searchQuery());
+        EXPECT_FALSE(overlay->field()->isUndoAvailable());
+        QTest::keyClick(overlay->field(), Qt::Key_End);
+        QTest::keyClicks(overlay->field(), typed);
+        settleSearch();
+        overlay->closeButton()->click();
+        ASSERT_TRUE(Motion::settle());
+        QApplication::processEvents();
+        EXPECT_FALSE(view->searchOverlay());
+    }
+    EXPECT_EQ(board->searchQuery(), QStringLiteral("milk and more"));
+}
+
 TEST_F(BoardSearchTest, SummaryAndStatusTexts) {
     struct Case {
         int tokens, matches;
@@ -298,9 +331,14 @@ class BoardSearchScreenshots : public ScreenshotFixture<BoardSearchTest> {};
 TEST_F(BoardSearchScreenshots, TheOpenSearchPanelInBothPalettes) {
     MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task "));
     placeScreenshotBoard();
+    // One board whose panel is built ahead in the light palette: the dark
+    // picture shows the kept panel following the switch.
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    showBoard(QSize(1200, 700));
+    view->prepareSearchPanel();
     for (bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkScreenshotPalette() : QApplication::style()->standardPalette());
-        showBoard(QSize(1200, 700));
+        flushView();
         board->setIsBoardSearchVisible(true);
         flushView();
         QTest::keyClicks(view->searchOverlay()->field(), QStringLiteral("report"));

@@ -230,13 +230,21 @@ private:
 
 void TaskListView::buildPrioritizeAheadAfterPaint() {
     new AfterNextPaint(window(), this, [this] {
-        if (m_prioritizeAhead || m_modeScreens.contains(ViewMode::prioritize)) return;
+        // The board's search panel, on a turn of its own after the rest.
+        auto prepareSearch = [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (auto* kanban = qobject_cast<KanbanBoard*>(m_modeScreens.value(ViewMode::visualize)))
+                    kanban->prepareSearchPanel();
+            });
+        };
+        if (m_prioritizeAhead || m_modeScreens.contains(ViewMode::prioritize)) return prepareSearch();
         // Built as a hidden child, it does not come on screen until the stack shows it.
         m_prioritizeAhead = new PrioritizeView(m_viewModel.board(), m_stack);
         m_prioritizeAhead->holdListsUntilShown();
         m_prioritizeAhead->setTimeManager(m_viewModel.timeManager());
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this, prepareSearch] {
             if (m_prioritizeAhead && m_stack->indexOf(m_prioritizeAhead) < 0) m_stack->addWidget(m_prioritizeAhead);
+            prepareSearch();
         });
     });
 }

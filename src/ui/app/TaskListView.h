@@ -60,7 +60,7 @@ private:
     void showNewModeScreen(ViewMode mode);
     // Builds the Prioritize screen out of sight once the window has painted
     // the loaded board, in two turns of the event loop, so its first opening
-    // only shows it.
+    // only shows it; the board's search panel is built so on the turn after.
     void buildPrioritizeAheadAfterPaint();
     void buildErrorView();
     void buildPermissionsView();

@@ -18,10 +18,9 @@
 
 namespace {
 
-QToolButton* symbolButton(const QString& symbol, const QString& name, QWidget* parent) {
+QToolButton* symbolButton(const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(IconMap::shared().icon(symbol, parent->palette().color(QPalette::PlaceholderText)));
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setCursor(Qt::PointingHandCursor);
@@ -43,11 +42,8 @@ BoardSearchOverlay::BoardSearchOverlay(BoardState& board, QWidget* parent) : QWi
     auto* row = new QHBoxLayout(m_fieldRow);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    auto* glass = new QLabel(m_fieldRow);
-    const int icon = fontMetrics().height();
-    glass->setPixmap(IconMap::shared().pixmap(QStringLiteral("magnifyingglass"), QSize(icon, icon),
-                                              palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
-    row->addWidget(glass);
+    m_glass = new QLabel(m_fieldRow);
+    row->addWidget(m_glass);
     m_field = new QLineEdit(m_fieldRow);
     m_field->setPlaceholderText(QStringLiteral("Search tasks"));
     m_field->setAccessibleName(QStringLiteral("Search tasks"));
@@ -55,13 +51,13 @@ BoardSearchOverlay::BoardSearchOverlay(BoardState& board, QWidget* parent) : QWi
     m_field->setClearButtonEnabled(false);
     m_field->setText(board.searchQuery());
     row->addWidget(m_field, 1);
-    m_clear = symbolButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Clear search query"), m_fieldRow);
+    m_clear = symbolButton(QStringLiteral("Clear search query"), m_fieldRow);
     row->addWidget(m_clear);
     auto* divider = new QFrame(m_fieldRow);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(16);
     row->addWidget(divider);
-    m_close = symbolButton(QStringLiteral("xmark"), QStringLiteral("Close board search"), m_fieldRow);
+    m_close = symbolButton(QStringLiteral("Close board search"), m_fieldRow);
     row->addWidget(m_close);
     column->addWidget(m_fieldRow);
 
@@ -77,6 +73,7 @@ BoardSearchOverlay::BoardSearchOverlay(BoardState& board, QWidget* parent) : QWi
     shadow->setBlurRadius(36);
     shadow->setOffset(0, 12);
     setGraphicsEffect(shadow);
+    paintSymbols();
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_board.setSearchQuery(text); });
     connect(m_field, &QLineEdit::returnPressed, this,
@@ -107,6 +104,28 @@ void BoardSearchOverlay::sync() {
     m_clear->setVisible(!m_board.searchQuery().isEmpty());
     m_summary->setText(resultSummary());
     m_summary->setAccessibleName(resultSummary());
+}
+
+void BoardSearchOverlay::paintSymbols() {
+    const QColor color = palette().color(QPalette::PlaceholderText);
+    const int icon = fontMetrics().height();
+    m_glass->setPixmap(
+        IconMap::shared().pixmap(QStringLiteral("magnifyingglass"), QSize(icon, icon), color, devicePixelRatioF()));
+    m_clear->setIcon(IconMap::shared().icon(QStringLiteral("xmark.circle.fill"), color));
+    m_close->setIcon(IconMap::shared().icon(QStringLiteral("xmark"), color));
+}
+
+void BoardSearchOverlay::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Kept between openings, the panel follows a switch to dark or light.
+    if (event->type() == QEvent::PaletteChange)
+        paintSymbols();
+}
+
+void BoardSearchOverlay::startAfresh() {
+    // Setting the text drops the undo history of the last opening.
+    m_field->setText(m_board.searchQuery());
+    sync();
 }
 
 void BoardSearchOverlay::activate() {

@@ -28,18 +28,25 @@ public:
 
     // Takes the keyboard focus and announces "Board search ready".
     void activate();
+    // As a panel built anew: the field holds the query, with no undo
+    // history, and nothing is pressed or hovered.
+    void startAfresh();
     void clearQuery();
     void close();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void sync();
+    // The symbols in the palette's colours, again when the palette changes.
+    void paintSymbols();
 
     BoardState& m_board;
     QWidget* m_fieldRow;
+    QLabel* m_glass;
     QLineEdit* m_field;
     QToolButton* m_clear;
     QToolButton* m_close;

@@ -41,6 +41,7 @@
 #include <QGestureEvent>
 #include <QNativeGestureEvent>
 #include <QPinchGesture>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QContextMenuEvent>
@@ -118,7 +119,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        // Hidden, it is placed as it is shown.
+        if (watched == parentWidget() && isVisible() &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
             place();
         return false;
     }
@@ -704,18 +707,15 @@ void KanbanBoard::syncSearchOverlay() {
     // so the board takes no clicks or drags. The panel moves in from the top
     // edge as it fades in, and leaves the same way.
     if (visible) {
-        const bool fresh = !m_overlay;
-        if (fresh) {
-            m_overlay = new BoardSearchOverlay(m_board, this);
-            m_overlay->setGraphicsEffect(new QGraphicsOpacityEffect(m_overlay));
-        }
+        // A panel opened from closed starts as a new one would.
+        const bool fresh = !m_overlay || m_overlay->isHidden();
+        buildSearchPanel();
+        if (fresh)
+            m_overlay->startAfresh();
         m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         m_dim->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         m_dim->show();
         m_dim->raise();
-        // The dimming covers the whole window, as far as the board has one.
-        if (!m_windowDim && window() != this)
-            m_windowDim = new WindowDimming(m_board, this);
         if (m_windowDim) {
             m_windowDim->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             static_cast<WindowDimming*>(m_windowDim.data())->place();
@@ -740,6 +740,41 @@ void KanbanBoard::syncSearchOverlay() {
     } else {
         finishSearchExit();
     }
+}
+
+void KanbanBoard::buildSearchPanel() {
+    if (!m_overlay) {
+        m_overlay = new BoardSearchOverlay(m_board, this);
+        m_overlay->setGraphicsEffect(new QGraphicsOpacityEffect(m_overlay));
+        // Out of sight until the search opens, also when the board is shown.
+        m_overlay->hide();
+    }
+    // The dimming covers the whole window, as far as the board has one.
+    if (!m_windowDim && window() != this) {
+        m_windowDim = new WindowDimming(m_board, this);
+        m_windowDim->hide();
+    }
+}
+
+void KanbanBoard::prepareSearchPanel() {
+    if (m_overlay)
+        return;
+    buildSearchPanel();
+    // Laid out and drawn once off screen, so the first opening finds its
+    // fonts, icons and layout ready.
+    m_overlay->ensurePolished();
+    placeOverlay();
+    QPixmap ahead(m_overlay->size() * devicePixelRatioF());
+    ahead.setDevicePixelRatio(devicePixelRatioF());
+    ahead.fill(Qt::transparent);
+    // Its fade, at nothing while closed, would draw nothing.
+    m_overlay->graphicsEffect()->setEnabled(false);
+    m_overlay->render(&ahead, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_overlay->graphicsEffect()->setEnabled(true);
+}
+
+BoardSearchOverlay* KanbanBoard::searchOverlay() const {
+    return m_overlay && !m_overlay->isHidden() ? m_overlay.data() : nullptr;
 }
 
 void KanbanBoard::applySearchMotion(double share) {
@@ -786,8 +821,6 @@ void KanbanBoard::finishSearchExit() {
     if (m_overlay) {
         const bool hadFocus = m_overlay->isAncestorOf(QApplication::focusWidget());
         m_overlay->hide();
-        m_overlay->deleteLater();
-        m_overlay = nullptr;
         if (hadFocus)
             returnKeyboardToBoard();
     }

@@ -81,7 +81,11 @@ public:
     BoardLaneRow* laneRow(const QUuid& laneId) const { return m_rows.value(laneId); }
     BoardColumnCell* cell(const QUuid& columnId, const QUuid& laneId) const;
     BoardStatusBars* statusBars() const { return m_bars; }
-    BoardSearchOverlay* searchOverlay() const { return m_overlay; }
+    // The search panel while it is open or leaving; none while closed.
+    BoardSearchOverlay* searchOverlay() const;
+    // Builds the search panel and the window's dimming out of sight, so that
+    // the first opening only shows them; the panel is kept between openings.
+    void prepareSearchPanel();
     QWidget* dimmingLayer() const { return m_dim; }
     // The dimming of the rest of the window around the board (its toolbar
     // and rail) while the search panel is open; none while the board is a
@@ -162,6 +166,7 @@ private:
     void syncZoom();
     void syncBody();
     void syncSearchOverlay();
+    void buildSearchPanel();
     void syncSidebar();
     void placeOverlay();
     void applySearchMotion(double share);
