@@ -6,7 +6,6 @@
 #include "core/services/FileLogger.h"
 #include "core/services/QtMessageLog.h"
 #include "core/sources/TaskRepository.h"
-#include "core/sources/reminders/VdirReminderStore.h"
 #include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"
 #include "platform/HeapGrowth.h"
@@ -33,7 +32,6 @@ namespace {
 void settleQuitWork() {
     longWorkPool()->waitForDone(5000);
     QThreadPool::globalInstance()->waitForDone(5000);
-    VdirReminderStore::waitForFileWork(5000);
     // Each delivery may queue the next step of a chain; a few rounds end it.
     for (int round = 0; round < 8; ++round) {
         QCoreApplication::sendPostedEvents();

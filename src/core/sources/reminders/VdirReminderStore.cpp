@@ -7,11 +7,11 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/RegularFile.h"
+#include "platform/WorkPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGlobalStatic>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -111,13 +111,6 @@ bool staysInside(const QFileInfo& entry, const QString& canonicalRoot) {
     return !canonicalRoot.isEmpty() && !target.isEmpty() && target.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
-// The pool the reminder files are parsed on, and their read cache written.
-// Not the global one: Qt's raster engine fills large areas on threads of the
-// global pool and waits for them, so a window drawn during a read of
-// thousands of files (the first start without the read cache), or while the
-// cache they make waits for the disk, would wait for that too.
-Q_GLOBAL_STATIC(QThreadPool, fileReadPool)
-
 QString expandHome(const QString& path) {
     if (path == QLatin1String("~")) return QDir::homePath();
     if (path.startsWith(QLatin1String("~/"))) return QDir::homePath() + path.mid(1);
@@ -141,8 +134,6 @@ VdirReminderStore::VdirReminderStore(QString rootPath, QString readCacheFile)
 }
 
 VdirReminderStore::~VdirReminderStore() { waitForReadCacheWrite(); }
-
-void VdirReminderStore::waitForFileWork(int timeoutMs) { fileReadPool()->waitForDone(timeoutMs); }
 
 QString VdirReminderStore::defaultReadCacheFile() {
     return QDir::cleanPath(AppPaths::cacheHome() + QStringLiteral("/Brevant/reminders-read.cache"));
@@ -209,7 +200,7 @@ void VdirReminderStore::keepReadCache(const QSet<QString>& folders, const QSet<Q
     }
     const std::shared_ptr<ReadCacheWrites> writes = m_readCacheWrites;
     const QFuture<void> write =
-        QtConcurrent::run(fileReadPool(), [writes, taken, file = m_readCacheFile, snapshot] {
+        QtConcurrent::run(longWorkPool(), [writes, taken, file = m_readCacheFile, snapshot] {
             QMutexLocker lock(&writes->mutex);
             if (writes->written > taken) return;
             writes->written = taken;
@@ -551,7 +542,7 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
             }
         } place;
         takeReadCache();
-        QtConcurrent::blockingMap(fileReadPool(), files, [this](ListFile& file) {
+        QtConcurrent::blockingMap(longWorkPool(), files, [this](ListFile& file) {
             file.reminder = loadFile(file.path, *file.list, file.info ? &*file.info : nullptr,
                                      file.at.folder >= 0 ? &file.at : nullptr);
         });

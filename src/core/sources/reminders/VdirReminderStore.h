@@ -63,9 +63,6 @@ public:
     // The read cache is written in the background after a read that parsed a
     // file or found one gone; this waits until the last such write is done.
     void waitForReadCacheWrite() const;
-    // Waits, at most `timeoutMs`, for the file work of every store (reads,
-    // read cache writes) to end: a quit lets it report while the log is open.
-    static void waitForFileWork(int timeoutMs);
     QString rootPath() const;
 
     QString location() const override { return rootPath(); }
