@@ -188,8 +188,9 @@ TEST_F(BoardMotionTest, TheSearchPanelComesDownFromTheTopAsTheBoardDims) {
 }
 
 // The lanes make room for the search panel as it comes down, and take it
-// back as it goes: a frame at a time, never in one step, and only moving
-// (the cards are not laid out again).
+// back as it goes: on screen a frame at a time, never in one step, and only
+// moving (the cards are not laid out again); at rest they lie where they
+// were last drawn.
 TEST_F(BoardMotionTest, TheLanesMoveDownWithTheSearchPanelAndBackUpAsItLeaves) {
     placePlain(3);
     KanbanBoard& v = showStepped();
@@ -198,22 +199,39 @@ TEST_F(BoardMotionTest, TheLanesMoveDownWithTheSearchPanelAndBackUpAsItLeaves) {
     const QRect firstCard = cell->cellView()->visualRect(cell->cellModel()->index(0));
     const auto lanesTop = [&] { return lanes->mapTo(&v, QPoint(0, 0)).y(); };
     const int top = lanesTop();
+    // Down the middle of the first card, left of where the panel lies.
+    const int x = cell->cellView()->viewport()->mapTo(&v, firstCard.center()).x();
+    ASSERT_LT(x, (v.width() - std::min(440, v.width() - 32)) / 2);
+    // Where the lanes are drawn: the first change of colour down that line
+    // below their top at rest, dimmed or not.
+    const auto drawnTop = [&] {
+        const QImage image = v.grab().toImage();
+        for (int y = top + 1; y < image.height(); ++y) {
+            const QColor a = image.pixelColor(x, y - 1), b = image.pixelColor(x, y);
+            if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) > 6)
+                return y;
+        }
+        return -1;
+    };
+    const int edge = drawnTop() - top;
+    ASSERT_GE(edge, 1);
 
     for (const bool open : {true, false}) {
         SCOPED_TRACE(open ? "opening" : "closing");
-        QList<int> tops{lanesTop()};
+        QList<int> tops{drawnTop()};
         board->setIsBoardSearchVisible(open);
         while (!Motion::isSettled() && tops.size() < 100) {
             clock->step(16);
-            tops.append(lanesTop());
+            tops.append(drawnTop());
             EXPECT_EQ(cell->cellView()->visualRect(cell->cellModel()->index(0)), firstCard);
         }
         ASSERT_TRUE(Motion::isSettled());
         flushView();
-        tops.append(lanesTop());
+        tops.append(drawnTop());
         QStringList seen;
         for (int y : tops)
             seen.append(QString::number(y));
+        EXPECT_EQ(tops.last(), lanesTop() + edge) << "laid out where they were drawn";
         const int travel = std::abs(tops.last() - tops.first());
         EXPECT_GT(travel, 40) << seen.join(u' ').toStdString();
         int between = 0, largest = 0;
@@ -227,6 +245,48 @@ TEST_F(BoardMotionTest, TheLanesMoveDownWithTheSearchPanelAndBackUpAsItLeaves) {
         EXPECT_LT(largest, travel / 3) << seen.join(u' ').toStdString();
     }
     EXPECT_EQ(lanesTop(), top);
+}
+
+namespace {
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+}  // namespace
+
+// The frames of the search panel's entrance are drawn from a picture: the
+// cards and bars under the dimming are not painted again while it fades in,
+// only once the window is live again at its end.
+TEST_F(BoardMotionTest, TheSearchEntrancePaintsNothingUnderTheDimmingUntilItEnds) {
+    placePlain(3);
+    KanbanBoard& v = showStepped();
+    PaintCount cards(cellOf(todo, lane)->cellView()->viewport());
+    PaintCount bars(v.statusBars());
+    board->setIsBoardSearchVisible(true);
+    clock->step(16);
+    cards.count = bars.count = 0;
+    int frames = 0;
+    while (v.searchMotion()->isMoving() && frames < 50) {
+        clock->step(16);
+        ++frames;
+    }
+    EXPECT_GE(frames, 5);
+    EXPECT_EQ(cards.count, 0) << "the cards painted again while it fades in";
+    EXPECT_EQ(bars.count, 0);
+    ASSERT_TRUE(settleAll());
+    flushView();
+    EXPECT_GT(cards.count, 0) << "the window live again at the end";
+    board->setIsBoardSearchVisible(false);
+    ASSERT_TRUE(settleAll());
+    EXPECT_FALSE(v.searchOverlay());
 }
 
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {

@@ -6,7 +6,7 @@
 #include "ui/common/RoundedBackdrop.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +15,126 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The panel's shadow: black at 33 %, 12 px down, blurred over 36 px.
+constexpr int shadowAlpha = 84;
+constexpr int shadowOffsetY = 12;
+constexpr int shadowSpread = 36;
+constexpr qreal panelRadius = 16;
+
+// One pass of a box blur of `radius` along rows (`step` 1) or columns
+// (`step` the bytes of a row) of an 8-bit image.
+void boxBlur(uchar* bits, int lines, int length, qsizetype lineStep, qsizetype step, int radius) {
+    std::vector<uchar> line(static_cast<size_t>(length));
+    const int window = 2 * radius + 1;
+    for (int l = 0; l < lines; ++l) {
+        uchar* start = bits + l * lineStep;
+        for (int i = 0; i < length; ++i)
+            line[size_t(i)] = start[i * step];
+        int sum = 0;
+        for (int i = 0; i <= std::min(radius, length - 1); ++i)
+            sum += line[size_t(i)];
+        for (int i = 0; i < length; ++i) {
+            start[i * step] = uchar(sum / window);
+            if (i + radius + 1 < length)
+                sum += line[size_t(i + radius + 1)];
+            if (i - radius >= 0)
+                sum -= line[size_t(i - radius)];
+        }
+    }
+}
+
+// The shadow of a rounded rectangle of `size` device pixels, reaching
+// `spread` beyond it on every side: its shape blurred three times with a
+// box (close to a Gaussian) in black at the shadow's alpha.
+QImage roundedShadow(QSize size, qreal radius, int spread) {
+    QImage shape(size + QSize(2 * spread, 2 * spread), QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(QPointF(spread, spread), QSizeF(size)), radius, radius);
+    }
+    const int box = std::max(1, spread / 3);
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(shape.bits(), shape.height(), shape.width(), shape.bytesPerLine(), 1, box);
+        boxBlur(shape.bits(), shape.width(), shape.height(), 1, shape.bytesPerLine(), box);
+    }
+    QImage shadow(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < shape.height(); ++y) {
+        const uchar* from = shape.constScanLine(y);
+        auto* to = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < shape.width(); ++x)
+            to[x] = qRgba(0, 0, 0, from[x] * shadowAlpha / 255);
+    }
+    return shadow;
+}
+
+}  // namespace
+
+// The panel's shadow, blurred once for each size, and its fade: between
+// gone and in place it draws a picture of the panel kept from the fade's
+// first frame, so a frame of the fade paints none of the panel's parts.
+class PanelLook : public QGraphicsEffect {
+public:
+    explicit PanelLook(QObject* parent) : QGraphicsEffect(parent) {}
+
+    void setOpacity(double opacity) {
+        opacity = std::clamp(opacity, 0.0, 1.0);
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        if (opacity >= 1.0 || opacity <= 0.0)
+            m_kept = QPixmap();
+        update();
+    }
+    void forgetPicture() { m_kept = QPixmap(); }
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        return rect.united(rect.adjusted(-shadowSpread, shadowOffsetY - shadowSpread, shadowSpread,
+                                         shadowOffsetY + shadowSpread));
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (m_opacity <= 0.0)
+            return;
+        const QRectF panel = sourceBoundingRect(Qt::LogicalCoordinates);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSize size = (panel.size() * ratio).toSize();
+        if (m_shadow.isNull() || m_shadowSize != size || m_shadow.devicePixelRatio() != ratio) {
+            m_shadow = roundedShadow(size, panelRadius * ratio, int(shadowSpread * ratio));
+            m_shadow.setDevicePixelRatio(ratio);
+            m_shadowSize = size;
+        }
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->drawImage(panel.topLeft() + QPointF(-shadowSpread, shadowOffsetY - shadowSpread), m_shadow);
+        if (m_opacity >= 1.0) {
+            painter->restore();
+            drawSource(painter);
+            return;
+        }
+        if (m_kept.isNull())
+            m_kept = sourcePixmap(Qt::LogicalCoordinates, &m_keptAt, QGraphicsEffect::NoPad);
+        painter->drawPixmap(m_keptAt, m_kept);
+        painter->restore();
+    }
+    void sourceChanged(ChangeFlags) override { m_kept = QPixmap(); }
+
+private:
+    double m_opacity = 1.0;
+    QImage m_shadow;
+    QSize m_shadowSize;
+    QPixmap m_kept;
+    QPoint m_keptAt;
+};
 
 namespace {
 
@@ -68,16 +188,16 @@ BoardSearchOverlay::BoardSearchOverlay(BoardState& board, QWidget* parent) : QWi
     m_summary->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_summary);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 84));
-    shadow->setBlurRadius(36);
-    shadow->setOffset(0, 12);
-    setGraphicsEffect(shadow);
+    m_look = new PanelLook(this);
+    setGraphicsEffect(m_look);
     paintSymbols();
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_board.setSearchQuery(text); });
     connect(m_field, &QLineEdit::returnPressed, this,
             [this] { Announcer::shared().announce(resultSummary(), Announcer::Priority::High); });
+    connect(m_field, &QLineEdit::textChanged, this, &BoardSearchOverlay::contentChanged);
+    connect(m_field, &QLineEdit::cursorPositionChanged, this, &BoardSearchOverlay::contentChanged);
+    connect(m_field, &QLineEdit::selectionChanged, this, &BoardSearchOverlay::contentChanged);
     connect(m_clear, &QToolButton::clicked, this, &BoardSearchOverlay::clearQuery);
     connect(m_close, &QToolButton::clicked, this, &BoardSearchOverlay::close);
     connect(&board, &BoardState::searchQueryChanged, this, &BoardSearchOverlay::sync);
@@ -104,6 +224,16 @@ void BoardSearchOverlay::sync() {
     m_clear->setVisible(!m_board.searchQuery().isEmpty());
     m_summary->setText(resultSummary());
     m_summary->setAccessibleName(resultSummary());
+    contentChanged();
+}
+
+void BoardSearchOverlay::contentChanged() {
+    if (m_look)
+        m_look->forgetPicture();
+}
+
+void BoardSearchOverlay::setFade(double opacity) {
+    m_look->setOpacity(opacity);
 }
 
 void BoardSearchOverlay::paintSymbols() {
@@ -120,6 +250,7 @@ void BoardSearchOverlay::changeEvent(QEvent* event) {
     // Kept between openings, the panel follows a switch to dark or light.
     if (event->type() == QEvent::PaletteChange)
         paintSymbols();
+    contentChanged();
 }
 
 void BoardSearchOverlay::startAfresh() {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class BoardState;
+class PanelLook;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -33,6 +34,10 @@ public:
     void startAfresh();
     void clearQuery();
     void close();
+    // Its fade: 0 gone, 1 as it is. Between, it draws a picture of itself
+    // kept from the fade's first frame (taken again when what it shows
+    // changes) at that opacity, with its shadow.
+    void setFade(double opacity);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -43,6 +48,8 @@ private:
     void sync();
     // The symbols in the palette's colours, again when the palette changes.
     void paintSymbols();
+    // What it shows changed: a picture of it kept for its fade is old.
+    void contentChanged();
 
     BoardState& m_board;
     QWidget* m_fieldRow;
@@ -51,4 +58,5 @@ private:
     QToolButton* m_clear;
     QToolButton* m_close;
     QLabel* m_summary;
+    PanelLook* m_look = nullptr;
 };

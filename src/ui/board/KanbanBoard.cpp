@@ -24,11 +24,13 @@
 #include "ui/board/BoardScrollBarStyle.h"
 #include "ui/board/BoardSearchOverlay.h"
 #include "ui/board/BoardStatusBars.h"
+#include "ui/board/SearchDimming.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/card/CardAccessibility.h"
 #include "ui/card/CardFocus.h"
 #include "ui/card/TaskCardDelegate.h"
 #include "ui/common/Motion.h"
+#include "ui/common/PaintBands.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 #include "ui/editors/SwimLaneManagementView.h"
 #include "ui/filters/FilterSideBar.h"
@@ -37,7 +39,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QGestureEvent>
 #include <QNativeGestureEvent>
 #include <QPinchGesture>
@@ -46,7 +47,6 @@
 #include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -54,6 +54,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -66,69 +67,6 @@
 #include <cmath>
 
 namespace {
-
-// The dimming layer behind the search panel: black at 35 % (times the
-// share of its fade done); a click closes the panel and keeps the query.
-class DimmingLayer : public QWidget {
-public:
-    DimmingLayer(BoardState& board, QWidget* parent) : QWidget(parent), m_board(board) {
-        setObjectName(QStringLiteral("boardSearchDimming"));
-        setAccessibleName(QStringLiteral("Close board search"));
-    }
-    void setShare(double share) {
-        m_share = share;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, int(std::lround(89 * std::clamp(m_share, 0.0, 1.0)))));
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        m_board.setIsBoardSearchVisible(false);
-    }
-
-private:
-    BoardState& m_board;
-    double m_share = 1.0;
-};
-
-// The dimming over the rest of the window while the search panel is open:
-// the toolbar, the rail and whatever else lies around the board (which
-// dims itself under the panel). The menu bar stays as it is.
-class WindowDimming : public DimmingLayer {
-public:
-    WindowDimming(BoardState& board, QWidget* boardView)
-        : DimmingLayer(board, boardView->window()), m_boardView(boardView) {
-        setObjectName(QStringLiteral("boardSearchWindowDimming"));
-        parentWidget()->installEventFilter(this);
-    }
-    void place() {
-        QWidget* window = parentWidget();
-        QRect area = window->rect();
-        if (auto* main = qobject_cast<QMainWindow*>(window); main && main->menuWidget() &&
-                                                              main->menuWidget()->isVisible())
-            area.setTop(main->menuWidget()->geometry().bottom() + 1);
-        setGeometry(area);
-        const QRect board(m_boardView->mapTo(window, QPoint(0, 0)) - area.topLeft(), m_boardView->size());
-        setMask(QRegion(rect()).subtracted(board));
-        raise();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // Hidden, it is placed as it is shown.
-        if (watched == parentWidget() && isVisible() &&
-            (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-            place();
-        return false;
-    }
-
-private:
-    QWidget* m_boardView;
-};
 
 // The search panel and its dimming come and go ease-in-out over 0.18 s.
 const MotionCurve searchCurve = MotionCurve::easeInOut(180);
@@ -188,14 +126,31 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     addLanes(body);
     addPlaceholder(body);
 
-    m_dim = new DimmingLayer(board, this);
+    m_dim = new SearchDimming(board, this);
     m_dim->hide();
     m_searchMotion = new MotionValue(0.0, searchCurve, this);
     connect(m_searchMotion, &MotionValue::valueChanged, this, &KanbanBoard::applySearchMotion);
     connect(m_searchMotion, &MotionValue::finished, this, [this](double value) {
-        if (value <= 0.0)
+        // Faded from pictures, the last frame shows from them too, and the
+        // window comes back live a frame later, looking the same.
+        if (searchFadesFromPictures())
+            m_searchTail->start();
+        else if (value <= 0.0)
             finishSearchExit();
     });
+    auto* tail = new QVariantAnimation(this);
+    tail->setStartValue(0.0);
+    tail->setEndValue(1.0);
+    tail->setDuration(16);
+    m_searchTail = tail;
+    connect(m_searchTail, &QAbstractAnimation::stateChanged, m_searchTail,
+            [](QAbstractAnimation::State now, QAbstractAnimation::State before) {
+                if (now == QAbstractAnimation::Running)
+                    MotionTracker::shared().began();
+                else if (before == QAbstractAnimation::Running)
+                    MotionTracker::shared().ended();
+            });
+    connect(m_searchTail, &QAbstractAnimation::finished, this, &KanbanBoard::settleSearchFade);
 
     connectBoard();
     setFilterSidebar(new FilterSideBar(board));
@@ -293,19 +248,12 @@ private:
         void paintEvent(QPaintEvent* event) override {
             QColor veil = palette().color(QPalette::Window);
             veil.setAlphaF(float(1.0 - m_share));
-            // In bands: Qt hands a blend of more than 96 rows to its thread
-            // pool, and waking it each frame of the slide costs more than
-            // the blend.
             QPainter painter(this);
-            const QRect dirty = event->rect();
-            const int band = std::max(1, int(bandDevicePixels / devicePixelRatioF()));
-            for (int top = dirty.top(); top <= dirty.bottom(); top += band)
-                painter.fillRect(QRect(dirty.left(), top, dirty.width(), std::min(band, dirty.bottom() + 1 - top)),
-                                 veil);
+            forEachPaintBand(QRegion(event->rect()), devicePixelRatioF(),
+                             [&](const QRect& band) { painter.fillRect(band, veil); });
         }
 
     private:
-        static constexpr int bandDevicePixels = 64;
         double m_share = 1.0;
     };
 
@@ -714,16 +662,18 @@ void KanbanBoard::syncSearchOverlay() {
             m_overlay->startAfresh();
         m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         m_dim->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        m_dim->show();
-        m_dim->raise();
         if (m_windowDim) {
             m_windowDim->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-            static_cast<WindowDimming*>(m_windowDim.data())->place();
-            m_windowDim->show();
+            m_windowDim->place();
         }
+        placeOverlay();
+        beginSearchFade(true);
+        m_dim->show();
+        m_dim->raise();
+        if (m_windowDim)
+            m_windowDim->setVisible(m_windowDim->coversSomething());
         m_overlay->show();
         m_overlay->raise();
-        placeOverlay();
         if (fresh || !m_overlay->isAncestorOf(QApplication::focusWidget()))
             m_overlay->activate();
         m_searchMotion->animateTo(1.0);
@@ -736,22 +686,91 @@ void KanbanBoard::syncSearchOverlay() {
             m_windowDim->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         if (m_overlay->isAncestorOf(QApplication::focusWidget()))
             returnKeyboardToBoard();
+        beginSearchFade(false);
         m_searchMotion->animateTo(0.0);
     } else {
         finishSearchExit();
     }
 }
 
+bool KanbanBoard::searchFadesFromPictures() const {
+    return m_dim->isFromPicture() || (m_windowDim && m_windowDim->isFromPicture());
+}
+
+QRect KanbanBoard::lanesBand() const {
+    const QWidget* main = m_overlayRoom->parentWidget();
+    const QPoint at = main->mapTo(this, QPoint(0, 0));
+    const int top = at.y() + (m_bars->isVisibleTo(main) ? m_bars->height() : 0);
+    return QRect(at.x(), top, main->width(), std::max(0, height() - top));
+}
+
+void KanbanBoard::layRoomOut(int room) {
+    if (m_overlayRoom->height() == room && m_overlayRoom->isVisibleTo(this))
+        return;
+    m_overlayRoom->setFixedHeight(room);
+    m_overlayRoom->show();
+    if (QLayout* column = m_overlayRoom->parentWidget()->layout(); column && isVisible())
+        column->activate();
+}
+
+void KanbanBoard::beginSearchFade(bool opening) {
+    m_searchTail->stop();
+    const int endRoom = opening ? m_overlayRoomHeight : 0;
+    if (searchFadesFromPictures()) {
+        // Turned midway: the pictures still show what lies behind; the
+        // lanes are laid out for the new end.
+        if (m_dim->isFromPicture())
+            layRoomOut(endRoom);
+        return;
+    }
+    // Each frame of the entrance paints the dimming opaquely from a picture
+    // of what the window showed at the key, and nothing under it. (The exit
+    // and a window whose picture is not at hand have the dimming lie over
+    // the live window.)
+    if (!opening || !isVisible() || m_searchMotion->value() >= 1.0)
+        return;
+    auto* windowDim = m_windowDim && m_windowDim->coversSomething() ? m_windowDim.data() : nullptr;
+    if (!m_dim->takePictureFromScreen() || (windowDim && !windowDim->takePictureFromScreen()))
+        return;
+    // The lanes move down with the room the panel takes above them: drawn
+    // from the picture, which shows them where they lie with no room, and
+    // laid out once, for where the entrance ends.
+    layRoomOut(endRoom);
+    QImage& picture = m_dim->picture();
+    const QRect band = lanesBand();
+    if (QWidget* bar = m_lanesScroll->verticalScrollBar(); bar->isVisibleTo(this)) {
+        // The lanes' scroll bar as it is laid out for the end.
+        QPainter painter(&picture);
+        bar->render(&painter, bar->mapTo(this, QPoint(0, 0)) - QPoint(0, endRoom), QRegion(),
+                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    // The room shows what lies behind the board's parts.
+    m_dim->setLanes(band, window()->palette().color(QPalette::Window));
+    m_dim->setRoom(0);
+    m_dim->setFromPicture(true);
+    if (windowDim)
+        windowDim->setFromPicture(true);
+}
+
+void KanbanBoard::settleSearchFade() {
+    if (m_searchMotion->isMoving())
+        return;
+    m_dim->setFromPicture(false);
+    if (m_windowDim)
+        m_windowDim->setFromPicture(false);
+    if (m_searchMotion->value() <= 0.0)
+        finishSearchExit();
+}
+
 void KanbanBoard::buildSearchPanel() {
     if (!m_overlay) {
         m_overlay = new BoardSearchOverlay(m_board, this);
-        m_overlay->setGraphicsEffect(new QGraphicsOpacityEffect(m_overlay));
         // Out of sight until the search opens, also when the board is shown.
         m_overlay->hide();
     }
     // The dimming covers the whole window, as far as the board has one.
     if (!m_windowDim && window() != this) {
-        m_windowDim = new WindowDimming(m_board, this);
+        m_windowDim = new WindowSearchDimming(m_board, this);
         m_windowDim->hide();
     }
 }
@@ -761,16 +780,31 @@ void KanbanBoard::prepareSearchPanel() {
         return;
     buildSearchPanel();
     // Laid out and drawn once off screen, so the first opening finds its
-    // fonts, icons and layout ready.
+    // fonts, icons, shadow and layout ready.
     m_overlay->ensurePolished();
     placeOverlay();
     QPixmap ahead(m_overlay->size() * devicePixelRatioF());
     ahead.setDevicePixelRatio(devicePixelRatioF());
     ahead.fill(Qt::transparent);
     // Its fade, at nothing while closed, would draw nothing.
-    m_overlay->graphicsEffect()->setEnabled(false);
+    m_overlay->setFade(1.0);
     m_overlay->render(&ahead, QPoint(), QRegion(), QWidget::DrawChildren);
-    m_overlay->graphicsEffect()->setEnabled(true);
+    m_overlay->setFade(m_searchMotion->value());
+    // The dimming's pictures, as large as the board and the window.
+    m_dim->setGeometry(rect());
+    m_dim->preparePicture();
+    if (m_windowDim) {
+        m_windowDim->place();
+        m_windowDim->preparePicture();
+    }
+}
+
+QWidget* KanbanBoard::dimmingLayer() const {
+    return m_dim;
+}
+
+QWidget* KanbanBoard::windowDimmingLayer() const {
+    return m_windowDim.data();
 }
 
 BoardSearchOverlay* KanbanBoard::searchOverlay() const {
@@ -785,38 +819,38 @@ void KanbanBoard::applySearchMotion(double share) {
     // fade's first step.
     const bool shows = share > 0.0;
     m_dim->setUpdatesEnabled(shows);
-    static_cast<DimmingLayer*>(m_dim)->setShare(share);
+    m_dim->setShare(share);
     if (m_windowDim) {
         m_windowDim->setUpdatesEnabled(shows);
-        static_cast<WindowDimming*>(m_windowDim.data())->setShare(share);
+        m_windowDim->setShare(share);
     }
     if (!m_overlay)
         return;
-    if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_overlay->graphicsEffect())) {
-        fade->setOpacity(std::clamp(share, 0.0, 1.0));
-        fade->setEnabled(share < 1.0);
-    }
+    m_overlay->setFade(share);
     // From just above the board's top edge down to its place.
     const int travel = m_overlayTop + m_overlay->height();
     m_overlay->move(m_overlay->x(), m_overlayTop - int(std::lround((1.0 - share) * travel)));
     // The lanes move down with the panel to leave it room where it comes to
-    // rest, and back up as it goes; the bars and lanes are laid out in this
-    // frame, not a layout request later.
+    // rest, and back up as it goes: drawn so by the dimming while it fades
+    // from its picture, else laid out in this frame, not a layout request
+    // later.
     const int room = int(std::lround(m_overlayRoomHeight * std::clamp(share, 0.0, 1.0)));
-    if (m_overlayRoom->height() != room || !m_overlayRoom->isVisibleTo(this)) {
-        m_overlayRoom->setFixedHeight(room);
-        m_overlayRoom->show();
-        if (QLayout* column = m_overlayRoom->parentWidget()->layout(); column && isVisible())
-            column->activate();
-    }
+    if (m_dim->isFromPicture())
+        m_dim->setRoom(room);
+    else
+        layRoomOut(room);
 }
 
 void KanbanBoard::finishSearchExit() {
     if (m_board.isBoardSearchVisible())
         return;
+    m_searchTail->stop();
     m_dim->hide();
-    if (m_windowDim)
+    m_dim->setFromPicture(false);
+    if (m_windowDim) {
         m_windowDim->hide();
+        m_windowDim->setFromPicture(false);
+    }
     m_overlayRoom->hide();
     if (m_overlay) {
         const bool hadFocus = m_overlay->isAncestorOf(QApplication::focusWidget());
@@ -891,7 +925,7 @@ void KanbanBoard::placeOverlay() {
     m_overlayRoomHeight = std::max(0, m_overlayTop + m_overlay->height() + 8 - roomTop);
     applySearchMotion(m_searchMotion->value());
     if (m_windowDim && m_windowDim->isVisible())
-        static_cast<WindowDimming*>(m_windowDim.data())->place();
+        m_windowDim->place();
 }
 
 void KanbanBoard::resizeEvent(QResizeEvent* event) {

@@ -28,10 +28,13 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QStackedLayout;
+class QAbstractAnimation;
 class QVBoxLayout;
+class SearchDimming;
 class SwimLaneManagementView;
 class TaskCardDelegate;
 class TimeManager;
+class WindowSearchDimming;
 
 // The board screen of the Visualize mode: the status bars over either the
 // lanes (one row per swim lane, each with its column cells of painted cards)
@@ -86,11 +89,11 @@ public:
     // Builds the search panel and the window's dimming out of sight, so that
     // the first opening only shows them; the panel is kept between openings.
     void prepareSearchPanel();
-    QWidget* dimmingLayer() const { return m_dim; }
+    QWidget* dimmingLayer() const;
     // The dimming of the rest of the window around the board (its toolbar
     // and rail) while the search panel is open; none while the board is a
     // window of its own.
-    QWidget* windowDimmingLayer() const { return m_windowDim; }
+    QWidget* windowDimmingLayer() const;
     // The search panel's entrance or exit: 0 gone, 1 in place.
     MotionValue* searchMotion() const { return m_searchMotion; }
     bool isSearchPanelSettled() const;
@@ -170,7 +173,17 @@ private:
     void syncSidebar();
     void placeOverlay();
     void applySearchMotion(double share);
+    // At the start of the panel's entrance or exit.
+    void beginSearchFade(bool opening);
+    bool searchFadesFromPictures() const;
+    // A frame after the end of a fade from pictures: the window is live again.
+    void settleSearchFade();
     void finishSearchExit();
+    // Where the lanes start with no room above them, to the board's bottom,
+    // across the bars' column.
+    QRect lanesBand() const;
+    // The room above the lanes, laid out in this frame.
+    void layRoomOut(int room);
     void cardClicked(const QString& taskId, bool extend);
     void connectCell(BoardColumnCell* cell);
     void focusedTaskChanged(const std::optional<QString>& taskId);
@@ -197,13 +210,14 @@ private:
     QLabel* m_placeholderIcon;
     QLabel* m_placeholderMessage;
     QLabel* m_placeholderHint;
-    QWidget* m_dim;
+    SearchDimming* m_dim;
     QWidget* m_overlayRoom;
-    QPointer<QWidget> m_windowDim;
+    QPointer<WindowSearchDimming> m_windowDim;
     QWidget* m_sidebarSlot;
     QWidget* m_sidebar = nullptr;
     QPointer<BoardSearchOverlay> m_overlay;
     MotionValue* m_searchMotion = nullptr;
+    QAbstractAnimation* m_searchTail = nullptr;
     MotionValue* m_sidebarMotion = nullptr;
     // Where the panel rests, and the room above the lanes it takes there.
     int m_overlayTop = 0;
