@@ -33,6 +33,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
     const VtodoFile::ReadResult result = VtodoFile::read(file);
+    // A read hands libical only what the reminder is read from where it can:
+    // it reads what the whole file says.
+    const VtodoFile::ReadResult whole = VtodoFile::read(file, VtodoFile::Parse::whole);
+    check(whole.problem == result.problem && whole.sequence == result.sequence &&
+          whole.reminder.has_value() == result.reminder.has_value());
+    if (result.reminder) {
+        checkSame(*result.reminder, *whole.reminder);
+        check(result.reminder->isCancelled == whole.reminder->isCancelled &&
+              result.reminder->lastModifiedDate == whole.reminder->lastModifiedDate);
+    }
     if (!result.reminder) {
         // A file that cannot be read as one reminder is skipped, never rewritten.
         check(!result.problem.isEmpty());

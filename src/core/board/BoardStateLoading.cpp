@@ -12,6 +12,7 @@
 #include "core/services/ToastManager.h"
 #include "core/sources/TaskRepository.h"
 #include "platform/ContextContinuation.h"
+#include "platform/StartupTimeline.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -132,6 +133,8 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
         m_columnManager->checkStoredPlaces();
         // The pause runs from here: drawing this step may wait for the
         // display to take the frames before it, and that wait is part of it.
+        // (A start's timeline marks it: its paints may come well after.)
+        StartupTimeline::markOnce("placed");
         Scheduler::shared().schedule(500, this, [this, promise] {
             // The last pause, too, runs from the moment its step begins:
             // drawing the completed step is part of it.

@@ -459,16 +459,18 @@ std::shared_ptr<ReminderWorkItem> RemindersTaskManager::makeWorkItem(const Remin
             debug(QStringLiteral("📅 Reminder '") + title + QStringLiteral("' has no recurrence rules."));
         return task;
     }
-    debug(QStringLiteral("📅 Reminder '%1' has recurrence rules: %2").arg(logging::argText(title),
-                                                                         logging::argText(reminder.recurrenceRules.size())));
     const Reminder::RecurrenceRule& rule = reminder.recurrenceRules.first();
     const RepeatFrequency frequency = repeatFrequencyOf(rule.frequency);
     const QString pattern = detailedDescription(frequency, rule.interval);
-    debug(QStringLiteral("📅 Detected recurring reminder: ") + title + QStringLiteral(" with pattern: ") + pattern);
-    debug(QStringLiteral("📅 Setting recurrence info for reminder '%1': isRepeating=true, frequency=%2, interval=%3, "
-                         "pattern=%4")
-              .arg(logging::argText(title), logging::argText(rawValue(frequency)), logging::argText(rule.interval),
-                   logging::argText(pattern)));
+    if (logging::isLogged(LogOperation::debug)) {
+        debug(QStringLiteral("📅 Reminder '%1' has recurrence rules: %2")
+                  .arg(logging::argText(title), logging::argText(reminder.recurrenceRules.size())));
+        debug(QStringLiteral("📅 Detected recurring reminder: ") + title + QStringLiteral(" with pattern: ") + pattern);
+        debug(QStringLiteral("📅 Setting recurrence info for reminder '%1': isRepeating=true, frequency=%2, "
+                             "interval=%3, pattern=%4")
+                  .arg(logging::argText(title), logging::argText(rawValue(frequency)), logging::argText(rule.interval),
+                       logging::argText(pattern)));
+    }
     task->setRecurrenceInfo(frequency, qint64(rule.interval), pattern);
     return task;
 }

@@ -1,5 +1,6 @@
 #include "core/sources/reminders/VtodoFile.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -65,6 +66,8 @@ QByteArrayView withoutByteOrderMarks(QByteArrayView bytes) {
     return bytes;
 }
 
+QByteArrayView withoutCarriageReturn(QByteArrayView line) { return line.endsWith('\r') ? line.chopped(1) : line; }
+
 // The bytes with every line folding undone: a line break followed by one
 // blank joins the lines. A writer folds at 75 octets, which may fall inside a
 // character, so the bytes are whole characters again only once unfolded.
@@ -114,6 +117,18 @@ std::optional<QDateTime> propertyTime(icalcomponent* todo, icalproperty_kind kin
     return toDateTime(getter(property));
 }
 
+// Whether Qt knows the zone of a TZID. A read meets a handful of zones in
+// thousands of files: each thread keeps what it found.
+bool knownZone(const QByteArray& name) {
+    thread_local QHash<QByteArray, bool> known;
+    auto it = known.constFind(name);
+    if (it == known.cend()) {
+        if (known.size() > 64) known.clear();
+        it = known.insert(name, QTimeZone(name).isValid());
+    }
+    return *it;
+}
+
 Reminder::DueComponents dueComponents(icalproperty* property) {
     const icaltimetype due = icalproperty_get_due(property);
     Reminder::DueComponents components;
@@ -131,7 +146,7 @@ Reminder::DueComponents dueComponents(icalproperty* property) {
     icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
     if (!tzid) return components;  // floating: the local zone
     const QByteArray zoneName = QByteArray(icalparameter_get_tzid(tzid));
-    if (QTimeZone(zoneName).isValid()) {
+    if (knownZone(zoneName)) {
         components.timeZoneId = zoneName;
         return components;
     }
@@ -169,7 +184,120 @@ struct Parsed {
     // Text properties of the VTODO given with an empty value. libical drops
     // them with an error, though an empty text is valid iCalendar.
     QSet<QString> emptyText;
+    // The file's VTIMEZONEs were left out of the parse.
+    bool withoutZones = false;
 };
+
+// What a parse is for: a read of the reminder, which looks at the VTODOs
+// alone, or a change that works on the whole calendar.
+enum class Parts { todos, whole };
+
+// The file without what a read of its reminder never looks at: the
+// calendar's own properties and its VTIMEZONEs (no getter a read calls
+// looks a TZID up in them). Those lines are often as many as the VTODO's
+// (a VTIMEZONE alone takes some twenty), and libical would build each into
+// properties, values and rules only to free them again.
+// Only a plain layout is cut, where the lines are told apart exactly as
+// libical's parser tells them: one VCALENDAR first, components that begin
+// and end by plain BEGIN and END lines nested in order, no blank line, no
+// carriage return but before a line feed, no NUL and no overlong line. The
+// parser then builds every component but the ones left out as it would
+// from the whole file, with the same errors in them. Anything else is
+// parsed whole (none).
+std::optional<QByteArray> withoutUnreadParts(QByteArrayView text, bool* zonesLeftOut) {
+    *zonesLeftOut = false;
+    // libical ends the text at a NUL, skips one byte-order mark more and
+    // stops at a line of 8 KiB; a content line this long is not cut.
+    constexpr qsizetype longLine = 4096;
+    if (text.contains('\0') || text.startsWith("\xEF\xBB\xBF") || !text.startsWith("BEGIN:VCALENDAR"))
+        return std::nullopt;
+    const auto plainName = [](QByteArrayView name) {
+        return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        });
+    };
+    QByteArray kept;
+    kept.reserve(text.size());
+    QList<QByteArrayView> open;  // the components begun and not ended, outermost first
+    bool inZone = false;
+    bool cut = false;
+    bool zones = false;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        // One content line: a line and those folded onto it (beginning
+        // with a blank), each ended by LF or CRLF but for the last.
+        qsizetype end = at;
+        for (;;) {
+            const qsizetype feed = text.indexOf('\n', end);
+            const qsizetype lineEnd = feed < 0 ? text.size() : feed;
+            const QByteArrayView line = withoutCarriageReturn(text.sliced(end, lineEnd - end));
+            if (line.isEmpty() || line.contains('\r')) return std::nullopt;
+            end = feed < 0 ? text.size() : feed + 1;
+            if (end == text.size() || (text[end] != ' ' && text[end] != '\t')) break;
+        }
+        const QByteArrayView content = text.sliced(at, end - at);
+        if (content.size() >= longLine) return std::nullopt;
+        QByteArrayView logical = content.endsWith('\n') ? content.chopped(1) : content;
+        logical = withoutCarriageReturn(logical);
+        // libical takes any line named BEGIN or END, in any case and with
+        // any parameters, for a component's bounds: only plain ones are
+        // followed here.
+        const bool begins = logical.size() >= 5 && qstrnicmp(logical.data(), "BEGIN", 5) == 0;
+        const bool ends = logical.size() >= 3 && qstrnicmp(logical.data(), "END", 3) == 0;
+        bool keep = !inZone && open.size() != 1;
+        if (begins || ends) {
+            const QByteArrayView mark = begins ? "BEGIN:" : "END:";
+            if (!logical.startsWith(mark)) return std::nullopt;
+            const QByteArrayView name = logical.sliced(mark.size());
+            if (!plainName(name)) return std::nullopt;
+            if (begins) {
+                if (open.isEmpty() && name != "VCALENDAR") return std::nullopt;
+                if (inZone && name != "STANDARD" && name != "DAYLIGHT") return std::nullopt;
+                if (open.size() == 1 && name == "VTIMEZONE") inZone = true;
+                keep = !inZone;
+                open.append(name);
+            } else {
+                if (open.isEmpty() || open.last() != name) return std::nullopt;
+                open.removeLast();
+                keep = !inZone;
+                if (inZone && open.size() == 1) {
+                    inZone = false;
+                    zones = true;
+                }
+            }
+        }
+        if (keep) {
+            kept.append(content);
+        } else {
+            cut = true;
+        }
+        at = end;
+        // The calendar has ended: what follows is parsed as it stands.
+        if (open.isEmpty()) {
+            kept.append(text.sliced(at));
+            break;
+        }
+    }
+    if (inZone || !cut) return std::nullopt;
+    *zonesLeftOut = zones;
+    return kept;
+}
+
+// Whether a time the reminder is read from names, by a TZID, a zone Qt does
+// not know, which only the file's own VTIMEZONE may define: a libical whose
+// getters look such a zone up finds it only in the whole file.
+bool readsZoneOfFile(icalcomponent* todo) {
+    for (const icalproperty_kind kind :
+         {ICAL_DUE_PROPERTY, ICAL_COMPLETED_PROPERTY, ICAL_CREATED_PROPERTY, ICAL_LASTMODIFIED_PROPERTY}) {
+        icalproperty* property = icalcomponent_get_first_property(todo, kind);
+        icalparameter* tzid = property ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) : nullptr;
+        if (!tzid) continue;
+        if (kind != ICAL_DUE_PROPERTY) return true;
+        const char* name = icalparameter_get_tzid(tzid);
+        if (!name || !knownZone(QByteArray(name))) return true;
+    }
+    return false;
+}
 
 // libical reports "No value for <NAME> property" for an empty value; for a
 // text property (or an extension property, text by default) that is no damage.
@@ -202,7 +330,7 @@ bool isUnreadValueError(const QString& error) {
     return !read.contains(match.captured(1).toUpper());
 }
 
-Parsed parse(const QByteArray& bytes) {
+Parsed parse(const QByteArray& bytes, Parts parts = Parts::whole) {
     VtodoFile::configureLibrary();
     Parsed parsed;
     // Folding may split a character between two lines: the text is UTF-8
@@ -212,8 +340,10 @@ Parsed parse(const QByteArray& bytes) {
         parsed.problem = QStringLiteral("the file is not valid UTF-8");
         return parsed;
     }
-    const qsizetype skipped = bytes.size() - withoutByteOrderMarks(bytes).size();
-    parsed.root.reset(icalparser_parse_string(bytes.constData() + skipped));
+    const QByteArrayView content = withoutByteOrderMarks(bytes);
+    const std::optional<QByteArray> cut =
+        parts == Parts::todos ? withoutUnreadParts(content, &parsed.withoutZones) : std::nullopt;
+    parsed.root.reset(icalparser_parse_string(cut ? cut->constData() : content.data()));
     if (!parsed.root) {
         parsed.problem = QStringLiteral("the file is not an iCalendar object");
         return parsed;
@@ -288,8 +418,6 @@ struct Document {
     QByteArray carriageReturn = "\r";  // ends the lines this program writes before LF
     bool finalNewline = true;
 };
-
-QByteArrayView withoutCarriageReturn(QByteArrayView line) { return line.endsWith('\r') ? line.chopped(1) : line; }
 
 QString lineName(QByteArrayView logical) {
     qsizetype end = 0;
@@ -600,9 +728,10 @@ void VtodoFile::configureLibrary() {
     });
 }
 
-VtodoFile::ReadResult VtodoFile::read(const QByteArray& bytes) {
+VtodoFile::ReadResult VtodoFile::read(const QByteArray& bytes, Parse scope) {
     ReadResult result;
-    Parsed parsed = parse(bytes);
+    Parsed parsed = parse(bytes, scope == Parse::reminder ? Parts::todos : Parts::whole);
+    if (parsed.todo && parsed.withoutZones && readsZoneOfFile(parsed.todo)) parsed = parse(bytes, Parts::whole);
     if (!parsed.todo) {
         result.problem = parsed.problem;
         return result;

@@ -24,7 +24,12 @@ public:
     // and keeps its errors from being fatal. Safe to call more than once.
     static void configureLibrary();
 
-    static ReadResult read(const QByteArray& bytes);
+    // What a read hands libical: what the reminder is read from (the
+    // calendar's own properties and its time zone definitions left out
+    // where the file's layout allows, which reads the same reminder sooner),
+    // or the whole file.
+    enum class Parse { reminder, whole };
+    static ReadResult read(const QByteArray& bytes, Parse scope = Parse::reminder);
 
     // The file content after applying the fields of `changed` that differ
     // from `original` to `current` (the file as it is now), with
