@@ -49,10 +49,12 @@ public:
     // (bytes another program wrote) while a row with the same id as text is
     // there too: SQLite keeps both under the one key. Reads leave such a twin
     // out and log it, so the one card shown is the text row's, the row this
-    // program's own writes update.
+    // program's own writes update. The look-up is made only for a row whose
+    // id is not text: as a column of a read, an AND would work out both of
+    // its sides, a look-up in the key's index for every row.
     static constexpr const char* twinCondition =
-        "(typeof(id) <> 'text' AND EXISTS (SELECT 1 FROM plainTextTasks AS twin\n"
-        "     WHERE twin.id = CAST(plainTextTasks.id AS TEXT)))";
+        "(CASE WHEN typeof(id) <> 'text' THEN EXISTS (SELECT 1 FROM plainTextTasks AS twin\n"
+        "     WHERE twin.id = CAST(plainTextTasks.id AS TEXT)) ELSE 0 END)";
 
     // Every readable row, newest creation date first.
     DbResult<QList<std::shared_ptr<PlainTextWorkItem>>> findAll();
