@@ -36,6 +36,21 @@ TEST(SearchText, FoldingAndTokenising) {
     EXPECT_EQ(BoardState::normalizedTokens(QStringLiteral("report 2024")), (QStringList{"report", "2024"}));
     EXPECT_EQ(BoardState::normalizeSearchableText(QStringLiteral("Café  notes—École!")), QStringLiteral("cafe notes ecole"));
     EXPECT_EQ(BoardState::normalizeSearchableText(QStringLiteral("Straße Ørsted naïve")), QStringLiteral("straße ørsted naive"));
+    // Plain ASCII texts, folded in one pass, come out as the general path makes them.
+    const QList<std::pair<QString, QString>> ascii{
+        {QStringLiteral("Buy MILK, 2x!! @home"), QStringLiteral("buy milk 2x home")},
+        {QStringLiteral("  --Zz09--  "), QStringLiteral("zz09")},
+        {QStringLiteral("a\tb\nC_d"), QStringLiteral("a b c d")},
+        {QStringLiteral(" ,;- !? "), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& [text, folded] : ascii) {
+        EXPECT_EQ(BoardState::normalizeSearchableText(text), folded) << text.toStdString();
+        // The same text with one letter beyond ASCII takes the general path.
+        EXPECT_EQ(BoardState::normalizeSearchableText(text + QStringLiteral(" \u00e9")),
+                  folded.isEmpty() ? QStringLiteral("e") : folded + QStringLiteral(" e"))
+            << text.toStdString();
+    }
 }
 
 TEST_F(SearchTest, MatchesFoldedTokensAnywhereInTheTasksText) {

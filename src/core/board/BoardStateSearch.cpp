@@ -78,6 +78,27 @@ QString BoardState::foldSearchText(const QString& text) {
 }
 
 QString BoardState::normalizeSearchableText(const QString& text) {
+    // Plain ASCII, most tasks' text, has nothing to decompose and folds by
+    // lowering its letters: it is made in one pass into one string, where the
+    // general path below makes several strings per text (tens of thousands of
+    // texts at a start, made on several threads that share one heap).
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QString folded;
+        folded.reserve(text.size());
+        bool apart = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const bool upper = u >= u'A' && u <= u'Z';
+            if (!upper && !(u >= u'a' && u <= u'z') && !(u >= u'0' && u <= u'9')) {
+                apart = !folded.isEmpty();
+                continue;
+            }
+            if (apart) folded.append(QLatin1Char(' '));
+            apart = false;
+            folded.append(QChar(upper ? char16_t(u + (u'a' - u'A')) : u));
+        }
+        return folded;
+    }
     return runs(foldSearchText(text), [](char32_t c) { return QChar::isLetterOrNumber(c) || isMark(c); })
         .join(QLatin1Char(' '));
 }
