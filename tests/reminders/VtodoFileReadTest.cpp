@@ -11,7 +11,8 @@
 
 #include <string>
 
-namespace {
+// Named, so its short names stay apart from other tests' in a unity batch.
+namespace vtodo_file_read {
 
 const QByteArray berlin =
     "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
@@ -116,4 +117,4 @@ TEST(VtodoFileRead, ReadsWhatTheWholeFileSaysWhateverItsLayout) {
     }
 }
 
-}  // namespace
+}  // namespace vtodo_file_read
