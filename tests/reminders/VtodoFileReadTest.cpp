@@ -53,8 +53,7 @@ std::string shown(const VtodoFile::ReadResult& read) {
         .arg(r.calendarItemIdentifier, r.title.value_or(QStringLiteral("(none)")),
              r.notes.value_or(QStringLiteral("(none)")), QString::number(r.priority), QString::number(r.isCompleted),
              moment(r.completionDate), QString::number(r.isCancelled), moment(r.creationDate),
-             moment(r.lastModifiedDate))
-        .arg(due, rules, QString::number(read.sequence))
+             moment(r.lastModifiedDate), due, rules, QString::number(read.sequence))
         .toStdString();
 }
 
