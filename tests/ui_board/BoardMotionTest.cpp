@@ -19,9 +19,11 @@
 #include "ui/common/Motion.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 
+#include <QBackingStore>
 #include <QFrame>
 #include <QImage>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -287,6 +289,61 @@ TEST_F(BoardMotionTest, TheSearchEntrancePaintsNothingUnderTheDimmingUntilItEnds
     board->setIsBoardSearchVisible(false);
     ASSERT_TRUE(settleAll());
     EXPECT_FALSE(v.searchOverlay());
+}
+
+// The exit is drawn from a picture too: nothing under the dimming is painted
+// while it fades out, and its last frame is, to the pixel, what the live
+// window shows once it ends (the lanes' edge and their scroll bar included).
+TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiveWindow) {
+    placePlain(3);
+    addLane(*board, QStringLiteral("Second"));
+    addLane(*board, QStringLiteral("Third"));
+    // Tall enough for all lanes, and short enough to scroll them.
+    for (const int height : {1600, 600}) {
+        SCOPED_TRACE(height);
+        KanbanBoard& v = showStepped();
+        v.resize(1400, height);
+        flushView();
+        ASSERT_EQ(v.lanesScrollArea()->verticalScrollBar()->isVisible(), height < 1000);
+        const auto onScreen = [&] {
+            QBackingStore* store = v.backingStore();
+            EXPECT_TRUE(store && store->paintDevice()->devType() == QInternal::Image);
+            return static_cast<const QImage*>(store->paintDevice())->copy();
+        };
+        const QImage closed = onScreen();
+        board->setIsBoardSearchVisible(true);
+        ASSERT_TRUE(settleAll());
+        flushView();
+
+        PaintCount cards(cellOf(todo, lane)->cellView()->viewport());
+        PaintCount bars(v.lanesScrollArea()->verticalScrollBar());
+        board->setIsBoardSearchVisible(false);
+        QApplication::processEvents();
+        cards.count = bars.count = 0;
+        int frames = 0;
+        while (v.searchMotion()->isMoving() && frames < 50) {
+            clock->step(16);
+            ++frames;
+        }
+        EXPECT_GE(frames, 5);
+        EXPECT_EQ(cards.count, 0) << "the cards painted again while it fades out";
+        EXPECT_EQ(bars.count, 0);
+        const QImage last = onScreen();
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_FALSE(v.searchOverlay());
+        EXPECT_GT(cards.count, 0) << "the window live again at the end";
+        const QImage live = onScreen();
+        ASSERT_EQ(last.size(), live.size());
+        int differ = 0;
+        for (int y = 0; y < live.height(); ++y)
+            for (int x = 0; x < live.width(); ++x)
+                differ += last.pixel(x, y) != live.pixel(x, y);
+        EXPECT_EQ(differ, 0) << "pixels the last frame of the exit showed otherwise";
+        EXPECT_EQ(live, closed);
+        view.reset();
+        clock.reset();
+    }
 }
 
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {

@@ -718,38 +718,60 @@ void KanbanBoard::beginSearchFade(bool opening) {
     const int endRoom = opening ? m_overlayRoomHeight : 0;
     if (searchFadesFromPictures()) {
         // Turned midway: the pictures still show what lies behind; the
-        // lanes are laid out for the new end.
-        if (m_dim->isFromPicture())
+        // lanes are laid out for the new end, their scroll bar drawn so.
+        if (m_dim->isFromPicture()) {
             layRoomOut(endRoom);
+            drawLanesScrollBarForRoom(endRoom);
+        }
         return;
     }
-    // Each frame of the entrance paints the dimming opaquely from a picture
-    // of what the window showed at the key, and nothing under it. (The exit
-    // and a window whose picture is not at hand have the dimming lie over
+    // Each frame of the fade paints the dimming opaquely from a picture,
+    // and nothing under it: the entrance from what the window showed at the
+    // key, the exit from the board's widgets drawn once as the exit leaves
+    // them. (A window whose picture is not at hand has the dimming lie over
     // the live window.)
-    if (!opening || !isVisible() || m_searchMotion->value() >= 1.0)
+    if (!isVisible() || (opening ? m_searchMotion->value() >= 1.0 : m_searchMotion->value() <= 0.0))
         return;
     auto* windowDim = m_windowDim && m_windowDim->coversSomething() ? m_windowDim.data() : nullptr;
-    if (!m_dim->takePictureFromScreen() || (windowDim && !windowDim->takePictureFromScreen()))
-        return;
-    // The lanes move down with the room the panel takes above them: drawn
-    // from the picture, which shows them where they lie with no room, and
-    // laid out once, for where the entrance ends.
-    layRoomOut(endRoom);
-    QImage& picture = m_dim->picture();
-    const QRect band = lanesBand();
-    if (QWidget* bar = m_lanesScroll->verticalScrollBar(); bar->isVisibleTo(this)) {
-        // The lanes' scroll bar as it is laid out for the end.
-        QPainter painter(&picture);
-        bar->render(&painter, bar->mapTo(this, QPoint(0, 0)) - QPoint(0, endRoom), QRegion(),
-                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const int room = m_overlayRoom->isVisibleTo(this) ? m_overlayRoom->height() : 0;
+    if (opening) {
+        if (!m_dim->takePictureFromScreen() || (windowDim && !windowDim->takePictureFromScreen()))
+            return;
+        // The lanes move down with the room the panel takes above them: drawn
+        // from the picture, which shows them where they lie with no room, and
+        // laid out once, for where the entrance ends.
+        layRoomOut(endRoom);
+        drawLanesScrollBarForRoom(endRoom);
+    } else {
+        // The lanes laid out once where the exit ends, with no room above
+        // them, are drawn up from there. A scroll the taller lanes would
+        // move (the board scrolled to its end) is left to the live window.
+        QScrollBar* bar = m_lanesScroll->verticalScrollBar();
+        const int scrolled = bar->value();
+        layRoomOut(0);
+        if (bar->value() != scrolled || !m_dim->drawPictureOfParent({m_overlay.data()})) {
+            layRoomOut(room);
+            return;
+        }
     }
     // The room shows what lies behind the board's parts.
-    m_dim->setLanes(band, window()->palette().color(QPalette::Window));
-    m_dim->setRoom(0);
+    m_dim->setLanes(lanesBand(), window()->palette().color(QPalette::Window));
+    m_dim->setRoom(opening ? 0 : room);
     m_dim->setFromPicture(true);
-    if (windowDim)
+    if (opening && windowDim)
         windowDim->setFromPicture(true);
+}
+
+void KanbanBoard::drawLanesScrollBarForRoom(int room) {
+    // The picture shows the lanes with no room above them: the scroll bar
+    // goes in it as it is laid out for `room`, where it lands once moved
+    // down by that room.
+    QWidget* bar = m_lanesScroll->verticalScrollBar();
+    if (!bar->isVisibleTo(this))
+        return;
+    QPainter painter(&m_dim->picture());
+    bar->render(&painter, bar->mapTo(this, QPoint(0, 0)) - QPoint(0, room), QRegion(),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
 }
 
 void KanbanBoard::settleSearchFade() {
@@ -816,12 +838,13 @@ void KanbanBoard::applySearchMotion(double share) {
     // is not opaque coming on screen has everything under it painted again:
     // the whole board and window at the key, for a frame that looks as the
     // last one did. It takes clicks from the start and paints from the
-    // fade's first step.
-    const bool shows = share > 0.0;
+    // fade's first step. Painted from its picture it is opaque: the exit's
+    // last frame, at nothing, shows the picture as the live window will.
+    const bool shows = share > 0.0 || m_dim->isFromPicture();
     m_dim->setUpdatesEnabled(shows);
     m_dim->setShare(share);
     if (m_windowDim) {
-        m_windowDim->setUpdatesEnabled(shows);
+        m_windowDim->setUpdatesEnabled(share > 0.0 || m_windowDim->isFromPicture());
         m_windowDim->setShare(share);
     }
     if (!m_overlay)

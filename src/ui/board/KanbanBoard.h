@@ -184,6 +184,7 @@ private:
     QRect lanesBand() const;
     // The room above the lanes, laid out in this frame.
     void layRoomOut(int room);
+    void drawLanesScrollBarForRoom(int room);
     void cardClicked(const QString& taskId, bool extend);
     void connectCell(BoardColumnCell* cell);
     void focusedTaskChanged(const std::optional<QString>& taskId);

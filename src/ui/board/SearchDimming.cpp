@@ -91,6 +91,26 @@ bool SearchDimming::takePictureFromScreen() {
     return true;
 }
 
+bool SearchDimming::drawPictureOfParent(const QList<const QWidget*>& leaveOut) {
+    QWidget* parent = parentWidget();
+    const QImage* screen = parent && window()->isVisible() ? windowPicture(window()) : nullptr;
+    if (!screen)
+        return false;
+    fitPicture(*screen);
+    QPainter painter(&m_picture);
+    // In the order the window paints them: the parent's background and its
+    // own paint, then its children from the bottom up.
+    parent->render(&painter, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+    const QPoint origin = -pos();
+    for (QObject* object : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || child->isHidden() || child == this || leaveOut.contains(child))
+            continue;
+        child->render(&painter, origin + child->pos(), QRegion(), QWidget::DrawChildren);
+    }
+    return true;
+}
+
 void SearchDimming::setFromPicture(bool fromPicture) {
     if (fromPicture == m_fromPicture)
         return;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -12,12 +13,13 @@ class BoardState;
 // share of its fade done; a click on it closes the panel and keeps the
 // query.
 //
-// At rest it lies translucent over the live widgets. While it fades in it
-// can paint opaquely from a picture of what the window showed under it at
-// the start (`setFromPicture`), so that no widget under it is painted again
-// at each frame; the board's dimming then also draws the lanes moved down by
-// the room the panel takes (`setLanes`, `setRoom`). A resize or a palette
-// change mid-fade puts it back over the live widgets.
+// At rest it lies translucent over the live widgets. While it fades it can
+// paint opaquely from a picture of what lies under it (`setFromPicture`):
+// coming in, what the window showed at the start; going out, the widgets
+// under it as the fade leaves them. No widget under it is then painted again
+// at each frame; the board's dimming also draws the lanes moved down by the
+// room the panel takes (`setLanes`, `setRoom`). A resize or a palette change
+// mid-fade puts it back over the live widgets.
 class SearchDimming : public QWidget {
 public:
     SearchDimming(BoardState& board, QWidget* parent);
@@ -30,6 +32,10 @@ public:
     // Takes what the window shows under it now as its picture; false when
     // the window's picture is not at hand (not on screen, not in memory).
     bool takePictureFromScreen();
+    // Draws its parent and the parent's children but `leaveOut` as they
+    // stand now into its picture, as the window would paint them; false when
+    // the window's picture is not at hand.
+    bool drawPictureOfParent(const QList<const QWidget*>& leaveOut);
     // Its picture, to be drawn into while it fades from it.
     QImage& picture() { return m_picture; }
     void setFromPicture(bool fromPicture);
