@@ -798,7 +798,7 @@ class BoardMotionScreenshots : public ScreenshotFixture<BoardMotionTest> {};
 }  // namespace
 
 // The start, middle and end of the search panel's entrance and of the filter
-// sidebar's, in both palettes.
+// sidebar's, and the middle of the search panel's exit, in both palettes.
 TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfTheirEntrance) {
     MessageCapture::expectInTest(QStringLiteral("Failed to update Plain Text for task "));
     MessageCapture::expectInTest(QStringLiteral("Plain Text did not complete the task"));
@@ -814,10 +814,11 @@ TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfThei
             QString name;
             std::function<void(bool)> toggle;
             int middleMs;
+            bool leavingToo;
         };
         const Entrance entrances[] = {
-            {QStringLiteral("motion-search"), [&](bool on) { board->setIsBoardSearchVisible(on); }, 80},
-            {QStringLiteral("motion-sidebar"), [&](bool on) { board->setTagSidebarVisible(on); }, 128},
+            {QStringLiteral("motion-search"), [&](bool on) { board->setIsBoardSearchVisible(on); }, 80, true},
+            {QStringLiteral("motion-sidebar"), [&](bool on) { board->setTagSidebarVisible(on); }, 128, false},
         };
         for (const Entrance& entrance : entrances) {
             entrance.toggle(true);
@@ -829,6 +830,11 @@ TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfThei
             ASSERT_TRUE(settleAll());
             save(&v, entrance.name + QStringLiteral("-end"), dark);
             entrance.toggle(false);
+            if (entrance.leavingToo) {
+                for (int ms = 0; ms < entrance.middleMs; ms += 16)
+                    clock->step(16);
+                save(&v, entrance.name + QStringLiteral("-leaving"), dark);
+            }
             ASSERT_TRUE(settleAll());
         }
         clock.reset();
