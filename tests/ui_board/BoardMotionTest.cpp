@@ -293,7 +293,8 @@ TEST_F(BoardMotionTest, TheSearchEntrancePaintsNothingUnderTheDimmingUntilItEnds
 
 // The exit is drawn from a picture too: nothing under the dimming is painted
 // while it fades out, and its last frame is, to the pixel, what the live
-// window shows once it ends (the lanes' edge and their scroll bar included).
+// window shows once it ends (the lanes' edge and their scroll bar included);
+// so is the last frame of an entrance that turned back midway.
 TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiveWindow) {
     placePlain(3);
     addLane(*board, QStringLiteral("Second"));
@@ -305,6 +306,16 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
         v.resize(1400, height);
         flushView();
         ASSERT_EQ(v.lanesScrollArea()->verticalScrollBar()->isVisible(), height < 1000);
+        // How many pixels two pictures of the window show otherwise.
+        const auto pixelsApart = [](const QImage& a, const QImage& b) {
+            if (a.size() != b.size())
+                return -1;
+            int apart = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    apart += a.pixel(x, y) != b.pixel(x, y);
+            return apart;
+        };
         const auto onScreen = [&] {
             QBackingStore* store = v.backingStore();
             EXPECT_TRUE(store && store->paintDevice()->devType() == QInternal::Image);
@@ -334,13 +345,30 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
         EXPECT_FALSE(v.searchOverlay());
         EXPECT_GT(cards.count, 0) << "the window live again at the end";
         const QImage live = onScreen();
-        ASSERT_EQ(last.size(), live.size());
-        int differ = 0;
-        for (int y = 0; y < live.height(); ++y)
-            for (int x = 0; x < live.width(); ++x)
-                differ += last.pixel(x, y) != live.pixel(x, y);
-        EXPECT_EQ(differ, 0) << "pixels the last frame of the exit showed otherwise";
-        EXPECT_EQ(live, closed);
+        EXPECT_EQ(pixelsApart(last, live), 0) << "the last frame of the exit";
+        EXPECT_EQ(pixelsApart(live, closed), 0) << "the window as it was before the search";
+
+        // Opened again while it leaves: the entrance then ends on the live
+        // window too, its lanes and their scroll bar where they are laid out.
+        board->setIsBoardSearchVisible(true);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        board->setIsBoardSearchVisible(false);
+        for (int i = 0; i < 4; ++i)
+            clock->step(16);
+        board->setIsBoardSearchVisible(true);
+        frames = 0;
+        while (v.searchMotion()->isMoving() && frames < 50) {
+            clock->step(16);
+            ++frames;
+        }
+        const QImage turned = onScreen();
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_TRUE(v.searchOverlay());
+        EXPECT_EQ(pixelsApart(turned, onScreen()), 0) << "the last frame of the turned entrance";
+        board->setIsBoardSearchVisible(false);
+        ASSERT_TRUE(settleAll());
         view.reset();
         clock.reset();
     }
