@@ -15,8 +15,12 @@
 // frame after the command, included); first_open_ms, that time for the
 // first move after the start; median_first_ms, its median over the moves;
 // worst_later_ms, the largest gap between two flushes from the first frame
-// to the last of a move; moves. BREVANT_BENCH_SHOW_FRAMES=1 prints every
-// move's flushes.
+// to the last of a move; worst_tick_gap_ms, the largest time between two
+// ticks of the animation clock while a move runs (a frame whose work did not
+// fit in its tick delays the next tick; a gap between flushes with regular
+// ticks under it is a move that held still in whole pixels, as a spring does
+// where it turns); moves. BREVANT_BENCH_SHOW_FRAMES=1 prints every move's
+// flushes.
 
 #include "BenchBoard.h"
 #include "BenchMain.h"
@@ -68,8 +72,10 @@ const QSize kWindow(1600, 1000);
 // driver a benchmark before it installed stays in place.
 class FrameTimerClock : public QAnimationDriver {
 public:
-    FrameTimerClock() { install(); }
+    explicit FrameTimerClock(QElapsedTimer& clock) : m_clock(clock) { install(); }
     ~FrameTimerClock() override { uninstall(); }
+    // When each tick came, on the benchmark's clock.
+    std::vector<qint64> ticks;
 
 protected:
     void start() override {
@@ -81,11 +87,14 @@ protected:
         QAnimationDriver::stop();
     }
     void timerEvent(QTimerEvent* event) override {
-        if (event->timerId() == m_timer.timerId())
+        if (event->timerId() == m_timer.timerId()) {
+            ticks.push_back(m_clock.nsecsElapsed());
             advance();
+        }
     }
 
 private:
+    QElapsedTimer& m_clock;
     QBasicTimer m_timer;
 };
 
@@ -182,9 +191,9 @@ void frames(benchmark::State& state, const Move& move) {
     BenchBoard b(int(state.range(0)));
     if (move.prepare)
         move.prepare(b);
-    FrameTimerClock animationClock;
     QElapsedTimer clock;
     clock.start();
+    FrameTimerClock animationClock(clock);
     auto window = std::make_unique<FrameWindow>(clock);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -202,9 +211,11 @@ void frames(benchmark::State& state, const Move& move) {
     bool on = false;
     std::vector<double> firsts;
     double worstLater = 0.0;
+    double worstTick = 0.0;
     for (auto _ : state) {
         on = !on;
         window->flushes.clear();
+        animationClock.ticks.clear();
         const qint64 key = clock.nsecsElapsed();
         move.start(*view, b, on);
         // The move runs; then the loop runs on a little, for its last frame
@@ -234,6 +245,10 @@ void frames(benchmark::State& state, const Move& move) {
         }
         for (auto it = firstChange; it + 1 != flushes.end() && it != lastChange.base() - 1; ++it)
             worstLater = std::max(worstLater, double((it + 1)->ns - it->ns) / 1e6);
+        // Ticks up to the move's last frame; the clock stops soon after.
+        const std::vector<qint64>& ticks = animationClock.ticks;
+        for (std::size_t i = 1; i < ticks.size() && ticks[i - 1] < lastChange->ns; ++i)
+            worstTick = std::max(worstTick, double(ticks[i] - ticks[i - 1]) / 1e6);
         firsts.push_back(first);
         state.SetIterationTime(first / 1e3);
         // A pause between keys, as a user leaves one.
@@ -247,6 +262,7 @@ void frames(benchmark::State& state, const Move& move) {
     state.counters["first_open_ms"] = firsts.front();
     state.counters["median_first_ms"] = sorted.at(sorted.size() / 2);
     state.counters["worst_later_ms"] = worstLater;
+    state.counters["worst_tick_gap_ms"] = worstTick;
     state.counters["moves"] = double(firsts.size());
 }
 
