@@ -139,6 +139,60 @@ TEST_F(BoardMotionTest, AMoveShowsItsFirstFrameBeforeTheClockTicksAndKeepsItsCur
     EXPECT_EQ(value.value(), 100.0);
 }
 
+// A value shown in steps (a pixel of a height or width) shows a new step at
+// every frame of the second half of its way until it lands: a frame that
+// showed nothing new, as in a spring's slow tail, would be seen as a dropped
+// frame.
+TEST_F(BoardMotionTest, AValueShownInStepsShowsANewStepEveryFrameOfItsEnd) {
+    struct Case {
+        const char* name;
+        MotionCurve curve;
+        double from, to, resolution;
+        bool overshoots;
+    };
+    const Case cases[] = {
+        {"a bar of 37 px opening", MotionCurve::spring(0.5, 1.0), 0.0, 1.0, 1.0 / 37, false},
+        {"a bar of 37 px shutting", MotionCurve::spring(0.5, 1.0), 1.0, 0.0, 1.0 / 37, false},
+        {"a panel of 281 px", MotionCurve::spring(0.5, 1.0), 0.0, 1.0, 1.0 / 281, false},
+        {"an eased 40 px", MotionCurve::easeInOut(400), 300.0, 340.0, 1.0, false},
+        {"a lane's spring past its height", MotionCurve::spring(0.15, 0.85), 300.0, 325.0, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppedAnimationClock stepped;
+        MotionValue value(c.from, c.curve);
+        value.setResolution(c.resolution);
+        const auto shown = [&] { return std::lround(value.value() / c.resolution); };
+        value.animateTo(c.to);
+        QList<long> steps{shown()};
+        while (value.isMoving() && steps.size() < 200) {
+            stepped.step(16);
+            steps.append(shown());
+        }
+        QStringList seen;
+        for (long step : steps)
+            seen.append(QString::number(step));
+        ASSERT_FALSE(value.isMoving());
+        EXPECT_EQ(value.value(), c.to);
+        const long from = std::lround(c.from / c.resolution);
+        const long to = std::lround(c.to / c.resolution);
+        // From the first frame past half the way to the first that shows the
+        // target, a new step every frame; then it rests there.
+        const auto half = std::find_if(steps.begin(), steps.end(),
+                                       [&](long s) { return 2 * std::abs(s - from) >= std::abs(to - from); });
+        const auto reached = std::find(half, steps.end(), to);
+        ASSERT_NE(reached, steps.end()) << seen.join(u' ').toStdString();
+        EXPECT_EQ(std::adjacent_find(half, reached + 1), reached + 1)
+            << "a frame without a new step: " << seen.join(u' ').toStdString();
+        EXPECT_TRUE(std::all_of(reached, steps.end(), [&](long s) { return s == to; })) << seen.join(u' ').toStdString();
+        if (!c.overshoots) {
+            const bool rising = to > from;
+            EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end(), [&](long a, long b) { return rising ? a < b : a > b; }))
+                << "only toward the target: " << seen.join(u' ').toStdString();
+        }
+    }
+}
+
 TEST_F(BoardMotionTest, TheSearchPanelComesDownFromTheTopAsTheBoardDims) {
     placePlain(3);
     KanbanBoard& v = showStepped();

@@ -151,15 +151,35 @@ void MotionValue::jumpTo(double target) {
 void MotionValue::step() {
     if (!isMoving())
         return;
-    const double value = m_from + (m_target - m_from) * m_curve.progress(m_animation->currentTime());
-    if (m_resolution > 0.0 && std::abs(m_target - value) <= 3.0 * m_resolution &&
-        std::lround(value / m_resolution) == std::lround(m_value / m_resolution)) {
+    const auto land = [this] {
         m_animation->stop();
         stop();
         m_value = m_target;
         emit valueChanged(m_value);
         emit finished(m_value);
-        return;
+    };
+    double value = m_from + (m_target - m_from) * m_curve.progress(m_animation->currentTime());
+    if (m_resolution > 0.0) {
+        // Measured in steps along the way to the target, so both directions
+        // read alike.
+        const double towards = m_target >= m_from ? 1.0 : -1.0;
+        const long shown = std::lround(towards * m_value / m_resolution);
+        const long next = std::lround(towards * value / m_resolution);
+        const long target = std::lround(towards * m_target / m_resolution);
+        if (next == shown && std::abs(m_target - value) <= 3.0 * m_resolution)
+            return land();
+        // In the second half of the way, short of the target, a frame that
+        // would show no step (a spring's long slow tail) shows the next one:
+        // a move that paused a frame would show as a dropped frame. The value
+        // stays ahead of the curve until the curve catches up, and lands
+        // within three steps as above. The first half keeps to the curve, so
+        // a move starts as it always did.
+        const bool secondHalf = 2.0 * std::abs(value - m_from) >= std::abs(m_target - m_from);
+        if (secondHalf && next <= shown && shown < target && towards * value <= towards * m_target) {
+            if (target - shown <= 3)
+                return land();
+            value = towards * double(shown + 1) * m_resolution;
+        }
     }
     m_value = value;
     emit valueChanged(m_value);
