@@ -19,13 +19,16 @@
 #include "ui/common/Motion.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 
+#include <QAnimationDriver>
 #include <QFrame>
 #include <QImage>
 #include <QScrollArea>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -191,6 +194,51 @@ TEST_F(BoardMotionTest, AValueShownInStepsShowsANewStepEveryFrameOfItsEnd) {
                 << "only toward the target: " << seen.join(u' ').toStdString();
         }
     }
+}
+
+namespace {
+// A widget that notes, at its first paint, whether Qt's animation clock was
+// running by then.
+class ClockAtFirstPaint : public QWidget {
+public:
+    explicit ClockAtFirstPaint(const QAnimationDriver& clock) : m_clock(clock) {}
+    std::optional<bool> runningAtFirstPaint;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!runningAtFirstPaint)
+            runningAtFirstPaint = m_clock.isRunning();
+    }
+
+private:
+    const QAnimationDriver& m_clock;
+};
+}  // namespace
+
+// The clock starts with the command that starts a move, before the paint
+// the command asked for: its first tick, and the move's second frame, come a
+// frame after the first frame, not a frame after that paint.
+TEST_F(BoardMotionTest, AMovesClockStartsBeforeThePaintOfItsFirstFrame) {
+    SteppedAnimationClock stepped;
+    ClockAtFirstPaint widget(stepped);
+    widget.resize(40, 40);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    MotionValue value(0.0, MotionCurve::spring(0.5, 1.0));
+    QObject::connect(&value, &MotionValue::valueChanged, &widget, [&] { widget.update(); });
+    // Whatever ran before has ended, and the clock stands.
+    ASSERT_TRUE(stepped.stepUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        return !stepped.isRunning();
+    }));
+    widget.runningAtFirstPaint.reset();
+
+    widget.update();
+    value.animateTo(1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.runningAtFirstPaint.has_value(); }));
+    EXPECT_TRUE(*widget.runningAtFirstPaint);
+    EXPECT_TRUE(stepped.stepUntil([&] { return !value.isMoving(); }));
+    EXPECT_EQ(value.value(), 1.0);
 }
 
 TEST_F(BoardMotionTest, TheSearchPanelComesDownFromTheTopAsTheBoardDims) {
@@ -555,7 +603,8 @@ TEST_F(BoardMotionTest, IsolationAndCollapseMoveEveryLaneInOneMotionThatEndsInPl
         LaneFrames frames;
         frames.record(v);
         move.start();
-        // Every frame until nothing moves.
+        // The frame the command paints, then every frame until nothing moves.
+        frames.record(v);
         for (int ms = 0; ms < 3000 && !Motion::isSettled(); ms += 16) {
             clock->step(16);
             frames.record(v);
