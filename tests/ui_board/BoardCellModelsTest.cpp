@@ -159,7 +159,11 @@ TEST_F(BoardCellModelsTest, FiltersAndSearchRemoveAndInsertRowsAndTheRowsAlwaysM
                 QStringList expected;
                 for (const WorkItemPtr& t : board->tasksForColumnAndSwimLane(c, l))
                     expected.append(t->id());
-                EXPECT_EQ(cellOf(c, l)->cellModel()->taskIds(), expected) << step;
+                BoardCellModel* model = cellOf(c, l)->cellModel();
+                EXPECT_EQ(model->taskIds(), expected) << step;
+                // And each card is found at its row.
+                for (int row = 0; row < model->rowCount(); ++row)
+                    EXPECT_EQ(model->rowOf(model->taskAt(row)->id()), row) << step;
             }
     };
     // Random moves between and within cells (not into the completed column).

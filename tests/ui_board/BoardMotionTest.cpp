@@ -19,15 +19,18 @@
 #include "ui/common/Motion.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 
+#include <QAnimationDriver>
 #include <QBackingStore>
 #include <QFrame>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -139,6 +142,105 @@ TEST_F(BoardMotionTest, AMoveShowsItsFirstFrameBeforeTheClockTicksAndKeepsItsCur
     EXPECT_GT(value.value(), first);
     EXPECT_TRUE(stepped.stepUntil([&] { return !value.isMoving(); }));
     EXPECT_EQ(value.value(), 100.0);
+}
+
+// A value shown in steps (a pixel of a height or width) shows a new step at
+// every frame of the second half of its way until it lands: a frame that
+// showed nothing new, as in a spring's slow tail, would be seen as a dropped
+// frame.
+TEST_F(BoardMotionTest, AValueShownInStepsShowsANewStepEveryFrameOfItsEnd) {
+    struct Case {
+        const char* name;
+        MotionCurve curve;
+        double from, to, resolution;
+        bool overshoots;
+    };
+    const Case cases[] = {
+        {"a bar of 37 px opening", MotionCurve::spring(0.5, 1.0), 0.0, 1.0, 1.0 / 37, false},
+        {"a bar of 37 px shutting", MotionCurve::spring(0.5, 1.0), 1.0, 0.0, 1.0 / 37, false},
+        {"a panel of 281 px", MotionCurve::spring(0.5, 1.0), 0.0, 1.0, 1.0 / 281, false},
+        {"an eased 40 px", MotionCurve::easeInOut(400), 300.0, 340.0, 1.0, false},
+        {"a lane's spring past its height", MotionCurve::spring(0.15, 0.85), 300.0, 325.0, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppedAnimationClock stepped;
+        MotionValue value(c.from, c.curve);
+        value.setResolution(c.resolution);
+        const auto shown = [&] { return std::lround(value.value() / c.resolution); };
+        value.animateTo(c.to);
+        QList<long> steps{shown()};
+        while (value.isMoving() && steps.size() < 200) {
+            stepped.step(16);
+            steps.append(shown());
+        }
+        QStringList seen;
+        for (long step : steps)
+            seen.append(QString::number(step));
+        ASSERT_FALSE(value.isMoving());
+        EXPECT_EQ(value.value(), c.to);
+        const long from = std::lround(c.from / c.resolution);
+        const long to = std::lround(c.to / c.resolution);
+        // From the first frame past half the way to the first that shows the
+        // target, a new step every frame; then it rests there.
+        const auto half = std::find_if(steps.begin(), steps.end(),
+                                       [&](long s) { return 2 * std::abs(s - from) >= std::abs(to - from); });
+        const auto reached = std::find(half, steps.end(), to);
+        ASSERT_NE(reached, steps.end()) << seen.join(u' ').toStdString();
+        EXPECT_EQ(std::adjacent_find(half, reached + 1), reached + 1)
+            << "a frame without a new step: " << seen.join(u' ').toStdString();
+        EXPECT_TRUE(std::all_of(reached, steps.end(), [&](long s) { return s == to; })) << seen.join(u' ').toStdString();
+        if (!c.overshoots) {
+            const bool rising = to > from;
+            EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end(), [&](long a, long b) { return rising ? a < b : a > b; }))
+                << "only toward the target: " << seen.join(u' ').toStdString();
+        }
+    }
+}
+
+namespace {
+// A widget that notes, at its first paint, whether Qt's animation clock was
+// running by then.
+class ClockAtFirstPaint : public QWidget {
+public:
+    explicit ClockAtFirstPaint(const QAnimationDriver& clock) : m_clock(clock) {}
+    std::optional<bool> runningAtFirstPaint;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!runningAtFirstPaint)
+            runningAtFirstPaint = m_clock.isRunning();
+    }
+
+private:
+    const QAnimationDriver& m_clock;
+};
+}  // namespace
+
+// The clock starts with the command that starts a move, before the paint
+// the command asked for: its first tick, and the move's second frame, come a
+// frame after the first frame, not a frame after that paint.
+TEST_F(BoardMotionTest, AMovesClockStartsBeforeThePaintOfItsFirstFrame) {
+    SteppedAnimationClock stepped;
+    ClockAtFirstPaint widget(stepped);
+    widget.resize(40, 40);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    MotionValue value(0.0, MotionCurve::spring(0.5, 1.0));
+    QObject::connect(&value, &MotionValue::valueChanged, &widget, [&] { widget.update(); });
+    // Whatever ran before has ended, and the clock stands.
+    ASSERT_TRUE(stepped.stepUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        return !stepped.isRunning();
+    }));
+    widget.runningAtFirstPaint.reset();
+
+    widget.update();
+    value.animateTo(1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.runningAtFirstPaint.has_value(); }));
+    EXPECT_TRUE(*widget.runningAtFirstPaint);
+    EXPECT_TRUE(stepped.stepUntil([&] { return !value.isMoving(); }));
+    EXPECT_EQ(value.value(), 1.0);
 }
 
 TEST_F(BoardMotionTest, TheSearchPanelComesDownFromTheTopAsTheBoardDims) {
@@ -586,7 +688,8 @@ TEST_F(BoardMotionTest, IsolationAndCollapseMoveEveryLaneInOneMotionThatEndsInPl
         LaneFrames frames;
         frames.record(v);
         move.start();
-        // Every frame until nothing moves.
+        // The frame the command paints, then every frame until nothing moves.
+        frames.record(v);
         for (int ms = 0; ms < 3000 && !Motion::isSettled(); ms += 16) {
             clock->step(16);
             frames.record(v);

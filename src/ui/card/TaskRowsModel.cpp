@@ -219,6 +219,11 @@ bool TaskRowsModel::syncTo(const QList<WorkItemPtr>& target) {
         tellSwapped();
         swappedFirst = swappedLast = at;
     };
+    // An inserted run shifts the rows under it: they are numbered afresh only
+    // when a move needs a row's number, and once at the end. A filter turned
+    // off brings back hundreds of short runs into each list, and numbering
+    // the whole list after each made that quadratic.
+    bool renumber = false;
     int row = 0;
     while (row < target.size()) {
         const WorkItemPtr& wanted = target.at(row);
@@ -230,6 +235,10 @@ bool TaskRowsModel::syncTo(const QList<WorkItemPtr>& target) {
         changed = true;
         // Rows told as swapped keep their numbers until the list moves.
         tellSwapped();
+        if (renumber && m_rowOf.contains(id)) {
+            rebuildIndex();
+            renumber = false;
+        }
         const int from = m_rowOf.value(id, -1);
         if (from > row) {
             beginMoveRows({}, from, from, {}, row);
@@ -251,9 +260,16 @@ bool TaskRowsModel::syncTo(const QList<WorkItemPtr>& target) {
             watch(target.at(k));
         }
         endInsertRows();
-        rebuildIndex();
+        // The index still says which tasks are here; a look from outside
+        // meanwhile goes by the rows.
+        for (int k = row; k < end; ++k)
+            m_rowOf.insert(m_tasks.at(k)->id(), k);
+        invalidateIndex();
+        renumber = true;
         row = end;
     }
     tellSwapped();
+    if (renumber)
+        rebuildIndex();
     return changed;
 }

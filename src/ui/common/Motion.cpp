@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QPointF>
+#include <QPointer>
+#include <QThread>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -22,6 +25,76 @@ constexpr double settleTolerance = 0.001;
 
 // One frame of Qt's animation timer.
 constexpr int kFrameMs = 16;
+
+// Starts Qt's animation clock with the command that starts a move. Qt
+// starts it two posted calls after an animation starts (its animation
+// timer takes the animation in, then its unified timer starts the clock),
+// and the second is posted only while the first runs: a paint the command
+// already asked for runs between them, so the clock's first tick would come
+// a whole frame after the move's first frame, and the second frame more
+// than a frame after the first. Those two objects are Qt's own; they are
+// known by the calls they are sent, which an animation started when the
+// first motion value is made brings about, and from then on a move's start
+// delivers their calls at once.
+class AnimationClockStart : public QObject {
+public:
+    static AnimationClockStart& shared() {
+        static auto* start = new AnimationClockStart;
+        return *start;
+    }
+
+    void learn() {
+        if (m_watching || known() || QThread::currentThread() != thread() || !QCoreApplication::instance())
+            return;
+        m_watching = true;
+        QCoreApplication::instance()->installEventFilter(this);
+        m_probe = new QVariantAnimation(this);
+        m_probe->setStartValue(0.0);
+        m_probe->setEndValue(1.0);
+        m_probe->setDuration(1);
+        m_probe->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+    void now() {
+        if (!known() || QThread::currentThread() != thread())
+            return;
+        QCoreApplication::sendPostedEvents(m_animationTimer, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(m_unifiedTimer, QEvent::MetaCall);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MetaCall || watched->thread() != thread())
+            return false;
+        const char* name = watched->metaObject()->className();
+        if (qstrcmp(name, "QAnimationTimer") == 0)
+            m_animationTimer = watched;
+        else if (qstrcmp(name, "QUnifiedTimer") == 0 && !m_unifiedTimer) {
+            m_unifiedTimer = watched;
+            // The probe has done its part. It leaves before the clock would
+            // start for it (its animation timer drops out at once), so the
+            // clock does not run, nor stand running when a test installs
+            // its own.
+            if (m_probe && m_animationTimer) {
+                m_probe->stop();
+                QCoreApplication::sendPostedEvents(m_animationTimer, QEvent::MetaCall);
+            }
+        }
+        if (m_animationTimer && m_unifiedTimer) {
+            m_watching = false;
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    bool known() const { return m_animationTimer && m_unifiedTimer; }
+
+    QPointer<QObject> m_animationTimer;
+    QPointer<QObject> m_unifiedTimer;
+    QPointer<QVariantAnimation> m_probe;
+    bool m_watching = false;
+};
 
 }  // namespace
 
@@ -94,6 +167,7 @@ MotionValue::MotionValue(double value, const MotionCurve& curve, QObject* parent
     // The animation only keeps time; the curve turns its time into the value.
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
+    AnimationClockStart::shared().learn();
     connect(m_animation, &QVariantAnimation::valueChanged, this, &MotionValue::step);
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         stop();
@@ -117,6 +191,9 @@ void MotionValue::animateTo(double target) {
     m_target = target;
     m_animation->stop();
     m_animation->setDuration(m_curve.durationMs());
+    // While anything moves the clock runs, and the animation joins it by a
+    // call that comes before any paint.
+    const bool clockIdle = MotionTracker::shared().isSettled();
     if (!m_counted) {
         m_counted = true;
         MotionTracker::shared().began();
@@ -128,6 +205,8 @@ void MotionValue::animateTo(double target) {
     // nothing until a frame late. The curve and its end are the same.
     if (m_animation->duration() > kFrameMs)
         m_animation->setCurrentTime(kFrameMs);
+    if (clockIdle)
+        AnimationClockStart::shared().now();
 }
 
 void MotionValue::animateTo(double target, const MotionCurve& curve) {
@@ -151,15 +230,35 @@ void MotionValue::jumpTo(double target) {
 void MotionValue::step() {
     if (!isMoving())
         return;
-    const double value = m_from + (m_target - m_from) * m_curve.progress(m_animation->currentTime());
-    if (m_resolution > 0.0 && std::abs(m_target - value) <= 3.0 * m_resolution &&
-        std::lround(value / m_resolution) == std::lround(m_value / m_resolution)) {
+    const auto land = [this] {
         m_animation->stop();
         stop();
         m_value = m_target;
         emit valueChanged(m_value);
         emit finished(m_value);
-        return;
+    };
+    double value = m_from + (m_target - m_from) * m_curve.progress(m_animation->currentTime());
+    if (m_resolution > 0.0) {
+        // Measured in steps along the way to the target, so both directions
+        // read alike.
+        const double towards = m_target >= m_from ? 1.0 : -1.0;
+        const long shown = std::lround(towards * m_value / m_resolution);
+        const long next = std::lround(towards * value / m_resolution);
+        const long target = std::lround(towards * m_target / m_resolution);
+        if (next == shown && std::abs(m_target - value) <= 3.0 * m_resolution)
+            return land();
+        // In the second half of the way, short of the target, a frame that
+        // would show no step (a spring's long slow tail) shows the next one:
+        // a move that paused a frame would show as a dropped frame. The value
+        // stays ahead of the curve until the curve catches up, and lands
+        // within three steps as above. The first half keeps to the curve, so
+        // a move starts as it always did.
+        const bool secondHalf = 2.0 * std::abs(value - m_from) >= std::abs(m_target - m_from);
+        if (secondHalf && next <= shown && shown < target && towards * value <= towards * m_target) {
+            if (target - shown <= 3)
+                return land();
+            value = towards * double(shown + 1) * m_resolution;
+        }
     }
     m_value = value;
     emit valueChanged(m_value);

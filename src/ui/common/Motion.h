@@ -87,7 +87,10 @@ public:
     // the default, for a value shown as it is. A value shown in such steps
     // lands on its target at the first frame near it (within three steps)
     // that would show no change: a spring's last steps there, a pixel every
-    // few frames, would otherwise end the move with a lone late step.
+    // few frames, would otherwise end the move with a lone late step. Farther
+    // from the target, past half the way, such a frame shows the next step
+    // instead, so the end of a move changes the picture at every frame until
+    // it lands.
     void setResolution(double resolution) { m_resolution = resolution; }
 
     // Moves toward `target` from the current value; nothing when it is
