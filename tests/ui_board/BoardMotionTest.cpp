@@ -48,6 +48,16 @@ protected:
     bool settleAll() {
         return clock->stepUntil([] { return Motion::isSettled(); }) && Motion::isSettled();
     }
+    // Steps the clock a frame at a time while the search panel moves; the
+    // frames it took.
+    int stepSearchFade(KanbanBoard& v) {
+        int frames = 0;
+        while (v.searchMotion()->isMoving() && frames < 50) {
+            clock->step(16);
+            ++frames;
+        }
+        return frames;
+    }
     static int lightness(const QImage& image, QPoint at) { return QColor(image.pixel(at)).lightness(); }
 
     std::unique_ptr<SteppedAnimationClock> clock;
@@ -377,12 +387,7 @@ TEST_F(BoardMotionTest, TheSearchEntrancePaintsNothingUnderTheDimmingUntilItEnds
     board->setIsBoardSearchVisible(true);
     clock->step(16);
     cards.count = bars.count = 0;
-    int frames = 0;
-    while (v.searchMotion()->isMoving() && frames < 50) {
-        clock->step(16);
-        ++frames;
-    }
-    EXPECT_GE(frames, 5);
+    EXPECT_GE(stepSearchFade(v), 5);
     EXPECT_EQ(cards.count, 0) << "the cards painted again while it fades in";
     EXPECT_EQ(bars.count, 0);
     ASSERT_TRUE(settleAll());
@@ -433,12 +438,7 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
         board->setIsBoardSearchVisible(false);
         QApplication::processEvents();
         cards.count = bars.count = 0;
-        int frames = 0;
-        while (v.searchMotion()->isMoving() && frames < 50) {
-            clock->step(16);
-            ++frames;
-        }
-        EXPECT_GE(frames, 5);
+        EXPECT_GE(stepSearchFade(v), 5);
         EXPECT_EQ(cards.count, 0) << "the cards painted again while it fades out";
         EXPECT_EQ(bars.count, 0);
         const QImage last = onScreen();
@@ -459,11 +459,7 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
         for (int i = 0; i < 4; ++i)
             clock->step(16);
         board->setIsBoardSearchVisible(true);
-        frames = 0;
-        while (v.searchMotion()->isMoving() && frames < 50) {
-            clock->step(16);
-            ++frames;
-        }
+        stepSearchFade(v);
         const QImage turned = onScreen();
         ASSERT_TRUE(settleAll());
         flushView();
