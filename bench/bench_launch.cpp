@@ -28,6 +28,9 @@
 //                          once in the same run (median of five starts)
 //   to_bare                beyond_pauses_ms over bare_exec_to_cards_ms
 //
+// Each start waits a few seconds before its exec (settleBeforeStartMs), so
+// that it meets memory as a user's start does.
+//
 // With BREVANT_LAUNCH_SHOW_TIMELINE set, every line of each start's timeline
 // is printed, in ms from the exec.
 //
@@ -130,10 +133,22 @@ void writeProfile(const QString& root, const std::function<void(UserDefaults&)>&
     if (!defaults.synchronize()) qFatal("could not write the child's preferences");
 }
 
+// What each start waits for first. Memory freed a moment ago (by the start
+// before, or by the set-up of the profile) is still backed on a virtual
+// machine that hands free memory back to its host a few seconds after it is
+// freed; a start that takes it zeroes its pages in half the time that a
+// start over memory the host must give again takes, and the latter is a
+// user's start, which no other start of the program just preceded. Without
+// the wait only the first start of each benchmark met what a user meets,
+// 100-250 ms slower than the rest. (On a computer of its own the wait
+// changes nothing.) Not in a smoke run.
+constexpr unsigned long settleBeforeStartMs = 6000;
+
 // Starts the program over the profile under `root` and waits until the
 // display server holds its first frame with cards (or 60 s have gone), then
 // ends it.
 Launch launch(const QString& root, const QString& programFile = programPath()) {
+    if (!benchSmoke()) QThread::msleep(settleBeforeStartMs);
     Launch result;
     const QString timeline = root + QStringLiteral("/timeline.txt");
     QFile::remove(timeline);

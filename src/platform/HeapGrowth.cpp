@@ -25,6 +25,9 @@ constexpr int mmapThreshold = 32 << 20;
 constexpr int defaultTopPad = 128 * 1024;
 constexpr int trimThreshold = 2 * mmapThreshold;
 
+// Arenas of the heap at most (glibc's default is eight for each processor).
+constexpr int startArenas = 4;
+
 bool prepared = false;
 #endif
 
@@ -34,9 +37,12 @@ void HeapGrowth::prepareForStart() {
 #ifdef BREVANT_TUNES_GLIBC_HEAP
     if (prepared) return;
     prepared = true;
-    // One arena: the blocks the worker threads make come from the same heap
-    // as the rest, and a block one thread frees is reused by another.
-    mallopt(M_ARENA_MAX, 1);
+    // A few arenas: the threads that read and build a board allocate at the
+    // same time, and with one arena they queued on its lock (a tenth of the
+    // reading threads' time). More than a few only adds memory that the
+    // start's peak carries. The reserve below is the main arena's; the
+    // others grow as glibc grows them.
+    mallopt(M_ARENA_MAX, startArenas);
     mallopt(M_MMAP_THRESHOLD, mmapThreshold);
     mallopt(M_TRIM_THRESHOLD, int(2 * startReserve));
     mallopt(M_TOP_PAD, int(startReserve));
