@@ -537,6 +537,9 @@ TEST_F(VdirStoreTest, NewListsAndRemindersGetNamesTheStoreMakes) {
 }
 
 TEST_F(VdirStoreTest, AWriteThatCannotFinishLeavesTheFolderAsItWas) {
+    // The log's own writer may meet the same full disk with a line the store
+    // logs while it lasts.
+    MessageCapture::expectInTest(QStringLiteral("Error writing to log file: File too large"));
     const QString list = makeList(QStringLiteral("work"), QStringLiteral("Work"));
     const QString path = list + QStringLiteral("/r.ics");
     const QByteArray original = ics("UID:r\r\nSUMMARY:Name\r\n");
