@@ -27,8 +27,12 @@ function loadScript(name) {
     return fs.readFileSync(path.join(scriptsDir, 'jxaHelpers.js'), 'utf8') + '\n\n' + text;
 }
 
+// Every database of the run lies in one temporary folder, gone when the run ends.
+const tmpRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'brevant-of-'));
+process.on('exit', () => fs.rmSync(tmpRoot, { recursive: true, force: true }));
+
 function writeDb(db) {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brevant-of-'));
+    const dir = fs.mkdtempSync(path.join(tmpRoot, 'db-'));
     const file = path.join(dir, 'db.json');
     fs.writeFileSync(file, JSON.stringify(db));
     return file;
