@@ -472,6 +472,51 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
     }
 }
 
+// Lanes scrolled to their end while the search is open give back the
+// room's scroll as the panel leaves a frame at a time, not at the key. (The
+// keyboard goes back to a card in sight there, which scrolls nothing.)
+TEST_F(BoardMotionTest, LanesScrolledToTheirEndGiveBackTheSearchRoomAFrameAtATime) {
+    const QList<WorkItemPtr> tasks = placePlain(3);
+    addLane(*board, QStringLiteral("Second"));
+    const QUuid third = addLane(*board, QStringLiteral("Third"));
+    put(tasks.last()->id(), todo, third);
+    KanbanBoard& v = showStepped();
+    v.resize(1400, 600);
+    flushView();
+    v.navigator().setFocusedTaskId(tasks.last()->id());
+    QScrollBar* bar = v.lanesScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int endAtRest = bar->maximum();
+    board->setIsBoardSearchVisible(true);
+    ASSERT_TRUE(settleAll());
+    flushView();
+    bar->setValue(bar->maximum());
+    const int atKey = bar->value();
+    ASSERT_GT(atKey, endAtRest + 40) << "the room the panel takes";
+
+    board->setIsBoardSearchVisible(false);
+    QApplication::processEvents();
+    QList<int> values{atKey, bar->value()};
+    while (v.searchMotion()->isMoving() && values.size() < 60) {
+        clock->step(16);
+        values.append(bar->value());
+    }
+    ASSERT_TRUE(settleAll());
+    flushView();
+    values.append(bar->value());
+    QStringList seen;
+    for (int value : values)
+        seen.append(QString::number(value));
+    EXPECT_EQ(values.last(), endAtRest);
+    EXPECT_GE(values.size(), 8) << seen.join(u' ').toStdString();
+    int largest = 0;
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        EXPECT_LE(values.at(i), values.at(i - 1)) << seen.join(u' ').toStdString();
+        largest = std::max(largest, values.at(i - 1) - values.at(i));
+    }
+    EXPECT_LT(largest, (atKey - endAtRest) / 3) << "a jump: " << seen.join(u' ').toStdString();
+}
+
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {
     placePlain(3);
     KanbanBoard& v = showStepped();

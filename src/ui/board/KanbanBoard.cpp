@@ -750,7 +750,10 @@ void KanbanBoard::beginSearchFade(bool opening) {
         const int scrolled = bar->value();
         layRoomOut(0);
         if (bar->value() != scrolled || !m_dim->drawPictureOfParent({m_overlay.data()})) {
+            // Back to where the key found them: the live exit moves the
+            // scroll a frame at a time as the room goes.
             layRoomOut(room);
+            bar->setValue(scrolled);
             return;
         }
     }
