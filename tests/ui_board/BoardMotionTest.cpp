@@ -7,6 +7,7 @@
 
 #include "core/board/SwimLaneManager.h"
 #include "support/SteppedAnimationClock.h"
+#include "ui/board/BoardNavigator.h"
 #include "ui/board/BoardSearchOverlay.h"
 #include "ui/board/BoardStatusBars.h"
 #include "ui/board/SwimLaneResizer.h"
