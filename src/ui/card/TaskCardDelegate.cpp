@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QHelpEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -470,6 +471,25 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                        !ReducedMotion::shared().isOn());
     paintEffectsAndCard(painter, option, *task, layout, card, levels, index.data(CardRoles::focused).toBool(),
                         focusedPart, hovered);
+}
+
+void TaskCardDelegate::prepareCard(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const WorkItemPtr task = taskAt(index);
+    if (!task || option.rect.isEmpty() || !m_turnsFromImages || effectsFor(*task).plain())
+        return;
+    if (m_layers.totalCost() > m_layers.maxCost() / 2 || m_turned.totalCost() > m_turned.maxCost() / 2)
+        return;
+    const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    QImage scratch(option.rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(dpr);
+    scratch.fill(Qt::transparent);
+    // No widget: the card is not noted as painted there, and the start-up
+    // marks of the first cards on screen stay for those.
+    QStyleOptionViewItem out = option;
+    out.widget = nullptr;
+    out.rect = QRect(QPoint(0, 0), option.rect.size());
+    QPainter painter(&scratch);
+    paint(&painter, out, index);
 }
 
 bool TaskCardDelegate::showFlaggedEffects() {

@@ -85,6 +85,12 @@ public:
     // differ only in a few anti-aliased edge pixels.
     void setTurnsCardsFromImages(bool fromImages) { m_turnsFromImages = fromImages; }
     std::optional<CardPart> hoveredPart(const QModelIndex& index) const;
+    // Paints the row's card out of sight, so that a turned or scaled card
+    // finds the images it is placed from already made at its first paint on
+    // screen (a few ms each). `option` as the view paints the row; a plain
+    // card is left alone, and nothing is made once the caches are half full,
+    // so the images of the cards on screen stay.
+    void prepareCard(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     // The spoken label and hint of a part of a task's card (the status icon's
     // overdue test by `now`, the due label with its shown text).
