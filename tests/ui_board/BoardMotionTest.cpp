@@ -545,8 +545,8 @@ TEST_F(BoardMotionTest, TheFilterBarSpringsOpenAndShutWithTheFilter) {
 // A flagged card is drawn turned, from images made at its first paint. The
 // board makes those of the flagged cards the flagged filter would bring to
 // the top of the lists on screen ahead, out of sight, so the filter's first
-// move makes none; at the width the list will have, also when the kept cards
-// no longer need its scroll bar.
+// move, also minutes later, makes none; at the width the list will have,
+// also when the kept cards no longer need its scroll bar.
 TEST_F(BoardMotionTest, TheFlaggedFiltersFirstMoveFindsTheImagesOfItsCardsMadeAhead) {
     // In each list unflagged cards fill the top, the flagged ones lie below:
     // six in To Do, which still fill it, one in Doing, which does not.
@@ -567,12 +567,13 @@ TEST_F(BoardMotionTest, TheFlaggedFiltersFirstMoveFindsTheImagesOfItsCardsMadeAh
     }
     TaskCardDelegate* delegate = v.cardDelegate();
     v.grab();
-    const qsizetype onScreen = delegate->cachedLayerBytes();
+    const qint64 onScreen = delegate->cardImagesMade();
 
     v.prepareFlaggedCards();
     flushView();
-    const qsizetype ahead = delegate->cachedLayerBytes();
+    const qint64 ahead = delegate->cardImagesMade();
     EXPECT_GT(ahead, onScreen);
+    m_clock->advance(5 * 60 * 1000);
 
     board->filterManager().toggleFlaggedFilter();
     flushView();
@@ -582,7 +583,7 @@ TEST_F(BoardMotionTest, TheFlaggedFiltersFirstMoveFindsTheImagesOfItsCardsMadeAh
     EXPECT_TRUE(six->verticalScrollBar()->isVisible());
     EXPECT_FALSE(one->verticalScrollBar()->isVisible());
     v.grab();
-    EXPECT_EQ(delegate->cachedLayerBytes(), ahead) << "the filter's frames made card images";
+    EXPECT_EQ(delegate->cardImagesMade(), ahead) << "the filter's frames made card images";
 }
 
 TEST_F(BoardMotionTest, ALanesHeightSpringsToItsNewHeightAndAHeldKeyEndsAtTheLastStep) {

@@ -235,6 +235,7 @@ const CardLayout& TaskCardDelegate::cachedLayout(const QModelIndex&, const WorkI
     auto it = m_layouts.find(task.get());
     if (it != m_layouts.end() && (*it)->signature == signature)
         return (*it)->layout;
+    const std::shared_ptr<CachedLayout> previous = it != m_layouts.end() ? *it : nullptr;
     if (m_layouts.size() > 100000)
         m_layouts.clear();
     CardLayout::Options options;
@@ -243,8 +244,17 @@ const CardLayout& TaskCardDelegate::cachedLayout(const QModelIndex&, const WorkI
     options.helper = m_helper.get();
     auto entry = std::make_shared<CachedLayout>(CachedLayout{std::move(signature),
                                                              CardLayout::compute(*task, width, m_zoom, font, options)});
+    // A new minute mostly leaves the card as it was drawn (its age is in
+    // whole days): then it keeps the images made of it.
     static quint64 generations = 0;
-    entry->generation = ++generations;
+    if (previous) {
+        Signature before = previous->signature;
+        before.minute = entry->signature.minute;
+        if (before == entry->signature && previous->layout == entry->layout)
+            entry->generation = previous->generation;
+    }
+    if (entry->generation == 0)
+        entry->generation = ++generations;
     m_layouts.insert(task.get(), entry);
     return entry->layout;
 }
@@ -720,6 +730,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             layerKey.flags |= int(blurred) << 4;
             if (const QImage* cachedLayer = transient ? nullptr : m_layers.object(layerKey))
                 return *cachedLayer;
+            ++m_cardImagesMade;
             QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
             layer.setDevicePixelRatio(dpr);
             layer.fill(Qt::transparent);
@@ -764,6 +775,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
                 turn.translate(-half.x(), -half.y());
                 const QRectF source(QPointF(-margin, -margin), layer.deviceIndependentSize());
                 const QRect bounds = turn.mapRect(source).toAlignedRect().adjusted(-1, -1, 1, 1);
+                ++m_cardImagesMade;
                 auto* made = new Turned{QImage(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied),
                                         bounds.topLeft()};
                 made->image.setDevicePixelRatio(dpr);

@@ -140,6 +140,9 @@ public:
     Effects effectsFor(const WorkItem& task) const;
     // The bytes of the cached layers of turned, scaled or dimmed cards.
     qsizetype cachedLayerBytes() const { return m_layers.totalCost() + m_turned.totalCost(); }
+    // How many such images were made so far: the work a paint does beyond
+    // placing the ones kept.
+    qint64 cardImagesMade() const { return m_cardImagesMade; }
     // The entries of the caches kept per card: layouts and heights.
     qsizetype cachedLayoutCount() const { return m_layouts.size(); }
     qsizetype cachedHeightCount() const { return m_heights.size() + m_knownHeights.size(); }
@@ -329,6 +332,7 @@ private:
     mutable QHash<ShadowKey, QPixmap> m_shadows;
     // Layers of turned, scaled or dimmed cards, bounded by their bytes.
     mutable QCache<LayerKey, QImage> m_layers{48 * 1024 * 1024};
+    mutable qint64 m_cardImagesMade = 0;
     mutable QCache<TurnedKey, Turned> m_turned{32 * 1024 * 1024};
     // The keys each card's layers are cached under, so the layers of its
     // earlier layouts go as soon as it has a new one.
