@@ -206,6 +206,7 @@ void frames(benchmark::State& state, const Move& move) {
     runLoopFor(200);
     // What the program builds out of sight once the loaded board has painted.
     view->prepareSearchPanel();
+    view->prepareFlaggedCards();
     settleBoardView(*view);
 
     bool on = false;

@@ -588,6 +588,50 @@ TEST_F(BoardMotionTest, TheFilterBarSpringsOpenAndShutWithTheFilter) {
     EXPECT_EQ(bar->height(), full);
 }
 
+// A flagged card is drawn turned, from images made at its first paint. The
+// board makes those of the flagged cards the flagged filter would bring to
+// the top of the lists on screen ahead, out of sight, so the filter's first
+// move, also minutes later, makes none; at the width the list will have,
+// also when the kept cards no longer need its scroll bar.
+TEST_F(BoardMotionTest, TheFlaggedFiltersFirstMoveFindsTheImagesOfItsCardsMadeAhead) {
+    // In each list unflagged cards fill the top, the flagged ones lie below:
+    // six in To Do, which still fill it, one in Doing, which does not.
+    const QList<WorkItemPtr> tasks = placePlain(60);
+    for (int i = 30; i < 60; ++i)
+        put(tasks.at(i)->id(), doing, lane);
+    for (int i : {20, 21, 22, 23, 24, 25, 50})
+        board->updateTaskFlagStatus(tasks.at(i)->id(), true);
+    settle(*board);
+    KanbanBoard& v = showStepped();
+    BoardCellView* six = cellOf(todo, lane)->cellView();
+    BoardCellView* one = cellOf(doing, lane)->cellView();
+    for (BoardCellView* list : {six, one}) {
+        ASSERT_EQ(list->cellModel()->rowCount(), 30);
+        ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+        ASSERT_FALSE(list->viewport()->rect().intersects(list->visualRect(list->cellModel()->index(20))))
+            << "the flagged cards start out of view";
+    }
+    TaskCardDelegate* delegate = v.cardDelegate();
+    v.grab();
+    const qint64 onScreen = delegate->cardImagesMade();
+
+    v.prepareFlaggedCards();
+    flushView();
+    const qint64 ahead = delegate->cardImagesMade();
+    EXPECT_GT(ahead, onScreen);
+    m_clock->advance(5 * 60 * 1000);
+
+    board->filterManager().toggleFlaggedFilter();
+    flushView();
+    ASSERT_TRUE(settleAll());
+    ASSERT_EQ(six->cellModel()->rowCount(), 6);
+    ASSERT_EQ(one->cellModel()->rowCount(), 1);
+    EXPECT_TRUE(six->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(one->verticalScrollBar()->isVisible());
+    v.grab();
+    EXPECT_EQ(delegate->cardImagesMade(), ahead) << "the filter's frames made card images";
+}
+
 TEST_F(BoardMotionTest, ALanesHeightSpringsToItsNewHeightAndAHeldKeyEndsAtTheLastStep) {
     placePlain(2);
     KanbanBoard& v = showStepped();

@@ -180,3 +180,34 @@ TEST(CardTurnedImage, DiffersFromTheCardTurnedInPlaceOnlyInEdgePixelsByAFewLevel
     EXPECT_EQ(flaggedRenders, 80);
     if (reporting) report.write(QStringLiteral("%1 of %2 renders differ\n").arg(differing).arg(renders).toUtf8());
 }
+
+// A turned card's images are kept while it looks the same: a new minute that
+// leaves its texts as they were makes none; a day later its age reads
+// otherwise, and they are made again.
+TEST(CardTurnedImage, IsMadeAgainOnlyWhenTheCardLooksDifferent) {
+    FakeClock clock(QDateTime::fromString(QStringLiteral("2025-03-12T09:00:30Z"), Qt::ISODate));
+    clock.install();
+    TaskCardDelegate delegate;
+    QStandardItemModel model;
+    auto task = omni(QStringLiteral("c-kept"), QStringLiteral("Prepare the board meeting"), QStringLiteral("Agenda"));
+    task->setIsFlagged(true);
+    appendCard(model, task);
+    const QModelIndex index = model.index(0, 0);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 320, 0);
+    option.rect.setHeight(delegate.sizeHint(option, index).height());
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, index);
+        return delegate.cardImagesMade();
+    };
+    const qint64 first = paint();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(paint(), first) << "a steady card is placed from its images";
+    clock.advance(60 * 1000);
+    EXPECT_EQ(paint(), first) << "a new minute changed nothing on the card";
+    clock.advance(24 * 3600 * 1000);
+    EXPECT_GT(paint(), first) << "a day older, its age reads otherwise";
+}

@@ -230,11 +230,14 @@ private:
 
 void TaskListView::buildPrioritizeAheadAfterPaint() {
     new AfterNextPaint(window(), this, [this] {
-        // The board's search panel, on a turn of its own after the rest.
+        // The board's search panel, on a turn of its own after the rest, then
+        // the flagged cards' images, a list a turn.
         auto prepareSearch = [this] {
             QTimer::singleShot(0, this, [this] {
-                if (auto* kanban = qobject_cast<KanbanBoard*>(m_modeScreens.value(ViewMode::visualize)))
+                if (auto* kanban = qobject_cast<KanbanBoard*>(m_modeScreens.value(ViewMode::visualize))) {
                     kanban->prepareSearchPanel();
+                    kanban->prepareFlaggedCards();
+                }
             });
         };
         if (m_prioritizeAhead || m_modeScreens.contains(ViewMode::prioritize)) return prepareSearch();

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 BoardCellView::BoardCellView(BoardCellModel* model, TaskCardDelegate* delegate, QWidget* parent)
     : QListView(parent), m_model(model), m_delegate(delegate) {
@@ -207,6 +208,43 @@ void BoardCellView::startDrag(Qt::DropActions supportedActions) {
     drag->exec(supportedActions, Qt::MoveAction);
     if (delegate)
         delegate->setDraggingTask(std::nullopt);
+}
+
+void BoardCellView::prepareCardsKeptBy(const std::function<bool(const WorkItem&)>& kept) const {
+    const int height = viewport()->height();
+    if (height <= 0 || !isVisible())
+        return;
+    // The rows the filter would keep, from the top until the list is full,
+    // at the width they would be laid out at: without the scroll bar when
+    // they would no longer fill the list.
+    const auto keptRows = [&](int width) {
+        QList<std::pair<int, int>> rows;  // (row, height)
+        int total = 0;
+        const QList<WorkItemPtr>& tasks = m_model->tasks();
+        for (int row = 0; row < tasks.size() && total <= height; ++row) {
+            if (!tasks.at(row) || !kept(*tasks.at(row)))
+                continue;
+            const int rowHeight = m_delegate->rowHeight(m_model->index(row), width);
+            rows.append({row, rowHeight});
+            total += rowHeight;
+        }
+        return std::pair(rows, total);
+    };
+    int width = viewport()->width();
+    auto [rows, total] = keptRows(width);
+    if (total <= height && verticalScrollBar()->isVisible()) {
+        width += verticalScrollBar()->width();
+        std::tie(rows, total) = keptRows(width);
+    }
+    m_delegate->beginLayout();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int top = 0;
+    for (const auto& [row, rowHeight] : std::as_const(rows)) {
+        option.rect = QRect(0, top, width, rowHeight);
+        m_delegate->prepareCard(option, m_model->index(row));
+        top += rowHeight;
+    }
 }
 
 CardDragPreview BoardCellView::dragPreview(const QModelIndex& index) const {

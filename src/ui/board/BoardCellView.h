@@ -5,8 +5,11 @@
 #include <QList>
 #include <QListView>
 
+#include <functional>
+
 class BoardCellModel;
 class TaskCardDelegate;
+class WorkItem;
 
 // The scrolling list of painted cards of one cell. Rows come from the cell's
 // model and are painted by the shared card delegate; the view itself draws
@@ -33,6 +36,10 @@ public:
     // While a lane is isolated every list starts 8 px lower.
     void setIsolationGap(bool gap);
     int topInset() const;
+    // Makes ahead the card images of the rows a filter keeping only the
+    // cards `kept` would show at the top of this list, as many as fill it,
+    // so that the filter's first frames do not make them.
+    void prepareCardsKeptBy(const std::function<bool(const WorkItem&)>& kept) const;
     // What a drag of the row's card shows under the pointer.
     CardDragPreview dragPreview(const QModelIndex& index) const;
 

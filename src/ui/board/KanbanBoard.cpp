@@ -824,6 +824,29 @@ void KanbanBoard::prepareSearchPanel() {
     }
 }
 
+void KanbanBoard::prepareFlaggedCards() {
+    const bool idle = m_flaggedAhead.isEmpty();
+    m_flaggedAhead.clear();
+    for (BoardLaneRow* row : laneRows())
+        for (BoardColumnCell* cell : row ? row->cells() : QList<BoardColumnCell*>())
+            if (cell && !cell->cellView()->visibleRegion().isEmpty())
+                m_flaggedAhead.append(cell->cellView());
+    if (idle && !m_flaggedAhead.isEmpty())
+        QTimer::singleShot(0, this, &KanbanBoard::prepareNextFlaggedList);
+}
+
+void KanbanBoard::prepareNextFlaggedList() {
+    if (m_flaggedAhead.isEmpty())
+        return;
+    // A flagged card is drawn turned, from images made at its first paint.
+    // One list a turn keeps the window answering between them.
+    const QPointer<BoardCellView> list = m_flaggedAhead.takeFirst();
+    if (list && !m_board.filterManager().isFlaggedFilterActive())
+        list->prepareCardsKeptBy([](const WorkItem& task) { return task.isFlagged(); });
+    if (!m_flaggedAhead.isEmpty())
+        QTimer::singleShot(0, this, &KanbanBoard::prepareNextFlaggedList);
+}
+
 QWidget* KanbanBoard::dimmingLayer() const {
     return m_dim;
 }

@@ -89,6 +89,10 @@ public:
     // Builds the search panel and the window's dimming out of sight, so that
     // the first opening only shows them; the panel is kept between openings.
     void prepareSearchPanel();
+    // Makes out of sight, a list per turn of the event loop, the images of
+    // the flagged cards that turning the flagged filter on would bring into
+    // the lists on screen, so that its first move does not make them.
+    void prepareFlaggedCards();
     QWidget* dimmingLayer() const;
     // The dimming of the rest of the window around the board (its toolbar
     // and rail) while the search panel is open; none while the board is a
@@ -172,6 +176,7 @@ private:
     void buildSearchPanel();
     void syncSidebar();
     void placeOverlay();
+    void prepareNextFlaggedList();
     void applySearchMotion(double share);
     // At the start of the panel's entrance or exit.
     void beginSearchFade(bool opening);
@@ -217,6 +222,8 @@ private:
     QWidget* m_sidebarSlot;
     QWidget* m_sidebar = nullptr;
     QPointer<BoardSearchOverlay> m_overlay;
+    // The lists whose flagged cards are still to be made ahead.
+    QList<QPointer<BoardCellView>> m_flaggedAhead;
     MotionValue* m_searchMotion = nullptr;
     QAbstractAnimation* m_searchTail = nullptr;
     MotionValue* m_sidebarMotion = nullptr;

@@ -57,6 +57,10 @@ public:
         QPoint origin;
         QStaticText staticText;
         bool isEmpty() const { return text.isEmpty(); }
+        // The static text follows from the text and the font.
+        bool operator==(const Text& other) const {
+            return text == other.text && font == other.font && origin == other.origin;
+        }
     };
 
     // Lays the card out for `task` at `width` (the card's own width, without
@@ -86,6 +90,9 @@ public:
     // The lines the card's name takes: with the rest of the height key, all
     // the name changes of the card's height.
     static int nameLineCount(const WorkItem& task, int width, double zoom, const QFont& baseFont);
+
+    // Whether the two lay out and draw the card alike.
+    bool operator==(const CardLayout&) const = default;
 
     double zoom() const { return m_zoom; }
     // The card's size; its height follows from the parts it shows.

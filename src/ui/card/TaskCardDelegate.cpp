@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QHelpEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -234,6 +235,7 @@ const CardLayout& TaskCardDelegate::cachedLayout(const QModelIndex&, const WorkI
     auto it = m_layouts.find(task.get());
     if (it != m_layouts.end() && (*it)->signature == signature)
         return (*it)->layout;
+    const std::shared_ptr<CachedLayout> previous = it != m_layouts.end() ? *it : nullptr;
     if (m_layouts.size() > 100000)
         m_layouts.clear();
     CardLayout::Options options;
@@ -242,8 +244,17 @@ const CardLayout& TaskCardDelegate::cachedLayout(const QModelIndex&, const WorkI
     options.helper = m_helper.get();
     auto entry = std::make_shared<CachedLayout>(CachedLayout{std::move(signature),
                                                              CardLayout::compute(*task, width, m_zoom, font, options)});
+    // A new minute mostly leaves the card as it was drawn (its age is in
+    // whole days): then it keeps the images made of it.
     static quint64 generations = 0;
-    entry->generation = ++generations;
+    if (previous) {
+        Signature before = previous->signature;
+        before.minute = entry->signature.minute;
+        if (before == entry->signature && previous->layout == entry->layout)
+            entry->generation = previous->generation;
+    }
+    if (entry->generation == 0)
+        entry->generation = ++generations;
     m_layouts.insert(task.get(), entry);
     return entry->layout;
 }
@@ -470,6 +481,25 @@ void TaskCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                        !ReducedMotion::shared().isOn());
     paintEffectsAndCard(painter, option, *task, layout, card, levels, index.data(CardRoles::focused).toBool(),
                         focusedPart, hovered);
+}
+
+void TaskCardDelegate::prepareCard(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const WorkItemPtr task = taskAt(index);
+    if (!task || option.rect.isEmpty() || !m_turnsFromImages || effectsFor(*task).plain())
+        return;
+    if (m_layers.totalCost() > m_layers.maxCost() / 2 || m_turned.totalCost() > m_turned.maxCost() / 2)
+        return;
+    const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    QImage scratch(option.rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(dpr);
+    scratch.fill(Qt::transparent);
+    // No widget: the card is not noted as painted there, and the start-up
+    // marks of the first cards on screen stay for those.
+    QStyleOptionViewItem out = option;
+    out.widget = nullptr;
+    out.rect = QRect(QPoint(0, 0), option.rect.size());
+    QPainter painter(&scratch);
+    paint(&painter, out, index);
 }
 
 bool TaskCardDelegate::showFlaggedEffects() {
@@ -700,6 +730,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
             layerKey.flags |= int(blurred) << 4;
             if (const QImage* cachedLayer = transient ? nullptr : m_layers.object(layerKey))
                 return *cachedLayer;
+            ++m_cardImagesMade;
             QImage layer((card.size() + QSize(2 * margin, 2 * margin)) * dpr, QImage::Format_ARGB32_Premultiplied);
             layer.setDevicePixelRatio(dpr);
             layer.fill(Qt::transparent);
@@ -744,6 +775,7 @@ void TaskCardDelegate::paintEffectsAndCard(QPainter* painter, const QStyleOption
                 turn.translate(-half.x(), -half.y());
                 const QRectF source(QPointF(-margin, -margin), layer.deviceIndependentSize());
                 const QRect bounds = turn.mapRect(source).toAlignedRect().adjusted(-1, -1, 1, 1);
+                ++m_cardImagesMade;
                 auto* made = new Turned{QImage(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied),
                                         bounds.topLeft()};
                 made->image.setDevicePixelRatio(dpr);

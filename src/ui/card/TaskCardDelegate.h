@@ -85,6 +85,12 @@ public:
     // differ only in a few anti-aliased edge pixels.
     void setTurnsCardsFromImages(bool fromImages) { m_turnsFromImages = fromImages; }
     std::optional<CardPart> hoveredPart(const QModelIndex& index) const;
+    // Paints the row's card out of sight, so that a turned or scaled card
+    // finds the images it is placed from already made at its first paint on
+    // screen (a few ms each). `option` as the view paints the row; a plain
+    // card is left alone, and nothing is made once the caches are half full,
+    // so the images of the cards on screen stay.
+    void prepareCard(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     // The spoken label and hint of a part of a task's card (the status icon's
     // overdue test by `now`, the due label with its shown text).
@@ -134,6 +140,9 @@ public:
     Effects effectsFor(const WorkItem& task) const;
     // The bytes of the cached layers of turned, scaled or dimmed cards.
     qsizetype cachedLayerBytes() const { return m_layers.totalCost() + m_turned.totalCost(); }
+    // How many such images were made so far: the work a paint does beyond
+    // placing the ones kept.
+    qint64 cardImagesMade() const { return m_cardImagesMade; }
     // The entries of the caches kept per card: layouts and heights.
     qsizetype cachedLayoutCount() const { return m_layouts.size(); }
     qsizetype cachedHeightCount() const { return m_heights.size() + m_knownHeights.size(); }
@@ -323,6 +332,7 @@ private:
     mutable QHash<ShadowKey, QPixmap> m_shadows;
     // Layers of turned, scaled or dimmed cards, bounded by their bytes.
     mutable QCache<LayerKey, QImage> m_layers{48 * 1024 * 1024};
+    mutable qint64 m_cardImagesMade = 0;
     mutable QCache<TurnedKey, Turned> m_turned{32 * 1024 * 1024};
     // The keys each card's layers are cached under, so the layers of its
     // earlier layouts go as soon as it has a new one.
