@@ -132,7 +132,11 @@ std::vector<CommandCase> commandCases() {
              EXPECT_TRUE(t.board->tagSidebarVisible());
          }},
         {"flagged filter", QString(NotificationNames::toggleFlaggedFilterRequested), none, {}, nullptr,
-         [](T& t) { EXPECT_TRUE(t.board->filterManager().isFlaggedFilterActive()); }},
+         [](T& t) {
+             EXPECT_TRUE(t.board->filterManager().isFlaggedFilterActive());
+             // Once, through the toggle's "tag filter updated" notice.
+             EXPECT_EQ(t.view->refreshCount(), 1);
+         }},
         {"clear tags", QString(NotificationNames::clearTagFiltersRequested), none, {},
          [](T& t) { t.board->filterManager().toggleTagFilter(QStringLiteral("work")); },
          [](T& t) { EXPECT_TRUE(t.board->filterManager().selectedTagIDs().isEmpty()); }},

@@ -135,8 +135,8 @@ void BoardCommandHandlers::onToggleTagSidebar(const Notification&) {
 void BoardCommandHandlers::onClearTagFilters(const Notification&) { m_board.filterManager().clearTagFilters(); }
 
 void BoardCommandHandlers::onToggleFlaggedFilter(const Notification&) {
+    // Its "tag filter updated" notice refreshes the view.
     m_board.filterManager().toggleFlaggedFilter();
-    m_view.refresh();
 }
 
 // ---- focus
