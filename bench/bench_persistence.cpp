@@ -1,23 +1,30 @@
 // Board database benchmarks: the batch save of card places against a plain
-// prepared insert of the same rows, and one queued move until its commit.
+// prepared insert of the same rows, one queued move until its commit, and a
+// new task entered into a cell that already holds many cards.
 
 #include "BenchMain.h"
 
+#include "core/board/SwimLaneManager.h"
+#include "core/model/Column.h"
 #include "core/persistence/DatabaseSchema.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/persistence/PersistenceQueue.h"
 #include "core/persistence/PositionService.h"
 #include "core/persistence/ReferenceDate.h"
 #include "core/model/UuidText.h"
+#include "core/sources/PlainTextTaskManager.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFuture>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -123,6 +130,65 @@ void BM_EnqueueToCommit(benchmark::State& state) {
 }
 // The write runs on the database thread: wall time.
 BENCHMARK(BM_EnqueueToCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One task after another entered as a quick entry enters it, into the cell
+// new tasks go to (the first open column, the default lane) while it already
+// holds `count` cards: the plain-text source reads the configuration, finds
+// the cell's size, places the card behind the last one and stores task and
+// place in one transaction. Wall time from the call until the task is taken in.
+void BM_QuickEntryIntoFullCell(benchmark::State& state) {
+    PersistenceManager::setShared(std::make_unique<PersistenceManager>(freshDatabasePath()));
+    PersistenceManager& db = PersistenceManager::shared();
+    const QList<Column> columns = Column::defaultColumns();
+    const SwimLane lane = SwimLaneManager::makeDefaultLane();
+    db.saveBoardConfiguration(columns);
+    db.saveSwimLaneConfiguration({lane});
+    const Column& open = *std::find_if(columns.cbegin(), columns.cend(),
+                                       [](const Column& c) { return c.type != ColumnType::completed; });
+    QList<PersistentTaskPosition> rows;
+    rows.reserve(state.range(0));
+    for (qint64 i = 0; i < state.range(0); ++i) {
+        PersistentTaskPosition row;
+        row.id = QStringLiteral("plaintext-%1").arg(i);
+        row.columnId = open.id;
+        row.position = i * PositionService::gap;
+        row.stableColumnId = open.stableId;
+        row.swimLaneId = lane.id;
+        row.stableSwimLaneId = lane.stableId;
+        rows.append(row);
+    }
+    // The other cells hold cards too, which a read of the table steps over.
+    for (qint64 i = 0; i < state.range(0) / 4; ++i) {
+        PersistentTaskPosition row = rows.at(i);
+        row.id = QStringLiteral("plaintext-other-%1").arg(i);
+        row.columnId = columns.last().id;
+        row.stableColumnId = columns.last().stableId;
+        rows.append(row);
+    }
+    if (!db.positionService().batchSavePositions(rows)) state.SkipWithError("the cell could not be filled");
+    {
+        PlainTextTaskManager source;
+        int n = 0;
+        for (auto _ : state) {
+            QFuture<QString> created = source.createTask(QStringLiteral("Errand %1").arg(++n), std::nullopt,
+                                                         std::nullopt, std::nullopt, std::nullopt, {});
+            while (!created.isFinished())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            try {
+                benchmark::DoNotOptimize(created.result());
+            } catch (...) {
+                state.SkipWithError("a task was not created");
+                break;
+            }
+        }
+        // Its last notification goes out before the source is gone.
+        QCoreApplication::processEvents();
+    }
+    PersistenceManager::resetShared();
+    state.SetItemsProcessed(state.iterations());
+}
+// The work runs on the database thread: wall time.
+BENCHMARK(BM_QuickEntryIntoFullCell)->Apply(sizes<10000>)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

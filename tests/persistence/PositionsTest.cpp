@@ -21,6 +21,17 @@ PersistentTaskPosition row(const QString& id, const QUuid& column, qint64 positi
     return p;
 }
 
+// Where the cell, read whole, puts a card entering at `index`; none where
+// its neighbours there leave no room, so that the cell is renumbered first.
+std::optional<qint64> placeInWholeCell(const QList<qint64>& cell, qint64 index) {
+    constexpr qint64 gap = PositionService::gap;
+    if (cell.isEmpty()) return 0;
+    if (index <= 0) return cell.first() - gap;
+    if (index >= cell.size()) return cell.last() + gap;
+    if (cell.at(index) - cell.at(index - 1) < 2) return std::nullopt;
+    return (cell.at(index - 1) + cell.at(index)) / 2;
+}
+
 }  // namespace
 
 class PositionsTest : public PersistenceTest {
@@ -142,6 +153,96 @@ TEST_F(PositionsTest, CellsAreFoundByStableIdsWhenTheConfigurationKnowsThem) {
     const QUuid unknown = QUuid::createUuid();
     ASSERT_TRUE(positions().batchSavePositions({row("u", unknown, 0)}));
     EXPECT_EQ(cellIds(unknown), QStringList{"u"});
+}
+
+// A new card's place, read from the few cards it goes beside, is the one
+// the cell read whole gives, at every index of every form that finds a cell:
+// the rows that read leaves out (no id, a column id that is no UUID, another
+// lane) stay out, a lane id in lower case or stored as bytes is the lane's,
+// and cards of equal place count one each. Their count is the read's too.
+TEST_F(PositionsTest, ANewCardsPlaceIsTheOneTheWholeCellGives) {
+    MessageCapture::expectInTest(QStringLiteral("Invalid column UUID in database: not-a-uuid"));
+    Column todo;
+    todo.id = column;
+    todo.name = "Todo";
+    todo.stableId = "todo";
+    SwimLane known;
+    known.id = lane;
+    known.name = "Lane";
+    known.stableId = "lane";
+    ASSERT_TRUE(manager().saveBoardConfiguration({todo}));
+    ASSERT_TRUE(manager().saveSwimLaneConfiguration({known}));
+    const QUuid unknownColumn = QUuid::createUuid();
+    const QUuid unknownLane = QUuid::createUuid();
+    const auto text = [](const QUuid& id) { return QLatin1Char('\'') + uuidText(id) + QLatin1Char('\''); };
+    const auto lower = [](const QUuid& id) { return QLatin1Char('\'') + uuidText(id).toLower() + QLatin1Char('\''); };
+    // Stored as SQL values, as another version or program may have left them.
+    struct Stored {
+        QString id, columnId;
+        qint64 position;
+        QString stableColumnId, swimLaneId, stableSwimLaneId;
+    };
+    const QList<Stored> stored = {
+        {"'a'", text(column), 2048, "'todo'", text(lane), "'lane'"},
+        {"'b'", lower(QUuid::createUuid()), 0, "'todo'", lower(lane), "'lane'"},  // the column's earlier id
+        {"'c'", text(column), 2048, "'todo'", text(lane), "'lane'"},
+        {"'d'", text(column), 6144, "'todo'", text(lane), "'lane'"},
+        {"'e'", text(column), 4096, "'todo'", "CAST(" + text(lane) + " AS BLOB)", "'lane'"},
+        {"NULL", text(column), 3000, "'todo'", text(lane), "'lane'"},
+        {"'f'", "'not-a-uuid'", 5000, "'todo'", text(lane), "'lane'"},
+        {"'g'", text(column), -4096, "'todo'", text(QUuid::createUuid()), "'lane'"},
+        {"'h'", text(column), 9000, "'todo'", "NULL", "'lane'"},
+        {"'i'", text(column), 100, "'todo'", "'lane-x'", "'lane'"},
+        {"'v1'", text(column), 700, "'todo'", text(unknownLane), "NULL"},
+        {"'v2'", text(column), 700, "'todo'", text(unknownLane), "NULL"},
+        {"'u1'", text(unknownColumn), 1024, "NULL", text(unknownLane), "NULL"},
+        {"'u2'", text(unknownColumn), 1025, "NULL", lower(unknownLane), "NULL"},
+        {"'u3'", text(unknownColumn), 512, "NULL", "NULL", "NULL"},
+        {"NULL", text(unknownColumn), -50, "NULL", "NULL", "NULL"},
+    };
+    struct Cell {
+        const char* name;
+        QUuid column;
+        std::optional<QUuid> lane;
+        QList<qint64> positions;  // as the whole read gives them
+    } cells[] = {
+        {"stable column and lane", column, lane, {0, 2048, 2048, 4096, 6144}},
+        {"stable column, no lane", column, std::nullopt, {-4096, 0, 100, 700, 700, 2048, 2048, 4096, 6144, 9000}},
+        {"lane unknown to the board", column, unknownLane, {700, 700}},
+        {"column and lane unknown", unknownColumn, unknownLane, {1024}},
+        {"column unknown, no lane", unknownColumn, std::nullopt, {512, 1024, 1025}},
+        {"empty cell", QUuid::createUuid(), lane, {}},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.name);
+        {
+            RawDb raw(dbPath());
+            ASSERT_TRUE(raw.exec("DELETE FROM taskPositions"));
+            for (const Stored& r : stored)
+                ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO taskPositions (id, columnId, position, lastUpdated, "
+                                                    "stableColumnId, swimLaneId, stableSwimLaneId) "
+                                                    "VALUES (%1, %2, %3, 0, %4, %5, %6)")
+                                         .arg(r.id, r.columnId, QString::number(r.position), r.stableColumnId,
+                                              r.swimLaneId, r.stableSwimLaneId)))
+                    << raw.lastError().toStdString();
+        }
+        ASSERT_EQ(cellPositions(c.column, c.lane), c.positions);
+        for (qint64 index = -1; index <= c.positions.size() + 1; ++index) {
+            const QList<qint64> cell = cellPositions(c.column, c.lane);
+            EXPECT_EQ(positions().countPositions(c.column, c.lane).value(), cell.size()) << index;
+            const auto placed =
+                manager().onQueue([&] { return positions().insertionPosition(c.column, c.lane, index); });
+            if (const auto whole = placeInWholeCell(cell, index)) {
+                EXPECT_EQ(placed, whole) << index;
+                continue;
+            }
+            // No room between the neighbours: the cell is renumbered and the card goes between them.
+            EXPECT_EQ(placed, (index - 1) * PositionService::gap + PositionService::gap / 2) << index;
+            QList<qint64> renumbered;
+            for (qsizetype i = 0; i < cell.size(); ++i) renumbered << i * PositionService::gap;
+            EXPECT_EQ(cellPositions(c.column, c.lane), renumbered) << index;
+        }
+    }
 }
 
 TEST_F(PositionsTest, BatchIsAllOrNothing) {
@@ -321,14 +422,21 @@ TEST_F(FailedReadTest, UnreadableConfigurationStopsEveryWriteThatNeedsIt) {
 TEST_F(FailedReadTest, AnUnreadableCellPlacesNoNewCard) {
     MessageCapture::expectInTest(QStringLiteral("Position not found for task t, creating new"));
     MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("Failed to prepare query: no such table: taskPositions"));
     MessageCapture::expectInTest(QStringLiteral("Could not read column"));
     // Asked on the database queue, as the saves that use it do.
-    const auto entryAtStart = [&] { return manager().onQueue([&] { return positions().insertionPosition(column, lane, 0); }); };
+    const auto entryAt = [&](qint64 index) {
+        return manager().onQueue([&] { return positions().insertionPosition(column, lane, index); });
+    };
     breakTable("taskPositions");
-    EXPECT_FALSE(entryAtStart().has_value());
+    // In front of the cell, behind its last card, beyond its end: no place is guessed.
+    for (const qint64 index : {0, 1, 5}) EXPECT_FALSE(entryAt(index).has_value()) << index;
+    EXPECT_TRUE(positions().countPositions(column, lane).failed());
     EXPECT_FALSE(positions().reindexColumn(column, lane));
     RawDb raw(dbPath());
     ASSERT_TRUE(raw.exec("ALTER TABLE taskPositions_away RENAME TO taskPositions"));
-    // Readable again: the new card goes before the stored one.
-    EXPECT_EQ(entryAtStart(), -PositionService::gap);
+    // Readable again: the new card goes before or behind the stored one.
+    EXPECT_EQ(entryAt(0), -PositionService::gap);
+    EXPECT_EQ(entryAt(5), PositionService::gap);
+    EXPECT_EQ(positions().countPositions(column, lane).value(), 1);
 }

@@ -771,6 +771,8 @@ TEST_F(PlainTextSourceTest, CreationFailuresKeepAndAnnounceNothing) {
     MessageCapture::expectInTest(QStringLiteral("Failed to save task with position, rolled back"));
     MessageCapture::expectInTest(QStringLiteral("Failed to save task and position in single transaction"));
     MessageCapture::expectInTest(QStringLiteral("No columns found in board configuration"));
+    MessageCapture::expectInTest(QStringLiteral("Query step failed"));
+    MessageCapture::expectInTest(QStringLiteral("Could not read the target cell"));
     int announced = 0;
     const auto token = NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("TaskAddedToBoardState"), [&](const Notification&) { ++announced; });
@@ -780,6 +782,13 @@ TEST_F(PlainTextSourceTest, CreationFailuresKeepAndAnnounceNothing) {
     EXPECT_EQ(failureOf(m_source->createTask(QStringLiteral("Refused"), {}, {}, {}, {}, {})), QStringLiteral("TaskCreationError/2"));
     EXPECT_TRUE(m_source->loadedTasks().isEmpty());
     rawSql("DROP TRIGGER refuse");
+
+    // A target cell that cannot be read is not an empty one.
+    rawSql("ALTER TABLE taskPositions RENAME TO taskPositions_away");
+    EXPECT_EQ(failureOf(m_source->createTask(QStringLiteral("Unplaced"), {}, {}, {}, {}, {})),
+              QStringLiteral("TaskCreationError/3"));
+    EXPECT_TRUE(m_source->loadedTasks().isEmpty());
+    rawSql("ALTER TABLE taskPositions_away RENAME TO taskPositions");
 
     ASSERT_TRUE(db().saveBoardConfiguration({}));
     EXPECT_EQ(failureOf(m_source->createTask(QStringLiteral("Nowhere"), {}, {}, {}, {}, {})), QStringLiteral("TaskCreationError/1"));

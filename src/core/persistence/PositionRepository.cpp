@@ -266,13 +266,13 @@ DbResult<QHash<QUuid, qint64>> PositionRepository::countByColumn() {
     return counts;
 }
 
-DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid& columnId,
-                                                                    const std::optional<QUuid>& swimLaneId) {
+DbResult<PositionRepository::CellCondition> PositionRepository::cellCondition(const QUuid& columnId,
+                                                                            const std::optional<QUuid>& swimLaneId) {
     PersistenceManager* m = manager();
     // Which form finds the cell depends on the configuration: when it cannot
     // be read, neither can the cell.
     const auto columnsRead = m->loadBoardConfiguration();
-    if (columnsRead.failed()) return DbResult<QList<PersistentTaskPosition>>::failure();
+    if (columnsRead.failed()) return DbResult<CellCondition>::failure();
     std::optional<QString> stableColumnId;
     if (const auto& columns = columnsRead.value()) {
         for (const Column& c : *columns)
@@ -284,7 +284,7 @@ DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid&
     std::optional<QString> stableLaneId;
     if (swimLaneId) {
         const auto lanesRead = m->loadSwimLaneConfiguration();
-        if (lanesRead.failed()) return DbResult<QList<PersistentTaskPosition>>::failure();
+        if (lanesRead.failed()) return DbResult<CellCondition>::failure();
         if (const auto& lanes = lanesRead.value()) {
             for (const SwimLane& l : *lanes)
                 if (l.id == *swimLaneId) {
@@ -293,27 +293,79 @@ DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid&
                 }
         }
     }
-    DbResult<QList<PersistentTaskPosition>> rows;
-    if (stableColumnId && swimLaneId && stableLaneId) {
-        rows = m->query<PersistentTaskPosition>(
-            selectColumns + QStringLiteral("WHERE stableColumnId = ? AND stableSwimLaneId = ?\nORDER BY position"),
-            {*stableColumnId, *stableLaneId}, &PositionRepository::parsePosition);
-    } else if (stableColumnId && !swimLaneId) {
-        rows = m->query<PersistentTaskPosition>(selectColumns + QStringLiteral("WHERE stableColumnId = ?\nORDER BY position"),
-                                                {*stableColumnId}, &PositionRepository::parsePosition);
-    } else if (swimLaneId) {
-        rows = m->query<PersistentTaskPosition>(
-            selectColumns + QStringLiteral("WHERE columnId = ? AND swimLaneId = ?\nORDER BY position"),
-            {columnId, *swimLaneId}, &PositionRepository::parsePosition);
-    } else {
-        rows = m->query<PersistentTaskPosition>(selectColumns + QStringLiteral("WHERE columnId = ?\nORDER BY position"),
-                                                {columnId}, &PositionRepository::parsePosition);
-    }
+    if (stableColumnId && swimLaneId && stableLaneId)
+        return CellCondition{QStringLiteral("WHERE stableColumnId = ? AND stableSwimLaneId = ?"),
+                             {*stableColumnId, *stableLaneId}};
+    if (stableColumnId && !swimLaneId) return CellCondition{QStringLiteral("WHERE stableColumnId = ?"), {*stableColumnId}};
+    if (swimLaneId)
+        return CellCondition{QStringLiteral("WHERE columnId = ? AND swimLaneId = ?"), {columnId, *swimLaneId}};
+    return CellCondition{QStringLiteral("WHERE columnId = ?"), {columnId}};
+}
+
+DbResult<QList<PersistentTaskPosition>> PositionRepository::findAll(const QUuid& columnId,
+                                                                    const std::optional<QUuid>& swimLaneId) {
+    const auto condition = cellCondition(columnId, swimLaneId);
+    if (condition.failed()) return DbResult<QList<PersistentTaskPosition>>::failure();
+    DbResult<QList<PersistentTaskPosition>> rows = manager()->query<PersistentTaskPosition>(
+        selectColumns + condition.value().where + QStringLiteral("\nORDER BY position"), condition.value().binds,
+        &PositionRepository::parsePosition);
     if (rows.failed() || !swimLaneId) return rows;
     QList<PersistentTaskPosition> inLane;
     for (const auto& p : rows.value())
         if (p.swimLaneId == swimLaneId) inLane.append(p);
     return inLane;
+}
+
+DbResult<PositionRepository::CellCondition> PositionRepository::keptCellCondition(
+    const QUuid& columnId, const std::optional<QUuid>& swimLaneId) {
+    DbResult<CellCondition> condition = cellCondition(columnId, swimLaneId);
+    if (condition.failed()) return condition;
+    // What parsePosition() takes, in SQL: an id, and a column id in the
+    // canonical form in either case (a row found by stable ids may hold any
+    // text there). Then the lane filter of findAll(): the lane's id in that
+    // form (NOCASE folds ASCII letters only), whether stored as text or bytes.
+    // The ids' own upper-case text is tried first: most rows hold it, and
+    // matching the pattern row by row costs more than the rest of the read.
+    static const QString canonicalUuid = [] {
+        QString pattern;
+        for (int i = 0; i < 36; ++i)
+            pattern += i == 8 || i == 13 || i == 18 || i == 23 ? QStringLiteral("-") : QStringLiteral("[0-9A-Fa-f]");
+        return pattern;
+    }();
+    CellCondition& kept = condition.value();
+    kept.where += QStringLiteral("\n  AND id IS NOT NULL AND (columnId = ? OR columnId GLOB '") + canonicalUuid +
+                  QStringLiteral("')");
+    kept.binds.append(columnId);
+    if (swimLaneId) {
+        kept.where += QStringLiteral("\n  AND (swimLaneId = ? OR CAST(swimLaneId AS TEXT) = ? COLLATE NOCASE)");
+        kept.binds << *swimLaneId << *swimLaneId;
+    }
+    return condition;
+}
+
+DbResult<qint64> PositionRepository::countCell(const QUuid& columnId, const std::optional<QUuid>& swimLaneId) {
+    const auto condition = keptCellCondition(columnId, swimLaneId);
+    if (condition.failed()) return DbResult<qint64>::failure();
+    const auto counted = manager()->query<qint64>(
+        QStringLiteral("SELECT COUNT(*) FROM taskPositions\n") + condition.value().where, condition.value().binds,
+        [](sqlite3_stmt* s) -> std::optional<qint64> { return sqlite3_column_int64(s, 0); });
+    if (counted.failed() || counted.value().size() != 1) return DbResult<qint64>::failure();
+    return counted.value().first();
+}
+
+DbResult<QList<qint64>> PositionRepository::cellPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId,
+                                                          From from, qint64 skip, qint64 take) {
+    const auto condition = keptCellCondition(columnId, swimLaneId);
+    if (condition.failed()) return DbResult<QList<qint64>>::failure();
+    QVariantList binds = condition.value().binds;
+    binds << QVariant::fromValue(take) << QVariant::fromValue(skip);
+    // Ordered as findAll() orders the cell; rows of equal position differ in
+    // nothing read here.
+    return manager()->query<qint64>(
+        QStringLiteral("SELECT position FROM taskPositions\n") + condition.value().where +
+            (from == From::first ? QStringLiteral("\nORDER BY position") : QStringLiteral("\nORDER BY position DESC")) +
+            QStringLiteral("\nLIMIT ? OFFSET ?"),
+        binds, [](sqlite3_stmt* s) -> std::optional<qint64> { return sqlite3_column_int64(s, 0); });
 }
 
 std::optional<QUuid> PositionRepository::RepeatedValues::Uuid::uuid(QByteArrayView bytes) {

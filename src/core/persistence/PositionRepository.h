@@ -51,6 +51,14 @@ public:
     DbResult<QHash<QUuid, qint64>> countByColumn();
     // The rows of one cell by position, selected by stable ids when known.
     DbResult<QList<PersistentTaskPosition>> findAll(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+    // How many rows findAll(columnId, swimLaneId) gives, counted in the database.
+    DbResult<qint64> countCell(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+    // The positions of `take` of the rows findAll(columnId, swimLaneId)
+    // gives, from the `skip`th on, counted from the cell's first row or
+    // backwards from its last; nothing else of the rows is read.
+    enum class From { first, last };
+    DbResult<QList<qint64>> cellPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId, From from,
+                                          qint64 skip, qint64 take);
 
     // "plaintext", "reminders" or "omnifocus", by exact id prefix.
     static QString taskSource(const QString& taskId);
@@ -79,6 +87,17 @@ private:
         Uuid column, lane;
         Text stableColumn, stableLane;
     };
+
+    // The condition that selects one cell's rows (by stable ids when the
+    // configuration knows them), with its values.
+    struct CellCondition {
+        QString where;
+        QVariantList binds;
+    };
+    DbResult<CellCondition> cellCondition(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+    // The same, narrowed to the rows findAll(columnId, swimLaneId) keeps of
+    // what that condition selects.
+    DbResult<CellCondition> keptCellCondition(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
 
     static const QString& upsertSql(StoredBlock block);
     static std::optional<PersistentTaskPosition> parsePosition(sqlite3_stmt* statement);

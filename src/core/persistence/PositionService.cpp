@@ -98,16 +98,24 @@ bool PositionService::updatePosition(const QString& taskId, const QUuid& columnI
 
 std::optional<qint64> PositionService::insertionPosition(const QUuid& columnId,
                                                         const std::optional<QUuid>& swimLaneId, qint64 index) {
-    const auto read = m_repository.findAll(columnId, swimLaneId);
-    // An unreadable cell is not an empty one: placing at 0 could collide.
+    using From = PositionRepository::From;
+    // Only the cards the new one goes beside are read, not the whole cell. An
+    // unreadable cell is not an empty one: placing at 0 could collide.
+    const auto endOf = [&](From end) -> std::optional<qint64> {
+        const auto read = m_repository.cellPositions(columnId, swimLaneId, end, 0, 1);
+        if (read.failed()) return std::nullopt;
+        if (read.value().isEmpty()) return 0;
+        return end == From::first ? read.value().first() - gap : read.value().first() + gap;
+    };
+    if (index <= 0) return endOf(From::first);
+    const auto read = m_repository.cellPositions(columnId, swimLaneId, From::first, index - 1, 2);
     if (read.failed()) return std::nullopt;
-    const QList<PersistentTaskPosition>& cell = read.value();
-    const qint64 n = cell.size();
-    if (n == 0) return 0;
-    if (index <= 0) return cell.first().position - gap;
-    if (index >= n) return cell.last().position + gap;
-    const qint64 previous = cell.at(index - 1).position;
-    const qint64 next = cell.at(index).position;
+    const QList<qint64>& around = read.value();
+    // Fewer than two: the cell ends before `index`, the card goes behind its last.
+    if (around.size() == 1) return around.first() + gap;
+    if (around.isEmpty()) return endOf(From::last);
+    const qint64 previous = around.at(0);
+    const qint64 next = around.at(1);
     if (next - previous < 2) {
         if (!reindexColumn(columnId, swimLaneId)) return std::nullopt;
         // Between the renumbered neighbours, so the new card has a place of its own.
@@ -267,6 +275,10 @@ QFuture<DbResult<QHash<QUuid, qint64>>> PositionService::countPositionsByColumnL
 DbResult<QList<PersistentTaskPosition>> PositionService::loadPositions(const QUuid& columnId,
                                                                        const std::optional<QUuid>& swimLaneId) {
     return m_manager->onQueue([&] { return m_repository.findAll(columnId, swimLaneId); });
+}
+
+DbResult<qint64> PositionService::countPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId) {
+    return m_manager->onQueue([&] { return m_repository.countCell(columnId, swimLaneId); });
 }
 
 bool PositionService::deletePosition(const QString& taskId) {

@@ -72,6 +72,8 @@ public:
     // Lets go of the last whole read (the connection is opened anew).
     void forgetWholeRead();
     DbResult<QList<PersistentTaskPosition>> loadPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
+    // How many rows loadPositions() gives, counted without reading them.
+    DbResult<qint64> countPositions(const QUuid& columnId, const std::optional<QUuid>& swimLaneId);
     // How many stored places name each column id, without reading the places.
     DbResult<QHash<QUuid, qint64>> countPositionsByColumn();
     // The same count, answered once the database's thread gets to it.

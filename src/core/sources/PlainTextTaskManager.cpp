@@ -1250,13 +1250,13 @@ std::optional<TaskCreationError> PlainTextTaskManager::storeNewTask(PersistenceM
     const SwimLane lane = targetLane(lanes);
     info(QStringLiteral("📌 Using swimlane: ") + lane.name + QStringLiteral(", ID: ") + uuidText(lane.id));
 
-    const auto cell = persistence.positionService().loadPositions(column->id, lane.id);
-    if (cell.failed()) {
+    const auto cellSize = persistence.positionService().countPositions(column->id, lane.id);
+    if (cellSize.failed()) {
         error(QStringLiteral("❌ Could not read the target cell"));
         return TaskCreationError(TaskCreationError::storeUnreadable,
                                  QStringLiteral("The board could not be read, so the task was not created."));
     }
-    const qsizetype index = cell.value().size();
+    const qint64 index = cellSize.value();
     info(QStringLiteral("📌 Adding task at position %1 in column %2").arg(logging::argText(index), uuidText(column->id)));
 
     // The new row carries the stable ids so the cell counts it at once: a
