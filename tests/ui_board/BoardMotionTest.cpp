@@ -59,7 +59,35 @@ protected:
         }
         return frames;
     }
+    // Steps the clock a frame at a time while the sidebar moves; the frames
+    // it took.
+    int stepSidebar(KanbanBoard& v) {
+        int frames = 0;
+        while (v.sidebarMotion()->isMoving() && frames < 60) {
+            clock->step(16);
+            ++frames;
+        }
+        return frames;
+    }
     static int lightness(const QImage& image, QPoint at) { return QColor(image.pixel(at)).lightness(); }
+    // What the window shows now.
+    static QImage onScreen(QWidget& v) {
+        QBackingStore* store = v.backingStore();
+        EXPECT_TRUE(store && store->paintDevice()->devType() == QInternal::Image);
+        if (!store || store->paintDevice()->devType() != QInternal::Image)
+            return {};
+        return static_cast<const QImage*>(store->paintDevice())->copy();
+    }
+    // How many pixels two pictures of the window show otherwise.
+    static int pixelsApart(const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return -1;
+        int apart = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                apart += a.pixel(x, y) != b.pixel(x, y);
+        return apart;
+    }
 
     std::unique_ptr<SteppedAnimationClock> clock;
 };
@@ -414,22 +442,7 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
         v.resize(1400, height);
         flushView();
         ASSERT_EQ(v.lanesScrollArea()->verticalScrollBar()->isVisible(), height < 1000);
-        // How many pixels two pictures of the window show otherwise.
-        const auto pixelsApart = [](const QImage& a, const QImage& b) {
-            if (a.size() != b.size())
-                return -1;
-            int apart = 0;
-            for (int y = 0; y < a.height(); ++y)
-                for (int x = 0; x < a.width(); ++x)
-                    apart += a.pixel(x, y) != b.pixel(x, y);
-            return apart;
-        };
-        const auto onScreen = [&] {
-            QBackingStore* store = v.backingStore();
-            EXPECT_TRUE(store && store->paintDevice()->devType() == QInternal::Image);
-            return static_cast<const QImage*>(store->paintDevice())->copy();
-        };
-        const QImage closed = onScreen();
+        const QImage closed = onScreen(v);
         board->setIsBoardSearchVisible(true);
         ASSERT_TRUE(settleAll());
         flushView();
@@ -442,12 +455,12 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
         EXPECT_GE(stepSearchFade(v), 5);
         EXPECT_EQ(cards.count, 0) << "the cards painted again while it fades out";
         EXPECT_EQ(bars.count, 0);
-        const QImage last = onScreen();
+        const QImage last = onScreen(v);
         ASSERT_TRUE(settleAll());
         flushView();
         EXPECT_FALSE(v.searchOverlay());
         EXPECT_GT(cards.count, 0) << "the window live again at the end";
-        const QImage live = onScreen();
+        const QImage live = onScreen(v);
         EXPECT_EQ(pixelsApart(last, live), 0) << "the last frame of the exit";
         EXPECT_EQ(pixelsApart(live, closed), 0) << "the window as it was before the search";
 
@@ -461,11 +474,11 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
             clock->step(16);
         board->setIsBoardSearchVisible(true);
         stepSearchFade(v);
-        const QImage turned = onScreen();
+        const QImage turned = onScreen(v);
         ASSERT_TRUE(settleAll());
         flushView();
         EXPECT_TRUE(v.searchOverlay());
-        EXPECT_EQ(pixelsApart(turned, onScreen()), 0) << "the last frame of the turned entrance";
+        EXPECT_EQ(pixelsApart(turned, onScreen(v)), 0) << "the last frame of the turned entrance";
         board->setIsBoardSearchVisible(false);
         ASSERT_TRUE(settleAll());
         view.reset();
@@ -516,6 +529,84 @@ TEST_F(BoardMotionTest, LanesScrolledToTheirEndGiveBackTheSearchRoomAFrameAtATim
         largest = std::max(largest, values.at(i - 1) - values.at(i));
     }
     EXPECT_LT(largest, (atKey - endAtRest) / 3) << "a jump: " << seen.join(u' ').toStdString();
+}
+
+// The sidebar's move is drawn from pictures of the board with it open and
+// closed: no card is painted again while it slides, and its last frame is,
+// to the pixel, what the live window shows once it ends (the lanes' scroll
+// bar included); so is the last frame of a move turned back midway. A resize
+// midway leaves the rest of the move to the live widgets.
+TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
+    placePlain(3);
+    addLane(*board, QStringLiteral("Second"));
+    addLane(*board, QStringLiteral("Third"));
+    KanbanBoard& v = showStepped();
+    v.resize(1400, 600);
+    flushView();
+    ASSERT_TRUE(v.lanesScrollArea()->verticalScrollBar()->isVisible());
+    BoardColumnCell* cell = cellOf(todo, lane);
+    const int cellX = cell->mapTo(&v, QPoint(0, 0)).x();
+    PaintCount cards(cell->cellView()->viewport());
+    const QImage closed = onScreen(v);
+
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        board->setTagSidebarVisible(open);
+        QApplication::processEvents();
+        cards.count = 0;
+        EXPECT_GE(stepSidebar(v), 5);
+        EXPECT_EQ(cards.count, 0) << "the cards painted again while it moves";
+        const QImage last = onScreen(v);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_GT(cards.count, 0) << "the window live again at the end";
+        EXPECT_EQ(pixelsApart(last, onScreen(v)), 0) << "the last frame";
+        EXPECT_EQ(v.isFilterSidebarShown(), open);
+        // The card lies where it shows: a click there lands on its list.
+        const QRect card = cell->cellView()->visualRect(cell->cellModel()->index(0));
+        const QPoint at = cell->cellView()->viewport()->mapTo(&v, card.center());
+        EXPECT_EQ(v.childAt(at), cell->cellView()->viewport());
+    }
+    EXPECT_EQ(pixelsApart(onScreen(v), closed), 0) << "the board as it was before the sidebar";
+
+    // Turned back midway, each way.
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "turned to close" : "turned to open");
+        board->setTagSidebarVisible(open);
+        for (int i = 0; i < 6; ++i)
+            clock->step(16);
+        board->setTagSidebarVisible(!open);
+        stepSidebar(v);
+        const QImage turned = onScreen(v);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_EQ(v.isFilterSidebarShown(), !open);
+        EXPECT_EQ(pixelsApart(turned, onScreen(v)), 0) << "the last frame of the turned move";
+        if (!open)
+            continue;
+        // Back at the start of the next case: open.
+        board->setTagSidebarVisible(true);
+        ASSERT_TRUE(settleAll());
+        flushView();
+    }
+
+    // Resized midway: the cards are painted live from there on, and the
+    // move ends in place.
+    board->setTagSidebarVisible(false);
+    for (int i = 0; i < 4; ++i)
+        clock->step(16);
+    cards.count = 0;
+    v.resize(1300, 600);
+    clock->step(16);
+    EXPECT_GT(cards.count, 0) << "live after the resize";
+    const int movingX = cell->mapTo(&v, QPoint(0, 0)).x();
+    EXPECT_GT(movingX, cellX) << "the lanes laid out where the move has them";
+    clock->step(16);
+    EXPECT_LT(cell->mapTo(&v, QPoint(0, 0)).x(), movingX);
+    ASSERT_TRUE(settleAll());
+    flushView();
+    EXPECT_FALSE(v.isFilterSidebarShown());
+    EXPECT_EQ(cell->mapTo(&v, QPoint(0, 0)).x(), cellX);
 }
 
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {

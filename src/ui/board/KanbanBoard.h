@@ -31,6 +31,7 @@ class QStackedLayout;
 class QAbstractAnimation;
 class QVBoxLayout;
 class SearchDimming;
+class SidebarSlide;
 class SwimLaneManagementView;
 class TaskCardDelegate;
 class TimeManager;
@@ -175,6 +176,16 @@ private:
     void syncSearchOverlay();
     void buildSearchPanel();
     void syncSidebar();
+    // At the start of the sidebar's move towards `opening`: the board laid
+    // out once where it ends and painted from pictures while it moves.
+    void beginSidebarSlide(bool opening);
+    // What must stay put for the two pictures to show the same lanes: the
+    // lanes' vertical layout, scroll positions and scroll bar.
+    QList<int> sidebarSlideLayout() const;
+    // The sidebar's slot and the board laid out for `share`, in this frame.
+    void layOutSidebarAt(double share);
+    // A frame after the end of a slide from pictures: the board is live again.
+    void settleSidebarSlide();
     void placeOverlay();
     void prepareNextFlaggedList();
     void applySearchMotion(double share);
@@ -227,6 +238,9 @@ private:
     MotionValue* m_searchMotion = nullptr;
     QAbstractAnimation* m_searchTail = nullptr;
     MotionValue* m_sidebarMotion = nullptr;
+    SidebarSlide* m_sidebarSlide = nullptr;
+    QAbstractAnimation* m_sidebarTail = nullptr;
+    QList<int> m_sidebarSlideLayout;
     // Where the panel rests, and the room above the lanes it takes there.
     int m_overlayTop = 0;
     int m_overlayRoomHeight = 0;
