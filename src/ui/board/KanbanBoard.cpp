@@ -296,6 +296,14 @@ QWidget* KanbanBoard::buildSidebarSlot() {
         if (m_sidebarSlide->isSliding())
             m_sidebarTail->start();
     });
+    // The keyboard coming into the sidebar or leaving it while it opens
+    // shows at once, and the last frame shows where it is.
+    const auto focusMoved = [this](QWidget* old, QWidget* now) {
+        if (m_sidebarMotion->target() >= 1.0 && m_sidebarSlide->isSliding() &&
+            (m_sidebarSlot->isAncestorOf(old) || m_sidebarSlot->isAncestorOf(now)))
+            m_sidebarSlide->redrawOpenSidebar(m_sidebarSlot);
+    };
+    m_sidebarFocusWatch = connect(qApp, &QApplication::focusChanged, m_sidebarSlide, focusMoved);
     m_sidebarSlot->hide();
     return m_sidebarSlot;
 }
@@ -405,7 +413,10 @@ void KanbanBoard::showCard(const QString& taskId) {
     m_lanesScroll->ensureWidgetVisible(c, 0, 0);
 }
 
-KanbanBoard::~KanbanBoard() = default;
+KanbanBoard::~KanbanBoard() {
+    // The focus moves as the board's widgets go.
+    disconnect(m_sidebarFocusWatch);
+}
 
 std::optional<QString> KanbanBoard::focusedTaskId() const {
     return m_navigator->focusedTaskId();
@@ -823,6 +834,7 @@ void KanbanBoard::buildSearchPanel() {
 }
 
 void KanbanBoard::prepareSearchPanel() {
+    m_sidebarSlide->preparePictures();
     if (m_overlay)
         return;
     buildSearchPanel();

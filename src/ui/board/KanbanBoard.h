@@ -89,6 +89,7 @@ public:
     BoardSearchOverlay* searchOverlay() const;
     // Builds the search panel and the window's dimming out of sight, so that
     // the first opening only shows them; the panel is kept between openings.
+    // The pictures the filter sidebar's move paints from are made ready too.
     void prepareSearchPanel();
     // Makes out of sight, a list per turn of the event loop, the images of
     // the flagged cards that turning the flagged filter on would bring into
@@ -241,6 +242,7 @@ private:
     SidebarSlide* m_sidebarSlide = nullptr;
     QAbstractAnimation* m_sidebarTail = nullptr;
     QList<int> m_sidebarSlideLayout;
+    QMetaObject::Connection m_sidebarFocusWatch;
     // Where the panel rests, and the room above the lanes it takes there.
     int m_overlayTop = 0;
     int m_overlayRoomHeight = 0;

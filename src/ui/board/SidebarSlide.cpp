@@ -20,6 +20,17 @@ SidebarSlide::SidebarSlide(QWidget* board) : QWidget(board) {
     hide();
 }
 
+void SidebarSlide::preparePictures() {
+    const QImage* screen = WindowPicture::of(window());
+    if (!screen)
+        return;
+    for (QImage& picture : m_pictures) {
+        WindowPicture::fit(picture, parentWidget()->size(), *screen);
+        // Touched once, its pages are in memory before the first slide.
+        picture.fill(0);
+    }
+}
+
 bool SidebarSlide::takeFromScreen(End end) {
     QWidget* board = parentWidget();
     QWidget* window = this->window();
@@ -67,6 +78,18 @@ void SidebarSlide::begin(int sidebarWidth, const QRect& scrollBar, const QColor&
 
 void SidebarSlide::setShare(double share) {
     m_share = share;
+    update();
+}
+
+void SidebarSlide::redrawOpenSidebar(QWidget* slot) {
+    if (!m_sliding)
+        return;
+    // The slot starts at the board's leading edge.
+    const QRect area = slot->geometry();
+    QPainter painter(&m_pictures[open]);
+    painter.setClipRect(area);
+    parentWidget()->render(&painter, area.topLeft(), QRegion(area), QWidget::DrawWindowBackground);
+    slot->render(&painter, area.topLeft(), QRegion(), QWidget::DrawChildren);
     update();
 }
 

@@ -26,6 +26,10 @@ public:
 
     explicit SidebarSlide(QWidget* board);
 
+    // Makes room for its pictures ahead, at the board's size and in the
+    // format of the window's picture: the first slide then finds its memory
+    // ready.
+    void preparePictures();
     // Copies what the window shows of the board now as the picture of `end`;
     // false when the window's picture is not at hand.
     bool takeFromScreen(End end);
@@ -38,6 +42,10 @@ public:
     // the veil over the sidebar.
     void begin(int sidebarWidth, const QRect& scrollBar, const QColor& veil, double share);
     void setShare(double share);
+    // Draws the sidebar's slot, laid out open, into the open picture again:
+    // it changed while the slide opens it (its search field takes the
+    // keyboard).
+    void redrawOpenSidebar(QWidget* slot);
     // Back to the live widgets.
     void end();
     bool isSliding() const { return m_sliding; }
