@@ -32,6 +32,8 @@ namespace {
 void settleQuitWork() {
     longWorkPool()->waitForDone(5000);
     QThreadPool::globalInstance()->waitForDone(5000);
+    // A cache for the next start may still be being written.
+    backgroundWorkPool()->waitForDone(5000);
     // Each delivery may queue the next step of a chain; a few rounds end it.
     for (int round = 0; round < 8; ++round) {
         QCoreApplication::sendPostedEvents();

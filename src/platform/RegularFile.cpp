@@ -72,6 +72,9 @@ Read readAt(int folder, const QByteArray& name, qint64 limit) {
         const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
         if (n > 0) {
             have += n;
+            // A read that stops short at the very size the file was opened
+            // with has met its end: asking again would only hear so.
+            if (have < bytes.size() && have == result.info.st_size) break;
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {

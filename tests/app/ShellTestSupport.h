@@ -127,6 +127,7 @@ protected:
             // may not have run that work by the time the loop is polled.
             longWorkPool()->waitForDone(10000);
             QThreadPool::globalInstance()->waitForDone(10000);
+            backgroundWorkPool()->waitForDone(10000);
             if (PersistenceManager* persistence = PersistenceManager::existingShared();
                 persistence && !persistence->dbQueue().isShutDown())
                 persistence->dbQueue().sync([] {});

@@ -3,6 +3,7 @@
 // changed, gone, new or doubtful is read from the files.
 #include "core/sources/reminders/ReminderReadCache.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "platform/WorkPool.h"
 #include "reminders/ReminderFiles.h"
 #include "sources/SourceTestSupport.h"
 #include "support/MessageCapture.h"
@@ -11,14 +12,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,6 +336,52 @@ TEST_F(ReadCacheTest, AListReadsItsVisibleReminderFilesInNameOrder) {
         EXPECT_TRUE(everyFileRead);
         EXPECT_EQ(log.count(QStringLiteral("link-to-a.ics")), pass == 0 ? 1 : 0);
     }
+}
+
+// The cache serves the next start only: it is written by the background
+// pool's thread at the lowest processor priority, behind the background
+// work queued before it. A store that goes while its write still waits
+// takes the write over, at its own thread's priority.
+TEST_F(ReadCacheTest, TheCacheIsWrittenInTheBackgroundAtTheLowestPriority) {
+    const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, id_t(gettid())); };
+    const int ownNice = niceOfThisThread();
+    const auto holdBackgroundThread = [](std::promise<void>& release) {
+        backgroundWorkPool()->start([held = release.get_future().share()] { held.wait(); });
+    };
+    writeFile(file(QStringLiteral("a.ics")), ics("UID:uid-a\r\nSUMMARY:Alpha\r\n"));
+    {
+        std::promise<void> release;
+        holdBackgroundThread(release);
+        VdirReminderStore store(m_root, m_cache);
+        EXPECT_EQ(store.allReminders({}).size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(m_cache)) << "the cache was written ahead of the background work";
+        // Runs on the same thread once the write is done.
+        std::atomic<int> writerNice{-100};
+        backgroundWorkPool()->start([&] { writerNice = niceOfThisThread(); });
+        release.set_value();
+        ASSERT_TRUE(backgroundWorkPool()->waitForDone(10000));
+        EXPECT_TRUE(QFileInfo::exists(m_cache));
+        EXPECT_EQ(writerNice.load(), 19);
+    }
+    writeFile(file(QStringLiteral("b.ics")), ics("UID:uid-b\r\nSUMMARY:Beta\r\n"));
+    {
+        std::promise<void> release;
+        holdBackgroundThread(release);
+        {
+            VdirReminderStore store(m_root, m_cache);
+            EXPECT_EQ(store.allReminders({}).size(), 2);
+        }
+        release.set_value();
+        ASSERT_TRUE(backgroundWorkPool()->waitForDone(10000));
+    }
+    EXPECT_EQ(niceOfThisThread(), ownNice);
+    QString problem;
+    EXPECT_EQ(ReminderReadCache::read(m_cache, &problem).size(), 2) << problem.toStdString();
+    // The long work pool's threads keep their priority.
+    std::atomic<int> longNice{-100};
+    longWorkPool()->start([&] { longNice = niceOfThisThread(); });
+    ASSERT_TRUE(longWorkPool()->waitForDone(10000));
+    EXPECT_EQ(longNice.load(), ownNice);
 }
 
 }  // namespace

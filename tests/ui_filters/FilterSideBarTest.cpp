@@ -102,6 +102,34 @@ TEST_F(FilterSideBarTest, OpeningFocusesTheTagSectionAndClosingKeepsTheFilters) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return appeared.size() == appearances + 1; }, 5000)) << appeared.size();
 }
 
+// Closed before its opening took the keyboard, the panel is still on screen
+// for the half second it takes to leave: the opening must not take the
+// keyboard into a panel on its way out, nor say that it opened.
+TEST_F(FilterSideBarTest, ClosedBeforeItTakesTheKeyboardThePanelLeavesItToTheBoardAndSaysNothingOfOpening) {
+    // Open when the board comes on screen, so its opening is still waiting
+    // while the whole close runs.
+    board->filterManager().toggleTagSidebar();
+    board->setTagSidebarVisible(true);
+    showBoard();
+    ASSERT_TRUE(view->isFilterSidebarShown());
+    QApplication::setActiveWindow(view.get());
+    view->setFocus(Qt::OtherFocusReason);
+    QSignalSpy appeared(&sidebar(), &FilterSideBar::appeared);
+    Announcer::shared().clearRecent();
+
+    NotificationCenter::defaultCenter().post(NotificationNames::toggleTagSidebarRequested);
+    flushView();
+    ASSERT_TRUE(Motion::settle());
+    QTest::qWait(FilterSideBar::appearanceDelayMs() + 50);
+
+    EXPECT_FALSE(view->isFilterSidebarShown());
+    EXPECT_EQ(appeared.size(), 0);
+    EXPECT_FALSE(spoken().join('|').contains("opened")) << spoken().join('|').toStdString();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == view.get() || view->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "none");
+    EXPECT_FALSE(sidebar().isAncestorOf(focus));
+}
+
 // Tab reaches every control of every section in order; Up and Down walk the
 // rows of one section; Space on a focused row and on Clear All works.
 TEST_F(FilterSideBarTest, EverySectionWorksFromTheKeyboard) {

@@ -101,6 +101,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             longWorkPool()->waitForDone(10000);
             QThreadPool::globalInstance()->waitForDone(10000);
+            backgroundWorkPool()->waitForDone(10000);
             if (PersistenceManager* persistence = PersistenceManager::existingShared())
                 persistence->dbQueue().sync([] {});
             QCoreApplication::processEvents();

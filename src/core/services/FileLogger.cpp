@@ -277,7 +277,10 @@ struct EarlierRuns {
 };
 
 EarlierRuns& earlierRunsOf(const QString& url) {
-    static EarlierRuns runs;
+    // Never freed, as the queue: first made on the worker, after the queue's
+    // stop at exit was set up, it would go before that stop, while the worker
+    // may still write the last lines with it.
+    static EarlierRuns& runs = *new EarlierRuns;
     if (runs.url != url) {
         // Taken before this process first writes to the file.
         const QString previous = *FileLogger::previousFileURL();

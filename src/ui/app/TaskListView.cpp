@@ -9,6 +9,7 @@
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
 #include "ui/analytics/AnalyzeView.h"
+#include "ui/app/AfterNextPaint.h"
 #include "ui/optimize/OptimizeView.h"
 #include "ui/app/LoadingView.h"
 #include "ui/app/MainWindow.h"
@@ -201,32 +202,6 @@ void TaskListView::showNewModeScreen(ViewMode mode) {
     case ViewMode::optimize: setModeScreen(mode, new OptimizeView(board, m_stack)); break;
     }
 }
-
-namespace {
-
-// Calls back once, on the turn after the window's next repaint.
-class AfterNextPaint : public QObject {
-public:
-    AfterNextPaint(QWidget* window, QObject* context, std::function<void()> then)
-        : QObject(context), m_window(window), m_then(std::move(then)) {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && event->type() == QEvent::UpdateRequest) {
-            m_window->removeEventFilter(this);
-            // The repaint runs as this event is handled; the call comes after it.
-            QTimer::singleShot(0, parent(), std::move(m_then));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_window;
-    std::function<void()> m_then;
-};
-
-}  // namespace
 
 void TaskListView::buildPrioritizeAheadAfterPaint() {
     new AfterNextPaint(window(), this, [this] {

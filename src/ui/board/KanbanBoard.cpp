@@ -984,8 +984,11 @@ void KanbanBoard::syncSidebar() {
         m_sidebarMotion->jumpTo(0.0);
         return;
     }
-    // Closing, the panel takes no more clicks and gives the keyboard back.
+    // Closing, the panel takes no more clicks and gives the keyboard back;
+    // it stays on screen while it leaves, so it must not take it again then.
     m_sidebarSlot->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (auto* bar = qobject_cast<FilterSideBar*>(m_sidebar))
+        bar->leaving();
     if (m_sidebarSlot->isAncestorOf(QApplication::focusWidget()))
         returnKeyboardToBoard();
     if (!isVisible()) {

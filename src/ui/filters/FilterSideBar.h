@@ -40,6 +40,9 @@ public:
 
     void clearAllFilters();
     void close();
+    // The panel has begun to leave: an opening still waiting to take the
+    // keyboard and speak gives that up, as it does when the panel hides.
+    void leaving() { ++m_appearance; }
 
 signals:
     // After the appearance action moved focus and spoke (tests wait on it).

@@ -199,8 +199,11 @@ void VdirReminderStore::keepReadCache(const QSet<QString>& folders, const QSet<Q
         taken = ++m_readCacheSnapshots;
     }
     const std::shared_ptr<ReadCacheWrites> writes = m_readCacheWrites;
+    // Kept for the next start, so written when the processors are free: a
+    // start reading the files has its load to finish on them first.
     const QFuture<void> write =
-        QtConcurrent::run(longWorkPool(), [writes, taken, file = m_readCacheFile, snapshot] {
+        QtConcurrent::run(backgroundWorkPool(), [writes, taken, file = m_readCacheFile, snapshot] {
+            runInBackground();
             QMutexLocker lock(&writes->mutex);
             if (writes->written > taken) return;
             writes->written = taken;
