@@ -69,6 +69,15 @@ protected:
         }
         return frames;
     }
+    // The sidebar takes the keyboard a moment of real time after it opens,
+    // in the middle of its move; a test that waits for that midway does not
+    // depend on when a loaded machine gets to it.
+    static bool awaitSidebarKeyboard(KanbanBoard& v) {
+        return QTest::qWaitFor([&] {
+            QWidget* focus = v.window()->focusWidget();
+            return focus && v.filterSidebar()->isAncestorOf(focus);
+        }, 5000);
+    }
     static int lightness(const QImage& image, QPoint at) { return QColor(image.pixel(at)).lightness(); }
     // What the window shows now.
     static QImage onScreen(QWidget& v) {
@@ -554,6 +563,11 @@ TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
         board->setTagSidebarVisible(open);
         QApplication::processEvents();
         cards.count = 0;
+        if (open) {
+            for (int i = 0; i < 6; ++i)
+                clock->step(16);
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
         EXPECT_GE(stepSidebar(v), 5);
         EXPECT_EQ(cards.count, 0) << "the cards painted again while it moves";
         const QImage last = onScreen(v);
@@ -576,6 +590,9 @@ TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
         for (int i = 0; i < 6; ++i)
             clock->step(16);
         board->setTagSidebarVisible(!open);
+        if (!open) {
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
         stepSidebar(v);
         const QImage turned = onScreen(v);
         ASSERT_TRUE(settleAll());
@@ -587,6 +604,7 @@ TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
         // Back at the start of the next case: open.
         board->setTagSidebarVisible(true);
         ASSERT_TRUE(settleAll());
+        ASSERT_TRUE(awaitSidebarKeyboard(v));
         flushView();
     }
 
