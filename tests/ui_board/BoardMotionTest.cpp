@@ -583,6 +583,27 @@ TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
     }
     EXPECT_EQ(pixelsApart(onScreen(v), closed), 0) << "the board as it was before the sidebar";
 
+    // The keyboard reaching the sidebar before the first frame, midway, or
+    // once the move has ended while its last frame still shows from the
+    // pictures: that frame shows it there as the live window does.
+    for (const int framesBefore : {0, 6, 60}) {
+        SCOPED_TRACE(testing::Message() << "the keyboard after " << framesBefore << " frames");
+        board->setTagSidebarVisible(true);
+        QApplication::processEvents();
+        for (int i = 0; i < framesBefore && v.sidebarMotion()->isMoving(); ++i)
+            clock->step(16);
+        ASSERT_TRUE(awaitSidebarKeyboard(v));
+        stepSidebar(v);
+        QApplication::processEvents();
+        const QImage last = onScreen(v);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_EQ(pixelsApart(last, onScreen(v)), 0) << "the last frame";
+        board->setTagSidebarVisible(false);
+        ASSERT_TRUE(settleAll());
+        flushView();
+    }
+
     // Turned back midway, each way.
     for (const bool open : {true, false}) {
         SCOPED_TRACE(open ? "turned to close" : "turned to open");

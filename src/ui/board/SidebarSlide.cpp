@@ -86,8 +86,10 @@ void SidebarSlide::redrawOpenSidebar(QWidget* slot) {
         return;
     // The slot starts at the board's leading edge.
     const QRect area = slot->geometry();
+    // No clip on the painter: through a painter that clips, render() keeps
+    // a widget only within that clip, not within its own bounds, and the
+    // sidebar's scroll bar paints a column past its edge.
     QPainter painter(&m_pictures[open]);
-    painter.setClipRect(area);
     parentWidget()->render(&painter, area.topLeft(), QRegion(area), QWidget::DrawWindowBackground);
     slot->render(&painter, area.topLeft(), QRegion(), QWidget::DrawChildren);
     update();
