@@ -648,6 +648,72 @@ TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
     EXPECT_EQ(cell->mapTo(&v, QPoint(0, 0)).x(), cellX);
 }
 
+// Midway through the sidebar's move each way, the lanes keep their trailing
+// margin before the scroll bar as at rest: their headers do not run on under
+// the scroll bar.
+TEST_F(BoardMotionTest, MidwayTheLanesKeepTheirMarginBeforeTheScrollBar) {
+    placePlain(3);
+    addLane(*board, QStringLiteral("Second"));
+    addLane(*board, QStringLiteral("Third"));
+    KanbanBoard& v = showStepped();
+    v.resize(1400, 600);
+    flushView();
+    QScrollBar* bar = v.lanesScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QWidget* header = v.laneRow(lane)->header();
+    const QWidget* lanes = v.lanesScrollArea()->viewport();
+    const int marginLeft = header->mapTo(&v, QPoint(header->width(), 0)).x();
+    const int barLeft = bar->mapTo(&v, QPoint(0, 0)).x();
+    ASSERT_GT(barLeft, marginLeft);
+    const QRect margin(marginLeft, lanes->mapTo(&v, QPoint(0, 0)).y(), barLeft - marginLeft, lanes->height());
+    const QImage atRest = onScreen(v).copy(margin);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        board->setTagSidebarVisible(open);
+        QApplication::processEvents();
+        for (int i = 0; i < 6; ++i)
+            clock->step(16);
+        ASSERT_TRUE(v.sidebarMotion()->isMoving());
+        EXPECT_EQ(pixelsApart(onScreen(v).copy(margin), atRest), 0);
+        ASSERT_TRUE(settleAll());
+        if (open) {
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
+        flushView();
+    }
+}
+
+// A board narrow enough that a lane's columns fit beside the closed sidebar
+// but not beside the open one: the lane's scroll bar comes with the move's
+// last frame, not a frame after it, and goes with the first frame of the
+// close, each way.
+TEST_F(BoardMotionTest, ALaneWhoseColumnsStopFittingBesideTheSidebarEndsItsMoveOnTheLiveWindow) {
+    placePlain(3);
+    addLane(*board, QStringLiteral("Second"));
+    KanbanBoard& v = showStepped();
+    v.resize(1200, 600);
+    flushView();
+    auto* columns = qobject_cast<QAbstractScrollArea*>(v.laneRow(lane)->columnsArea());
+    ASSERT_TRUE(columns);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        EXPECT_EQ(columns->horizontalScrollBar()->isVisible(), !open);
+        board->setTagSidebarVisible(open);
+        QApplication::processEvents();
+        if (open) {
+            for (int i = 0; i < 6; ++i)
+                clock->step(16);
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
+        EXPECT_GE(stepSidebar(v), 5);
+        const QImage last = onScreen(v);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_EQ(columns->horizontalScrollBar()->isVisible(), open) << "the columns no longer fit beside it";
+        EXPECT_EQ(pixelsApart(last, onScreen(v)), 0) << "the last frame";
+    }
+}
+
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {
     placePlain(3);
     KanbanBoard& v = showStepped();
@@ -1165,7 +1231,7 @@ TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfThei
         };
         const Entrance entrances[] = {
             {QStringLiteral("motion-search"), [&](bool on) { board->setIsBoardSearchVisible(on); }, 80, true},
-            {QStringLiteral("motion-sidebar"), [&](bool on) { board->setTagSidebarVisible(on); }, 128, false},
+            {QStringLiteral("motion-sidebar"), [&](bool on) { board->setTagSidebarVisible(on); }, 128, true},
         };
         for (const Entrance& entrance : entrances) {
             entrance.toggle(true);

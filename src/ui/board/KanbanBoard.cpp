@@ -61,6 +61,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -1038,7 +1039,29 @@ void KanbanBoard::beginSidebarSlide(bool opening) {
     }
     QScrollBar* bar = m_lanesScroll->verticalScrollBar();
     const QRect barRect = bar->isVisibleTo(this) ? QRect(bar->mapTo(this, QPoint(0, 0)), bar->size()) : QRect();
-    m_sidebarSlide->begin(slot->fullWidth(), barRect, m_sidebarSlot->palette().color(QPalette::Window), from);
+    m_sidebarSlide->begin(slot->fullWidth(), barRect, sidebarSlideTrailing(),
+                          m_sidebarSlot->palette().color(QPalette::Window), from);
+}
+
+QRect KanbanBoard::sidebarSlideTrailing() const {
+    if (m_bodyStack->currentWidget() != m_lanesScroll)
+        return {};
+    const QWidget* viewport = m_lanesScroll->viewport();
+    const QRect lanes(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    for (const BoardLaneRow* row : laneRows()) {
+        if (!row->isVisibleTo(this))
+            continue;
+        // The lanes' margin after their headers, and room for the end of
+        // a header or of a lane's scroll bar.
+        const QWidget* header = row->header();
+        const int margin = lanes.right() - (header->mapTo(this, QPoint(0, 0)).x() + header->width() - 1);
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(row->columnsArea());
+        const int end = area ? area->horizontalScrollBar()->sizeHint().height()
+                             : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int width = std::clamp(margin + end, 0, lanes.width());
+        return QRect(lanes.right() + 1 - width, lanes.top(), width, lanes.height());
+    }
+    return {};
 }
 
 QList<int> KanbanBoard::sidebarSlideLayout() const {
@@ -1065,10 +1088,15 @@ void KanbanBoard::layOutSidebarAt(double share) {
     if (!isVisible())
         return;
     // The lanes and the sidebar follow in this frame, not a layout request
-    // later: a label whose height follows its width takes a second pass.
+    // later: a label whose height follows its width takes a second pass. A
+    // scroll area shows or hides its scroll bars in a queued call once its
+    // range has changed: a lane's columns that no longer fit get theirs now.
     for (int pass = 0; pass < 3; ++pass) {
         layout()->activate();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(m_lanesScroll, QEvent::MetaCall);
+        for (BoardLaneRow* row : laneRows())
+            QCoreApplication::sendPostedEvents(row->columnsArea(), QEvent::MetaCall);
     }
 }
 

@@ -183,6 +183,10 @@ private:
     // What must stay put for the two pictures to show the same lanes: the
     // lanes' vertical layout, scroll positions and scroll bar.
     QList<int> sidebarSlideLayout() const;
+    // The strip of the lanes before their scroll bar that stays put while
+    // the sidebar slides: their margin and the ends of headers and scroll
+    // bars; none when no lane shows.
+    QRect sidebarSlideTrailing() const;
     // The sidebar's slot and the board laid out for `share`, in this frame.
     void layOutSidebarAt(double share);
     // A frame after the end of a slide from pictures: the board is live again.

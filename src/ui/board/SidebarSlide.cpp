@@ -65,10 +65,12 @@ bool SidebarSlide::drawBoard(End end) {
     return true;
 }
 
-void SidebarSlide::begin(int sidebarWidth, const QRect& scrollBar, const QColor& veil, double share) {
+void SidebarSlide::begin(int sidebarWidth, const QRect& scrollBar, const QRect& trailing, const QColor& veil,
+                         double share) {
     m_sliding = true;
     m_sidebarWidth = sidebarWidth;
     m_scrollBar = scrollBar;
+    m_trailing = trailing;
     m_veil = veil;
     setGeometry(parentWidget()->rect());
     setShare(share);
@@ -153,7 +155,9 @@ void SidebarSlide::paintEvent(QPaintEvent* event) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& part : QRegion(band).subtracted(m_scrollBar)) {
             draw(opened, part & openPart, in - full);
-            draw(shut, part & closedPart, in);
+            for (const QRect& moved : QRegion(part & closedPart).subtracted(m_trailing))
+                draw(shut, moved, in);
+            draw(shut, part & closedPart & m_trailing, 0);
         }
         draw(bar, band & m_scrollBar, 0);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

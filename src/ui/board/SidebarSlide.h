@@ -16,7 +16,10 @@
 // open left of a seam and as laid out closed right of it, the seam going
 // from the lanes' leading edge (closed) to their trailing edge (open), so
 // that at either end it shows that end's picture alone, to the pixel. The
-// lanes' scroll bar stays at the trailing edge.
+// lanes' scroll bar stays at the trailing edge, and so does a strip of the
+// closed picture just before it (the lanes' trailing margin, the ends of
+// their headers and scroll bars): the lanes give up the room the sidebar
+// takes from the middle, as the live lanes do, not from those ends.
 //
 // A resize or a palette change mid-slide leaves the board to its live
 // widgets at once (`setDropped`).
@@ -38,9 +41,10 @@ public:
     bool drawBoard(End end);
     // Starts painting from the pictures: `sidebarWidth` is the slot's full
     // width (the sidebar and its divider), `scrollBar` the lanes' scroll bar
-    // in board coordinates (none when it is hidden), `veil` the colour of
-    // the veil over the sidebar.
-    void begin(int sidebarWidth, const QRect& scrollBar, const QColor& veil, double share);
+    // in board coordinates (none when it is hidden), `trailing` the strip
+    // of the lanes that stays put before it (none to move all of them),
+    // `veil` the colour of the veil over the sidebar.
+    void begin(int sidebarWidth, const QRect& scrollBar, const QRect& trailing, const QColor& veil, double share);
     void setShare(double share);
     // Draws the sidebar's slot, laid out open, into the open picture again:
     // it changed while the slide opens it (its search field takes the
@@ -64,6 +68,7 @@ private:
     bool m_sliding = false;
     int m_sidebarWidth = 0;
     QRect m_scrollBar;
+    QRect m_trailing;
     QColor m_veil;
     double m_share = 0.0;
     std::function<void()> m_dropped;
