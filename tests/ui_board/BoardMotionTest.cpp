@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 
 #include <algorithm>
@@ -78,6 +79,14 @@ protected:
             return focus && v.filterSidebar()->isAncestorOf(focus);
         }, 5000);
     }
+    // The sidebar's search field blinks its cursor in real time, which a
+    // loaded machine may let pass between two frames of the stepped clock:
+    // a steady cursor for as long as it lives.
+    struct SteadyCursor {
+        SteadyCursor() { QGuiApplication::styleHints()->setCursorFlashTime(0); }
+        ~SteadyCursor() { QGuiApplication::styleHints()->setCursorFlashTime(was); }
+        int was = QGuiApplication::styleHints()->cursorFlashTime();
+    };
     static int lightness(const QImage& image, QPoint at) { return QColor(image.pixel(at)).lightness(); }
     // What the window shows now.
     static QImage onScreen(QWidget& v) {
@@ -546,6 +555,7 @@ TEST_F(BoardMotionTest, LanesScrolledToTheirEndGiveBackTheSearchRoomAFrameAtATim
 // bar included); so is the last frame of a move turned back midway. A resize
 // midway leaves the rest of the move to the live widgets.
 TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
+    const SteadyCursor steady;
     placePlain(3);
     addLane(*board, QStringLiteral("Second"));
     addLane(*board, QStringLiteral("Third"));
@@ -652,6 +662,7 @@ TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
 // margin before the scroll bar as at rest: their headers do not run on under
 // the scroll bar.
 TEST_F(BoardMotionTest, MidwayTheLanesKeepTheirMarginBeforeTheScrollBar) {
+    const SteadyCursor steady;
     placePlain(3);
     addLane(*board, QStringLiteral("Second"));
     addLane(*board, QStringLiteral("Third"));
@@ -688,6 +699,7 @@ TEST_F(BoardMotionTest, MidwayTheLanesKeepTheirMarginBeforeTheScrollBar) {
 // last frame, not a frame after it, and goes with the first frame of the
 // close, each way.
 TEST_F(BoardMotionTest, ALaneWhoseColumnsStopFittingBesideTheSidebarEndsItsMoveOnTheLiveWindow) {
+    const SteadyCursor steady;
     placePlain(3);
     addLane(*board, QStringLiteral("Second"));
     KanbanBoard& v = showStepped();
