@@ -130,6 +130,8 @@ std::vector<CommandCase> commandCases() {
          [](T& t) {
              EXPECT_TRUE(t.board->filterManager().isTagSidebarVisible());
              EXPECT_TRUE(t.board->tagSidebarVisible());
+             // Once, through the toggle's "tag filter updated" notice.
+             EXPECT_EQ(t.view->refreshCount(), 1);
          }},
         {"flagged filter", QString(NotificationNames::toggleFlaggedFilterRequested), none, {}, nullptr,
          [](T& t) {

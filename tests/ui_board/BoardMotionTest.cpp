@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 
 #include <algorithm>
@@ -59,7 +60,52 @@ protected:
         }
         return frames;
     }
+    // Steps the clock a frame at a time while the sidebar moves; the frames
+    // it took.
+    int stepSidebar(KanbanBoard& v) {
+        int frames = 0;
+        while (v.sidebarMotion()->isMoving() && frames < 60) {
+            clock->step(16);
+            ++frames;
+        }
+        return frames;
+    }
+    // The sidebar takes the keyboard a moment of real time after it opens,
+    // in the middle of its move; a test that waits for that midway does not
+    // depend on when a loaded machine gets to it.
+    static bool awaitSidebarKeyboard(KanbanBoard& v) {
+        return QTest::qWaitFor([&] {
+            QWidget* focus = v.window()->focusWidget();
+            return focus && v.filterSidebar()->isAncestorOf(focus);
+        }, 5000);
+    }
+    // The sidebar's search field blinks its cursor in real time, which a
+    // loaded machine may let pass between two frames of the stepped clock:
+    // a steady cursor for as long as it lives.
+    struct SteadyCursor {
+        SteadyCursor() { QGuiApplication::styleHints()->setCursorFlashTime(0); }
+        ~SteadyCursor() { QGuiApplication::styleHints()->setCursorFlashTime(was); }
+        int was = QGuiApplication::styleHints()->cursorFlashTime();
+    };
     static int lightness(const QImage& image, QPoint at) { return QColor(image.pixel(at)).lightness(); }
+    // What the window shows now.
+    static QImage onScreen(QWidget& v) {
+        QBackingStore* store = v.backingStore();
+        EXPECT_TRUE(store && store->paintDevice()->devType() == QInternal::Image);
+        if (!store || store->paintDevice()->devType() != QInternal::Image)
+            return {};
+        return static_cast<const QImage*>(store->paintDevice())->copy();
+    }
+    // How many pixels two pictures of the window show otherwise.
+    static int pixelsApart(const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return -1;
+        int apart = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                apart += a.pixel(x, y) != b.pixel(x, y);
+        return apart;
+    }
 
     std::unique_ptr<SteppedAnimationClock> clock;
 };
@@ -414,22 +460,7 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
         v.resize(1400, height);
         flushView();
         ASSERT_EQ(v.lanesScrollArea()->verticalScrollBar()->isVisible(), height < 1000);
-        // How many pixels two pictures of the window show otherwise.
-        const auto pixelsApart = [](const QImage& a, const QImage& b) {
-            if (a.size() != b.size())
-                return -1;
-            int apart = 0;
-            for (int y = 0; y < a.height(); ++y)
-                for (int x = 0; x < a.width(); ++x)
-                    apart += a.pixel(x, y) != b.pixel(x, y);
-            return apart;
-        };
-        const auto onScreen = [&] {
-            QBackingStore* store = v.backingStore();
-            EXPECT_TRUE(store && store->paintDevice()->devType() == QInternal::Image);
-            return static_cast<const QImage*>(store->paintDevice())->copy();
-        };
-        const QImage closed = onScreen();
+        const QImage closed = onScreen(v);
         board->setIsBoardSearchVisible(true);
         ASSERT_TRUE(settleAll());
         flushView();
@@ -442,12 +473,12 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
         EXPECT_GE(stepSearchFade(v), 5);
         EXPECT_EQ(cards.count, 0) << "the cards painted again while it fades out";
         EXPECT_EQ(bars.count, 0);
-        const QImage last = onScreen();
+        const QImage last = onScreen(v);
         ASSERT_TRUE(settleAll());
         flushView();
         EXPECT_FALSE(v.searchOverlay());
         EXPECT_GT(cards.count, 0) << "the window live again at the end";
-        const QImage live = onScreen();
+        const QImage live = onScreen(v);
         EXPECT_EQ(pixelsApart(last, live), 0) << "the last frame of the exit";
         EXPECT_EQ(pixelsApart(live, closed), 0) << "the window as it was before the search";
 
@@ -461,11 +492,11 @@ TEST_F(BoardMotionTest, TheSearchExitPaintsNothingUnderTheDimmingAndEndsOnTheLiv
             clock->step(16);
         board->setIsBoardSearchVisible(true);
         stepSearchFade(v);
-        const QImage turned = onScreen();
+        const QImage turned = onScreen(v);
         ASSERT_TRUE(settleAll());
         flushView();
         EXPECT_TRUE(v.searchOverlay());
-        EXPECT_EQ(pixelsApart(turned, onScreen()), 0) << "the last frame of the turned entrance";
+        EXPECT_EQ(pixelsApart(turned, onScreen(v)), 0) << "the last frame of the turned entrance";
         board->setIsBoardSearchVisible(false);
         ASSERT_TRUE(settleAll());
         view.reset();
@@ -516,6 +547,183 @@ TEST_F(BoardMotionTest, LanesScrolledToTheirEndGiveBackTheSearchRoomAFrameAtATim
         largest = std::max(largest, values.at(i - 1) - values.at(i));
     }
     EXPECT_LT(largest, (atKey - endAtRest) / 3) << "a jump: " << seen.join(u' ').toStdString();
+}
+
+// The sidebar's move is drawn from pictures of the board with it open and
+// closed: no card is painted again while it slides, and its last frame is,
+// to the pixel, what the live window shows once it ends (the lanes' scroll
+// bar included); so is the last frame of a move turned back midway. A resize
+// midway leaves the rest of the move to the live widgets.
+TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
+    const SteadyCursor steady;
+    placePlain(3);
+    addLane(*board, QStringLiteral("Second"));
+    addLane(*board, QStringLiteral("Third"));
+    KanbanBoard& v = showStepped();
+    v.resize(1400, 600);
+    flushView();
+    ASSERT_TRUE(v.lanesScrollArea()->verticalScrollBar()->isVisible());
+    BoardColumnCell* cell = cellOf(todo, lane);
+    const int cellX = cell->mapTo(&v, QPoint(0, 0)).x();
+    PaintCount cards(cell->cellView()->viewport());
+    const QImage closed = onScreen(v);
+
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        board->setTagSidebarVisible(open);
+        QApplication::processEvents();
+        cards.count = 0;
+        if (open) {
+            for (int i = 0; i < 6; ++i)
+                clock->step(16);
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
+        EXPECT_GE(stepSidebar(v), 5);
+        EXPECT_EQ(cards.count, 0) << "the cards painted again while it moves";
+        const QImage last = onScreen(v);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_GT(cards.count, 0) << "the window live again at the end";
+        EXPECT_EQ(pixelsApart(last, onScreen(v)), 0) << "the last frame";
+        EXPECT_EQ(v.isFilterSidebarShown(), open);
+        // The card lies where it shows: a click there lands on its list.
+        const QRect card = cell->cellView()->visualRect(cell->cellModel()->index(0));
+        const QPoint at = cell->cellView()->viewport()->mapTo(&v, card.center());
+        EXPECT_EQ(v.childAt(at), cell->cellView()->viewport());
+    }
+    EXPECT_EQ(pixelsApart(onScreen(v), closed), 0) << "the board as it was before the sidebar";
+
+    // The keyboard reaching the sidebar before the first frame, midway, or
+    // once the move has ended while its last frame still shows from the
+    // pictures: that frame shows it there as the live window does.
+    for (const int framesBefore : {0, 6, 60}) {
+        SCOPED_TRACE(testing::Message() << "the keyboard after " << framesBefore << " frames");
+        board->setTagSidebarVisible(true);
+        QApplication::processEvents();
+        for (int i = 0; i < framesBefore && v.sidebarMotion()->isMoving(); ++i)
+            clock->step(16);
+        ASSERT_TRUE(awaitSidebarKeyboard(v));
+        stepSidebar(v);
+        QApplication::processEvents();
+        const QImage last = onScreen(v);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_EQ(pixelsApart(last, onScreen(v)), 0) << "the last frame";
+        board->setTagSidebarVisible(false);
+        ASSERT_TRUE(settleAll());
+        flushView();
+    }
+
+    // Turned back midway, each way.
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "turned to close" : "turned to open");
+        board->setTagSidebarVisible(open);
+        for (int i = 0; i < 6; ++i)
+            clock->step(16);
+        board->setTagSidebarVisible(!open);
+        if (!open) {
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
+        stepSidebar(v);
+        const QImage turned = onScreen(v);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_EQ(v.isFilterSidebarShown(), !open);
+        EXPECT_EQ(pixelsApart(turned, onScreen(v)), 0) << "the last frame of the turned move";
+        if (!open)
+            continue;
+        // Back at the start of the next case: open.
+        board->setTagSidebarVisible(true);
+        ASSERT_TRUE(settleAll());
+        ASSERT_TRUE(awaitSidebarKeyboard(v));
+        flushView();
+    }
+
+    // Resized midway: the cards are painted live from there on, and the
+    // move ends in place.
+    board->setTagSidebarVisible(false);
+    for (int i = 0; i < 4; ++i)
+        clock->step(16);
+    cards.count = 0;
+    v.resize(1300, 600);
+    clock->step(16);
+    EXPECT_GT(cards.count, 0) << "live after the resize";
+    const int movingX = cell->mapTo(&v, QPoint(0, 0)).x();
+    EXPECT_GT(movingX, cellX) << "the lanes laid out where the move has them";
+    clock->step(16);
+    EXPECT_LT(cell->mapTo(&v, QPoint(0, 0)).x(), movingX);
+    ASSERT_TRUE(settleAll());
+    flushView();
+    EXPECT_FALSE(v.isFilterSidebarShown());
+    EXPECT_EQ(cell->mapTo(&v, QPoint(0, 0)).x(), cellX);
+}
+
+// Midway through the sidebar's move each way, the lanes keep their trailing
+// margin before the scroll bar as at rest: their headers do not run on under
+// the scroll bar.
+TEST_F(BoardMotionTest, MidwayTheLanesKeepTheirMarginBeforeTheScrollBar) {
+    const SteadyCursor steady;
+    placePlain(3);
+    addLane(*board, QStringLiteral("Second"));
+    addLane(*board, QStringLiteral("Third"));
+    KanbanBoard& v = showStepped();
+    v.resize(1400, 600);
+    flushView();
+    QScrollBar* bar = v.lanesScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QWidget* header = v.laneRow(lane)->header();
+    const QWidget* lanes = v.lanesScrollArea()->viewport();
+    const int marginLeft = header->mapTo(&v, QPoint(header->width(), 0)).x();
+    const int barLeft = bar->mapTo(&v, QPoint(0, 0)).x();
+    ASSERT_GT(barLeft, marginLeft);
+    const QRect margin(marginLeft, lanes->mapTo(&v, QPoint(0, 0)).y(), barLeft - marginLeft, lanes->height());
+    const QImage atRest = onScreen(v).copy(margin);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        board->setTagSidebarVisible(open);
+        QApplication::processEvents();
+        for (int i = 0; i < 6; ++i)
+            clock->step(16);
+        ASSERT_TRUE(v.sidebarMotion()->isMoving());
+        EXPECT_EQ(pixelsApart(onScreen(v).copy(margin), atRest), 0);
+        ASSERT_TRUE(settleAll());
+        if (open) {
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
+        flushView();
+    }
+}
+
+// A board narrow enough that a lane's columns fit beside the closed sidebar
+// but not beside the open one: the lane's scroll bar comes with the move's
+// last frame, not a frame after it, and goes with the first frame of the
+// close, each way.
+TEST_F(BoardMotionTest, ALaneWhoseColumnsStopFittingBesideTheSidebarEndsItsMoveOnTheLiveWindow) {
+    const SteadyCursor steady;
+    placePlain(3);
+    addLane(*board, QStringLiteral("Second"));
+    KanbanBoard& v = showStepped();
+    v.resize(1200, 600);
+    flushView();
+    auto* columns = qobject_cast<QAbstractScrollArea*>(v.laneRow(lane)->columnsArea());
+    ASSERT_TRUE(columns);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        EXPECT_EQ(columns->horizontalScrollBar()->isVisible(), !open);
+        board->setTagSidebarVisible(open);
+        QApplication::processEvents();
+        if (open) {
+            for (int i = 0; i < 6; ++i)
+                clock->step(16);
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
+        EXPECT_GE(stepSidebar(v), 5);
+        const QImage last = onScreen(v);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_EQ(columns->horizontalScrollBar()->isVisible(), open) << "the columns no longer fit beside it";
+        EXPECT_EQ(pixelsApart(last, onScreen(v)), 0) << "the last frame";
+    }
 }
 
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {
@@ -1035,7 +1243,7 @@ TEST_F(BoardMotionScreenshots, SearchPanelAndSidebarAtTheStartMiddleAndEndOfThei
         };
         const Entrance entrances[] = {
             {QStringLiteral("motion-search"), [&](bool on) { board->setIsBoardSearchVisible(on); }, 80, true},
-            {QStringLiteral("motion-sidebar"), [&](bool on) { board->setTagSidebarVisible(on); }, 128, false},
+            {QStringLiteral("motion-sidebar"), [&](bool on) { board->setTagSidebarVisible(on); }, 128, true},
         };
         for (const Entrance& entrance : entrances) {
             entrance.toggle(true);

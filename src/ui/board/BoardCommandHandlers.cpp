@@ -127,9 +127,10 @@ void BoardCommandHandlers::onSettingsChange(const Notification& n) {
 void BoardCommandHandlers::onTagFilterUpdated(const Notification&) { m_view.refresh(); }
 
 void BoardCommandHandlers::onToggleTagSidebar(const Notification&) {
+    // The toggle's "tag filter updated" notice has refreshed the view; the
+    // board's flag then moves the sidebar.
     m_board.filterManager().toggleTagSidebar();
     m_board.setTagSidebarVisible(m_board.filterManager().isTagSidebarVisible());
-    m_view.refresh();
 }
 
 void BoardCommandHandlers::onClearTagFilters(const Notification&) { m_board.filterManager().clearTagFilters(); }

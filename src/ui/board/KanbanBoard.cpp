@@ -25,6 +25,7 @@
 #include "ui/board/BoardSearchOverlay.h"
 #include "ui/board/BoardStatusBars.h"
 #include "ui/board/SearchDimming.h"
+#include "ui/board/SidebarSlide.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/card/CardAccessibility.h"
 #include "ui/card/CardFocus.h"
@@ -60,6 +61,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,6 +84,23 @@ QString directionName(Qt::Key key) {
     case Qt::Key_Right: return QStringLiteral("right");
     default: return QStringLiteral("unknown");
     }
+}
+
+// One frame after a move that painted from pictures, counted as motion so
+// that a wait for the board to settle waits for the live window too.
+QAbstractAnimation* frameTail(QObject* parent) {
+    auto* tail = new QVariantAnimation(parent);
+    tail->setStartValue(0.0);
+    tail->setEndValue(1.0);
+    tail->setDuration(16);
+    QObject::connect(tail, &QAbstractAnimation::stateChanged, tail,
+                     [](QAbstractAnimation::State now, QAbstractAnimation::State before) {
+                         if (now == QAbstractAnimation::Running)
+                             MotionTracker::shared().began();
+                         else if (before == QAbstractAnimation::Running)
+                             MotionTracker::shared().ended();
+                     });
+    return tail;
 }
 
 }  // namespace
@@ -138,18 +157,7 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
         else if (value <= 0.0)
             finishSearchExit();
     });
-    auto* tail = new QVariantAnimation(this);
-    tail->setStartValue(0.0);
-    tail->setEndValue(1.0);
-    tail->setDuration(16);
-    m_searchTail = tail;
-    connect(m_searchTail, &QAbstractAnimation::stateChanged, m_searchTail,
-            [](QAbstractAnimation::State now, QAbstractAnimation::State before) {
-                if (now == QAbstractAnimation::Running)
-                    MotionTracker::shared().began();
-                else if (before == QAbstractAnimation::Running)
-                    MotionTracker::shared().ended();
-            });
+    m_searchTail = frameTail(this);
     connect(m_searchTail, &QAbstractAnimation::finished, this, &KanbanBoard::settleSearchFade);
 
     connectBoard();
@@ -269,11 +277,34 @@ QWidget* KanbanBoard::buildSidebarSlot() {
     auto* slot = new SidebarSlot(this);
     m_sidebarSlot = slot;
     m_sidebarMotion = new MotionValue(0.0, sidebarCurve, this);
-    connect(m_sidebarMotion, &MotionValue::valueChanged, slot, &SidebarSlot::setShare);
+    m_sidebarSlide = new SidebarSlide(this);
+    // Sliding from pictures, the slot stays where the move ends.
+    connect(m_sidebarMotion, &MotionValue::valueChanged, this, [this, slot](double share) {
+        if (m_sidebarSlide->isSliding())
+            m_sidebarSlide->setShare(share);
+        else
+            slot->setShare(share);
+    });
+    // A slide cut short goes on live from where it is.
+    m_sidebarSlide->setDropped([this] { layOutSidebarAt(m_sidebarMotion->value()); });
+    m_sidebarTail = frameTail(this);
+    connect(m_sidebarTail, &QAbstractAnimation::finished, this, &KanbanBoard::settleSidebarSlide);
     connect(m_sidebarMotion, &MotionValue::finished, this, [this](double value) {
         if (value <= 0.0)
             m_sidebarSlot->hide();
+        // The last frame shows from the pictures too, and the board comes
+        // back live a frame later, looking the same.
+        if (m_sidebarSlide->isSliding())
+            m_sidebarTail->start();
     });
+    // The keyboard coming into the sidebar or leaving it while it opens
+    // shows at once, and the last frame shows where it is.
+    const auto focusMoved = [this](QWidget* old, QWidget* now) {
+        if (m_sidebarMotion->target() >= 1.0 && m_sidebarSlide->isSliding() &&
+            (m_sidebarSlot->isAncestorOf(old) || m_sidebarSlot->isAncestorOf(now)))
+            m_sidebarSlide->redrawOpenSidebar(m_sidebarSlot);
+    };
+    m_sidebarFocusWatch = connect(qApp, &QApplication::focusChanged, m_sidebarSlide, focusMoved);
     m_sidebarSlot->hide();
     return m_sidebarSlot;
 }
@@ -383,7 +414,10 @@ void KanbanBoard::showCard(const QString& taskId) {
     m_lanesScroll->ensureWidgetVisible(c, 0, 0);
 }
 
-KanbanBoard::~KanbanBoard() = default;
+KanbanBoard::~KanbanBoard() {
+    // The focus moves as the board's widgets go.
+    disconnect(m_sidebarFocusWatch);
+}
 
 std::optional<QString> KanbanBoard::focusedTaskId() const {
     return m_navigator->focusedTaskId();
@@ -801,6 +835,7 @@ void KanbanBoard::buildSearchPanel() {
 }
 
 void KanbanBoard::prepareSearchPanel() {
+    m_sidebarSlide->preparePictures();
     if (m_overlay)
         return;
     buildSearchPanel();
@@ -942,6 +977,7 @@ void KanbanBoard::syncSidebar() {
         if (m_sidebarSlot->isVisibleTo(this) && m_sidebarMotion->target() <= 0.0)
             m_sidebarSlot->hide();
         m_sidebarSlot->show();
+        beginSidebarSlide(true);
         m_sidebarMotion->animateTo(1.0);
         return;
     }
@@ -956,10 +992,118 @@ void KanbanBoard::syncSidebar() {
         bar->leaving();
     if (m_sidebarSlot->isAncestorOf(QApplication::focusWidget()))
         returnKeyboardToBoard();
-    if (!isVisible())
+    if (!isVisible()) {
         m_sidebarMotion->jumpTo(0.0);
-    else
-        m_sidebarMotion->animateTo(0.0);
+        return;
+    }
+    beginSidebarSlide(false);
+    m_sidebarMotion->animateTo(0.0);
+}
+
+void KanbanBoard::beginSidebarSlide(bool opening) {
+    const double target = opening ? 1.0 : 0.0;
+    if (m_sidebarMotion->target() == target && (m_sidebarMotion->isMoving() || m_sidebarMotion->value() == target))
+        return;
+    m_sidebarTail->stop();
+    const SidebarSlide::End end = opening ? SidebarSlide::open : SidebarSlide::closed;
+    if (m_sidebarSlide->isSliding()) {
+        // Turned midway: the board is laid out for the new end and that end
+        // drawn again (the sidebar starts afresh as it opens); the other
+        // end's picture still shows that end.
+        layOutSidebarAt(target);
+        if (sidebarSlideLayout() != m_sidebarSlideLayout || !m_sidebarSlide->drawBoard(end)) {
+            m_sidebarSlide->end();
+            layOutSidebarAt(m_sidebarMotion->value());
+        }
+        return;
+    }
+    // Each frame of the move paints the board from a picture of each end
+    // and nothing under it: the end it leaves is what the window shows at
+    // the key, the end it goes to is the board's widgets laid out there and
+    // drawn once. A board moving already, in a window whose picture is not
+    // at hand, with the search panel over it, or whose lanes would not lie
+    // alike at both ends moves live.
+    const auto* slot = static_cast<SidebarSlot*>(m_sidebarSlot);
+    const bool searchShown = m_dim->isVisible() || (m_overlay && m_overlay->isVisible());
+    if (!isVisible() || isRightToLeft() || searchShown || m_sidebarMotion->isMoving() || slot->fullWidth() <= 0 ||
+        width() <= slot->fullWidth())
+        return;
+    const double from = m_sidebarMotion->value();
+    if (!m_sidebarSlide->takeFromScreen(opening ? SidebarSlide::closed : SidebarSlide::open))
+        return;
+    m_sidebarSlideLayout = sidebarSlideLayout();
+    layOutSidebarAt(target);
+    if (sidebarSlideLayout() != m_sidebarSlideLayout || !m_sidebarSlide->drawBoard(end)) {
+        layOutSidebarAt(from);
+        return;
+    }
+    QScrollBar* bar = m_lanesScroll->verticalScrollBar();
+    const QRect barRect = bar->isVisibleTo(this) ? QRect(bar->mapTo(this, QPoint(0, 0)), bar->size()) : QRect();
+    m_sidebarSlide->begin(slot->fullWidth(), barRect, sidebarSlideTrailing(),
+                          m_sidebarSlot->palette().color(QPalette::Window), from);
+}
+
+QRect KanbanBoard::sidebarSlideTrailing() const {
+    if (m_bodyStack->currentWidget() != m_lanesScroll)
+        return {};
+    const QWidget* viewport = m_lanesScroll->viewport();
+    const QRect lanes(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    for (const BoardLaneRow* row : laneRows()) {
+        if (!row->isVisibleTo(this))
+            continue;
+        // The lanes' margin after their headers, and room for the end of
+        // a header or of a lane's scroll bar.
+        const QWidget* header = row->header();
+        const int margin = lanes.right() - (header->mapTo(this, QPoint(0, 0)).x() + header->width() - 1);
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(row->columnsArea());
+        const int end = area ? area->horizontalScrollBar()->sizeHint().height()
+                             : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int width = std::clamp(margin + end, 0, lanes.width());
+        return QRect(lanes.right() + 1 - width, lanes.top(), width, lanes.height());
+    }
+    return {};
+}
+
+QList<int> KanbanBoard::sidebarSlideLayout() const {
+    QList<int> layout;
+    const QWidget* main = m_overlayRoom->parentWidget();
+    const QScrollBar* bar = m_lanesScroll->verticalScrollBar();
+    const QWidget* shown = m_bodyStack->currentWidget();
+    const QPoint lanesAt = m_lanesScroll->mapTo(this, QPoint(0, 0));
+    // The lanes' trailing edge is the board's in both.
+    layout << main->x() + main->width() << m_bodyStack->currentIndex() << shown->mapTo(this, QPoint(0, 0)).y()
+           << shown->height() << lanesAt.y() << m_lanesScroll->height() << bar->isVisibleTo(this) << bar->value()
+           << bar->maximum() << bar->pageStep() << bar->mapTo(this, QPoint(0, 0)).x() << bar->width();
+    for (const BoardLaneRow* row : laneRows()) {
+        layout << row->isVisibleTo(this) << row->y() << row->height();
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(row->columnsArea()))
+            layout << area->horizontalScrollBar()->value() << area->horizontalScrollBar()->isVisibleTo(this)
+                   << area->y() << area->height() << area->viewport()->height();
+    }
+    return layout;
+}
+
+void KanbanBoard::layOutSidebarAt(double share) {
+    static_cast<SidebarSlot*>(m_sidebarSlot)->setShare(share);
+    if (!isVisible())
+        return;
+    // The lanes and the sidebar follow in this frame, not a layout request
+    // later: a label whose height follows its width takes a second pass. A
+    // scroll area shows or hides its scroll bars in a queued call once its
+    // range has changed: a lane's columns that no longer fit get theirs now.
+    for (int pass = 0; pass < 3; ++pass) {
+        layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(m_lanesScroll, QEvent::MetaCall);
+        for (BoardLaneRow* row : laneRows())
+            QCoreApplication::sendPostedEvents(row->columnsArea(), QEvent::MetaCall);
+    }
+}
+
+void KanbanBoard::settleSidebarSlide() {
+    if (m_sidebarMotion->isMoving() || !m_sidebarSlide->isSliding())
+        return;
+    m_sidebarSlide->end();
 }
 
 void KanbanBoard::placeOverlay() {
@@ -983,6 +1127,9 @@ void KanbanBoard::placeOverlay() {
 void KanbanBoard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlay();
+    // A slide from pictures of the old size goes on live.
+    if (m_sidebarSlide->isSliding())
+        m_sidebarSlide->setGeometry(rect());
 }
 
 namespace {

@@ -31,6 +31,7 @@ class QStackedLayout;
 class QAbstractAnimation;
 class QVBoxLayout;
 class SearchDimming;
+class SidebarSlide;
 class SwimLaneManagementView;
 class TaskCardDelegate;
 class TimeManager;
@@ -88,6 +89,7 @@ public:
     BoardSearchOverlay* searchOverlay() const;
     // Builds the search panel and the window's dimming out of sight, so that
     // the first opening only shows them; the panel is kept between openings.
+    // The pictures the filter sidebar's move paints from are made ready too.
     void prepareSearchPanel();
     // Makes out of sight, a list per turn of the event loop, the images of
     // the flagged cards that turning the flagged filter on would bring into
@@ -175,6 +177,20 @@ private:
     void syncSearchOverlay();
     void buildSearchPanel();
     void syncSidebar();
+    // At the start of the sidebar's move towards `opening`: the board laid
+    // out once where it ends and painted from pictures while it moves.
+    void beginSidebarSlide(bool opening);
+    // What must stay put for the two pictures to show the same lanes: the
+    // lanes' vertical layout, scroll positions and scroll bar.
+    QList<int> sidebarSlideLayout() const;
+    // The strip of the lanes before their scroll bar that stays put while
+    // the sidebar slides: their margin and the ends of headers and scroll
+    // bars; none when no lane shows.
+    QRect sidebarSlideTrailing() const;
+    // The sidebar's slot and the board laid out for `share`, in this frame.
+    void layOutSidebarAt(double share);
+    // A frame after the end of a slide from pictures: the board is live again.
+    void settleSidebarSlide();
     void placeOverlay();
     void prepareNextFlaggedList();
     void applySearchMotion(double share);
@@ -227,6 +243,10 @@ private:
     MotionValue* m_searchMotion = nullptr;
     QAbstractAnimation* m_searchTail = nullptr;
     MotionValue* m_sidebarMotion = nullptr;
+    SidebarSlide* m_sidebarSlide = nullptr;
+    QAbstractAnimation* m_sidebarTail = nullptr;
+    QList<int> m_sidebarSlideLayout;
+    QMetaObject::Connection m_sidebarFocusWatch;
     // Where the panel rests, and the room above the lanes it takes there.
     int m_overlayTop = 0;
     int m_overlayRoomHeight = 0;

@@ -1,9 +1,9 @@
 #include "ui/board/SearchDimming.h"
 
 #include "core/board/BoardState.h"
+#include "ui/board/WindowPicture.h"
 #include "ui/common/PaintBands.h"
 
-#include <QBackingStore>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -12,42 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-namespace {
-
-// A rectangle of widget coordinates in device pixels.
-QRect toDevice(const QRect& rect, qreal ratio) {
-    if (ratio == 1.0)
-        return rect;
-    const int left = int(std::floor(rect.left() * ratio));
-    const int top = int(std::floor(rect.top() * ratio));
-    return QRect(left, top, int(std::ceil((rect.right() + 1) * ratio)) - left,
-                 int(std::ceil((rect.bottom() + 1) * ratio)) - top);
-}
-
-// The window's picture as its backing store holds it, when that is an image.
-const QImage* windowPicture(QWidget* window) {
-    QBackingStore* store = window->backingStore();
-    QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    return device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
-}
-
-// Copies the pixels of `from` at `source` into `to` at `at` (same format).
-void copyPixels(const QImage& from, QRect source, QImage& to, QPoint at) {
-    const QRect fits = source & from.rect() & to.rect().translated(source.topLeft() - at);
-    if (fits.isEmpty())
-        return;
-    at += fits.topLeft() - source.topLeft();
-    const int bytes = fits.width() * from.depth() / 8;
-    const int offsetFrom = fits.left() * from.depth() / 8;
-    const int offsetTo = at.x() * to.depth() / 8;
-    for (int row = 0; row < fits.height(); ++row)
-        std::memcpy(to.scanLine(at.y() + row) + offsetTo, from.constScanLine(fits.top() + row) + offsetFrom,
-                    size_t(bytes));
-}
-
-}  // namespace
 
 SearchDimming::SearchDimming(BoardState& board, QWidget* parent) : QWidget(parent), m_board(board) {
     setObjectName(QStringLiteral("boardSearchDimming"));
@@ -60,7 +25,7 @@ void SearchDimming::setShare(double share) {
 }
 
 void SearchDimming::preparePicture() {
-    const QImage* screen = windowPicture(window());
+    const QImage* screen = WindowPicture::of(window());
     if (!screen)
         return;
     fitPicture(*screen);
@@ -69,31 +34,26 @@ void SearchDimming::preparePicture() {
 }
 
 void SearchDimming::fitPicture(const QImage& screen) {
-    const qreal ratio = screen.devicePixelRatio();
-    const QSize size = toDevice(rect(), ratio).size();
-    if (m_picture.size() == size && m_picture.format() == screen.format() && m_picture.devicePixelRatio() == ratio &&
-        m_picture.isDetached())
-        return;
-    m_picture = QImage(size, screen.format());
-    m_picture.setDevicePixelRatio(ratio);
+    WindowPicture::fit(m_picture, size(), screen);
 }
 
 bool SearchDimming::takePictureFromScreen() {
     QWidget* window = this->window();
-    const QImage* screen = window->isVisible() ? windowPicture(window) : nullptr;
+    const QImage* screen = window->isVisible() ? WindowPicture::of(window) : nullptr;
     if (!screen)
         return false;
-    const QRect source = toDevice(QRect(mapTo(window, QPoint(0, 0)), size()), screen->devicePixelRatio());
+    const QRect source =
+        WindowPicture::toDevice(QRect(mapTo(window, QPoint(0, 0)), size()), screen->devicePixelRatio());
     if (!screen->rect().contains(source))
         return false;
     fitPicture(*screen);
-    copyPixels(*screen, source, m_picture, QPoint(0, 0));
+    WindowPicture::copyPixels(*screen, source, m_picture, QPoint(0, 0));
     return true;
 }
 
 bool SearchDimming::drawPictureOfParent(const QList<const QWidget*>& leaveOut) {
     QWidget* parent = parentWidget();
-    const QImage* screen = parent && window()->isVisible() ? windowPicture(window()) : nullptr;
+    const QImage* screen = parent && window()->isVisible() ? WindowPicture::of(window()) : nullptr;
     if (!screen)
         return false;
     fitPicture(*screen);
@@ -152,7 +112,7 @@ void SearchDimming::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // A picture of another size no longer fits (a resize put off while it
     // was hidden, sent as it shows, leaves it be).
-    if (!m_picture.isNull() && m_picture.size() != toDevice(rect(), m_picture.devicePixelRatio()).size())
+    if (!m_picture.isNull() && m_picture.size() != WindowPicture::toDevice(rect(), m_picture.devicePixelRatio()).size())
         dropPictures();
 }
 
