@@ -62,6 +62,17 @@ protected:
     }
     // Steps the clock a frame at a time while the sidebar moves; the frames
     // it took.
+    // Three lanes, three cards in the first, in a window short enough that
+    // the lanes scroll.
+    KanbanBoard& showScrollingLanes() {
+        placePlain(3);
+        addLane(*board, QStringLiteral("Second"));
+        addLane(*board, QStringLiteral("Third"));
+        KanbanBoard& v = showStepped();
+        v.resize(1400, 600);
+        flushView();
+        return v;
+    }
     int stepSidebar(KanbanBoard& v) {
         int frames = 0;
         while (v.sidebarMotion()->isMoving() && frames < 60) {
@@ -556,12 +567,7 @@ TEST_F(BoardMotionTest, LanesScrolledToTheirEndGiveBackTheSearchRoomAFrameAtATim
 // midway leaves the rest of the move to the live widgets.
 TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
     const SteadyCursor steady;
-    placePlain(3);
-    addLane(*board, QStringLiteral("Second"));
-    addLane(*board, QStringLiteral("Third"));
-    KanbanBoard& v = showStepped();
-    v.resize(1400, 600);
-    flushView();
+    KanbanBoard& v = showScrollingLanes();
     ASSERT_TRUE(v.lanesScrollArea()->verticalScrollBar()->isVisible());
     BoardColumnCell* cell = cellOf(todo, lane);
     const int cellX = cell->mapTo(&v, QPoint(0, 0)).x();
@@ -663,12 +669,7 @@ TEST_F(BoardMotionTest, TheSidebarsMovePaintsNoCardAndEndsOnTheLiveWindow) {
 // the scroll bar.
 TEST_F(BoardMotionTest, MidwayTheLanesKeepTheirMarginBeforeTheScrollBar) {
     const SteadyCursor steady;
-    placePlain(3);
-    addLane(*board, QStringLiteral("Second"));
-    addLane(*board, QStringLiteral("Third"));
-    KanbanBoard& v = showStepped();
-    v.resize(1400, 600);
-    flushView();
+    KanbanBoard& v = showScrollingLanes();
     QScrollBar* bar = v.lanesScrollArea()->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
     const QWidget* header = v.laneRow(lane)->header();
