@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -116,6 +117,26 @@ protected:
             for (int x = 0; x < a.width(); ++x)
                 apart += a.pixel(x, y) != b.pixel(x, y);
         return apart;
+    }
+
+    // A part of the board at rest seen in a frame under one veil: each of its
+    // colours shows as one colour there. The pixels that break that, and the
+    // colours seen.
+    struct Veiled {
+        int broken = 0;
+        std::size_t colours = 0;
+    };
+    static Veiled underOneVeil(const QImage& atRest, const QRect& part, const QImage& frame, QPoint shownAt) {
+        std::map<QRgb, QRgb> shows;
+        Veiled veiled;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QRgb shown = frame.pixel(shownAt + QPoint(x, y) - part.topLeft());
+                const auto [was, added] = shows.emplace(atRest.pixel(x, y), shown);
+                veiled.broken += !added && was->second != shown;
+            }
+        veiled.colours = shows.size();
+        return veiled;
     }
 
     std::unique_ptr<SteppedAnimationClock> clock;
@@ -727,50 +748,82 @@ TEST_F(BoardMotionTest, ALaneWhoseColumnsStopFittingBesideTheSidebarEndsItsMoveO
     }
 }
 
+// Midway through its entrance the sidebar and its divider have come part of
+// the way in from the leading edge under their veil, and the lanes have moved
+// over by as much, drawn as they are at rest. Lanes that fit without a scroll
+// bar move from pictures left to right (no card painted while they move) and
+// live right to left; each way a move turned back midway ends open, and a
+// close to the end gives the lanes the whole width back.
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {
+    const SteadyCursor steady;
     placePlain(3);
     KanbanBoard& v = showStepped();
     QWidget* sidebar = v.filterSidebar();
     ASSERT_TRUE(sidebar);
     BoardColumnCell* cell = cellOf(todo, lane);
-    const QRect firstCard = cell->cellView()->visualRect(cell->cellModel()->index(0));
-    const int cellX = cell->mapTo(&v, QPoint(0, 0)).x();
+    PaintCount cards(cell->cellView()->viewport());
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        v.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        flushView();
+        ASSERT_FALSE(v.lanesScrollArea()->verticalScrollBar()->isVisible());
+        const QRect firstCard = cell->cellView()->visualRect(cell->cellModel()->index(0));
+        const QRect cardOnScreen(cell->cellView()->viewport()->mapTo(&v, firstCard.topLeft()), firstCard.size());
+        const int cellX = cell->mapTo(&v, QPoint(0, 0)).x();
+        const QImage closed = onScreen(v);
 
-    board->setTagSidebarVisible(true);
-    EXPECT_TRUE(v.isFilterSidebarShown());
-    for (int i = 0; i < 8; ++i)
-        clock->step(16);
-    QWidget* slot = sidebar->parentWidget();
-    const int full = sidebar->width() + 1;
-    EXPECT_GT(slot->width(), 0);
-    EXPECT_LT(slot->width(), full + 2);
-    EXPECT_LT(sidebar->x(), 0) << "part of it still beyond the leading edge";
-    const int cellXMid = cell->mapTo(&v, QPoint(0, 0)).x();
-    EXPECT_GT(cellXMid, cellX);
-    // The cards move with their cell; the list is not laid out again.
-    EXPECT_EQ(cell->cellView()->visualRect(cell->cellModel()->index(0)), firstCard);
+        board->setTagSidebarVisible(true);
+        EXPECT_TRUE(v.isFilterSidebarShown());
+        QApplication::processEvents();
+        ASSERT_TRUE(awaitSidebarKeyboard(v));
+        cards.count = 0;
+        for (int i = 0; i < 8; ++i)
+            clock->step(16);
+        ASSERT_TRUE(v.sidebarMotion()->isMoving());
+        const QImage frame = onScreen(v);
+        EXPECT_EQ(cards.count == 0, !rightToLeft) << "drawn from pictures left to right, live right to left";
+        // How far the card has moved towards the trailing edge, drawn to the
+        // pixel as at rest.
+        const int toTrailing = rightToLeft ? -1 : 1;
+        int in = 0;
+        for (int shift = 1; shift < v.width() / 2 && !in; ++shift)
+            if (frame.copy(cardOnScreen.translated(toTrailing * shift, 0)) == closed.copy(cardOnScreen))
+                in = shift;
+        ASSERT_GT(in, 0) << "the card not moved over, or not as it was";
 
-    ASSERT_TRUE(settleAll());
-    EXPECT_EQ(sidebar->x(), 0);
-    EXPECT_EQ(sidebar->mapTo(&v, QPoint(0, 0)).x(), 0);
-    EXPECT_GE(cell->mapTo(&v, QPoint(0, 0)).x(), cellX + sidebar->width());
+        ASSERT_TRUE(settleAll());
+        flushView();
+        const QImage open = onScreen(v);
+        const QPoint sidebarAt = sidebar->mapTo(&v, QPoint(0, 0));
+        // The sidebar and its divider.
+        const int slot = sidebar->parentWidget()->width();
+        ASSERT_LT(in, slot) << "midway, the lanes moved over by part of the sidebar's width";
+        EXPECT_EQ(rightToLeft ? sidebarAt.x() + sidebar->width() : sidebarAt.x(), rightToLeft ? v.width() : 0);
+        EXPECT_GE(toTrailing * (cell->mapTo(&v, QPoint(0, 0)).x() - cellX), sidebar->width());
+        // Midway the sidebar's part next to the lanes (the divider and the
+        // end of the sidebar) shows at the leading edge under one veil.
+        const QRect part(rightToLeft ? v.width() - slot : slot - in, sidebarAt.y(), in, sidebar->height());
+        const Veiled veiled = underOneVeil(open, part, frame, QPoint(rightToLeft ? v.width() - in : 0, sidebarAt.y()));
+        EXPECT_EQ(veiled.broken, 0) << "the sidebar not slid in from the leading edge by as much as the lanes";
+        EXPECT_GT(veiled.colours, 3u) << "the sidebar's text in view";
 
-    // Closed, then opened again midway: it ends open.
-    board->setTagSidebarVisible(false);
-    for (int i = 0; i < 6; ++i)
-        clock->step(16);
-    EXPECT_TRUE(v.isFilterSidebarShown()) << "still leaving";
-    EXPECT_LT(sidebar->x(), 0);
-    board->setTagSidebarVisible(true);
-    ASSERT_TRUE(settleAll());
-    EXPECT_TRUE(v.isFilterSidebarShown());
-    EXPECT_EQ(sidebar->x(), 0);
+        // Closed, then opened again midway: it ends open.
+        board->setTagSidebarVisible(false);
+        for (int i = 0; i < 6; ++i)
+            clock->step(16);
+        EXPECT_TRUE(v.isFilterSidebarShown()) << "still leaving";
+        board->setTagSidebarVisible(true);
+        ASSERT_TRUE(settleAll());
+        EXPECT_TRUE(v.isFilterSidebarShown());
+        EXPECT_EQ(sidebar->mapTo(&v, QPoint(0, 0)), sidebarAt);
 
-    // Closed to the end: the lanes have the whole width back.
-    board->setTagSidebarVisible(false);
-    ASSERT_TRUE(settleAll());
-    EXPECT_FALSE(v.isFilterSidebarShown());
-    EXPECT_EQ(cell->mapTo(&v, QPoint(0, 0)).x(), cellX);
+        // Closed to the end: the lanes have the whole width back.
+        board->setTagSidebarVisible(false);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_FALSE(v.isFilterSidebarShown());
+        EXPECT_EQ(cell->mapTo(&v, QPoint(0, 0)).x(), cellX);
+    }
 }
 
 TEST_F(BoardMotionTest, TheFilterBarSpringsOpenAndShutWithTheFilter) {

@@ -1072,8 +1072,12 @@ QList<int> KanbanBoard::sidebarSlideLayout() const {
     const QPoint lanesAt = m_lanesScroll->mapTo(this, QPoint(0, 0));
     // The lanes' trailing edge is the board's in both.
     layout << main->x() + main->width() << m_bodyStack->currentIndex() << shown->mapTo(this, QPoint(0, 0)).y()
-           << shown->height() << lanesAt.y() << m_lanesScroll->height() << bar->isVisibleTo(this) << bar->value()
-           << bar->maximum() << bar->pageStep() << bar->mapTo(this, QPoint(0, 0)).x() << bar->width();
+           << shown->height() << lanesAt.y() << m_lanesScroll->height() << bar->isVisibleTo(this);
+    // A hidden scroll bar shows nothing, and its place goes along with the
+    // lanes' leading edge: lanes that fit lie alike at both ends.
+    if (bar->isVisibleTo(this))
+        layout << bar->value() << bar->maximum() << bar->pageStep() << bar->mapTo(this, QPoint(0, 0)).x()
+               << bar->width();
     for (const BoardLaneRow* row : laneRows()) {
         layout << row->isVisibleTo(this) << row->y() << row->height();
         if (const auto* area = qobject_cast<const QAbstractScrollArea*>(row->columnsArea()))
