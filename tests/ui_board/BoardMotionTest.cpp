@@ -716,6 +716,59 @@ TEST_F(BoardMotionTest, MidwayTheLanesKeepTheirMarginBeforeTheScrollBar) {
     }
 }
 
+// A lane's height grip sits in the middle of the lane: each frame of the
+// sidebar's move each way shows it once, moving steadily from where the
+// board at rest has it at one end to where it has it at the other.
+TEST_F(BoardMotionTest, EachFrameOfTheSidebarsMoveShowsALanesGripOnce) {
+    const SteadyCursor steady;
+    KanbanBoard& v = showScrollingLanes();
+    const SwimLaneResizer* resizer = v.laneRow(lane)->resizer();
+    const QRect gripAt(resizer->mapTo(&v, resizer->gripRect().topLeft()), resizer->gripRect().size());
+    const QRect lanes(v.lanesScrollArea()->viewport()->mapTo(&v, QPoint(0, 0)),
+                      v.lanesScrollArea()->viewport()->size());
+    ASSERT_TRUE(lanes.contains(gripAt));
+    const QImage grip = onScreen(v).copy(gripAt);
+    // Where the grips in a frame are along the grip's rows.
+    const auto gripsIn = [&](const QImage& frame) {
+        QList<int> found;
+        for (int x = 0; x + gripAt.width() <= frame.width(); ++x)
+            if (frame.copy(QRect(QPoint(x, gripAt.y()), gripAt.size())) == grip)
+                found.append(x);
+        return found;
+    };
+    const int closedX = gripAt.x();
+    const auto atRest = [&] { return resizer->mapTo(&v, resizer->gripRect().topLeft()).x(); };
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        int last = atRest();
+        board->setTagSidebarVisible(open);
+        QApplication::processEvents();
+        if (open) {
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
+        QStringList seen;
+        int frames = 0;
+        while (v.sidebarMotion()->isMoving() && frames < 60) {
+            clock->step(16);
+            ++frames;
+            const QList<int> found = gripsIn(onScreen(v));
+            QStringList at;
+            for (const int x : found)
+                at << QString::number(x);
+            seen << at.join(u'+');
+            ASSERT_EQ(found.size(), 1) << seen.join(u' ').toStdString();
+            EXPECT_TRUE(open ? found.first() >= last : found.first() <= last) << seen.join(u' ').toStdString();
+            last = found.first();
+        }
+        EXPECT_GE(frames, 5);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_EQ(gripsIn(onScreen(v)), QList<int>{atRest()});
+        EXPECT_EQ(last, atRest()) << "the last frame";
+        EXPECT_EQ(atRest() == closedX, !open);
+    }
+}
+
 // A board narrow enough that a lane's columns fit beside the closed sidebar
 // but not beside the open one: the lane's scroll bar comes with the move's
 // last frame, not a frame after it, and goes with the first frame of the

@@ -1032,11 +1032,21 @@ void KanbanBoard::beginSidebarSlide(bool opening) {
     if (!m_sidebarSlide->takeFromScreen(opening ? SidebarSlide::closed : SidebarSlide::open))
         return;
     m_sidebarSlideLayout = sidebarSlideLayout();
+    const QList<QRect> gripsFrom = sidebarSlideGrips();
     layOutSidebarAt(target);
     if (sidebarSlideLayout() != m_sidebarSlideLayout || !m_sidebarSlide->drawBoard(end)) {
         layOutSidebarAt(from);
         return;
     }
+    const QList<QRect> gripsTo = sidebarSlideGrips();
+    QList<SidebarSlide::Grip> grips;
+    for (qsizetype i = 0; i < std::min(gripsFrom.size(), gripsTo.size()); ++i) {
+        const QRect& closed = opening ? gripsFrom[i] : gripsTo[i];
+        const QRect& open = opening ? gripsTo[i] : gripsFrom[i];
+        if (!closed.isEmpty() && closed.y() == open.y() && closed.size() == open.size())
+            grips.append({closed, open});
+    }
+    m_sidebarSlide->setGrips(grips);
     QScrollBar* bar = m_lanesScroll->verticalScrollBar();
     const QRect barRect = bar->isVisibleTo(this) ? QRect(bar->mapTo(this, QPoint(0, 0)), bar->size()) : QRect();
     m_sidebarSlide->begin(slot->fullWidth(), barRect, sidebarSlideTrailing(),
@@ -1062,6 +1072,25 @@ QRect KanbanBoard::sidebarSlideTrailing() const {
         return QRect(lanes.right() + 1 - width, lanes.top(), width, lanes.height());
     }
     return {};
+}
+
+QList<QRect> KanbanBoard::sidebarSlideGrips() const {
+    QList<QRect> grips;
+    if (m_bodyStack->currentWidget() != m_lanesScroll)
+        return grips;
+    const QWidget* viewport = m_lanesScroll->viewport();
+    const QRect lanes(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    for (const BoardLaneRow* row : laneRows()) {
+        const SwimLaneResizer* resizer = row->resizer();
+        // One a lane, in the order of the lanes, none where it is not shown.
+        if (!resizer || !resizer->isVisibleTo(this)) {
+            grips.append(QRect());
+            continue;
+        }
+        const QRect grip = resizer->gripRect();
+        grips.append(QRect(resizer->mapTo(this, grip.topLeft()), grip.size()) & lanes);
+    }
+    return grips;
 }
 
 QList<int> KanbanBoard::sidebarSlideLayout() const {
