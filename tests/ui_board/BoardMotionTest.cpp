@@ -716,6 +716,46 @@ TEST_F(BoardMotionTest, MidwayTheLanesKeepTheirMarginBeforeTheScrollBar) {
     }
 }
 
+// Closing, the keyboard goes back to the board before the sidebar moves: its
+// first frame already shows the search field as it looks without it, not a
+// field still taking keys until the move ends.
+TEST_F(BoardMotionTest, TheSidebarsCloseShowsItsFieldWithoutTheKeyboardFromTheFirstFrame) {
+    const SteadyCursor steady;
+    KanbanBoard& v = showScrollingLanes();
+    board->setTagSidebarVisible(true);
+    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(awaitSidebarKeyboard(v));
+    flushView();
+    QWidget* field = v.window()->focusWidget();
+    QWidget* sidebar = v.filterSidebar();
+    const QRect sidebarAt(sidebar->mapTo(&v, QPoint(0, 0)), sidebar->size());
+    const QImage typing = onScreen(v).copy(sidebarAt);
+    v.setFocus(Qt::OtherFocusReason);
+    flushView();
+    const QImage left = onScreen(v).copy(sidebarAt);
+    ASSERT_NE(left, typing) << "the field shows the keyboard";
+    field->setFocus(Qt::OtherFocusReason);
+    flushView();
+    ASSERT_EQ(onScreen(v).copy(sidebarAt), typing);
+
+    board->setTagSidebarVisible(false);
+    QApplication::processEvents();
+    ASSERT_TRUE(v.sidebarMotion()->isMoving());
+    ASSERT_FALSE(sidebar->isAncestorOf(v.window()->focusWidget()));
+    // The first frame, the sidebar a few pixels on its way out under the
+    // faintest veil: the field there shows as without the keyboard.
+    const QImage first = onScreen(v);
+    int out = 0;
+    while (out < 20 && underOneVeil(left, QRect(out, 0, left.width() - out, left.height()), first, sidebarAt.topLeft())
+                               .broken > 0)
+        ++out;
+    ASSERT_LT(out, 20) << "the first frame shows the sidebar without the keyboard";
+    EXPECT_GT(underOneVeil(typing, QRect(out, 0, typing.width() - out, typing.height()), first, sidebarAt.topLeft())
+                  .broken,
+              0);
+    ASSERT_TRUE(settleAll());
+}
+
 // A lane's height grip sits in the middle of the lane: each frame of the
 // sidebar's move each way shows it once, moving steadily from where the
 // board at rest has it at one end to where it has it at the other.

@@ -1029,6 +1029,10 @@ void KanbanBoard::beginSidebarSlide(bool opening) {
         width() <= slot->fullWidth())
         return;
     const double from = m_sidebarMotion->value();
+    // Closing, the keyboard has just left the sidebar for the board: the
+    // window shows that before the open end is taken from it.
+    if (!opening)
+        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     if (!m_sidebarSlide->takeFromScreen(opening ? SidebarSlide::closed : SidebarSlide::open))
         return;
     m_sidebarSlideLayout = sidebarSlideLayout();
