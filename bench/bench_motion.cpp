@@ -49,6 +49,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -288,6 +290,18 @@ void BM_SidebarFrame(benchmark::State& state) {
     frames(state, {[](KanbanBoard&, BenchBoard&, bool) { post(NotificationNames::toggleTagSidebarRequested); }});
 }
 BENCHMARK(BM_SidebarFrame)->Apply(moves);
+
+// The same on a board whose lanes fit without a scroll bar: one isolated, the
+// others collapsed.
+void BM_SidebarFrameLanesFit(benchmark::State& state) {
+    frames(state, {[&state](KanbanBoard& view, BenchBoard&, bool) {
+                       if (view.lanesScrollArea()->verticalScrollBar()->isVisible())
+                           state.SkipWithError("the lanes scroll");
+                       post(NotificationNames::toggleTagSidebarRequested);
+                   },
+                   [](BenchBoard& b) { b.board->isolateSwimLane(b.lanes.at(0)); }});
+}
+BENCHMARK(BM_SidebarFrameLanesFit)->Apply(moves);
 
 void BM_FilterBarFrame(benchmark::State& state) {
     // One card in ten is flagged, so the filtered board still shows cards.

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -116,6 +117,26 @@ protected:
             for (int x = 0; x < a.width(); ++x)
                 apart += a.pixel(x, y) != b.pixel(x, y);
         return apart;
+    }
+
+    // A part of the board at rest seen in a frame under one veil: each of its
+    // colours shows as one colour there. The pixels that break that, and the
+    // colours seen.
+    struct Veiled {
+        int broken = 0;
+        std::size_t colours = 0;
+    };
+    static Veiled underOneVeil(const QImage& atRest, const QRect& part, const QImage& frame, QPoint shownAt) {
+        std::map<QRgb, QRgb> shows;
+        Veiled veiled;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QRgb shown = frame.pixel(shownAt + QPoint(x, y) - part.topLeft());
+                const auto [was, added] = shows.emplace(atRest.pixel(x, y), shown);
+                veiled.broken += !added && was->second != shown;
+            }
+        veiled.colours = shows.size();
+        return veiled;
     }
 
     std::unique_ptr<SteppedAnimationClock> clock;
@@ -695,6 +716,99 @@ TEST_F(BoardMotionTest, MidwayTheLanesKeepTheirMarginBeforeTheScrollBar) {
     }
 }
 
+// Closing, the keyboard goes back to the board before the sidebar moves: its
+// first frame already shows the search field as it looks without it, not a
+// field still taking keys until the move ends.
+TEST_F(BoardMotionTest, TheSidebarsCloseShowsItsFieldWithoutTheKeyboardFromTheFirstFrame) {
+    const SteadyCursor steady;
+    KanbanBoard& v = showScrollingLanes();
+    board->setTagSidebarVisible(true);
+    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(awaitSidebarKeyboard(v));
+    flushView();
+    QWidget* field = v.window()->focusWidget();
+    QWidget* sidebar = v.filterSidebar();
+    const QRect sidebarAt(sidebar->mapTo(&v, QPoint(0, 0)), sidebar->size());
+    const QImage typing = onScreen(v).copy(sidebarAt);
+    v.setFocus(Qt::OtherFocusReason);
+    flushView();
+    const QImage left = onScreen(v).copy(sidebarAt);
+    ASSERT_NE(left, typing) << "the field shows the keyboard";
+    field->setFocus(Qt::OtherFocusReason);
+    flushView();
+    ASSERT_EQ(onScreen(v).copy(sidebarAt), typing);
+
+    board->setTagSidebarVisible(false);
+    QApplication::processEvents();
+    ASSERT_TRUE(v.sidebarMotion()->isMoving());
+    ASSERT_FALSE(sidebar->isAncestorOf(v.window()->focusWidget()));
+    // The first frame, the sidebar a few pixels on its way out under the
+    // faintest veil: the field there shows as without the keyboard.
+    const QImage first = onScreen(v);
+    int out = 0;
+    while (out < 20 && underOneVeil(left, QRect(out, 0, left.width() - out, left.height()), first, sidebarAt.topLeft())
+                               .broken > 0)
+        ++out;
+    ASSERT_LT(out, 20) << "the first frame shows the sidebar without the keyboard";
+    EXPECT_GT(underOneVeil(typing, QRect(out, 0, typing.width() - out, typing.height()), first, sidebarAt.topLeft())
+                  .broken,
+              0);
+    ASSERT_TRUE(settleAll());
+}
+
+// A lane's height grip sits in the middle of the lane: each frame of the
+// sidebar's move each way shows it once, moving steadily from where the
+// board at rest has it at one end to where it has it at the other.
+TEST_F(BoardMotionTest, EachFrameOfTheSidebarsMoveShowsALanesGripOnce) {
+    const SteadyCursor steady;
+    KanbanBoard& v = showScrollingLanes();
+    const SwimLaneResizer* resizer = v.laneRow(lane)->resizer();
+    const QRect gripAt(resizer->mapTo(&v, resizer->gripRect().topLeft()), resizer->gripRect().size());
+    const QRect lanes(v.lanesScrollArea()->viewport()->mapTo(&v, QPoint(0, 0)),
+                      v.lanesScrollArea()->viewport()->size());
+    ASSERT_TRUE(lanes.contains(gripAt));
+    const QImage grip = onScreen(v).copy(gripAt);
+    // Where the grips in a frame are along the grip's rows.
+    const auto gripsIn = [&](const QImage& frame) {
+        QList<int> found;
+        for (int x = 0; x + gripAt.width() <= frame.width(); ++x)
+            if (frame.copy(QRect(QPoint(x, gripAt.y()), gripAt.size())) == grip)
+                found.append(x);
+        return found;
+    };
+    const int closedX = gripAt.x();
+    const auto atRest = [&] { return resizer->mapTo(&v, resizer->gripRect().topLeft()).x(); };
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        int last = atRest();
+        board->setTagSidebarVisible(open);
+        QApplication::processEvents();
+        if (open) {
+            ASSERT_TRUE(awaitSidebarKeyboard(v));
+        }
+        QStringList seen;
+        int frames = 0;
+        while (v.sidebarMotion()->isMoving() && frames < 60) {
+            clock->step(16);
+            ++frames;
+            const QList<int> found = gripsIn(onScreen(v));
+            QStringList at;
+            for (const int x : found)
+                at << QString::number(x);
+            seen << at.join(u'+');
+            ASSERT_EQ(found.size(), 1) << seen.join(u' ').toStdString();
+            EXPECT_TRUE(open ? found.first() >= last : found.first() <= last) << seen.join(u' ').toStdString();
+            last = found.first();
+        }
+        EXPECT_GE(frames, 5);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_EQ(gripsIn(onScreen(v)), QList<int>{atRest()});
+        EXPECT_EQ(last, atRest()) << "the last frame";
+        EXPECT_EQ(atRest() == closedX, !open);
+    }
+}
+
 // A board narrow enough that a lane's columns fit beside the closed sidebar
 // but not beside the open one: the lane's scroll bar comes with the move's
 // last frame, not a frame after it, and goes with the first frame of the
@@ -727,50 +841,82 @@ TEST_F(BoardMotionTest, ALaneWhoseColumnsStopFittingBesideTheSidebarEndsItsMoveO
     }
 }
 
+// Midway through its entrance the sidebar and its divider have come part of
+// the way in from the leading edge under their veil, and the lanes have moved
+// over by as much, drawn as they are at rest. Lanes that fit without a scroll
+// bar move from pictures left to right (no card painted while they move) and
+// live right to left; each way a move turned back midway ends open, and a
+// close to the end gives the lanes the whole width back.
 TEST_F(BoardMotionTest, TheSidebarAndItsDividerSlideInFromTheLeadingEdgeAndTheLanesOnlyMove) {
+    const SteadyCursor steady;
     placePlain(3);
     KanbanBoard& v = showStepped();
     QWidget* sidebar = v.filterSidebar();
     ASSERT_TRUE(sidebar);
     BoardColumnCell* cell = cellOf(todo, lane);
-    const QRect firstCard = cell->cellView()->visualRect(cell->cellModel()->index(0));
-    const int cellX = cell->mapTo(&v, QPoint(0, 0)).x();
+    PaintCount cards(cell->cellView()->viewport());
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        v.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        flushView();
+        ASSERT_FALSE(v.lanesScrollArea()->verticalScrollBar()->isVisible());
+        const QRect firstCard = cell->cellView()->visualRect(cell->cellModel()->index(0));
+        const QRect cardOnScreen(cell->cellView()->viewport()->mapTo(&v, firstCard.topLeft()), firstCard.size());
+        const int cellX = cell->mapTo(&v, QPoint(0, 0)).x();
+        const QImage closed = onScreen(v);
 
-    board->setTagSidebarVisible(true);
-    EXPECT_TRUE(v.isFilterSidebarShown());
-    for (int i = 0; i < 8; ++i)
-        clock->step(16);
-    QWidget* slot = sidebar->parentWidget();
-    const int full = sidebar->width() + 1;
-    EXPECT_GT(slot->width(), 0);
-    EXPECT_LT(slot->width(), full + 2);
-    EXPECT_LT(sidebar->x(), 0) << "part of it still beyond the leading edge";
-    const int cellXMid = cell->mapTo(&v, QPoint(0, 0)).x();
-    EXPECT_GT(cellXMid, cellX);
-    // The cards move with their cell; the list is not laid out again.
-    EXPECT_EQ(cell->cellView()->visualRect(cell->cellModel()->index(0)), firstCard);
+        board->setTagSidebarVisible(true);
+        EXPECT_TRUE(v.isFilterSidebarShown());
+        QApplication::processEvents();
+        ASSERT_TRUE(awaitSidebarKeyboard(v));
+        cards.count = 0;
+        for (int i = 0; i < 8; ++i)
+            clock->step(16);
+        ASSERT_TRUE(v.sidebarMotion()->isMoving());
+        const QImage frame = onScreen(v);
+        EXPECT_EQ(cards.count == 0, !rightToLeft) << "drawn from pictures left to right, live right to left";
+        // How far the card has moved towards the trailing edge, drawn to the
+        // pixel as at rest.
+        const int toTrailing = rightToLeft ? -1 : 1;
+        int in = 0;
+        for (int shift = 1; shift < v.width() / 2 && !in; ++shift)
+            if (frame.copy(cardOnScreen.translated(toTrailing * shift, 0)) == closed.copy(cardOnScreen))
+                in = shift;
+        ASSERT_GT(in, 0) << "the card not moved over, or not as it was";
 
-    ASSERT_TRUE(settleAll());
-    EXPECT_EQ(sidebar->x(), 0);
-    EXPECT_EQ(sidebar->mapTo(&v, QPoint(0, 0)).x(), 0);
-    EXPECT_GE(cell->mapTo(&v, QPoint(0, 0)).x(), cellX + sidebar->width());
+        ASSERT_TRUE(settleAll());
+        flushView();
+        const QImage open = onScreen(v);
+        const QPoint sidebarAt = sidebar->mapTo(&v, QPoint(0, 0));
+        // The sidebar and its divider.
+        const int slot = sidebar->parentWidget()->width();
+        ASSERT_LT(in, slot) << "midway, the lanes moved over by part of the sidebar's width";
+        EXPECT_EQ(rightToLeft ? sidebarAt.x() + sidebar->width() : sidebarAt.x(), rightToLeft ? v.width() : 0);
+        EXPECT_GE(toTrailing * (cell->mapTo(&v, QPoint(0, 0)).x() - cellX), sidebar->width());
+        // Midway the sidebar's part next to the lanes (the divider and the
+        // end of the sidebar) shows at the leading edge under one veil.
+        const QRect part(rightToLeft ? v.width() - slot : slot - in, sidebarAt.y(), in, sidebar->height());
+        const Veiled veiled = underOneVeil(open, part, frame, QPoint(rightToLeft ? v.width() - in : 0, sidebarAt.y()));
+        EXPECT_EQ(veiled.broken, 0) << "the sidebar not slid in from the leading edge by as much as the lanes";
+        EXPECT_GT(veiled.colours, 3u) << "the sidebar's text in view";
 
-    // Closed, then opened again midway: it ends open.
-    board->setTagSidebarVisible(false);
-    for (int i = 0; i < 6; ++i)
-        clock->step(16);
-    EXPECT_TRUE(v.isFilterSidebarShown()) << "still leaving";
-    EXPECT_LT(sidebar->x(), 0);
-    board->setTagSidebarVisible(true);
-    ASSERT_TRUE(settleAll());
-    EXPECT_TRUE(v.isFilterSidebarShown());
-    EXPECT_EQ(sidebar->x(), 0);
+        // Closed, then opened again midway: it ends open.
+        board->setTagSidebarVisible(false);
+        for (int i = 0; i < 6; ++i)
+            clock->step(16);
+        EXPECT_TRUE(v.isFilterSidebarShown()) << "still leaving";
+        board->setTagSidebarVisible(true);
+        ASSERT_TRUE(settleAll());
+        EXPECT_TRUE(v.isFilterSidebarShown());
+        EXPECT_EQ(sidebar->mapTo(&v, QPoint(0, 0)), sidebarAt);
 
-    // Closed to the end: the lanes have the whole width back.
-    board->setTagSidebarVisible(false);
-    ASSERT_TRUE(settleAll());
-    EXPECT_FALSE(v.isFilterSidebarShown());
-    EXPECT_EQ(cell->mapTo(&v, QPoint(0, 0)).x(), cellX);
+        // Closed to the end: the lanes have the whole width back.
+        board->setTagSidebarVisible(false);
+        ASSERT_TRUE(settleAll());
+        flushView();
+        EXPECT_FALSE(v.isFilterSidebarShown());
+        EXPECT_EQ(cell->mapTo(&v, QPoint(0, 0)).x(), cellX);
+    }
 }
 
 TEST_F(BoardMotionTest, TheFilterBarSpringsOpenAndShutWithTheFilter) {

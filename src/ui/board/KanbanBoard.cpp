@@ -1029,14 +1029,28 @@ void KanbanBoard::beginSidebarSlide(bool opening) {
         width() <= slot->fullWidth())
         return;
     const double from = m_sidebarMotion->value();
+    // Closing, the keyboard has just left the sidebar for the board: the
+    // window shows that before the open end is taken from it.
+    if (!opening)
+        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     if (!m_sidebarSlide->takeFromScreen(opening ? SidebarSlide::closed : SidebarSlide::open))
         return;
     m_sidebarSlideLayout = sidebarSlideLayout();
+    const QList<QRect> gripsFrom = sidebarSlideGrips();
     layOutSidebarAt(target);
     if (sidebarSlideLayout() != m_sidebarSlideLayout || !m_sidebarSlide->drawBoard(end)) {
         layOutSidebarAt(from);
         return;
     }
+    const QList<QRect> gripsTo = sidebarSlideGrips();
+    QList<SidebarSlide::Grip> grips;
+    for (qsizetype i = 0; i < std::min(gripsFrom.size(), gripsTo.size()); ++i) {
+        const QRect& closed = opening ? gripsFrom[i] : gripsTo[i];
+        const QRect& open = opening ? gripsTo[i] : gripsFrom[i];
+        if (!closed.isEmpty() && closed.y() == open.y() && closed.size() == open.size())
+            grips.append({closed, open});
+    }
+    m_sidebarSlide->setGrips(grips);
     QScrollBar* bar = m_lanesScroll->verticalScrollBar();
     const QRect barRect = bar->isVisibleTo(this) ? QRect(bar->mapTo(this, QPoint(0, 0)), bar->size()) : QRect();
     m_sidebarSlide->begin(slot->fullWidth(), barRect, sidebarSlideTrailing(),
@@ -1064,6 +1078,25 @@ QRect KanbanBoard::sidebarSlideTrailing() const {
     return {};
 }
 
+QList<QRect> KanbanBoard::sidebarSlideGrips() const {
+    QList<QRect> grips;
+    if (m_bodyStack->currentWidget() != m_lanesScroll)
+        return grips;
+    const QWidget* viewport = m_lanesScroll->viewport();
+    const QRect lanes(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    for (const BoardLaneRow* row : laneRows()) {
+        const SwimLaneResizer* resizer = row->resizer();
+        // One a lane, in the order of the lanes, none where it is not shown.
+        if (!resizer || !resizer->isVisibleTo(this)) {
+            grips.append(QRect());
+            continue;
+        }
+        const QRect grip = resizer->gripRect();
+        grips.append(QRect(resizer->mapTo(this, grip.topLeft()), grip.size()) & lanes);
+    }
+    return grips;
+}
+
 QList<int> KanbanBoard::sidebarSlideLayout() const {
     QList<int> layout;
     const QWidget* main = m_overlayRoom->parentWidget();
@@ -1072,8 +1105,12 @@ QList<int> KanbanBoard::sidebarSlideLayout() const {
     const QPoint lanesAt = m_lanesScroll->mapTo(this, QPoint(0, 0));
     // The lanes' trailing edge is the board's in both.
     layout << main->x() + main->width() << m_bodyStack->currentIndex() << shown->mapTo(this, QPoint(0, 0)).y()
-           << shown->height() << lanesAt.y() << m_lanesScroll->height() << bar->isVisibleTo(this) << bar->value()
-           << bar->maximum() << bar->pageStep() << bar->mapTo(this, QPoint(0, 0)).x() << bar->width();
+           << shown->height() << lanesAt.y() << m_lanesScroll->height() << bar->isVisibleTo(this);
+    // A hidden scroll bar shows nothing, and its place goes along with the
+    // lanes' leading edge: lanes that fit lie alike at both ends.
+    if (bar->isVisibleTo(this))
+        layout << bar->value() << bar->maximum() << bar->pageStep() << bar->mapTo(this, QPoint(0, 0)).x()
+               << bar->width();
     for (const BoardLaneRow* row : laneRows()) {
         layout << row->isVisibleTo(this) << row->y() << row->height();
         if (const auto* area = qobject_cast<const QAbstractScrollArea*>(row->columnsArea()))

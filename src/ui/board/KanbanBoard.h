@@ -183,6 +183,9 @@ private:
     // What must stay put for the two pictures to show the same lanes: the
     // lanes' vertical layout, scroll positions and scroll bar.
     QList<int> sidebarSlideLayout() const;
+    // The lanes' height grips in board coordinates, one a lane row (none
+    // where it is hidden).
+    QList<QRect> sidebarSlideGrips() const;
     // The strip of the lanes before their scroll bar that stays put while
     // the sidebar slides: their margin and the ends of headers and scroll
     // bars; none when no lane shows.

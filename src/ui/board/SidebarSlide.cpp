@@ -151,6 +151,10 @@ void SidebarSlide::paintEvent(QPaintEvent* event) {
     QColor veil = m_veil;
     veil.setAlphaF(float(1.0 - std::clamp(m_share, 0.0, 1.0)));
     const QRect veiled(0, 0, in, height());
+    int lanesEnd = width();
+    for (const QRect& still : {m_trailing, m_scrollBar})
+        if (!still.isEmpty())
+            lanesEnd = std::min(lanesEnd, still.left());
     forEachPaintBand(event->region(), devicePixelRatioF(), [&](const QRect& band) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& part : QRegion(band).subtracted(m_scrollBar)) {
@@ -160,6 +164,24 @@ void SidebarSlide::paintEvent(QPaintEvent* event) {
             draw(shut, part & closedPart & m_trailing, 0);
         }
         draw(bar, band & m_scrollBar, 0);
+        for (const Grip& grip : m_grips) {
+            // Where each picture has it now, and where the live lane would:
+            // as far from one as from the other, as its lane has come.
+            const int closedAt = grip.closed.x() + in;
+            const int openAt = grip.open.x() + in - full;
+            const int at = closedAt + int(std::lround(double(openAt - closedAt) * in / std::max(1, full)));
+            const QRect lane = band & QRect(QPoint(in, grip.closed.y()), QPoint(lanesEnd - 1, grip.closed.bottom()));
+            const QRect both =
+                lane & QRect(QPoint(std::min(closedAt, openAt), grip.closed.y()),
+                             QPoint(std::max(closedAt, openAt) + grip.closed.width() - 1, grip.closed.bottom()));
+            if (both.isEmpty() || grip.closed.x() < 1)
+                continue;
+            // The bar under them is alike along the lane: the column beside
+            // the grip, drawn on over both.
+            painter.drawImage(QRectF(both), shut,
+                              QRectF(QPointF(grip.closed.x() - 1, both.y()) * ratio, QSizeF(1, both.height()) * ratio));
+            draw(shut, lane & QRect(QPoint(at, grip.closed.y()), grip.closed.size()), at - grip.closed.x());
+        }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (veil.alpha() > 0 && band.intersects(veiled))
             painter.fillRect(band & veiled, veil);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QWidget>
 
@@ -20,6 +21,11 @@
 // closed picture just before it (the lanes' trailing margin, the ends of
 // their headers and scroll bars): the lanes give up the room the sidebar
 // takes from the middle, as the live lanes do, not from those ends.
+//
+// Something centred in a lane (the grip of its height handle) lies in the
+// open picture half the sidebar's width further on than in the closed one:
+// either side of the seam both would show. Each is drawn once instead, where
+// the live lane would have it, over its lane's bar drawn on from beside it.
 //
 // A resize or a palette change mid-slide leaves the board to its live
 // widgets at once (`setDropped`).
@@ -44,6 +50,13 @@ public:
     // in board coordinates (none when it is hidden), `trailing` the strip
     // of the lanes that stays put before it (none to move all of them),
     // `veil` the colour of the veil over the sidebar.
+    // The grips centred in the lanes, in board coordinates as the closed and
+    // the open board have them (within the lanes' view); set before `begin`.
+    struct Grip {
+        QRect closed;
+        QRect open;
+    };
+    void setGrips(QList<Grip> grips) { m_grips = std::move(grips); }
     void begin(int sidebarWidth, const QRect& scrollBar, const QRect& trailing, const QColor& veil, double share);
     void setShare(double share);
     // Draws the sidebar's slot, laid out open, into the open picture again:
@@ -69,6 +82,7 @@ private:
     int m_sidebarWidth = 0;
     QRect m_scrollBar;
     QRect m_trailing;
+    QList<Grip> m_grips;
     QColor m_veil;
     double m_share = 0.0;
     std::function<void()> m_dropped;

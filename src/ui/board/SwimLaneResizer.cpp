@@ -180,9 +180,14 @@ void SwimLaneResizer::paintEvent(QPaintEvent*) {
     const double thickness = (m_dragging ? 6.0 : 4.0) * m_zoom;
     const QRectF bar(0, (height() - thickness) / 2.0, width(), thickness);
     painter.fillRect(bar, BoardColors::withAlpha(BoardColors::gray(), 0.2));
-    const int icon = std::max(6, int(std::lround(12.0 * m_zoom)));
-    const QPixmap pixmap = IconMap::shared().pixmap(QStringLiteral("line.3.horizontal"), QSize(icon, icon),
+    const QRect grip = gripRect();
+    const QPixmap pixmap = IconMap::shared().pixmap(QStringLiteral("line.3.horizontal"), grip.size(),
                                                     BoardColors::withAlpha(BoardColors::gray(), m_dragging ? 0.8 : 0.4),
                                                     devicePixelRatioF());
-    painter.drawPixmap(QRect((width() - icon) / 2, (height() - icon) / 2, icon, icon), pixmap);
+    painter.drawPixmap(grip, pixmap);
+}
+
+QRect SwimLaneResizer::gripRect() const {
+    const int icon = std::max(6, int(std::lround(12.0 * m_zoom)));
+    return QRect((width() - icon) / 2, (height() - icon) / 2, icon, icon);
 }

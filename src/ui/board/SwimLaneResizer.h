@@ -32,6 +32,8 @@ public:
     // A height asked for by assistive technology, kept within the bounds.
     void setHeight(double height);
     void setZoomLevel(double zoom);
+    // Where its grip sits, in its own coordinates: in the middle.
+    QRect gripRect() const;
 
     QSize sizeHint() const override;
 
