@@ -87,7 +87,9 @@ int main(int argc, char* argv[]) {
     // From the first window on: the focused control keeps its keys, and Return presses a focused button.
     app.installEventFilter(new TextInputShortcutGuard(&app));
     // Every animation runs on the program's own frame clock, a steady beat of frame deadlines.
-    new FrameClock(&app);
+    // It goes before the application does: Qt's animation timer, which it leaves, goes with the
+    // application's thread data.
+    FrameClock frameClock;
 
     QCommandLineParser parser;
     parser.addHelpOption();
