@@ -1,9 +1,9 @@
 // The board's moves on a board of 10,000 cards, timed as a user meets them:
 // the board sits in a real top-level window on the offscreen platform,
 // whose backing store the window's own repaints fill and flush; each move
-// is started by the call its key or click makes, Qt's animation timer runs
-// in real time, and every flush of the window is noted as it ends. A frame
-// is a flush that changed the window's picture.
+// is started by the call its key or click makes, the program's animation
+// clock runs in real time, and every flush of the window is noted as it
+// ends. A frame is a flush that changed the window's picture.
 //
 // Each iteration is one move (the next one goes the other way), from the
 // first opening after the window came up on: the event loop runs from the
@@ -19,7 +19,9 @@
 // ticks of the animation clock while a move runs (a frame whose work did not
 // fit in its tick delays the next tick; a gap between flushes with regular
 // ticks under it is a move that held still in whole pixels, as a spring does
-// where it turns); moves. BREVANT_BENCH_SHOW_FRAMES=1 prints every move's
+// where it turns); worst_tick_late_ms, the latest a tick came after its
+// frame's deadline (the wake-up's delay, or the work of the frame before
+// that overran); moves. BREVANT_BENCH_SHOW_FRAMES=1 prints every move's
 // flushes.
 
 #include "BenchBoard.h"
@@ -38,12 +40,11 @@
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/card/CardPart.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "ui/common/FrameClock.h"
 #include "ui/common/Motion.h"
 
-#include <QAbstractAnimation>
 #include <QApplication>
 #include <QBackingStore>
-#include <QBasicTimer>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -52,7 +53,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -69,35 +69,23 @@ namespace {
 
 const QSize kWindow(1600, 1000);
 
-// Qt's animation clock as Qt runs it in a widget program: a precise timer
-// every 16 ms while anything animates. Its own here only so that no other
-// driver a benchmark before it installed stays in place.
-class FrameTimerClock : public QAnimationDriver {
+// The program's animation clock, with the moment each of its ticks came,
+// on the benchmark's clock, and how long after its frame's deadline (the
+// deadlines counted from the moment the clock started).
+class RecordedFrameClock : public FrameClock {
 public:
-    explicit FrameTimerClock(QElapsedTimer& clock) : m_clock(clock) { install(); }
-    ~FrameTimerClock() override { uninstall(); }
-    // When each tick came, on the benchmark's clock.
+    explicit RecordedFrameClock(QElapsedTimer& clock) {
+        connect(this, &QAnimationDriver::started, this, [this, &clock] { m_startNs = clock.nsecsElapsed(); });
+        connect(this, &FrameClock::ticked, this, [this, &clock] {
+            ticks.push_back(clock.nsecsElapsed());
+            late.push_back(double(ticks.back() - m_startNs) / 1e6 - double(elapsed()));
+        });
+    }
     std::vector<qint64> ticks;
-
-protected:
-    void start() override {
-        QAnimationDriver::start();
-        m_timer.start(16, Qt::PreciseTimer, this);
-    }
-    void stop() override {
-        m_timer.stop();
-        QAnimationDriver::stop();
-    }
-    void timerEvent(QTimerEvent* event) override {
-        if (event->timerId() == m_timer.timerId()) {
-            ticks.push_back(m_clock.nsecsElapsed());
-            advance();
-        }
-    }
+    std::vector<double> late;
 
 private:
-    QElapsedTimer& m_clock;
-    QBasicTimer m_timer;
+    qint64 m_startNs = 0;
 };
 
 // The top-level window the board sits in. Notes the end of every flush of
@@ -195,7 +183,7 @@ void frames(benchmark::State& state, const Move& move) {
         move.prepare(b);
     QElapsedTimer clock;
     clock.start();
-    FrameTimerClock animationClock(clock);
+    RecordedFrameClock animationClock(clock);
     auto window = std::make_unique<FrameWindow>(clock);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -215,10 +203,12 @@ void frames(benchmark::State& state, const Move& move) {
     std::vector<double> firsts;
     double worstLater = 0.0;
     double worstTick = 0.0;
+    double worstLate = 0.0;
     for (auto _ : state) {
         on = !on;
         window->flushes.clear();
         animationClock.ticks.clear();
+        animationClock.late.clear();
         const qint64 key = clock.nsecsElapsed();
         move.start(*view, b, on);
         // The move runs; then the loop runs on a little, for its last frame
@@ -252,6 +242,8 @@ void frames(benchmark::State& state, const Move& move) {
         const std::vector<qint64>& ticks = animationClock.ticks;
         for (std::size_t i = 1; i < ticks.size() && ticks[i - 1] < lastChange->ns; ++i)
             worstTick = std::max(worstTick, double(ticks[i] - ticks[i - 1]) / 1e6);
+        for (std::size_t i = 0; i < ticks.size() && ticks[i] < lastChange->ns; ++i)
+            worstLate = std::max(worstLate, animationClock.late[i]);
         firsts.push_back(first);
         state.SetIterationTime(first / 1e3);
         // A pause between keys, as a user leaves one.
@@ -266,6 +258,7 @@ void frames(benchmark::State& state, const Move& move) {
     state.counters["median_first_ms"] = sorted.at(sorted.size() / 2);
     state.counters["worst_later_ms"] = worstLater;
     state.counters["worst_tick_gap_ms"] = worstTick;
+    state.counters["worst_tick_late_ms"] = worstLate;
     state.counters["moves"] = double(firsts.size());
 }
 

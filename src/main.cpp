@@ -18,6 +18,7 @@
 #include "ui/app/QuitSaveDialog.h"
 #include "ui/app/StartupWindow.h"
 #include "ui/app/TextInputShortcutGuard.h"
+#include "ui/common/FrameClock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -85,6 +86,10 @@ int main(int argc, char* argv[]) {
     QtMessageLog::install();
     // From the first window on: the focused control keeps its keys, and Return presses a focused button.
     app.installEventFilter(new TextInputShortcutGuard(&app));
+    // Every animation runs on the program's own frame clock, a steady beat of frame deadlines.
+    // It goes before the application does: Qt's animation timer, which it leaves, goes with the
+    // application's thread data.
+    FrameClock frameClock;
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -1,9 +1,11 @@
 #include "ui/card/CardMotion.h"
 
+#include "ui/common/FrameClock.h"
+
 namespace {
 
-// One frame of Qt's animation timer.
-constexpr qint64 frameMs = 16;
+// One frame of the animation clock.
+constexpr qint64 frameMs = FrameClock::periodMs;
 
 }  // namespace
 

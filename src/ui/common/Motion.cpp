@@ -1,5 +1,7 @@
 #include "ui/common/Motion.h"
 
+#include "ui/common/FrameClock.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -23,8 +25,8 @@ QEasingCurve bezier(double x1, double y1, double x2, double y2) {
 // Within this share of the way from the target a spring counts as settled.
 constexpr double settleTolerance = 0.001;
 
-// One frame of Qt's animation timer.
-constexpr int kFrameMs = 16;
+// One frame of the animation clock.
+constexpr int kFrameMs = FrameClock::periodMs;
 
 // Starts Qt's animation clock with the command that starts a move. Qt
 // starts it two posted calls after an animation starts (its animation
