@@ -32,7 +32,12 @@
 // that it meets memory as a user's start does.
 //
 // With BREVANT_LAUNCH_SHOW_TIMELINE set, every line of each start's timeline
-// is printed, in ms from the exec.
+// is printed, in ms from the exec. Besides the moments above, a start tells
+// "main", "application" (its QApplication made), "database-open",
+// "board-made", and over a load "reminders-read" (the reminder files read, on
+// a worker), "reminders-made" (their tasks made), "tasks-fetched" (every
+// source's tasks in) and "placed": with "window-shown" they show whether the
+// window or the reading holds a start up.
 //
 // BM_LaunchReminders: a returning user of the reminders source, 2,000
 // reminders in five lists (the board database and the reminders' read cache

@@ -121,6 +121,8 @@ void BoardState::fetchAndPlace(TaskRepository* repository, const std::shared_ptr
             failLoad(std::current_exception(), promise);
             return;
         }
+        // Every source's tasks are in: from here the start's time is the board's own.
+        StartupTimeline::markOnce("tasks-fetched");
         info(QStringLiteral("Organizing %1 tasks").arg(tasks.size()));
         setLoadingStatusMessage(QStringLiteral("Organizing %1 tasks...").arg(tasks.size()));
         setLoadingProgress(0.7);

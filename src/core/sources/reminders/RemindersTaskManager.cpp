@@ -17,6 +17,7 @@
 #include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/StartupTimeline.h"
 #include "platform/UserDefaults.h"
 
 #include <QCollator>
@@ -399,7 +400,11 @@ QFuture<RemindersTaskManager::FetchRead> RemindersTaskManager::readForFetch(
     return thenAtOnceOrOnPool(store->fetchOpenAndCompletedReminders(windowStart(now, retrievalDays()), now, lists),
                               [now](const std::optional<ReminderStore::OpenAndCompleted>& read) -> FetchRead {
                                   if (!read) return std::nullopt;
-                                  return mapAll(joinFetches(read->open, read->completed), now);
+                                  // A start's timeline tells the files' reading from the tasks' making.
+                                  StartupTimeline::markOnce("reminders-read");
+                                  WorkItemList tasks = mapAll(joinFetches(read->open, read->completed), now);
+                                  StartupTimeline::markOnce("reminders-made");
+                                  return FetchRead(std::move(tasks));
                               });
 }
 
