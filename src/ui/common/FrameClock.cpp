@@ -1,6 +1,7 @@
 #include "ui/common/FrameClock.h"
 
 #include <QSocketNotifier>
+#include <QTimerEvent>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -61,9 +62,13 @@ void FrameClock::start() {
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     const qint64 startNs = qint64(now.tv_sec) * kNsPerSecond + now.tv_nsec;
     const itimerspec grid{toTimespec(periodMs * kNsPerMs), toTimespec(startNs + periodMs * kNsPerMs)};
-    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &grid, nullptr) != 0)
-        qFatal("FrameClock: the timer could not be set (errno %d)", errno);
-    m_notifier->setEnabled(true);
+    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &grid, nullptr) == 0) {
+        m_notifier->setEnabled(true);
+    } else {
+        // The motions still run, on the event loop's own timer.
+        qWarning("FrameClock: the timer could not be set (errno %d); this move ticks on Qt's timer", errno);
+        m_fallback.start(periodMs, Qt::PreciseTimer, this);
+    }
     QAnimationDriver::start();
 }
 
@@ -73,6 +78,7 @@ void FrameClock::stop() {
 }
 
 void FrameClock::disarm() {
+    m_fallback.stop();
     m_notifier->setEnabled(false);
     const itimerspec off{};
     ::timerfd_settime(m_fd, 0, &off, nullptr);
@@ -80,6 +86,16 @@ void FrameClock::disarm() {
     std::uint64_t passed = 0;
     while (::read(m_fd, &passed, sizeof passed) < 0 && errno == EINTR) {
     }
+}
+
+void FrameClock::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_fallback.timerId()) {
+        QAnimationDriver::timerEvent(event);
+        return;
+    }
+    ++m_frames;
+    emit ticked();
+    advance();
 }
 
 void FrameClock::tick() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAnimationDriver>
+#include <QBasicTimer>
 
 class QSocketNotifier;
 
@@ -39,6 +40,7 @@ signals:
 protected:
     void start() override;
     void stop() override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void tick();
@@ -46,6 +48,8 @@ private:
 
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
+    // Only when the timerfd refuses a grid.
+    QBasicTimer m_fallback;
     // Deadlines passed since the clock started.
     qint64 m_frames = 0;
 };
