@@ -51,6 +51,19 @@ protected:
         for (const auto& p : positions().loadPositions(column, lane).value()) out << p.id;
         return out;
     }
+    // The stored configuration knows the fixture's column and lane by these stable ids.
+    void knowColumnAndLane(const QString& columnStableId, const QString& laneStableId) {
+        Column known;
+        known.id = column;
+        known.name = "Known";
+        known.stableId = columnStableId;
+        SwimLane knownLane;
+        knownLane.id = lane;
+        knownLane.name = "Lane";
+        knownLane.stableId = laneStableId;
+        ASSERT_TRUE(manager().saveBoardConfiguration({known}));
+        ASSERT_TRUE(manager().saveSwimLaneConfiguration({knownLane}));
+    }
     const QUuid column = QUuid::createUuid();
     const QUuid lane = QUuid::createUuid();
 };
@@ -102,16 +115,8 @@ TEST_F(PositionsTest, PositionsBeyond32BitsRoundTrip) {
 }
 
 TEST_F(PositionsTest, SavingAnExistingCardKeepsItsBlockAndRefreshesStableIds) {
-    Column known;
-    known.id = column;
-    known.name = "Known";
-    known.stableId = "known-stable";
-    SwimLane knownLane;
-    knownLane.id = lane;
-    knownLane.name = "Lane";
-    knownLane.stableId = "lane-stable";
-    ASSERT_TRUE(manager().saveBoardConfiguration({known}));
-    ASSERT_TRUE(manager().saveSwimLaneConfiguration({knownLane}));
+    knowColumnAndLane("known-stable", "lane-stable");
+    if (HasFatalFailure()) return;
 
     ASSERT_TRUE(positions().batchSavePositions({row("t", QUuid::createUuid(), 0)}));
     ASSERT_TRUE(manager().saveTaskAsBlocked("t", QStringLiteral("waiting on Sam")));
@@ -162,16 +167,8 @@ TEST_F(PositionsTest, CellsAreFoundByStableIdsWhenTheConfigurationKnowsThem) {
 // and cards of equal place count one each. Their count is the read's too.
 TEST_F(PositionsTest, ANewCardsPlaceIsTheOneTheWholeCellGives) {
     MessageCapture::expectInTest(QStringLiteral("Invalid column UUID in database: not-a-uuid"));
-    Column todo;
-    todo.id = column;
-    todo.name = "Todo";
-    todo.stableId = "todo";
-    SwimLane known;
-    known.id = lane;
-    known.name = "Lane";
-    known.stableId = "lane";
-    ASSERT_TRUE(manager().saveBoardConfiguration({todo}));
-    ASSERT_TRUE(manager().saveSwimLaneConfiguration({known}));
+    knowColumnAndLane("todo", "lane");
+    if (HasFatalFailure()) return;
     const QUuid unknownColumn = QUuid::createUuid();
     const QUuid unknownLane = QUuid::createUuid();
     const auto text = [](const QUuid& id) { return QLatin1Char('\'') + uuidText(id) + QLatin1Char('\''); };
