@@ -74,7 +74,8 @@ TEST(FrameClockTest, AnimationsReadTheDeadlineAndAFrameThatOverranIsFollowedByTh
     QVariantAnimation animation;
     animation.setStartValue(0.0);
     animation.setEndValue(1.0);
-    animation.setDuration(400);
+    // Long enough for the ticks before and after the overrun however late a busy machine wakes the loop.
+    animation.setDuration(1000);
     constexpr std::size_t overrunTick = 3;
     QObject::connect(&animation, &QVariantAnimation::valueChanged, [&] {
         if (ticks.empty() || ticks.back().animationTime >= 0)
