@@ -8,6 +8,7 @@
 #include "core/sources/TaskRepository.h"
 #include "core/updates/Bundle.h"
 #include "platform/AppPaths.h"
+#include "platform/DisplayLoss.h"
 #include "platform/HeapGrowth.h"
 #include "platform/PlatformResources.h"
 #include "platform/SessionEndSignals.h"
@@ -84,6 +85,13 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/brevant.svg")));
     // Qt's own warnings (a preference that cannot be used, say) go to the log file too.
     QtMessageLog::install();
+    // The display going away ends the process from inside Qt: first the
+    // closing a quit makes (nothing waits for a lock, and the places not
+    // written yet are kept beside the database), then the log's end.
+    DisplayLoss::install([] {
+        if (PersistenceManager* persistence = PersistenceManager::existingShared()) persistence->closeAtQuit();
+        FileLogger::finishForQuit();
+    });
     // From the first window on: the focused control keeps its keys, and Return presses a focused button.
     app.installEventFilter(new TextInputShortcutGuard(&app));
     // Every animation runs on the program's own frame clock, a steady beat of frame deadlines.

@@ -70,6 +70,10 @@ TOLERATED_QT_WARNINGS = [
 ]
 
 
+# What Qt says as it ends the process whose X server went away.
+_DISPLAY_BROKE = re.compile(r"\] The X11 connection broke\b")
+
+
 def qt_warnings_in(text):
     """Every warning of Qt's own in ``text`` that is not tolerated."""
     return [match.group(0) for match in _QT_WARNING.finditer(text)
@@ -548,6 +552,10 @@ class App:
         # Set when the process did not end when told to quit: a finding
         # however it is ended afterwards.
         self.hung_at_quit = None
+        # Set when the journey took the process's X server away: Qt then
+        # says the connection broke and the process ends with 1, which is
+        # no finding (the journey checks how it ended itself).
+        self.display_taken = False
 
     # The process
 
@@ -606,11 +614,12 @@ class App:
         code = self.process.poll()
         if code is None:
             found.append(f"pid {self.pid} is still running")
-        elif code != 0 and not self.ended_by_signal:
+        elif code != 0 and not self.ended_by_signal and not (self.display_taken and code == 1):
             found.append(f"pid {self.pid} exited with {code}")
         log = self.log()
         found += [f"pid {self.pid} printed:\n{report}" for report in reports_in(log)]
-        found += [f"pid {self.pid} printed a warning of Qt's: {line}" for line in qt_warnings_in(log)]
+        found += [f"pid {self.pid} printed a warning of Qt's: {line}" for line in qt_warnings_in(log)
+                  if not (self.display_taken and _DISPLAY_BROKE.search(line))]
         return found
 
     def crash_report(self):
@@ -1068,6 +1077,47 @@ def hold_database(profile, exclusive_mode=False):
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     check(holder.stdout.readline().strip() == "held", "the other program could not take the database")
     return holder
+
+
+class OwnDisplay:
+    """An X server of the journey's own (Xvfb), which it can take away from
+    the applications on it, as a display that closes or an ssh -X that drops
+    does. While entered, DISPLAY names it: the applications started then, and
+    every xdotool and xwd call, use it; leaving puts the run's display back."""
+
+    def __init__(self):
+        self.process = None
+        self.name = None
+        self._previous = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        # -displayfd: the server takes a free number itself and writes it back.
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                                         "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        preexec_fn=_prepare_child)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        check(number.isdigit(), "Xvfb did not start on a display of its own")
+        self.name = f":{number}"
+        self._previous = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = self.name
+        return self
+
+    def take_away(self):
+        """Kills the X server at once, as a server that dies does."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=30)
+
+    def __exit__(self, *_):
+        if self._previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self._previous
+        self.take_away()
 
 
 def database_rows(profile, sql, params=()):
