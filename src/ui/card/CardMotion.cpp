@@ -23,7 +23,7 @@ const MotionCurve& CardMotion::curve(Channel channel) {
     return curves[size_t(channel)];
 }
 
-CardMotion::CardMotion(QObject* parent) : QObject(parent), m_ticker(new Ticker(this)) {}
+CardMotion::CardMotion(QObject* parent) : QObject(parent), m_ticker(new Ticker(this)) { Motion::prepareClockStart(); }
 
 CardMotion::~CardMotion() {
     if (m_ticker->state() == QAbstractAnimation::Running)
