@@ -367,8 +367,8 @@ void CardAnimator::tick() {
     if (m_breathing)
         emit frameRequested(*m_breathing);
     // Nothing plays: the ticker stops, on the next turn of the loop. Stopped
-    // from inside its own update, Qt's animation timer would keep the clock
-    // going and hand the whole idle time to the next animation that starts.
+    // inside its own update, its next start could be handed the time that
+    // passed while it stood still, and the next animation would skip ahead.
     if (m_runs.isEmpty() && !m_breathing && m_ticker->state() == QAbstractAnimation::Running) {
         QMetaObject::invokeMethod(this, [this] {
             if (m_runs.isEmpty() && !m_breathing && m_ticker->state() == QAbstractAnimation::Running) {
