@@ -21,8 +21,12 @@
 // ticks under it is a move that held still in whole pixels, as a spring does
 // where it turns); worst_tick_late_ms, the latest a tick came after its
 // frame's deadline (the wake-up's delay, or the work of the frame before
-// that overran); moves. BREVANT_BENCH_SHOW_FRAMES=1 prints every move's
-// flushes.
+// that overran); p99_later_ms and p99_tick_gap_ms, the gap that 99 in a
+// hundred of those gaps over all the moves do not exceed, so that one late
+// wake-up of a busy machine does not alone make the figure;
+// later_over_16_5_pct, the share of gaps between flushes longer than 16.5 ms
+// (half a millisecond over a frame); moves.
+// BREVANT_BENCH_SHOW_FRAMES=1 prints every move's flushes.
 
 #include "BenchBoard.h"
 #include "BenchMain.h"
@@ -59,6 +63,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -146,6 +151,23 @@ bool showFrames() {
     return show;
 }
 
+// The smallest gap that `share` of `gaps` do not exceed (0 for none): 1.0
+// for the largest.
+double percentile(std::vector<double> gaps, double share) {
+    if (gaps.empty())
+        return 0.0;
+    std::sort(gaps.begin(), gaps.end());
+    const auto rank = std::size_t(std::ceil(share * double(gaps.size())));
+    return gaps[std::clamp<std::size_t>(rank, 1, gaps.size()) - 1];
+}
+
+double shareOver(const std::vector<double>& gaps, double ms) {
+    if (gaps.empty())
+        return 0.0;
+    return double(std::count_if(gaps.begin(), gaps.end(), [ms](double gap) { return gap > ms; })) /
+           double(gaps.size());
+}
+
 // Runs the event loop for `ms`, waiting for events as the program does.
 void runLoopFor(int ms) {
     QEventLoop loop;
@@ -201,8 +223,8 @@ void frames(benchmark::State& state, const Move& move) {
 
     bool on = false;
     std::vector<double> firsts;
-    double worstLater = 0.0;
-    double worstTick = 0.0;
+    std::vector<double> laterGaps;
+    std::vector<double> tickGaps;
     double worstLate = 0.0;
     for (auto _ : state) {
         on = !on;
@@ -237,11 +259,11 @@ void frames(benchmark::State& state, const Move& move) {
             std::fprintf(stderr, "\n");
         }
         for (auto it = firstChange; it + 1 != flushes.end() && it != lastChange.base() - 1; ++it)
-            worstLater = std::max(worstLater, double((it + 1)->ns - it->ns) / 1e6);
+            laterGaps.push_back(double((it + 1)->ns - it->ns) / 1e6);
         // Ticks up to the move's last frame; the clock stops soon after.
         const std::vector<qint64>& ticks = animationClock.ticks;
         for (std::size_t i = 1; i < ticks.size() && ticks[i - 1] < lastChange->ns; ++i)
-            worstTick = std::max(worstTick, double(ticks[i] - ticks[i - 1]) / 1e6);
+            tickGaps.push_back(double(ticks[i] - ticks[i - 1]) / 1e6);
         for (std::size_t i = 0; i < ticks.size() && ticks[i] < lastChange->ns; ++i)
             worstLate = std::max(worstLate, animationClock.late[i]);
         firsts.push_back(first);
@@ -256,8 +278,11 @@ void frames(benchmark::State& state, const Move& move) {
     state.counters["key_to_first_frame_ms"] = sorted.back();
     state.counters["first_open_ms"] = firsts.front();
     state.counters["median_first_ms"] = sorted.at(sorted.size() / 2);
-    state.counters["worst_later_ms"] = worstLater;
-    state.counters["worst_tick_gap_ms"] = worstTick;
+    state.counters["worst_later_ms"] = percentile(laterGaps, 1.0);
+    state.counters["p99_later_ms"] = percentile(laterGaps, 0.99);
+    state.counters["later_over_16_5_pct"] = shareOver(laterGaps, 16.5) * 100.0;
+    state.counters["worst_tick_gap_ms"] = percentile(tickGaps, 1.0);
+    state.counters["p99_tick_gap_ms"] = percentile(tickGaps, 0.99);
     state.counters["worst_tick_late_ms"] = worstLate;
     state.counters["moves"] = double(firsts.size());
 }

@@ -1,5 +1,6 @@
 // The painted effects and the completion animations on a list of cards over
-// a real board: animation states on the fake clock, announcements in order,
+// a real board: animation states on the stepped animation clock (the
+// announcements' delays on the fake clock beside it), announcements in order,
 // task focus mode, static effects, the source dot, frames of each animation
 // (written as PNGs when BREVANT_CARD_FRAMES names a folder), and input that
 // keeps working while cards move.
@@ -16,6 +17,7 @@
 #include "ui/card/CardStyle.h"
 #include "ui/common/EditableTaskName.h"
 #include "ui/card/TaskCardDelegate.h"
+#include "support/SteppedAnimationClock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,14 +65,21 @@ protected:
         view->doItemsLayout();
         QApplication::processEvents();
         Announcer::shared().clearRecent();
+        animations = std::make_unique<SteppedAnimationClock>();
     }
     void TearDown() override {
+        animations.reset();
         CardPopover::closeCurrent();
         view.reset();
         QApplication::processEvents();
         TaskOperationsTest::TearDown();
     }
     CardAnimator& animator() { return *delegate.animator(); }
+    // Time passes for the animations and for what waits on the scheduler alike.
+    void advance(qint64 ms) {
+        m_clock->advance(ms);
+        animations->step(int(ms));
+    }
     QRect row(int r) const { return view->visualRect(model.index(r, 0)); }
 
     std::shared_ptr<PlainTextWorkItem> first, middle, last;
@@ -77,6 +87,7 @@ protected:
     TaskCardDelegate delegate;
     std::unique_ptr<QListView> view;
     CardInteraction* interaction = nullptr;
+    std::unique_ptr<SteppedAnimationClock> animations;
 };
 
 }  // namespace
@@ -102,13 +113,13 @@ TEST_F(CardEffectsTest, EachAnimationReturnsToRestAndAnnouncesItself) {
         // A second request while it plays is dropped and says nothing.
         EXPECT_FALSE(animator().play(middle->id(), CompletionAnimationType::glowPulse));
         EXPECT_FALSE(animator().playCompletion(middle->id()));
-        m_clock->advance(CardAnimator::announcementDelayMs);
+        advance(CardAnimator::announcementDelayMs);
         EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{QString::fromUtf8(c.announced)});
-        m_clock->advance(c.restMs - CardAnimator::announcementDelayMs - 1);
+        advance(c.restMs - CardAnimator::announcementDelayMs - 1);
         EXPECT_TRUE(animator().isPlaying(middle->id()));
-        m_clock->advance(1);
+        advance(1);
         EXPECT_FALSE(animator().isPlaying(middle->id())) << "the start guard is released at the end";
-        m_clock->advance(400);
+        advance(400);
         EXPECT_TRUE(animator().values(middle->id()).atRest());
         EXPECT_EQ(Announcer::shared().recentTexts().size(), 1);
     }
@@ -118,18 +129,47 @@ TEST_F(CardEffectsTest, EachAnimationReturnsToRestAndAnnouncesItself) {
     ASSERT_TRUE(animator().playCompletion(middle->id()));
     // One at a time: a second text at the same moment would replace the first
     // before a screen reader read it.
-    m_clock->advance(CardAnimator::announcementDelayMs);
+    advance(CardAnimator::announcementDelayMs);
     EXPECT_EQ(Announcer::shared().recentTexts(), QStringList{"Task checked off"});
-    m_clock->advance(CardAnimator::completionAnnouncementDelayMs - CardAnimator::announcementDelayMs);
+    advance(CardAnimator::completionAnnouncementDelayMs - CardAnimator::announcementDelayMs);
     EXPECT_EQ(Announcer::shared().recentTexts(), (QStringList{"Task checked off", "Task completed"}));
-    m_clock->advance(300 - CardAnimator::completionAnnouncementDelayMs);
+    advance(300 - CardAnimator::completionAnnouncementDelayMs);
     EXPECT_FALSE(animator().playCompletion(middle->id())) << "a second completion 0.3 s later is dropped";
-    m_clock->advance(2000);
+    advance(2000);
     EXPECT_EQ(Announcer::shared().recentTexts(), (QStringList{"Task checked off", "Task completed"}));
     for (const auto& a : Announcer::shared().recent())
         EXPECT_EQ(a.priority, Announcer::Priority::High);
     // Once at rest, the next request plays.
     EXPECT_TRUE(animator().play(middle->id(), CompletionAnimationType::spinAndPulse));
+}
+
+// The completion animations and the breathing keep the animation clock's
+// time: a step of it alone moves them by that much and repaints the card.
+TEST_F(CardEffectsTest, AnimationsAndBreathingMoveWithTheAnimationClock) {
+    const QString id = middle->id();
+    constexpr auto type = CompletionAnimationType::spinAndPulse;
+    int frames = 0;
+    QObject::connect(&animator(), &CardAnimator::frameRequested, &animator(), [&](const QString& taskId) {
+        if (taskId == id)
+            ++frames;
+    });
+    ASSERT_TRUE(animator().play(id, type));
+    for (int frame = 1; frame <= 4; ++frame) {
+        const int before = frames;
+        animations->step(int(CardAnimator::frameIntervalMs));
+        const qint64 at = frame * CardAnimator::frameIntervalMs;
+        EXPECT_DOUBLE_EQ(animator().values(id).rotation, CardAnimation::sample(type, at).rotation) << at << " ms";
+        EXPECT_GT(frames, before) << at << " ms";
+    }
+    EXPECT_TRUE(animations->stepUntil([&] { return animator().values(id).atRest(); }, 2000));
+    EXPECT_FALSE(animator().isPlaying(id));
+
+    animator().setBreathingTask(first->id());
+    animations->step(1000);
+    EXPECT_DOUBLE_EQ(animator().breathingScale(first->id()), CardAnimation::breathingScale(1000));
+    EXPECT_GT(animator().breathingScale(first->id()), 1.0);
+    animator().setBreathingTask(std::nullopt);
+    EXPECT_DOUBLE_EQ(animator().breathingScale(first->id()), 1.0);
 }
 
 TEST_F(CardEffectsTest, AnimationValuesAtFixedTimes) {
@@ -190,14 +230,14 @@ TEST_F(CardEffectsTest, StaticEffectsAndTaskFocusMode) {
     // over 0.4 s, and it breathes.
     board->focusTask(middle->id());
     ASSERT_TRUE(board->isTaskFocusActive());
-    m_clock->advance(TaskCardDelegate::focusModeTransitionMs / 2);
+    advance(TaskCardDelegate::focusModeTransitionMs / 2);
     fx = delegate.effectsFor(*first);
     EXPECT_GT(fx.dimming, 0.0);
     EXPECT_LT(fx.dimming, 1.0);
     EXPECT_GT(fx.scale, 0.95);
     EXPECT_LT(fx.scale, 1.0);
     const QImage midway = view->grab().toImage();
-    m_clock->advance(TaskCardDelegate::focusModeTransitionMs / 2);
+    advance(TaskCardDelegate::focusModeTransitionMs / 2);
     for (const WorkItemPtr& other : {WorkItemPtr(first), WorkItemPtr(last)}) {
         fx = delegate.effectsFor(*other);
         EXPECT_TRUE(fx.dimmed);
@@ -211,14 +251,14 @@ TEST_F(CardEffectsTest, StaticEffectsAndTaskFocusMode) {
     EXPECT_EQ(fx.dimming, 0.0);
     EXPECT_TRUE(fx.breathing);
     EXPECT_NEAR(fx.scale, CardAnimation::breathingScale(TaskCardDelegate::focusModeTransitionMs), 1e-9);
-    m_clock->advance(2000 - TaskCardDelegate::focusModeTransitionMs);
+    advance(2000 - TaskCardDelegate::focusModeTransitionMs);
     EXPECT_NEAR(delegate.effectsFor(*middle).scale, 1.03, 1e-9);
     const QImage focusMode = view->grab().toImage();
     EXPECT_NE(midway, focusMode);
 
     // Off again: no blur, no breathing once the cards have eased back.
     board->clearTaskFocus();
-    m_clock->advance(TaskCardDelegate::focusModeTransitionMs);
+    advance(TaskCardDelegate::focusModeTransitionMs);
     for (const WorkItemPtr& t : {WorkItemPtr(first), WorkItemPtr(middle)}) {
         fx = delegate.effectsFor(*t);
         EXPECT_EQ(fx.blur, 0.0);
@@ -271,13 +311,13 @@ TEST_F(CardEffectsTest, SourceDotNamesTheSourceOnHoverOrClick) {
     const QPoint away = interaction->partRect(model.index(0, 0), CardPart::name).center();
     // Resting less than 0.5 s opens nothing.
     sendMouseAt(view->viewport(), QEvent::MouseMove, dot);
-    m_clock->advance(CardInteraction::sourceHoverDelayMs - 100);
+    advance(CardInteraction::sourceHoverDelayMs - 100);
     sendMouseAt(view->viewport(), QEvent::MouseMove, away);
-    m_clock->advance(1000);
+    advance(1000);
     EXPECT_FALSE(CardPopover::current());
     // Resting 0.5 s opens it; leaving closes it.
     sendMouseAt(view->viewport(), QEvent::MouseMove, dot);
-    m_clock->advance(CardInteraction::sourceHoverDelayMs);
+    advance(CardInteraction::sourceHoverDelayMs);
     ASSERT_TRUE(CardPopover::current());
     EXPECT_EQ(CardPopover::current()->kind(), CardPopover::Kind::source);
     EXPECT_EQ(CardPopover::current()->findChild<QLabel*>(QStringLiteral("sourceLabel"))->text(), "Plain Text Task");
@@ -343,7 +383,7 @@ TEST_F(CardEffectsTest, EffectsNeverBlockInput) {
     board->focusTask(last->id());
     animator().play(first->id(), CompletionAnimationType::spinAndPulse);
     animator().play(middle->id(), CompletionAnimationType::particleBurst);
-    m_clock->advance(250);
+    advance(250);
     const int childrenBefore = int(view->viewport()->children().size());
 
     // A click on the note icon of a bursting card still opens its note.
@@ -364,7 +404,7 @@ TEST_F(CardEffectsTest, EffectsNeverBlockInput) {
     // Nothing was laid over the cards to draw the effects.
     EXPECT_EQ(int(view->viewport()->children().size()), childrenBefore);
     EXPECT_FALSE(QApplication::activePopupWidget());
-    m_clock->advance(2000);
+    advance(2000);
     EXPECT_TRUE(animator().values(first->id()).atRest());
 }
 
@@ -376,7 +416,7 @@ TEST_F(CardEffectsTest, FramesOfEachCompletionAnimation) {
     const QRect band = row(1).adjusted(0, -40, 0, 40);
     for (CompletionAnimationType type : CardAnimation::allTypes()) {
         SCOPED_TRACE(CardAnimation::typeName(type).toStdString());
-        m_clock->advance(3000);
+        advance(3000);
         const QImage rest = view->grab(band).toImage();
         ASSERT_TRUE(animator().play(middle->id(), type));
         QImage sheet(band.width() * 3 + 8, (band.height() + 4) * 3, QImage::Format_ARGB32_Premultiplied);
@@ -385,7 +425,7 @@ TEST_F(CardEffectsTest, FramesOfEachCompletionAnimation) {
         qint64 clock = 0;
         int moved = 0;
         for (int i = 0; i < times.size(); ++i) {
-            m_clock->advance(times[i] - clock);
+            advance(times[i] - clock);
             clock = times[i];
             const QImage frame = view->grab(band).toImage();
             if (frame != rest)
@@ -397,7 +437,8 @@ TEST_F(CardEffectsTest, FramesOfEachCompletionAnimation) {
         }
         painter.end();
         EXPECT_GE(moved, 5) << "the card is seen moving";
-        m_clock->advance(CardAnimation::settledMs(type) + CardAnimator::frameIntervalMs - clock);
+        // The animation clock, unlike the fake one, never runs back.
+        advance(std::max<qint64>(0, CardAnimation::settledMs(type) + CardAnimator::frameIntervalMs - clock));
         EXPECT_EQ(view->grab(band).toImage(), rest) << "and at rest again at the end";
         if (!folder.isEmpty()) {
             EXPECT_TRUE(sheet.save(
@@ -414,7 +455,7 @@ TEST_F(CardEffectsTest, CompletionNotificationsPlayOnTheNamedCardOnly) {
     NotificationCenter::defaultCenter().post(NotificationNames::taskCompletionAnimation, middle->id());
     EXPECT_TRUE(animator().isPlaying(middle->id()));
     EXPECT_FALSE(animator().isPlaying(first->id()));
-    m_clock->advance(2000);
+    advance(2000);
     EXPECT_EQ(Announcer::shared().recentTexts(), (QStringList{"Task spins", "Task completed"}));
 }
 

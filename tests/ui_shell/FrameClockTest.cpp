@@ -4,6 +4,7 @@
 // clock leaves nothing armed once nothing moves. The checks are on values
 // and order, never on how quickly a tick came.
 
+#include "ui/card/CardMotion.h"
 #include "ui/common/FrameClock.h"
 #include "ui/common/Motion.h"
 
@@ -159,5 +160,52 @@ TEST(FrameClockTest, StopsWhenNothingMovesAndEachMoveStartsAFreshGridWithItsComm
         QTest::qWait(4 * FrameClock::periodMs);
         EXPECT_EQ(ticks.size(), ticked);
         EXPECT_FALSE(clock.isRunning());
+    }
+}
+
+// A card's look starts to move in the paint of its first frame, and the
+// clock starts there and then: its frames count from that frame, not from a
+// later turn of the event loop. The card's level at each tick is the
+// curve's a frame on, as for any move.
+TEST(FrameClockTest, ACardsLookStartsTheClockInThePaintOfItsFirstFrame) {
+    FrameClock clock;
+    // The program's moving values are made before a card is painted.
+    MotionValue learnsTheClock;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(runUntilClockStops(clock));
+
+    CardMotion motion;
+    const QString id = QStringLiteral("card");
+    constexpr auto channel = CardMotion::Channel::selection;
+    const MotionCurve& curve = CardMotion::curve(channel);
+    motion.level(id, channel, false);
+    struct Shown {
+        qint64 elapsed;
+        double level;
+    };
+    std::vector<Shown> shown;
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "turned " << (on ? "on" : "off"));
+        shown.clear();
+        QObject::disconnect(&motion, &CardMotion::frameRequested, nullptr, nullptr);
+        QObject::connect(&motion, &CardMotion::frameRequested, &motion, [&, on](const QString& taskId) {
+            if (taskId == id && clock.isRunning())
+                shown.push_back({clock.elapsed(), motion.shownLevel(id, channel, on)});
+        });
+        motion.level(id, channel, on);
+        // Before the event loop has turned.
+        EXPECT_TRUE(clock.isRunning());
+        EXPECT_TRUE(clock.isArmed());
+        EXPECT_EQ(clock.elapsed(), 0);
+        ASSERT_TRUE(runFrameLoopUntil(&motion, &CardMotion::frameRequested, [&] { return motion.isSettled(); }));
+
+        ASSERT_GE(shown.size(), 2u);
+        for (const Shown& s : shown) {
+            const double progress = curve.progress(double(FrameClock::periodMs + s.elapsed));
+            EXPECT_DOUBLE_EQ(s.level, on ? progress : 1.0 - progress) << "at the tick of " << s.elapsed << " ms";
+        }
+        ASSERT_TRUE(runUntilClockStops(clock));
     }
 }

@@ -1,10 +1,11 @@
 #include "ui/card/CardAnimation.h"
 
 #include "platform/Announcer.h"
-#include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/StringTables.h"
+#include "ui/common/Motion.h"
 
+#include <QAbstractAnimation>
 #include <QEasingCurve>
 #include <QRandomGenerator>
 
@@ -255,11 +256,29 @@ double breathingScale(qint64 elapsedMs) {
 
 }  // namespace CardAnimation
 
-CardAnimator::CardAnimator(QObject* parent) : QObject(parent), m_chooser(CardAnimation::randomType) {}
+// Keeps time on Qt's animation clock while anything plays.
+class CardAnimator::Ticker : public QAbstractAnimation {
+public:
+    explicit Ticker(CardAnimator* owner) : QAbstractAnimation(owner), m_owner(owner) {}
+    int duration() const override { return -1; }
 
-CardAnimator::~CardAnimator() { Scheduler::shared().cancel(m_tickTimer); }
+protected:
+    void updateCurrentTime(int) override { m_owner->tick(); }
 
-qint64 CardAnimator::elapsed(const QDateTime& start) const { return start.msecsTo(Clock::shared().now()); }
+private:
+    CardAnimator* m_owner;
+};
+
+CardAnimator::CardAnimator(QObject* parent)
+    : QObject(parent), m_ticker(new Ticker(this)), m_chooser(CardAnimation::randomType) {
+    Motion::prepareClockStart();
+}
+
+CardAnimator::~CardAnimator() = default;
+
+qint64 CardAnimator::now() const {
+    return m_base + (m_ticker->state() == QAbstractAnimation::Running ? m_ticker->currentTime() : 0);
+}
 
 bool CardAnimator::isPlaying(const QString& taskId) const {
     auto it = m_runs.constFind(taskId);
@@ -279,7 +298,7 @@ bool CardAnimator::playCompletion(const QString& taskId) {
 bool CardAnimator::play(const QString& taskId, CompletionAnimationType type) {
     if (isPlaying(taskId))
         return false;
-    Run run{type, Clock::shared().now(), {}};
+    Run run{type, now(), {}};
     if (type == CompletionAnimationType::particleBurst)
         run.particles = CardAnimation::makeParticles(CardAnimation::particleCount);
     m_runs.insert(taskId, run);
@@ -309,7 +328,7 @@ void CardAnimator::setBreathingTask(const std::optional<QString>& taskId) {
         return;
     const std::optional<QString> previous = m_breathing;
     m_breathing = taskId;
-    m_breathingStart = Clock::shared().now();
+    m_breathingStart = now();
     if (previous)
         emit frameRequested(*previous);
     if (taskId) {
@@ -323,20 +342,22 @@ double CardAnimator::breathingScale(const QString& taskId) const {
 }
 
 void CardAnimator::ensureTicking() {
-    if (m_tickTimer)
+    if (m_ticker->state() == QAbstractAnimation::Running)
         return;
-    m_tickTimer = Scheduler::shared().schedule(frameIntervalMs, this, [this] {
-        m_tickTimer = 0;
-        tick();
-    });
+    const bool clockIdle = MotionTracker::shared().isSettled();
+    m_ticker->start();
+    // The first frame is the one painted now; the next comes a frame later.
+    if (clockIdle)
+        Motion::startClockNow();
 }
 
 void CardAnimator::tick() {
+    const qint64 at = now();
     // Every running card gets a frame; a run that has settled gets its last
     // one (at rest) and is dropped.
     for (auto it = m_runs.begin(); it != m_runs.end();) {
         const QString id = it.key();
-        const bool settled = elapsed(it->start) >= CardAnimation::settledMs(it->type);
+        const bool settled = at - it->start >= CardAnimation::settledMs(it->type);
         if (settled)
             it = m_runs.erase(it);
         else
@@ -345,6 +366,15 @@ void CardAnimator::tick() {
     }
     if (m_breathing)
         emit frameRequested(*m_breathing);
-    if (!m_runs.isEmpty() || m_breathing)
-        ensureTicking();
+    // Nothing plays: the ticker stops, on the next turn of the loop. Stopped
+    // inside its own update, its next start could be handed the time that
+    // passed while it stood still, and the next animation would skip ahead.
+    if (m_runs.isEmpty() && !m_breathing && m_ticker->state() == QAbstractAnimation::Running) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_runs.isEmpty() && !m_breathing && m_ticker->state() == QAbstractAnimation::Running) {
+                m_base = now();
+                m_ticker->stop();
+            }
+        }, Qt::QueuedConnection);
+    }
 }

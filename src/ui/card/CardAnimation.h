@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -70,14 +69,16 @@ double breathingScale(qint64 elapsedMs);
 }  // namespace CardAnimation
 
 // Plays completion animations and the breathing of the focused card, per
-// task id, on the shared clock and scheduler, so tests step them with the
-// fake clock. It only keeps time and values: the card delegate paints them
-// and repaints a card while it moves (frameRequested). Nothing here takes
-// input; a card is clickable and keyboard-usable while it animates.
+// task id, on Qt's animation clock: their frames are the program's frames,
+// and a test steps them with its stepped animation clock. Their spoken
+// announcements wait on the shared scheduler. It only keeps time and
+// values: the card delegate paints them and repaints a card while it moves
+// (frameRequested). Nothing here takes input; a card is clickable and
+// keyboard-usable while it animates.
 class CardAnimator : public QObject {
     Q_OBJECT
 public:
-    // Frames while something moves.
+    // The length of a frame of the animation clock.
     static constexpr qint64 frameIntervalMs = 16;
     // The delay of every animation announcement.
     static constexpr qint64 announcementDelayMs = 100;
@@ -114,18 +115,24 @@ signals:
     void frameRequested(const QString& taskId);
 
 private:
+    class Ticker;
     struct Run {
         CompletionAnimationType type;
-        QDateTime start;
+        qint64 start;  // on now()'s scale
         QList<CardAnimation::Particle> particles;
     };
-    qint64 elapsed(const QDateTime& start) const;
+    // The animation clock's time as this animator counts it, in ms: it
+    // moves while anything plays and stands still in between.
+    qint64 now() const;
+    qint64 elapsed(qint64 start) const { return now() - start; }
     void tick();
     void ensureTicking();
 
     QHash<QString, Run> m_runs;
     std::optional<QString> m_breathing;
-    QDateTime m_breathingStart;
-    quint64 m_tickTimer = 0;
+    qint64 m_breathingStart = 0;
+    Ticker* m_ticker = nullptr;
+    // The time at which the ticker last stopped.
+    qint64 m_base = 0;
     std::function<CompletionAnimationType()> m_chooser;
 };

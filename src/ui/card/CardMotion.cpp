@@ -23,7 +23,7 @@ const MotionCurve& CardMotion::curve(Channel channel) {
     return curves[size_t(channel)];
 }
 
-CardMotion::CardMotion(QObject* parent) : QObject(parent), m_ticker(new Ticker(this)) {}
+CardMotion::CardMotion(QObject* parent) : QObject(parent), m_ticker(new Ticker(this)) { Motion::prepareClockStart(); }
 
 CardMotion::~CardMotion() {
     if (m_ticker->state() == QAbstractAnimation::Running)
@@ -85,8 +85,13 @@ double CardMotion::level(const QString& taskId, Channel channel, bool on, bool a
         track = Track{shown, on, at, true};
         m_movingIds.insert(taskId);
         if (m_ticker->state() != QAbstractAnimation::Running) {
+            const bool clockIdle = MotionTracker::shared().isSettled();
             MotionTracker::shared().began();
             m_ticker->start();
+            // The move starts in the paint of its first frame; the clock's
+            // next frame is one period after it, not after the flush.
+            if (clockIdle)
+                Motion::startClockNow();
         }
         return valueAt(track, channel, at);
     }

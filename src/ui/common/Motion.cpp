@@ -163,6 +163,13 @@ bool Motion::settle(int timeoutMs) {
     return isSettled();
 }
 
+void Motion::startClockNow() {
+    AnimationClockStart::shared().learn();
+    AnimationClockStart::shared().now();
+}
+
+void Motion::prepareClockStart() { AnimationClockStart::shared().learn(); }
+
 MotionValue::MotionValue(double value, const MotionCurve& curve, QObject* parent)
     : QObject(parent), m_animation(new QVariantAnimation(this)), m_curve(curve), m_from(value), m_value(value),
       m_target(value) {

@@ -67,6 +67,13 @@ namespace Motion {
 inline bool isSettled() { return MotionTracker::shared().isSettled(); }
 // Runs the event loop until nothing moves or `timeoutMs` passed; true when settled.
 bool settle(int timeoutMs = 5000);
+// Starts Qt's animation clock at once for an animation just started while
+// nothing moved, so the clock's frames count from the frame being painted
+// now rather than from the next turn of the event loop. It learns how once
+// the event loop has run after the first MotionValue was made or
+// prepareClockStart() was called; until then the clock starts as Qt starts it.
+void startClockNow();
+void prepareClockStart();
 }  // namespace Motion
 
 // A number that moves to each new target along a curve, driven by Qt's
