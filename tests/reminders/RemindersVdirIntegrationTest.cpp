@@ -232,3 +232,37 @@ TEST(RemindersOverVdir, TasksReadAheadLiveOnTheMainThreadAsTheFetchedOnesDo) {
     EXPECT_EQ(std::count_if(readAhead.cbegin(), readAhead.cend(), [](const QString& line) { return !line.endsWith('|'); }),
               10);
 }
+
+// A load's tasks are made side by side, yet come as the store read the
+// reminders: the open ones in the lists' order and each list's name order,
+// then those done lately, in the same order.
+TEST(RemindersOverVdir, ALoadsTasksComeInTheOrderTheRemindersWereRead) {
+    QTemporaryDir dir;
+    QTemporaryDir prefs;
+    UserDefaults::resetStandard(prefs.path() + QStringLiteral("/prefs.json"));
+    const QString root = dir.path() + QStringLiteral("/Reminders");
+    const QByteArray doneLately =
+        "STATUS:COMPLETED\r\nCOMPLETED:" +
+        QDateTime::currentDateTimeUtc().addSecs(-3600).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() +
+        "\r\n";
+    QStringList open, done;
+    for (const char* list : {"errands", "home", "work"}) {
+        const QString folder = root + QLatin1Char('/') + QLatin1String(list);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray uid = list + QByteArray("-") + QByteArray::number(i).rightJustified(2, '0');
+            const bool completed = i % 7 == 3;
+            writeFile(folder + QLatin1Char('/') + QString::fromLatin1(uid) + QStringLiteral(".ics"),
+                      todo("UID:" + uid + "\r\nSUMMARY:Task " + uid + "\r\n" + (completed ? doneLately : QByteArray())));
+            (completed ? done : open).append(QStringLiteral("reminder_") + QString::fromLatin1(uid));
+        }
+    }
+    RemindersTaskManager manager(std::make_shared<VdirReminderStore>(root));
+    QStringList ids;
+    for (const WorkItemPtr& task : awaitResult(manager.fetchTasks())) {
+        ids.append(task->id());
+        EXPECT_EQ(task->name(), QStringLiteral("Task ") + task->id().mid(int(qstrlen("reminder_"))));
+    }
+    EXPECT_EQ(ids, open + done);
+    UserDefaults::resetStandard();
+}

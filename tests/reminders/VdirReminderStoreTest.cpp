@@ -353,6 +353,92 @@ TEST_F(VdirStoreTest, ADuplicateUidAcrossFilesIsDeliveredAndReportedOnce) {
     EXPECT_EQ(log.count(QStringLiteral("is already used by")), 1);
 }
 
+// The files of a read are parsed side by side while the next list is
+// listed: large files at the head of the first list end last, yet the
+// reminders come in the lists' order and each list's name order, a file
+// that cannot be read is told of, and a UID met twice stays with the file
+// the lists' order meets first.
+TEST_F(VdirStoreTest, RemindersComeInListAndNameOrderWhicheverFileIsReadFirst) {
+    const QString a = makeList(QStringLiteral("a"), QStringLiteral("A"));
+    const QString b = makeList(QStringLiteral("b"), QStringLiteral("B"));
+    const QString c = makeList(QStringLiteral("c"), QStringLiteral("C"));
+    const QByteArray longNotes(VdirReminderStore::maxReminderFileSize / 2, 'n');
+    QStringList expected;
+    for (int i = 1; i <= 3; ++i) {
+        const QByteArray uid = "big-" + QByteArray::number(i);
+        writeFile(a + QStringLiteral("/a-big-%1.ics").arg(i), ics("UID:" + uid + "\r\nDESCRIPTION:" + longNotes + "\r\n"));
+        expected.append(QString::fromLatin1(uid));
+    }
+    writeFile(a + QStringLiteral("/a-bad.ics"), "not a calendar");
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray uid = "b-" + QByteArray::number(i).rightJustified(2, '0');
+        writeFile(b + QLatin1Char('/') + QString::fromLatin1(uid) + QStringLiteral(".ics"), ics("UID:" + uid + "\r\n"));
+        expected.append(QString::fromLatin1(uid));
+    }
+    writeFile(c + QStringLiteral("/c-dup.ics"), ics("UID:big-2\r\nSUMMARY:Later\r\n"));
+    writeFile(c + QStringLiteral("/c-last.ics"), ics("UID:c-last\r\n"));
+    expected.append(QStringLiteral("c-last"));
+
+    VdirReminderStore store(m_root);
+    LogCapture log;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "parsed" : "read again");
+        bool everyFileRead = true;
+        QStringList read;
+        for (const Reminder& reminder : store.allReminders({}, &everyFileRead)) {
+            read.append(reminder.calendarItemIdentifier);
+            EXPECT_EQ(reminder.readState->calendarItemIdentifier, reminder.calendarItemIdentifier);
+        }
+        EXPECT_EQ(read, expected);
+        EXPECT_FALSE(everyFileRead);
+        const std::optional<Reminder> kept = store.reminderWithIdentifier(QStringLiteral("big-2"));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->storeLocation, QDir(a).absolutePath() + QStringLiteral("/a-big-2.ics"));
+    }
+    EXPECT_EQ(log.count(QStringLiteral("a-bad.ics")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("c-dup.ics: its UID big-2 is already used by ")), 1);
+}
+
+// One read serves both parts of a load: the open reminders and those done
+// within the window, each part in the lists' order, across lists.
+TEST_F(VdirStoreTest, OneReadGivesOpenAndDoneRemindersEachInTheReadsOrder) {
+    const QString first = makeList(QStringLiteral("first"), QStringLiteral("First"));
+    const QString second = makeList(QStringLiteral("second"), QStringLiteral("Second"));
+    const QDateTime end(QDate(2025, 3, 2), QTime(12, 0), Qt::UTC);
+    struct File {
+        const QString& list;
+        const char* uid;
+        QByteArray lines;
+    };
+    const QByteArray doneInWindow = "STATUS:COMPLETED\r\nCOMPLETED:20250302T080000Z\r\n";
+    const File files[] = {
+        {first, "1-open", ""},
+        {first, "2-done", doneInWindow},
+        {first, "3-done-long-ago", "STATUS:COMPLETED\r\nCOMPLETED:20240101T080000Z\r\n"},
+        {first, "4-cancelled", "STATUS:CANCELLED\r\n"},
+        {first, "5-open", "PRIORITY:1\r\n"},
+        {second, "6-done-ahead", "STATUS:COMPLETED\r\nCOMPLETED:20990101T080000Z\r\n"},
+        {second, "7-open", ""},
+        {second, "8-cancelled-done", "STATUS:CANCELLED\r\nCOMPLETED:20250302T080000Z\r\n"},
+        {second, "9-done", doneInWindow},
+    };
+    for (const File& file : files)
+        writeFile(file.list + QLatin1Char('/') + QLatin1String(file.uid) + QStringLiteral(".ics"),
+                  ics(QByteArray("UID:") + file.uid + "\r\n" + file.lines));
+    VdirReminderStore store(m_root);
+    const auto ids = [](const QList<Reminder>& reminders) {
+        QStringList out;
+        for (const Reminder& reminder : reminders) out.append(reminder.calendarItemIdentifier);
+        return out;
+    };
+    const auto both = awaitResult(store.fetchOpenAndCompletedReminders(end.addDays(-2), end, store.calendars()));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(ids(both->open), (QStringList{"1-open", "5-open", "7-open"}));
+    EXPECT_EQ(ids(both->completed), (QStringList{"2-done", "6-done-ahead", "9-done"}));
+    for (const Reminder& reminder : both->open) EXPECT_TRUE(reminder.readState) << reminder.calendarItemIdentifier.toStdString();
+    EXPECT_EQ(both->open.value(1).priority, 1);
+}
+
 TEST_F(VdirStoreTest, AChangeRewritesOnlyItsPropertiesAndKeepsTheRest) {
     const QString list = makeList(QStringLiteral("work"), QStringLiteral("Work"));
     const QString path = list + QStringLiteral("/keep-me.ics");

@@ -19,11 +19,13 @@
 #include "platform/Scheduler.h"
 #include "platform/StartupTimeline.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkPool.h"
 
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QPromise>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -54,22 +56,25 @@ RepeatFrequency repeatFrequencyOf(int frequency) {
 }
 
 // The open reminders, then the completed ones. A reminder completed between
-// the two reads shows up in both; it is kept once, as completed.
-QList<Reminder> joinFetches(const QList<Reminder>& open, const QList<Reminder>& completed) {
+// the two reads shows up in both; it is kept once, as completed. Each is
+// pointed at where it lies, not copied: a load joins thousands.
+std::vector<const Reminder*> joinFetches(const QList<Reminder>& open, const QList<Reminder>& completed) {
     QSet<QString> completedIds;
     for (const Reminder& reminder : completed) completedIds.insert(reminder.calendarItemIdentifier);
     QSet<QString> seen;
-    QList<Reminder> joined;
+    seen.reserve(open.size() + completed.size());
+    std::vector<const Reminder*> joined;
+    joined.reserve(size_t(open.size() + completed.size()));
     for (const Reminder& reminder : open) {
         const QString& id = reminder.calendarItemIdentifier;
         if (completedIds.contains(id) || seen.contains(id)) continue;
         seen.insert(id);
-        joined.append(reminder);
+        joined.push_back(&reminder);
     }
     for (const Reminder& reminder : completed) {
         if (seen.contains(reminder.calendarItemIdentifier)) continue;
         seen.insert(reminder.calendarItemIdentifier);
-        joined.append(reminder);
+        joined.push_back(&reminder);
     }
     return joined;
 }
@@ -402,7 +407,9 @@ QFuture<RemindersTaskManager::FetchRead> RemindersTaskManager::readForFetch(
                                   if (!read) return std::nullopt;
                                   // A start's timeline tells the files' reading from the tasks' making.
                                   StartupTimeline::markOnce("reminders-read");
-                                  WorkItemList tasks = mapAll(joinFetches(read->open, read->completed), now);
+                                  // Each task stands alone and is handed to the main thread as it is made.
+                                  WorkItemList tasks =
+                                      mapAll(joinFetches(read->open, read->completed), now, longWorkPool());
                                   StartupTimeline::markOnce("reminders-made");
                                   return FetchRead(std::move(tasks));
                               });
@@ -432,10 +439,17 @@ QFuture<void> RemindersTaskManager::fetchDueSoonSettings() {
     return readyFuture();
 }
 
-WorkItemList RemindersTaskManager::mapAll(const QList<Reminder>& reminders, const QDateTime& now) {
-    WorkItemList tasks;
-    tasks.reserve(reminders.size());
-    for (const Reminder& reminder : reminders) tasks.append(makeWorkItem(reminder, now));
+WorkItemList RemindersTaskManager::mapAll(const std::vector<const Reminder*>& reminders, const QDateTime& now,
+                                          QThreadPool* pool) {
+    WorkItemList tasks(qsizetype(reminders.size()));
+    WorkItemPtr* const first = tasks.data();
+    const auto make = [&reminders, &now, first](WorkItemPtr& slot) {
+        slot = makeWorkItem(*reminders[size_t(&slot - first)], now);
+    };
+    if (pool)
+        QtConcurrent::blockingMap(pool, first, first + tasks.size(), make);
+    else
+        std::for_each(first, first + tasks.size(), make);
     return tasks;
 }
 

@@ -13,7 +13,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QThreadPool;
 class ReminderWorkItem;
 
 // The task source over the reminders store (in this program a folder of
@@ -100,8 +102,10 @@ private:
                       const QStringList& tags);
     ReminderList chooseList(const std::optional<QString>& project);
     // The board tasks of a read, made on any thread (they hand themselves to
-    // the main thread); `now` stands in for dates a reminder lacks.
-    static WorkItemList mapAll(const QList<Reminder>& reminders, const QDateTime& now);
+    // the main thread), in the read's order; `now` stands in for dates a
+    // reminder lacks. With a pool, they are made on its threads and this one.
+    static WorkItemList mapAll(const std::vector<const Reminder*>& reminders, const QDateTime& now,
+                               QThreadPool* pool = nullptr);
     static std::shared_ptr<ReminderWorkItem> makeWorkItem(const Reminder& reminder, const QDateTime& now);
     static QDateTime windowStart(const QDateTime& now, qint64 days);
     // What is wrong with the store's location when it cannot be used at all

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <vector>
 
 #include <dirent.h>
@@ -193,20 +194,23 @@ void VdirReminderStore::keepReadCache(const QSet<QString>& folders, const QSet<Q
         }
         if (!m_readCacheChanged) return;
         m_readCacheChanged = false;
-        // Only this store's own files: a root used before is not kept.
-        for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
-            if (it->reminder && it.key().startsWith(inRoot)) snapshot.insert(it.key(), it.value());
+        // Shared, not copied: the write sorts out what it keeps.
+        snapshot = m_cache;
         taken = ++m_readCacheSnapshots;
     }
     const std::shared_ptr<ReadCacheWrites> writes = m_readCacheWrites;
     // Kept for the next start, so written when the processors are free: a
     // start reading the files has its load to finish on them first.
     const QFuture<void> write =
-        QtConcurrent::run(backgroundWorkPool(), [writes, taken, file = m_readCacheFile, snapshot] {
+        QtConcurrent::run(backgroundWorkPool(), [writes, taken, file = m_readCacheFile, inRoot, snapshot]() mutable {
             runInBackground();
             QMutexLocker lock(&writes->mutex);
             if (writes->written > taken) return;
             writes->written = taken;
+            // Only this store's own files: a root used before is not kept.
+            snapshot.removeIf([&inRoot](ReminderReadCache::Entries::iterator entry) {
+                return !entry.value().reminder || !entry.key().startsWith(inRoot);
+            });
             QString problem;
             if (!ReminderReadCache::write(file, snapshot, &problem))
                 warning(QStringLiteral("The reminders' read cache %1 could not be written (%2); the next start "
@@ -374,6 +378,15 @@ int VdirReminderStore::reportUnreadableListFolders(const QString& root) const {
 
 std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const ReminderList& list,
                                                    const struct stat* listed, const FileInFolder* at) const {
+    std::shared_ptr<const Reminder> state = loadState(path, list, listed, at);
+    if (!state) return std::nullopt;
+    Reminder delivered = *state;
+    delivered.readState = std::move(state);
+    return delivered;
+}
+
+std::shared_ptr<const Reminder> VdirReminderStore::loadState(const QString& path, const ReminderList& list,
+                                                             const struct stat* listed, const FileInFolder* at) const {
     const auto readFile = [&] {
         return at ? RegularFile::readAt(at->folder, at->name, maxReminderFileSize)
                   : RegularFile::read(path, maxReminderFileSize);
@@ -405,18 +418,18 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
         // Gone since its folder was listed, or never there to be read.
         reportOnce(path, signature,
                    errno == ENOENT ? QStringLiteral("it is no longer there") : QStringLiteral("it cannot be read"));
-        return std::nullopt;
+        return nullptr;
     }
     signature = signatureOf(info);
     if (!S_ISREG(info.st_mode)) {
         reportOnce(path, signature, RegularFile::notRegularProblem(info.st_mode));
-        return std::nullopt;
+        return nullptr;
     }
     if (info.st_size > maxReminderFileSize) {
         reportOnce(path, signature, QStringLiteral("it is %1 bytes, more than the %2 MB a reminder file may have")
                                         .arg(qint64(info.st_size))
                                         .arg(maxReminderFileSize / (1024 * 1024)));
-        return std::nullopt;
+        return nullptr;
     }
 
     // What was delivered for the file last time, as its read state, while the
@@ -431,7 +444,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
             cached = true;
         }
     }
-    if (cached && !state) return std::nullopt;
+    if (cached && !state) return nullptr;
     if (!cached) {
         // Read no further than the cap, should the file grow meanwhile; what
         // is kept of it is said of the file as it was opened, so a file
@@ -446,7 +459,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
                                  .arg(maxReminderFileSize / (1024 * 1024))
                        : file.outcome == RegularFile::Read::Outcome::absent ? QStringLiteral("it is no longer there")
                                                                             : file.problem());
-            return std::nullopt;
+            return nullptr;
         }
         VtodoFile::ReadResult result = VtodoFile::read(file.bytes);
         if (result.reminder) {
@@ -459,7 +472,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
         QMutexLocker lock(&m_mutex);
         m_cache.insert(path, CachedFile{signature, state});
         m_readCacheChanged = true;
-        if (!state) return std::nullopt;
+        if (!state) return nullptr;
     } else if (state->calendar != list) {
         // The list's title changed since: the reminder is delivered in it as it is now.
         Reminder renamed = *state;
@@ -469,9 +482,7 @@ std::optional<Reminder> VdirReminderStore::loadFile(const QString& path, const R
         m_cache.insert(path, CachedFile{signature, state});
         m_readCacheChanged = true;
     }
-    Reminder delivered = *state;
-    delivered.readState = std::move(state);
-    return delivered;
+    return state;
 }
 
 QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& requested) const {
@@ -481,20 +492,21 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
 QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& requested, bool* everyFileRead) const {
     if (everyFileRead) *everyFileRead = true;
     const QList<ReminderList> lists = requested.isEmpty() ? calendars() : requested;
-    // Every file of every list, in the lists' order.
+    // A file of a list, and the reminder kept for it once it is read.
     struct ListFile {
         QString path;
-        const ReminderList* list;
-        QString folder;
         FileInFolder at;
-        std::optional<struct stat> info;   // what the listing found, if anything
-        std::optional<Reminder> reminder;  // what the file holds, once read
+        const struct stat* info = nullptr;  // what the listing found, if anything
+        std::shared_ptr<const Reminder> state;
     };
-    std::vector<ListFile> files;
-    QStringList folders;
-    QSet<QString> listedFolders;  // as the files' paths begin
-    // Reminders in a list or a file that cannot be listed are not known to be gone.
-    bool incomplete = reportUnreadableListFolders(rootPath()) > 0;
+    // One list folder: what its listing found and its files, which are read
+    // while the next folder is listed.
+    struct ListRead {
+        QString folder;
+        FolderListing listing;
+        std::vector<ListFile> files;
+        QFuture<void> reading;
+    };
     // Each list folder stays open while its files are read, which opens
     // them by their names in it rather than by their whole paths.
     struct OpenFolders {
@@ -503,33 +515,57 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
             for (const int fd : fds) ::close(fd);
         }
     } openFolders;
+    // Left by an exception, the reads under way still use what is here.
+    struct ListReads : std::deque<ListRead> {
+        ~ListReads() {
+            for (ListRead& read : *this) {
+                try {
+                    read.reading.waitForFinished();
+                } catch (...) {
+                }
+            }
+        }
+    } reads;
+    QStringList folders;
+    QSet<QString> listedFolders;  // as the files' paths begin
+    // Reminders in a list or a file that cannot be listed are not known to be gone.
+    bool incomplete = reportUnreadableListFolders(rootPath()) > 0;
+    // Before the first file is read: what earlier runs parsed.
+    takeReadCache();
     for (const ReminderList& list : lists) {
         const QString folder = listFolder(list.calendarIdentifier);
         if (folder.isEmpty()) continue;
         folders.append(folder);
         const int folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folderFd >= 0) openFolders.fds.push_back(folderFd);
-        FolderListing listing = listReminderFiles(folder);
-        for (const ListedFile& entry : listing.unreadable) {
+        ListRead& read = reads.emplace_back();
+        read.folder = folder;
+        read.listing = listReminderFiles(folder);
+        for (const ListedFile& entry : read.listing.unreadable) {
             incomplete = true;
             reportOnce(folder + QLatin1Char('/') + entry.name, signatureOf(*entry.info), notUtf8Reason);
         }
         const QString absoluteFolder = QDir(folder).absolutePath();
         listedFolders.insert(absoluteFolder);
         const QString inFolder = absoluteFolder + QLatin1Char('/');
-        for (ListedFile& entry : listing.files) {
+        read.files.reserve(read.listing.files.size());
+        for (const ListedFile& entry : read.listing.files) {
             QString path = inFolder + entry.name;
             if (path.endsWith(QLatin1String(".tmp"))) {
                 reportOnce(path, {}, QStringLiteral("it is a leftover temporary file"));
                 continue;
             }
-            files.push_back({std::move(path), &list, folder, FileInFolder{folderFd, QFile::encodeName(entry.name)},
-                             entry.info, std::nullopt});
+            read.files.push_back({std::move(path), FileInFolder{folderFd, QFile::encodeName(entry.name)},
+                                  entry.info ? &*entry.info : nullptr, nullptr});
         }
+        // Parsing is most of a load's time, and each file stands alone: the
+        // files are read on every core, each into its own slot, so their
+        // reminders stay in the lists' order whichever read ends first.
+        if (!read.files.empty())
+            read.reading = QtConcurrent::map(longWorkPool(), read.files, [this, list = &list](ListFile& file) {
+                file.state = loadState(file.path, *list, file.info, file.at.folder >= 0 ? &file.at : nullptr);
+            });
     }
-    // Parsing is most of a load's time, and each file stands alone: the files
-    // are read on every core, each into its own slot, so their reminders
-    // stay in the lists' order without being gathered one by one.
     // A read runs on a thread of the global pool itself (a fetch): it lends
     // its place in that pool while it waits for the files' reads, so the
     // pool's other work (the window's drawing among it) is not held up by it.
@@ -544,34 +580,35 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
                 if (lent) pool->reserveThread();
             }
         } place;
-        takeReadCache();
-        QtConcurrent::blockingMap(longWorkPool(), files, [this](ListFile& file) {
-            file.reminder = loadFile(file.path, *file.list, file.info ? &*file.info : nullptr,
-                                     file.at.folder >= 0 ? &file.at : nullptr);
-        });
+        for (ListRead& read : reads) read.reading.waitForFinished();
     }
+    qsizetype listed = 0;
+    for (const ListRead& read : reads) listed += qsizetype(read.files.size());
     QList<Reminder> reminders;
-    reminders.reserve(qsizetype(files.size()));
-    QHash<QString, size_t> fileOfIdentifier;
-    fileOfIdentifier.reserve(qsizetype(files.size()));
+    reminders.reserve(listed);
+    // The file each reminder was taken from, and its list folder.
+    QHash<QString, std::pair<const QString*, const QString*>> fileOfIdentifier;
+    fileOfIdentifier.reserve(listed);
     QHash<QString, qsizetype> readInFolder;
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::optional<Reminder>& reminder = files[i].reminder;
-        if (!reminder) {
-            incomplete = true;  // a reminder's file there that cannot be read
-            continue;
+    for (const ListRead& read : reads) {
+        for (const ListFile& file : read.files) {
+            if (!file.state) {
+                incomplete = true;  // a reminder's file there that cannot be read
+                continue;
+            }
+            const QString& identifier = file.state->calendarItemIdentifier;
+            auto seen = fileOfIdentifier.constFind(identifier);
+            if (seen != fileOfIdentifier.constEnd()) {
+                reportOnce(file.path, {},
+                           QStringLiteral("its UID ") + identifier + QStringLiteral(" is already used by ") +
+                               *seen->first);
+                continue;
+            }
+            fileOfIdentifier.insert(identifier, {&file.path, &read.folder});
+            ++readInFolder[read.folder];
+            Reminder& delivered = reminders.emplace_back(*file.state);
+            delivered.readState = file.state;
         }
-        const QString& path = files[i].path;
-        const QString& identifier = reminder->calendarItemIdentifier;
-        auto seen = fileOfIdentifier.constFind(identifier);
-        if (seen != fileOfIdentifier.constEnd()) {
-            reportOnce(path, {},
-                       QStringLiteral("its UID ") + identifier + QStringLiteral(" is already used by ") + files[*seen].path);
-            continue;
-        }
-        fileOfIdentifier.insert(identifier, i);
-        ++readInFolder[files[i].folder];
-        reminders.append(std::move(*reminder));
     }
     // A list folder that reads empty is more likely being replaced (a sync
     // tool at work) than emptied: it vouches for none of its reminders.
@@ -581,16 +618,17 @@ QList<Reminder> VdirReminderStore::allReminders(const QList<ReminderList>& reque
     const QSet<QString> readFolders(folders.cbegin(), folders.cend());
     const QString inRoot = rootPath() + QLatin1Char('/');
     if (!m_readCacheFile.isEmpty()) {
-        QSet<QString> listed;
-        listed.reserve(qsizetype(files.size()));
-        for (const ListFile& file : files) listed.insert(file.path);
-        keepReadCache(listedFolders, listed);
+        QSet<QString> paths;
+        paths.reserve(listed);
+        for (const ListRead& read : reads)
+            for (const ListFile& file : read.files) paths.insert(file.path);
+        keepReadCache(listedFolders, paths);
     }
 
     QMutexLocker lock(&m_mutex);
     const quint64 read = ++m_reads;
     for (auto it = fileOfIdentifier.cbegin(); it != fileOfIdentifier.cend(); ++it)
-        m_lastSeen.insert(it.key(), LastSeen{files[it.value()].folder, read});
+        m_lastSeen.insert(it.key(), LastSeen{*it.value().second, read});
     // Nor does a list folder of this store that is gone or was not read,
     // while a reminder last seen there is not seen now.
     for (const LastSeen& seen : std::as_const(m_lastSeen))
@@ -699,13 +737,13 @@ QFuture<std::optional<ReminderStore::OpenAndCompleted>> VdirReminderStore::fetch
     return QtConcurrent::run([this, start, end, lists, now]() -> std::optional<OpenAndCompleted> {
         if (authorizationStatus() != fullAccess) return std::nullopt;
         OpenAndCompleted read;
-        for (Reminder& reminder : allReminders(lists)) {
-            if (reminder.isCancelled) continue;
-            if (!reminder.isCompleted)
-                read.open.append(std::move(reminder));
-            else if (completedWithin(reminder, start, end, now))
+        // The open ones stay where the read put them: a load holds thousands.
+        read.open = allReminders(lists);
+        for (Reminder& reminder : read.open) {
+            if (!reminder.isCancelled && reminder.isCompleted && completedWithin(reminder, start, end, now))
                 read.completed.append(std::move(reminder));
         }
+        read.open.removeIf([](const Reminder& reminder) { return reminder.isCancelled || reminder.isCompleted; });
         return read;
     });
 }

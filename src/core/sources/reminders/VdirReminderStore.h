@@ -138,6 +138,11 @@ private:
     // looked up; `at`: where the listing found it, to open it by its name alone.
     std::optional<Reminder> loadFile(const QString& path, const ReminderList& list, const struct stat* listed = nullptr,
                                      const FileInFolder* at = nullptr) const;
+    // The same, as the reminder kept for the file (its read state); none when
+    // the file cannot be used.
+    std::shared_ptr<const Reminder> loadState(const QString& path, const ReminderList& list,
+                                              const struct stat* listed = nullptr,
+                                              const FileInFolder* at = nullptr) const;
     void reportOnce(const QString& path, const FileSignature& signature, const QString& message) const;
     // Logs (once each) the list folders of the root whose names are not
     // valid UTF-8, which a folder listing leaves out without a word. Answers
