@@ -1120,6 +1120,36 @@ class OwnDisplay:
         self.take_away()
 
 
+def first_plain_card(j, title):
+    """A first run's board with one plain-text card in To Do, its place in the
+    database; returns the running application."""
+    app = j.start()
+    complete_first_run(app)
+    quick_add(app, title, "Plain Text")
+    wait_card_in(app, title, "To Do")
+    wait_for(lambda: database_rows(j.profile, "SELECT columnId FROM taskPositions"),
+             what="the card's place in the database")
+    return app
+
+
+def kept_places(profile):
+    """Where a quit that cannot write keeps the places beside the database."""
+    return os.path.join(os.path.dirname(profile.database), "taskPositions.unsaved-places.json")
+
+
+def next_start_writes_kept_places(j, title, column, when):
+    """The next start writes the places kept beside the database (``when``
+    names the ending that kept them) before it places the cards: the card
+    shows in ``column`` and keeps one stored place."""
+    app = j.start()
+    wait_card_in(app, title, column)
+    check(not os.path.exists(kept_places(j.profile)), f"the places kept {when} were not written at the start")
+    app.quit()
+    rows = database_rows(j.profile, "SELECT COUNT(*) FROM taskPositions p JOIN plainTextTasks t "
+                                    "ON t.id = p.id WHERE t.name = ?", (title,))
+    check(rows == [(1,)], f"the card's stored places: {rows}")
+
+
 def database_rows(profile, sql, params=()):
     """Rows of a query on the board database, read-only (the application may
     be running)."""

@@ -13,14 +13,8 @@ TITLE = "Oil the hinges"
 
 
 def run(j):
-    app = j.start()
-    journey.complete_first_run(app)
-    journey.quick_add(app, TITLE, "Plain Text")
-    journey.wait_card_in(app, TITLE, "To Do")
-    wait_for(lambda: journey.database_rows(j.profile, "SELECT columnId FROM taskPositions"),
-             what="the card's place in the database")
-    app.quit()
-    kept = os.path.join(os.path.dirname(j.profile.database), "taskPositions.unsaved-places.json")
+    journey.first_plain_card(j, TITLE).quit()
+    kept = journey.kept_places(j.profile)
 
     with journey.OwnDisplay() as display:
         app = j.start()
@@ -46,14 +40,7 @@ def run(j):
             holder.stdin.close()
             holder.wait(timeout=30)
 
-    # The next start writes the kept move before it places the cards.
-    app = j.start()
-    journey.wait_card_in(app, TITLE, "Doing")
-    check(not os.path.exists(kept), "the kept places were not written at the start")
-    app.quit()
-    rows = journey.database_rows(j.profile, "SELECT COUNT(*) FROM taskPositions p JOIN plainTextTasks t "
-                                            "ON t.id = p.id WHERE t.name = ?", (TITLE,))
-    check(rows == [(1,)], f"the card's stored places: {rows}")
+    journey.next_start_writes_kept_places(j, TITLE, "Doing", "when the display went")
 
 
 if __name__ == "__main__":

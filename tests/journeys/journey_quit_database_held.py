@@ -16,13 +16,8 @@ TITLE = "Water the ferns"
 
 
 def run(j):
-    app = j.start()
-    journey.complete_first_run(app)
-    journey.quick_add(app, TITLE, "Plain Text")
-    journey.wait_card_in(app, TITLE, "To Do")
-    wait_for(lambda: journey.database_rows(j.profile, "SELECT columnId FROM taskPositions"),
-             what="the card's place in the database")
-    kept = os.path.join(os.path.dirname(j.profile.database), "taskPositions.unsaved-places.json")
+    app = journey.first_plain_card(j, TITLE)
+    kept = journey.kept_places(j.profile)
 
     # Another program's BEGIN EXCLUSIVE beside the running application.
     holder = journey.hold_database(j.profile)
@@ -89,13 +84,7 @@ def run(j):
         holder.stdin.close()
         holder.wait(timeout=30)
 
-    app = j.start()
-    journey.wait_card_in(app, TITLE, "To Do")
-    check(not os.path.exists(kept), "the places kept at SIGTERM were not written at the start")
-    app.quit()
-    rows = journey.database_rows(j.profile, "SELECT COUNT(*) FROM taskPositions p JOIN plainTextTasks t "
-                                            "ON t.id = p.id WHERE t.name = ?", (TITLE,))
-    check(rows == [(1,)], f"the card's stored places: {rows}")
+    journey.next_start_writes_kept_places(j, TITLE, "To Do", "at SIGTERM")
 
 
 if __name__ == "__main__":
