@@ -477,6 +477,40 @@ TEST_F(BoardMotionTest, TheSearchEntrancePaintsNothingUnderTheDimmingUntilItEnds
     EXPECT_FALSE(v.searchOverlay());
 }
 
+// The entrance's last frame draws the panel from a picture, which is, to the
+// pixel, the panel at rest; the panel is live once the move is over, and
+// takes the keyboard.
+TEST_F(BoardMotionTest, TheSearchEntranceEndsOnAPictureOfThePanelAtRestThatThenTurnsLive) {
+    const SteadyCursor steady;
+    placePlain(3);
+    KanbanBoard& v = showStepped();
+    v.prepareSearchPanel();
+    auto* panel = v.findChild<BoardSearchOverlay*>();
+    ASSERT_TRUE(panel);
+    PaintCount field(panel->field());
+    board->setIsBoardSearchVisible(true);
+    int frames = 0;
+    int paintsBeforeLast = 0;
+    while (v.searchMotion()->isMoving() && frames++ < 50) {
+        paintsBeforeLast = field.count;
+        clock->step(16);
+    }
+    ASSERT_GE(frames, 5);
+    EXPECT_EQ(field.count, paintsBeforeLast) << "the panel painted live in the last frame";
+    const QImage last = onScreen(v);
+    ASSERT_TRUE(settleAll());
+    flushView();
+    EXPECT_GT(field.count, paintsBeforeLast) << "the panel live at rest";
+    EXPECT_EQ(pixelsApart(last, onScreen(v)), 0) << "the last frame";
+
+    ASSERT_EQ(QApplication::focusWidget(), panel->field());
+    const QImage before = onScreen(v);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+    flushView();
+    EXPECT_EQ(board->searchQuery(), QStringLiteral("zz"));
+    EXPECT_GT(pixelsApart(before, onScreen(v)), 0) << "the typing shown";
+}
+
 // The exit is drawn from a picture too: nothing under the dimming is painted
 // while it fades out, and its last frame is, to the pixel, what the live
 // window shows once it ends (the lanes' edge and their scroll bar included);

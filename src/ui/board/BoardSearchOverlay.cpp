@@ -83,7 +83,9 @@ QImage roundedShadow(QSize size, qreal radius, int spread) {
 
 // The panel's shadow, blurred once for each size, and its fade: between
 // gone and in place it draws a picture of the panel kept from the fade's
-// first frame, so a frame of the fade paints none of the panel's parts.
+// first frame, so a frame of the fade paints none of the panel's parts. In
+// place, it can show a picture of itself at rest over what lies behind it,
+// drawn ahead, until the live panel takes over.
 class PanelLook : public QGraphicsEffect {
 public:
     explicit PanelLook(QObject* parent) : QGraphicsEffect(parent) {}
@@ -95,9 +97,27 @@ public:
         m_opacity = opacity;
         if (opacity >= 1.0 || opacity <= 0.0)
             m_kept = QPixmap();
+        if (opacity <= 0.0)
+            m_rest = QImage();
         update();
     }
-    void forgetPicture() { m_kept = QPixmap(); }
+    void forgetPicture() {
+        m_kept = QPixmap();
+        m_rest = QImage();
+    }
+    void setRestPicture(const QImage& rest) { m_rest = rest; }
+    void showLive() {
+        if (m_rest.isNull())
+            return;
+        m_rest = QImage();
+        update();
+    }
+    // Draws the panel at rest, live, with `painter` set to draw it.
+    void drawLiveAtRest(QWidget* panel, QPainter& painter) {
+        m_liveAtRest = true;
+        panel->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        m_liveAtRest = false;
+    }
     QRectF boundingRectFor(const QRectF& rect) const override {
         return rect.united(rect.adjusted(-shadowSpread, shadowOffsetY - shadowSpread, shadowSpread,
                                          shadowOffsetY + shadowSpread));
@@ -105,7 +125,8 @@ public:
 
 protected:
     void draw(QPainter* painter) override {
-        if (m_opacity <= 0.0)
+        const double opacity = m_liveAtRest ? 1.0 : m_opacity;
+        if (opacity <= 0.0)
             return;
         const QRectF panel = sourceBoundingRect(Qt::LogicalCoordinates);
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -116,11 +137,16 @@ protected:
             m_shadowSize = size;
         }
         painter->save();
-        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->setOpacity(painter->opacity() * opacity);
         painter->drawImage(panel.topLeft() + QPointF(-shadowSpread, shadowOffsetY - shadowSpread), m_shadow);
-        if (m_opacity >= 1.0) {
+        if (opacity >= 1.0) {
             painter->restore();
-            drawSource(painter);
+            // The picture covers the panel opaquely, shadow and all, as the
+            // live panel would draw it there.
+            if (!m_liveAtRest && !m_rest.isNull())
+                painter->drawImage(panel.topLeft(), m_rest);
+            else
+                drawSource(painter);
             return;
         }
         if (m_kept.isNull())
@@ -128,7 +154,10 @@ protected:
         painter->drawPixmap(m_keptAt, m_kept);
         painter->restore();
     }
-    void sourceChanged(ChangeFlags) override { m_kept = QPixmap(); }
+    void sourceChanged(ChangeFlags) override {
+        m_kept = QPixmap();
+        m_rest = QImage();
+    }
 
 private:
     double m_opacity = 1.0;
@@ -136,6 +165,8 @@ private:
     QSize m_shadowSize;
     QPixmap m_kept;
     QPoint m_keptAt;
+    QImage m_rest;
+    bool m_liveAtRest = false;
 };
 
 namespace {
@@ -236,6 +267,18 @@ void BoardSearchOverlay::contentChanged() {
 
 void BoardSearchOverlay::setFade(double opacity) {
     m_look->setOpacity(opacity);
+}
+
+void BoardSearchOverlay::keepPictureAtRest(QImage background) {
+    {
+        QPainter painter(&background);
+        m_look->drawLiveAtRest(this, painter);
+    }
+    m_look->setRestPicture(background);
+}
+
+void BoardSearchOverlay::showLive() {
+    m_look->showLive();
 }
 
 void BoardSearchOverlay::paintSymbols() {

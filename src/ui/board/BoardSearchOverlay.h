@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 class BoardState;
@@ -38,6 +39,11 @@ public:
     // kept from the fade's first frame (taken again when what it shows
     // changes) at that opacity, with its shadow.
     void setFade(double opacity);
+    // Draws itself at rest over `background`, what lies behind it where it
+    // rests, and shows that picture while fully faded in, until showLive()
+    // or a change of what it shows.
+    void keepPictureAtRest(QImage background);
+    void showLive();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -151,7 +151,8 @@ KanbanBoard::KanbanBoard(BoardState& board, QWidget* parent) : QWidget(parent), 
     connect(m_searchMotion, &MotionValue::valueChanged, this, &KanbanBoard::applySearchMotion);
     connect(m_searchMotion, &MotionValue::finished, this, [this](double value) {
         // Faded from pictures, the last frame shows from them too, and the
-        // window comes back live a frame later, looking the same.
+        // window comes back live a frame later, looking the same. So does
+        // the panel where it comes to rest.
         if (searchFadesFromPictures())
             m_searchTail->start();
         else if (value <= 0.0)
@@ -749,6 +750,8 @@ void KanbanBoard::layRoomOut(int room) {
 
 void KanbanBoard::beginSearchFade(bool opening) {
     m_searchTail->stop();
+    if (!opening && m_overlay)
+        m_overlay->showLive();
     const int endRoom = opening ? m_overlayRoomHeight : 0;
     if (searchFadesFromPictures()) {
         // Turned midway: the pictures still show what lies behind; the
@@ -797,6 +800,27 @@ void KanbanBoard::beginSearchFade(bool opening) {
     m_dim->setFromPicture(true);
     if (opening && windowDim)
         windowDim->setFromPicture(true);
+    if (opening)
+        QTimer::singleShot(0, m_overlay, [this] { keepSearchPanelAtRest(); });
+}
+
+void KanbanBoard::keepSearchPanelAtRest() {
+    // Drawn live, the panel costs a frame more than its picture does: the
+    // entrance's last frame shows it at rest from a picture drawn between
+    // two frames, over the dimming as the entrance leaves it.
+    if (!m_overlay || !m_dim->isFromPicture() || !m_searchMotion->isMoving() || !m_board.isBoardSearchVisible())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QImage background(m_overlay->size() * ratio, m_dim->picture().format());
+    background.setDevicePixelRatio(ratio);
+    const QRect rest(QPoint(m_overlay->x(), m_overlayTop), m_overlay->size());
+    const double share = m_searchMotion->value();
+    m_dim->setShare(1.0);
+    m_dim->setRoom(m_overlayRoomHeight);
+    m_dim->render(&background, QPoint(), QRegion(rest.translated(-m_dim->pos())), QWidget::RenderFlags());
+    m_dim->setShare(share);
+    m_dim->setRoom(int(std::lround(m_overlayRoomHeight * std::clamp(share, 0.0, 1.0))));
+    m_overlay->keepPictureAtRest(std::move(background));
 }
 
 void KanbanBoard::drawLanesScrollBarForRoom(int room) {
@@ -819,6 +843,8 @@ void KanbanBoard::settleSearchFade() {
         m_windowDim->setFromPicture(false);
     if (m_searchMotion->value() <= 0.0)
         finishSearchExit();
+    else if (m_overlay)
+        m_overlay->showLive();
 }
 
 void KanbanBoard::buildSearchPanel() {
@@ -919,10 +945,13 @@ void KanbanBoard::applySearchMotion(double share) {
     // from its picture, else laid out in this frame, not a layout request
     // later.
     const int room = int(std::lround(m_overlayRoomHeight * std::clamp(share, 0.0, 1.0)));
-    if (m_dim->isFromPicture())
+    if (m_dim->isFromPicture()) {
         m_dim->setRoom(room);
-    else
+    } else {
         layRoomOut(room);
+        // Its picture at rest shows the dimming's picture behind it.
+        m_overlay->showLive();
+    }
 }
 
 void KanbanBoard::finishSearchExit() {

@@ -202,6 +202,7 @@ private:
     bool searchFadesFromPictures() const;
     // A frame after the end of a fade from pictures: the window is live again.
     void settleSearchFade();
+    void keepSearchPanelAtRest();
     void finishSearchExit();
     // Where the lanes start with no room above them, to the board's bottom,
     // across the bars' column.
