@@ -24,6 +24,7 @@
 #include <QBackingStore>
 #include <QFrame>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleHints>
