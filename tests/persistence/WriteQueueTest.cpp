@@ -15,8 +15,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <sys/stat.h>
@@ -707,4 +711,25 @@ TEST_F(WriteQueueTest, KeptPlacesGoOnlyToTasksThatExistAndThoseThatDoNotReadAreT
                         " that kept them holds a place that does not read whole. It is kept as " + kept +
                         ".unreadable, and those cards are where they were last saved.");
     EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+// A library's exit() (a display plugin's, on a lost connection) runs the
+// static destructors with the shared database still open: its closing waits
+// for every queue, and must find their registry still whole.
+TEST(SharedDatabaseAtExit, ExitWithAQueueOfTheSharedDatabaseEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir folder;
+            PersistenceManager::setShared(
+                std::make_unique<PersistenceManager>(folder.filePath(QStringLiteral("board.sqlite"))));
+            if (!QTest::qWaitFor([] { return !PersistenceManager::shared().isOpening(); }, 30000)) std::_Exit(3);
+            CountingIndicator indicator;
+            static PersistenceQueue* queue = new PersistenceQueue(&PersistenceManager::shared(), &indicator);
+            queue->enqueue(move(QStringLiteral("a"), QUuid::createUuid(), 512));
+            queue->waitUntilIdle();
+            std::fprintf(stderr, "queued\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "queued");
 }

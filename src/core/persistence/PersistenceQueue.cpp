@@ -50,16 +50,18 @@ struct PersistenceQueue::State {
 
 namespace {
 
+// Never destroyed: an exit() from inside a library runs the static
+// destructors, the shared database's among them, which waits for every queue.
 std::mutex registryMutex;
 std::vector<std::weak_ptr<PersistenceQueue::State>>& registry() {
-    static std::vector<std::weak_ptr<PersistenceQueue::State>> states;
-    return states;
+    static auto* const states = new std::vector<std::weak_ptr<PersistenceQueue::State>>;
+    return *states;
 }
 
 std::mutex reporterMutex;
 PersistenceQueue::FailureReporter& queueFailureReporter() {
-    static PersistenceQueue::FailureReporter reporter;
-    return reporter;
+    static auto* const reporter = new PersistenceQueue::FailureReporter;
+    return *reporter;
 }
 
 // Held places are written ahead of the next batch (the next move of a card),
