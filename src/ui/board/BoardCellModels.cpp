@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 BoardCellModels::BoardCellModels(BoardState& board, QObject* parent) : QObject(parent), m_board(board) {
     m_flushTimer.setSingleShot(true);
@@ -118,10 +119,12 @@ void BoardCellModels::flush() { sync(false); }
 
 namespace {
 
-// Posted below the window's own update request, so that it is handled after
-// the frame the tick asked for has been painted.
+// Posted below the window's own update request, so that they are handled
+// after the paint the tick or the pass asked for: a pass waiting for the
+// frame due next; the end of a pass's paint, which ends its measure.
 const QEvent::Type kPassAfterFrame = QEvent::Type(QEvent::registerEventType());
-constexpr int kAfterFramePriority = Qt::LowEventPriority - 1;
+const QEvent::Type kPassPainted = QEvent::Type(QEvent::registerEventType());
+constexpr int kAfterPaintPriority = Qt::LowEventPriority - 1;
 // Room left for the frame's own start beyond a pass's measured time.
 constexpr double kPassMarginMs = 1.0;
 
@@ -140,7 +143,7 @@ void BoardCellModels::passWhenItFits() {
     // once that frame is painted, with the whole frame's time before it.
     m_waitingForFrame = true;
     const auto afterFrame = [this] {
-        QCoreApplication::postEvent(this, new QEvent(kPassAfterFrame), kAfterFramePriority);
+        QCoreApplication::postEvent(this, new QEvent(kPassAfterFrame), kAfterPaintPriority);
     };
     m_onTick = connect(clock, &FrameClock::ticked, this, afterFrame, Qt::SingleShotConnection);
     // A clock that stops instead (the move ended) or goes ticks no more.
@@ -149,6 +152,12 @@ void BoardCellModels::passWhenItFits() {
 }
 
 bool BoardCellModels::event(QEvent* event) {
+    if (event->type() == kPassPainted) {
+        // Unless another pass has begun since.
+        if (std::exchange(m_measuringPaint, false))
+            m_lastPassMs = double(m_passTime.nsecsElapsed()) / 1e6;
+        return true;
+    }
     if (event->type() != kPassAfterFrame)
         return QObject::event(event);
     // The first of the tick, the stop and the clock's end posts it; the
@@ -201,8 +210,10 @@ void BoardCellModels::sync(bool inPasses) {
     // Rows that came, went or took a reload's new object in one pass before
     // the rest waits for the next.
     constexpr int rowsPerPass = 1000;
-    QElapsedTimer passTime;
-    passTime.start();
+    if (inPasses) {
+        m_passTime.start();
+        m_measuringPaint = false;
+    }
     int rowsMoved = 0;
     QSet<QUuid> lanes;
     for (qsizetype i = 0; i < targets.size(); ++i) {
@@ -218,8 +229,13 @@ void BoardCellModels::sync(bool inPasses) {
             break;
         }
     }
-    if (inPasses)
-        m_lastPassMs = double(passTime.nsecsElapsed()) / 1e6;
+    if (inPasses) {
+        // What the pass costs the next frame is its own time and the paint
+        // of what it changed: the measure ends after that paint.
+        m_lastPassMs = double(m_passTime.nsecsElapsed()) / 1e6;
+        m_measuringPaint = true;
+        QCoreApplication::postEvent(this, new QEvent(kPassPainted), kAfterPaintPriority);
+    }
     emit cellsSynced(lanes);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -78,8 +79,11 @@ private:
     QSet<Key> m_dirty;
     bool m_allDirty = false;
     QTimer m_flushTimer;
-    // How long the last pass took, in ms.
+    // How long the last pass took, in ms, with the paint it brought once
+    // that has run.
     double m_lastPassMs = 0.0;
+    QElapsedTimer m_passTime;
+    bool m_measuringPaint = false;
     // A pass waits for the frame due next to be painted.
     bool m_waitingForFrame = false;
     QMetaObject::Connection m_onTick;
