@@ -3,12 +3,17 @@
 
 #include "BoardViewTestSupport.h"
 
+#include "ui/board/BoardStatusBars.h"
 #include "ui/card/CardRoles.h"
+#include "ui/common/FrameClock.h"
+#include "ui/common/Motion.h"
 #include "support/MessageCapture.h"
 
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -328,4 +333,103 @@ TEST_F(BoardCellModelsTest, AReloadOfThousandsOfCardsRefillsTheCellsAFewAtATimeA
     for (const auto& key : std::as_const(filled))
         fillOrder.append(boardOrder.indexOf(key));
     EXPECT_TRUE(std::is_sorted(fillOrder.cbegin(), fillOrder.cend()) && !fillOrder.contains(-1));
+}
+
+TEST_F(BoardCellModelsTest, WhileSomethingMovesAPassThatWouldMakeAFrameLateWaitsForThatFrameAndEveryCardStillShows) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
+    // Two lanes by the two open columns, 1,200 cards in each cell, one in five flagged.
+    const QList<QUuid> lanes = {lane, addLane(*board, QStringLiteral("Second"))};
+    const QList<QUuid> open = {todo, doing};
+    QList<WorkItemPtr> tasks;
+    for (int i = 0; i < 4800; ++i)
+        tasks.append(plainTask(QStringLiteral("plaintext-%1").arg(i)));
+    place(tasks);
+    for (int i = 0; i < tasks.size(); ++i)
+        board->setTaskPosition({tasks.at(i)->id(), open.at(i % 2), lanes.at((i / 2) % 2),
+                                qint64(i) * BoardState::positionGap});
+    for (int i = 0; i < tasks.size(); i += 5)
+        board->updateTaskFlagStatus(tasks.at(i)->id(), true);
+    showBoard();
+    const auto mismatched = [&] {
+        QStringList cells;
+        for (const QUuid& laneId : lanes)
+            for (const QUuid& columnId : open) {
+                QStringList expected;
+                for (const WorkItemPtr& t : board->tasksForColumnAndSwimLane(columnId, laneId))
+                    expected.append(t->id());
+                if (cellOf(columnId, laneId)->cellModel()->taskIds() != expected || expected.isEmpty())
+                    cells.append(columnId.toString() + QLatin1Char('/') + laneId.toString());
+            }
+        return cells;
+    };
+    ASSERT_EQ(mismatched(), QStringList());
+
+    // A move runs on the program's clock and repaints the board every frame.
+    FrameClock frameClock;
+    MotionValue move(0.0, MotionCurve::easeInOut(5000));
+    QObject::connect(&move, &MotionValue::valueChanged, view.get(), [this] { view->update(); });
+    // What happens, in order: t a tick, p the board painted, s a pass.
+    QString order;
+    QObject::connect(&frameClock, &FrameClock::ticked, view.get(), [&] { order += QLatin1Char('t'); });
+    struct PaintSpy : QObject {
+        QString* order;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                *order += QLatin1Char('p');
+            return false;
+        }
+    } paints;
+    paints.order = &order;
+    view->installEventFilter(&paints);
+    // Each pass takes longer than a frame, so none fits before a frame is due.
+    bool slowed = false;
+    for (BoardCellModel* model : view->cellModels().models())
+        for (auto rowsSignal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+            QObject::connect(model, rowsSignal, view.get(), [&] {
+                if (!std::exchange(slowed, true))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(FrameClock::periodMs + 4));
+            });
+    QObject::connect(&view->cellModels(), &BoardCellModels::cellsSynced, view.get(), [&] {
+        order += QLatin1Char('s');
+        slowed = false;
+    });
+
+    const auto passesWaitedForFrames = [&](const char* step) {
+        const QString passes = order.mid(order.indexOf(QLatin1Char('s')));
+        SCOPED_TRACE(step);
+        SCOPED_TRACE(order.toStdString());
+        EXPECT_GE(passes.count(QLatin1Char('s')), 2);
+        // After the first pass, each one follows a tick and the board painted for it.
+        for (qsizetype at = passes.indexOf(QLatin1Char('s'), 1); at > 0; at = passes.indexOf(QLatin1Char('s'), at + 1)) {
+            const qsizetype before = passes.lastIndexOf(QLatin1Char('s'), at - 1);
+            const QString between = passes.mid(before + 1, at - before - 1);
+            const qsizetype tick = between.lastIndexOf(QLatin1Char('t'));
+            EXPECT_TRUE(tick >= 0 && between.indexOf(QLatin1Char('p'), tick) > tick) << "pass at " << at;
+        }
+    };
+
+    move.animateTo(1.0);
+    ASSERT_TRUE(frameClock.isRunning());
+    order.clear();
+    board->filterManager().toggleFlaggedFilter();
+    pump([&] { return !view->cellModels().hasPendingChanges() && order.count(QLatin1Char('s')) > 0; });
+    EXPECT_EQ(mismatched(), QStringList());
+    passesWaitedForFrames("flagged filter on");
+
+    // Everything stops moving while passes wait for the next frame: they
+    // still run.
+    order.clear();
+    QObject::connect(
+        &view->cellModels(), &BoardCellModels::cellsSynced, &move,
+        [&] {
+            move.jumpTo(1.0);
+            MotionValue* bar = view->statusBars()->filterMotion();
+            bar->jumpTo(bar->target());
+        },
+        Qt::SingleShotConnection);
+    board->filterManager().toggleFlaggedFilter();
+    pump([&] { return !view->cellModels().hasPendingChanges() && order.count(QLatin1Char('s')) > 0; });
+    EXPECT_EQ(mismatched(), QStringList());
+    EXPECT_GE(order.count(QLatin1Char('s')), 2) << order.toStdString();
+    EXPECT_TRUE(Motion::isSettled());
 }

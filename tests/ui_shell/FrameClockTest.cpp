@@ -163,6 +163,39 @@ TEST(FrameClockTest, StopsWhenNothingMovesAndEachMoveStartsAFreshGridWithItsComm
     }
 }
 
+// Work that would make a frame late asks how long is left before it is due:
+// never more than a frame, none once a deadline has passed untaken, and no
+// answer while nothing moves.
+TEST(FrameClockTest, TellsHowLongIsLeftUntilTheNextFrameIsDue) {
+    FrameClock clock;
+    EXPECT_EQ(FrameClock::current(), &clock);
+    MotionValue value(0.0, MotionCurve::easeInOut(1000));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(runUntilClockStops(clock));
+    EXPECT_EQ(clock.msToNextFrame(), -1.0);
+
+    value.animateTo(1.0);
+    ASSERT_TRUE(clock.isRunning());
+    const double atStart = clock.msToNextFrame();
+    EXPECT_GT(atStart, 0.0);
+    EXPECT_LE(atStart, double(FrameClock::periodMs));
+    std::vector<double> atTicks;
+    QObject::connect(&clock, &FrameClock::ticked, [&] { atTicks.push_back(clock.msToNextFrame()); });
+    ASSERT_TRUE(runFrameLoopUntil(&clock, &FrameClock::ticked, [&] { return atTicks.size() >= 3; }));
+    for (const double left : atTicks) {
+        EXPECT_GE(left, 0.0);
+        EXPECT_LE(left, double(FrameClock::periodMs));
+    }
+    // The loop held past a deadline: that frame is due now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * FrameClock::periodMs + 8));
+    EXPECT_EQ(clock.msToNextFrame(), 0.0);
+
+    value.jumpTo(1.0);
+    ASSERT_TRUE(runUntilClockStops(clock));
+    EXPECT_EQ(clock.msToNextFrame(), -1.0);
+}
+
 // A card's look starts to move in the paint of its first frame, and the
 // clock starts there and then: its frames count from that frame, not from a
 // later turn of the event loop. The card's level at each tick is the

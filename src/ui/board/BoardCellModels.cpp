@@ -5,15 +5,21 @@
 #include "core/board/SelectionManager.h"
 #include "ui/board/BoardCellModel.h"
 #include "ui/card/CardRoles.h"
+#include "ui/common/FrameClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 BoardCellModels::BoardCellModels(BoardState& board, QObject* parent) : QObject(parent), m_board(board) {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
-    connect(&m_flushTimer, &QTimer::timeout, this, [this] { sync(true); });
+    connect(&m_flushTimer, &QTimer::timeout, this, &BoardCellModels::passWhenItFits);
 
     connect(&board, &BoardState::taskPlaceChanged, this, &BoardCellModels::placeChanged);
     connect(&board, &BoardState::taskPositionsReset, this, &BoardCellModels::markAllDirty);
@@ -111,6 +117,61 @@ void BoardCellModels::placeChanged(const TaskPlaceChange& change) {
 
 void BoardCellModels::flush() { sync(false); }
 
+namespace {
+
+// Posted below the window's own update request, so that they are handled
+// after the paint the tick or the pass asked for: a pass waiting for the
+// frame due next; the end of a pass's paint, which ends its measure.
+const QEvent::Type kPassAfterFrame = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type kPassPainted = QEvent::Type(QEvent::registerEventType());
+constexpr int kAfterPaintPriority = Qt::LowEventPriority - 1;
+// Room left for the frame's own start beyond a pass's measured time.
+constexpr double kPassMarginMs = 1.0;
+
+}  // namespace
+
+void BoardCellModels::passWhenItFits() {
+    if (m_waitingForFrame)
+        return;
+    FrameClock* clock = FrameClock::current();
+    const double left = clock ? clock->msToNextFrame() : -1.0;
+    if (left < 0.0 || left >= m_lastPassMs + kPassMarginMs) {
+        sync(true);
+        return;
+    }
+    // A pass begun now would make the next frame of the move late: it runs
+    // once that frame is painted, with the whole frame's time before it.
+    m_waitingForFrame = true;
+    const auto afterFrame = [this] {
+        QCoreApplication::postEvent(this, new QEvent(kPassAfterFrame), kAfterPaintPriority);
+    };
+    m_onTick = connect(clock, &FrameClock::ticked, this, afterFrame, Qt::SingleShotConnection);
+    // A clock that stops instead (the move ended) or goes ticks no more.
+    m_onStop = connect(clock, &QAnimationDriver::stopped, this, afterFrame, Qt::SingleShotConnection);
+    m_onGone = connect(clock, &QObject::destroyed, this, afterFrame, Qt::SingleShotConnection);
+}
+
+bool BoardCellModels::event(QEvent* event) {
+    if (event->type() == kPassPainted) {
+        // Unless another pass has begun since.
+        if (std::exchange(m_measuringPaint, false))
+            m_lastPassMs = double(m_passTime.nsecsElapsed()) / 1e6;
+        return true;
+    }
+    if (event->type() != kPassAfterFrame)
+        return QObject::event(event);
+    // The first of the tick, the stop and the clock's end posts it; the
+    // others' connections go with it.
+    if (m_waitingForFrame) {
+        m_waitingForFrame = false;
+        disconnect(m_onTick);
+        disconnect(m_onStop);
+        disconnect(m_onGone);
+        sync(true);
+    }
+    return true;
+}
+
 void BoardCellModels::sync(bool inPasses) {
     m_flushTimer.stop();
     if (!hasPendingChanges())
@@ -149,6 +210,10 @@ void BoardCellModels::sync(bool inPasses) {
     // Rows that came, went or took a reload's new object in one pass before
     // the rest waits for the next.
     constexpr int rowsPerPass = 1000;
+    if (inPasses) {
+        m_passTime.start();
+        m_measuringPaint = false;
+    }
     int rowsMoved = 0;
     QSet<QUuid> lanes;
     for (qsizetype i = 0; i < targets.size(); ++i) {
@@ -163,6 +228,13 @@ void BoardCellModels::sync(bool inPasses) {
             schedule();
             break;
         }
+    }
+    if (inPasses) {
+        // What the pass costs the next frame is its own time and the paint
+        // of what it changed: the measure ends after that paint.
+        m_lastPassMs = double(m_passTime.nsecsElapsed()) / 1e6;
+        m_measuringPaint = true;
+        QCoreApplication::postEvent(this, new QEvent(kPassPainted), kAfterPaintPriority);
     }
     emit cellsSynced(lanes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -21,8 +22,10 @@ struct TaskPlaceChange;
 // replaced place map, a filter or a search marks every cell; the marked cells
 // are synced together once control returns to the event loop (or at flush()),
 // so a re-gapped cell of hundreds of cards costs one pass; thousands of cards
-// coming or going are spread over a few passes. Selection and
-// focus changes repaint only the rows whose state changed.
+// coming or going are spread over a few passes. While something on screen
+// moves, a pass that would not end before the next frame is due waits until
+// that frame is painted, so the passes never hold up a frame of the move.
+// Selection and focus changes repaint only the rows whose state changed.
 class BoardCellModels : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +66,11 @@ private:
     void markDirty(const Key& key);
     void markAllDirty();
     void schedule();
+    // The timer's pass, or, when the animation clock runs and its next frame
+    // is due before a pass like the last one would end, the same pass once
+    // that frame has been painted.
+    void passWhenItFits();
+    bool event(QEvent* event) override;
     void placeChanged(const TaskPlaceChange& change);
     void selectionChanged();
 
@@ -71,6 +79,16 @@ private:
     QSet<Key> m_dirty;
     bool m_allDirty = false;
     QTimer m_flushTimer;
+    // How long the last pass took, in ms, with the paint it brought once
+    // that has run.
+    double m_lastPassMs = 0.0;
+    QElapsedTimer m_passTime;
+    bool m_measuringPaint = false;
+    // A pass waits for the frame due next to be painted.
+    bool m_waitingForFrame = false;
+    QMetaObject::Connection m_onTick;
+    QMetaObject::Connection m_onStop;
+    QMetaObject::Connection m_onGone;
     QSet<QString> m_shownSelection;
     std::optional<QString> m_focusedTaskId;
     std::optional<std::pair<QString, CardPart>> m_partFocus;

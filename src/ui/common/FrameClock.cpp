@@ -17,6 +17,14 @@ constexpr qint64 kNsPerSecond = 1000 * kNsPerMs;
 
 timespec toTimespec(qint64 ns) { return {time_t(ns / kNsPerSecond), long(ns % kNsPerSecond)}; }
 
+qint64 monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+}
+
+thread_local FrameClock* g_current = nullptr;
+
 }  // namespace
 
 FrameClock::FrameClock(QObject* parent) : QAnimationDriver(parent) {
@@ -30,9 +38,12 @@ FrameClock::FrameClock(QObject* parent) : QAnimationDriver(parent) {
     m_notifier->setEnabled(false);
     connect(m_notifier, &QSocketNotifier::activated, this, &FrameClock::tick);
     install();
+    g_current = this;
 }
 
 FrameClock::~FrameClock() {
+    if (g_current == this)
+        g_current = nullptr;
     if (m_fd < 0)
         return;
     // Here, not in the base's destructor, so that a running clock stops
@@ -42,7 +53,20 @@ FrameClock::~FrameClock() {
     ::close(m_fd);
 }
 
+FrameClock* FrameClock::current() { return g_current; }
+
 qint64 FrameClock::elapsed() const { return isRunning() ? m_frames * periodMs : 0; }
+
+double FrameClock::msToNextFrame() const {
+    if (!isRunning())
+        return -1.0;
+    const qint64 sinceStart = monotonicNs() - m_startNs;
+    const qint64 periodNs = periodMs * kNsPerMs;
+    // A deadline passed that its tick has not taken yet: the frame is due now.
+    if (sinceStart / periodNs > m_frames)
+        return 0.0;
+    return double((m_frames + 1) * periodNs - sinceStart) / double(kNsPerMs);
+}
 
 bool FrameClock::isArmed() const {
     itimerspec current{};
@@ -58,10 +82,8 @@ void FrameClock::start() {
     // The grid starts now: the first frame, the one painted with the
     // command that started the move, is this moment's, and the next is one
     // period on.
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const qint64 startNs = qint64(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-    const itimerspec grid{toTimespec(periodMs * kNsPerMs), toTimespec(startNs + periodMs * kNsPerMs)};
+    m_startNs = monotonicNs();
+    const itimerspec grid{toTimespec(periodMs * kNsPerMs), toTimespec(m_startNs + periodMs * kNsPerMs)};
     if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &grid, nullptr) == 0) {
         m_notifier->setEnabled(true);
     } else {

@@ -28,8 +28,14 @@ public:
     explicit FrameClock(QObject* parent = nullptr);
     ~FrameClock() override;
 
+    // The thread's clock while one lives; none before, or without a timerfd.
+    static FrameClock* current();
+
     // The deadline of the current frame, in ms since the clock started.
     qint64 elapsed() const override;
+    // While it runs, the ms left until the next frame is due: 0 once a
+    // deadline has passed that has not been ticked yet; -1 while stopped.
+    double msToNextFrame() const;
     // Whether a wake-up is set; only while the clock runs.
     bool isArmed() const;
 
@@ -52,4 +58,6 @@ private:
     QBasicTimer m_fallback;
     // Deadlines passed since the clock started.
     qint64 m_frames = 0;
+    // CLOCK_MONOTONIC at the start of the grid.
+    qint64 m_startNs = 0;
 };
