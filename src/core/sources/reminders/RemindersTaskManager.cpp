@@ -11,6 +11,7 @@
 #include "core/services/Preferences.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskGoneError.h"
+#include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/RemindersError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "platform/Clock.h"
@@ -364,8 +365,14 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
         if (!m_lastFetchComplete)
             warning(QStringLiteral("Some reminders could not be read; their stored places stay until they can"));
         const qsizetype total = tasks.size();
-        const qsizetype recurring =
-            std::count_if(tasks.begin(), tasks.end(), [](const WorkItemPtr& task) { return task->isRepeating(); });
+        qsizetype recurring = 0;
+        QHash<QString, OptionalDate> shown;
+        for (const WorkItemPtr& task : tasks) {
+            if (!task->isRepeating()) continue;
+            ++recurring;
+            if (!task->isComplete()) shown.insert(task->id(), task->dueDate());
+        }
+        m_shownOccurrences = std::move(shown);
         const int percent = total == 0 ? 0 : int(double(recurring) / double(total) * 100.0);
         info(QStringLiteral("📊 Reminders Task Summary: Total tasks: %1, Recurring tasks: %2 (%3%)")
                  .arg(logging::argText(total), logging::argText(recurring), logging::argText(percent)));
@@ -498,6 +505,20 @@ bool RemindersTaskManager::lastFetchShowsGone(const QString& taskID) const {
     return canHandle(taskID) && m_store->lastReadShowsGone(taskID.mid(int(qstrlen(taskIdPrefix))));
 }
 
+namespace {
+
+OptionalDate dueOf(const Reminder& reminder) {
+    return reminder.dueDateComponents ? OptionalDate(reminder.dueDateComponents->date()) : std::nullopt;
+}
+
+}  // namespace
+
+bool RemindersTaskManager::movedOnSinceShown(const QString& taskID, const Reminder& reminder) const {
+    if (reminder.recurrenceRules.isEmpty() || reminder.isCompleted) return false;
+    const auto shown = m_shownOccurrences.constFind(taskID);
+    return shown != m_shownOccurrences.cend() && *shown != dueOf(reminder);
+}
+
 QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change change, const QString& name,
                                                    int priority, Reminder* saved) {
     // A read taken before this change would bring the reminder back as it was.
@@ -535,6 +556,16 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
         failure = QStringLiteral("Failed to save reminder priority change: ");
         break;
     case Change::complete:
+        // The card stands for the occurrence the board read: a series another
+        // program moved on since (its occurrence done there) would otherwise
+        // have its next occurrence completed, unseen.
+        if (movedOnSinceShown(taskID, *reminder)) {
+            const ReminderStoreError movedOn(
+                ReminderStoreError::conflict,
+                QStringLiteral("The repeating reminder moved on to another occurrence since the board read it"));
+            error(QStringLiteral("Failed to save reminder completion: ") + movedOn.message());
+            return failedFuture<bool>(RemindersError::saveFailedWith(movedOn));
+        }
         reminder->isCompleted = true;
         reminder->completionDate = Clock::shared().now();
         success = QStringLiteral("Successfully marked reminder as complete");
@@ -554,6 +585,9 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
         return failedFuture<bool>(RemindersError::saveFailedWith(storeError));
     }
     debug(success);
+    // The series carries on where the board now shows it.
+    if (reminder->completedOccurrence && m_shownOccurrences.contains(taskID))
+        m_shownOccurrences.insert(taskID, dueOf(*reminder));
     if (saved) *saved = *reminder;
     return readyFuture(true);
 }

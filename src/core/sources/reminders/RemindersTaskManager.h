@@ -97,6 +97,9 @@ private:
     // when given, receives the reminder as stored.
     QFuture<bool> changeReminder(const QString& taskID, Change change, const QString& name, int priority,
                                  Reminder* saved = nullptr);
+    // Whether an open repeating reminder, read now, is at another occurrence
+    // than the one the last fetch showed for it.
+    bool movedOnSinceShown(const QString& taskID, const Reminder& reminder) const;
     QString createNow(const QString& name, const std::optional<QString>& note,
                       const std::optional<QDateTime>& dueDate, const std::optional<QString>& project,
                       const QStringList& tags);
@@ -151,4 +154,7 @@ private:
     // The lists as the board database holds them (task id -> list), as far
     // as this source knows.
     QHash<QString, QString> m_recorded;
+    // The due date of each open repeating reminder as the last fetch gave it
+    // to the board (task id -> due): the occurrence its card stands for.
+    QHash<QString, std::optional<QDateTime>> m_shownOccurrences;
 };
