@@ -326,3 +326,30 @@ TEST(RemindersOverVdir, ARepeatingReminderMovedOnElsewhereIsNotCompletedAgain) {
     }
     EXPECT_EQ(QDir(list).entryList({QStringLiteral("*.ics")}, QDir::Files).size(), 4);
 }
+
+// A reminder completed in another program since the board read it is done
+// already: completing its card succeeds without writing, so the time it was
+// done there stays in its file.
+TEST(RemindersOverVdir, AReminderCompletedElsewhereKeepsItsCompletion) {
+    QTemporaryDir dir;
+    FakeClock clock(QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
+    clock.install();
+    const QString root = dir.path() + QStringLiteral("/Reminders");
+    const QString list = root + QStringLiteral("/inbox");
+    ASSERT_TRUE(QDir().mkpath(list));
+    const QString file = list + QStringLiteral("/r.ics");
+    writeFile(file, todo("UID:r\r\nSUMMARY:Call Anna\r\n"));
+    RemindersTaskManager manager(std::make_shared<VdirReminderStore>(root));
+    const WorkItemList shown = awaitResult(manager.fetchTasks());
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_FALSE(shown[0]->isComplete());
+
+    const QByteArray doneThere = todo("UID:r\r\nSUMMARY:Call Anna\r\nSTATUS:COMPLETED\r\n"
+                                      "COMPLETED:20250303T080000Z\r\nPERCENT-COMPLETE:100\r\nSEQUENCE:1\r\n");
+    writeFile(file, doneThere);
+    const TaskCompletion done = awaitResult(manager.completeTask(QStringLiteral("reminder_r")));
+    EXPECT_TRUE(done.applied);
+    EXPECT_FALSE(done.carriesOn());
+    EXPECT_TRUE(awaitResult(manager.markTaskComplete(QStringLiteral("reminder_r"))));
+    EXPECT_EQ(readFile(file), doneThere);
+}

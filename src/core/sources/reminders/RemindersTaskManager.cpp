@@ -556,6 +556,13 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
         failure = QStringLiteral("Failed to save reminder priority change: ");
         break;
     case Change::complete:
+        // Completed elsewhere since the board read it: done already, and the
+        // time it was done there is the other program's to keep.
+        if (reminder->isCompleted) {
+            debug(QStringLiteral("Reminder %1 is complete already; nothing to save").arg(taskID));
+            if (saved) *saved = *reminder;
+            return readyFuture(true);
+        }
         // The card stands for the occurrence the board read: a series another
         // program moved on since (its occurrence done there) would otherwise
         // have its next occurrence completed, unseen.
