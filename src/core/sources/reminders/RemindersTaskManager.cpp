@@ -353,9 +353,10 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
     QFuture<void> access = thenIn(recallEarlierReads(), this, [this] { return requireFullAccess(); }).unwrap();
     QFuture<WorkItemList> fetched =
         thenIn(access, this, [this, store] {
-            return thenIn(readForFetch(store), this, [](const FetchRead& read) {
+            return thenIn(readForFetch(store), this, [this](const FetchRead& read) {
                 if (!read) throw RemindersError(RemindersError::fetchFailed);
-                return *read;
+                m_shownOccurrences = read->occurrences;
+                return read->tasks;
             });
         }).unwrap();
     return thenIn(fetched, this, [this, timer, store](const WorkItemList& tasks) {
@@ -365,14 +366,8 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
         if (!m_lastFetchComplete)
             warning(QStringLiteral("Some reminders could not be read; their stored places stay until they can"));
         const qsizetype total = tasks.size();
-        qsizetype recurring = 0;
-        QHash<QString, OptionalDate> shown;
-        for (const WorkItemPtr& task : tasks) {
-            if (!task->isRepeating()) continue;
-            ++recurring;
-            if (!task->isComplete()) shown.insert(task->id(), task->dueDate());
-        }
-        m_shownOccurrences = std::move(shown);
+        const qsizetype recurring =
+            std::count_if(tasks.begin(), tasks.end(), [](const WorkItemPtr& task) { return task->isRepeating(); });
         const int percent = total == 0 ? 0 : int(double(recurring) / double(total) * 100.0);
         info(QStringLiteral("📊 Reminders Task Summary: Total tasks: %1, Recurring tasks: %2 (%3%)")
                  .arg(logging::argText(total), logging::argText(recurring), logging::argText(percent)));
@@ -418,7 +413,15 @@ QFuture<RemindersTaskManager::FetchRead> RemindersTaskManager::readForFetch(
                                   WorkItemList tasks =
                                       mapAll(joinFetches(read->open, read->completed), now, longWorkPool());
                                   StartupTimeline::markOnce("reminders-made");
-                                  return FetchRead(std::move(tasks));
+                                  // Made here, not on the main thread: the identifiers and
+                                  // dates are shared with the reminders read, so the main
+                                  // thread neither copies nor frees them.
+                                  QHash<QString, std::optional<Reminder::DueComponents>> occurrences;
+                                  for (const Reminder& reminder : read->open)
+                                      if (!reminder.recurrenceRules.isEmpty() && !reminder.isCompleted)
+                                          occurrences.insert(reminder.calendarItemIdentifier,
+                                                             reminder.dueDateComponents);
+                                  return Fetched{std::move(tasks), std::move(occurrences)};
                               });
 }
 
@@ -505,18 +508,10 @@ bool RemindersTaskManager::lastFetchShowsGone(const QString& taskID) const {
     return canHandle(taskID) && m_store->lastReadShowsGone(taskID.mid(int(qstrlen(taskIdPrefix))));
 }
 
-namespace {
-
-OptionalDate dueOf(const Reminder& reminder) {
-    return reminder.dueDateComponents ? OptionalDate(reminder.dueDateComponents->date()) : std::nullopt;
-}
-
-}  // namespace
-
-bool RemindersTaskManager::movedOnSinceShown(const QString& taskID, const Reminder& reminder) const {
+bool RemindersTaskManager::movedOnSinceShown(const Reminder& reminder) const {
     if (reminder.recurrenceRules.isEmpty() || reminder.isCompleted) return false;
-    const auto shown = m_shownOccurrences.constFind(taskID);
-    return shown != m_shownOccurrences.cend() && *shown != dueOf(reminder);
+    const auto shown = m_shownOccurrences.constFind(reminder.calendarItemIdentifier);
+    return shown != m_shownOccurrences.cend() && *shown != reminder.dueDateComponents;
 }
 
 QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change change, const QString& name,
@@ -566,7 +561,7 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
         // The card stands for the occurrence the board read: a series another
         // program moved on since (its occurrence done there) would otherwise
         // have its next occurrence completed, unseen.
-        if (movedOnSinceShown(taskID, *reminder)) {
+        if (movedOnSinceShown(*reminder)) {
             const ReminderStoreError movedOn(
                 ReminderStoreError::conflict,
                 QStringLiteral("The repeating reminder moved on to another occurrence since the board read it"));
@@ -593,8 +588,8 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
     }
     debug(success);
     // The series carries on where the board now shows it.
-    if (reminder->completedOccurrence && m_shownOccurrences.contains(taskID))
-        m_shownOccurrences.insert(taskID, dueOf(*reminder));
+    if (reminder->completedOccurrence)
+        m_shownOccurrences.insert(reminder->calendarItemIdentifier, reminder->dueDateComponents);
     if (saved) *saved = *reminder;
     return readyFuture(true);
 }
