@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/FileKind.h"
+#include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QDir>
@@ -294,6 +295,7 @@ void UserDefaults::load() {
         return;
     }
     m_asRead = doc.object();
+    m_onDisk = bytes;
     for (auto it = m_asRead.begin(); it != m_asRead.end(); ++it) {
         if (auto v = decode(it.value())) {
             m_values.insert(it.key(), *v);
@@ -344,21 +346,42 @@ bool UserDefaults::saveLocked() {
         qCWarning(lcUserDefaults, "Preferences not saved: %s could not be read or set aside", qPrintable(m_path));
         return false;
     }
-    // Entries not changed since the file was read are written as they stood,
-    // those this store cannot read included: a value of a type it does not
-    // know, or one it reads only in part, is never lost by another change.
+    // Entries not changed here are written as they stand in the file, those
+    // this store cannot read included: a value of a type it does not know, or
+    // one it reads only in part, is never lost by another change. A file
+    // changed since this store read or wrote it (edited by hand while the app
+    // runs, or by another program) is taken as it is now, so that only what
+    // this run changed is written over it.
     QJsonObject root = m_asRead;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-        if (!m_asRead.contains(it.key())) root[it.key()] = encode(it.value());
+    const RegularFile::Read current = RegularFile::read(m_path, maxFileSize);
+    if (current.ok() && current.bytes != m_onDisk) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(current.bytes, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            root = doc.object();
+            qCInfo(lcUserDefaults, "Preferences file %s changed since it was read; its entries are kept",
+                   qPrintable(m_path));
+        }
     }
+    for (const QString& key : std::as_const(m_changed)) {
+        const auto value = m_values.constFind(key);
+        if (value != m_values.cend())
+            root[key] = encode(*value);
+        else
+            root.remove(key);
+    }
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QString why;
-    if (!WholeFileWriter::writeFile(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented), &why)) {
+    if (!WholeFileWriter::writeFile(m_path, bytes, &why)) {
         qCWarning(lcUserDefaults, "Could not save preferences file %s: %s; the file is left as it was",
                   qPrintable(m_path), qPrintable(why));
         m_saveProblem = why;
         return false;
     }
+    m_asRead = root;
+    m_changed.clear();
+    m_onDisk = bytes;
     m_saveProblem.reset();
     return true;
 }
@@ -500,6 +523,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
         QMutexLocker lock(&m_mutex);
         m_values.insert(key, normalise(value));
         m_asRead.remove(key);
+        m_changed.insert(key);
         m_reportedTypes.remove(key);
         saved = saveLocked();
     }
@@ -513,6 +537,7 @@ void UserDefaults::removeObject(const QString& key) {
         QMutexLocker lock(&m_mutex);
         const bool unreadable = m_asRead.contains(key) && !m_values.contains(key);
         m_asRead.remove(key);
+        m_changed.insert(key);
         if (m_values.remove(key) == 0) {
             // An entry that read as absent goes too, without a change to announce.
             if (unreadable) saved = saveLocked();

@@ -117,8 +117,12 @@ private:
     QString m_path;
     mutable QMutex m_mutex;
     QVariantMap m_values;
-    // The file's entries as read, each kept until its key is set or removed.
+    // The file's entries as last read or written.
     QJsonObject m_asRead;
+    // Keys set or removed since the file was last written.
+    QSet<QString> m_changed;
+    // The file's bytes as last read or written; none while there was no file.
+    std::optional<QByteArray> m_onDisk;
     // The file could be neither read nor moved aside: it is left as it is.
     bool m_keepFile = false;
     mutable QSet<QString> m_reportedTypes;

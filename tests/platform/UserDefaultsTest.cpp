@@ -420,3 +420,66 @@ TEST(UserDefaults, PreferencesWrittenByHandAreReadAndWrongTypesAreLogged) {
     d.setBool("isRemindersEnabled", true);
     EXPECT_EQ(fileObject(path).value("isRemindersEnabled").toObject().value("t"), QJsonValue("bool"));
 }
+
+// The file edited while the store has it open (by hand, as the preferences
+// without a control in the settings are set, or by another program): the next
+// change made here keeps what was written there and adds its own. A key
+// changed on both sides takes this run's value, the later of the two.
+TEST(UserDefaults, AnEditOfTheFileWhileItIsOpenSurvivesTheNextChange) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Brevant.json";
+    UserDefaults d(path);
+    d.setBool("soundsEnabled", true);
+    d.setString("theme", "dark");
+    d.setInteger("retrievalDays", 7);
+
+    struct Edit {
+        const char* name;
+        std::function<void(QJsonObject&)> change;  // made in the file meanwhile
+        std::function<void()> here;                // then made in this run
+        std::function<void(const QJsonObject&)> check;
+    };
+    const Edit edits[] = {
+        {"a key added, one changed and one removed by hand",
+         [](QJsonObject& o) {
+             o["remindersStorePath"] = "/mnt/sync/tasks";
+             o["theme"] = "light";
+             o.remove("retrievalDays");
+         },
+         [&] { d.setBool("soundsEnabled", false); },
+         [](const QJsonObject& o) {
+             EXPECT_EQ(o.value("remindersStorePath"), QJsonValue("/mnt/sync/tasks"));
+             EXPECT_EQ(o.value("theme"), QJsonValue("light"));
+             EXPECT_FALSE(o.contains("retrievalDays"));
+         }},
+        {"the same key changed on both sides",
+         [](QJsonObject& o) { o["theme"] = "sepia, set by hand"; },
+         [&] { d.setString("theme", "dark"); },
+         [](const QJsonObject& o) {
+             EXPECT_EQ(o.value("theme"), QJsonObject({{"t", "text"}, {"v", "dark"}}));
+             EXPECT_EQ(o.value("remindersStorePath"), QJsonValue("/mnt/sync/tasks"));
+         }},
+        {"a key removed here that was edited there",
+         [](QJsonObject& o) {
+             o["omniFocusScriptRunnerPath"] = "/opt/runner";
+             o["soundsEnabled"] = true;
+         },
+         [&] { d.removeObject("soundsEnabled"); },
+         [](const QJsonObject& o) {
+             EXPECT_FALSE(o.contains("soundsEnabled"));
+             EXPECT_EQ(o.value("omniFocusScriptRunnerPath"), QJsonValue("/opt/runner"));
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        QJsonObject file = fileObject(path);
+        edit.change(file);
+        writeBytes(path, QJsonDocument(file).toJson(QJsonDocument::Compact));
+        edit.here();
+        edit.check(fileObject(path));
+    }
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.stringValue("remindersStorePath"), QString("/mnt/sync/tasks"));
+    EXPECT_EQ(reopened.stringValue("theme"), QString("dark"));
+    EXPECT_FALSE(reopened.contains("soundsEnabled"));
+}

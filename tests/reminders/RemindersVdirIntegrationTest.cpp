@@ -1,6 +1,7 @@
 #include "core/model/ReminderWorkItem.h"
 #include "core/sources/reminders/RemindersTaskManager.h"
 #include "core/sources/reminders/ReminderStoreError.h"
+#include "core/sources/reminders/RemindersError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
@@ -265,4 +266,90 @@ TEST(RemindersOverVdir, ALoadsTasksComeInTheOrderTheRemindersWereRead) {
     }
     EXPECT_EQ(ids, open + done);
     UserDefaults::resetStandard();
+}
+
+// Another program (a phone, through a sync tool) completed the occurrence a
+// card shows and moved the series on since the board read it. Completing the
+// card must not complete the next occurrence too: it is refused, told as a
+// failed save, and the other program's files stay as they are. Once the
+// board has read the series again, completions go through one after another.
+TEST(RemindersOverVdir, ARepeatingReminderMovedOnElsewhereIsNotCompletedAgain) {
+    MessageCapture::expectInTest(QStringLiteral("Failed to save reminder completion"));
+    QTemporaryDir dir;
+    FakeClock clock(QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
+    clock.install();
+    const QString root = dir.path() + QStringLiteral("/Reminders");
+    const QString list = root + QStringLiteral("/chores");
+    ASSERT_TRUE(QDir().mkpath(list));
+    const QString series = list + QStringLiteral("/s.ics");
+    writeFile(series, todo("UID:s\r\nSUMMARY:Water plants\r\nDUE;VALUE=DATE:20250303\r\nRRULE:FREQ=DAILY\r\n"));
+    RemindersTaskManager manager(std::make_shared<VdirReminderStore>(root));
+    const QString id = QStringLiteral("reminder_s");
+    const auto shownDue = [&]() -> QDate {
+        for (const WorkItemPtr& task : awaitResult(manager.fetchTasks()))
+            if (task->id() == id && task->dueDate()) return task->dueDate()->date();
+        return {};
+    };
+    ASSERT_EQ(shownDue(), QDate(2025, 3, 3));
+
+    const QByteArray movedOn =
+        todo("UID:s\r\nSUMMARY:Water plants\r\nDUE;VALUE=DATE:20250304\r\nRRULE:FREQ=DAILY\r\nSEQUENCE:1\r\n");
+    const QByteArray doneCopy = todo("UID:c\r\nSUMMARY:Water plants\r\nDUE;VALUE=DATE:20250303\r\n"
+                                     "STATUS:COMPLETED\r\nCOMPLETED:20250303T080000Z\r\n");
+    writeFile(series, movedOn);
+    writeFile(list + QStringLiteral("/c.ics"), doneCopy);
+
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "marked complete" : "completed");
+        if (fromMenu) {
+            QFuture<bool> marking = manager.markTaskComplete(id);
+            ASSERT_TRUE(waitFor(marking));
+            EXPECT_THROW(marking.result(), RemindersError);
+        } else {
+            QFuture<TaskCompletion> completing = manager.completeTask(id);
+            ASSERT_TRUE(waitFor(completing));
+            EXPECT_THROW(completing.result(), RemindersError);
+        }
+        EXPECT_EQ(readFile(series), movedOn);
+        EXPECT_EQ(readFile(list + QStringLiteral("/c.ics")), doneCopy);
+        EXPECT_EQ(QDir(list).entryList({QStringLiteral("*.ics")}, QDir::Files),
+                  (QStringList{QStringLiteral("c.ics"), QStringLiteral("s.ics")}));
+    }
+
+    // Read again, the card shows the 4th; each completion moves it on a day.
+    ASSERT_EQ(shownDue(), QDate(2025, 3, 4));
+    for (const QDate next : {QDate(2025, 3, 5), QDate(2025, 3, 6)}) {
+        const TaskCompletion done = awaitResult(manager.completeTask(id));
+        ASSERT_TRUE(done.carriesOn());
+        ASSERT_TRUE(done.continuingTask->dueDate());
+        EXPECT_EQ(done.continuingTask->dueDate()->date(), next);
+    }
+    EXPECT_EQ(QDir(list).entryList({QStringLiteral("*.ics")}, QDir::Files).size(), 4);
+}
+
+// A reminder completed in another program since the board read it is done
+// already: completing its card succeeds without writing, so the time it was
+// done there stays in its file.
+TEST(RemindersOverVdir, AReminderCompletedElsewhereKeepsItsCompletion) {
+    QTemporaryDir dir;
+    FakeClock clock(QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
+    clock.install();
+    const QString root = dir.path() + QStringLiteral("/Reminders");
+    const QString list = root + QStringLiteral("/inbox");
+    ASSERT_TRUE(QDir().mkpath(list));
+    const QString file = list + QStringLiteral("/r.ics");
+    writeFile(file, todo("UID:r\r\nSUMMARY:Call Anna\r\n"));
+    RemindersTaskManager manager(std::make_shared<VdirReminderStore>(root));
+    const WorkItemList shown = awaitResult(manager.fetchTasks());
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_FALSE(shown[0]->isComplete());
+
+    const QByteArray doneThere = todo("UID:r\r\nSUMMARY:Call Anna\r\nSTATUS:COMPLETED\r\n"
+                                      "COMPLETED:20250303T080000Z\r\nPERCENT-COMPLETE:100\r\nSEQUENCE:1\r\n");
+    writeFile(file, doneThere);
+    const TaskCompletion done = awaitResult(manager.completeTask(QStringLiteral("reminder_r")));
+    EXPECT_TRUE(done.applied);
+    EXPECT_FALSE(done.carriesOn());
+    EXPECT_TRUE(awaitResult(manager.markTaskComplete(QStringLiteral("reminder_r"))));
+    EXPECT_EQ(readFile(file), doneThere);
 }

@@ -11,6 +11,7 @@
 #include "core/services/Preferences.h"
 #include "core/sources/TaskFutures.h"
 #include "core/sources/TaskGoneError.h"
+#include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/RemindersError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
 #include "platform/Clock.h"
@@ -352,9 +353,10 @@ QFuture<WorkItemList> RemindersTaskManager::fetchTasks() {
     QFuture<void> access = thenIn(recallEarlierReads(), this, [this] { return requireFullAccess(); }).unwrap();
     QFuture<WorkItemList> fetched =
         thenIn(access, this, [this, store] {
-            return thenIn(readForFetch(store), this, [](const FetchRead& read) {
+            return thenIn(readForFetch(store), this, [this](const FetchRead& read) {
                 if (!read) throw RemindersError(RemindersError::fetchFailed);
-                return *read;
+                m_shownOccurrences = read->occurrences;
+                return read->tasks;
             });
         }).unwrap();
     return thenIn(fetched, this, [this, timer, store](const WorkItemList& tasks) {
@@ -411,7 +413,15 @@ QFuture<RemindersTaskManager::FetchRead> RemindersTaskManager::readForFetch(
                                   WorkItemList tasks =
                                       mapAll(joinFetches(read->open, read->completed), now, longWorkPool());
                                   StartupTimeline::markOnce("reminders-made");
-                                  return FetchRead(std::move(tasks));
+                                  // Made here, not on the main thread: the identifiers and
+                                  // dates are shared with the reminders read, so the main
+                                  // thread neither copies nor frees them.
+                                  QHash<QString, std::optional<Reminder::DueComponents>> occurrences;
+                                  for (const Reminder& reminder : read->open)
+                                      if (!reminder.recurrenceRules.isEmpty() && !reminder.isCompleted)
+                                          occurrences.insert(reminder.calendarItemIdentifier,
+                                                             reminder.dueDateComponents);
+                                  return Fetched{std::move(tasks), std::move(occurrences)};
                               });
 }
 
@@ -498,6 +508,12 @@ bool RemindersTaskManager::lastFetchShowsGone(const QString& taskID) const {
     return canHandle(taskID) && m_store->lastReadShowsGone(taskID.mid(int(qstrlen(taskIdPrefix))));
 }
 
+bool RemindersTaskManager::movedOnSinceShown(const Reminder& reminder) const {
+    if (reminder.recurrenceRules.isEmpty() || reminder.isCompleted) return false;
+    const auto shown = m_shownOccurrences.constFind(reminder.calendarItemIdentifier);
+    return shown != m_shownOccurrences.cend() && *shown != reminder.dueDateComponents;
+}
+
 QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change change, const QString& name,
                                                    int priority, Reminder* saved) {
     // A read taken before this change would bring the reminder back as it was.
@@ -535,6 +551,23 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
         failure = QStringLiteral("Failed to save reminder priority change: ");
         break;
     case Change::complete:
+        // Completed elsewhere since the board read it: done already, and the
+        // time it was done there is the other program's to keep.
+        if (reminder->isCompleted) {
+            debug(QStringLiteral("Reminder %1 is complete already; nothing to save").arg(taskID));
+            if (saved) *saved = *reminder;
+            return readyFuture(true);
+        }
+        // The card stands for the occurrence the board read: a series another
+        // program moved on since (its occurrence done there) would otherwise
+        // have its next occurrence completed, unseen.
+        if (movedOnSinceShown(*reminder)) {
+            const ReminderStoreError movedOn(
+                ReminderStoreError::conflict,
+                QStringLiteral("The repeating reminder moved on to another occurrence since the board read it"));
+            error(QStringLiteral("Failed to save reminder completion: ") + movedOn.message());
+            return failedFuture<bool>(RemindersError::saveFailedWith(movedOn));
+        }
         reminder->isCompleted = true;
         reminder->completionDate = Clock::shared().now();
         success = QStringLiteral("Successfully marked reminder as complete");
@@ -554,6 +587,9 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
         return failedFuture<bool>(RemindersError::saveFailedWith(storeError));
     }
     debug(success);
+    // The series carries on where the board now shows it.
+    if (reminder->completedOccurrence)
+        m_shownOccurrences.insert(reminder->calendarItemIdentifier, reminder->dueDateComponents);
     if (saved) *saved = *reminder;
     return readyFuture(true);
 }

@@ -97,6 +97,9 @@ private:
     // when given, receives the reminder as stored.
     QFuture<bool> changeReminder(const QString& taskID, Change change, const QString& name, int priority,
                                  Reminder* saved = nullptr);
+    // Whether an open repeating reminder, read now, is at another occurrence
+    // than the one the last fetch showed for it.
+    bool movedOnSinceShown(const Reminder& reminder) const;
     QString createNow(const QString& name, const std::optional<QString>& note,
                       const std::optional<QDateTime>& dueDate, const std::optional<QString>& project,
                       const QStringList& tags);
@@ -114,8 +117,13 @@ private:
     QString storeLocationFailure() const;
 
     // A read of the store for a fetch: its open and recently completed
-    // reminders as board tasks, or nothing when the store could not be read.
-    using FetchRead = std::optional<WorkItemList>;
+    // reminders as board tasks, with the due date of each open repeating one
+    // (reminder identifier -> due); nothing when the store could not be read.
+    struct Fetched {
+        WorkItemList tasks;
+        QHash<QString, std::optional<Reminder::DueComponents>> occurrences;
+    };
+    using FetchRead = std::optional<Fetched>;
     // The store's reminders read for the next fetch, and since when.
     struct ReadAhead {
         QFuture<FetchRead> reading;
@@ -151,4 +159,8 @@ private:
     // The lists as the board database holds them (task id -> list), as far
     // as this source knows.
     QHash<QString, QString> m_recorded;
+    // The occurrence (the due date) each open repeating reminder's card
+    // stands for: as the last fetch gave it to the board, or as the series
+    // carries on after the board completed one (reminder identifier -> due).
+    QHash<QString, std::optional<Reminder::DueComponents>> m_shownOccurrences;
 };
