@@ -17,9 +17,12 @@
 #include <libical/ical.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <map>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -681,6 +684,56 @@ TEST_F(VdirStoreTest, AWriteThatCannotFinishLeavesTheFolderAsItWas) {
     store.saveReminder(*reminder, true);
     store.saveReminder(fresh, true);
     EXPECT_EQ(store.allReminders().size(), 3);
+}
+
+// A private reminder stays private while it is written: a save ended half-way
+// (here by the file-size signal, as a kill would) leaves a temporary that no
+// one else may read either.
+TEST_F(VdirStoreTest, ASaveEndedHalfWayLeavesNothingReadableThatTheFileKeptPrivate) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString list = makeList(QStringLiteral("work"), QStringLiteral("Work"));
+    const QString path = list + QStringLiteral("/r.ics");
+    writeFile(path, ics("UID:r\r\nSUMMARY:Name\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    // The child runs this test anew in a folder of its own: it saves into this one.
+    const QByteArray parentRoot = qgetenv("BREVANT_TEST_HALF_WAY_ROOT");
+    const QString root = parentRoot.isEmpty() ? m_root : QFile::decodeName(parentRoot);
+    qputenv("BREVANT_TEST_HALF_WAY_ROOT", QFile::encodeName(root));
+    // Its own folder, which its end leaves behind, goes inside this test's.
+    const QByteArray temporaries = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+    const auto forget = qScopeGuard([temporaries] {
+        qunsetenv("BREVANT_TEST_HALF_WAY_ROOT");
+        if (temporaries.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporaries);
+    });
+    const mode_t previousMask = ::umask(022);
+    EXPECT_EXIT(
+        {
+            VdirReminderStore store(root);
+            std::optional<Reminder> reminder = store.reminderWithIdentifier(QStringLiteral("r"));
+            if (!reminder) std::_Exit(3);
+            reminder->title = QStringLiteral("Renamed");
+            reminder->notes = QString(4096, QLatin1Char('n'));
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 2048;  // beyond what is logged meanwhile
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            store.saveReminder(*reminder, true);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGXFSZ), "");
+    ::umask(previousMask);
+    const QStringList left =
+        QDir(list).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::System | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << "the save was not ended half-way";
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(list + QLatin1Char('/') + left.first()).constData(), &info), 0);
+    EXPECT_GT(info.st_size, 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(VdirStoreTest, ListFoldersOfAnyNameAreListsAndOnlyLinksOutOfTheRootAreRefused) {

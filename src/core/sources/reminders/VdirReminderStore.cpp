@@ -797,6 +797,12 @@ void VdirReminderStore::writeAtomically(const QString& path, const QByteArray& b
     }
     bool written = true;
     int failure = 0;
+    // The file's permissions before its first byte: a reminder kept private
+    // is never readable by others while written, nor if the write ends there.
+    if (keepMode && ::fchmod(fd, existing.st_mode & 0777) != 0) {
+        written = false;
+        failure = errno;
+    }
     for (qsizetype done = 0; written && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n > 0) {
@@ -814,7 +820,6 @@ void VdirReminderStore::writeAtomically(const QString& path, const QByteArray& b
             failure = errno;
         }
     };
-    step([&] { return !keepMode || ::fchmod(fd, existing.st_mode & 0777) == 0; });
     step([&] { return ::fsync(fd) == 0; });
     if (::close(fd) != 0 && written) {
         written = false;
