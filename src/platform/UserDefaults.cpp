@@ -318,15 +318,25 @@ void UserDefaults::leaveAlone(LoadProblem::Kind kind, const QString& problem) {
               qPrintable(m_path), qPrintable(problem));
 }
 
-// Keeps a file that could not be used for inspection and starts afresh rather
-// than fail. When it cannot be moved, nothing is written over it.
-void UserDefaults::setAside(LoadProblem::Kind kind, const QString& problem, const QString& parserMessage) {
-    const QString stamped = m_path + QStringLiteral(".corrupt-") +
-                            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    // A file kept aside earlier in the same second stays: the new one gets a number.
+namespace {
+
+// Where a preferences file that cannot be used is kept: named for the moment,
+// and a file kept aside earlier in the same second stays (the new one gets a number).
+QString asidePath(const QString& path) {
+    const QString stamped =
+        path + QStringLiteral(".corrupt-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stamped;
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = stamped + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
+}  // namespace
+
+// Keeps a file that could not be used for inspection and starts afresh rather
+// than fail. When it cannot be moved, nothing is written over it.
+void UserDefaults::setAside(LoadProblem::Kind kind, const QString& problem, const QString& parserMessage) {
+    const QString aside = asidePath(m_path);
     m_loadProblem = LoadProblem{kind, problem, {}, parserMessage};
     if (QFile::rename(m_path, aside)) {
         m_loadProblem->keptAs = aside;
@@ -339,6 +349,23 @@ void UserDefaults::setAside(LoadProblem::Kind kind, const QString& problem, cons
               "Preferences file %s %s and could not be kept as %s; starting with empty preferences, "
               "which are not saved over it",
               qPrintable(m_path), qPrintable(problem), qPrintable(aside));
+}
+
+// An edit made meanwhile that cannot be read (a hand edit half done, say)
+// is kept beside the file, as a damaged file at the start is, before this
+// run's preferences are written over it; without that copy nothing is.
+bool UserDefaults::keepDamagedEdit(const QByteArray& bytes, const QString& problem) {
+    const QString aside = asidePath(m_path);
+    QString why;
+    if (!WholeFileWriter::writeFile(aside, bytes, &why)) {
+        qCWarning(lcUserDefaults, "Preferences not saved: %s was changed and is damaged (%s), and could not be "
+                  "kept as %s: %s", qPrintable(m_path), qPrintable(problem), qPrintable(aside), qPrintable(why));
+        m_saveProblem = why;
+        return false;
+    }
+    qCWarning(lcUserDefaults, "Preferences file %s was changed and is damaged (%s); kept as %s before saving",
+              qPrintable(m_path), qPrintable(problem), qPrintable(aside));
+    return true;
 }
 
 bool UserDefaults::saveLocked() {
@@ -361,6 +388,9 @@ bool UserDefaults::saveLocked() {
             root = doc.object();
             qCInfo(lcUserDefaults, "Preferences file %s changed since it was read; its entries are kept",
                    qPrintable(m_path));
+        } else if (!keepDamagedEdit(current.bytes,
+                                    doc.isNull() ? error.errorString() : QStringLiteral("not an object"))) {
+            return false;
         }
     }
     for (const QString& key : std::as_const(m_changed)) {

@@ -108,6 +108,7 @@ private:
                                         const char* expected) const;
     void setAside(LoadProblem::Kind kind, const QString& problem, const QString& parserMessage = {});
     void leaveAlone(LoadProblem::Kind kind, const QString& problem);
+    bool keepDamagedEdit(const QByteArray& bytes, const QString& problem);
     // Answers whether the file was written; a failure is kept as the save
     // problem, and told with saveFailed() by tellSaveFailure() once the lock
     // is released.

@@ -483,3 +483,38 @@ TEST(UserDefaults, AnEditOfTheFileWhileItIsOpenSurvivesTheNextChange) {
     EXPECT_EQ(reopened.stringValue("theme"), QString("dark"));
     EXPECT_FALSE(reopened.contains("soundsEnabled"));
 }
+
+// An edit made meanwhile that leaves the file unreadable (a hand edit half
+// done) is kept beside it, byte for byte, before the next change here writes
+// the preferences; where no copy can be made, nothing is written over it.
+TEST(UserDefaults, ADamagedEditOfTheFileWhileItIsOpenIsKeptBesideIt) {
+    const auto contents = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    };
+    MessageCapture capture;
+    capture.expect("was changed and is damaged");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Brevant.json";
+    UserDefaults d(path);
+    d.setString("theme", "dark");
+    const QByteArray halfDone = "{\n  \"remindersStorePath\": \"/mnt/sync/ta";
+    writeBytes(path, halfDone);
+    d.setBool("soundsEnabled", false);
+    const QStringList kept = QDir(dir.path()).entryList({"Brevant.json.corrupt-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(contents(dir.path() + "/" + kept.first()), halfDone);
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.stringValue("theme"), QString("dark"));
+    EXPECT_FALSE(reopened.boolForKey("soundsEnabled", true));
+    EXPECT_FALSE(reopened.loadProblem());
+
+    // The disk takes no copy: the damaged edit stays where it is.
+    writeBytes(path, halfDone);
+    {
+        FileSizeLimit full(8);
+        d.setString("theme", "light");
+    }
+    EXPECT_EQ(contents(path), halfDone);
+    EXPECT_EQ(QDir(dir.path()).entryList({"Brevant.json.corrupt-*"}, QDir::Files).size(), 1);
+}
