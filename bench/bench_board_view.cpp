@@ -265,6 +265,41 @@ void BM_MoveRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveRepaint)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
 
+// The whole settled board painted again with nothing changed: the frame a
+// board move (a bar sliding in, a lane growing) paints over and over.
+void BM_BoardRepaint(benchmark::State& state) {
+    BenchBoard b(int(state.range(0)));
+    auto view = makeView(*b.board);
+    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+    settleBoardView(*view);
+    paintFrame(*view, frame);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        view->render(&painter);
+    }
+}
+BENCHMARK(BM_BoardRepaint)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
+
+// The lane headers of the settled board painted again, each on its own, as
+// every frame of a board move repaints them; the time is for all of them.
+void BM_LaneHeaderRepaint(benchmark::State& state) {
+    BenchBoard b(int(state.range(0)));
+    auto view = makeView(*b.board);
+    settleBoardView(*view);
+    const QList<SwimLaneHeaderView*> headers = view->findChildren<SwimLaneHeaderView*>();
+    QList<QImage> frames;
+    for (SwimLaneHeaderView* header : headers)
+        frames.append(QImage(header->size(), QImage::Format_ARGB32_Premultiplied));
+    for (auto _ : state) {
+        for (qsizetype i = 0; i < headers.size(); ++i) {
+            QPainter painter(&frames[i]);
+            headers.at(i)->render(&painter);
+        }
+    }
+    state.counters["headers"] = double(headers.size());
+}
+BENCHMARK(BM_LaneHeaderRepaint)->Apply(sizes<10000>)->Unit(benchmark::kMicrosecond);
+
 // Counts the paint events one widget gets.
 class PaintCount : public QObject {
 public:

@@ -19,6 +19,7 @@
 #include "ui/editors/SwimLaneRow.h"
 #include "ui/editors/SwimlanesSettingsPaneView.h"
 #include "support/MessageCapture.h"
+#include "support/ScreenshotPalette.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -34,6 +35,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 const QStringList laneAndBoardPosts{NotificationNames::swimlanesUpdated, NotificationNames::boardStateChanged};
@@ -788,6 +791,87 @@ TEST_F(SwimLaneEditorsTest, HeaderTogglesIsolatesAndRefreshesOnNotifications) {
     header.reset();
     for (const QString& name : names) NotificationCenter::defaultCenter().post(name, QVariant());
     QCoreApplication::processEvents();
+}
+
+// The header keeps what it measured between paints; each thing it is made
+// from that changes (the name, the count or share, the width, the colours,
+// the font, the zoom, an isolation begun elsewhere) shows at the next paint
+// just as a header made afresh draws it.
+TEST_F(SwimLaneEditorsTest, HeaderRepaintsEachChangeAsAFreshHeaderDrawsIt) {
+    MessageCapture::expectInTest(QStringLiteral("Legacy code attempting to set tasksBySwimLane directly - now using"));
+    const QUuid work = addLane(QStringLiteral("Work"));
+    const QUuid todo = board->columns().at(0).id;
+    board->addTaskToColumn(plainTask(QStringLiteral("w0")), todo, work);
+    settle();
+    SwimLane shown = *lane("Work");
+    shown.colorHex = QStringLiteral("#2E86DE");
+    QPalette palette = QApplication::palette();
+    QFont font = QApplication::font();
+    SwimLaneHeaderView header(shown, 1.0, *board);
+    header.resize(420, header.sizeHint().height());
+    header.show();
+    QCoreApplication::processEvents();
+
+    const auto fresh = [&] {
+        SwimLaneHeaderView made(shown, header.zoomLevel(), *board);
+        made.setPalette(palette);
+        made.setFont(font);
+        made.resize(header.size());
+        made.show();
+        QCoreApplication::processEvents();
+        return made.grab().toImage();
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"renamed to a name that is elided",
+         [&] {
+             shown.name = QStringLiteral("Errands, chores and every other thing that waits for the weekend");
+             header.setSwimLane(shown, header.zoomLevel());
+         }},
+        {"counted",
+         [&] {
+             board->addTaskToColumn(plainTask(QStringLiteral("w1")), todo, work);
+             NotificationCenter::defaultCenter().post(BoardState::swimLaneWIPCountsChanged(), QVariant());
+         }},
+        {"given a smaller share by work in another lane",
+         [&] {
+             const QUuid defaultId = board->swimLaneManager().swimLanes().at(0).id;
+             board->addTaskToColumn(plainTask(QStringLiteral("d0")), todo, defaultId);
+             board->addTaskToColumn(plainTask(QStringLiteral("d1")), todo, defaultId);
+             NotificationCenter::defaultCenter().post(BoardState::swimLaneWIPCountsChanged(), QVariant());
+         }},
+        {"narrowed", [&] { header.resize(260, header.height()); }},
+        {"given an icon",
+         [&] {
+             shown.icon = QStringLiteral("briefcase");
+             header.setSwimLane(shown, header.zoomLevel());
+         }},
+        {"dark",
+         [&] {
+             palette = darkScreenshotPalette();
+             header.setPalette(palette);
+         }},
+        {"in a wider font",
+         [&] {
+             font.setLetterSpacing(QFont::PercentageSpacing, 130);
+             header.setFont(font);
+         }},
+        {"isolated by the board", [&] { board->isolateSwimLane(work); }},
+        {"widened", [&] { header.resize(640, header.height()); }},
+        {"zoomed", [&] { header.setSwimLane(shown, 1.25); }},
+    };
+    for (const Change& change : changes) {
+        const QImage before = header.grab().toImage();
+        change.apply();
+        QCoreApplication::processEvents();
+        const QImage after = header.grab().toImage();
+        EXPECT_TRUE(after != before) << change.what;
+        EXPECT_TRUE(after == fresh()) << change.what;
+    }
+    board->isolateSwimLane(work);
 }
 
 // The default lane's row has no delete button; its height caption and

@@ -283,13 +283,87 @@ bool SwimLaneHeaderView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+SwimLaneHeaderView::LayoutKey SwimLaneHeaderView::layoutKey() const {
+    const QPalette& pal = palette();
+    LayoutKey key;
+    key.width = width();
+    key.zoom = m_zoom;
+    key.font = font();
+    key.dpi = logicalDpiY();
+    key.primary = pal.color(QPalette::WindowText);
+    key.secondary = EditorStyle::secondaryText(pal);
+    key.highlight = pal.color(QPalette::Highlight);
+    key.dpr = devicePixelRatioF();
+    key.name = m_swimLane.name;
+    key.icon = m_swimLane.icon;
+    key.colorHex = m_swimLane.colorHex;
+    key.expanded = m_swimLane.isExpanded;
+    key.isolated = m_board && m_board->isSwimLaneIsolated(m_swimLane.id);
+    key.count = m_incompleteCount;
+    key.percentage = m_percentageString;
+    return key;
+}
+
+const SwimLaneHeaderView::PaintLayout& SwimLaneHeaderView::paintLayout() {
+    LayoutKey key = layoutKey();
+    if (m_layout && m_layout->key == key) return *m_layout;
+    PaintLayout l;
+    l.key = std::move(key);
+    const LayoutKey& k = l.key;
+    const double z = k.zoom;
+    l.strip = k.colorHex ? colorFromHex(*k.colorHex) : k.secondary;
+
+    // Isolation mark, chevron and icon stand in a row from the leading edge.
+    double x = 12 * z;
+    auto symbol = [&](const QString& name, double size, const QColor& colour, QPixmap& pixmap) {
+        const QSize s(int(std::ceil(size)), int(std::ceil(size)));
+        pixmap = IconMap::shared().pixmap(name, s, colour, k.dpr);
+        const double at = x;
+        x += size + 4 * z;
+        return at;
+    };
+    if (k.isolated) l.eyeX = symbol(QStringLiteral("eye.circle.fill"), 12 * z, k.highlight, l.eye);
+    l.chevronX = symbol(k.expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 13 * z,
+                        k.secondary, l.chevron);
+    if (k.icon) l.iconX = symbol(*k.icon, 14 * z, k.colorHex ? colorFromHex(*k.colorHex) : k.primary, l.icon);
+
+    // The name, shown verbatim, shrinking to 0.7 of its size before it is elided.
+    l.nameFont = k.font;
+    l.nameFont.setWeight(QFont::DemiBold);
+    l.nameFont.setPointSizeF(15.0 * z);
+    l.countFont = k.font;
+    l.countFont.setPointSizeF(12.0 * z);
+    l.countText = QStringLiteral("(") + QString::number(k.count) + QStringLiteral(")");
+    l.countWidth = QFontMetricsF(l.countFont).horizontalAdvance(l.countText);
+    const double wipWidth = l.countWidth + 4 + 24 * z;
+    const double room = std::max(0.0, k.width - 12 * z - x - 4 * z - wipWidth);
+    double nameWidth = QFontMetricsF(l.nameFont).horizontalAdvance(k.name);
+    if (nameWidth > room) {
+        l.nameFont.setPointSizeF(std::max(15.0 * z * 0.7, 15.0 * z * room / std::max(1.0, nameWidth)));
+        nameWidth = QFontMetricsF(l.nameFont).horizontalAdvance(k.name);
+    }
+    l.shownName = QFontMetricsF(l.nameFont).elidedText(k.name, Qt::ElideRight, room);
+    l.nameWidth = std::min(nameWidth, room);
+    l.nameX = x;
+    x += l.nameWidth + 4 * z;
+    l.countX = x;
+    x += l.countWidth + 4;
+
+    // The share bar: a track and a fill in the share's colour.
+    const int share = shareOf(k.percentage);
+    l.barX = x;
+    l.fillWidth = barFillWidth(share, z);
+    l.fill = shareColour(share).isValid() ? shareColour(share) : k.secondary;
+    m_layout = std::move(l);
+    return *m_layout;
+}
+
 void SwimLaneHeaderView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const PaintLayout& l = paintLayout();
     const double z = m_zoom;
-    const QPalette& pal = palette();
-    const QColor secondary = EditorStyle::secondaryText(pal);
-    const QColor primary = pal.color(QPalette::WindowText);
+    const QColor& secondary = l.key.secondary;
 
     // Background: a rounded, faintly tinted rectangle clear of the bottom
     // edge, and the lane's colour strip along the whole leading edge.
@@ -298,75 +372,46 @@ void SwimLaneHeaderView::paintEvent(QPaintEvent*) {
     QColor wash = secondary;
     wash.setAlphaF(0.15);
     p.fillPath(bg, wash);
-    const QColor strip = m_swimLane.colorHex ? colorFromHex(*m_swimLane.colorHex) : secondary;
-    p.fillRect(QRectF(0, 0, 5 * z, height()), strip);
+    p.fillRect(QRectF(0, 0, 5 * z, height()), l.strip);
 
     const double top = 8 * z;
     const double rowHeight = height() - 8 * z - 16 * z;
     const double centreY = top + rowHeight / 2;
-    double x = 12 * z;
-    const qreal dpr = devicePixelRatioF();
-    auto symbol = [&](const QString& name, double size, const QColor& colour) {
-        const QSize s(int(std::ceil(size)), int(std::ceil(size)));
+    auto symbol = [&](double x, double size, const QPixmap& pixmap) {
         const QRectF r(x, centreY - size / 2, size, size);
-        p.drawPixmap(r.toRect(), IconMap::shared().pixmap(name, s, colour, dpr));
-        x += size + 4 * z;
+        p.drawPixmap(r.toRect(), pixmap);
         return r;
     };
     m_eyeRect = QRectF();
-    if (m_board && m_board->isSwimLaneIsolated(m_swimLane.id))
-        m_eyeRect = symbol(QStringLiteral("eye.circle.fill"), 12 * z, pal.color(QPalette::Highlight));
-    m_chevronRect = symbol(m_swimLane.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 13 * z, secondary)
-                        .adjusted(-3 * z, -3 * z, 3 * z, 3 * z);
+    if (l.eyeX) m_eyeRect = symbol(*l.eyeX, 12 * z, l.eye);
+    m_chevronRect = symbol(l.chevronX, 13 * z, l.chevron).adjusted(-3 * z, -3 * z, 3 * z, 3 * z);
     if (m_chevron->geometry() != m_chevronRect.toAlignedRect()) m_chevron->setGeometry(m_chevronRect.toAlignedRect());
-    if (m_swimLane.icon) symbol(*m_swimLane.icon, 14 * z, m_swimLane.colorHex ? colorFromHex(*m_swimLane.colorHex) : primary);
+    if (l.iconX) symbol(*l.iconX, 14 * z, l.icon);
 
-    // The name, shown verbatim, shrinking to 0.7 of its size before it is elided.
-    QFont nameFont = font();
-    nameFont.setWeight(QFont::DemiBold);
-    nameFont.setPointSizeF(15.0 * z);
-    QFont countFont = font();
-    countFont.setPointSizeF(12.0 * z);
-    const QString count = QStringLiteral("(") + QString::number(m_incompleteCount) + QStringLiteral(")");
-    const double countWidth = QFontMetricsF(countFont).horizontalAdvance(count);
-    const double wipWidth = countWidth + 4 + 24 * z;
-    const double room = std::max(0.0, width() - 12 * z - x - 4 * z - wipWidth);
-    double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(m_swimLane.name);
-    if (nameWidth > room) {
-        nameFont.setPointSizeF(std::max(15.0 * z * 0.7, 15.0 * z * room / std::max(1.0, nameWidth)));
-        nameWidth = QFontMetricsF(nameFont).horizontalAdvance(m_swimLane.name);
-    }
-    const QString shown = QFontMetricsF(nameFont).elidedText(m_swimLane.name, Qt::ElideRight, room);
-    nameWidth = std::min(nameWidth, room);
-    p.setFont(nameFont);
-    p.setPen(primary);
-    p.drawText(QRectF(x, top, nameWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    x += nameWidth + 4 * z;
-
-    p.setFont(countFont);
+    p.setFont(l.nameFont);
+    p.setPen(l.key.primary);
+    p.drawText(QRectF(l.nameX, top, l.nameWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               l.shownName);
+    p.setFont(l.countFont);
     p.setPen(secondary);
-    p.drawText(QRectF(x, top, countWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, count);
-    x += countWidth + 4;
+    p.drawText(QRectF(l.countX, top, l.countWidth + 1, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, l.countText);
 
-    // The share bar: a track and a fill in the share's colour.
-    const int share = shareOf(m_percentageString);
-    m_barRect = QRectF(x, centreY - 3 * z, 24 * z, 6 * z);
+    m_barRect = QRectF(l.barX, centreY - 3 * z, 24 * z, 6 * z);
     QColor track = secondary;
     track.setAlphaF(0.2);
     QPainterPath trackPath;
     trackPath.addRoundedRect(m_barRect, 3 * z, 3 * z);
     p.fillPath(trackPath, track);
-    const QColor fill = shareColour(share).isValid() ? shareColour(share) : secondary;
     QPainterPath fillPath;
-    fillPath.addRoundedRect(QRectF(m_barRect.topLeft(), QSizeF(barFillWidth(share, z), 6 * z)), 3 * z, 3 * z);
-    p.fillPath(fillPath, fill);
+    fillPath.addRoundedRect(QRectF(m_barRect.topLeft(), QSizeF(l.fillWidth, 6 * z)), 3 * z, 3 * z);
+    p.fillPath(fillPath, l.fill);
 
     // The keyboard on the header: a ring in the focus colour around its background.
     if (hasFocus()) {
         const double pen = std::max(2.0, 2.0 * z);
         QPainterPath ring;
         ring.addRoundedRect(QRectF(pen / 2, pen / 2, width() - pen, height() - 2 * z - pen), 6 * z, 6 * z);
-        p.setPen(QPen(pal.color(QPalette::Highlight), pen));
+        p.setPen(QPen(palette().color(QPalette::Highlight), pen));
         p.setBrush(Qt::NoBrush);
         p.drawPath(ring);
     }

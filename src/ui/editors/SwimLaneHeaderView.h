@@ -4,10 +4,14 @@
 #include "core/services/Loggable.h"
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QUuid>
 #include <QWidget>
+
+#include <optional>
 
 class BoardState;
 class QAbstractButton;
@@ -75,6 +79,49 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // What the paint's layout is made from: the lane's data, its counts, the
+    // width, the zoom, the font, the colours and the pixel ratio. Everything
+    // else a paint needs follows from the height alone.
+    struct LayoutKey {
+        int width = -1;
+        double zoom = 0;
+        QFont font;
+        int dpi = 0;
+        QColor primary, secondary, highlight;
+        qreal dpr = 0;
+        QString name;
+        std::optional<QString> icon;
+        std::optional<QString> colorHex;
+        bool expanded = true;
+        bool isolated = false;
+        int count = 0;
+        QString percentage;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    // The horizontal layout, the texts and the symbols of a paint: worked
+    // out once and kept while its key stays the same, so moving or
+    // stretching the header does not measure, elide or look up icons again.
+    struct PaintLayout {
+        LayoutKey key;
+        QColor strip;
+        std::optional<double> eyeX;
+        QPixmap eye;
+        double chevronX = 0;
+        QPixmap chevron;
+        std::optional<double> iconX;
+        QPixmap icon;
+        double nameX = 0, nameWidth = 0;
+        QFont nameFont;
+        QString shownName;
+        double countX = 0, countWidth = 0;
+        QFont countFont;
+        QString countText;
+        double barX = 0, fillWidth = 0;
+        QColor fill;
+    };
+    LayoutKey layoutKey() const;
+    const PaintLayout& paintLayout();
+
     void onAppearSetup();
     void refreshAccessibility();
 
@@ -89,4 +136,5 @@ private:
     QAbstractButton* m_chevron = nullptr;
     QRectF m_barRect;
     QRectF m_eyeRect;
+    std::optional<PaintLayout> m_layout;
 };
