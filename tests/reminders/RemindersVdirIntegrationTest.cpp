@@ -3,6 +3,8 @@
 #include "core/sources/reminders/ReminderStoreError.h"
 #include "core/sources/reminders/RemindersError.h"
 #include "core/sources/reminders/VdirReminderStore.h"
+#include "core/services/NotificationNames.h"
+#include "platform/NotificationCenter.h"
 #include "support/FakeClock.h"
 #include "platform/UserDefaults.h"
 #include "support/FileSizeLimit.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -298,6 +301,11 @@ TEST(RemindersOverVdir, ARepeatingReminderMovedOnElsewhereIsNotCompletedAgain) {
                                      "STATUS:COMPLETED\r\nCOMPLETED:20250303T080000Z\r\n");
     writeFile(series, movedOn);
     writeFile(list + QStringLiteral("/c.ics"), doneCopy);
+    // Each refusal has the board read the reminders again.
+    int reloads = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(NotificationNames::refreshTasksRequested, &observer,
+                                                    [&reloads](const Notification&) { ++reloads; });
 
     for (const bool fromMenu : {false, true}) {
         SCOPED_TRACE(fromMenu ? "marked complete" : "completed");
@@ -315,6 +323,7 @@ TEST(RemindersOverVdir, ARepeatingReminderMovedOnElsewhereIsNotCompletedAgain) {
         EXPECT_EQ(QDir(list).entryList({QStringLiteral("*.ics")}, QDir::Files),
                   (QStringList{QStringLiteral("c.ics"), QStringLiteral("s.ics")}));
     }
+    EXPECT_EQ(reloads, 2);
 
     // Read again, the card shows the 4th; each completion moves it on a day.
     ASSERT_EQ(shownDue(), QDate(2025, 3, 4));

@@ -566,6 +566,10 @@ QFuture<bool> RemindersTaskManager::changeReminder(const QString& taskID, Change
                 ReminderStoreError::conflict,
                 QStringLiteral("The repeating reminder moved on to another occurrence since the board read it"));
             error(QStringLiteral("Failed to save reminder completion: ") + movedOn.message());
+            // The board reads the series again, so the card shows the
+            // occurrence the files hold now and a second try completes that one.
+            NotificationCenter::defaultCenter().post(NotificationNames::refreshTasksRequested,
+                                                     QVariant(QStringLiteral("RemindersTaskManager.movedOn")));
             return failedFuture<bool>(RemindersError::saveFailedWith(movedOn));
         }
         reminder->isCompleted = true;
