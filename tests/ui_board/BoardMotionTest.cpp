@@ -251,6 +251,9 @@ TEST_F(BoardMotionTest, AValueShownInStepsShowsANewStepEveryFrameOfItsEnd) {
         {"a panel of 281 px", MotionCurve::spring(0.5, 1.0), 0.0, 1.0, 1.0 / 281, false},
         {"an eased 40 px", MotionCurve::easeInOut(400), 300.0, 340.0, 1.0, false},
         {"a lane's spring past its height", MotionCurve::spring(0.15, 0.85), 300.0, 325.0, 1.0, true},
+        // These swing well past the target (4.6 %) and must still show it.
+        {"a lane opening on the isolation's spring", MotionCurve::spring(0.5, 0.7), 0.0, 300.0, 1.0, true},
+        {"a lane shutting on the isolation's spring", MotionCurve::spring(0.5, 0.7), 420.0, 0.0, 1.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,17 +274,24 @@ TEST_F(BoardMotionTest, AValueShownInStepsShowsANewStepEveryFrameOfItsEnd) {
         EXPECT_EQ(value.value(), c.to);
         const long from = std::lround(c.from / c.resolution);
         const long to = std::lround(c.to / c.resolution);
-        // From the first frame past half the way to the first that shows the
-        // target, a new step every frame; then it rests there.
+        // From the first frame past half the way to the one where it lands
+        // (past the target and back, for a spring that swings), a new step
+        // every frame; then it rests there.
         const auto half = std::find_if(steps.begin(), steps.end(),
                                        [&](long s) { return 2 * std::abs(s - from) >= std::abs(to - from); });
-        const auto reached = std::find(half, steps.end(), to);
-        ASSERT_NE(reached, steps.end()) << seen.join(u' ').toStdString();
-        EXPECT_EQ(std::adjacent_find(half, reached + 1), reached + 1)
+        const auto landed =
+            std::find_if(steps.rbegin(), steps.rend(), [&](long s) { return s != to; }).base();
+        ASSERT_NE(landed, steps.end()) << seen.join(u' ').toStdString();
+        ASSERT_LE(half, landed) << seen.join(u' ').toStdString();
+        EXPECT_EQ(std::adjacent_find(half, landed + 1), landed + 1)
             << "a frame without a new step: " << seen.join(u' ').toStdString();
-        EXPECT_TRUE(std::all_of(reached, steps.end(), [&](long s) { return s == to; })) << seen.join(u' ').toStdString();
+        const bool rising = to > from;
+        const long swing = rising ? *std::max_element(steps.begin(), steps.end()) - to
+                                  : to - *std::min_element(steps.begin(), steps.end());
+        if (std::abs(to - from) >= 300 && c.overshoots) {
+            EXPECT_GE(swing, std::lround(0.04 * std::abs(to - from))) << seen.join(u' ').toStdString();
+        }
         if (!c.overshoots) {
-            const bool rising = to > from;
             EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end(), [&](long a, long b) { return rising ? a < b : a > b; }))
                 << "only toward the target: " << seen.join(u' ').toStdString();
         }

@@ -198,6 +198,7 @@ void MotionValue::animateTo(double target) {
         return;
     m_from = m_value;
     m_target = target;
+    m_returning = false;
     m_animation->stop();
     m_animation->setDuration(m_curve.durationMs());
     // While anything moves the clock runs, and the animation joins it by a
@@ -267,6 +268,16 @@ void MotionValue::step() {
             if (target - shown <= 3)
                 return land();
             value = towards * double(shown + 1) * m_resolution;
+        }
+        // Past the target, where a spring turns, likewise: from the first
+        // frame that would hold still there, each frame shows a step back,
+        // never one away again, until it lands within three steps.
+        if (shown > target && (m_returning || next <= shown)) {
+            m_returning = true;
+            if (shown - target <= 3)
+                return land();
+            if (next >= shown)
+                value = towards * double(shown - 1) * m_resolution;
         }
     }
     m_value = value;

@@ -97,7 +97,7 @@ public:
     // few frames, would otherwise end the move with a lone late step. Farther
     // from the target, past half the way, such a frame shows the next step
     // instead, so the end of a move changes the picture at every frame until
-    // it lands.
+    // it lands; so does a spring's way back from past its target.
     void setResolution(double resolution) { m_resolution = resolution; }
 
     // Moves toward `target` from the current value; nothing when it is
@@ -122,5 +122,7 @@ private:
     double m_value;
     double m_target;
     double m_resolution = 0.0;
+    // Past the target, the value has begun its way back.
+    bool m_returning = false;
     bool m_counted = false;
 };
