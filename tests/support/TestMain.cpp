@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +176,19 @@ void failExitOnLateFaults() {
 TestEnvironment& TestEnvironment::global() { return *globalEnvironment; }
 
 int runTestMain(int argc, char** argv, const char* platform, TestApplicationFactory makeApplication) {
+    // Every temporary folder of the run, and of the test processes it starts,
+    // goes in one of the run's own, removed at its end: a child killed on
+    // purpose or ended by a death test never removes its folders, and each
+    // run would leave more of them in the machine's temporary folder.
+    const QByteArray runFolderVariable = QByteArrayLiteral("BREVANT_TEST_RUN_FOLDER");
+    std::optional<QTemporaryDir> runFolder;
+    if (!qEnvironmentVariableIsSet(runFolderVariable.constData())) {
+        runFolder.emplace(QDir::tempPath() + QStringLiteral("/brevant-tests-XXXXXX"));
+        if (runFolder->isValid()) {
+            qputenv("TMPDIR", QFile::encodeName(runFolder->path()));
+            qputenv(runFolderVariable.constData(), QFile::encodeName(runFolder->path()));
+        }
+    }
     // Tests must never see the user's own folders.
     qputenv("QT_QPA_PLATFORM", platform);
     QTemporaryDir xdg;
