@@ -2,6 +2,7 @@
 #include "core/app/SingleInstanceGuard.h"
 #include "core/app/SoundManager.h"
 #include "core/app/SoundModule.h"
+#include "core/omnifocus/AppleScriptManager.h"
 #include "core/persistence/PersistenceManager.h"
 #include "core/services/FileLogger.h"
 #include "core/services/QtMessageLog.h"
@@ -87,9 +88,11 @@ int main(int argc, char* argv[]) {
     QtMessageLog::install();
     // The display going away ends the process from inside Qt: first the
     // closing a quit makes (nothing waits for a lock, and the places not
-    // written yet are kept beside the database), then the log's end.
+    // written yet are kept beside the database), then the running scripts'
+    // end as at a quit (none outlives the program), then the log's end.
     DisplayLoss::install([] {
         if (PersistenceManager* persistence = PersistenceManager::existingShared()) persistence->closeAtQuit();
+        if (AppleScriptManager* scripts = AppleScriptManager::existingShared()) scripts->terminateRunningScripts();
         FileLogger::finishForQuit();
     });
     // From the first window on: the focused control keeps its keys, and Return presses a focused button.

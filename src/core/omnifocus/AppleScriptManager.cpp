@@ -24,6 +24,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -78,6 +79,11 @@ const QString AppleScriptManager::permissionProbeScript = QStringLiteral(
 
 AppleScriptManager::AppleScriptManager() : AppleScriptManager(Settings{}) {}
 
+namespace {
+// The shared manager once made, for a caller that must not make it.
+std::atomic<AppleScriptManager*> existingManager{nullptr};
+}  // namespace
+
 AppleScriptManager::AppleScriptManager(Settings settings) : m_settings(std::move(settings)), m_anchor(new QObject) {
     initScriptResources();
     // Retries are scheduled from the anchor, so it must live where the event loop runs.
@@ -93,6 +99,8 @@ AppleScriptManager::AppleScriptManager(Settings settings) : m_settings(std::move
 }
 
 AppleScriptManager::~AppleScriptManager() {
+    AppleScriptManager* self = this;
+    existingManager.compare_exchange_strong(self, nullptr);
     m_terminating.store(true);
     m_pool.waitForDone();
     delete m_anchor;
@@ -111,8 +119,11 @@ bool AppleScriptManager::terminateRunningScripts() {
 
 AppleScriptManager& AppleScriptManager::shared() {
     static AppleScriptManager manager;
+    existingManager.store(&manager, std::memory_order_release);
     return manager;
 }
+
+AppleScriptManager* AppleScriptManager::existingShared() { return existingManager.load(std::memory_order_acquire); }
 
 // ---------------------------------------------------------------------------
 // Runner

@@ -60,6 +60,9 @@ public:
     AppleScriptManager& operator=(const AppleScriptManager&) = delete;
 
     static AppleScriptManager& shared();
+    // The shared manager when something has made it, else null; safe from
+    // any thread, and never makes it.
+    static AppleScriptManager* existingShared();
 
     // For quitting: every running script and probe gets the runner's
     // termination (SIGTERM, then SIGKILL after the grace period), runs that
