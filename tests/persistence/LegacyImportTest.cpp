@@ -1,4 +1,5 @@
 #include "PersistenceTestSupport.h"
+#include "UnmovableFile.h"
 
 #include "core/persistence/MigrationManager.h"
 #include "core/services/AppConfig.h"
@@ -115,6 +116,29 @@ TEST_F(LegacyImportTest, FilesThatCannotBeImportedStayInPlace) {
         RawDb raw(dbPath());
         EXPECT_EQ(raw.integer(QStringLiteral("SELECT COUNT(*) FROM schema_migrations")), MigrationManager::migrationNames().size()) << c.name;
     }
+}
+
+TEST_F(LegacyImportTest, AFileThatCannotBeMovedAsideLeavesTheOlderBackupInPlace) {
+    MessageCapture::expectInTest(QStringLiteral("Could not back up JSON file: "));
+    const QString backup = columnsFile() + QStringLiteral(".migrated");
+    const QByteArray columns = QByteArray("[") + columnA + "]";
+    write(columnsFile(), columns);
+    write(backup, "old backup");
+    LogCapture log;
+    {
+        UnmovableFile held(columnsFile());
+        open();
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Migrated 1 columns into database")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Could not back up JSON file: ")));
+    // Imported, the file is where it was and so is the older backup.
+    ASSERT_TRUE(manager().loadBoardConfiguration().value().has_value());
+    QFile file(columnsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), columns);
+    QFile older(backup);
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly)) << "the older backup is gone";
+    EXPECT_EQ(older.readAll(), QByteArray("old backup"));
 }
 
 TEST_F(LegacyImportTest, WholeNumbersAreImportedExactlyUpToTheLimitsOf64Bits) {

@@ -936,6 +936,57 @@ TEST_F(VdirStoreTest, ALeftoverTemporaryLinkIsNeverWrittenThrough) {
               (QStringList{QStringLiteral("r.ics"), QStringLiteral("r.ics.tmp")}));
 }
 
+// A user who keeps a reminder's file elsewhere and links it into a list
+// keeps the link: a save replaces the file it leads to, whether the link
+// names it by its whole path or from the list folder.
+TEST_F(VdirStoreTest, AReminderFileThatIsALinkStaysALinkAndItsFileTakesTheSave) {
+    struct Case {
+        const char* name;
+        bool relative;
+    };
+    for (const Case& c : {Case{"absolute", false}, Case{"relative", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString list = makeList(QString::fromLatin1(c.name));
+        const QString elsewhere = m_dir.path() + QStringLiteral("/kept-") + QString::fromLatin1(c.name);
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        const QString file = elsewhere + QStringLiteral("/r.ics");
+        writeFile(file, ics("UID:r-" + QByteArray(c.name) + "\r\nSUMMARY:Name\r\n"));
+        const QString linkText =
+            c.relative ? QStringLiteral("../../kept-%1/r.ics").arg(QString::fromLatin1(c.name)) : file;
+        const QString link = list + QStringLiteral("/r.ics");
+        ASSERT_EQ(::symlink(QFile::encodeName(linkText).constData(), QFile::encodeName(link).constData()), 0);
+
+        VdirReminderStore store(m_root);
+        const QString identifier = QStringLiteral("r-") + QString::fromLatin1(c.name);
+        std::optional<Reminder> reminder = store.reminderWithIdentifier(identifier);
+        ASSERT_TRUE(reminder);
+        reminder->title = QStringLiteral("Renamed");
+        store.saveReminder(*reminder, true);
+        reminder->isCompleted = true;
+        reminder->completionDate = QDateTime(QDate(2025, 4, 1), QTime(8, 0), Qt::UTC);
+        store.saveReminder(*reminder, true);
+
+        // The link is the one the user made.
+        char text[4096] = {};
+        const ssize_t length = ::readlink(QFile::encodeName(link).constData(), text, sizeof text - 1);
+        ASSERT_GT(length, 0) << "the link is gone";
+        EXPECT_EQ(QFile::decodeName(QByteArray(text, length)), linkText);
+        const auto props = properties(readFile(file));
+        EXPECT_EQ(single(props, "SUMMARY"), "SUMMARY:Renamed\r\n");
+        EXPECT_EQ(single(props, "STATUS"), "STATUS:COMPLETED\r\n");
+        // Nothing left beside either.
+        for (const QString& folder : {list, elsewhere})
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                      QStringList{QStringLiteral("r.ics")});
+        // The next start reads the save through the link.
+        VdirReminderStore next(m_root);
+        const std::optional<Reminder> read = next.reminderWithIdentifier(identifier);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->title, QStringLiteral("Renamed"));
+        EXPECT_TRUE(read->isCompleted);
+    }
+}
+
 TEST_F(VdirStoreTest, AChangeTheFileHasNoPlaceForIsRefusedNotReportedAsSaved) {
     const QString list = makeList(QStringLiteral("work"));
     // libical reads a reminder from each, but the VTODO's end is not where a

@@ -1,6 +1,7 @@
 #include "LoggingFixture.h"
 
 #include "core/services/Loggable.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
 
@@ -74,7 +75,7 @@ TEST_F(FileLoggerTest, RotatesOnlyPastTheLimitAndKeepsOnePreviousFile) {
     const qint64 limit = 5'242'880;
     ASSERT_EQ(FileLogger::rotationLimit, quint64(limit));
     const QString line = QStringLiteral("fills the file to the limit");
-    ASSERT_TRUE(writeBytes(logPath(), QByteArray(limit - line.size() - 1, 'x')));
+    ASSERT_TRUE(writeBytes(logPath(), QByteArray(limit - line.size() - 2, 'x') + '\n'));
 
     FileLogger::writeToFile(line);
     FileLogger::waitUntilIdle();
@@ -340,11 +341,40 @@ TEST_F(FileLoggerTest, UnwritableLogPlacesReportToTheSystemLogAndNeverStopTheCal
         ::chmod(QFile::encodeName(logsFolder()).constData(), 0700);
     }
 
-    // Writing works again once the place is sound.
+    // Writing works again once the place is sound; the line the full disk
+    // refused comes first.
     Writer::error(QStringLiteral("back"), LogCategory::general, "a.cpp", "f", 4);
     const QStringList lines = fileLines();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith("] back"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith("] no space"));
+    EXPECT_TRUE(lines[1].endsWith("] back"));
+}
+
+// A line the disk cuts short, or one an earlier run was cut off in, never
+// runs on into the next: a reader (the log viewer, grep) sees each line on
+// its own. The lines the full disk refused come once there is room again.
+TEST_F(FileLoggerTest, ALineCutShortNeverRunsOnIntoTheNext) {
+    MessageCapture::expectInTest(QStringLiteral("Error writing to log file"));
+    // An earlier run that ended inside a line.
+    ASSERT_TRUE(writeBytes(logPath(), "earlier whole\nearlier cut off"));
+    FileLogger::writeToFile(QStringLiteral("first"));
+    FileLogger::waitUntilIdle();
+    const std::string before = "earlier whole\nearlier cut off\nfirst\n";
+    EXPECT_EQ(fileBytes(logPath()).toStdString(), before);
+
+    // The disk fills up ten bytes into the next line, and stays full for the one after.
+    {
+        FileSizeLimit full(rlim_t(before.size() + 10));
+        FileLogger::writeToFile(QStringLiteral("a line the disk has no room for"));
+        FileLogger::waitUntilIdle();
+        FileLogger::writeToFile(QStringLiteral("and one more"));
+        FileLogger::waitUntilIdle();
+        EXPECT_EQ(fileBytes(logPath()).toStdString(), before);
+    }
+    FileLogger::writeToFile(QStringLiteral("room again"));
+    FileLogger::waitUntilIdle();
+    EXPECT_EQ(fileBytes(logPath()).toStdString(),
+              before + "a line the disk has no room for\nand one more\nroom again\n");
 }
 
 TEST_F(FileLoggerTest, StuckFileWritesDoNotBlockTheCaller) {

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -474,12 +476,13 @@ void MigrationManager::backUpImportedFile(const QString& path, const QString& su
     QString backup = path;
     backup.chop(4);  // ".json"
     backup += QStringLiteral("json.migrated");
-    if (QFileInfo::exists(backup)) QFile::remove(backup);
-    QFile file(path);
-    if (file.rename(backup))
+    // One rename replaces an older backup with the file: a move that fails
+    // leaves both as they were, rather than the older backup removed and
+    // the file still in place.
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0)
         info(successText + backup);
     else
-        warning(QStringLiteral("Could not back up JSON file: ") + file.errorString());
+        warning(QStringLiteral("Could not back up JSON file: ") + qt_error_string(errno));
 }
 
 // Reads one legacy file into the items it holds. Absent when there is nothing

@@ -27,6 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString loggerName = QStringLiteral("FileLogger");
@@ -274,6 +278,10 @@ struct EarlierRuns {
     QString url;
     bool inFile = false;      // the file holds lines written before this run
     bool inPrevious = false;  // so does the previous file
+    // The file may end inside a line (a run cut off while writing, or a
+    // write cut short that could not be taken back): the next line then
+    // starts with a line end of its own.
+    bool mayEndMidLine = true;
 };
 
 EarlierRuns& earlierRunsOf(const QString& url) {
@@ -284,9 +292,39 @@ EarlierRuns& earlierRunsOf(const QString& url) {
     if (runs.url != url) {
         // Taken before this process first writes to the file.
         const QString previous = *FileLogger::previousFileURL();
-        runs = {url, QFileInfo(url).size() > 0, QFileInfo::exists(previous)};
+        runs = {url, QFileInfo(url).size() > 0, QFileInfo::exists(previous), true};
     }
     return runs;
+}
+
+// Lines a write cut short did not get into the file, whole, from the one it
+// cut: written ahead of the next lines for the same file, so the line being
+// written when the disk filled is not lost once there is room again. Only
+// the worker reads and changes it; never freed, as the queue.
+struct CutLines {
+    QString url;
+    LineBatch lines;
+};
+
+CutLines& cutLines() {
+    static CutLines& cut = *new CutLines;
+    return cut;
+}
+
+// What is kept of lines a write cut short; beyond it the later lines go.
+constexpr std::size_t maxCutBytes = 256 * 1024;
+
+// Whether the regular file at `path` is not empty and its last byte is not a line end.
+bool endsInsideALine(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    char last = '\n';
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        ::pread(fd, &last, 1, info.st_size - 1) != 1)
+        last = '\n';
+    ::close(fd);
+    return last != '\n';
 }
 
 // The rotation of a file past the limit. The previous file is replaced only
@@ -316,13 +354,25 @@ void rotatePastTheLimit(const QString& url) {
 // Appends the lines in order, each followed by the rotation check: the lines
 // up to the one that takes the file past the limit go in one write, then the
 // file is rotated and the rest go to the new file.
-void appendLines(const LineBatch& batch, std::atomic<std::uint64_t>& progress) {
-    if (batch.ends.empty()) return;
+void appendLines(const LineBatch& given, std::atomic<std::uint64_t>& progress) {
+    if (given.ends.empty()) return;
     const auto url = FileLogger::fileURL();
     if (!url) {
         reportError(QStringLiteral("No valid log file URL available"));
         return;
     }
+    // Lines an earlier write cut short go first, to the file they were meant for.
+    CutLines& cut = cutLines();
+    LineBatch joined;
+    if (!cut.lines.ends.empty() && cut.url != *url) cut.lines = {};
+    if (!cut.lines.ends.empty()) {
+        joined = std::move(cut.lines);
+        cut.lines = {};
+        const std::size_t offset = joined.bytes.size();
+        joined.bytes += given.bytes;
+        for (const std::size_t end : given.ends) joined.ends.push_back(offset + end);
+    }
+    const LineBatch& batch = joined.ends.empty() ? given : joined;
     QString problem;
     const QString folder = folderOf(*url);
     QFile file(*url);
@@ -345,11 +395,45 @@ void appendLines(const LineBatch& batch, std::atomic<std::uint64_t>& progress) {
         }
         return true;
     };
-    (void)earlierRunsOf(*url);
+    EarlierRuns& runs = earlierRunsOf(*url);
     if (!open()) return;
     // A pipe or device has no size to rotate on.
     const bool rotates = !file.isSequential();
     quint64 size = rotates ? quint64(file.size()) : 0;
+    // Keeps the lines from the one a write cut short for the next write, and
+    // takes the cut line's part back out of the file, so the next line
+    // starts a line of its own; `written`: how much of the batch the file
+    // took, `from`: where in the batch the file's `size` was reached.
+    const auto cutShort = [&](std::size_t written, std::size_t from, quint64 sizeAtFrom) {
+        const auto whole = std::upper_bound(batch.ends.begin(), batch.ends.end(), written);
+        const std::size_t keptFrom = whole == batch.ends.begin() ? 0 : *(whole - 1);
+        if (rotates && keptFrom >= from && written > keptFrom) {
+            file.flush();
+            if (::ftruncate(file.handle(), off_t(sizeAtFrom + (keptFrom - from))) != 0) runs.mayEndMidLine = true;
+        } else if (written > keptFrom) {
+            runs.mayEndMidLine = true;
+        }
+        cut.url = *url;
+        std::size_t lines = 0;
+        for (auto end = whole; end != batch.ends.end() && *end - keptFrom <= maxCutBytes; ++end) {
+            cut.lines.ends.push_back(*end - keptFrom);
+            ++lines;
+        }
+        cut.lines.bytes.assign(batch.bytes, keptFrom, cut.lines.ends.empty() ? 0 : cut.lines.ends.back());
+        if (const std::size_t dropped = std::size_t(batch.ends.end() - whole) - lines)
+            reportError(QStringLiteral("%1 lines given up for the log file").arg(dropped));
+    };
+    if (rotates && runs.mayEndMidLine) {
+        if (endsInsideALine(*url)) {
+            if (file.write("\n", 1) != 1) {
+                reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
+                cutShort(0, 0, size);
+                return;
+            }
+            ++size;
+        }
+        runs.mayEndMidLine = false;
+    }
     constexpr std::size_t chunk = 64 * 1024;
     std::size_t from = 0;
     std::size_t next = 0;  // the first line not yet written
@@ -365,8 +449,10 @@ void appendLines(const LineBatch& batch, std::atomic<std::uint64_t>& progress) {
         const std::size_t to = batch.ends[last];
         for (std::size_t at = from; at < to;) {
             const std::size_t length = std::min(chunk, to - at);
-            if (file.write(batch.bytes.data() + at, qint64(length)) != qint64(length)) {
+            const qint64 written = file.write(batch.bytes.data() + at, qint64(length));
+            if (written != qint64(length)) {
                 reportError(QStringLiteral("Error writing to log file: %1").arg(file.errorString()));
+                cutShort(at + std::size_t(std::max<qint64>(written, 0)), from, size);
                 return;
             }
             at += length;
@@ -476,6 +562,8 @@ void FileLogger::clearLogFile() {
         QString problem;
         if (writeEmptyFile(*url, &problem)) {
             runs.inFile = false;
+            runs.mayEndMidLine = false;
+            cutLines().lines = {};
             reportInfo(QStringLiteral("Log file cleared"));
         } else {
             reportError(QStringLiteral("Error clearing log file: %1").arg(problem));

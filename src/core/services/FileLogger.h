@@ -10,7 +10,10 @@
 // The application's own log file: UTF-8, one line per accepted log call,
 // appended at the end, moved aside to "brevant.previous.log" once it grows
 // past 5,242,880 bytes, so at most the current file and one previous file
-// exist.
+// exist. Each line stands on a line of its own: a line a full disk cuts
+// short is taken back out of the file and written, with those after it, once
+// there is room again; a file that ends inside a line (a run cut off) gets
+// a line end before the next line.
 //
 // Every change to the file runs on one serial worker thread, in the order the
 // work was handed over; callers never wait for it. Its own problems go to the

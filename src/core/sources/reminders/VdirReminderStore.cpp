@@ -778,7 +778,15 @@ ReminderList VdirReminderStore::newCalendar() {
 }
 
 void VdirReminderStore::writeAtomically(const QString& path, const QByteArray& bytes) {
-    const QByteArray target = QFile::encodeName(path);
+    // A file kept elsewhere behind a symbolic link keeps its link: the file
+    // the link leads to is replaced, in its own folder. A link that leads
+    // nowhere is replaced itself.
+    QString file = path;
+    if (const QFileInfo link(path); link.isSymLink()) {
+        const QString linked = link.canonicalFilePath();
+        if (!linked.isEmpty()) file = linked;
+    }
+    const QByteArray target = QFile::encodeName(file);
     struct stat existing {};
     const bool keepMode = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
 
@@ -832,7 +840,7 @@ void VdirReminderStore::writeAtomically(const QString& path, const QByteArray& b
                                  QStringLiteral("Could not write %1: %2").arg(path, qt_error_string(failure)));
     }
     // The rename reaches the disk with its folder.
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+    const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);

@@ -30,8 +30,10 @@ struct stat;
 //
 // Every write goes to a temporary file of a new name, created exclusively
 // beside the target, synced and renamed over it, so a reader never sees half
-// a file and nothing else in the folder is written through. Files that cannot
-// be read as one reminder are skipped (logged once each) and never rewritten;
+// a file and nothing else in the folder is written through. A reminder file
+// that is a symbolic link stays one: the file it leads to is replaced, in
+// that file's own folder. Files that cannot be read as one reminder are
+// skipped (logged once each) and never rewritten;
 // the read then cannot vouch for every reminder, and says so. A list folder
 // that is gone or reads empty, and a store that reads empty, vouch for none
 // of their reminders (a sync tool replacing a folder, a drive not mounted).
