@@ -1,5 +1,5 @@
 #include "PersistenceTestSupport.h"
-#include "UnmovableFile.h"
+#include "support/UnmovableFile.h"
 
 #include "core/persistence/MigrationManager.h"
 #include "core/services/AppConfig.h"

@@ -4,6 +4,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/MessageCapture.h"
 #include "support/QtPrinters.h"
+#include "support/UnmovableFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,6 +110,27 @@ TEST_F(FileLoggerTest, RotatesOnlyPastTheLimitAndKeepsOnePreviousFile) {
     EXPECT_EQ(fileBytes(logPath()), QByteArray("abc"));
     FileLogger::rotateLogFileIfNeeded(2);
     EXPECT_EQ(fileBytes(previousPath()), QByteArray("abc"));
+}
+
+// A log that cannot be moved (a file a mount holds in place) stays where it
+// is, and so does the previous file: the rotation is given up and said.
+TEST_F(FileLoggerTest, ALogThatCannotBeMovedAsideLeavesThePreviousFileInPlace) {
+    ASSERT_TRUE(writeBytes(previousPath(), "the run before\n"));
+    ASSERT_TRUE(writeBytes(logPath(), "this run\n"));
+    {
+        UnmovableFile held(logPath());
+        FileLogger::rotateLogFileIfNeeded(2);
+    }
+    EXPECT_EQ(fileBytes(previousPath()), QByteArray("the run before\n"));
+    EXPECT_EQ(fileBytes(logPath()), QByteArray("this run\n"));
+    const QStringList errors = fileLoggerMessages(QtCriticalMsg);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith("Error rotating log file: could not move it to \"" + previousPath()))
+        << errors.first().toStdString();
+    // Once it can be moved, the next rotation replaces the previous file.
+    FileLogger::rotateLogFileIfNeeded(2);
+    EXPECT_EQ(fileBytes(previousPath()), QByteArray("this run\n"));
+    EXPECT_EQ(fileBytes(logPath()), QByteArray());
 }
 
 TEST_F(FileLoggerTest, APreviousFileOfAnEarlierRunSurvivesARunThatFillsTheFileTwice) {

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -516,14 +518,13 @@ void FileLogger::rotateLogFileIfNeeded(quint64 maxSizeInBytes) {
     if (!info.exists()) return;
     if (quint64(info.size()) <= maxSizeInBytes) return;
 
+    // One rename replaces the previous file: a move that fails leaves both
+    // files as they were, rather than the previous one removed and the
+    // current one still in place.
     const QString previous = *previousFileURL();
-    if (QFileInfo::exists(previous) && !QFile::remove(previous)) {
-        reportError(QStringLiteral("Error rotating log file: could not remove \"%1\"").arg(previous));
-        return;
-    }
-    QFile current(*url);
-    if (!current.rename(previous)) {
-        reportError(QStringLiteral("Error rotating log file: %1").arg(current.errorString()));
+    if (::rename(QFile::encodeName(*url).constData(), QFile::encodeName(previous).constData()) != 0) {
+        reportError(QStringLiteral("Error rotating log file: could not move it to \"%1\": %2")
+                        .arg(previous, qt_error_string(errno)));
         return;
     }
     QString problem;

@@ -1,4 +1,4 @@
-#include "UnmovableFile.h"
+#include "support/UnmovableFile.h"
 
 #include <QFile>
 #include <QFileInfo>
