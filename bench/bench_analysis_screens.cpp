@@ -14,6 +14,7 @@
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "ui/analytics/AnalyzeView.h"
+#include "ui/app/ChartModuleEntry.h"
 #include "ui/common/ChartPlotView.h"
 #include "ui/optimize/AgeCardGridView.h"
 #include "ui/optimize/OptimizeView.h"
@@ -123,5 +124,6 @@ BENCHMARK(BM_AnalyzeOpen)->Unit(benchmark::kMillisecond)->Apply(iterations<5>);
 }  // namespace
 
 int main(int argc, char** argv) {
+    ChartModule::use(brevant_chart_factories());
     return runAppBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "ui/app/ChartModuleEntry.h"
 
 #include <QApplication>
 
@@ -62,6 +63,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    ChartModule::use(brevant_chart_factories());
     XvfbServer server;
     // CI has Xvfb: a server that cannot be started fails the run, never skips it.
     if (server.display().empty()) {

@@ -6,6 +6,8 @@
 #include "ui/analytics/MetricsCardsView.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
+#include "ui/app/ChartModuleEntry.h"
+#include "ui/common/ChartModule.h"
 #include "ui/common/AnalyticsStyle.h"
 #include "ui/common/ChartPlotView.h"
 #include "ui/common/PaletteLabel.h"
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
@@ -454,4 +457,34 @@ TEST_F(AnalyzeViewTest, ClosingTheScreenDuringALoadIsSafe) {
     omniFocus->fulfil({makeTask(Model::omniFocus, "late", utcAt("2025-03-12T10:00:00Z"))});
     QTest::qWait(50);
     EXPECT_FALSE(spoken().join("|").contains("Analytics updated"));
+}
+
+// A program whose chart module is missing says so where the chart would be,
+// once in the log, and the rest of the screen works as ever.
+TEST_F(AnalyzeViewTest, WithoutTheChartModuleTheChartAreaSaysSoAndTheRestWorks) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("brevant-charts.so"));
+    ChartModule::lookIn({missing});
+    struct Restore {
+        ~Restore() { ChartModule::use(brevant_chart_factories()); }
+    } restore;
+    MessageCapture log;
+    log.expect(QStringLiteral("Charts are off: brevant-charts.so was not found in ") + missing);
+
+    seed(*omniFocus, *reminders, *plainText);
+    auto view = shownView();
+    ASSERT_EQ(view->currentContent(), AnalyzeView::Content::analytics);
+    for (ChartType type : {ChartType::stackedColumn, ChartType::line}) {
+        view->setSelectedChartType(type);
+        view->setSelectedPeriod(ThroughputPeriod::weekly);
+        const QList<QLabel*> notices = view->findChildren<QLabel*>(QStringLiteral("chartsUnavailable"));
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.front()->isVisible());
+        EXPECT_EQ(notices.front()->text(),
+                  "Charts are unavailable: their module could not be loaded. The log says why.");
+        EXPECT_EQ(view->throughputChart(), nullptr);
+        EXPECT_EQ(view->stackedThroughputChart(), nullptr);
+    }
+    EXPECT_EQ(view->metricsCardsView()->totalCard()->valueLabel()->text(), "9");
+    EXPECT_EQ(log.count(QStringLiteral("Charts are off")), 1);
 }

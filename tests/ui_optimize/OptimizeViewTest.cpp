@@ -2,12 +2,17 @@
 
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
+#include "support/MessageCapture.h"
+#include "ui/app/ChartModuleEntry.h"
+#include "ui/common/ChartModule.h"
 
 #include <QBarSet>
 #include <QChart>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QStackedBarSeries>
+#include <QTemporaryDir>
 
 class OptimizeViewTest : public OptimizeTest {};
 
@@ -175,4 +180,31 @@ TEST_F(OptimizeViewTest, NothingTakesFocusAndTabWalksRefreshHistogramThenOvervie
     ASSERT_TRUE(order.contains(plot));
     EXPECT_LT(order.indexOf(plot), order.indexOf(static_cast<QWidget*>(screen.overview()->filterButton())));
     EXPECT_LT(order.indexOf(static_cast<QWidget*>(screen.overview()->filterButton())), order.indexOf(grid));
+}
+
+// A program whose chart module is missing says so where the histogram
+// would be, once in the log; the overview and a new analysis work as ever.
+TEST_F(OptimizeViewTest, WithoutTheChartModuleTheHistogramAreaSaysSoAndTheRestWorks) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("brevant-charts.so"));
+    ChartModule::lookIn({missing});
+    struct Restore {
+        ~Restore() { ChartModule::use(brevant_chart_factories()); }
+    } restore;
+    MessageCapture log;
+    log.expect(QStringLiteral("Charts are off: brevant-charts.so was not found in ") + missing);
+
+    seed();
+    OptimizeView& screen = showScreen();
+    ASSERT_EQ(screen.currentContent(), OptimizeView::Content::analytics);
+    for (int analysis = 0; analysis < 2; ++analysis) {
+        const QList<QLabel*> notices = screen.findChildren<QLabel*>(QStringLiteral("chartsUnavailable"));
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.front()->isVisible());
+        EXPECT_EQ(screen.histogram(), nullptr);
+        EXPECT_EQ(screen.overview()->cardGrid()->shownTaskIds().size(), 10);
+        QTest::mouseClick(screen.refreshButton(), Qt::LeftButton);
+        waitForAnalysis();
+    }
+    EXPECT_EQ(log.count(QStringLiteral("Charts are off")), 1);
 }

@@ -3,11 +3,9 @@
 #include "core/analytics/ThroughputAnalyzer.h"
 #include "core/app/Announce.h"
 #include "ui/analytics/MetricsCardsView.h"
-#include "ui/analytics/StackedThroughputChart.h"
-#include "ui/analytics/ThroughputChart.h"
 #include "ui/common/AccessibleElement.h"
 #include "ui/common/AnalyticsStyle.h"
-#include "ui/common/ChartPlotView.h"
+#include "ui/common/ChartModule.h"
 #include "ui/common/KeyActionButton.h"
 #include "ui/common/RefreshButton.h"
 #include "ui/common/ScreenStates.h"
@@ -202,8 +200,9 @@ void AnalyzeView::updateAnalytics() {
     m_stackedData = ThroughputAnalyzer::generateStackedThroughputData(samples, m_period, lookbackDays, m_calendar);
     m_metrics = ThroughputAnalyzer::calculateMetrics(m_throughputData, samples, m_calendar);
 
-    if (m_lineChart) m_lineChart->setData(m_throughputData, m_period);
-    if (m_stackedChart) m_stackedChart->setData(m_stackedData, m_period);
+    // A chart exists only when the module gave it.
+    if (m_lineChart) ChartModule::factories()->setThroughputData(m_lineChart, m_throughputData, m_period);
+    if (m_stackedChart) ChartModule::factories()->setStackedThroughputData(m_stackedChart, m_stackedData, m_period);
     if (!m_metricsView) {
         m_metricsView = new MetricsCardsView(*m_metrics, m_period, m_analytics);
         m_analytics->layout()->addWidget(m_metricsView);
@@ -265,14 +264,20 @@ void AnalyzeView::rebuildChart() {
     delete m_stackedChart;
     m_lineChart = nullptr;
     m_stackedChart = nullptr;
-    PeriodChart* chart;
+    const ChartModule::Factories* charts = ChartModule::factories();
+    if (!charts) {
+        if (!m_chartsUnavailable)
+            m_chartHolder->layout()->addWidget(m_chartsUnavailable = ChartModule::unavailableNotice(m_chartHolder));
+        return;
+    }
+    QWidget* chart;
     if (m_chartType == ChartType::line)
-        chart = m_lineChart = new ThroughputChart(m_throughputData, m_period, m_calendar, m_chartHolder);
+        chart = m_lineChart = charts->throughput(m_throughputData, m_period, m_calendar, m_chartHolder);
     else
-        chart = m_stackedChart = new StackedThroughputChart(m_stackedData, m_period, m_calendar, m_chartHolder);
+        chart = m_stackedChart = charts->stackedThroughput(m_stackedData, m_period, m_calendar, m_chartHolder);
     m_chartHolder->layout()->addWidget(chart);
     // Keep the keyboard order: the chart comes after the header's controls.
-    setTabOrder(m_chartTypePicker, chart->plotView());
+    setTabOrder(m_chartTypePicker, charts->plotOf(chart));
 }
 
 void AnalyzeView::periodChanged(int index) {

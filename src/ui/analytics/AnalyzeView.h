@@ -6,6 +6,8 @@
 #include "core/analytics/ThroughputDataPoint.h"
 #include "core/analytics/ThroughputMetrics.h"
 #include "ui/analytics/ChartType.h"
+#include "ui/analytics/StackedThroughputChart.h"
+#include "ui/analytics/ThroughputChart.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,8 +20,6 @@ class QLabel;
 class QPushButton;
 class ScreenStates;
 class SegmentedPicker;
-class StackedThroughputChart;
-class ThroughputChart;
 
 // The Analyze mode's screen: tasks completed in the last 20 days as a
 // throughput chart (a line of totals, or columns split by source) with the
@@ -62,9 +62,13 @@ public:
     QWidget* emptyStateView() const { return m_emptyView; }
     QPushButton* refreshDataButton() const { return m_refreshDataButton; }
     QWidget* analyticsSections() const { return m_analytics; }
-    // The chart on screen: exactly one of the two, by the chart type.
-    ThroughputChart* throughputChart() const { return m_lineChart; }
-    StackedThroughputChart* stackedThroughputChart() const { return m_stackedChart; }
+    // The chart on screen: exactly one of the two, by the chart type. The
+    // screen holds its charts as plain widgets (ui/common/ChartModule.h):
+    // only a caller that links the chart code may look into them.
+    ThroughputChart* throughputChart() const { return static_cast<ThroughputChart*>(m_lineChart); }
+    StackedThroughputChart* stackedThroughputChart() const {
+        return static_cast<StackedThroughputChart*>(m_stackedChart);
+    }
     // Present once metrics exist.
     MetricsCardsView* metricsCardsView() const { return m_metricsView; }
 
@@ -112,7 +116,9 @@ private:
     QPushButton* m_refreshDataButton = nullptr;
     QWidget* m_analytics = nullptr;
     QWidget* m_chartHolder = nullptr;
-    ThroughputChart* m_lineChart = nullptr;
-    StackedThroughputChart* m_stackedChart = nullptr;
+    QWidget* m_lineChart = nullptr;
+    QWidget* m_stackedChart = nullptr;
+    // In the chart's place while the charts cannot be loaded.
+    QLabel* m_chartsUnavailable = nullptr;
     MetricsCardsView* m_metricsView = nullptr;
 };

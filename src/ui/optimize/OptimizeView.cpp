@@ -7,10 +7,9 @@
 #include "platform/ContextContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "ui/common/AnalyticsStyle.h"
-#include "ui/common/ChartPlotView.h"
+#include "ui/common/ChartModule.h"
 #include "ui/common/RefreshButton.h"
 #include "ui/common/ScreenStates.h"
-#include "ui/optimize/AgeHistogram.h"
 #include "ui/optimize/TaskAgeOverview.h"
 
 #include <QApplication>
@@ -147,14 +146,19 @@ void OptimizeView::updateContent(const QList<WorkItemPtr>* tasks, const QList<do
         // A new histogram for the new series; the overview stays and is
         // given the board's tasks as they are now.
         auto* sections = static_cast<QVBoxLayout*>(m_analytics->layout());
-        auto* histogram = new AgeHistogram(m_histogramData, m_analytics);
-        if (m_histogram) {
-            sections->replaceWidget(m_histogram, histogram);
-            delete m_histogram;
+        const ChartModule::Factories* charts = ChartModule::factories();
+        if (!charts) {
+            if (!m_chartsUnavailable) sections->insertWidget(0, m_chartsUnavailable = ChartModule::unavailableNotice(m_analytics));
         } else {
-            sections->insertWidget(0, histogram);
+            auto* histogram = charts->ageHistogram(m_histogramData, m_analytics);
+            if (m_histogram) {
+                sections->replaceWidget(m_histogram, histogram);
+                delete m_histogram;
+            } else {
+                sections->insertWidget(0, histogram);
+            }
+            m_histogram = histogram;
         }
-        m_histogram = histogram;
         if (!m_overview) {
             m_overview = new TaskAgeOverview(m_board, {}, m_analytics);
             m_overview->setMinimumHeight(400);
@@ -165,7 +169,7 @@ void OptimizeView::updateContent(const QList<WorkItemPtr>* tasks, const QList<do
         else
             m_overview->setTasks(m_board.getAllTasks());
         // Keyboard order: Refresh, the histogram, then the overview.
-        if (m_histogram->plotView()) setTabOrder(m_refreshButton, m_histogram->plotView());
+        if (QWidget* plot = m_histogram ? charts->plotOf(m_histogram) : nullptr) setTabOrder(m_refreshButton, plot);
     }
     m_content = next;
     m_states->show(next == Content::loading ? m_loadingView : next == Content::empty ? m_emptyView : m_analytics);

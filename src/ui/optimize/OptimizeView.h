@@ -2,13 +2,13 @@
 
 #include "core/analytics/AgeHistogramDataPoint.h"
 #include "core/model/WorkItem.h"
+#include "ui/optimize/AgeHistogram.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class AgeHistogram;
 class BoardState;
 class QLabel;
 class QPushButton;
@@ -40,7 +40,9 @@ public:
     QWidget* emptyStateView() const { return m_emptyView; }
     QPushButton* emptyStateRefreshButton() const { return m_emptyRefresh; }
     QWidget* analyticsSections() const { return m_analytics; }
-    AgeHistogram* histogram() const { return m_histogram; }
+    // The screen holds its histogram as a plain widget (ui/common/ChartModule.h):
+    // only a caller that links the chart code may look into it.
+    AgeHistogram* histogram() const { return static_cast<AgeHistogram*>(m_histogram); }
     TaskAgeOverview* overview() const { return m_overview; }
 
 signals:
@@ -76,6 +78,8 @@ private:
     QWidget* m_emptyView = nullptr;
     QPushButton* m_emptyRefresh = nullptr;
     QWidget* m_analytics = nullptr;
-    AgeHistogram* m_histogram = nullptr;
+    QWidget* m_histogram = nullptr;
+    // In the histogram's place while the charts cannot be loaded.
+    QLabel* m_chartsUnavailable = nullptr;
     TaskAgeOverview* m_overview = nullptr;
 };
