@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,6 +24,8 @@
 
 #include <functional>
 #include <future>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -253,4 +257,90 @@ TEST(SingleInstanceGuard, AnEmptyLockJustMadeByAStartingCopyIsNotTakenAtOnce) {
     timer.start();
     EXPECT_EQ(guard.claim(3000), SingleInstanceGuard::Outcome::primary);
     EXPECT_GE(timer.elapsed(), 900);
+}
+
+namespace {
+
+// Serves the main thread's event loop until `work`, run on another thread, is done.
+template <typename Work>
+auto whileServing(Work work) {
+    auto done = std::async(std::launch::async, work);
+    QDeadlineTimer deadline(30000);
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done.get();
+}
+
+mode_t socketMode(const QString& path) {
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return info.st_mode;
+}
+
+}  // namespace
+
+// Copies of earlier builds listened and asked through Qt's local sockets: a
+// later start reaches such a running copy, such a later start reaches this
+// one, and the socket file is made as Qt made it.
+TEST(SingleInstanceGuard, SpeaksWithCopiesThatUseQtLocalSockets) {
+    const struct Case {
+        const char* name;
+        QByteArray answer;
+        SingleInstanceGuard::Outcome outcome;
+    } cases[] = {
+        {"running", SingleInstanceGuard::activateAnswer, SingleInstanceGuard::Outcome::handedOver},
+        {"finishing its save", SingleInstanceGuard::finishingSaveAnswer, SingleInstanceGuard::Outcome::finishingSave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const SingleInstanceGuard later(folder.path());
+        QLockFile held(later.lockFilePath());
+        ASSERT_TRUE(held.tryLock(0));
+        // The running copy, as it listened and answered before.
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(later.serverName());
+        ASSERT_TRUE(server.listen(later.serverName())) << server.errorString().toStdString();
+        QByteArray asked;
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [&] {
+            QLocalSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [&, socket] {
+                if (!socket->canReadLine()) return;
+                asked = socket->readLine(64);
+                socket->write(c.answer);
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+        });
+        EXPECT_EQ(whileServing([&] { return SingleInstanceGuard(folder.path()).claim(5000); }), c.outcome);
+        EXPECT_EQ(asked, SingleInstanceGuard::activateRequest);
+    }
+
+    QTemporaryDir folder;
+    SingleInstanceGuard running(folder.path());
+    ASSERT_EQ(running.claim(), SingleInstanceGuard::Outcome::primary);
+    QSignalSpy comeForward(&running, &SingleInstanceGuard::activationRequested);
+    // A later start, as it asked before.
+    const QByteArray answer = whileServing([name = running.serverName()] {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(5000)) return QByteArray("not connected");
+        socket.write(SingleInstanceGuard::activateRequest);
+        socket.waitForBytesWritten(5000);
+        while (!socket.canReadLine())
+            if (!socket.waitForReadyRead(5000)) return QByteArray("no answer");
+        return socket.readLine(64);
+    });
+    EXPECT_EQ(answer, SingleInstanceGuard::activateAnswer);
+    EXPECT_EQ(comeForward.count(), 1);
+
+    // The socket file's permissions are the ones Qt gave it.
+    QTemporaryDir other;
+    QLocalServer qtServer;
+    qtServer.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(qtServer.listen(other.filePath(QStringLiteral("brevant.socket"))));
+    const mode_t qtMode = socketMode(qtServer.fullServerName());
+    ASSERT_NE(qtMode, mode_t(0));
+    EXPECT_EQ(socketMode(running.serverName()), qtMode);
 }

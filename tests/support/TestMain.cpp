@@ -3,6 +3,7 @@
 #include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
+#include "core/updates/NetworkModule.h"
 #include "platform/Pasteboard.h"
 #include "platform/StringTables.h"
 #include "platform/Workspace.h"
@@ -212,6 +213,9 @@ int runTestMain(int argc, char** argv, const char* platform, TestApplicationFact
     // Never open the user's browser or touch the user's clipboard.
     Workspace::shared().setRecording(true);
     Pasteboard::shared().useTestStore(true);
+    // The update check's transport is the module the build put beside the program.
+    NetworkModule::setSearchPaths(
+        {QStringLiteral(BREVANT_BINARY_DIR "/src/") + QLatin1String(NetworkModule::fileName)});
 
     ::testing::InitGoogleTest(&argc, argv);
     auto* zoneKeeper = new ZoneKeeper;  // the listener list owns it

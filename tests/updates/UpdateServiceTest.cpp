@@ -2,6 +2,7 @@
 #include "support/LocalHttpServer.h"
 #include "UpdatePrinters.h"
 
+#include "core/updates/NetworkModule.h"
 #include "core/updates/UpdateConfig.h"
 #include "core/updates/UpdateService.h"
 #include "platform/UserDefaults.h"
@@ -9,6 +10,9 @@
 #include "support/MessageCapture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -476,4 +480,64 @@ TEST_F(UpdateServiceTest, TheManifestAddressPreferenceNamesTheFeed) {
             EXPECT_TRUE(asked.requestHeads().last().startsWith(c.requestLine)) << asked.requestHeads().last().toStdString();
         }
     }
+}
+
+// The transport is a module loaded at the first check. Without a usable one
+// a check fails as a network error that says why, asks no server and is
+// not counted as a check; once the module is there again, checks work.
+TEST_F(UpdateServiceTest, WithoutAUsableNetworkModuleACheckFailsAndSaysWhy) {
+    MessageCapture::expectInTest(QStringLiteral("Cannot check for updates: brevant-network.so was not found in"));
+    MessageCapture::expectInTest(QStringLiteral("Cannot check for updates: Cannot load library"));
+    MessageCapture::expectInTest(QStringLiteral("is not a network module of this version of Brevant"));
+    const QStringList usual = NetworkModule::searchPaths();
+    struct Restore {
+        QStringList paths;
+        ~Restore() { NetworkModule::setSearchPaths(paths); }
+    } restore{usual};
+    ASSERT_EQ(usual.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(usual.first()));
+
+    const QString notALibrary = dir.filePath(QLatin1String(NetworkModule::fileName));
+    QFile junk(notALibrary);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a shared library");
+    junk.close();
+    // A shared library that is no network module.
+    const QString otherLibrary = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6");
+    ASSERT_TRUE(QFileInfo::exists(otherLibrary));
+    const struct Case {
+        const char* what;
+        QStringList paths;
+        QString says;
+    } cases[] = {
+        {"missing", {dir.filePath(QStringLiteral("none.so"))}, QStringLiteral("was not found in")},
+        {"not a library", {notALibrary}, QStringLiteral("Cannot load library")},
+        {"another library", {otherLibrary}, QStringLiteral("is not a network module of this version")},
+    };
+    server.serve(200, manifest("1.5.0", "60"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetworkModule::setSearchPaths(c.paths);
+        const auto result = check();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(errorKind(result), UpdateError::Kind::networkError);
+        EXPECT_TRUE(result->error()->message().startsWith("Network error: ")) << result->error()->message().toStdString();
+        EXPECT_TRUE(result->error()->networkDescription().contains(c.says))
+            << result->error()->networkDescription().toStdString();
+        EXPECT_TRUE(server.requestHeads().isEmpty());
+        EXPECT_FALSE(service->getLastCheckTimestamp().has_value());
+    }
+
+    // A check cancelled before its failure comes hears nothing of it.
+    int calls = 0;
+    UpdateCheck cancelled = service->checkForUpdates([&](const UpdateCheckResult&) { ++calls; });
+    EXPECT_EQ(calls, 0);  // never before checkForUpdates returns
+    cancelled.cancel();
+    QTest::qWait(50);
+    EXPECT_EQ(calls, 0);
+
+    NetworkModule::setSearchPaths({dir.filePath(QStringLiteral("none.so")), usual.first()});
+    const auto result = check();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->kind(), UpdateCheckResult::Kind::updateAvailable);
 }

@@ -1,12 +1,11 @@
 #include "core/app/SingleInstanceGuard.h"
 
+#include "platform/LocalSocket.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
 #include <QSysInfo>
 #include <QThread>
 
@@ -34,9 +33,7 @@ SingleInstanceGuard::SingleInstanceGuard(QString dataFolder, QObject* parent)
     m_lock.setStaleLockTime(0);
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() {
-    if (m_server) m_server->close();
-}
+SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 QString SingleInstanceGuard::lockFilePath() const { return m_folder + QStringLiteral("/brevant.lock"); }
 
@@ -51,8 +48,7 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::claim(int waitMs) {
     QDeadlineTimer deadline(waitMs);
     for (;;) {
         if (m_lock.tryLock(0)) {
-            if (!listen())
-                warning(QStringLiteral("Could not listen for later starts on %1").arg(serverName()));
+            listen();
             return Outcome::primary;
         }
         if (m_lock.error() != QLockFile::LockFailedError) {
@@ -115,58 +111,31 @@ bool SingleInstanceGuard::takeOver() {
                 .arg(lockFilePath(), m_holder.hostName));
     m_lock.removeStaleLockFile();
     if (!m_lock.tryLock(0)) return false;
-    if (!listen()) warning(QStringLiteral("Could not listen for later starts on %1").arg(serverName()));
+    listen();
     return true;
 }
 
-bool SingleInstanceGuard::listen() {
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+void SingleInstanceGuard::listen() {
+    m_server = std::make_unique<LocalListener>(
+        [this](const QByteArray& line, const LocalListener::Answer& reply) { answer(line, reply); });
     // A socket left by a copy that crashed: this copy holds the lock now.
-    QLocalServer::removeServer(serverName());
+    LocalSocket::removeStale(serverName());
     if (!m_server->listen(serverName())) {
+        warning(QStringLiteral("Could not listen for later starts on %1: %2")
+                    .arg(LocalSocket::pathFor(serverName()), m_server->errorString()));
         m_server.reset();
-        return false;
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstanceGuard::acceptConnection);
-    return true;
 }
 
-void SingleInstanceGuard::acceptConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket = QPointer<QLocalSocket>(socket)] {
-            if (!socket) return;
-            if (!socket->canReadLine()) {
-                // A request is one short line; anything longer is not ours.
-                if (socket->bytesAvailable() > 64) socket->disconnectFromServer();
-                return;
-            }
-            const QByteArray line = socket->readLine(64);
-            if (line == activateRequest) {
-                info(m_finishingSave
-                         ? QStringLiteral("A later start came while this copy finishes its save; bringing its window "
-                                          "forward")
-                         : QStringLiteral("A later start handed over to this copy; bringing the main window forward"));
-                socket->write(m_finishingSave ? finishingSaveAnswer : activateAnswer);
-                socket->flush();
-                emit activationRequested();
-            }
-            socket->disconnectFromServer();
-        });
-    }
+void SingleInstanceGuard::answer(const QByteArray& line, const std::function<void(const QByteArray&)>& reply) {
+    if (line != activateRequest) return;
+    info(m_finishingSave
+             ? QStringLiteral("A later start came while this copy finishes its save; bringing its window forward")
+             : QStringLiteral("A later start handed over to this copy; bringing the main window forward"));
+    reply(m_finishingSave ? finishingSaveAnswer : activateAnswer);
+    emit activationRequested();
 }
 
 QByteArray SingleInstanceGuard::handOver(int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(timeoutMs)) return {};
-    socket.write(activateRequest);
-    if (!socket.waitForBytesWritten(timeoutMs)) return {};
-    QDeadlineTimer deadline(timeoutMs);
-    while (!socket.canReadLine()) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return {};
-    }
-    return socket.readLine(64);
+    return LocalSocket::ask(serverName(), activateRequest, timeoutMs);
 }

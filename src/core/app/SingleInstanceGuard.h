@@ -6,9 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
-class QLocalServer;
+class LocalListener;
 
 // One running copy per data folder. The first start holds a lock file in the
 // folder and listens on a local socket named from it; a later start finds
@@ -73,14 +74,15 @@ private:
     enum class LockLook { held, stale, otherHost };
     // What the lock file held by someone else tells about its holder.
     LockLook lookAtLock();
-    bool listen();
+    // Listens for later starts; a copy that cannot still runs, and logs why.
+    void listen();
     // The running copy's answer; empty when none came.
     QByteArray handOver(int timeoutMs);
-    void acceptConnection();
+    void answer(const QByteArray& line, const std::function<void(const QByteArray&)>& reply);
 
     QString m_folder;
     QLockFile m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<LocalListener> m_server;
     LockHolder m_holder;
     bool m_finishingSave = false;
 };

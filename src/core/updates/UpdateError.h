@@ -18,7 +18,8 @@ public:
     static UpdateError invalidURL() { return UpdateError(Kind::invalidURL); }
 
     Kind kind() const { return m_kind; }
-    // The transport error's code (QNetworkReply::NetworkError) for networkError.
+    // The transport's own number for the failure (a QNetworkReply::NetworkError
+    // from the network module; 0 when no request could be made) for networkError.
     int networkErrorCode() const { return m_networkErrorCode; }
     QString networkDescription() const { return m_networkDescription; }
 

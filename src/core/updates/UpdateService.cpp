@@ -1,6 +1,8 @@
 #include "core/updates/UpdateService.h"
 
 #include "core/services/Preferences.h"
+#include "core/updates/HttpGet.h"
+#include "core/updates/NetworkModule.h"
 #include "core/updates/UpdateConfig.h"
 #include "core/updates/VersionManifest.h"
 #include "platform/Clock.h"
@@ -8,11 +10,10 @@
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -21,17 +22,10 @@ UpdateService*& injectedShared() {
     return service;
 }
 
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-    // Connection-level (1..99) and proxy (101..199) failures; the rest are
-    // answers the server gave.
-    const int code = int(error);
-    return code > 0 && code < 200;
-}
-
 }  // namespace
 
-// One check: its own client, request, time-outs and body buffer. A child of
-// the service, so it goes away with it and never reports to a dead service.
+// One check: its request, time-outs and body buffer. A child of the
+// service, so it goes away with it and never reports to a dead service.
 class UpdateCheckJob : public QObject {
 public:
     UpdateCheckJob(UpdateService* service, UpdateCheck check, UpdateService::Completion completion, QUrl url)
@@ -46,26 +40,34 @@ public:
             deleteLater();
             return;
         }
-        // A fresh client per check: no disk cache, and cookies or credentials
-        // are neither sent nor kept.
-        m_manager = new QNetworkAccessManager(this);
-        QNetworkRequest request(m_url);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-        request.setTransferTimeout(int(m_service->idleTimeout().count()));
-
-        m_reply = m_manager->get(request);
-        connect(m_reply, &QNetworkReply::readyRead, this, [this] { readAvailable(); });
-        connect(m_reply, &QNetworkReply::finished, this, [this] { finish(); });
+        QString problem;
+        const NetworkModule::StartGet startGet = NetworkModule::start(&problem);
+        if (!startGet) {
+            // No request can be made: the check fails as a network error
+            // would, on the next turn, and is not counted as one.
+            UpdateService::error(QStringLiteral("Cannot check for updates: ") + problem);
+            QMetaObject::invokeMethod(
+                this,
+                [this, problem] {
+                    deleteLater();
+                    if (m_check.isCancelled()) return;
+                    m_check.d->finished = true;
+                    if (m_completion)
+                        m_completion(UpdateCheckResult::failure(UpdateError::networkError(0, problem)));
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        HttpGet::Events events;
+        events.received = [this](const QByteArray& bytes) { receive(bytes); };
+        events.finished = [this](const HttpGet::Outcome& outcome) { finish(outcome); };
+        m_get.reset(startGet(HttpGet::Request{m_url, int(m_service->idleTimeout().count())}, events));
 
         m_totalTimer = new QTimer(this);
         m_totalTimer->setSingleShot(true);
         connect(m_totalTimer, &QTimer::timeout, this, [this] {
             m_timedOut = true;
-            if (m_reply) m_reply->abort();
+            if (m_get) m_get->cancel();
         });
         m_totalTimer->start(m_service->totalTimeout());
 
@@ -75,64 +77,62 @@ public:
             QMetaObject::invokeMethod(
                 self.data(),
                 [self] {
-                    if (self && self->m_reply) self->m_reply->abort();
+                    if (self && self->m_get) self->m_get->cancel();
                 },
                 Qt::QueuedConnection);
         };
     }
 
 private:
-    void readAvailable() {
-        if (m_oversize) return;
-        m_body += m_reply->read(m_service->m_maximumManifestSize + 1 - m_body.size());
+    void receive(const QByteArray& bytes) {
+        if (m_oversize || m_done) return;
+        m_body += bytes.left(m_service->m_maximumManifestSize + 1 - m_body.size());
         if (m_body.size() > m_service->m_maximumManifestSize) {
             m_oversize = true;
-            m_reply->abort();
+            m_get->cancel();
         }
     }
 
-    void finish() {
+    void finish(const HttpGet::Outcome& outcome) {
+        if (m_done) return;
+        m_done = true;
         m_totalTimer->stop();
         {
             QMutexLocker lock(&m_check.d->mutex);
             m_check.d->abort = nullptr;
         }
+        deleteLater();
         if (m_check.isCancelled()) {
             UpdateService::debug(QStringLiteral("Update check cancelled; its result is dropped"));
-            m_reply->deleteLater();
-            deleteLater();
             return;
         }
-        // An aborted reply (timed out, too large, cancelled) is closed: nothing is left to read.
-        if (!m_oversize && m_reply->isOpen()) readAvailable();
 
         // Every reply counts as a check, whatever its outcome.
         m_service->updateLastCheckTimestamp();
 
-        const UpdateCheckResult result = evaluate();
-        m_reply->deleteLater();
-        deleteLater();
+        const UpdateCheckResult result = evaluate(outcome);
         // The user may have cancelled from within the log or timestamp hooks.
         if (m_check.isCancelled()) return;
         m_check.d->finished = true;
         if (m_completion) m_completion(result);
     }
 
-    UpdateCheckResult evaluate() {
-        const QNetworkReply::NetworkError error = m_reply->error();
-        if (m_timedOut || (!m_oversize && isTransportFailure(error))) {
-            const bool timedOut = m_timedOut || error == QNetworkReply::OperationCanceledError ||
-                                  error == QNetworkReply::TimeoutError;
+    UpdateCheckResult evaluate(const HttpGet::Outcome& outcome) {
+        using Failure = HttpGet::Failure;
+        const bool transportFailure = outcome.failure == Failure::connection || outcome.failure == Failure::timedOut ||
+                                      outcome.failure == Failure::cancelled;
+        if (m_timedOut || (!m_oversize && transportFailure)) {
+            // Only the time-outs stop a request the user has not cancelled.
+            const bool timedOut =
+                m_timedOut || outcome.failure == Failure::timedOut || outcome.failure == Failure::cancelled;
             const UpdateError failure =
-                timedOut ? UpdateError::networkError(int(QNetworkReply::TimeoutError),
-                                                     QStringLiteral("The request timed out."))
-                         : UpdateError::networkError(int(error), m_reply->errorString());
+                timedOut ? UpdateError::networkError(HttpGet::timeoutCode, QStringLiteral("The request timed out."))
+                         : UpdateError::networkError(outcome.code, outcome.text);
             UpdateService::error(QStringLiteral("Network error checking for updates: ") +
                                  failure.networkDescription());
             return UpdateCheckResult::failure(failure);
         }
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299) {
+        if (!outcome.status || *outcome.status < 200 || *outcome.status > 299) {
             UpdateService::error(QStringLiteral("Invalid response checking for updates"));
             return UpdateCheckResult::failure(UpdateError::invalidResponse());
         }
@@ -141,9 +141,9 @@ private:
                                      .arg(m_service->m_maximumManifestSize));
             return UpdateCheckResult::failure(UpdateError::invalidManifestData());
         }
-        if (error != QNetworkReply::NoError) {
-            UpdateService::error(QStringLiteral("Network error checking for updates: ") + m_reply->errorString());
-            return UpdateCheckResult::failure(UpdateError::networkError(int(error), m_reply->errorString()));
+        if (outcome.failure != Failure::none) {
+            UpdateService::error(QStringLiteral("Network error checking for updates: ") + outcome.text);
+            return UpdateCheckResult::failure(UpdateError::networkError(outcome.code, outcome.text));
         }
         return m_service->evaluateManifest(m_body);
     }
@@ -152,12 +152,12 @@ private:
     UpdateCheck m_check;
     UpdateService::Completion m_completion;
     QUrl m_url;
-    QNetworkAccessManager* m_manager = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<HttpGet> m_get;
     QTimer* m_totalTimer = nullptr;
     QByteArray m_body;
     bool m_timedOut = false;
     bool m_oversize = false;
+    bool m_done = false;
 };
 
 UpdateService::UpdateService(UserDefaults* defaults, QObject* parent) : QObject(parent), m_defaults(defaults) {
