@@ -474,6 +474,9 @@ namespace {
 // shortcut leaves this pane in place and nothing pending.
 TEST_F(TaskManagerPaneTest, ConnectionHelpOpensThePermissionsHelpWhileOmniFocusIsNotConnected) {
     MessageCapture::expectInTest(QStringLiteral("Failed to create AppleScript for permission check"));
+    // OmniFocus is on and its check refuses: a load of the tasks that runs
+    // while the test does (on a busy machine it came in once) says so.
+    MessageCapture::expectInTest(QStringLiteral("Permission check failed for OmniFocus"));
     storeSources(true, false, true);
     omniFocus.answer = false;
     open();
