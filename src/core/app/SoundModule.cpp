@@ -1,10 +1,8 @@
 #include "core/app/SoundModule.h"
 
 #include "core/services/Loggable.h"
+#include "platform/ModuleLibrary.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include <memory>
@@ -22,41 +20,23 @@ struct LoadedModule {
 
     void load(const QStringList& paths) {
         tried = true;
-        QStringList problems;
-        for (const QString& path : paths) {
-            if (!QFileInfo::exists(path)) continue;
-            auto candidate = std::make_unique<QLibrary>(path);
-            if (!candidate->load()) {
-                problems.append(candidate->errorString());
-                continue;
-            }
-            const auto version =
-                reinterpret_cast<SoundModule::Interface>(candidate->resolve(SoundModule::interfaceSymbol));
-            const auto make =
-                reinterpret_cast<SoundModule::MakePlayer>(candidate->resolve(SoundModule::makePlayerSymbol));
-            if (!version || !make || version() != SoundModule::interfaceVersion) {
-                problems.append(path + QStringLiteral(" is not a sound module of this version of Brevant"));
-                candidate->unload();
-                continue;
-            }
-            library = std::move(candidate);
-            makePlayer = make;
+        QString problem;
+        ModuleLibrary module =
+            ModuleLibrary::load(paths, SoundModule::fileName, SoundModule::interfaceSymbol,
+                                SoundModule::interfaceVersion, SoundModule::makePlayerSymbol,
+                                QStringLiteral("sound module"), &problem);
+        if (!module.entry) {
+            SoundModuleLog::warning(QStringLiteral("Sounds are off: ") + problem);
             return;
         }
-        if (problems.isEmpty())
-            problems.append(QStringLiteral("%1 was not found in %2")
-                                .arg(QLatin1String(SoundModule::fileName), paths.join(QStringLiteral(", "))));
-        SoundModuleLog::warning(QStringLiteral("Sounds are off: ") + problems.join(QStringLiteral("; ")));
+        library = std::move(module.library);
+        makePlayer = reinterpret_cast<SoundModule::MakePlayer>(module.entry);
     }
 };
 
 }  // namespace
 
-QStringList SoundModule::searchPaths() {
-    const QString program = QCoreApplication::applicationDirPath();
-    return {QDir(program).filePath(QLatin1String(fileName)),
-            QDir::cleanPath(program + QStringLiteral("/../lib/brevant/") + QLatin1String(fileName))};
-}
+QStringList SoundModule::searchPaths() { return ModuleLibrary::placesOf(fileName); }
 
 SoundPlayer::Factory SoundModule::factory(const QStringList& paths) {
     auto module = std::make_shared<LoadedModule>();

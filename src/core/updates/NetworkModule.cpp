@@ -1,8 +1,7 @@
 #include "core/updates/NetworkModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include "platform/ModuleLibrary.h"
+
 #include <QLibrary>
 #include <QMutex>
 #include <QMutexLocker>
@@ -33,9 +32,7 @@ QStringList NetworkModule::searchPaths() {
         QMutexLocker lock(&state.mutex);
         if (!state.chosenPaths.isEmpty()) return state.chosenPaths;
     }
-    const QString program = QCoreApplication::applicationDirPath();
-    return {QDir(program).filePath(QLatin1String(fileName)),
-            QDir::cleanPath(program + QStringLiteral("/../lib/brevant/") + QLatin1String(fileName))};
+    return ModuleLibrary::placesOf(fileName);
 }
 
 void NetworkModule::setSearchPaths(const QStringList& paths) {
@@ -50,28 +47,10 @@ NetworkModule::StartGet NetworkModule::start(QString* problem) {
     Loaded& state = loaded();
     QMutexLocker lock(&state.mutex);
     if (state.start) return state.start;
-    QStringList problems;
-    for (const QString& path : paths) {
-        if (!QFileInfo::exists(path)) continue;
-        auto candidate = std::make_unique<QLibrary>(path);
-        if (!candidate->load()) {
-            problems.append(candidate->errorString());
-            continue;
-        }
-        const auto version = reinterpret_cast<Interface>(candidate->resolve(interfaceSymbol));
-        const auto startGet = reinterpret_cast<StartGet>(candidate->resolve(startGetSymbol));
-        if (!version || !startGet || version() != interfaceVersion) {
-            problems.append(path + QStringLiteral(" is not a network module of this version of Brevant"));
-            candidate->unload();
-            continue;
-        }
-        state.library = std::move(candidate);
-        state.start = startGet;
-        return startGet;
-    }
-    if (problems.isEmpty())
-        problems.append(
-            QStringLiteral("%1 was not found in %2").arg(QLatin1String(fileName), paths.join(QStringLiteral(", "))));
-    if (problem) *problem = problems.join(QStringLiteral("; "));
-    return nullptr;
+    ModuleLibrary module = ModuleLibrary::load(paths, fileName, interfaceSymbol, interfaceVersion, startGetSymbol,
+                                               QStringLiteral("network module"), problem);
+    if (!module.entry) return nullptr;
+    state.library = std::move(module.library);
+    state.start = reinterpret_cast<StartGet>(module.entry);
+    return state.start;
 }
