@@ -503,3 +503,37 @@ TEST_F(BoardCellLayoutTest, TheBoardsScrollBarsLookAsTheApplicationStylePaintsTh
         EXPECT_EQ(paintedBar(BoardScrollBarStyle::instance(), option, ground, c.ratio), direct);
     }
 }
+
+// The cells' bars take a new height in every frame of a lane's move; the
+// lanes' lying bars, dear to draw, keep their look through it, while the
+// old standing looks still go.
+TEST_F(BoardCellLayoutTest, ALyingBarKeepsItsLookWhileTheStandingBarsChangeSize) {
+    BoardScrollBarStyle* style = BoardScrollBarStyle::instance();
+    const QColor ground(236, 236, 236);
+    const auto bar = [](Qt::Orientation orientation, QSize size) {
+        QStyleOptionSlider option;
+        option.palette = QApplication::palette();
+        option.orientation = orientation;
+        option.rect = QRect(QPoint(0, 0), size);
+        option.minimum = 0;
+        option.maximum = 1000;
+        option.pageStep = 100;
+        option.singleStep = 24;
+        option.sliderValue = option.sliderPosition = 0;
+        option.subControls = QStyle::SC_All;
+        option.state = QStyle::State_Enabled | (orientation == Qt::Horizontal ? QStyle::State_Horizontal
+                                                                              : QStyle::State_None);
+        return option;
+    };
+    const QStyleOptionSlider lying = bar(Qt::Horizontal, QSize(1237, 14));
+    paintedBar(style, lying, ground, 1.0);
+    for (int height = 101; height < 301; ++height)
+        paintedBar(style, bar(Qt::Vertical, QSize(14, height)), ground, 1.0);
+
+    qint64 made = style->looksMade();
+    EXPECT_EQ(paintedBar(style, lying, ground, 1.0), paintedBar(QApplication::style(), lying, ground, 1.0));
+    EXPECT_EQ(style->looksMade(), made);
+    made = style->looksMade();
+    paintedBar(style, bar(Qt::Vertical, QSize(14, 101)), ground, 1.0);
+    EXPECT_EQ(style->looksMade(), made + 1);
+}

@@ -10,10 +10,12 @@
 #include "ui/board/DragAutoScroller.h"
 #include "ui/board/SwimLaneResizer.h"
 #include "ui/common/Motion.h"
+#include "ui/common/PaintBands.h"
 #include "ui/editors/SwimLaneHeaderView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -312,16 +314,24 @@ BoardLaneRow::HeaderKey BoardLaneRow::headerKey(const QKeyEvent& event) {
     return modifiers == Qt::ControlModifier ? HeaderKey::isolate : HeaderKey::none;
 }
 
-void BoardLaneRow::paintEvent(QPaintEvent*) {
+void BoardLaneRow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = 8.0 * m_zoom;
     const bool isolated = m_board.isSwimLaneIsolated(m_lane.id);
     const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (isolated) {
+        // The see-through tint is blended band by band: Qt hands a taller
+        // blend to its thread pool, whose wake-ups made the frames of the
+        // isolation uneven.
         QPainterPath tint;
         tint.addRoundedRect(outer, radius, radius);
-        painter.fillPath(tint, BoardColors::withAlpha(palette().color(QPalette::Highlight), 0.05));
+        const QColor color = BoardColors::withAlpha(palette().color(QPalette::Highlight), 0.05);
+        forEachPaintBand(event->region(), devicePixelRatioF(), [&](const QRect& band) {
+            painter.setClipRect(band);
+            painter.fillPath(tint, color);
+        });
+        painter.setClipping(false);
     }
     const int pad = int(std::lround(8.0 * m_zoom));
     QPainterPath card;

@@ -28,8 +28,8 @@ QPixmap opaqueWhereCovered(const QImage& image) {
 // Qt blends more than 96 rows at once on its thread pool.
 constexpr int kBandDevicePixels = 64;
 
-// Looks kept at most; a window's bars take a few, so more means old sizes,
-// which go first.
+// Looks kept at most of each orientation; a window's bars take a few, so
+// more means old sizes, which go first.
 constexpr qsizetype kMaximumLooks = 64;
 
 }  // namespace
@@ -116,12 +116,19 @@ void BoardScrollBarStyle::drawComplexControl(ComplexControl control, const QStyl
     if (kept == m_looks.end()) {
         QStyleOptionSlider local(*bar);
         local.rect = QRect(QPoint(0, 0), option->rect.size());
-        if (m_looks.size() >= kMaximumLooks) {
-            const auto oldest = std::min_element(m_looks.begin(), m_looks.end(),
-                                                 [](const Kept& a, const Kept& b) { return a.used < b.used; });
-            m_looks.erase(oldest);
+        qsizetype sameWay = 0;
+        auto oldest = m_looks.end();
+        for (auto it = m_looks.begin(); it != m_looks.end(); ++it) {
+            if (it.key().orientation != key.orientation)
+                continue;
+            ++sameWay;
+            if (oldest == m_looks.end() || it->used < oldest->used)
+                oldest = it;
         }
+        if (sameWay >= kMaximumLooks)
+            m_looks.erase(oldest);
         kept = m_looks.insert(key, {drawnLook(control, local, key.ratio, widget)});
+        ++m_made;
     }
     kept->used = ++m_paints;
     painter->drawPixmap(option->rect.topLeft(), kept->pixmap);

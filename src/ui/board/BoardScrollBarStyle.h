@@ -21,6 +21,8 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    // The looks drawn so far (each drawn once while it is kept).
+    qint64 looksMade() const { return m_made; }
 
 private:
     explicit BoardScrollBarStyle(QStyle* base);
@@ -56,11 +58,15 @@ private:
     // A look and when it was last painted (a count of paints): a bar whose
     // size changes with every frame of a move (the lanes' bar while the
     // sidebar comes in) puts a new look in each frame, and the oldest ones
-    // go first, not the looks of the bars that stay as they are.
+    // go first, not the looks of the bars that stay as they are. Standing
+    // and lying bars keep their looks apart: the cells' bars, which grow and
+    // shrink with every frame of a lane's move, never push out the lanes'
+    // lying bars, whose look is the dearest to draw.
     struct Kept {
         QPixmap pixmap;
         quint64 used = 0;
     };
     mutable QHash<Look, Kept> m_looks;
     mutable quint64 m_paints = 0;
+    mutable qint64 m_made = 0;
 };
