@@ -6,13 +6,13 @@
 #include "ui/analytics/MetricsCardsView.h"
 #include "ui/analytics/StackedThroughputChart.h"
 #include "ui/analytics/ThroughputChart.h"
-#include "ui/app/ChartModuleEntry.h"
 #include "ui/common/ChartModule.h"
 #include "ui/common/AnalyticsStyle.h"
 #include "ui/common/ChartPlotView.h"
 #include "ui/common/PaletteLabel.h"
 #include "ui/common/SegmentedPicker.h"
 #include "support/MessageCapture.h"
+#include "support/MissingChartModule.h"
 
 #include <QBarSet>
 #include <QLabel>
@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
@@ -462,14 +461,9 @@ TEST_F(AnalyzeViewTest, ClosingTheScreenDuringALoadIsSafe) {
 // A program whose chart module is missing says so where the chart would be,
 // once in the log, and the rest of the screen works as ever.
 TEST_F(AnalyzeViewTest, WithoutTheChartModuleTheChartAreaSaysSoAndTheRestWorks) {
-    QTemporaryDir dir;
-    const QString missing = dir.filePath(QStringLiteral("brevant-charts.so"));
-    ChartModule::lookIn({missing});
-    struct Restore {
-        ~Restore() { ChartModule::use(brevant_chart_factories()); }
-    } restore;
+    const MissingChartModule charts;
     MessageCapture log;
-    log.expect(QStringLiteral("Charts are off: brevant-charts.so was not found in ") + missing);
+    log.expect(QStringLiteral("Charts are off: brevant-charts.so was not found in ") + charts.path());
 
     seed(*omniFocus, *reminders, *plainText);
     auto view = shownView();

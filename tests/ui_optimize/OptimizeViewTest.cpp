@@ -3,7 +3,7 @@
 #include "core/services/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "support/MessageCapture.h"
-#include "ui/app/ChartModuleEntry.h"
+#include "support/MissingChartModule.h"
 #include "ui/common/ChartModule.h"
 
 #include <QBarSet>
@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QStackedBarSeries>
-#include <QTemporaryDir>
 
 class OptimizeViewTest : public OptimizeTest {};
 
@@ -185,14 +184,9 @@ TEST_F(OptimizeViewTest, NothingTakesFocusAndTabWalksRefreshHistogramThenOvervie
 // A program whose chart module is missing says so where the histogram
 // would be, once in the log; the overview and a new analysis work as ever.
 TEST_F(OptimizeViewTest, WithoutTheChartModuleTheHistogramAreaSaysSoAndTheRestWorks) {
-    QTemporaryDir dir;
-    const QString missing = dir.filePath(QStringLiteral("brevant-charts.so"));
-    ChartModule::lookIn({missing});
-    struct Restore {
-        ~Restore() { ChartModule::use(brevant_chart_factories()); }
-    } restore;
+    const MissingChartModule charts;
     MessageCapture log;
-    log.expect(QStringLiteral("Charts are off: brevant-charts.so was not found in ") + missing);
+    log.expect(QStringLiteral("Charts are off: brevant-charts.so was not found in ") + charts.path());
 
     seed();
     OptimizeView& screen = showScreen();
